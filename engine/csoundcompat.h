@@ -1,0 +1,46 @@
+#pragma once
+
+// The few newer Csound API calls this program is written against, mapped onto the
+// Csound 6 library it links. Include this instead of <csound.h> inside engine/.
+
+#include <csound.h>
+
+#ifndef TONELITH_CSOUND_HAS_NEW_API
+
+enum { CS_INSTR_EVENT = 0, CS_TABLE_EVENT = 1 };
+
+/// Number of output (isInput == 0) or input (isInput != 0) channels of the instance.
+inline int csoundGetChannels(CSOUND *csound, int isInput)
+{
+    return static_cast<int>(isInput ? csoundGetNchnlsInput(csound) : csoundGetNchnls(csound));
+}
+
+/// Tells Csound that the host delivers and takes MIDI through the MIDI I/O callbacks.
+inline void csoundSetHostMIDIIO(CSOUND *csound)
+{
+    csoundSetHostImplementedMIDIIO(csound, 1);
+}
+
+/// Sends score text (one or more lines) to the running performance. `async` is ignored:
+/// Csound 6 queues the text for the next control cycle either way.
+inline void csoundEventString(CSOUND *csound, const char *text, int async)
+{
+    (void)async;
+    csoundInputMessage(csound, text);
+}
+
+/// Sends one instrument (CS_INSTR_EVENT) or table (CS_TABLE_EVENT) event with n p-fields.
+inline int csoundEvent(CSOUND *csound, int kind, const MYFLT *params, int count, int async)
+{
+    (void)async;
+    return csoundScoreEvent(csound, kind == CS_TABLE_EVENT ? 'f' : 'i', params, count);
+}
+
+/// Compiles a .csd: mode 0 reads the file named by `text`, mode 1 compiles `text` itself.
+inline int csoundCompileCSD(CSOUND *csound, const char *text, int mode, int async)
+{
+    (void)async;
+    return mode == 1 ? csoundCompileCsdText(csound, text) : csoundCompileCsd(csound, text);
+}
+
+#endif

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what Tonelith needs, builds it and runs every test headless.
+# Then builds the engine's tests under AddressSanitizer and ThreadSanitizer and runs them too.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+./scripts/build.sh build
+status=0
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+if [ "${TONELITH_SKIP_SANITIZERS:-0}" != "1" ]; then
+    for sanitizer in address thread; do
+        dir=build-$sanitizer
+        [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+            -DTONELITH_SANITIZE=$sanitizer >/dev/null
+        targets=$(cd "$dir" && ctest -N -L engine | sed -n 's/^ *Test *#[0-9]*: //p')
+        # shellcheck disable=SC2086
+        cmake --build "$dir" --parallel "$jobs" --target $targets
+        (cd "$dir" && ctest --output-on-failure -j "$jobs" -L engine) || status=1
+    done
+fi
+exit $status
