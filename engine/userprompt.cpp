@@ -1,0 +1,121 @@
+#include "userprompt.h"
+
+#include <QFileDialog>
+
+namespace {
+
+UserPrompt::Handler &handler()
+{
+    static UserPrompt::Handler current;
+    return current;
+}
+
+QMessageBox::StandardButton ask(PromptRequest::Kind kind, QWidget *parent, const QString &title,
+                                const QString &text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
+{
+    if (handler()) {
+        PromptRequest request;
+        request.kind = kind;
+        request.title = title;
+        request.text = text;
+        request.buttons = buttons;
+        request.defaultButton = defaultButton;
+        const QVariant answer = handler()(request);
+        return answer.isValid() ? static_cast<QMessageBox::StandardButton>(answer.toInt())
+                                : defaultButton;
+    }
+    switch (kind) {
+    case PromptRequest::Warning:
+        return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    case PromptRequest::Critical:
+        return QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    case PromptRequest::Question:
+        return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    default:
+        return QMessageBox::information(parent, title, text, buttons, defaultButton);
+    }
+}
+
+QVariant askFile(PromptRequest::Kind kind, const QString &caption, const QString &dir,
+                 const QString &filter)
+{
+    PromptRequest request;
+    request.kind = kind;
+    request.title = caption;
+    request.text = dir;
+    request.filter = filter;
+    return handler()(request);
+}
+
+} // namespace
+
+namespace UserPrompt {
+
+Handler setHandler(Handler newHandler)
+{
+    Handler previous = std::move(handler());
+    handler() = std::move(newHandler);
+    return previous;
+}
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    return ask(PromptRequest::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    return ask(PromptRequest::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return ask(PromptRequest::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return ask(PromptRequest::Question, parent, title, text, buttons, defaultButton);
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                        const QString &filter)
+{
+    if (handler())
+        return askFile(PromptRequest::OpenFile, caption, dir, filter).toString();
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                             const QString &filter)
+{
+    if (handler())
+        return askFile(PromptRequest::OpenFiles, caption, dir, filter).toStringList();
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                        const QString &filter)
+{
+    if (handler())
+        return askFile(PromptRequest::SaveFile, caption, dir, filter).toString();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (handler())
+        return askFile(PromptRequest::Directory, caption, dir, QString()).toString();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+} // namespace UserPrompt

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+
+/// One question put to the user: a message box or a file dialog.
+struct PromptRequest
+{
+    enum Kind { Information, Warning, Critical, Question, OpenFile, OpenFiles, SaveFile, Directory };
+    Kind kind = Information;
+    QString title;
+    QString text;   // message text, or the file dialog's start directory
+    QString filter; // file dialogs only
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+/// The one door through which the program asks the user something. Normally it shows the
+/// Qt dialog; tests install a handler that answers instead (and may record the requests).
+/// GUI thread only.
+namespace UserPrompt {
+
+/// Answers a request: a QMessageBox::StandardButton (as int) for message boxes, a QString
+/// for OpenFile, SaveFile and Directory, a QStringList for OpenFiles.
+using Handler = std::function<QVariant(const PromptRequest &)>;
+
+/// Installs `handler` (an empty one restores the real dialogs). Returns the previous one.
+Handler setHandler(Handler handler);
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton
+                                        = QMessageBox::NoButton);
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton
+                                    = QMessageBox::NoButton);
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                     QMessageBox::StandardButton defaultButton
+                                     = QMessageBox::NoButton);
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons
+                                     = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton defaultButton
+                                     = QMessageBox::NoButton);
+
+/// File dialogs: an empty result means the user cancelled.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QStringList getOpenFileNames(QWidget *parent, const QString &caption,
+                             const QString &dir = QString(), const QString &filter = QString());
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QString getExistingDirectory(QWidget *parent, const QString &caption,
+                             const QString &dir = QString());
+
+} // namespace UserPrompt
