@@ -1,3 +1,23 @@
+# Builds the calling folder's *.cpp/*.h into the static library tonelith_<folder>, linked
+# PUBLIC to the given libraries. Names of our own libraries that do not exist yet are skipped
+# (so a folder can name a neighbour that has not been written).
+function(tonelith_add_library folder)
+  file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h *.qrc)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(tonelith_${folder} STATIC ${sources})
+  target_include_directories(tonelith_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(tonelith_${folder} PRIVATE ${TONELITH_WARNINGS})
+  foreach(dependency IN LISTS ARGN)
+    if(dependency MATCHES "^tonelith_")
+      target_link_libraries(tonelith_${folder} PUBLIC $<TARGET_NAME_IF_EXISTS:${dependency}>)
+    else()
+      target_link_libraries(tonelith_${folder} PUBLIC ${dependency})
+    endif()
+  endforeach()
+endfunction()
+
 # Registers one Qt Test executable: offscreen, with a timeout, a label per library and
 # the fixtures path. Extra sources may follow the library name.
 function(tonelith_add_test name library)
