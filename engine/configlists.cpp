@@ -1,0 +1,279 @@
+#include "configlists.h"
+
+#include "csoundcompat.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Csound's device records hold fixed 128-byte fields that need not end in a NUL.
+QString deviceField(const char *field)
+{
+    return QString::fromLocal8Bit(field, static_cast<int>(qstrnlen(field, 128)));
+}
+
+// The device count may grow between the two questions (a device plugged in meanwhile); the
+// library then fills more records than it announced, so the buffer keeps a margin and the
+// changed count is refused afterwards.
+constexpr int deviceMargin = 16;
+
+// Message callback of runCsoundInternally's instance: collects every message into the
+// QString given as host data.
+void collectMessage(CSOUND *csound, int attributes, const char *format, va_list args)
+{
+    Q_UNUSED(attributes)
+    auto *messages = static_cast<QString *>(csoundGetHostData(csound));
+    if (!messages || !format)
+        return;
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0)
+        return;
+    QByteArray text(length + 1, '\0');
+    std::vsnprintf(text.data(), static_cast<std::size_t>(length) + 1, format, args);
+    text.resize(length);
+    messages->append(QString::fromLocal8Bit(text));
+}
+
+} // namespace
+
+ConfigLists::ConfigLists()
+{
+    // clang-format off
+    static const char *const typeNames[] = {
+        "wav", "aiff", "au", "avr", "caf", "flac", "htk", "ircam", "mat4", "mat5",
+        "nis", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex"};
+    static const char *const typeExtensions[] = {
+        "*.wav", "*.aif;*.aiff", "*.au", "*.avr", "*.caf", "*.flac", "*.htk;*.*",
+        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nis;*.*", "*.paf;*.*", "*.pvf",
+        "*.raw;*.*", "*.sd2;*.*", "*.sds;*.*", "*.svx;*.*", "*.voc;*.*", "*.w64;*.wav",
+        "*.wavex;*.wav"};
+    static const char *const typeLongNames[] = {
+        QT_TRANSLATE_NOOP("ConfigLists", "WAVE"), QT_TRANSLATE_NOOP("ConfigLists", "AIFF"),
+        QT_TRANSLATE_NOOP("ConfigLists", "au"), QT_TRANSLATE_NOOP("ConfigLists", "avr"),
+        QT_TRANSLATE_NOOP("ConfigLists", "CAF"), QT_TRANSLATE_NOOP("ConfigLists", "FLAC"),
+        QT_TRANSLATE_NOOP("ConfigLists", "htk"), QT_TRANSLATE_NOOP("ConfigLists", "ircam"),
+        QT_TRANSLATE_NOOP("ConfigLists", "mat4"), QT_TRANSLATE_NOOP("ConfigLists", "mat5"),
+        QT_TRANSLATE_NOOP("ConfigLists", "nis"), QT_TRANSLATE_NOOP("ConfigLists", "paf"),
+        QT_TRANSLATE_NOOP("ConfigLists", "pvf"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Raw (Headerless)"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Sound Designer II"),
+        QT_TRANSLATE_NOOP("ConfigLists", "sds"), QT_TRANSLATE_NOOP("ConfigLists", "svx"),
+        QT_TRANSLATE_NOOP("ConfigLists", "voc"), QT_TRANSLATE_NOOP("ConfigLists", "WAVE (w64)"),
+        QT_TRANSLATE_NOOP("ConfigLists", "WAVE (wavex)")};
+    static const char *const formatFlags[] = {"24bit", "short", "uchar", "schar", "float", "long"};
+    static const char *const formatNames[] = {
+        QT_TRANSLATE_NOOP("ConfigLists", "24 Bit"),
+        QT_TRANSLATE_NOOP("ConfigLists", "16 Bit (short)"),
+        QT_TRANSLATE_NOOP("ConfigLists", "unsigned 8-bit"),
+        QT_TRANSLATE_NOOP("ConfigLists", "signed 8-bit"),
+        QT_TRANSLATE_NOOP("ConfigLists", "32 bit float"),
+        QT_TRANSLATE_NOOP("ConfigLists", "long (32-bit)")};
+    static const char *const languageNames[] = {
+        QT_TRANSLATE_NOOP("ConfigLists", "English"), QT_TRANSLATE_NOOP("ConfigLists", "Spanish"),
+        QT_TRANSLATE_NOOP("ConfigLists", "German"), QT_TRANSLATE_NOOP("ConfigLists", "French"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Portuguese"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Italian"), QT_TRANSLATE_NOOP("ConfigLists", "Turkish"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Finnish"), QT_TRANSLATE_NOOP("ConfigLists", "Russian"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Korean"), QT_TRANSLATE_NOOP("ConfigLists", "Persian")};
+    static const char *const codes[] = {"en", "es", "de", "fr", "pt", "it", "tr", "fi", "ru",
+                                        "kr", "fa"};
+    // clang-format on
+
+    for (const char *name : typeNames)
+        fileTypeNames << QLatin1String(name);
+    for (const char *extension : typeExtensions)
+        fileTypeExtensions << QLatin1String(extension);
+    for (const char *name : typeLongNames)
+        fileTypeLongNames << QCoreApplication::translate("ConfigLists", name);
+    for (const char *flag : formatFlags)
+        fileFormatFlags << QLatin1String(flag);
+    for (const char *name : formatNames)
+        fileFormatNames << QCoreApplication::translate("ConfigLists", name);
+
+    refreshModules();
+
+    for (const char *name : languageNames)
+        languages << QCoreApplication::translate("ConfigLists", name);
+    for (const char *code : codes)
+        languageCodes << QLatin1String(code);
+}
+
+void ConfigLists::refreshModules()
+{
+    rtMidiNames.clear();
+    rtAudioNames.clear();
+    CSOUND *csound = csoundCreate(nullptr);
+    if (!csound) {
+        qDebug() << "ConfigLists::refreshModules: could not create a Csound instance";
+    }
+    const auto appendModules = [csound](QStringList &names, const char *wantedType) {
+        if (!csound)
+            return;
+        char *name = nullptr;
+        char *type = nullptr;
+        for (int number = 0; csoundGetModule(csound, number, &name, &type) == CSOUND_SUCCESS;
+             ++number) {
+            if (name && type && qstrcmp(type, wantedType) == 0)
+                names << QString::fromLatin1(name);
+        }
+    };
+    appendModules(rtAudioNames, "audio");
+    rtAudioNames << QStringLiteral("null");
+    appendModules(rtMidiNames, "midi");
+    if (rtAudioNames.contains(QLatin1String("jack")))
+        rtMidiNames << QStringLiteral("jack");
+    rtMidiNames << QStringLiteral("virtual") << QStringLiteral("none");
+    if (csound)
+        csoundDestroy(csound);
+}
+
+QHash<QString, QString> ConfigLists::getMidiInputDevices(QString module)
+{
+    QHash<QString, QString> devices;
+    CSOUND *csound = csoundCreate(nullptr);
+    if (!csound)
+        return devices;
+    const bool isJack = module == QLatin1String("jack");
+    if (isJack) {
+        csoundSetOption(csound, "-+rtaudio=jack");
+        csoundSetOption(csound, "-+rtmidi=jack");
+    }
+    csoundSetMIDIModule(csound, module.toLatin1().constData());
+    const int count = csoundGetMIDIDevList(csound, nullptr, 0);
+    if (count > 0) {
+        std::vector<CS_MIDIDEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
+        const int secondCount = csoundGetMIDIDevList(csound, records.data(), 0);
+        if (secondCount != count) {
+            qDebug() << "Device number changed";
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const CS_MIDIDEVICE &record = records[static_cast<std::size_t>(i)];
+                const QString name = deviceField(record.device_name);
+                qDebug() << "Device " << i << name;
+                if (isJack)
+                    devices.insert(name, name);
+                else
+                    devices.insert(
+                        QStringLiteral("%1 (%2)").arg(name, deviceField(record.interface_name)),
+                        deviceField(record.device_id));
+            }
+        }
+    }
+    csoundDestroy(csound);
+    qDebug() << "Devices found: " << devices;
+    return devices;
+}
+
+QList<QPair<QString, QString>> ConfigLists::getMidiOutputDevices(QString module)
+{
+    QList<QPair<QString, QString>> devices;
+    CSOUND *csound = csoundCreate(nullptr);
+    if (!csound)
+        return devices;
+    const bool isJack = module == QLatin1String("jack");
+    if (isJack) {
+        csoundSetOption(csound, "-+rtaudio=jack");
+        csoundSetOption(csound, "-+rtmidi=jack");
+    }
+    csoundSetMIDIModule(csound, module.toLatin1().constData());
+    const int count = csoundGetMIDIDevList(csound, nullptr, 1);
+    if (count > 0) {
+        std::vector<CS_MIDIDEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
+        const int secondCount = csoundGetMIDIDevList(csound, records.data(), 1);
+        if (secondCount != count) {
+            qDebug() << "Device number changed";
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const CS_MIDIDEVICE &record = records[static_cast<std::size_t>(i)];
+                const QString name = deviceField(record.device_name);
+                if (isJack)
+                    devices.append({name, name});
+                else
+                    devices.append(
+                        {QStringLiteral("%1 (%2)").arg(name, deviceField(record.interface_name)),
+                         deviceField(record.device_id)});
+            }
+        }
+    }
+    csoundDestroy(csound);
+    return devices;
+}
+
+QList<QPair<QString, QString>> ConfigLists::getAudioInputDevices(QString module)
+{
+    return audioDevices(module, false);
+}
+
+QList<QPair<QString, QString>> ConfigLists::getAudioOutputDevices(QString module)
+{
+    return audioDevices(module, true);
+}
+
+QList<QPair<QString, QString>> ConfigLists::audioDevices(const QString &module, bool isOutput)
+{
+    QList<QPair<QString, QString>> devices;
+    CSOUND *csound = csoundCreate(nullptr);
+    if (!csound)
+        return devices;
+    csoundSetRTAudioModule(csound, module.toLatin1().constData());
+    const int count = csoundGetAudioDevList(csound, nullptr, isOutput ? 1 : 0);
+    if (count > 0) {
+        std::vector<CS_AUDIODEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
+        const int secondCount = csoundGetAudioDevList(csound, records.data(), isOutput ? 1 : 0);
+        if (secondCount != count) {
+            qDebug() << "Device number changed";
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const CS_AUDIODEVICE &record = records[static_cast<std::size_t>(i)];
+                devices.append({deviceField(record.device_name), deviceField(record.device_id)});
+            }
+        }
+    }
+    csoundDestroy(csound);
+    return devices;
+}
+
+bool ConfigLists::isJackRunning()
+{
+    return !getAudioOutputDevices(QStringLiteral("jack")).isEmpty();
+}
+
+QStringList ConfigLists::runCsoundInternally(QStringList flags)
+{
+    // The vector is sized from the flags, so any number of them fits.
+    std::vector<QByteArray> arguments;
+    arguments.reserve(static_cast<std::size_t>(flags.size()) + 1);
+    arguments.push_back(QByteArrayLiteral("csound"));
+    for (const QString &flag : flags)
+        arguments.push_back(flag.toLatin1());
+    std::vector<const char *> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const QByteArray &argument : arguments)
+        argv.push_back(argument.constData());
+    argv.push_back(nullptr);
+
+    messages.clear();
+    CSOUND *csound = csoundCreate(&messages);
+    if (!csound)
+        return QStringList();
+    csoundSetMessageCallback(csound, collectMessage);
+    const int result = csoundCompile(csound, static_cast<int>(arguments.size()), argv.data());
+    if (result != CSOUND_SUCCESS) {
+        qDebug() << "Error compiling.";
+        qDebug() << messages;
+    } else {
+        while (csoundPerformKsmps(csound) == 0) {
+        }
+    }
+    csoundDestroy(csound);
+    return messages.split(QLatin1Char('\n'));
+}

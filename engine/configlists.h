@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+/// The fixed tables the run options and the preferences index into (sound-file types, sample
+/// formats, interface languages) and what the installed Csound library offers: its real-time
+/// audio and MIDI modules and, on demand, the devices of a module. The library is asked through
+/// temporary Csound instances that are created, queried and destroyed at once.
+/// All functions: GUI thread.
+class ConfigLists
+{
+public:
+    /// Fills the format tables, asks the library for its modules, fills the language tables.
+    ConfigLists();
+
+    /// Rebuilds rtAudioNames and rtMidiNames from the Csound library.
+    void refreshModules();
+
+    /// MIDI input devices of a Csound MIDI module: shown text -> identifier.
+    QHash<QString, QString> getMidiInputDevices(QString module);
+    /// MIDI output devices of a Csound MIDI module as (shown text, identifier), library order.
+    QList<QPair<QString, QString>> getMidiOutputDevices(QString module);
+    /// Audio input devices of a real-time audio module as (name, identifier), library order.
+    QList<QPair<QString, QString>> getAudioInputDevices(QString module);
+    /// Audio output devices of a real-time audio module as (name, identifier), library order.
+    QList<QPair<QString, QString>> getAudioOutputDevices(QString module);
+    /// True when the "jack" audio module reports at least one output device.
+    bool isJackRunning();
+
+    /// Runs the Csound library once with the given flags on a temporary instance and returns
+    /// its messages split into lines (empty lines kept). Any number of flags is accepted.
+    QStringList runCsoundInternally(QStringList flags);
+
+    QStringList fileTypeNames;      // 20 type names for "--format="
+    QStringList fileTypeExtensions; // 20 file-name filters, same order
+    QStringList fileTypeLongNames;  // 20 names shown to the user, same order
+    QStringList fileFormatFlags;    // 6 sample-format names for "--format="
+    QStringList fileFormatNames;    // 6 names shown to the user, same order
+    QStringList rtAudioNames;       // the library's audio modules, then "null"
+    QStringList rtMidiNames;        // MIDI modules, ["jack"], "virtual", "none"
+    QStringList languages;          // 11 interface languages shown to the user
+    QStringList languageCodes;      // their codes, same order
+    QString messages;               // messages collected by runCsoundInternally
+
+private:
+    QList<QPair<QString, QString>> audioDevices(const QString &module, bool isOutput);
+};

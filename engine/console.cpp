@@ -1,0 +1,221 @@
+#include "console.h"
+
+#include <QBrush>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QPalette>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// Beat reports, real-time events and evaluation results: fixed, does not follow the theme.
+const QColor beatColor("#4040FF");
+
+// The code a typed character reaches Csound with: its Latin-1 code as a signed byte
+// (128..255 become -128..-1); a character beyond Latin-1 gives 0.
+int characterCode(const QString &text)
+{
+    const char16_t code = text.at(0).unicode();
+    if (code > 0xFF)
+        return 0;
+    return static_cast<int>(static_cast<signed char>(static_cast<unsigned char>(code)));
+}
+
+} // namespace
+
+Console::Console(QWidget *parent)
+    : QTextEdit(parent)
+    , warningColor("orange")
+    // After "error:" a run of full stops, then "line ".
+    , errorPattern(QStringLiteral("^\\s*error:\\.+line\\ "))
+    // The forms Csound 6 prints for errors found while parsing an orchestra. A parser
+    // error arrives as "error: syntax error, ... (token "x")", " from file f.csd (1),"
+    // and " line 12:\n >>> " (its line feeds dropped, since it holds "(token"); type
+    // errors as "error:  error: opcode ... not found, line 13" or as
+    // "error:  Variable 'a1' used before defined\nLine 12". The last "line N" of the
+    // first line, or a "Line N" right on the next line, is the orchestra line.
+    , syntaxErrorPattern(
+          QStringLiteral("^\\s*error:(?:[^\\n]*\\bline:? |[^\\n]*\\n\\s*line:? )(\\d+)"),
+          QRegularExpression::CaseInsensitiveOption)
+{
+    setReadOnly(true);
+}
+
+Console::~Console()
+{
+    // Receivers must not hear from a console that is half destroyed (the text document
+    // goes after this destructor). destroyed() stays connected: Qt's style caches and
+    // observers rely on it.
+    disconnect(this, &Console::keyPressed, nullptr, nullptr);
+    disconnect(this, &Console::keyReleased, nullptr, nullptr);
+    disconnect(this, &Console::logMessage, nullptr, nullptr);
+    disconnect(this, &QTextEdit::textChanged, nullptr, nullptr);
+    disconnect(this, &QTextEdit::undoAvailable, nullptr, nullptr);
+    disconnect(this, &QTextEdit::redoAvailable, nullptr, nullptr);
+    disconnect(this, &QTextEdit::currentCharFormatChanged, nullptr, nullptr);
+    disconnect(this, &QTextEdit::copyAvailable, nullptr, nullptr);
+    disconnect(this, &QTextEdit::selectionChanged, nullptr, nullptr);
+    disconnect(this, &QTextEdit::cursorPositionChanged, nullptr, nullptr);
+}
+
+void Console::setDefaultFont(QFont font)
+{
+    document()->setDefaultFont(font);
+}
+
+void Console::setColors(QColor textColor, QColor backgroundColor)
+{
+    QPalette colours = palette();
+    colours.setBrush(QPalette::All, QPalette::Text, QBrush(textColor));
+    colours.setBrush(QPalette::All, QPalette::Base, QBrush(backgroundColor));
+    setPalette(colours);
+    setStyleSheet(QString());
+
+    this->textColor = textColor;
+    this->backgroundColor = backgroundColor;
+    if (textColor.lightness() < backgroundColor.lightness()) {
+        // Dark text on a light ground: orange and light red would not read.
+        warningColor = QColor("#AC7F00");
+        errorColor = QColor("#AC0000");
+    } else {
+        warningColor = QColor("orange");
+        errorColor = QColor("#FF4040");
+    }
+    reset();
+}
+
+void Console::scrollToEnd()
+{
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+void Console::setKeyRepeatMode(bool repeat)
+{
+    keyRepeatMode = repeat;
+}
+
+void Console::appendMessage(QString msg)
+{
+    QMutexLocker locker(&consoleMutex);
+    emit logMessage(msg);
+
+    // Until setColors is called the colours are unset: the palette's text colour stands
+    // in for textColor and a red that reads on the palette's base for errorColor.
+    const QColor plainColor = textColor.isValid() ? textColor : palette().color(QPalette::Text);
+    QColor alertColor = errorColor;
+    if (!alertColor.isValid()) {
+        alertColor = plainColor.lightness() < palette().color(QPalette::Base).lightness()
+                         ? QColor("#AC0000")
+                         : QColor("#FF4040");
+    }
+    setTextColor(plainColor);
+
+    // A parser error and the position lines that follow it make one line.
+    if (msg.contains(QLatin1String("(token")))
+        msg.remove(QLatin1Char('\n'));
+    pendingLine += msg;
+    if (!msg.contains(QLatin1Char('\n')))
+        return; // shown once a line feed completes it
+
+    QColor color = plainColor;
+    const auto appendErrorLine = [this](int line, const QString &text) {
+        errorLines.append(line);
+        errorTexts.append(text);
+        qDebug().noquote() << QStringLiteral("error line appended --- %1").arg(line);
+    };
+    const QRegularExpressionMatch syntaxError = syntaxErrorPattern.match(pendingLine);
+    if (errorPattern.match(pendingLine).hasMatch()) {
+        QString text = pendingLine;
+        text.remove(QLatin1Char('\n'));
+        QString number = pendingLine.split(QStringLiteral("line ")).last();
+        number.remove(QStringLiteral(">>>"));
+        number.remove(QLatin1Char(':'));
+        appendErrorLine(number.trimmed().toInt(), text);
+    } else if (syntaxError.hasMatch()) {
+        QString text = pendingLine;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text.remove(QStringLiteral(">>>"));
+        appendErrorLine(syntaxError.captured(1).toInt(), text.simplified());
+        color = alertColor; // still an error to the eye
+    } else if (pendingLine.contains(QLatin1String("Line:"))) {
+        const QStringList fields = pendingLine.split(QLatin1Char(' '));
+        QString number;
+        if (fields.size() > 1) {
+            number = fields.at(1);
+        } else {
+            // No blank at all: read what follows "Line:" up to the line end.
+            number = pendingLine.mid(pendingLine.indexOf(QLatin1String("Line:")) + 5);
+            number = number.left(number.indexOf(QLatin1Char('\n')));
+        }
+        appendErrorLine(number.trimmed().toInt(), QStringLiteral("Error"));
+    } else if (pendingLine.startsWith(QLatin1String("B "))
+               || pendingLine.contains(QLatin1String("rtevent"), Qt::CaseInsensitive)
+               || pendingLine.contains(QLatin1String("evaluated"), Qt::CaseInsensitive)) {
+        color = beatColor;
+    } else if (pendingLine.contains(QLatin1String("overall samples out of range"))
+               || pendingLine.contains(QLatin1String("disabled"))
+               || pendingLine.contains(QLatin1String("Found:"))
+               || pendingLine.contains(QLatin1String("Line:"))
+               || pendingLine.contains(QLatin1String("error"), Qt::CaseInsensitive)) {
+        color = alertColor;
+    } else if (pendingLine.contains(QLatin1String("warning"), Qt::CaseInsensitive)) {
+        color = warningColor;
+    } else if (pendingLine.contains(QLatin1String("sread: unexpected char"))) {
+        color = alertColor;
+    }
+
+    // Always at the end: inserting at the view's cursor would land inside (or replace)
+    // text the user has clicked or selected.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(color);
+    end.insertText(pendingLine, format);
+    setTextColor(plainColor);
+    scrollToEnd();
+    pendingLine.clear();
+}
+
+void Console::reset()
+{
+    clear();
+    errorLines.clear();
+    errorTexts.clear();
+}
+
+void Console::keyPressEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat() && !keyRepeatMode)
+        return;
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        emit keyPressed(event->key());
+        return;
+    }
+    appendMessage(text); // the echo of a typed key
+    emit keyPressed(characterCode(text));
+}
+
+void Console::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat() && !keyRepeatMode)
+        return;
+    // A key is echoed once, when it is pressed: the release only reaches Csound.
+    const QString text = event->text();
+    emit keyReleased(text.isEmpty() ? event->key() : characterCode(text));
+}
+
+void Console::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->addAction(tr("Clear"), this, &Console::reset);
+    menu->exec(event->globalPos());
+    delete menu;
+}

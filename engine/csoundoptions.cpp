@@ -1,0 +1,208 @@
+#include "csoundoptions.h"
+
+#include "configlists.h"
+#include "csoundcompat.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+// Looks an index up in one of the format tables. An index outside the table (a damaged setting)
+// falls back to the first entry, so nothing is read outside it; an empty table gives "".
+QString tableEntry(const QStringList &table, int index, const char *what)
+{
+    if (index >= 0 && index < table.size())
+        return table.at(index);
+    qDebug() << "CsoundOptions::generateCmdLineFlagsList:" << what << "index" << index
+             << "is outside its table; using the first entry";
+    return table.isEmpty() ? QString() : table.first();
+}
+
+} // namespace
+
+CsoundOptions::ArgumentVector::ArgumentVector(std::vector<QByteArray> arguments)
+    : m_arguments(std::move(arguments))
+{
+    m_pointers.reserve(m_arguments.size() + 1);
+    for (const QByteArray &argument : m_arguments)
+        m_pointers.push_back(argument.constData());
+    m_pointers.push_back(nullptr);
+}
+
+CsoundOptions::CsoundOptions(ConfigLists *configLists)
+    : rt(true)
+    , enableFLTK(true)
+    , bufferSize(1024)
+    , bufferSizeActive(false)
+    , HwBufferSize(2048)
+    , HwBufferSizeActive(false)
+    , dither(false)
+    , sampleAccurateFlag(false)
+    , realtimeFlag(false)
+    , newParser(false)
+    , multicore(false)
+    , numThreads(1)
+    , additionalFlagsActive(false)
+    , fileUseOptions(false)
+    , fileOverrideOptions(false)
+    , fileAskFilename(false)
+    , filePlayFinished(false)
+    , fileFileType(0)
+    , fileSampleFormat(0)
+    , fileInputFilenameActive(false)
+    , fileOutputFilenameActive(false)
+    , sampleFormat(0)
+    , rtUseOptions(true)
+    , rtOverrideOptions(false)
+    , rtInputDevice(QStringLiteral("adc"))
+    , rtOutputDevice(QStringLiteral("dac"))
+    , rtJackName(QStringLiteral("*"))
+    , rtMidiInputDevice(QStringLiteral("0"))
+    , rtMidiOutputDevice(QStringLiteral("0"))
+    , useSystemSamplerate(false)
+    , syntaxCheckOnly(false)
+    , checkSyntaxBeforeRun(false)
+    , overrideSamplerate(0)
+    , overrideNumChannels(false)
+    , numChannels(2)
+    , numInputChannels(2)
+    , useLimiter(csoundGetVersion() >= 6160)
+    , limitValue(1.0)
+    , useCsoundMidi(false)
+    , simultaneousRun(true)
+    , opcode7dir64Active(false)
+    , sadirActive(false)
+    , ssdirActive(false)
+    , sfdirActive(false)
+    , incdirActive(false)
+    , rawWaveActive(false)
+    , jackNameSize(16)
+    , configLists(configLists)
+{}
+
+QStringList CsoundOptions::generateCmdLineFlagsList() const
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("[\\s]"));
+    const QStringList noList;
+    const QStringList &audioModules = configLists ? configLists->rtAudioNames : noList;
+    const QStringList &midiModules = configLists ? configLists->rtMidiNames : noList;
+
+    QStringList list;
+    if (bufferSizeActive)
+        list << QStringLiteral("-b") + QString::number(bufferSize);
+    if (HwBufferSizeActive)
+        list << QStringLiteral("-B") + QString::number(HwBufferSize);
+    if (additionalFlagsActive && !additionalFlags.trimmed().isEmpty()) {
+        const QStringList pieces = additionalFlags.split(whiteSpace, Qt::SkipEmptyParts);
+        for (const QString &piece : pieces) {
+            list << piece;
+            qDebug() << "CsoundOptions::generateCmdLineFlagsList:" << additionalFlags;
+        }
+    }
+    if (dither)
+        list << QStringLiteral("-Z");
+    if (multicore)
+        list << QStringLiteral("-j") + QString::number(numThreads);
+    if (realtimeFlag)
+        list << QStringLiteral("--realtime");
+    if (sampleAccurateFlag)
+        list << QStringLiteral("--sample-accurate");
+    if (syntaxCheckOnly)
+        list << QStringLiteral("--syntax-check-only");
+
+    if (rt && rtUseOptions) {
+        if (rtOverrideOptions)
+            list << QStringLiteral("-+ignore_csopts=1");
+        if (rtAudioModule != QLatin1String("none") && audioModules.contains(rtAudioModule)) {
+            list << QStringLiteral("-+rtaudio=") + rtAudioModule;
+            if (!rtInputDevice.isEmpty())
+                list << QStringLiteral("-i") + rtInputDevice;
+            list << (rtOutputDevice.isEmpty() ? QStringLiteral("-odac")
+                                              : QStringLiteral("-o") + rtOutputDevice);
+            if (!rtJackName.isEmpty() && rtAudioModule == QLatin1String("jack")) {
+                QString jackName = rtJackName;
+                if (jackName.contains(QLatin1Char('*'))) {
+                    const QString baseName =
+                        fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+                    jackName.replace(QLatin1Char('*'), baseName);
+                    jackName.replace(QLatin1Char(' '), QLatin1Char('_'));
+                }
+                if (jackNameSize >= 0 && jackName.size() > jackNameSize)
+                    jackName.truncate(jackNameSize);
+                list << QStringLiteral("-+jack_client=") + jackName;
+            }
+        }
+        if (useCsoundMidi && rtMidiModule != QLatin1String("none")
+            && midiModules.contains(rtMidiModule)) {
+            list << QStringLiteral("-+rtmidi=") + rtMidiModule;
+            if (!rtMidiInputDevice.isEmpty())
+                list << QStringLiteral("-M") + rtMidiInputDevice;
+            if (!rtMidiOutputDevice.isEmpty())
+                list << QStringLiteral("-Q") + rtMidiOutputDevice;
+        }
+        if (useSystemSamplerate)
+            list << QStringLiteral("--use-system-sr");
+        else if (overrideSamplerate >= 1)
+            list << QStringLiteral("--sample-rate=") + QString::number(overrideSamplerate);
+        if (overrideNumChannels) {
+            if (numChannels >= 1)
+                list << QStringLiteral("--nchnls=") + QString::number(numChannels);
+            else
+                qDebug().noquote()
+                    << QStringLiteral("Setting nchnls, but numChannels is invalid: %1")
+                           .arg(numChannels);
+            if (numInputChannels >= 0) {
+                qDebug() << "CsoundOptions::generateCmdLineFlagsList: nchnls_i" << numInputChannels;
+                list << QStringLiteral("--nchnls_i=") + QString::number(numInputChannels);
+            } else {
+                qDebug().noquote()
+                    << QStringLiteral("Setting nchnls_i, but numInputChannels is invalid: %1")
+                           .arg(numInputChannels);
+            }
+        }
+        if (useLimiter)
+            list << QStringLiteral("--limiter=") + QString::number(limitValue, 'g', 6);
+        if (csoundGetVersion() >= 6170)
+            list << QStringLiteral("--print_version");
+    } else {
+        const QStringList noTable;
+        const QString type = tableEntry(configLists ? configLists->fileTypeNames : noTable,
+                                        fileFileType, "fileFileType");
+        const QString format = tableEntry(configLists ? configLists->fileFormatFlags : noTable,
+                                          fileSampleFormat, "fileSampleFormat");
+        if (!type.isEmpty() && !format.isEmpty())
+            list << QStringLiteral("--format=") + type + QLatin1Char(':') + format;
+        if (fileInputFilenameActive)
+            list << QStringLiteral("-i") + fileInputFilename;
+        if (fileOutputFilenameActive || fileAskFilename)
+            list << QStringLiteral("-o") + fileOutputFilename;
+    }
+    list << QStringLiteral("--env:CSNOSTOP=yes");
+    qDebug() << ">>>>> Csound options: " << list;
+    return list;
+}
+
+QString CsoundOptions::generateCmdLineFlags() const
+{
+    return generateCmdLineFlagsList().join(QLatin1Char(' '));
+}
+
+CsoundOptions::ArgumentVector CsoundOptions::generateCmdLine() const
+{
+    const QStringList flags = generateCmdLineFlagsList();
+    std::vector<QByteArray> arguments;
+    arguments.reserve(static_cast<std::size_t>(flags.size()) + 3);
+    arguments.push_back(QByteArrayLiteral("csound"));
+    for (const QString &flag : flags)
+        arguments.push_back(flag.simplified().toLocal8Bit());
+    arguments.push_back(runFileName1.toLocal8Bit());
+    if (!runFileName2.isEmpty())
+        arguments.push_back(runFileName2.toLocal8Bit());
+    return ArgumentVector(std::move(arguments));
+}
+
+void CsoundOptions::setJackNameSize(int size)
+{
+    jackNameSize = size;
+}
