@@ -1,0 +1,915 @@
+#include "highlighter.h"
+
+#include <QBrush>
+#include <QDebug>
+#include <QFont>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// TextBlockData
+
+TextBlockData::TextBlockData() = default;
+
+TextBlockData::~TextBlockData()
+{
+    qDeleteAll(parenthesisList);
+}
+
+QList<ParenthesisInfo *> TextBlockData::parentheses() const
+{
+    return parenthesisList;
+}
+
+void TextBlockData::insert(ParenthesisInfo *info)
+{
+    int i = 0;
+    while (i < parenthesisList.size() && parenthesisList.at(i)->position < info->position)
+        ++i;
+    parenthesisList.insert(i, info);
+}
+
+void TextBlockData::clearParentheses()
+{
+    qDeleteAll(parenthesisList);
+    parenthesisList.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared patterns: compiled once for the program and only read afterwards.
+
+namespace {
+
+const QRegularExpression &sectionTagExpression()
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*<\\/?(CsInstruments|CsOptions|CsoundSynthesizer|CsScore|CsFileB|CsLicense|html).*>"));
+    return re;
+}
+
+const QRegularExpression &wordExpression()
+{
+    static const QRegularExpression re(QStringLiteral("\\b[\\w:]+\\b"));
+    return re;
+}
+
+const QRegularExpression &pfieldExpression()
+{
+    static const QRegularExpression re(QStringLiteral("\\bp[\\d]+\\b"));
+    return re;
+}
+
+const QRegularExpression &macroDefineExpression()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*#define\\s+[_\\w\\ \\t]*#.*#"));
+    return re;
+}
+
+const QRegularExpression &definitionExpression()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*\\b(instr|opcode)\\s+(\\w+)\\b"));
+    return re;
+}
+
+const QRegularExpression &operatorExpression()
+{
+    static const QRegularExpression re(QStringLiteral("&&|==|\\|\\||<|>|<=|>=|!=|\\\\"));
+    return re;
+}
+
+const QRegularExpression &labelExpression()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([a-zA-Z]\\w*):\\s*$"));
+    return re;
+}
+
+const QRegularExpression &doubleQuotedExpression()
+{
+    static const QRegularExpression re(QStringLiteral("\"[^\"]*\""));
+    return re;
+}
+
+const QRegularExpression &singleQuotedExpression()
+{
+    static const QRegularExpression re(QStringLiteral("'[^'']*'"));
+    return re;
+}
+
+const QRegularExpression &pythonCommentExpression()
+{
+    static const QRegularExpression re(QStringLiteral("#.*"));
+    return re;
+}
+
+const QRegularExpression &htmlTagExpression()
+{
+    static const QRegularExpression re(QStringLiteral("<[^>]+>"));
+    return re;
+}
+
+const QRegularExpression &htmlTagNameExpression()
+{
+    static const QRegularExpression re(QStringLiteral("<\\s*/?\\s*([a-zA-Z][a-zA-Z0-9-]*)"));
+    return re;
+}
+
+const QRegularExpression &htmlAttributeExpression()
+{
+    static const QRegularExpression re(QStringLiteral("\\s([a-zA-Z_:][a-zA-Z0-9_:.-]*)="));
+    return re;
+}
+
+const QRegularExpression &scriptCommentExpression()
+{
+    static const QRegularExpression re(QStringLiteral("//.*"));
+    return re;
+}
+
+// One whole-word expression per entry of a fixed word list. The lists are compiled into the
+// program and equal in every highlighter, so the expressions are built once.
+QList<QRegularExpression> wordListExpressions(const QList<QString> &words)
+{
+    QList<QRegularExpression> expressions;
+    expressions.reserve(words.size());
+    for (const QString &word : words)
+        expressions.append(
+            QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b")));
+    return expressions;
+}
+
+int sectionFromTag(const QString &tag)
+{
+    if (tag == QLatin1String("CsInstruments"))
+        return 2;
+    if (tag == QLatin1String("CsScore"))
+        return 3;
+    if (tag == QLatin1String("CsOptions"))
+        return 1;
+    if (tag == QLatin1String("html"))
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and setters
+
+Highlighter::Highlighter(QTextDocument *parent)
+    : QSyntaxHighlighter(parent)
+{
+    commentStartExpression = QRegularExpression(QStringLiteral("/\\*"));
+    commentEndExpression = QRegularExpression(QStringLiteral("\\*/"));
+
+    // clang-format off
+    csdTags = {
+        "<CsoundSynthesizer>", "</CsoundSynthesizer>", "<CsInstruments>", "</CsInstruments>",
+        "<CsOptions>", "</CsOptions>", "<CsScore>", "</CsScore>", "<CsVersion>", "</CsVersion>",
+        "<MacOptions>", "</MacOptions>", "<MacGUI>", "</MacGUI>", "<csLADSPA>", "</csLADSPA>",
+        "<Cabbage>", "</Cabbage>", "<CsHtml5>", "</CsHtml5>", "<CsFileB>", "</CsFileB>",
+        "<CsLicense>", "</CsLicense>"};
+    instrumentWords = {"instr", "endin", "opcode", "endop"};
+    headerWords = {"sr", "kr", "ksmps", "nchnls", "nchnls_i", "0dbfs", "A4", "zakinit", "massign"};
+    keywords = {"init", "if", "then", "else", "endif", "elseif", "while", "goto", "igoto",
+                "kgoto", "do", "od", "int", "turnoff", "xin", "xout", "passign"};
+    ioOpcodes = {"in", "ins", "inch", "out", "outs", "outch", "outvalue", "invalue", "chnget",
+                 "chngetk", "chnset", "chn_k", "chn_a", "chn_S", "zaw", "zar", "zkw", "zkr",
+                 "zawm", "OSCsend", "OSClisten", "OSCraw", "OSCinit"};
+    deprecatedOpcodes = {
+        "abetarand", "abexprnd", "acauchy", "aexprand", "agauss", "agogobel", "alinrand",
+        "apcauchy", "apoisson", "apow", "array", "atrirand", "aunirand", "aweibull", "bformdec",
+        "bformenc", "clock", "fin", "hrtfer", "ibetarand", "ibexprnd", "icauchy", "ictrl14",
+        "ictrl21", "ictrl7", "iexprand", "igauss", "ilinrand", "imidic14", "imidic21", "imidic7",
+        "instimek", "instimes", "ioff", "ion", "iondur2", "iondur", "ioutat", "ioutc14", "ioutc",
+        "ioutpat", "ioutpb", "ioutpc", "ipcauchy", "ipoisson", "ipow", "is16b14", "is32b14",
+        "islider16", "islider32", "islider64", "islider8", "itablecopy", "itablegpw",
+        "itablemix", "itablew", "itrirand", "iunirand", "iweibull", "kbetarand", "kbexprnd",
+        "kcauchy", "kdump2", "kdump3", "kdump4", "kdump", "kexprand", "kfilter2", "kgauss",
+        "klinrand", "kon", "koutat", "koutc14", "koutc", "koutpat", "koutpb", "koutpc",
+        "kpcauchy", "kpoisson", "kpow", "kread2", "kread3", "kread4", "kread", "ktableseg",
+        "ktrirand", "kunirand", "kweibull", "peakk", "pop", "pop_f", "ptable", "ptablei",
+        "ptable3", "ptablew", "push", "push_f", "sc_lag", "sc_lagud", "sc_phasor", "sc_trig",
+        "sndload", "soundout", "soundouts", "stack", "tb", "tableiw", "xscanmap", "xscansmap",
+        "xscans", "xscanu"};
+    csOptionsExpression = QRegularExpression(QStringLiteral(
+        "-(-(env|nodisplays|nosound|control-rate|messagelevel=|dither|sched|omacro:|smacro:|"
+        "verbose|sample-accurate|realtime|nchnls|nchnls_i|sinesize=|daemon|port=|use-system-sr|"
+        "ksmps|midi-key-cps=|midi-velocity=)|\\+(rtaudio=|rtmidi=|jack_client=))"));
+    pythonKeywords = {"and", "or", "not", "is", "global", "with", "from", "import", "as", "if",
+                      "else", "elif", "print", "class", "del", "exec", "for", "in", "while",
+                      "continue", "pass", "break", "def", "return", "lambda", "yield", "assert",
+                      "try", "except", "finally", "raise", "True", "False", "None"};
+    javascriptWords = {
+        "break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete",
+        "do", "else", "enum", "export", "extends", "false", "finally", "for", "function", "if",
+        "import", "in", "instanceof", "let", "new", "null", "return", "super", "switch", "this",
+        "throw", "true", "try", "typeof", "var", "void", "while", "with", "yield", "await",
+        "async", "of", "Array", "Date", "eval", "hasOwnProperty", "Infinity", "isFinite",
+        "isNaN", "isPrototypeOf", "length", "Math", "NaN", "name", "Number", "Object",
+        "prototype", "String", "toString", "undefined", "valueOf", "console", "console.log",
+        "console.warn", "console.error", "window", "document", "alert", "parseInt",
+        "parseFloat", "setTimeout", "setInterval", "Promise", "RegExp", "Error"};
+    // clang-format on
+    scoreStatementExpression = QRegularExpression(QStringLiteral("^\\s*(i|f|e|d|s)"));
+    quotationExpression = QRegularExpression(QStringLiteral("\"[^\"]*\""));
+}
+
+Highlighter::~Highlighter() = default;
+
+void Highlighter::setOpcodeNameList(QList<QString> list)
+{
+    opcodeNameList = std::move(list);
+    opcodeNames = QSet<QString>(opcodeNameList.cbegin(), opcodeNameList.cend());
+}
+
+void Highlighter::setMode(int mode)
+{
+    this->mode = mode;
+}
+
+void Highlighter::setColorVariables(bool color)
+{
+    colorVariables = color;
+}
+
+void Highlighter::setUDOs(QList<QString> udos)
+{
+    udoNames = std::move(udos);
+}
+
+bool Highlighter::isOpcode(QString name)
+{
+    return opcodeNames.contains(name);
+}
+
+int Highlighter::findOpcode(QString opcodeName, int start, int end)
+{
+    if (opcodeNameList.isEmpty())
+        return -1;
+    if (end == -1)
+        end = int(opcodeNameList.size()) - 1;
+    if (start < 0 || end >= opcodeNameList.size() || start > end)
+        return -1; // a range outside the list finds nothing
+    while (true) {
+        const int middle = start + (end - start) / 2;
+        const QString &entry = opcodeNameList.at(middle);
+        if (entry == opcodeName)
+            return middle;
+        if (start == end)
+            return -1;
+        if (opcodeName < entry)
+            end = middle;
+        else
+            start = middle + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch
+
+void Highlighter::highlightBlock(const QString &text)
+{
+    if (theme == QLatin1String("none"))
+        return;
+
+    auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
+    if (data)
+        data->clearParentheses();
+    else
+        data = new TextBlockData;
+
+    for (int i = text.indexOf(QLatin1Char('(')); i >= 0; i = text.indexOf(QLatin1Char('('), i + 1))
+        data->insert(new ParenthesisInfo{'(', i});
+    for (int i = text.indexOf(QLatin1Char(')')); i >= 0; i = text.indexOf(QLatin1Char(')'), i + 1))
+        data->insert(new ParenthesisInfo{')', i});
+    setCurrentBlockUserData(data);
+
+    // The section travels through the block data: the nearest earlier line that has a record
+    // gives its section; a tag line on this line sets its own later.
+    for (QTextBlock block = currentBlock().previous(); block.isValid(); block = block.previous()) {
+        if (auto *previous = dynamic_cast<TextBlockData *>(block.userData())) {
+            data->section = previous->section;
+            break;
+        }
+    }
+
+    switch (mode) {
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+        highlightCsoundBlock(text);
+        break;
+    case 1:
+        highlightPythonBlock(text);
+        break;
+    case 6:
+        highlightHtmlBlock(text);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Highlighter::highlightSectionTag(const QString &text)
+{
+    const QRegularExpressionMatch tag = sectionTagExpression().match(text);
+    if (!tag.hasMatch())
+        return false;
+    if (auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData()))
+        data->section = sectionFromTag(tag.captured(1));
+    setFormat(int(tag.capturedStart()), int(tag.capturedLength()), csdtagFormat);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Csound
+
+void Highlighter::highlightCsoundBlock(const QString &text)
+{
+    if (theme == QLatin1String("none"))
+        return;
+    setCurrentBlockState(NoBlockOpen);
+    const int len = int(text.size());
+
+    // Multi-line comments between "/*" and "*/".
+    bool beginsInComment = false;
+    int startIndex = -1;
+    if (previousBlockState() == CommentOpen) {
+        startIndex = 0;
+    } else {
+        const QRegularExpressionMatch start = commentStartExpression.match(text);
+        if (start.hasMatch())
+            startIndex = int(start.capturedStart());
+    }
+    while (startIndex >= 0) {
+        if (startIndex == 0)
+            beginsInComment = true;
+        const QRegularExpressionMatch end = commentEndExpression.match(text, startIndex);
+        int commentLength;
+        if (end.hasMatch()) {
+            commentLength = int(end.capturedEnd()) - startIndex;
+        } else {
+            setCurrentBlockState(CommentOpen);
+            commentLength = len - startIndex;
+        }
+        setFormat(startIndex, commentLength, multiLineCommentFormat);
+        const QRegularExpressionMatch next =
+            commentStartExpression.match(text, startIndex + commentLength);
+        startIndex = next.hasMatch() ? int(next.capturedStart()) : -1;
+    }
+
+    // Comments to the end of the line: from the first ";", else the first "//".
+    int commentPosition = int(text.indexOf(QLatin1Char(';')));
+    if (commentPosition < 0)
+        commentPosition = int(text.indexOf(QLatin1String("//")));
+    if (commentPosition < 0) {
+        commentPosition = len + 1;
+    } else if (commentPosition + 1 < len && text.at(commentPosition) == QLatin1Char(';')
+               && text.at(commentPosition + 1) == QLatin1Char(';')) {
+        setFormat(commentPosition, len - commentPosition, doubleSemicolonCommentFormat);
+        return;
+    } else {
+        setFormat(commentPosition, len - commentPosition, singleLineCommentFormat);
+    }
+
+    if (highlightSectionTag(text))
+        return;
+
+    const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
+    const int section = data ? data->section : 0;
+    if (section == 3 || defaultSection == 3) {
+        if (scoreSyntaxHighlighting)
+            highlightScore(text, 0, commentPosition);
+        return;
+    }
+    if (section == 4 || defaultSection == 4) {
+        highlightHtmlBlock(text);
+        return;
+    }
+    if (section == 1 || defaultSection == 1) {
+        // The search position grows by the length of each match.
+        int searchPosition = 0;
+        while (true) {
+            const QRegularExpressionMatch flag = csOptionsExpression.match(text, searchPosition);
+            if (!flag.hasMatch())
+                break;
+            setFormat(int(flag.capturedStart()), int(flag.capturedLength()), csOptionsFormat);
+            searchPosition += int(flag.capturedLength());
+        }
+        return;
+    }
+    if (section != 2 && defaultSection != 2)
+        return;
+
+    // Orchestra. Only the code before the comment is classified.
+    if (beginsInComment)
+        return;
+    const QString code = text.left(std::min(commentPosition, len));
+
+    const QRegularExpressionMatch define = macroDefineExpression().match(code);
+    if (define.hasMatch()) {
+        setFormat(int(define.capturedStart()), int(define.capturedLength()), macroDefineFormat);
+        return;
+    }
+    const QRegularExpressionMatch definition = definitionExpression().match(code);
+    if (definition.hasMatch()) {
+        setFormat(int(definition.capturedStart(1)), int(definition.capturedLength(1)), instFormat);
+        setFormat(int(definition.capturedStart(2)), int(definition.capturedLength(2)),
+                  instNameFormat);
+        return;
+    }
+
+    // Operators: the alternatives are tried in the order written and the search resumes one
+    // character after each match.
+    for (QRegularExpressionMatch op = operatorExpression().match(code); op.hasMatch();
+         op = operatorExpression().match(code, op.capturedEnd() + 1)) {
+        setFormat(int(op.capturedStart()), int(op.capturedLength()), operatorFormat);
+    }
+
+    QRegularExpressionMatchIterator words = wordExpression().globalMatch(code);
+    while (words.hasNext()) {
+        const QRegularExpressionMatch match = words.next();
+        const QString word = match.captured();
+        const int ws = int(match.capturedStart());
+        const int wl = int(match.capturedLength());
+        const QChar before = ws > 0 ? code.at(ws - 1) : QChar();
+        if (ws > 0 && (before == QLatin1Char('#') || before == QLatin1Char('$'))) {
+            setFormat(ws - 1, wl + 1, macroDefineFormat);
+        } else if (pfieldExpression().match(word).hasMatch()) {
+            setFormat(ws, wl, pfieldFormat);
+        } else if (instrumentWords.contains(word)) {
+            setFormat(ws, wl, instFormat);
+            break;
+        } else if (ws > 0 && csdTags.contains(QLatin1Char('<') + word + QLatin1Char('>'))) {
+            if (before == QLatin1Char('/'))
+                setFormat(std::max(0, ws - 2), wl + 3, csdtagFormat);
+            else
+                setFormat(ws - 1, wl + 2, csdtagFormat);
+        } else if (headerWords.contains(word)) {
+            setFormat(ws, wl, headerFormat);
+        } else if (keywords.contains(word)) {
+            setFormat(ws, wl, keywordFormat);
+        } else if (ioOpcodes.contains(word)) {
+            setFormat(ws, wl, ioFormat);
+        } else if (word.contains(QLatin1Char(':')) && !word.endsWith(QLatin1Char(':'))) {
+            const QStringList parts = word.split(QLatin1Char(':'));
+            if (parts.size() == 2) {
+                if (opcodeNames.contains(parts.first()))
+                    setFormat(ws, wl, opcodeFormat);
+            } else {
+                setFormat(ws, wl, invalidFormat);
+            }
+        } else if (udoNames.contains(word)) {
+            setFormat(ws, wl, udoFormat);
+        } else if (deprecatedOpcodes.contains(word)) {
+            setFormat(ws, wl, deprecatedFormat);
+        } else if (opcodeNames.contains(word)) {
+            setFormat(ws, wl, opcodeFormat);
+        } else if (colorVariables) {
+            const QTextCharFormat *format = nullptr;
+            if (word.startsWith(QLatin1Char('a')))
+                format = &arateFormat;
+            else if (word.startsWith(QLatin1Char('k')))
+                format = &krateFormat;
+            else if (word.startsWith(QLatin1Char('i')))
+                format = &irateFormat;
+            else if (word.startsWith(QLatin1String("ga")))
+                format = &garateFormat;
+            else if (word.startsWith(QLatin1String("gk")))
+                format = &gkrateFormat;
+            else if (word.startsWith(QLatin1String("gi")))
+                format = &girateFormat;
+            else if (word.startsWith(QLatin1Char('S')))
+                format = &stringVarFormat;
+            else if (word.startsWith(QLatin1String("gS")))
+                format = &gstringVarFormat;
+            else if (word.startsWith(QLatin1Char('f')))
+                format = &fsigFormat;
+            else if (word.startsWith(QLatin1String("gf")))
+                format = &gfsigFormat;
+            if (format)
+                setFormat(ws, wl, *format);
+        }
+    }
+
+    QRegularExpressionMatchIterator strings = quotationExpression.globalMatch(code);
+    while (strings.hasNext()) {
+        const QRegularExpressionMatch match = strings.next();
+        setFormat(int(match.capturedStart()), int(match.capturedLength()), quotationFormat);
+    }
+
+    const QRegularExpressionMatch label = labelExpression().match(code);
+    if (label.hasMatch()) {
+        setFormat(int(label.capturedStart()), int(label.capturedLength()), labelFormat);
+        return;
+    }
+
+    // Strings between "{{" and "}}", which may run across lines.
+    const QLatin1String open("{{");
+    const QLatin1String close("}}");
+    if (previousBlockState() == DoubleBraceStringOpen) {
+        const int end = int(text.indexOf(close));
+        if (end < 0) {
+            setFormat(0, len, quotationFormat);
+            setCurrentBlockState(DoubleBraceStringOpen);
+            return;
+        }
+        setFormat(0, end + 2, quotationFormat);
+        setCurrentBlockState(NoBlockOpen);
+    }
+    for (int start = int(text.indexOf(open)); start >= 0;) {
+        const int end = int(text.indexOf(close, start + 2));
+        if (end < 0) {
+            setFormat(start, len - start, quotationFormat);
+            setCurrentBlockState(DoubleBraceStringOpen);
+            return;
+        }
+        setFormat(start, end + 2 - start, quotationFormat);
+        start = int(text.indexOf(open, end + 2));
+    }
+}
+
+void Highlighter::highlightScore(const QString &text, int start, int end)
+{
+    const QRegularExpressionMatch statement = scoreStatementExpression.match(text, start);
+    if (statement.hasMatch())
+        setFormat(int(statement.capturedStart(1)), 1, scoreStatementFormat);
+    while (start < end) {
+        const QRegularExpressionMatch string = quotationExpression.match(text, start);
+        if (!string.hasMatch())
+            break;
+        setFormat(int(string.capturedStart()), int(string.capturedLength()), quotationFormat);
+        start = int(string.capturedEnd()) + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Python and HTML
+
+void Highlighter::highlightPythonBlock(const QString &text)
+{
+    static const QList<QRegularExpression> keywordExpressions = wordListExpressions(pythonKeywords);
+    for (const QRegularExpression &keyword : keywordExpressions) {
+        QRegularExpressionMatchIterator it = keyword.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), keywordFormat);
+        }
+    }
+    for (const QRegularExpression *strings :
+         {&doubleQuotedExpression(), &singleQuotedExpression()}) {
+        QRegularExpressionMatchIterator it = strings->globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), quotationFormat);
+        }
+    }
+    const QRegularExpressionMatch comment = pythonCommentExpression().match(text);
+    if (comment.hasMatch())
+        setFormat(int(comment.capturedStart()), int(comment.capturedLength()),
+                  singleLineCommentFormat);
+}
+
+void Highlighter::highlightHtmlBlock(const QString &text)
+{
+    const int len = int(text.size());
+    // A tag line ends here; it must not keep the state of an earlier colouring of this line.
+    setCurrentBlockState(NoBlockOpen);
+    if (highlightSectionTag(text))
+        return;
+
+    const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
+    const int section = data ? data->section : 0;
+    // Lines of other sections go to the Csound colouring; with an assumed html section that
+    // colouring would hand them straight back, so they stay here then.
+    if (section < 4 && defaultSection != 4) {
+        highlightCsoundBlock(text);
+        return;
+    }
+
+    static const QList<QRegularExpression> scriptWordExpressions =
+        wordListExpressions(javascriptWords);
+    for (const QRegularExpression &word : scriptWordExpressions) {
+        QRegularExpressionMatchIterator it = word.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), jsKeywordFormat);
+        }
+    }
+
+    QRegularExpressionMatchIterator tags = htmlTagExpression().globalMatch(text);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch match = tags.next();
+        setFormat(int(match.capturedStart()), int(match.capturedLength()), htmlTagFormat);
+    }
+    QRegularExpressionMatchIterator names = htmlTagNameExpression().globalMatch(text);
+    while (names.hasNext()) {
+        const QRegularExpressionMatch match = names.next();
+        setFormat(int(match.capturedStart(1)), int(match.capturedLength(1)), htmlTagNameFormat);
+    }
+    QRegularExpressionMatchIterator attributes = htmlAttributeExpression().globalMatch(text);
+    while (attributes.hasNext()) {
+        const QRegularExpressionMatch match = attributes.next();
+        setFormat(int(match.capturedStart(1)), int(match.capturedLength(1)), htmlAttributeFormat);
+    }
+
+    // Strings; their ranges decide below whether a "<!--" stands inside a string.
+    std::vector<std::pair<int, int>> stringRanges;
+    for (const QRegularExpression *strings :
+         {&doubleQuotedExpression(), &singleQuotedExpression()}) {
+        QRegularExpressionMatchIterator it = strings->globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), quotationFormat);
+            stringRanges.emplace_back(int(match.capturedStart()), int(match.capturedEnd()));
+        }
+    }
+    const auto insideString = [&stringRanges](int position) {
+        return std::any_of(stringRanges.cbegin(), stringRanges.cend(),
+                           [position](const std::pair<int, int> &range) {
+                               return position >= range.first && position < range.second;
+                           });
+    };
+
+    // A "//" comment, but not at the start of the line nor after ":" (as in "http://").
+    const QRegularExpressionMatch scriptComment = scriptCommentExpression().match(text);
+    if (scriptComment.hasMatch()) {
+        const int at = int(scriptComment.capturedStart());
+        if (at > 0 && text.at(at - 1) != QLatin1Char(':'))
+            setFormat(at, len - at, singleLineCommentFormat);
+    }
+
+    // HTML comments keep a block state of their own, apart from the "/*" comment of the
+    // Csound colouring, so an unclosed "<!--" never turns later Csound lines into a comment.
+    setCurrentBlockState(NoBlockOpen);
+    const QLatin1String commentStart("<!--");
+    const QLatin1String commentEnd("-->");
+    bool continued = previousBlockState() == HtmlCommentOpen;
+    int startIndex = continued ? 0 : int(text.indexOf(commentStart));
+    while (startIndex >= 0 && startIndex <= len) {
+        if (!continued && insideString(startIndex)) {
+            startIndex = int(text.indexOf(commentStart, startIndex + 1));
+            continue;
+        }
+        continued = false;
+        const int endIndex = int(text.indexOf(commentEnd, startIndex));
+        int commentLength;
+        if (endIndex < 0) {
+            setCurrentBlockState(HtmlCommentOpen);
+            commentLength = len - startIndex;
+        } else {
+            commentLength = endIndex + 3 - startIndex;
+        }
+        setFormat(startIndex, commentLength, multiLineCommentFormat);
+        if (endIndex < 0)
+            break;
+        startIndex = int(text.indexOf(commentStart, startIndex + commentLength));
+    }
+}
+
+void Highlighter::highlightXmlBlock(const QString &text)
+{
+    Q_UNUSED(text)
+}
+
+// ---------------------------------------------------------------------------------------------
+// Themes
+
+QColor saturateColor(QColor color, int percent)
+{
+    const int saturation = std::min(color.saturation() * percent / 100, 255);
+    return QColor::fromHsl(color.hue(), saturation, color.lightness());
+}
+
+namespace {
+
+void setTextColor(QTextCharFormat &format, const QColor &color)
+{
+    format.setForeground(QBrush(color));
+}
+
+// Copies the text colour of another format, when that format has one.
+void takeTextColor(QTextCharFormat &format, const QTextCharFormat &from)
+{
+    if (from.hasProperty(QTextFormat::ForegroundBrush))
+        format.setForeground(QBrush(from.foreground().color()));
+}
+
+void setBold(QTextCharFormat &format, bool bold = true)
+{
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+}
+
+} // namespace
+
+void Highlighter::setTheme(const QString &theme)
+{
+    if (theme == QLatin1String("none")) {
+        setTextColor(defaultFormat, Qt::black);
+        defaultFormat.setBackground(QBrush(QColor(250, 250, 250)));
+    } else if (theme == QLatin1String("classic") || theme == QLatin1String("light")
+               || theme == QLatin1String("dark")) {
+        applyThemeTable(theme);
+    } else {
+        qDebug() << "Theme" << theme << "not defined, using default";
+        setTheme(QStringLiteral("classic"));
+        return;
+    }
+    applyCommonThemePart();
+    this->theme = theme;
+    rehighlight();
+}
+
+void Highlighter::applyThemeTable(const QString &name)
+{
+    const bool classic = name == QLatin1String("classic");
+    const bool light = name == QLatin1String("light");
+    const auto pick = [classic, light](const char *c, const char *l, const char *d) {
+        return QColor(QLatin1String(classic ? c : light ? l : d));
+    };
+
+    if (classic) {
+        setTextColor(defaultFormat, Qt::black);
+        defaultFormat.setBackground(QBrush(QColor(250, 250, 250)));
+    } else {
+        setTextColor(defaultFormat, pick("", "#030303", "#FBFBFB"));
+        defaultFormat.setBackground(QBrush(pick("", "#F9F9F9", "#161616")));
+    }
+
+    setTextColor(instFormat, pick("purple", "#82387B", "#B268AB"));
+    setBold(instFormat);
+    setTextColor(keywordFormat, pick("#E65100", "#D64100", "#FF9800"));
+    setBold(keywordFormat);
+    if (classic) {
+        setTextColor(headerFormat, QColor(QLatin1String("brown")));
+        setBold(headerFormat);
+    } else {
+        headerFormat = keywordFormat;
+    }
+    setTextColor(opcodeFormat, pick("blue", "#303F9F", "#4FC3F7"));
+    setBold(opcodeFormat);
+
+    if (classic) {
+        deprecatedFormat = opcodeFormat;
+    } else if (light) {
+        setTextColor(deprecatedFormat, QColor(QLatin1String("#880000")));
+        deprecatedFormat.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    } else {
+        setTextColor(deprecatedFormat, saturateColor(opcodeFormat.foreground().color(), 50));
+        deprecatedFormat.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        deprecatedFormat.setUnderlineColor(QColor(QLatin1String("#880000")));
+    }
+
+    setTextColor(singleLineCommentFormat, pick("green", "#8F8F7F", "#856CB0"));
+    singleLineCommentFormat.setFontItalic(true);
+
+    if (classic) {
+        doubleSemicolonCommentFormat = singleLineCommentFormat;
+    } else if (light) {
+        doubleSemicolonCommentFormat.setBackground(QBrush(QColor(QLatin1String("#FFFFA0"))));
+        setTextColor(doubleSemicolonCommentFormat,
+                     singleLineCommentFormat.foreground().color().darker(150));
+    } else {
+        doubleSemicolonCommentFormat.setBackground(
+            QBrush(defaultFormat.background().color().lighter(140)));
+        setTextColor(doubleSemicolonCommentFormat,
+                     singleLineCommentFormat.foreground().color().lighter(175));
+    }
+
+    setTextColor(macroDefineFormat, pick("green", "#00695C", "#F06292"));
+    setBold(macroDefineFormat);
+    setBold(pfieldFormat);
+
+    setTextColor(irateFormat, pick("darkCyan", "#303F9F", "#FFFFFF"));
+    setTextColor(krateFormat, pick("darkCyan", "#10796C", "#66EEBB"));
+    setTextColor(arateFormat, pick("darkCyan", "#B71C1C", "#F75C5C"));
+    setBold(arateFormat);
+    if (classic)
+        setTextColor(fsigFormat, Qt::gray);
+    else
+        setTextColor(fsigFormat, pick("", "#Ad1457", "#BD2467"));
+    setBold(fsigFormat);
+    setTextColor(instNameFormat, pick("#880E4F", "#F50057", "#D298FB"));
+    setBold(instNameFormat);
+    if (classic)
+        setTextColor(quotationFormat, Qt::red);
+    else
+        setTextColor(quotationFormat, pick("", "#827717", "#91FF55"));
+
+    if (classic || light)
+        setTextColor(labelFormat, QColor(205, 92, 92));
+    else
+        takeTextColor(labelFormat, instFormat);
+    setBold(labelFormat);
+    if (!classic)
+        labelFormat.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+
+    if (classic || light)
+        setTextColor(stringVarFormat, Qt::darkYellow);
+    else
+        takeTextColor(stringVarFormat, quotationFormat);
+    setBold(stringVarFormat, classic);
+
+    if (classic)
+        setTextColor(multiLineCommentFormat, QColor(QLatin1String("green")));
+    else
+        takeTextColor(multiLineCommentFormat, quotationFormat);
+
+    if (classic) {
+        ioFormat = opcodeFormat;
+    } else {
+        setTextColor(ioFormat, pick("", "#8844BB", "#FFD54F"));
+        setBold(ioFormat);
+    }
+
+    if (classic) {
+        udoFormat = opcodeFormat;
+    } else if (light) {
+        udoFormat = opcodeFormat;
+        setTextColor(udoFormat, opcodeFormat.foreground().color().darker(150));
+    } else {
+        takeTextColor(udoFormat, opcodeFormat);
+        setBold(udoFormat, false);
+    }
+
+    if (classic) {
+        setTextColor(csdtagFormat, QColor(QLatin1String("brown")));
+        setBold(csdtagFormat);
+    } else {
+        takeTextColor(csdtagFormat, instFormat);
+    }
+
+    if (classic)
+        operatorFormat = defaultFormat;
+    else if (light)
+        takeTextColor(operatorFormat, instFormat);
+    else
+        takeTextColor(operatorFormat, instNameFormat);
+
+    if (classic) {
+        scoreStatementFormat = opcodeFormat;
+    } else {
+        takeTextColor(scoreStatementFormat, opcodeFormat);
+        setBold(scoreStatementFormat);
+    }
+}
+
+void Highlighter::applyCommonThemePart()
+{
+    takeTextColor(girateFormat, irateFormat);
+    girateFormat.setFontItalic(true);
+    takeTextColor(gkrateFormat, krateFormat);
+    gkrateFormat.setFontItalic(true);
+    takeTextColor(garateFormat, arateFormat);
+    garateFormat.setFontWeight(arateFormat.hasProperty(QTextFormat::FontWeight)
+                                   ? arateFormat.fontWeight()
+                                   : int(QFont::Normal));
+    garateFormat.setFontItalic(true);
+    takeTextColor(gfsigFormat, fsigFormat);
+    gfsigFormat.setFontWeight(fsigFormat.hasProperty(QTextFormat::FontWeight)
+                                  ? fsigFormat.fontWeight()
+                                  : int(QFont::Normal));
+    gfsigFormat.setFontItalic(true);
+    takeTextColor(gstringVarFormat, stringVarFormat);
+    setBold(gstringVarFormat);
+    gstringVarFormat.setFontItalic(true);
+    takeTextColor(invalidFormat, deprecatedFormat);
+    invalidFormat.setFontStrikeOut(true);
+    setBold(doubleSemicolonCommentFormat);
+    if (headerFormat.hasProperty(QTextFormat::ForegroundBrush))
+        setTextColor(csOptionsFormat,
+                     saturateColor(headerFormat.foreground().color().lighter(150), 150));
+    htmlTagFormat = csdtagFormat;
+    htmlTagNameFormat = arateFormat;
+    htmlAttributeFormat = irateFormat;
+    jsKeywordFormat = krateFormat;
+}
+
+QTextCharFormat Highlighter::getFormat(QString name)
+{
+    if (name.isEmpty() || name == QLatin1String("default"))
+        return defaultFormat;
+    if (name == QLatin1String("csdtag"))
+        return csdtagFormat;
+    if (name == QLatin1String("inst"))
+        return instFormat;
+    if (name == QLatin1String("keyword"))
+        return keywordFormat;
+    if (name == QLatin1String("opcode"))
+        return opcodeFormat;
+    if (name == QLatin1String("singleLineComment"))
+        return singleLineCommentFormat;
+    if (name == QLatin1String("macroDefine"))
+        return macroDefineFormat;
+    if (name == QLatin1String("pfield"))
+        return pfieldFormat;
+    QTextCharFormat format;
+    format.setForeground(QBrush(QColor(QLatin1String("black"))));
+    format.setBackground(QBrush(QColor(250, 250, 250)));
+    return format;
+}

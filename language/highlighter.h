@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QSyntaxHighlighter>
+#include <QTextBlockUserData>
+#include <QTextCharFormat>
+
+class QTextDocument;
+
+/// One parenthesis of a line, recorded by the highlighter. A plain record.
+struct ParenthesisInfo
+{
+    char character = '('; ///< '(' or ')'
+    int position = 0;     ///< index in the line's text (UTF-16 code units)
+};
+
+/// The per-line record the highlighter attaches to every line it colours: the csd section of
+/// the line and its parentheses in ascending position. Owned by the text document once
+/// attached. GUI thread only.
+class TextBlockData : public QTextBlockUserData
+{
+public:
+    TextBlockData();
+    ~TextBlockData() override;
+    TextBlockData(const TextBlockData &) = delete;
+    TextBlockData &operator=(const TextBlockData &) = delete;
+
+    /// A copy of the list of the line's parentheses, sorted by position. The entries stay
+    /// owned by this record.
+    QList<ParenthesisInfo *> parentheses() const;
+    /// Takes ownership of info and puts it before the first entry whose position is greater
+    /// than or equal to its own (at the end when there is none).
+    void insert(ParenthesisInfo *info);
+    /// Releases every recorded parenthesis.
+    void clearParentheses();
+
+    /// csd section of the line: 0 other, 1 CsOptions, 2 CsInstruments, 3 CsScore, 4 html.
+    int section = 0;
+    /// The line's parentheses in ascending position; owned.
+    QList<ParenthesisInfo *> parenthesisList;
+};
+
+/// Derives a colour: the hue, the saturation scaled by percent/100 (at most 255) and the
+/// HSL lightness of color, fully opaque.
+QColor saturateColor(QColor color, int percent);
+
+/// Colours one editor's text document: Csound (.csd, .orc, .udo, .sco, .inc), Python and
+/// HTML, with four colour themes ("none", "classic", "light", "dark"), and records every
+/// line's csd section and parentheses in a TextBlockData. GUI thread only.
+///
+/// Block states kept per line: 0 nothing open, 1 a "/*" comment open, 2 a "{{" string open,
+/// 3 an HTML "<!--" comment open (kept apart from 1 so that an unclosed HTML comment never
+/// turns the following Csound lines into a comment); -1 for a line never coloured.
+class Highlighter : public QSyntaxHighlighter
+{
+    Q_OBJECT
+    friend class tst_Highlighter;
+
+public:
+    /// Block states.
+    enum BlockState {
+        NoBlockOpen = 0,
+        CommentOpen = 1,
+        DoubleBraceStringOpen = 2,
+        HtmlCommentOpen = 3,
+    };
+
+    /// Builds the word lists and patterns; the document may be null and attached later
+    /// with setDocument(). Every format starts empty until setTheme().
+    explicit Highlighter(QTextDocument *parent = nullptr);
+    ~Highlighter() override;
+
+    /// Fills the formats from the named theme ("none", "classic", "light", "dark"; an
+    /// unknown name gives "classic") and re-colours the whole document. Formats are never
+    /// cleared: a property a theme does not set keeps its earlier value.
+    void setTheme(const QString &theme);
+    /// A copy of the format with that name ("" or "default", "csdtag", "inst", "keyword",
+    /// "opcode", "singleLineComment", "macroDefine", "pfield"); any other name gives a new
+    /// format, black on rgb(250, 250, 250).
+    QTextCharFormat getFormat(QString name);
+    /// Stores the catalogue's opcode names (in catalogue order) and their set.
+    void setOpcodeNameList(QList<QString> list);
+    /// Sets the document kind (an editor_mode_t value): 0, 3, 4, 5 Csound; 1 Python;
+    /// 6 HTML; any other value no colouring. Does not re-colour.
+    void setMode(int mode);
+    /// Colour variables by their type prefix. Does not re-colour.
+    void setColorVariables(bool color);
+    /// Replaces the names of the document's user-defined opcodes. Does not re-colour.
+    void setUDOs(QList<QString> udos);
+    /// Whether the opcode name set holds the name (case-sensitive).
+    bool isOpcode(QString name);
+    /// Index of the name in the opcode name list by halving between first and last
+    /// (inclusive; last -1 is the last entry); assumes an ascending list. -1 when absent.
+    int findOpcode(QString opcodeName, int start = 0, int end = -1);
+    /// The name of the applied theme; empty before the first setTheme().
+    QString themeName() const { return theme; }
+
+    /// Colour score statements inside the score section; written directly by the document
+    /// page. True after construction.
+    bool scoreSyntaxHighlighting = true;
+    /// Section assumed in addition to each line's own: 0 (none) or 2 (orchestra, for the
+    /// orchestra editor of the split view). Written directly by the editor view.
+    int defaultSection = 0;
+    /// The same switch under the name the editor views use.
+    int &fixedSection = defaultSection;
+
+protected:
+    void highlightBlock(const QString &text) override;
+    void highlightCsoundBlock(const QString &text);
+    void highlightScore(const QString &text, int start, int end);
+    void highlightPythonBlock(const QString &text);
+    void highlightHtmlBlock(const QString &text);
+    void highlightXmlBlock(const QString &text);
+
+private:
+    /// Applies a section tag found on the line to its record; returns whether there was one.
+    bool highlightSectionTag(const QString &text);
+    void applyThemeTable(const QString &name);
+    void applyCommonThemePart();
+
+    QRegularExpression commentStartExpression;
+    QRegularExpression commentEndExpression;
+    QRegularExpression scoreStatementExpression;
+    QRegularExpression quotationExpression;
+
+    QTextCharFormat csdtagFormat;
+    QTextCharFormat instFormat;
+    QTextCharFormat headerFormat;
+    QTextCharFormat irateFormat;
+    QTextCharFormat krateFormat;
+    QTextCharFormat arateFormat;
+    QTextCharFormat girateFormat;
+    QTextCharFormat gkrateFormat;
+    QTextCharFormat garateFormat;
+    QTextCharFormat stringVarFormat;
+    QTextCharFormat gstringVarFormat;
+    QTextCharFormat fsigFormat;
+    QTextCharFormat gfsigFormat;
+    QTextCharFormat opcodeFormat;
+    QTextCharFormat udoFormat;
+    QTextCharFormat macroDefineFormat;
+    QTextCharFormat pfieldFormat;
+    QTextCharFormat singleLineCommentFormat;
+    QTextCharFormat doubleSemicolonCommentFormat;
+    QTextCharFormat multiLineCommentFormat;
+    QTextCharFormat quotationFormat;
+    QTextCharFormat instNameFormat;
+    QTextCharFormat ioFormat;
+    QTextCharFormat deprecatedFormat;
+    QTextCharFormat operatorFormat;
+    QTextCharFormat scoreStatementFormat;
+    QTextCharFormat invalidFormat;
+    QTextCharFormat labelFormat;
+    QTextCharFormat csOptionsFormat;
+    QTextCharFormat defaultFormat;
+
+    QList<QString> csdTags;
+    QList<QString> headerWords;
+    QList<QString> instrumentWords;
+    QList<QString> keywords;
+    QList<QString> javascriptWords;
+    QList<QString> ioOpcodes;
+    QSet<QString> deprecatedOpcodes;
+    QList<QString> pythonKeywords;
+    QTextCharFormat keywordFormat;
+    QRegularExpression csOptionsExpression;
+    QList<QString> opcodeNameList;
+    QSet<QString> opcodeNames;
+    bool colorVariables = true;
+    int mode = 0;
+    QString theme;
+    QTextCharFormat jsKeywordFormat;
+    QTextCharFormat htmlTagFormat;
+    QTextCharFormat htmlAttributeFormat;
+    QTextCharFormat htmlTagNameFormat;
+    QList<QString> udoNames;
+};
