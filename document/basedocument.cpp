@@ -1,0 +1,299 @@
+#include "basedocument.h"
+
+#include "document/baseview.h"
+#include "document/csdtext.h"
+
+#include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
+#include "engine/csounduserdata.h"
+#include "panel/widgetlayout.h"
+#include "widgets/vornbutton.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QThread>
+#include <QWidget>
+
+BaseDocument::BaseDocument(QWidget *parent, OpEntryParser *parser, ConfigLists *lists)
+    : QObject(parent)
+    , opcodeParser(parser)
+{
+    engine = new CsoundEngine(lists);
+    // The derived class's override is not in effect yet: this is always the base version.
+    widgetLayouts.append(BaseDocument::newWidgetLayout());
+    engine->setWidgetLayout(widgetLayouts.first());
+    console = new ConsoleWidget();
+    console->setReadOnly(true);
+    // The document's console is the engine's first: its error lists mark the error lines.
+    engine->registerConsole(console);
+    connect(console, &ConsoleWidget::keyPressed, engine, &CsoundEngine::keyPressForCsound);
+    connect(console, &ConsoleWidget::keyReleased, engine, &CsoundEngine::keyReleaseForCsound);
+    panelMidiEnabled = true;
+}
+
+BaseDocument::~BaseDocument()
+{
+    // The engine goes first: a running performance writes into the panels until it is
+    // stopped, so they may only be deleted after that.
+    engine->disconnect();
+    engine->stop();
+    delete engine;
+    engine = nullptr;
+    while (!widgetLayouts.isEmpty()) {
+        WidgetLayout *panel = widgetLayouts.takeLast();
+        panel->hide();
+        delete panel;
+    }
+    // The main window normally puts the console into its console dock, which keeps it. One
+    // that nobody took would otherwise be lost.
+    if (console && !console->parent())
+        delete console;
+}
+
+void BaseDocument::loadTextString(QString &text)
+{
+    setTextString(text);
+    if (view)
+        view->clearUndoRedoStack();
+}
+
+void BaseDocument::setFileName(QString name)
+{
+    fileName = name;
+    if (view)
+        view->setFileType(editorModeForFileName(name));
+}
+
+WidgetLayout *BaseDocument::newWidgetLayout()
+{
+    auto *panel = new WidgetLayout(nullptr);
+    panel->setWindowFlags(panel->windowFlags() | Qt::Window);
+    connect(panel, &WidgetLayout::queueEventSignal, this,
+            [this](const QString &line) { queueEvent(line); });
+    connect(panel, &WidgetLayout::registerButton, this, &BaseDocument::registerButton);
+    return panel;
+}
+
+QString BaseDocument::getFullText()
+{
+    QString text = view ? view->getFullText() : QString();
+    // A document that carries no panel gets none written, and its live panel is left as it
+    // is: writing the text must never change the document.
+    if (CsdText::carriesPanel(fileName)) {
+        text += getWidgetsText();
+        text += getPresetsText();
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void BaseDocument::widgetsVisible(bool visible)
+{
+    for (WidgetLayout *panel : std::as_const(widgetLayouts)) {
+        panel->setVisible(visible);
+        panel->raise();
+    }
+}
+
+void BaseDocument::setFlags(int flags)
+{
+    engine->getUserData()->flags = flags;
+}
+
+void BaseDocument::setAppProperties(AppProperties properties)
+{
+    if (view)
+        view->setAppProperties(properties);
+}
+
+AppProperties BaseDocument::getAppProperties() const
+{
+    return view ? view->getAppProperties() : AppProperties();
+}
+
+WidgetLayout *BaseDocument::getWidgetLayout() const
+{
+    return widgetLayouts.isEmpty() ? nullptr : widgetLayouts.first();
+}
+
+QString BaseDocument::getBasicText() const
+{
+    return view ? view->getBasicText() : QString();
+}
+
+QString BaseDocument::getOrc() const
+{
+    return view ? view->getOrc() : QString();
+}
+
+QString BaseDocument::getSco() const
+{
+    return view ? view->getSco() : QString();
+}
+
+QString BaseDocument::getOptionsText() const
+{
+    return view ? view->getOptionsText() : QString();
+}
+
+QString BaseDocument::getWidgetsText() const
+{
+    return CsdText::reindentXml(widgetLayouts.first()->getWidgetsText(), 1);
+}
+
+QString BaseDocument::getPresetsText() const
+{
+    return widgetLayouts.first()->getPresetsText();
+}
+
+int BaseDocument::parseAndRemoveWidgetText(QString &text)
+{
+    const CsdText::WidgetText found = CsdText::takeWidgetText(text);
+    WidgetLayout *panel = widgetLayouts.first();
+    if (found.panels.isEmpty()) {
+        if (!found.panelsComplete)
+            return 0; // only a broken panel: nothing is loaded, not even the default
+        panel->loadXmlWidgets(CsdText::defaultPanelText());
+        panel->markHistory();
+        if (!found.presets.isEmpty())
+            panel->loadXmlPresets(found.presets);
+        return 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    // One panel per document: later blocks are gone from the text and not loaded.
+    panel->loadXmlWidgets(found.panels.first());
+    qDebug() << "BaseDocument::parseAndRemoveWidgetText: panel loaded in" << timer.elapsed()
+             << "ms";
+    panel->markHistory();
+    if (!found.presets.isEmpty())
+        panel->loadXmlPresets(found.presets);
+    if (!found.panelsComplete || !found.presetsComplete)
+        return 0;
+    return int(found.panels.size());
+}
+
+bool BaseDocument::isModified() const
+{
+    if (m_modified)
+        return true;
+    for (WidgetLayout *panel : widgetLayouts) {
+        if (panel->isModified())
+            return true;
+    }
+    return false;
+}
+
+int BaseDocument::play(CsoundOptions *options)
+{
+    while (runState == Stopping) {
+        qDebug() << "BaseDocument::play: Stopping, waiting";
+        QThread::msleep(100);
+    }
+    {
+        QMutexLocker locker(&runMutex);
+        runState = Starting;
+        if (!engine->isRunning()) {
+            // Values pending from the last run and stale graphs go before the new run.
+            for (WidgetLayout *panel : std::as_const(widgetLayouts)) {
+                panel->flush();
+                panel->clearGraphs();
+            }
+        }
+        runState = Idle;
+    }
+    return engine->play(options); // not under the lock: the engine takes its own
+}
+
+void BaseDocument::pause()
+{
+    engine->pause();
+}
+
+void BaseDocument::stop()
+{
+    if (!engine->isRunning()) {
+        qDebug() << "BaseDocument::stop: Csound is not running";
+        return;
+    }
+    if (runState == Starting) {
+        qDebug() << "BaseDocument::stop: Asked to stop, but we are already starting";
+        return;
+    }
+    if (runState == Stopping) {
+        qDebug() << "BaseDocument::stop: Already stopping";
+        return;
+    }
+    QMutexLocker locker(&runMutex);
+    runState = Stopping;
+    engine->stop(); // joins the performance thread
+    for (WidgetLayout *panel : std::as_const(widgetLayouts))
+        panel->engineStopped();
+    runState = Idle;
+}
+
+int BaseDocument::record(int mode)
+{
+    return engine->startRecording(mode, QStringLiteral("output.wav"));
+}
+
+void BaseDocument::stopRecording()
+{
+    engine->stopRecording();
+}
+
+void BaseDocument::queueEvent(QString line, int delay)
+{
+    engine->queueEvent(line, delay);
+}
+
+void BaseDocument::setModified(bool mod)
+{
+    if (mod) {
+        m_modified = true;
+        emit modified();
+        return;
+    }
+    emit unmodified();
+    m_modified = false;
+    for (WidgetLayout *panel : std::as_const(widgetLayouts))
+        panel->setModified(false);
+}
+
+void BaseDocument::setView(BaseView *newView)
+{
+    if (view)
+        disconnect(view, nullptr, this, nullptr);
+    view = newView;
+    if (view) {
+        connect(view, &BaseView::sectionEdited, this, &BaseDocument::onSectionEdited);
+        view->setFileType(editorModeForFileName(fileName));
+    }
+}
+
+void BaseDocument::readTextIntoView(QString &text)
+{
+    if (CsdText::carriesPanel(fileName))
+        parseAndRemoveWidgetText(text);
+    if (view)
+        view->setFullText(text, true);
+}
+
+QString BaseDocument::composeFileText()
+{
+    QString text = BaseDocument::getFullText();
+    if (oldFormat && CsdText::carriesPanel(fileName)) {
+        // Legacy blocks already in the text would otherwise be joined by a fresh set on every
+        // save; the ones written now replace them.
+        text = CsdText::removeLegacyBlocks(text);
+        text +=
+            CsdText::legacyText(macOptions, widgetLayouts.first()->getMacWidgetsText(), macPresets);
+    }
+    return CsdText::changeLineEndings(text, lineEnding);
+}
+
+void BaseDocument::onSectionEdited()
+{
+    setModified(true);
+}

@@ -1,0 +1,623 @@
+#include "baseview.h"
+
+#include "filebeditor.h"
+#include "scoreeditor.h"
+#include "texteditlinenumbers.h"
+#include "texteditor.h"
+
+#include "language/opentryparser.h"
+
+#include <QDebug>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStackedLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+/// The editor's text as it was given: like QTextEdit::toPlainText, but non-breaking spaces
+/// and line separators stay what they are (toPlainText turns them into blanks and line
+/// feeds, which would change a file's bytes on every save).
+QString plainTextOf(const QTextEdit *editor)
+{
+    QString text = editor->document()->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // beginning of a frame
+        case 0xfdd1: // end of a frame
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+/// Replaces the editor's text without keeping an undo step for it.
+void setTextWithoutUndo(QTextEdit *editor, const QString &text)
+{
+    QTextDocument *document = editor->document();
+    document->setUndoRedoEnabled(false);
+    editor->setPlainText(text);
+    document->setUndoRedoEnabled(true);
+}
+
+void setEditorColors(QWidget *editor, const QColor &windowText, const QColor &base,
+                     const QColor &text)
+{
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::WindowText, windowText);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    editor->setPalette(palette);
+}
+
+/// One csd section of the split view: the section with the line feed after its end tag is
+/// taken out of `text` (every occurrence of it), and its inner text returned.
+QString takeSection(QString &text, const QString &tag)
+{
+    const QString openTag = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString closeTag = QLatin1String("</") + tag + QLatin1Char('>');
+    const int open = text.indexOf(openTag);
+    const int close = text.indexOf(closeTag);
+    if (open < 0 || close < 0 || close + closeTag.size() <= open + openTag.size())
+        return QString();
+    int end = close + closeTag.size();
+    if (end < text.size() && text.at(end) == QLatin1Char('\n'))
+        ++end;
+    const QString section = text.mid(open, end - open);
+    QString inner = text.mid(open + openTag.size(), close - open - openTag.size());
+    if (inner.startsWith(QLatin1Char('\n')))
+        inner.remove(0, 1);
+    text.remove(section);
+    return inner;
+}
+
+} // namespace
+
+BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
+    : QScrollArea(parent)
+    , highlighter(static_cast<QTextDocument *>(nullptr))
+    , opcodeParser(parser)
+{
+    mainEditor = new TextEditLineNumbers(this);
+    orcEditor = new TextEditor(this);
+    scoreEditor = new ScoreEditor(this);
+    optionsEditor = new TextEditor(this);
+    mainEditor->setProperty("name", "mainEditor");
+    orcEditor->setProperty("name", "orcEditor");
+    scoreEditor->setProperty("name", "scoreEditor");
+    optionsEditor->setProperty("name", "optionsEditor");
+
+    const QColor grey(200, 200, 200);
+    optionsEditor->setMaximumHeight(60);
+    setEditorColors(optionsEditor, QColor("darkRed"), grey, QColor("darkGreen"));
+
+    filebEditor = new FileBEditor(this);
+
+    otherEditor = new TextEditor(this);
+    setEditorColors(otherEditor, QColor("darkGreen"), grey, QColor("darkGreen"));
+    otherCsdEditor = new TextEditor(this);
+    setEditorColors(otherCsdEditor, QColor("gray"), grey, QColor("gray"));
+    widgetEditor = new TextEditor(this);
+    appEditor = new TextEditor(this);
+
+    editors = {mainEditor,  orcEditor,      scoreEditor,  optionsEditor, filebEditor,
+               otherEditor, otherCsdEditor, widgetEditor, appEditor};
+    // Object names as well, so that callers and tests can find a section's editor.
+    const QStringList names = {"mainEditor",     "orcEditor",    "scoreEditor",
+                               "optionsEditor",  "filebEditor",  "otherEditor",
+                               "otherCsdEditor", "widgetEditor", "appEditor"};
+    for (int i = 0; i < editors.size(); ++i)
+        editors[i]->setObjectName(names.at(i));
+
+    splitter = new QSplitter(this);
+    splitter->setOrientation(Qt::Vertical);
+    splitter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    splitter->setContextMenuPolicy(Qt::NoContextMenu);
+    // The editors go into the splitter in list order; a derived view that adds them again
+    // keeps that order.
+    for (QWidget *editor : std::as_const(editors))
+        splitter->addWidget(editor);
+    auto *layout = new QStackedLayout(this); // becomes the view's layout
+    layout->addWidget(splitter);
+
+    fileType = CsdMode;
+    if (opcodeParser)
+        highlighter.setOpcodeNameList(opcodeParser->opcodeNameList(false));
+    highlighter.setDocument(mainEditor->document());
+    viewMode = 0;
+    appProperties.used = false;
+
+    // In the split view every section editor's change is an edit of the document; the main
+    // editor's changes are the derived view's business.
+    for (TextEditor *editor :
+         {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
+        connect(editor, &QTextEdit::textChanged, this,
+                [this, editor] { onSectionEditorChanged(editor); });
+    connect(scoreEditor, &ScoreEditor::textChanged, this, &BaseView::onSectionTextChanged);
+    connect(filebEditor, &FileBEditor::filesChanged, this, &BaseView::onSectionTextChanged);
+
+    hideAllEditors();
+    mainEditor->show();
+}
+
+BaseView::~BaseView()
+{
+    // The editors go with their Qt parent; their change signals must not reach a half
+    // destroyed view.
+    for (QWidget *editor : std::as_const(editors))
+        editor->disconnect(this);
+    highlighter.setDocument(nullptr);
+}
+
+void BaseView::setFileType(editor_mode_t type)
+{
+    highlighter.setMode(type);
+    fileType = type;
+}
+
+void BaseView::setViewMode(int mode)
+{
+    if (mode == viewMode)
+        return;
+    const QString text = getFullText();
+    viewMode = mode;
+    setFullText(text, false);
+    hideAllEditors();
+    if (!isSplitView()) {
+        mainEditor->show();
+        // The single view's text carries its own section tags: no section is assumed.
+        highlighter.fixedSection = 0;
+        highlighter.setDocument(mainEditor->document());
+        return;
+    }
+    highlighter.setDocument(orcEditor->document());
+    highlighter.fixedSection = 2;
+    for (int i = 1; i < editors.size(); ++i)
+        editors.at(i)->setVisible(mode & (1 << i));
+    if (mode & 2) {
+        const QTextCharFormat format = highlighter.getFormat("default");
+        // Before a theme is applied the format holds no colours: the editor keeps its own
+        // rather than turning black on black.
+        QPalette palette = orcEditor->palette();
+        if (format.hasProperty(QTextFormat::BackgroundBrush))
+            palette.setColor(QPalette::Base, format.background().color());
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            palette.setColor(QPalette::Text, format.foreground().color());
+        orcEditor->setPalette(palette);
+    }
+}
+
+QList<QTextEdit *> BaseView::textEditors() const
+{
+    return {mainEditor,     orcEditor,    optionsEditor, otherEditor,
+            otherCsdEditor, widgetEditor, appEditor};
+}
+
+void BaseView::setFont(const QFont &font)
+{
+    for (QTextEdit *editor : textEditors())
+        editor->setFont(font);
+    scoreEditor->setFontPointSize(font.pointSize());
+}
+
+void BaseView::setFontPointSize(float size)
+{
+    for (QTextEdit *editor : textEditors()) {
+        QFont font = editor->font();
+        font.setPointSizeF(size);
+        editor->setFont(font);
+    }
+    scoreEditor->setFontPointSize(size);
+}
+
+void BaseView::setTabStopWidth(int width)
+{
+    for (QTextEdit *editor : textEditors())
+        editor->setTabStopDistance(width);
+    scoreEditor->setTabStopWidth(width);
+}
+
+void BaseView::setTabIndents(bool on)
+{
+    mainEditor->tabIndents = on;
+}
+
+void BaseView::setLineWrapMode(QTextEdit::LineWrapMode mode)
+{
+    for (QTextEdit *editor : textEditors())
+        editor->setLineWrapMode(mode);
+    scoreEditor->setLineWrapMode(mode);
+}
+
+void BaseView::setColorVariables(bool on)
+{
+    highlighter.setColorVariables(on);
+}
+
+void BaseView::setTextColor(QColor text)
+{
+    // The style sheet goes first: a widget under a style sheet does not take a palette.
+    mainEditor->setStyleSheet(QString());
+    QPalette palette = mainEditor->palette();
+    palette.setBrush(QPalette::Text, QBrush(text));
+    mainEditor->setPalette(palette);
+}
+
+void BaseView::setBackgroundColor(QColor background)
+{
+    mainEditor->setStyleSheet(QString());
+    QPalette palette = mainEditor->palette();
+    palette.setBrush(QPalette::Base, QBrush(background));
+    mainEditor->setPalette(palette);
+}
+
+void BaseView::setColors(QColor text, QColor background)
+{
+    mainEditor->setStyleSheet(QString());
+    QPalette palette = mainEditor->palette();
+    palette.setBrush(QPalette::Text, QBrush(text));
+    palette.setBrush(QPalette::Base, QBrush(background));
+    mainEditor->setPalette(palette);
+}
+
+void BaseView::showLineArea(bool visible)
+{
+    mainEditor->setLineAreaVisible(visible);
+}
+
+void BaseView::toggleLineArea()
+{
+    showLineArea(!mainEditor->isLineAreaVisible());
+}
+
+void BaseView::toggleParameterMode()
+{
+    mainEditor->parameterMode = !mainEditor->parameterMode;
+    mainEditor->setCursorWidth(mainEditor->parameterMode ? 8 : 1);
+}
+
+void BaseView::hideAllEditors()
+{
+    for (QWidget *editor : std::as_const(editors))
+        editor->hide();
+    for (int i = 0; i < 9; ++i) {
+        if (QSplitterHandle *handle = splitter->handle(i))
+            handle->hide();
+    }
+}
+
+void BaseView::clearUndoRedoStack()
+{
+    if (!isSplitView()) {
+        mainEditor->document()->setModified(false);
+        return;
+    }
+    for (TextEditor *editor :
+         {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
+        editor->document()->setModified(false);
+    scoreEditor->clearUndoRedoStacks();
+    filebEditor->clearUndoRedoStacks();
+}
+
+QString BaseView::getFileB() const
+{
+    return filebEditor->toPlainText(true);
+}
+
+void BaseView::clearFileBText()
+{
+    filebEditor->clear();
+}
+
+bool BaseView::appendFileBText(const QString &block)
+{
+    return filebEditor->appendText(block);
+}
+
+void BaseView::setBase64EncoderPath(const QString &path)
+{
+    filebEditor->setEncoderPath(path);
+}
+
+QString BaseView::getExtraText() const
+{
+    return plainTextOf(otherEditor);
+}
+
+QString BaseView::getExtraCsdText() const
+{
+    return plainTextOf(otherCsdEditor);
+}
+
+void BaseView::setAppText(const QString &text)
+{
+    appEditor->setPlainText(text);
+}
+
+void BaseView::setFullText(QString text, bool moveToStart)
+{
+    filebEditor->clear();
+
+    // Embedded files. A block that cannot be read stays in the text, and the search goes on
+    // after it, so that no file is lost.
+    const QLatin1String fileStart("<CsFileB ");
+    const QLatin1String fileEnd("</CsFileB>");
+    int from = 0;
+    while (true) {
+        const int start = text.indexOf(fileStart, from);
+        const int end = text.indexOf(fileEnd, from);
+        if (start < 0 || end < 0)
+            break;
+        if (end < start) {
+            qDebug() << "File corrupt, not loading remaining CsFileB sections.";
+            break;
+        }
+        int blockEnd = end + fileEnd.size();
+        if (blockEnd < text.size() && text.at(blockEnd) == QLatin1Char('\n'))
+            ++blockEnd;
+        const QString block = text.mid(start, blockEnd - start);
+        if (filebEditor->appendText(block)) {
+            text.remove(start, blockEnd - start);
+            from = start;
+        } else {
+            qDebug() << "BaseView::setFullText unreadable CsFileB block kept in the text";
+            from = blockEnd;
+        }
+    }
+
+    // The application section.
+    const QLatin1String appOpen("<CsApp>");
+    const QLatin1String appClose("</CsApp>");
+    const int appStart = text.indexOf(appOpen);
+    const int appEnd = appStart < 0 ? -1 : text.indexOf(appClose, appStart);
+    if (appStart >= 0 && appEnd >= 0) {
+        int sectionEnd = appEnd + appClose.size();
+        if (sectionEnd < text.size() && text.at(sectionEnd) == QLatin1Char('\n'))
+            ++sectionEnd;
+        const QString section = text.mid(appStart, sectionEnd - appStart);
+        text.remove(section);
+        if (!appProperties.readCsAppSection(section)) {
+            // Not well-formed: the section is gone from the text and the record keeps its
+            // values (the reader has logged it).
+        }
+    }
+
+    loadingText = true;
+    if (!isSplitView()) {
+        QTextDocument *document = mainEditor->document();
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document);
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        if (moveToStart)
+            mainEditor->moveCursor(QTextCursor::Start);
+        document->setUndoRedoEnabled(true);
+    } else {
+        const QString orc = takeSection(text, "CsInstruments");
+        const QString sco = takeSection(text, "CsScore");
+        const QString options = takeSection(text, "CsOptions");
+        const QString otherCsd = takeSection(text, "CsoundSynthesizer");
+        setTextWithoutUndo(orcEditor, orc);
+        scoreEditor->setPlainText(sco);
+        setTextWithoutUndo(optionsEditor, options);
+        optionsEditor->moveCursor(QTextCursor::Start);
+        setTextWithoutUndo(otherCsdEditor, otherCsd);
+        otherCsdEditor->moveCursor(QTextCursor::Start);
+        setTextWithoutUndo(otherEditor, text);
+        otherEditor->moveCursor(QTextCursor::Start);
+    }
+    loadingText = false;
+}
+
+QString BaseView::getFullText() const
+{
+    QString text;
+    const QString files = filebEditor->toPlainText(true);
+    if (!isSplitView()) {
+        text = plainTextOf(mainEditor);
+        if (!files.isEmpty()) {
+            const int end = text.lastIndexOf(QLatin1String("</CsoundSynthesizer>"));
+            if (end > 0)
+                text.insert(end, files);
+            else
+                text += files;
+        }
+    } else {
+        const QString other = plainTextOf(otherEditor);
+        const QString options = plainTextOf(optionsEditor);
+        const QString otherCsd = plainTextOf(otherCsdEditor);
+        if (!other.isEmpty())
+            text += other;
+        text += QLatin1String("<CsoundSynthesizer>\n");
+        if (!options.isEmpty())
+            text += QLatin1String("<CsOptions>\n") + options + QLatin1String("</CsOptions>\n");
+        text += QLatin1String("<CsInstruments>\n") + plainTextOf(orcEditor)
+                + QLatin1String("</CsInstruments>\n");
+        text += QLatin1String("<CsScore>\n") + scoreEditor->getPlainText()
+                + QLatin1String("</CsScore>\n");
+        text += files;
+        if (!otherCsd.isEmpty())
+            text += otherCsd;
+        text += QLatin1String("</CsoundSynthesizer>");
+    }
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text + getAppText();
+}
+
+void BaseView::setBasicText(const QString &text)
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for Split view.";
+        return;
+    }
+    // One undoable edit.
+    QTextCursor cursor(mainEditor->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
+
+QString BaseView::getBasicText() const
+{
+    return plainTextOf(isSplitView() ? static_cast<QTextEdit *>(orcEditor) : mainEditor);
+}
+
+namespace {
+
+/// Splices a new section text into a csd text: the head ends after `headEnd` (the first
+/// occurrence of `openMark`, or the first ">" after it when `headEndsAtBracket`), the tail
+/// starts at the last `closeTag`. False when the section is missing.
+bool spliceSection(QString &basic, const QString &openMark, bool headEndsAtBracket,
+                   const QString &closeTag, QString section)
+{
+    const int open = basic.indexOf(openMark);
+    const int close = basic.lastIndexOf(closeTag);
+    if (open < 0 || close < 0)
+        return false;
+    int headEnd = open + openMark.size();
+    if (headEndsAtBracket) {
+        const int bracket = basic.indexOf(QLatin1Char('>'), open);
+        if (bracket < 0)
+            return false;
+        headEnd = bracket + 1;
+    }
+    if (close < headEnd)
+        return false;
+    if (!section.startsWith(QLatin1Char('\n')))
+        section.prepend(QLatin1Char('\n'));
+    if (!section.endsWith(QLatin1Char('\n')))
+        section.append(QLatin1Char('\n'));
+    basic = basic.left(headEnd) + section + basic.mid(close);
+    return true;
+}
+
+} // namespace
+
+void BaseView::setOrc(QString orc)
+{
+    if (isSplitView()) {
+        orcEditor->setPlainText(orc);
+        return;
+    }
+    if (fileType != CsdMode) {
+        qDebug() << "Current file is not a csd file. Text not inserted!";
+        return;
+    }
+    QString basic = getBasicText();
+    if (!spliceSection(basic, "<CsInstruments>", false, "</CsInstruments>", orc)) {
+        qDebug() << "Orchestra section not found in csd. Text not inserted!";
+        return;
+    }
+    setBasicText(basic);
+}
+
+void BaseView::setSco(QString sco)
+{
+    if (isSplitView()) {
+        scoreEditor->setPlainText(sco);
+        return;
+    }
+    if (fileType != CsdMode) {
+        qDebug() << "Current file is not a csd file. Text not inserted!";
+        return;
+    }
+    QString basic = getBasicText();
+    if (!spliceSection(basic, "<CsScore", true, "</CsScore>", sco)) {
+        qDebug() << "Score section not found in csd. Text not inserted!";
+        return;
+    }
+    setBasicText(basic);
+}
+
+void BaseView::setOptionsText(QString options)
+{
+    if (isSplitView()) {
+        optionsEditor->setPlainText(options);
+        optionsEditor->moveCursor(QTextCursor::Start);
+        return;
+    }
+    if (fileType != CsdMode) {
+        qDebug() << "Current file is not a csd file. Text not inserted!";
+        return;
+    }
+    QString basic = getBasicText();
+    if (!spliceSection(basic, "<CsOptions>", false, "</CsOptions>", options)) {
+        qDebug() << "Options section not found in csd. Text not inserted!";
+        return;
+    }
+    setBasicText(basic);
+}
+
+QString BaseView::getOrc() const
+{
+    if (isSplitView())
+        return plainTextOf(orcEditor);
+    const QString text = plainTextOf(mainEditor);
+    const QLatin1String open("<CsInstruments>");
+    const int start = text.lastIndexOf(open);
+    const int end = text.lastIndexOf(QLatin1String("</CsInstruments>"));
+    if (start < 0 || end < 0 || end < start + open.size())
+        return QString();
+    return text.mid(start + open.size(), end - start - open.size());
+}
+
+QString BaseView::getSco() const
+{
+    if (isSplitView())
+        return scoreEditor->getPlainText();
+    const QString text = plainTextOf(mainEditor);
+    const int tag = text.lastIndexOf(QLatin1String("<CsScore"));
+    const int start = tag < 0 ? -1 : text.indexOf(QLatin1Char('>'), tag);
+    const int end = text.lastIndexOf(QLatin1String("</CsScore>"));
+    if (start < 0 || end < 0 || end < start + 1)
+        return QString();
+    return text.mid(start + 1, end - start - 1);
+}
+
+QString BaseView::getOptionsText() const
+{
+    if (isSplitView())
+        return plainTextOf(optionsEditor);
+    const QString text = plainTextOf(mainEditor);
+    const QLatin1String open("<CsOptions>");
+    const int start = text.indexOf(open);
+    const int end = text.indexOf(QLatin1String("</CsOptions>"));
+    if (start < 0 || end < 0 || end < start + open.size())
+        return QString();
+    return text.mid(start + open.size(), end - start - open.size());
+}
+
+void BaseView::setOtherCsdText(const QString &text)
+{
+    otherCsdEditor->setPlainText(text);
+    otherCsdEditor->moveCursor(QTextCursor::Start);
+}
+
+void BaseView::setOtherText(const QString &text)
+{
+    otherEditor->setPlainText(text);
+    otherEditor->moveCursor(QTextCursor::Start);
+}
+
+void BaseView::onSectionEditorChanged(QTextEdit *editor)
+{
+    // The highlighter's colouring also reports a change of the text: only a change of the
+    // characters is an edit.
+    QString &known = sectionTexts[editor];
+    QString now = plainTextOf(editor);
+    if (now == known)
+        return;
+    known = std::move(now);
+    onSectionTextChanged();
+}
+
+void BaseView::onSectionTextChanged()
+{
+    if (!loadingText)
+        emit sectionEdited();
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "document/appproperties.h"
+#include "document/editormode.h"
+#include "language/highlighter.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QScrollArea>
+#include <QString>
+#include <QTextEdit>
+
+class FileBEditor;
+class OpEntryParser;
+class QSplitter;
+class ScoreEditor;
+class TextEditLineNumbers;
+class TextEditor;
+
+/// The editing area of one document: nine section editors in a vertical splitter and the
+/// highlighter of the main editor. In the single view (view mode 0 or 1) the main editor holds
+/// the whole text; in the split view (any other mode, a bit mask of shown editors) each
+/// section has its own editor. Section editors by number: 0 main, 1 orchestra, 2 score,
+/// 3 options, 4 embedded files, 5 other text, 6 other csd sections, 7 widget XML,
+/// 8 application XML; mode bits 2, 4, 8 ... 256 show editors 1 to 8. GUI thread only.
+class BaseView : public QScrollArea
+{
+    Q_OBJECT
+public:
+    BaseView(QWidget *parent, OpEntryParser *parser);
+    ~BaseView() override;
+
+    /// Sets the document kind and the highlighter's colouring for it.
+    void setFileType(editor_mode_t type);
+    editor_mode_t getFileType() const { return fileType; }
+
+    /// Switches the view mode: the full text is taken, redistributed over the editors of the
+    /// new mode (panel text is not parsed) and those editors are shown. Same mode: nothing.
+    virtual void setViewMode(int mode);
+    int getViewMode() const { return viewMode; }
+
+    // Display settings of the text editors (the embedded-file editor is never touched).
+    void setFont(const QFont &font);
+    void setFontPointSize(float size);
+    void setTabStopWidth(int width);
+    void setTabIndents(bool on);
+    void setLineWrapMode(QTextEdit::LineWrapMode mode);
+    void setColorVariables(bool on);
+    /// Colours of the main editor only.
+    void setTextColor(QColor text);
+    void setBackgroundColor(QColor background);
+    void setColors(QColor text, QColor background);
+    void showLineArea(bool visible);
+    /// Hides the nine editors and the splitter's handles.
+    void hideAllEditors();
+    /// Marks the editors' documents not modified (split view: the section editors; single
+    /// view: the main editor only).
+    void clearUndoRedoStack();
+
+    /// The embedded files as `CsFileB` blocks.
+    QString getFileB() const;
+    void clearFileBText();
+    /// Adds one embedded file from a `CsFileB` block; false when it cannot be read.
+    bool appendFileBText(const QString &block);
+    /// Path of the base64 encoder program used to embed files.
+    void setBase64EncoderPath(const QString &path);
+
+    /// Text outside the CsoundSynthesizer element (split view).
+    QString getExtraText() const;
+    /// Text inside the CsoundSynthesizer element outside its known sections (split view).
+    QString getExtraCsdText() const;
+    void setAppText(const QString &text);
+
+    AppProperties getAppProperties() const { return appProperties; }
+    void setAppProperties(const AppProperties &properties) { appProperties = properties; }
+    /// The CsApp section and a line feed when the record is in use, else empty.
+    QString getAppText() const { return appProperties.toCsAppText(); }
+
+    /// Distributes a document text over the editors: embedded files and the CsApp section are
+    /// taken out, then the single view's main editor gets the rest (undo history discarded),
+    /// or the split view's section editors their sections. `moveToStart` puts the main
+    /// editor's cursor at the start.
+    void setFullText(QString text, bool moveToStart);
+    /// Joins the editors back into the document text (without panel and presets), ending in
+    /// a line feed and followed by the CsApp section when in use.
+    QString getFullText() const;
+
+    // Section access. Single view: by cutting and splicing the main editor's text (setters
+    // only for a csd document); split view: on the section's own editor.
+    void setBasicText(const QString &text);
+    /// Single view: the main editor's text; split view: the orchestra.
+    QString getBasicText() const;
+    void setOrc(QString orc);
+    void setSco(QString sco);
+    void setOptionsText(QString options);
+    QString getOrc() const;
+    QString getSco() const;
+    QString getOptionsText() const;
+    void setOtherCsdText(const QString &text);
+    void setOtherText(const QString &text);
+
+    /// The main editor (the whole text in the single view).
+    TextEditLineNumbers *getMainEditor() const { return mainEditor; }
+    /// The highlighter of the main editor (of the orchestra editor in the split view).
+    Highlighter *getHighlighter() { return &highlighter; }
+
+public slots:
+    void toggleLineArea();
+    void toggleParameterMode();
+
+signals:
+    /// The user (or a section setter) changed the text of a section editor of the split view
+    /// or the embedded files; not emitted while setFullText() fills the editors. The main
+    /// editor's own changes are not reported here.
+    void sectionEdited();
+
+protected:
+    /// A section editor's document changed: reported as an edit when its characters did.
+    void onSectionEditorChanged(QTextEdit *editor);
+    /// Reports an edit unless setFullText() is filling the editors.
+    void onSectionTextChanged();
+
+    Highlighter highlighter;
+    editor_mode_t fileType = CsdMode;
+    int viewMode = 0;
+    OpEntryParser *opcodeParser = nullptr;
+    QSplitter *splitter = nullptr;
+    TextEditLineNumbers *mainEditor = nullptr;
+    TextEditor *orcEditor = nullptr;
+    ScoreEditor *scoreEditor = nullptr;
+    TextEditor *optionsEditor = nullptr;
+    FileBEditor *filebEditor = nullptr;
+    TextEditor *otherEditor = nullptr;
+    TextEditor *otherCsdEditor = nullptr;
+    TextEditor *widgetEditor = nullptr;
+    TextEditor *appEditor = nullptr;
+    AppProperties appProperties;
+    /// The nine editors, main editor first.
+    QList<QWidget *> editors;
+    /// Set while setFullText() fills the section editors: their changes are not edits.
+    bool loadingText = false;
+    /// Each section text editor's text as last seen, to tell edits from recolouring.
+    QHash<const QTextEdit *, QString> sectionTexts;
+
+private:
+    /// The seven text editors that share the display settings.
+    QList<QTextEdit *> textEditors() const;
+    bool isSplitView() const { return viewMode != 0 && viewMode != 1; }
+};

@@ -1,0 +1,200 @@
+#include "csdtext.h"
+
+#include <QDebug>
+#include <QLatin1String>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QLatin1String panelStart("<bsbPanel");
+const QLatin1String panelEnd("</bsbPanel>");
+const QLatin1String presetsStart("<bsbPresets>");
+const QLatin1String presetsEnd("</bsbPresets>");
+
+// Removes text[start, end) and the line feed right after it, returning the removed block
+// without that line feed. The line feed goes with the block: the writer puts the block back
+// on lines of its own, so leaving it would add a blank line on every save.
+QString cutBlock(QString &text, qsizetype start, qsizetype end)
+{
+    const QString block = text.mid(start, end - start);
+    if (end < text.size() && text.at(end) == QLatin1Char('\n'))
+        ++end;
+    text.remove(start, end - start);
+    return block;
+}
+
+// Cuts every complete <tag>...</tag> block; stops at a start tag without end tag.
+void removeBlocks(QString &text, const QString &tag)
+{
+    const QString start = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString end = QLatin1String("</") + tag + QLatin1Char('>');
+    for (;;) {
+        const qsizetype from = text.indexOf(start);
+        if (from < 0)
+            return;
+        const qsizetype to = text.indexOf(end, from);
+        if (to < 0)
+            return;
+        cutBlock(text, from, to + end.size());
+    }
+}
+
+} // namespace
+
+namespace CsdText {
+
+QString defaultPanelText()
+{
+    return QStringLiteral("<bsbPanel><visible>true</visible><x>100</x><y>100</y>"
+                          "<width>320</width><height>240</height></bsbPanel>");
+}
+
+bool carriesPanel(const QString &fileName)
+{
+    return fileName.isEmpty() || fileName.endsWith(QLatin1String(".csd"));
+}
+
+WidgetText takeWidgetText(QString &text)
+{
+    WidgetText result;
+    for (;;) {
+        const qsizetype start = text.indexOf(panelStart);
+        if (start < 0)
+            break;
+        const qsizetype end = text.indexOf(panelEnd, start);
+        if (end < 0) {
+            // Keep what was found: a broken later panel must not cost the good one. The
+            // broken tail stays in the text for the user to see.
+            qDebug() << "CsdText::takeWidgetText: Did not find matching </bsbPanel> tag";
+            result.panelsComplete = false;
+            break;
+        }
+        result.panels.append(cutBlock(text, start, end + panelEnd.size()));
+    }
+    if (!result.panelsComplete && result.panels.isEmpty())
+        return result; // only a broken panel: nothing is taken
+    if (result.panelsComplete)
+        qDebug() << "CsdText::takeWidgetText: Didn't find any more panels";
+    // Presets are taken even without a panel: left in the text, they would be read by the
+    // next opening in place of the ones written after the (default) panel, and the two
+    // blocks would change places on every save.
+    const qsizetype start = text.indexOf(presetsStart);
+    if (start >= 0) {
+        const qsizetype end = text.indexOf(presetsEnd, start);
+        if (end < 0) {
+            qDebug() << "CsdText::takeWidgetText: Missing </bsbPresets> tag";
+            result.presetsComplete = false;
+        } else {
+            result.presets = cutBlock(text, start, end + presetsEnd.size());
+        }
+    }
+    return result;
+}
+
+QString reindentXml(const QString &xml, int indent)
+{
+    // A stream reader and writer rather than a DOM: the DOM of this Qt keeps attributes in a
+    // hash, so their order would change from one run of the program to the next.
+    QXmlStreamReader reader(xml);
+    QString out;
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(indent);
+    bool justOpened = false; // the last token was a start tag
+    QString pendingBlanks;   // blank text right after a start tag: kept if the element ends
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                writer.writeAttribute(attribute.qualifiedName().toString(),
+                                      attribute.value().toString());
+            justOpened = true;
+            pendingBlanks.clear();
+            continue;
+        case QXmlStreamReader::EndElement:
+            if (justOpened && !pendingBlanks.isEmpty())
+                writer.writeCharacters(pendingBlanks); // a text of blanks is a value, too
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isWhitespace()) {
+                if (justOpened)
+                    pendingBlanks += reader.text().toString();
+                continue; // layout between elements: the writer makes its own
+            }
+            if (reader.isCDATA())
+                writer.writeCDATA(reader.text().toString());
+            else
+                writer.writeCharacters(pendingBlanks + reader.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            writer.writeComment(reader.text().toString());
+            break;
+        default:
+            break; // declaration, document type, processing instructions: not part of a panel
+        }
+        justOpened = false;
+        pendingBlanks.clear();
+    }
+    if (reader.hasError()) {
+        qDebug() << "CsdText::reindentXml: kept as it is:" << reader.errorString();
+        return xml;
+    }
+    if (out.startsWith(QLatin1Char('\n')))
+        out.remove(0, 1); // the writer's line break before the first element
+    if (!out.endsWith(QLatin1Char('\n')))
+        out += QLatin1Char('\n');
+    return out;
+}
+
+QString removeLegacyBlocks(const QString &text)
+{
+    QString result = text;
+    removeBlocks(result, QStringLiteral("MacOptions"));
+    removeBlocks(result, QStringLiteral("MacGUI"));
+    removeBlocks(result, QStringLiteral("MacPresets"));
+    return result;
+}
+
+QString legacyText(const QStringList &macOptions, const QString &macGui, const QString &macPresets)
+{
+    QString result;
+    const QString options = macOptions.join(QLatin1Char('\n'));
+    if (!options.isEmpty()) {
+        // Bare option lines are framed as the block they belong to, so that the next save can
+        // find and replace them.
+        if (options.startsWith(QLatin1String("<MacOptions>")))
+            result += options + QLatin1Char('\n');
+        else
+            result +=
+                QLatin1String("<MacOptions>\n") + options + QLatin1String("\n</MacOptions>\n");
+    }
+    if (!macGui.isEmpty())
+        result += macGui + QLatin1Char('\n');
+    if (!macPresets.isEmpty()) {
+        if (macPresets.startsWith(QLatin1String("<MacPresets>")))
+            result += macPresets + QLatin1Char('\n');
+        else
+            result +=
+                QLatin1String("<MacPresets>\n") + macPresets + QLatin1String("\n</MacPresets>\n");
+    }
+    return result;
+}
+
+QString changeLineEndings(const QString &text, int lineEnding)
+{
+    QString result = text;
+    if (lineEnding == 1) {
+        result.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+        result.replace(QLatin1String("\r\r\n"), QLatin1String("\r\n"));
+    } else {
+        result.replace(QLatin1String("\r\r\n"), QLatin1String("\r\n"));
+        result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
+    return result;
+}
+
+} // namespace CsdText

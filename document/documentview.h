@@ -1,0 +1,150 @@
+#pragma once
+
+#include "document/baseview.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class HoverWidget;
+class MySyntaxMenu;
+class OpEntryParser;
+class QLabel;
+class QPrinter;
+class QTimer;
+
+/// The csd section tags offered by completion after everything else: "CsInstruments",
+/// "CsScore", "CsoundSynthesizer", "CsOptions".
+extern const QStringList csdSectionTags;
+
+/// The Csound-aware editor area of one document (and of the code pad): the single or split
+/// view over the section editors of BaseView, the completion popup and hover box, find and
+/// replace, the position history and the queries the document page and the main window make
+/// of the text under the cursor. Most queries work in the single view only; in the split view
+/// they write a debug line and return an empty text. GUI thread only.
+class DocumentView : public BaseView
+{
+    Q_OBJECT
+public:
+    /// `parser` is the program's opcode catalogue (not owned; may be null in tests).
+    DocumentView(QWidget *parent, OpEntryParser *parser);
+    ~DocumentView() override;
+
+    /// Appends the current line number to the position history (oldest entry dropped past
+    /// 1000 entries).
+    void markCurrentPosition();
+    /// 1-based line of the cursor: single view the main editor's; split view the focused
+    /// section editor's, -1 for the score and embedded-file editors and when none has focus.
+    int currentLineNumber() const;
+    /// Whether the main, score, options, other-text, other-csd or widget-XML editor has the
+    /// keyboard focus (the orchestra, embedded-file and application editors do not count).
+    bool childHasFocus() const;
+    /// Prints the main editor's document.
+    void print(QPrinter *printer) const;
+    /// Whether the main editor's text differs from the saved text.
+    bool isModified() const { return modified; }
+    /// Inserts `text` at the main editor's cursor (section 0 or below); other sections log
+    /// and insert nothing.
+    void insertText(const QString &text, int section = 0);
+    /// The selected text of the numbered section editor (negative: 0); section 2 gives the
+    /// score editor's selection, 4 and unknown sections an empty text.
+    QString getSelectedText(int section = 0) const;
+    /// Not available here: log and return "Not implemented.".
+    QString getWidgetsText() const;
+    QString getMacWidgetsText() const;
+    /// Single view: the line under the main editor's cursor; split view: empty.
+    QString lineUnderCursor() const;
+    /// Single view: the selection, or the word under the main editor's cursor; split view:
+    /// empty. The editor's selection does not change.
+    QString wordUnderCursor() const;
+    /// Single view: the selection, or without one the cursor's whole line, always ending in
+    /// "\n"; split view: empty.
+    QString getActiveText() const;
+    /// Single view: selects the block around the cursor (instrument, opcode or ";;"-marked
+    /// block; "##"-marked block of a Python document) and returns it; the cursor position
+    /// before is kept for the next arrow key. Other kinds and the split view: empty.
+    QString getActiveSection();
+    /// Completion on or off; a `delay` above 0 (ms) also becomes the completion delay.
+    void setAutoComplete(bool enabled, int delay);
+    /// Whether accepting an opcode from the completion popup with Return enters parameter mode.
+    void setAutoParameterMode(bool on);
+
+    /// The find state shared by every find-and-replace dialog of this view.
+    QString getLastSearch() const { return lastSearch; }
+    QString getLastReplace() const { return lastReplace; }
+    bool isFindCaseSensitive() const { return findCaseSensitive; }
+
+public slots:
+    /// `mod` true emits contentsChanged() first; then the flag becomes `mod`.
+    void setModified(bool mod);
+    void setModified() { setModified(true); }
+    /// A change of the main or orchestra editor's text: ignored once after the view's own
+    /// edits, else marks the view modified and reports contentsChanged().
+    void textChanged();
+    /// Opens a new non-modal find-and-replace dialog on the main editor (single view only).
+    void findReplace();
+    /// Selects the next occurrence of `query` (of the last find text when empty) after the
+    /// main editor's cursor; without one asks whether to go on from the top. An empty find
+    /// text never matches. Single view only.
+    void findString(QString query);
+    /// Find again: the last find text.
+    void findString() { findString(QString()); }
+    /// Does nothing.
+    void updateContext() {}
+
+signals:
+    /// The syntax of the opcode before the cursor, for the status bar.
+    void opcodeSyntaxSignal(QString syntax);
+    /// The user asks for help on the word under the cursor.
+    void setHelp();
+    /// The main editor's text changed (not by the view's own edits), or setModified(true).
+    void contentsChanged();
+    /// Not emitted by the view; kept for receivers that close side panels.
+    void closeExtraPanels();
+    /// Code to evaluate in the running performance.
+    void evaluate(QString code);
+    /// The cursor's 1-based line and column.
+    void newLineAndColumn(int line, int column);
+
+protected:
+    MySyntaxMenu *syntaxMenu = nullptr;
+    HoverWidget *hoverWidget = nullptr;
+    QLabel *hoverLabel = nullptr;
+    QString hoverText;
+    bool modified = false;
+    bool autoComplete = true;
+    int autoCompleteDelay = 150; // ms
+    QTimer *autoCompleteTimer = nullptr;
+    bool autoParameterMode = false;
+    bool errorMarked = false;
+    /// The next text change comes from the view's own edit: it is ignored once.
+    bool internalChange = false;
+    /// The editor in which the syntax check last ran.
+    QTextEdit *lastEditor = nullptr;
+    QString lastSearch;
+    QString lastReplace;
+    bool findCaseSensitive = false;
+    /// Names used in the current instrument or opcode block.
+    QStringList orcContext;
+    /// Started at the last rebuild of allWords; invalid before the first.
+    QElapsedTimer lastWordsUpdate;
+    QStringList allWords;
+    /// Long Csound options offered after "--"; those taking a value keep their "=" or ":".
+    QStringList optionWords;
+    /// Options offered after "-+".
+    QStringList rtOptionWords;
+    /// Characters that may stand between a typed word and the cursor.
+    QStringList closingCharacters;
+    /// Marked line numbers, oldest first, at most 1000.
+    QList<int> positionHistory;
+    /// Main-editor position before getActiveSection() selected a block; -1 none.
+    int savedCursorPosition = -1;
+
+private slots:
+    /// After getActiveSection(): the first arrow key puts the cursor back where it was.
+    void restoreCursorPosition();
+
+private:
+    bool isSplit() const { return viewMode != 0 && viewMode != 1; }
+};

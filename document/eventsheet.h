@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVariant>
+
+class QAction;
+
+/// A table editor for Csound score text. Each row holds one score statement, each cell one
+/// field of it; a cell keeps in its Qt::UserRole the run of blanks that followed the field, so
+/// that text read into the sheet and written back keeps its layout and its comments. An
+/// absent cell (no item) contributes nothing to its row; an empty cell contributes its
+/// separator. GUI thread only.
+class EventSheet : public QTableWidget
+{
+    Q_OBJECT
+public:
+    /// One field of a score line: its text and the blanks that followed it.
+    using Field = QPair<QString, QString>;
+
+    /// A sheet of 10 rows and 6 columns with its actions.
+    explicit EventSheet(QWidget *parent = nullptr);
+
+    /// One row as a score statement. With toSeconds, p2 and p3 of i-statements are converted
+    /// from beats to seconds at the sheet's tempo (p2 after adding p2Offset); with
+    /// recordInstruments, p1 of i-statements is added to the active instruments; with
+    /// resolveCarry, "." cells take the nearest value above that is not ".".
+    QString getLine(int row, bool toSeconds = false, bool recordInstruments = false,
+                    bool resolveCarry = false, double p2Offset = 0.0);
+    /// The whole sheet as score text, rows joined with "\n". Rows without any cell at the end
+    /// of the sheet are not written, so the empty rows of a fresh sheet add no lines.
+    QString getPlainText(bool toSeconds = false);
+    /// The text of the selected cells in the clipboard format: one line per selected row, each
+    /// cell's text followed by its separator or one blank. With cut, the cells are removed.
+    QString getSelection(bool cut = false);
+    /// Splits one (trimmed) score line into fields. A leading "i" or "f" is a field of its
+    /// own; quoted and bracketed fields keep their blanks; a ";" outside quotes starts the
+    /// comment, which is split at every further ";".
+    static QList<Field> parseLine(const QString &line);
+    /// Writes score text into the cells from (rowOffset, columnOffset). numRows > 0 writes that
+    /// many rows, 0 one per line, -1 one per line and sets the row count to fit exactly;
+    /// numColumns > 0 writes that many columns, 0 one per field, -1 every column. Unless
+    /// noHistory, one cell change is reported afterwards (one history step, modified()).
+    void setFromText(const QString &text, int rowOffset = 0, int columnOffset = 0, int numRows = 0,
+                     int numColumns = 0, bool noHistory = false);
+    /// Sets one cell's display value, creating the cell when it is absent.
+    void setCell(int row, int column, const QVariant &value);
+    /// Every row's display values, columns 0 to the last; an absent cell gives a null variant.
+    QList<QList<QVariant>> getData() const;
+    /// Sets the debug mode read by the script runner.
+    void setDebug(bool debug);
+    /// The lowest and the highest selected row; (INT_MAX, -1) when nothing is selected.
+    QPair<int, int> getSelectedRowsRange() const;
+    /// The instrument numbers recorded by getLine since the last stop, in the order first sent.
+    QList<double> getActiveInstruments() const { return activeInstruments; }
+
+public slots:
+    /// Adds a column after the last one, labelled "p" and its index, 50 pixels wide.
+    void appendColumn();
+    /// Header labels from a comment in the first row of the form ";a|b|c|d".
+    void getColumnNamesFromScore();
+    void setTempo(double value);
+    void setLoopLength(double value);
+    /// Removes the selected cells and records a history step.
+    void del();
+    /// copy(true), then a history step.
+    void cut();
+    /// Puts getSelection(cut) on the clipboard.
+    void copy(bool cut = false);
+    /// Writes the clipboard text at the selection and records a history step.
+    void paste();
+    /// Shows the previous snapshot of the history.
+    void undo();
+    /// Shows the next snapshot of the history.
+    void redo();
+    /// Records the sheet's text as a new snapshot when it changed.
+    void markHistory();
+    /// Empties the history.
+    void clearHistory();
+
+signals:
+    /// One line of score text to perform.
+    void sendEvent(QString event);
+    void setLoopRangeFromSheet(double start, double end);
+    void setLoopEnabledFromSheet(bool enabled);
+    /// The cells changed (a user edit, a loaded text, a clipboard command, undo or redo).
+    void modified();
+
+private slots:
+    void newSelection();
+    void cellChangedSlot(int row, int column);
+
+private:
+    void createActions();
+    /// Shows a history snapshot: the cells become exactly the snapshot's fields.
+    void showSnapshot(const QString &snapshot);
+    /// True when a cell right of column in row holds text.
+    bool textFollows(int row, int column) const;
+    /// Sets the header labels from columnNames (never adds columns).
+    void applyColumnNames();
+
+    // Names kept as the other sheet commands (sending, loop, transformations, scripts) use them.
+    bool stopScriptRequested = false;
+    double tempo = 60.0; // beats equal seconds until setTempo is called
+    QAction *sendEventsAct = nullptr;
+    QAction *sendEventsOffsetAct = nullptr;
+    QAction *loopEventsAct = nullptr;
+    QAction *loopActiveAct = nullptr;
+    QAction *markLoopAct = nullptr;
+    QAction *stopAllEventsAct = nullptr;
+    QAction *subtractAct = nullptr;
+    QAction *addAct = nullptr;
+    QAction *multiplyAct = nullptr;
+    QAction *divideAct = nullptr;
+    QAction *randomizeAct = nullptr;
+    QAction *reverseAct = nullptr;
+    QAction *shuffleAct = nullptr;
+    QAction *rotateAct = nullptr;
+    QAction *fillAct = nullptr;
+    QAction *stopScriptAct = nullptr;
+    QAction *insertColumnHereAct = nullptr;
+    QAction *insertRowHereAct = nullptr;
+    QAction *appendColumnAct = nullptr;
+    QAction *appendRowAct = nullptr;
+    QAction *appendColumnsAct = nullptr;
+    QAction *appendRowsAct = nullptr;
+    QAction *deleteColumnAct = nullptr;
+    QAction *deleteRowsAct = nullptr;
+    QAction *getColumnNamesAct = nullptr;
+    QStringList columnNames;
+    QList<double> activeInstruments;
+    bool loopActive = false;
+    bool debugMode = false;
+    double loopLength = 4.0; // one 4/4 bar until setLoopLength is called
+    int skipHistoryMark = 0;
+    int historyIndex = 0;
+    QStringList history;
+    QTimer loopTimer;
+    int loopStart = -1;
+    int loopEnd = -1;
+    QString scriptDirectory;
+    QStringList builtinScripts;
+    QStringList convertScripts;
+    QStringList testScripts;
+};

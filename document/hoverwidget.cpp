@@ -1,0 +1,5 @@
+#include "hoverwidget.h"
+
+HoverWidget::HoverWidget(QWidget *parent)
+    : QWidget(parent)
+{}

@@ -1,0 +1,141 @@
+#include "scoreeditor.h"
+
+#include "eventsheet.h"
+#include "texteditor.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QSizePolicy>
+#include <QTextCursor>
+
+ScoreEditor::ScoreEditor(QWidget *parent)
+    : QWidget(parent)
+{
+    textEditor = new TextEditor(this);
+    textEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    sheet = new EventSheet(this);
+    setMode(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    connect(sheet, &EventSheet::modified, this, &ScoreEditor::modified);
+    connect(textEditor, &QTextEdit::textChanged, this, &ScoreEditor::modified);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->addWidget(textEditor);
+    layout->addWidget(sheet);
+}
+
+void ScoreEditor::setPlainText(const QString &text)
+{
+    if (mode == 1) {
+        sheet->clear(); // every cell and header item; the row and column counts stay
+        sheet->setFromText(text, 0, 0, 0, 0, false);
+    } else {
+        textEditor->setPlainText(text);
+    }
+}
+
+QString ScoreEditor::getPlainText()
+{
+    return mode == 1 ? sheet->getPlainText(false) : textEditor->toPlainText();
+}
+
+QString ScoreEditor::getSelection()
+{
+    if (mode == 1)
+        return sheet->getPlainText(false);
+    // The cursor's selection holds paragraph separators; the score is "\n" text.
+    return textEditor->textCursor().selectedText().replace(QChar::ParagraphSeparator,
+                                                           QLatin1Char('\n'));
+}
+
+void ScoreEditor::setFontPointSize(float size)
+{
+    if (mode == 1) {
+        const int points = int(size - 2);
+        if (points < 1)
+            return; // no font has that size: the sheet keeps its font
+        QFont font = textEditor->font();
+        font.setPointSize(points);
+        sheet->setFont(font);
+    } else {
+        textEditor->setFontPointSize(size);
+    }
+}
+
+void ScoreEditor::setTabStopWidth(int width)
+{
+    textEditor->setTabStopDistance(width);
+}
+
+void ScoreEditor::setLineWrapMode(QTextEdit::LineWrapMode wrapMode)
+{
+    textEditor->setLineWrapMode(wrapMode);
+}
+
+void ScoreEditor::cut()
+{
+    if (mode == 1)
+        sheet->cut();
+    else
+        textEditor->cut();
+}
+
+void ScoreEditor::copy()
+{
+    if (mode == 1)
+        sheet->copy(false);
+    else
+        textEditor->copy();
+}
+
+void ScoreEditor::paste()
+{
+    if (mode == 1)
+        sheet->paste();
+    else
+        textEditor->paste();
+}
+
+void ScoreEditor::undo()
+{
+    if (mode == 1)
+        sheet->undo();
+    else
+        textEditor->undo();
+}
+
+void ScoreEditor::redo()
+{
+    if (mode == 1)
+        sheet->redo();
+    else
+        textEditor->redo();
+}
+
+void ScoreEditor::clearUndoRedoStacks()
+{
+    // The caller marks its section texts unmodified at the same time; the children's own undo
+    // histories stay, so the user can still step back over a save.
+}
+
+void ScoreEditor::modified()
+{
+    emit textChanged();
+}
+
+void ScoreEditor::setMode(int newMode)
+{
+    if (newMode == 1) {
+        mode = newMode;
+        sheet->show();
+        textEditor->hide();
+        setFocusProxy(sheet);
+    } else if (newMode == 0) {
+        mode = newMode;
+        textEditor->show();
+        sheet->hide();
+        setFocusProxy(textEditor);
+    }
+}

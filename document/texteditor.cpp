@@ -1,0 +1,87 @@
+#include "texteditor.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TextEditor::TextEditor(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptDrops(true);
+    setAcceptRichText(false);
+}
+
+void TextEditor::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    lastKey = key;
+
+    // A comma directly followed by a blank asks for the parameter hint; the blank is typed.
+    if (commaTyped) {
+        commaTyped = false;
+        if (key == Qt::Key_Space) {
+            emit showParameterInfo();
+            QTextEdit::keyPressEvent(event);
+            return;
+        }
+    }
+
+    switch (key) {
+    case Qt::Key_Space:
+        commaTyped = false;
+        break;
+    case Qt::Key_Comma:
+        commaTyped = true;
+        break;
+    case Qt::Key_Tab:
+        if (parameterMode) {
+            emit tabPressed();
+            return;
+        }
+        if (tabIndents) {
+            emit requestIndent();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+        return;
+    case Qt::Key_Backtab:
+        if (parameterMode)
+            emit backtabPressed();
+        else if (tabIndents)
+            emit requestUnindent();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Before the line break exists, so that parameter mode can delete the rest of the line.
+        emit enterPressed();
+        break;
+    default:
+        break;
+    }
+
+    QTextEdit::keyPressEvent(event);
+
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        emit arrowPressed();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit newLine();
+        break;
+    case Qt::Key_Escape:
+        emit escapePressed();
+        break;
+    default:
+        break;
+    }
+}
+
+void TextEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (parameterMode)
+        emit requestParameterModeExit();
+}

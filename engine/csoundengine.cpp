@@ -1,0 +1,1308 @@
+#include "csoundengine.h"
+
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csounduserdata.h"
+#include "engine/midihandler.h"
+#include "panel/widgetlayout.h"
+#include "widgets/vorngraph.h"
+#include "widgets/vornscope.h"
+#include "widgets/vornwidget.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+
+#include <csound.hpp> // declares Csound, which csPerfThread.hpp needs first
+
+#include <csPerfThread.hpp>
+#include <csound_type_system.h>
+#include <cwindow.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+constexpr int eventQueueCapacity = 4096;
+
+// Messages Csound holds in its message buffer, moved in order. Caller holds messageMutex.
+void moveCsoundMessages(CSOUND *csound, QStringList &queue)
+{
+    const int count = csoundGetMessageCnt(csound);
+    for (int i = 0; i < count; ++i) {
+        queue.append(QString::fromUtf8(csoundGetFirstMessage(csound)));
+        csoundPopFirstMessage(csound);
+    }
+}
+
+// Keeps what an instance says while it is destroyed (its message buffer is gone by then)
+// off the terminal.
+void silentMessage(CSOUND *, int, const char *, va_list) {}
+
+// Destroys an instance whose messages have been taken.
+void destroyInstance(CSOUND *csound)
+{
+    csoundDestroyMessageBuffer(csound);
+    csoundSetMessageCallback(csound, &silentMessage);
+    csoundDestroy(csound);
+}
+
+// The kind of a channel as Csound 6 hands it to the channel callbacks: a CS_TYPE record.
+QByteArray channelKind(const void *channelType)
+{
+    const auto *type = static_cast<const CS_TYPE *>(channelType);
+    if (!type || !type->varTypeName)
+        return QByteArray();
+    return QByteArray(type->varTypeName).toLower();
+}
+
+} // namespace
+
+CsoundEngine::CsoundEngine(ConfigLists *lists)
+    : options(lists)
+    , consoleBufferSize(0)
+    , recording(false)
+    , paused(false)
+    , refreshTime(50)
+    , eventQueueSize(0)
+{
+    QMutexLocker locker(&perfMutex);
+    ud = new CsoundUserData;
+    ud->audioOutputBuffer.size = 16384;
+    ud->audioOutputBuffer.allocate(16384);
+    ud->audioOutputBuffer.writePos = 0;
+    ud->audioOutputBuffer.readPos = 0;
+    ud->csEngine = this;
+    ud->flags = 0;
+    ud->csound = nullptr;
+    ud->perfThread = nullptr;
+    for (auto &value : ud->mouseValues)
+        value = 0.0;
+    ud->wl = nullptr;
+    ud->midiBuffer = nullptr;
+    ud->virtualMidiBuffer = nullptr;
+    ud->perfMutex = &perfMutex;
+    eventQueue = QList<QByteArray>(eventQueueCapacity);
+    ud->msgRefreshTime = refreshTime * 1000;
+    ud->runDispatcher = true;
+    // Messages reach the consoles on the GUI thread, every refresh period.
+    m_deliveryTimer.setInterval(refreshTime);
+    connect(&m_deliveryTimer, &QTimer::timeout, this, &CsoundEngine::deliverMessages);
+    m_deliveryTimer.start();
+    // Its own thread, not a pool task: a pool of two threads would starve the third
+    // document's dispatcher.
+    dispatcher = std::thread(&CsoundEngine::messageListDispatcher, ud);
+}
+
+CsoundEngine::~CsoundEngine()
+{
+    disconnect(this, &CsoundEngine::passMessages, nullptr, nullptr);
+    disconnect();
+    ud->runDispatcher = false;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+    }
+    m_wake.notify_all();
+    if (dispatcher.joinable())
+        dispatcher.join();
+    // The panel may have gone before the engine.
+    {
+        QMutexLocker locker(&destroyMutex);
+        ud->wl = m_panel.data();
+    }
+    recording = false;
+    paused = false;
+    {
+        std::unique_lock<QMutex> lock(perfMutex);
+        stopLocked(lock, true);
+    }
+    {
+        std::unique_lock<QMutex> lock(perfMutex);
+        releaseLeftoversLocked();
+    }
+    // A performance thread that did not stop still uses the run record: wait for it.
+    {
+        std::lock_guard<std::mutex> lock(m_reaperMutex);
+        m_reaperQuit = true;
+    }
+    m_reaperWake.notify_all();
+    if (m_reaper.joinable())
+        m_reaper.join();
+    delete ud;
+}
+
+void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
+{
+    {
+        QMutexLocker locker(&destroyMutex); // the dispatcher reads wl under it
+        ud->wl = layout;
+    }
+    m_panel = layout;
+    if (!layout)
+        return;
+    // Unique, so that setting the same panel again does not double keys or messages.
+    connect(layout, &WidgetLayout::keyPressed, this, &CsoundEngine::keyPressForCsound,
+            Qt::UniqueConnection);
+    connect(layout, &WidgetLayout::keyReleased, this, &CsoundEngine::keyReleaseForCsound,
+            Qt::UniqueConnection);
+    connect(layout, &WidgetLayout::registerScope, this, &CsoundEngine::registerScope,
+            Qt::UniqueConnection);
+    connect(layout, &WidgetLayout::registerGraph, this, &CsoundEngine::registerGraph,
+            Qt::UniqueConnection);
+    connect(layout, &WidgetLayout::requestCsoundUserData, this,
+            &CsoundEngine::requestCsoundUserData, Qt::UniqueConnection);
+    connect(this, &CsoundEngine::passMessages, layout, &WidgetLayout::appendMessage,
+            Qt::UniqueConnection);
+}
+
+void CsoundEngine::registerConsole(ConsoleWidget *console)
+{
+    if (!console)
+        return;
+    consoles.append(console);
+    connect(this, &CsoundEngine::passMessages, console, &Console::appendMessage,
+            Qt::UniqueConnection);
+}
+
+void CsoundEngine::enableWidgets(bool enabled)
+{
+    ud->enableWidgets = enabled;
+}
+
+void CsoundEngine::setMidiHandler(MidiHandler *handler)
+{
+    ud->midiHandler = handler;
+}
+
+void CsoundEngine::setConsoleBufferSize(int size)
+{
+    QMutexLocker locker(&messageMutex); // read by the dispatcher under it
+    consoleBufferSize = size;
+}
+
+void CsoundEngine::setFlags(PerfFlags flags)
+{
+    ud->flags = flags;
+}
+
+CSOUND *CsoundEngine::getCsound()
+{
+    return ud->csound;
+}
+
+CsoundUserData *CsoundEngine::getUserData()
+{
+    return ud;
+}
+
+bool CsoundEngine::isRecording()
+{
+    return recording;
+}
+
+bool CsoundEngine::isRunning()
+{
+    if (!perfMutex.tryLock(1)) {
+        qDebug() << "isRunning:"
+                 << "Could not acquire lock";
+        return false;
+    }
+    CsoundPerformanceThread *thread = ud->perfThread;
+    const bool running = thread && thread->GetStatus() == 0;
+    perfMutex.unlock();
+    return running;
+}
+
+void CsoundEngine::clearConsoles()
+{
+    for (int i = 1; i < consoles.size(); ++i) {
+        if (consoles[i])
+            consoles[i]->reset();
+    }
+}
+
+void CsoundEngine::resetConsoles()
+{
+    for (const QPointer<ConsoleWidget> &console : std::as_const(consoles)) {
+        if (console)
+            console->reset();
+    }
+}
+
+void CsoundEngine::queueMessage(QString text)
+{
+    QMutexLocker locker(&messageMutex);
+    messageQueue.append(text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting and stopping
+
+int CsoundEngine::play(CsoundOptions *newOptions)
+{
+    {
+        QMutexLocker locker(&perfMutex);
+        CsoundPerformanceThread *thread = ud->perfThread;
+        if (thread && thread->GetStatus() == 0) {
+            qDebug() << "play:"
+                     << "Already playing";
+            return 0;
+        }
+        if (newOptions)
+            options = *newOptions;
+    }
+    if (options.syntaxCheckOnly)
+        return checkSyntax();
+    if (options.checkSyntaxBeforeRun) {
+        qDebug() << "play:"
+                 << "Checking Syntax";
+        const int result = checkSyntax();
+        if (result != 0) {
+            qDebug() << "play:"
+                     << "Syntax check failed with return code:" << result;
+            return result;
+        }
+        qDebug() << "play:"
+                 << "Syntax check ok, running csound";
+    }
+    return runCsound();
+}
+
+int CsoundEngine::checkSyntax()
+{
+    qDebug() << "checkSyntax:"
+             << "$$$ checkSyntax 0";
+    {
+        QMutexLocker locker(&eventMutex); // eventMutex nests outside perfMutex
+        eventQueueSize = 0;
+    }
+    std::unique_lock<QMutex> lock(perfMutex);
+    qDebug() << "checkSyntax:"
+             << "$$$ checkSyntax 1";
+    CsoundOptions checkOptions = options;
+    checkOptions.syntaxCheckOnly = true;
+    // The check's instance stays out of the run record: a run that has ended but not yet
+    // been stopped keeps its own, and the dispatcher never sees the check's messages.
+    CSOUND *csound = csoundCreate(ud);
+    qDebug() << "checkSyntax:"
+             << "$$$ checkSyntax 2";
+    ud->msgRefreshTime = refreshTime * 1000;
+    if (!checkOptions.runFileName1.isEmpty())
+        QDir::setCurrent(QFileInfo(checkOptions.runFileName1).absolutePath());
+    resetConsoles();
+    csoundCreateMessageBuffer(csound, 0);
+
+    CsoundOptions::ArgumentVector arguments = checkOptions.generateCmdLine();
+    ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+    for (const QByteArray &argument : arguments.arguments())
+        qDebug() << argument;
+
+    int result = 0;
+    if (ud->compileResult == 256) {
+        qDebug() << "checkSyntax:"
+                 << "Syntax check ok, return code: " << ud->compileResult;
+    } else {
+        qDebug() << "Csound syntax check failed! " << ud->compileResult;
+        {
+            QMutexLocker locker(&messageMutex);
+            moveCsoundMessages(csound, messageQueue);
+        }
+        flushQueues();
+        destroyInstance(csound);
+        csound = nullptr;
+        lock.unlock();
+        stop();
+        emit errorLines(getErrorLines());
+        result = -3;
+    }
+    if (csound)
+        destroyInstance(csound); // a passed check's messages go with it
+    return result;
+}
+
+CSOUND *CsoundEngine::createInstance()
+{
+    QMutexLocker locker(&destroyMutex);
+    CSOUND *csound = csoundCreate(ud);
+    csoundCreateMessageBuffer(csound, 0);
+    ud->midiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
+    ud->virtualMidiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
+    csoundFlushCircularBuffer(csound, ud->midiBuffer);
+    ud->csound = csound;
+    return csound;
+}
+
+void CsoundEngine::releaseLeftoversLocked()
+{
+    // A run that ended by itself and that the dispatcher has not stopped yet: join it
+    // quietly (the caller starts a new run at once, so no stopSignal).
+    CsoundPerformanceThread *thread = ud->perfThread;
+    if (thread) {
+        thread->Stop();
+        thread->Join();
+        ud->perfThread = nullptr;
+        delete thread;
+    }
+    // An instance kept for an HTML page.
+    if (ud->csound)
+        cleanupCsound();
+}
+
+int CsoundEngine::runCsound()
+{
+    {
+        QMutexLocker locker(&eventMutex); // eventMutex nests outside perfMutex
+        eventQueueSize = 0;
+    }
+    std::unique_lock<QMutex> lock(perfMutex);
+    CsoundPerformanceThread *running = ud->perfThread;
+    if (running && running->GetStatus() == 0) {
+        qDebug() << "runCsound:"
+                 << "Already playing";
+        return 0;
+    }
+    releaseLeftoversLocked();
+    ud->audioOutputBuffer.clear();
+    ud->msgRefreshTime = refreshTime * 1000;
+    if (!options.runFileName1.isEmpty())
+        QDir::setCurrent(QFileInfo(options.runFileName1).absolutePath());
+    resetConsoles();
+
+    CSOUND *csound = createInstance();
+    if (!options.useCsoundMidi) {
+        csoundSetHostMIDIIO(csound);
+        csoundSetExternalMidiInOpenCallback(csound, &CsoundEngine::midiInOpenCb);
+        csoundSetExternalMidiReadCallback(csound, &CsoundEngine::midiReadCb);
+        csoundSetExternalMidiInCloseCallback(csound, &CsoundEngine::midiInCloseCb);
+        csoundSetExternalMidiOutOpenCallback(csound, &CsoundEngine::midiOutOpenCb);
+        csoundSetExternalMidiWriteCallback(csound, &CsoundEngine::midiWriteCb);
+        csoundSetExternalMidiOutCloseCallback(csound, &CsoundEngine::midiOutCloseCb);
+        csoundSetExternalMidiErrorStringCallback(csound, &CsoundEngine::midiErrorStringCb);
+    }
+    csoundRegisterKeyboardCallback(csound, &CsoundEngine::keyEventCallback, ud,
+                                   CSOUND_CALLBACK_KBD_EVENT | CSOUND_CALLBACK_KBD_TEXT);
+    csoundKeyPress(csound, 0);
+    if (!options.useCsoundMidi) {
+        csoundSetOption(csound, "-+rtmidi=hostbased");
+        csoundSetOption(csound, "-M0");
+        csoundSetOption(csound, "-Q0");
+    }
+    csoundSetIsGraphable(csound, 1);
+    csoundSetMakeGraphCallback(csound, &CsoundEngine::makeGraphCallback);
+    csoundSetDrawGraphCallback(csound, &CsoundEngine::drawGraphCallback);
+    csoundSetKillGraphCallback(csound, &CsoundEngine::killGraphCallback);
+    csoundSetExitGraphCallback(csound, &CsoundEngine::exitGraphCallback);
+
+    const bool html = options.runFileName1.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+    int startResult = 0;
+    if (!html) {
+        // The vector is sized from the flag count: no number of flags overruns it.
+        CsoundOptions::ArgumentVector arguments = options.generateCmdLine();
+        qDebug() << "------------ Compiling csd...";
+        ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+        for (const QByteArray &argument : arguments.arguments())
+            qDebug() << argument;
+        if (ud->compileResult != 0) {
+            qDebug() << "Csound compile failed! " << ud->compileResult;
+            flushQueues();
+            cleanupCsound(); // the failed instance goes once its messages are shown
+            lock.unlock();
+            stop();
+            emit errorLines(getErrorLines());
+            return -3;
+        }
+#ifdef TONELITH_CSOUND_HAS_NEW_API
+        startResult = csoundStart(csound);
+#else
+        // Csound 6's csoundCompile has already started the instance: a second
+        // csoundStart would fail with "Csound is already started".
+        startResult = 0;
+#endif
+    }
+    if (startResult != 0) {
+        qDebug() << "runCsound:"
+                 << "csoundStart() failed";
+        flushQueues();
+        cleanupCsound();
+        return -3;
+    }
+    ud->zerodBFS = csoundGet0dBFS(csound);
+    ud->sampleRate = static_cast<int>(csoundGetSr(csound));
+    ud->numChnls = csoundGetChannels(csound, 0);
+    ud->ksmps = static_cast<long>(csoundGetKsmps(csound));
+    if (ud->enableWidgets)
+        setupChannels();
+    // Sized before the performance thread writes into it.
+    ud->audioOutputBuffer.allocate(ud->numChnls * 2048);
+    if (!html) {
+        auto *thread = new CsoundPerformanceThread(csound);
+        thread->SetProcessCallback(&CsoundEngine::csThread, ud);
+        ud->perfThread = thread;
+        thread->Play();
+        paused = false;
+    }
+    return 0;
+}
+
+void CsoundEngine::stop()
+{
+    recording = false;
+    paused = false;
+    std::unique_lock<QMutex> lock(perfMutex);
+    stopLocked(lock, true);
+}
+
+void CsoundEngine::stopCsound()
+{
+    std::unique_lock<QMutex> lock(perfMutex);
+    stopLocked(lock, false);
+}
+
+void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
+{
+    CsoundPerformanceThread *thread = ud->perfThread;
+    if (!thread)
+        return;
+    if (stopRecord)
+        m_recorder.stop(); // under perfMutex: no race with the dispatcher's stop
+    thread->Stop();
+    paused = false;
+    // Wait about two seconds at most for the thread to end (a stopped performance ends
+    // within a control cycle; nothing on that thread waits for perfMutex).
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(2000);
+    while (thread->GetStatus() == 0 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    const int status = thread->GetStatus();
+    if (status > 0)
+        qDebug() << "stopCsound:"
+                 << "Csound stopped OK";
+    else if (status < 0)
+        qDebug() << "stopCsound:"
+                 << "Error when stopping csound";
+
+    if (status != 0) {
+        // The thread has left its loop (end, stop or error): join and clean up.
+        thread->Join();
+        ud->perfThread = nullptr;
+        delete thread;
+        m_recorder.stop(); // the run is over: so is its recording
+        cleanupCsound();
+        lock.unlock();
+        announceStop();
+        return;
+    }
+
+    qDebug() << "stopCsound:"
+             << "Csound's performance thread failed to stop, stopping csound";
+    // The thread may still use its instance: leave both to the reaper, which joins and
+    // destroys them once the thread has ended. The run record no longer names them.
+    CSOUND *csound = nullptr;
+    {
+        QMutexLocker locker(&destroyMutex);
+        csound = ud->csound;
+        ud->perfThread = nullptr;
+        ud->csound = nullptr;
+        ud->midiBuffer = nullptr;
+        ud->virtualMidiBuffer = nullptr;
+    }
+    m_recorder.stop(); // the given-up thread's later pushes are ignored
+    handToReaper(thread, csound);
+    lock.unlock();
+    announceStop();
+    qDebug() << "stopCsound:"
+             << "Stopped OK...";
+}
+
+void CsoundEngine::cleanupCsound()
+{
+    CSOUND *csound = ud->csound;
+    if (!csound) {
+        qDebug() << "cleanupCsound:"
+                 << "csound is null";
+        return;
+    }
+    QMutexLocker locker(&destroyMutex);
+    // The MIDI input thread writes the circular buffers under destroyMutex; they go with
+    // the instance.
+    ud->midiBuffer = nullptr;
+    ud->virtualMidiBuffer = nullptr;
+    csoundSetIsGraphable(csound, 0);
+    csoundSetMakeGraphCallback(csound, nullptr);
+    csoundSetDrawGraphCallback(csound, nullptr);
+    csoundSetKillGraphCallback(csound, nullptr);
+    csoundSetExitGraphCallback(csound, nullptr);
+    csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
+    csoundReset(csound);
+    flushQueues();
+    destroyInstance(csound);
+    ud->csound = nullptr;
+}
+
+void CsoundEngine::handToReaper(CsoundPerformanceThread *thread, CSOUND *csound)
+{
+    std::lock_guard<std::mutex> lock(m_reaperMutex);
+    m_abandoned.push_back({thread, csound});
+    if (!m_reaper.joinable())
+        m_reaper = std::thread(&CsoundEngine::reaperLoop, this);
+    m_reaperWake.notify_all();
+}
+
+void CsoundEngine::reaperLoop()
+{
+    std::unique_lock<std::mutex> lock(m_reaperMutex);
+    for (;;) {
+        for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
+            if (it->thread->GetStatus() == 0) {
+                ++it;
+                continue;
+            }
+            const Abandoned item = *it;
+            it = m_abandoned.erase(it);
+            lock.unlock();
+            item.thread->Join();
+            delete item.thread;
+            if (item.csound) {
+                csoundSetIsGraphable(item.csound, 0);
+                csoundSetMakeGraphCallback(item.csound, nullptr);
+                csoundSetDrawGraphCallback(item.csound, nullptr);
+                csoundSetKillGraphCallback(item.csound, nullptr);
+                csoundSetExitGraphCallback(item.csound, nullptr);
+                csoundRemoveKeyboardCallback(item.csound, &CsoundEngine::keyEventCallback);
+                csoundReset(item.csound);
+                {
+                    // Its last words go to the consoles with the dispatcher's next pass.
+                    QMutexLocker messages(&messageMutex);
+                    moveCsoundMessages(item.csound, messageQueue);
+                }
+                destroyInstance(item.csound);
+            }
+            lock.lock();
+            it = m_abandoned.begin();
+        }
+        if (m_abandoned.empty() && m_reaperQuit)
+            return;
+        m_reaperWake.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
+
+void CsoundEngine::pause()
+{
+    QMutexLocker locker(&perfMutex);
+    CsoundPerformanceThread *thread = ud->perfThread;
+    if (thread && thread->GetStatus() == 0) {
+        thread->TogglePause();
+        paused = !paused;
+        qDebug() << "Paused: " << (paused ? "true" : "false");
+    }
+}
+
+int CsoundEngine::startRecording(int format, QString filename)
+{
+    const int bits = format * 8 + 16;
+    qDebug("start recording (%i-bit samples): %s", bits, filename.toLocal8Bit().constData());
+    paused = false;
+    QMutexLocker locker(&perfMutex);
+    CsoundPerformanceThread *thread = ud->perfThread;
+    if (thread) {
+        ud->outputFileName = filename;
+        // Our own recorder: Csound 6.18's Record/StopRecord can deadlock the
+        // performance thread (its record thread waits for a wake-up that never comes).
+        recording = m_recorder.start(filename, bits, ud->numChnls, ud->sampleRate);
+    }
+    return 0;
+}
+
+void CsoundEngine::stopRecording()
+{
+    recording = false;
+    paused = false;
+    QMutexLocker locker(&perfMutex);
+    m_recorder.stop();
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+void CsoundEngine::messageListDispatcher(void *data)
+{
+    auto *ud = static_cast<CsoundUserData *>(data);
+    CsoundEngine *engine = ud->csEngine;
+    while (ud->runDispatcher) {
+        engine->dispatchOnce();
+        std::unique_lock<std::mutex> lock(engine->m_wakeMutex);
+        engine->m_wake.wait_for(lock, std::chrono::microseconds(ud->msgRefreshTime.load()),
+                                [ud] { return !ud->runDispatcher; });
+    }
+}
+
+void CsoundEngine::dispatchOnce()
+{
+    // 1. A performance that ended by itself is stopped here. perfMutex is only tried: a
+    // stop that holds it is waiting for a thread, and the next pass looks again.
+    {
+        std::unique_lock<QMutex> lock(perfMutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            CsoundPerformanceThread *thread = ud->perfThread;
+            if (thread && thread->GetStatus() != 0) {
+                recording = false;
+                paused = false;
+                stopLocked(lock, true);
+            }
+        }
+    }
+    // 2. Mouse values and Csound's messages, never while an instance is made or destroyed.
+    {
+        QMutexLocker locker(&destroyMutex);
+        CSOUND *csound = ud->csound;
+        if (csound) {
+            if (ud->wl) {
+                QList<double> values(6);
+                for (int i = 0; i < 6; ++i)
+                    values[i] = ud->mouseValues[i];
+                ud->wl->getMouseValues(&values);
+                for (int i = 0; i < 6; ++i)
+                    ud->mouseValues[i] = values[i];
+            }
+            QMutexLocker messages(&messageMutex);
+            moveCsoundMessages(csound, messageQueue);
+        }
+    }
+    // 3. Hand at most consoleBufferSize messages on to the consoles (deliverMessages emits
+    // them on the GUI thread).
+    QMutexLocker messages(&messageMutex);
+    int moved = 0;
+    while (!messageQueue.isEmpty()) {
+        if (consoleBufferSize > 0 && moved >= consoleBufferSize) {
+            messageQueue.clear();
+            messageQueue.append(tr("\nTonelith: Message buffer overflow. Messages discarded!\n"));
+            break;
+        }
+        m_outbox.append(messageQueue.takeFirst());
+        ++moved;
+    }
+}
+
+void CsoundEngine::announceStop()
+{
+    if (QThread::currentThread() == thread())
+        emit stopSignal();
+    else
+        ++m_pendingStops; // emitted by deliverMessages, after the clean-up's messages
+}
+
+void CsoundEngine::deliverMessages()
+{
+    QStringList batch;
+    {
+        QMutexLocker locker(&messageMutex);
+        batch.swap(m_outbox);
+    }
+    for (const QString &message : std::as_const(batch))
+        emit passMessages(message);
+    for (int stops = m_pendingStops.exchange(0); stops > 0; --stops)
+        emit stopSignal();
+}
+
+void CsoundEngine::flushQueues()
+{
+    const bool onGuiThread = QThread::currentThread() == thread();
+    QMutexLocker locker(&messageMutex);
+    CSOUND *csound = ud->csound;
+    if (csound)
+        moveCsoundMessages(csound, messageQueue);
+    if (!onGuiThread) {
+        // A clean-up on the dispatcher's thread: the GUI thread delivers them next.
+        m_outbox.append(messageQueue);
+        messageQueue.clear();
+    } else {
+        // Messages the dispatcher has already handed on come first, so the order holds.
+        QStringList batch;
+        batch.swap(m_outbox);
+        batch.append(messageQueue);
+        messageQueue.clear();
+        for (const QString &message : std::as_const(batch)) {
+            for (const QPointer<ConsoleWidget> &console : std::as_const(consoles)) {
+                if (console)
+                    console->appendMessage(message);
+            }
+            if (ud->wl)
+                ud->wl->appendMessage(message);
+        }
+    }
+    locker.unlock();
+    if (ud->wl)
+        ud->wl->flushGraphBuffer();
+}
+
+QList<std::pair<int, QString>> CsoundEngine::getErrorLines()
+{
+    QList<std::pair<int, QString>> lines;
+    if (consoles.isEmpty() || !consoles.first())
+        return lines;
+    const ConsoleWidget *console = consoles.first();
+    for (int i = 0; i < console->errorLines.size(); ++i)
+        lines.append({console->errorLines[i], console->errorTexts.value(i)});
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------
+// Panel widgets
+
+void CsoundEngine::registerScope(VornScope *scope)
+{
+    if (scope)
+        scope->setUd(ud);
+}
+
+void CsoundEngine::registerGraph(VornGraph *graph)
+{
+    if (graph)
+        graph->engineUserData = ud;
+}
+
+void CsoundEngine::requestCsoundUserData(VornWidget *widget)
+{
+    if (widget)
+        widget->setCsoundUserData(ud);
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-cycle callback and channels
+
+void CsoundEngine::csThread(void *data)
+{
+    // Performance thread, before every control cycle. Never waits for perfMutex.
+    auto *ud = static_cast<CsoundUserData *>(data);
+    CSOUND *csound = ud->csound;
+    if (!csound)
+        return; // a thread given up by stopCsound, running out its last cycle
+    const int flags = ud->flags;
+    // Csound's output buffer still holds the previous cycle's samples here.
+    const double *spout = csoundGetSpout(csound);
+    const long count = ud->numChnls * ud->ksmps;
+    const double scale = ud->zerodBFS != 0.0 ? 1.0 / ud->zerodBFS : 1.0;
+    if (!(flags & PerfFlag::noBuffer))
+        ud->audioOutputBuffer.writeScaled(spout, count, scale);
+    ud->csEngine->m_recorder.push(spout, count, scale);
+    if (ud->enableWidgets && ud->wl) {
+        writeWidgetValues(ud);
+        readWidgetValues(ud);
+    }
+    if (!(flags & PerfFlag::noEvents))
+        ud->csEngine->processEventQueue();
+}
+
+void CsoundEngine::writeWidgetValues(CsoundUserData *ud)
+{
+    // Performance thread.
+    CSOUND *csound = ud->csound;
+    for (int i = 0; i < ud->outputChannelNames.size(); ++i) {
+        const QString &name = ud->outputChannelNames[i];
+        if (name.isEmpty())
+            continue;
+        MYFLT *pointer = nullptr;
+        if (csoundGetChannelPtr(csound, &pointer, name.toLocal8Bit().constData(),
+                                CSOUND_CONTROL_CHANNEL | CSOUND_OUTPUT_CHANNEL)
+            == 0) {
+            const double value = *pointer;
+            if (ud->previousOutputValues[i] != QVariant(value)) {
+                ud->wl->setValue(name, value);
+                ud->previousOutputValues[i] = value;
+            }
+        }
+    }
+    for (int i = 0; i < ud->outputStringChannelNames.size(); ++i) {
+        const QString &name = ud->outputStringChannelNames[i];
+        if (name.isEmpty())
+            continue;
+        MYFLT *pointer = nullptr;
+        const QByteArray channel = name.toLocal8Bit();
+        if (csoundGetChannelPtr(csound, &pointer, channel.constData(),
+                                CSOUND_STRING_CHANNEL | CSOUND_OUTPUT_CHANNEL)
+            == 0) {
+            // Never more than the buffer: a longer text is cut.
+            char buffer[2048];
+            const int size = csoundGetChannelDatasize(csound, channel.constData());
+            if (size <= 0 || size > static_cast<int>(sizeof(buffer)))
+                continue;
+            csoundGetStringChannel(csound, channel.constData(), buffer);
+            buffer[sizeof(buffer) - 1] = '\0';
+            const QString text = QString::fromUtf8(buffer);
+            if (ud->previousStringValues[i] != QVariant(text)) {
+                ud->wl->setValue(name, text);
+                ud->previousStringValues[i] = text;
+            }
+        }
+    }
+}
+
+void CsoundEngine::readWidgetValues(CsoundUserData *ud)
+{
+    // Performance thread: the panel's stores are only tried; busy values wait a cycle.
+    CSOUND *csound = ud->csound;
+    WidgetLayout *wl = ud->wl;
+    if (wl->valuesMutex.tryLock()) {
+        for (auto it = wl->newValues.constBegin(); it != wl->newValues.constEnd(); ++it) {
+            MYFLT *pointer = nullptr;
+            if (csoundGetChannelPtr(csound, &pointer, it.key().toLocal8Bit().constData(),
+                                    CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
+                == 0)
+                *pointer = it.value();
+        }
+        wl->newValues.clear();
+        wl->valuesMutex.unlock();
+    }
+    if (wl->stringValuesMutex.tryLock()) {
+        for (auto it = wl->newStringValues.constBegin(); it != wl->newStringValues.constEnd();
+             ++it) {
+            QByteArray text = it.value().toLocal8Bit(); // the API takes a non-const text
+            csoundSetStringChannel(csound, it.key().toLocal8Bit().constData(), text.data());
+        }
+        wl->newStringValues.clear();
+        wl->stringValuesMutex.unlock();
+    }
+}
+
+void CsoundEngine::setupChannels()
+{
+    CSOUND *csound = ud->csound;
+    WidgetLayout *wl = ud->wl;
+    ud->outputChannelNames.clear();
+    ud->outputStringChannelNames.clear();
+    ud->previousOutputValues.clear();
+    ud->previousStringValues.clear();
+    if (!csound || !wl)
+        return;
+    csoundSetInputChannelCallback(csound, &CsoundEngine::inputValueCallback);
+    csoundSetOutputChannelCallback(csound, &CsoundEngine::outputValueCallback);
+    controlChannelInfo_t *list = nullptr;
+    const int count = csoundListChannels(csound, &list);
+    const QList<VornWidget *> widgets = wl->getWidgets();
+    for (int i = 0; i < count && list; ++i) {
+        const QString name = QString::fromLocal8Bit(list[i].name);
+        MYFLT *pointer = nullptr;
+        const int type = csoundGetChannelPtr(csound, &pointer, list[i].name, 0);
+        const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
+        if (kind == CSOUND_AUDIO_CHANNEL)
+            continue;
+        if (type & CSOUND_INPUT_CHANNEL) {
+            if (kind == CSOUND_STRING_CHANNEL) {
+                QMutexLocker locker(&wl->stringValuesMutex);
+                for (VornWidget *widget : widgets) {
+                    if (widget->getChannelName() == name)
+                        wl->newStringValues.insert(name, widget->getStringValue());
+                }
+            } else if (kind == CSOUND_CONTROL_CHANNEL) {
+                QMutexLocker locker(&wl->valuesMutex);
+                for (VornWidget *widget : widgets) {
+                    if (widget->getChannelName() == name)
+                        wl->newValues.insert(name, widget->getValue());
+                    if (widget->getChannel2Name() == name)
+                        wl->newValues.insert(name, widget->getValue2());
+                }
+            }
+        }
+        if (type & CSOUND_OUTPUT_CHANNEL) {
+            if (kind == CSOUND_STRING_CHANNEL) {
+                ud->outputStringChannelNames.append(name);
+                ud->previousStringValues.append(QString());
+                for (VornWidget *widget : widgets) {
+                    if (widget->getChannelName() == name)
+                        ud->previousStringValues.last() = widget->getStringValue();
+                }
+            } else if (kind == CSOUND_CONTROL_CHANNEL) {
+                ud->outputChannelNames.append(name);
+                ud->previousOutputValues.append(0.0);
+                for (VornWidget *widget : widgets) {
+                    if (widget->getChannelName() == name)
+                        ud->previousOutputValues.last() = widget->getValue();
+                    else if (widget->getChannel2Name() == name)
+                        ud->previousOutputValues.last() = widget->getValue2();
+                }
+            }
+        }
+    }
+    if (list)
+        csoundDeleteChannelList(csound, list);
+    for (VornWidget *widget : widgets) {
+        const QString name = widget->getChannelName();
+        if (!name.startsWith(QLatin1String("_Browse")))
+            continue;
+        MYFLT *pointer = nullptr;
+        csoundGetChannelPtr(csound, &pointer, name.toLocal8Bit().constData(),
+                            CSOUND_STRING_CHANNEL | CSOUND_INPUT_CHANNEL | CSOUND_OUTPUT_CHANNEL);
+        QMutexLocker locker(&wl->stringValuesMutex);
+        wl->newStringValues.insert(name, widget->getStringValue());
+    }
+}
+
+void CsoundEngine::passOutString(QString name, QString text)
+{
+    if (ud->wl)
+        ud->wl->newValue(std::pair<QString, QString>(name, text));
+}
+
+void CsoundEngine::passOutValue(QString name, double value)
+{
+    if (ud->wl)
+        ud->wl->newValue(std::pair<QString, double>(name, value));
+}
+
+void CsoundEngine::outputValueCallback(CSOUND *csound, const char *channelName, void *value,
+                                       const void *channelType)
+{
+    // Performance thread (outvalue).
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (!ud || !ud->wl)
+        return;
+    const QByteArray kind = channelKind(channelType);
+    if (kind == "s") {
+        ud->csEngine->passOutString(QString::fromUtf8(channelName),
+                                    QString::fromUtf8(static_cast<const char *>(value)));
+    } else if (kind == "k") {
+        ud->wl->newValue(std::pair<QString, double>(QString::fromUtf8(channelName),
+                                                    *static_cast<MYFLT *>(value)));
+    } else {
+        qDebug() << "outputValueCallback:"
+                 << "Unsupported type";
+    }
+}
+
+void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, void *value,
+                                      const void *channelType)
+{
+    // Performance thread (invalue).
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (!ud || !ud->wl)
+        return;
+    const QByteArray kind = channelKind(channelType);
+    const QString name = QString::fromUtf8(channelName);
+    if (kind == "s") {
+        const QByteArray text = ud->wl->getStringForChannel(name).toLocal8Bit();
+        const int size = csoundGetChannelDatasize(csound, channelName);
+        char *target = static_cast<char *>(value);
+        if (size <= 0)
+            return;
+        const int length = std::min(static_cast<int>(text.size()), size - 1);
+        std::memcpy(target, text.constData(), static_cast<size_t>(length));
+        target[length] = '\0';
+    } else if (kind == "k") {
+        if (name.startsWith(QLatin1String("_Mouse"))) {
+            static const char *const names[] = {"X", "Y", "RelX", "RelY", "But1", "But2"};
+            const QString rest = name.mid(6);
+            for (int i = 0; i < 6; ++i) {
+                if (rest == QLatin1String(names[i])) {
+                    *static_cast<MYFLT *>(value) = ud->mouseValues[i];
+                    break;
+                }
+            }
+        } else {
+            *static_cast<MYFLT *>(value) = ud->wl->getValueForChannel(name, nullptr, 0.0);
+        }
+    } else {
+        qDebug() << "inputValueCallback:"
+                 << "Unsupported type";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Score events, evaluation, keys and MIDI
+
+void CsoundEngine::queueEvent(QString eventLine, int delay)
+{
+    Q_UNUSED(delay);
+    if (isRunning()) {
+        QMutexLocker locker(&eventMutex);
+        if (eventQueueSize >= eventQueueCapacity) {
+            locker.unlock();
+            qDebug() << "Warning: event queue full, event not processed";
+            return;
+        }
+        eventQueue[eventQueueSize] = eventLine.toLatin1();
+        ++eventQueueSize;
+        return;
+    }
+    queueMessage(tr("Csound is not running! Event ignored.\n"));
+}
+
+void CsoundEngine::processEventQueue()
+{
+    // Performance thread. The lines were converted when queued: nothing is allocated here
+    // but what InputMessage needs.
+    QMutexLocker locker(&eventMutex);
+    CsoundPerformanceThread *thread = ud->perfThread;
+    while (eventQueueSize > 0) {
+        --eventQueueSize;
+        if (thread)
+            thread->InputMessage(eventQueue[eventQueueSize].constData());
+    }
+}
+
+void CsoundEngine::evaluate(QString code)
+{
+    QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
+    CSOUND *csound = ud->csound;
+    if (csound) {
+        csoundCompileOrc(csound, code.toLatin1().constData());
+        locker.unlock();
+        queueMessage(tr("Csound code evaluated.\n"));
+    } else {
+        locker.unlock();
+        // With its line end: the console shows text only once a line is complete.
+        queueMessage(tr("Csound is not running. Code not evaluated.\n"));
+    }
+}
+
+void CsoundEngine::keyPressForCsound(int key)
+{
+    const QList<int> codes = getAnsiKeySequence(key);
+    QMutexLocker locker(&keyMutex);
+    keyPressBuffer.append(codes);
+}
+
+void CsoundEngine::keyReleaseForCsound(int key)
+{
+    QMutexLocker locker(&keyMutex);
+    keyReleaseBuffer.append(key);
+}
+
+QList<int> CsoundEngine::getAnsiKeySequence(int key)
+{
+    if (key <= 254)
+        return {key};
+    switch (key) {
+    case Qt::Key_Escape:
+        return {27};
+    case Qt::Key_Tab:
+        return {9};
+    case Qt::Key_Backspace:
+        return {127};
+    case Qt::Key_Insert:
+        return {27, 91, 50, 126};
+    case Qt::Key_Delete:
+        return {27, 91, 51, 126};
+    case Qt::Key_Home:
+        return {27, 91, 72};
+    case Qt::Key_End:
+        return {27, 91, 70};
+    case Qt::Key_Left:
+        return {27, 91, 68};
+    case Qt::Key_Up:
+        return {27, 91, 65};
+    case Qt::Key_Right:
+        return {27, 91, 67};
+    case Qt::Key_Down:
+        return {27, 91, 66};
+    case Qt::Key_PageUp:
+        return {27, 53, 126};
+    case Qt::Key_PageDown:
+        return {27, 52, 126};
+    case Qt::Key_F1:
+        return {27, 91, 80};
+    case Qt::Key_F2:
+        return {27, 79, 81};
+    case Qt::Key_F3:
+        return {27, 79, 82};
+    case Qt::Key_F4:
+        return {27, 79, 83};
+    case Qt::Key_F5:
+        return {27, 91, 49, 53, 126};
+    case Qt::Key_F6:
+        return {27, 91, 49, 55, 126};
+    case Qt::Key_F7:
+        return {27, 91, 49, 56, 126};
+    case Qt::Key_F8:
+        return {27, 91, 49, 57, 126};
+    case Qt::Key_F9:
+        return {27, 91, 50, 48, 126};
+    case Qt::Key_F10:
+        return {27, 91, 50, 49, 126};
+    case Qt::Key_F11:
+        return {27, 91, 50, 51, 126};
+    case Qt::Key_F12:
+        return {27, 91, 50, 52, 126};
+    default:
+        return {};
+    }
+}
+
+int CsoundEngine::popKeyPressEvent()
+{
+    if (!keyMutex.tryLock())
+        return -1;
+    const int code = keyPressBuffer.isEmpty() ? -1 : keyPressBuffer.takeFirst();
+    keyMutex.unlock();
+    return code;
+}
+
+int CsoundEngine::popKeyReleaseEvent()
+{
+    if (!keyMutex.tryLock())
+        return -1;
+    const int code = keyReleaseBuffer.isEmpty() ? -1 : keyReleaseBuffer.takeFirst();
+    keyMutex.unlock();
+    return code;
+}
+
+int CsoundEngine::keyEventCallback(void *userData, void *p, unsigned int type)
+{
+    // Performance thread. keyMutex is only tried; a pending key waits for a later call.
+    // No debug lines here: this thread does no I/O.
+    if (type != CSOUND_CALLBACK_KBD_EVENT && type != CSOUND_CALLBACK_KBD_TEXT)
+        return 1;
+    auto *ud = static_cast<CsoundUserData *>(userData);
+    CsoundEngine *engine = ud->csEngine;
+    int *value = static_cast<int *>(p);
+    const int pressed = engine->popKeyPressEvent();
+    if (pressed >= 0) {
+        *value = pressed;
+        return 0;
+    }
+    if (type == CSOUND_CALLBACK_KBD_TEXT)
+        return 0;
+    const int released = engine->popKeyReleaseEvent();
+    if (released >= 0)
+        *value = released | 0x10000;
+    return 0;
+}
+
+void CsoundEngine::queueMidiIn(std::vector<unsigned char> *message)
+{
+    // MIDI input thread. The buffers go with their instance under destroyMutex.
+    if (!message || message->empty())
+        return;
+    QMutexLocker locker(&destroyMutex);
+    if (ud->midiBuffer.load() && ud->csound.load())
+        csoundWriteCircularBuffer(ud->csound, ud->midiBuffer, message->data(),
+                                  static_cast<int>(message->size()));
+}
+
+void CsoundEngine::queueVirtualMidiIn(std::vector<unsigned char> &message)
+{
+    if (message.empty())
+        return;
+    QMutexLocker locker(&destroyMutex);
+    if (ud->virtualMidiBuffer.load() && ud->csound.load())
+        csoundWriteCircularBuffer(ud->csound, ud->virtualMidiBuffer, message.data(),
+                                  static_cast<int>(message.size()));
+}
+
+int CsoundEngine::midiInOpenCb(CSOUND *csound, void **userData, const char *devName)
+{
+    Q_UNUSED(devName);
+    void *hostData = csoundGetHostData(csound);
+    if (!hostData) {
+        qDebug() << "Error! userData not set for midiInOpenCb";
+        return -1;
+    }
+    *userData = hostData;
+    return 0;
+}
+
+int CsoundEngine::midiReadCb(CSOUND *csound, void *userData, unsigned char *buf, int nBytes)
+{
+    // Performance thread: bytes of the MIDI ports first, then those of the virtual keyboard.
+    Q_UNUSED(userData);
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    // An instance the run record no longer names (given up by a stop) reads nothing.
+    if (!ud || ud->csound.load() != csound)
+        return 0;
+    void *midiBuffer = ud->midiBuffer;
+    void *virtualMidiBuffer = ud->virtualMidiBuffer;
+    if (!midiBuffer || !virtualMidiBuffer)
+        return 0;
+    int count = csoundReadCircularBuffer(csound, midiBuffer, buf, nBytes);
+    count += csoundReadCircularBuffer(csound, virtualMidiBuffer, buf + count, nBytes - count);
+    return count;
+}
+
+int CsoundEngine::midiInCloseCb(CSOUND *csound, void *userData)
+{
+    Q_UNUSED(csound);
+    Q_UNUSED(userData);
+    return 0;
+}
+
+int CsoundEngine::midiOutOpenCb(CSOUND *csound, void **userData, const char *devName)
+{
+    Q_UNUSED(devName);
+    void *hostData = csoundGetHostData(csound);
+    if (!hostData) {
+        qDebug() << "Error! userData not set for midiOutOpenCb";
+        return -1;
+    }
+    *userData = hostData;
+    return 0;
+}
+
+int CsoundEngine::midiWriteCb(CSOUND *csound, void *userData, const unsigned char *buf,
+                              int nBytes)
+{
+    // Performance thread: splits the bytes into messages at every status byte.
+    Q_UNUSED(userData);
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (!ud || !ud->midiHandler || !buf || nBytes <= 0)
+        return 0;
+    int start = 0;
+    for (int i = 1; i < nBytes; ++i) {
+        if (buf[i] & 0x80) {
+            ud->midiHandler->sendMidiOut(buf + start, static_cast<std::size_t>(i - start));
+            start = i;
+        }
+    }
+    ud->midiHandler->sendMidiOut(buf + start, static_cast<std::size_t>(nBytes - start));
+    return 0;
+}
+
+int CsoundEngine::midiOutCloseCb(CSOUND *csound, void *userData)
+{
+    Q_UNUSED(csound);
+    Q_UNUSED(userData);
+    return 0;
+}
+
+const char *CsoundEngine::midiErrorStringCb(int errorCode)
+{
+    Q_UNUSED(errorCode);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Graphs
+
+void CsoundEngine::makeGraphCallback(CSOUND *csound, windat_ *windat, const char *name)
+{
+    Q_UNUSED(name);
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (ud && ud->wl)
+        ud->wl->appendCurve(windat);
+}
+
+void CsoundEngine::drawGraphCallback(CSOUND *csound, windat_ *windat)
+{
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (ud && ud->wl)
+        ud->wl->updateCurve(windat);
+}
+
+void CsoundEngine::killGraphCallback(CSOUND *csound, windat_ *windat)
+{
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (ud && ud->wl)
+        ud->wl->killCurve(windat);
+}
+
+int CsoundEngine::exitGraphCallback(CSOUND *csound)
+{
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (ud && ud->wl)
+        return ud->wl->killCurves(csound);
+    return 0;
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+// Locks of the engine, in the order in which they nest (outer first):
+//   the document's run-state lock, eventMutex, perfMutex, the ring buffer's mutex,
+//   destroyMutex, messageMutex, the panel's locks.
+// perfMutex     the performance thread pointer and every change of run state.
+// destroyMutex  creating, swapping and destroying an instance; the dispatcher holds it
+//               around "read the instance, drain its messages" (and the mouse values).
+// messageMutex  messageQueue and consoleBufferSize.
+// eventMutex    eventQueue and eventQueueSize.
+// keyMutex      the two key buffers; only try-locked on the performance thread.
+// Nothing on Csound's performance thread waits for perfMutex (a stop holds it while it
+// waits for that thread), and the dispatcher only ever try-locks perfMutex.
+
+#include "engine/audiorecorder.h"
+#include "engine/csoundoptions.h"
+#include "engine/perfflags.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class ConfigLists;
+class ConsoleWidget;
+class CsoundPerformanceThread;
+class MidiHandler;
+class VornGraph;
+class VornScope;
+class VornWidget;
+class WidgetLayout;
+struct CsoundUserData;
+struct CSOUND_;
+struct windat_;
+
+/// Drives the Csound library for one document: compiles and performs on Csound's
+/// performance thread, carries Csound's messages to the consoles (a dispatcher thread of
+/// its own), records, queues score events and keys. Lives as long as its document, across
+/// any number of runs. Public operations are for the GUI thread unless said otherwise.
+class CsoundEngine : public QObject
+{
+    Q_OBJECT
+public:
+    /// Builds the options from lists with their defaults and starts the dispatcher.
+    explicit CsoundEngine(ConfigLists *lists);
+    /// Stops any run (waiting for the thread to end) and ends the dispatcher.
+    ~CsoundEngine() override;
+
+    /// Stores the panel in the run record and connects it to the engine.
+    void setWidgetLayout(WidgetLayout *layout);
+    /// Adds a console; the first one's error lists are those getErrorLines reads.
+    void registerConsole(ConsoleWidget *console);
+    /// Exchange channel values with the panel every control cycle (any thread).
+    void enableWidgets(bool enabled);
+    void setMidiHandler(MidiHandler *handler);
+    /// Most messages handed to the consoles per dispatcher pass; 0 or less: no limit.
+    void setConsoleBufferSize(int size);
+
+    /// The current Csound instance, null when none. Any thread.
+    CSOUND_ *getCsound();
+    /// The run record (lives as long as the engine).
+    CsoundUserData *getUserData();
+    bool isRecording();
+    /// Whether a performance thread exists and performs; false when perfMutex cannot be
+    /// taken within 1 ms. Any thread.
+    bool isRunning();
+
+    /// Resets every registered console but the first. GUI thread.
+    void clearConsoles();
+    /// Appends text to the message queue; the dispatcher shows it. Any thread.
+    void queueMessage(QString text);
+    /// Moves every pending message to the consoles and the panel now (directly on the GUI
+    /// thread, by queued delivery elsewhere), then flushes the panel's graph buffer.
+    void flushQueues();
+    /// The first console's error lines: pairs of line number and text. GUI thread.
+    QList<std::pair<int, QString>> getErrorLines();
+
+    /// Checks the syntax of the options' run file: 0 correct, -3 otherwise. GUI thread.
+    [[nodiscard]] int checkSyntax();
+    /// Creates, compiles and starts an instance on a performance thread: 0 or -3.
+    [[nodiscard]] int runCsound();
+    /// Stops and joins the performance thread, cleans up, emits stopSignal once.
+    void stopCsound();
+    /// Destroys the current instance (flushing its messages). Caller holds perfMutex.
+    void cleanupCsound();
+
+    /// Key codes that Csound's sensekey gets for a Qt key (ANSI sequences for special keys).
+    QList<int> getAnsiKeySequence(int key);
+    /// Oldest queued key press / release, or -1 when none or keyMutex is busy. Any thread.
+    int popKeyPressEvent();
+    int popKeyReleaseEvent();
+    /// Performance thread, every control cycle: sends the queued score lines.
+    void processEventQueue();
+    /// MIDI input thread: one message for Csound's MIDI input (dropped without a run).
+    void queueMidiIn(std::vector<unsigned char> *message);
+    /// GUI thread: bytes from the virtual keyboard (dropped without a run).
+    void queueVirtualMidiIn(std::vector<unsigned char> &message);
+    /// GUI thread, inside runCsound: channel callbacks, channel lists and first values.
+    void setupChannels();
+    /// Performance thread: hands an output string (or number) to the panel.
+    void passOutString(QString name, QString text);
+    void passOutValue(QString name, double value);
+
+    /// Performance thread, before every control cycle; data is the run record.
+    static void csThread(void *data);
+    /// Performance thread: output channels to the panel / pending panel values to Csound.
+    static void writeWidgetValues(CsoundUserData *ud);
+    static void readWidgetValues(CsoundUserData *ud);
+    /// Performance thread: Csound's outvalue / invalue channel callbacks. channelType is
+    /// the channel's const CS_TYPE* (its varTypeName is "k", "S", ...).
+    static void outputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
+                                    const void *channelType);
+    static void inputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
+                                   const void *channelType);
+    /// Performance thread: Csound's keyboard callback (key and text events).
+    static int keyEventCallback(void *userData, void *p, unsigned int type);
+    /// Performance thread: host MIDI callbacks.
+    static int midiInOpenCb(CSOUND_ *csound, void **userData, const char *devName);
+    static int midiReadCb(CSOUND_ *csound, void *userData, unsigned char *buf, int nBytes);
+    static int midiInCloseCb(CSOUND_ *csound, void *userData);
+    static int midiOutOpenCb(CSOUND_ *csound, void **userData, const char *devName);
+    static int midiWriteCb(CSOUND_ *csound, void *userData, const unsigned char *buf, int nBytes);
+    static int midiOutCloseCb(CSOUND_ *csound, void *userData);
+    static const char *midiErrorStringCb(int errorCode);
+    /// Thread that drives Csound (GUI at compile, performance thread after): graphs.
+    static void makeGraphCallback(CSOUND_ *csound, windat_ *windat, const char *name);
+    static void drawGraphCallback(CSOUND_ *csound, windat_ *windat);
+    static void killGraphCallback(CSOUND_ *csound, windat_ *windat);
+    static int exitGraphCallback(CSOUND_ *csound);
+    /// The dispatcher's loop (its own thread); data is the run record.
+    static void messageListDispatcher(void *data);
+
+public slots:
+    /// Starts a run with a copy of options (null: the last ones). 0 when a run started or
+    /// one is playing; the syntax check's result when only a check was asked or it
+    /// failed; -3 when compiling or starting failed.
+    int play(CsoundOptions *options);
+    /// Stops the recording and the run.
+    void stop();
+    void pause();
+    /// Records the running performance to filename (format 0 16-bit, 1 24-bit, 2 float).
+    /// Always 0; nothing is recorded without a run.
+    int startRecording(int format, QString filename);
+    void stopRecording();
+    void setFlags(PerfFlags flags);
+    /// Queues a score line for the next control cycle; delay is not used.
+    void queueEvent(QString eventLine, int delay = 0);
+    /// Compiles orchestra code into the running instance.
+    void evaluate(QString code);
+    void keyPressForCsound(int key);
+    void keyReleaseForCsound(int key);
+    void registerScope(VornScope *scope);
+    void registerGraph(VornGraph *graph);
+    void requestCsoundUserData(VornWidget *widget);
+
+signals:
+    /// After a failed syntax check or compile: (line number, text) pairs to mark.
+    void errorLines(QList<std::pair<int, QString>> lines);
+    /// One console message, emitted on the GUI thread within a refresh period or two.
+    void passMessages(QString msg);
+    /// A performance thread has been stopped and released; always on the GUI thread (after
+    /// the messages of the clean-up when the dispatcher noticed the end of the score).
+    void stopSignal();
+    void breakpointReached();
+
+private:
+    // Stops the run while perfMutex is held by `lock`; releases it before stopSignal.
+    void stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord);
+    // Joins an ended run and destroys any instance left (failed, html, ended). perfMutex held.
+    void releaseLeftoversLocked();
+    // Creates the instance with its message buffer under destroyMutex. perfMutex held.
+    CSOUND_ *createInstance();
+    // Moves Csound's pending messages of csound into messageQueue (messageMutex held).
+    void drainMessages(CSOUND_ *csound);
+    // One dispatcher pass (dispatcher thread).
+    void dispatchOnce();
+    // GUI thread, every refresh period: emits the messages the dispatcher handed on, then
+    // the stopSignals of runs the dispatcher stopped. No Qt event crosses threads for them.
+    void deliverMessages();
+    // stopSignal now on the GUI thread; from another thread through deliverMessages.
+    void announceStop();
+    // Takes over a performance thread that did not stop, and its instance.
+    void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
+    void reaperLoop();
+    // reset() on every registered console, first to last. GUI thread.
+    void resetConsoles();
+
+    QList<QPointer<ConsoleWidget>> consoles; // not owned; a console may go first
+    std::thread dispatcher;
+    CsoundUserData *ud;
+    CsoundOptions options;
+    int consoleBufferSize;
+    QMutex messageMutex;
+    QStringList messageQueue;
+    QMutex keyMutex;
+    QList<int> keyPressBuffer;
+    QList<int> keyReleaseBuffer;
+    std::atomic<bool> recording;
+    std::atomic<bool> paused;
+    QMutex perfMutex;
+    QMutex eventMutex;
+    QMutex destroyMutex;
+    QList<QByteArray> eventQueue; // Latin-1 lines, converted when queued
+    int refreshTime;
+    int eventQueueSize;
+
+    AudioRecorder m_recorder; // records the running performance
+    QPointer<WidgetLayout> m_panel;
+    QStringList m_outbox;               // handed on by the dispatcher (messageMutex)
+    std::atomic<int> m_pendingStops{0}; // stops made by the dispatcher, not yet signalled
+    QTimer m_deliveryTimer;             // the panel set by setWidgetLayout; may go first
+
+    // The dispatcher sleeps on this so that the destructor wakes it at once.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+
+    // Performance threads that did not stop in time, with their instances: the reaper
+    // thread joins and destroys each once it has ended.
+    struct Abandoned
+    {
+        CsoundPerformanceThread *thread;
+        CSOUND_ *csound;
+    };
+    std::mutex m_reaperMutex;
+    std::condition_variable m_reaperWake;
+    std::vector<Abandoned> m_abandoned;
+    std::thread m_reaper;
+    bool m_reaperQuit = false;
+};

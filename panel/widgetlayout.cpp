@@ -1,0 +1,1468 @@
+#include "widgetlayout.h"
+
+#include "panel/clampedint.h"
+
+#include "engine/userprompt.h"
+#include "widgets/vornbutton.h"
+#include "widgets/vorncheckbox.h"
+#include "widgets/vorncombobox.h"
+#include "widgets/vornconsole.h"
+#include "widgets/vorngraph.h"
+#include "widgets/vornknob.h"
+#include "widgets/vornlineedit.h"
+#include "widgets/vornmeter.h"
+#include "widgets/vornscope.h"
+#include "widgets/vornscrollnumber.h"
+#include "widgets/vornslider.h"
+#include "widgets/vornspinbox.h"
+#include "widgets/vorntable.h"
+#include "widgets/vorntext.h"
+#include "widgets/vornwidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QDomNodeList>
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPalette>
+#include <QReadLocker>
+#include <QRubberBand>
+#include <QStringList>
+#include <QThread>
+#include <QUuid>
+#include <QWriteLocker>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Lines written on Csound's performance thread: off unless asked for
+// (QT_LOGGING_RULES="tonelith.panel.realtime.debug=true"), so that the thread neither
+// formats nor writes anything in a normal run.
+Q_LOGGING_CATEGORY(lcRealtime, "tonelith.panel.realtime", QtInfoMsg)
+
+constexpr int MidiRingSize = 128;
+constexpr int MaxPanelCoordinate = 4096; // panel positions and sizes are below this
+const QColor DefaultLineEditBackground(240, 240, 240);
+
+// Character data of the panel's own elements, escaped as the stream writer escapes widgets.
+QString escapedText(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            escaped += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            escaped += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            escaped += QLatin1String("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString panelElement(const char *name, const QString &text)
+{
+    const QString tag = QLatin1String(name);
+    return QLatin1Char('<') + tag + QLatin1Char('>') + escapedText(text) + QLatin1String("</")
+           + tag + QLatin1String(">\n");
+}
+
+// The text of an element as the reader takes it: its first child node's value.
+QString elementText(const QDomNode &node)
+{
+    return node.firstChild().nodeValue();
+}
+
+QString freshUuid()
+{
+    return QUuid::createUuid().toString(); // braced, lower-case
+}
+
+// The mouse value a "_Mouse..." channel shows, or false when name is no mouse channel.
+bool mouseChannelValue(const QString &name, const int values[6], double *value)
+{
+    static const char *const names[6] = {"_MouseX",    "_MouseY",    "_MouseRelX",
+                                         "_MouseRelY", "_MouseBut1", "_MouseBut2"};
+    for (int i = 0; i < 6; ++i) {
+        if (name == QLatin1String(names[i])) {
+            *value = values[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+int relativeMouse(int value)
+{
+    return value >= 0 && value < MaxPanelCoordinate ? value : 0;
+}
+
+} // namespace
+
+WidgetLayout::WidgetLayout(QWidget *parent)
+    : QWidget(parent)
+{
+    m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
+    m_rubberBand->hide();
+
+    const QPalette palette = QApplication::palette();
+    const bool lightTheme = palette.color(QPalette::Active, QPalette::Text).lightness()
+                            < palette.color(QPalette::Active, QPalette::Window).lightness();
+    createActions();
+
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWindowTitle(tr("Widgets"));
+    setBackground(true, lightTheme ? QColor(240, 240, 240) : QColor(53, 53, 53));
+
+    // The tick is a member timer on the GUI thread: stopping it in the destructor is all
+    // the shutdown it needs.
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
+    m_refreshTimer.setInterval(1000 / m_refreshRate);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &WidgetLayout::updateData);
+    m_refreshTimer.start();
+}
+
+WidgetLayout::~WidgetLayout()
+{
+    m_refreshTimer.stop();
+    disconnect(this, nullptr, nullptr, nullptr);
+    clearGraphs();
+    // Out of the list before they go, so that a late engine call finds no widget.
+    clearWidgetLayout();
+}
+
+void WidgetLayout::createActions()
+{
+    const QPalette palette = QApplication::palette();
+    const bool lightTheme = palette.color(QPalette::Active, QPalette::Text).lightness()
+                            < palette.color(QPalette::Active, QPalette::Window).lightness();
+    const QString iconFolder = lightTheme ? QStringLiteral(":/themes/breeze/")
+                                          : QStringLiteral(":/themes/breeze-dark/");
+    struct ActionRow
+    {
+        const char *text;
+        const char *slotName; // the action's object name: the slot it stands for
+        const char *icon;
+    };
+    // clang-format off
+    static const ActionRow rows[] = {
+        {QT_TR_NOOP("Cut"), "cut", nullptr},
+        {QT_TR_NOOP("Copy"), "copy", nullptr},
+        {QT_TR_NOOP("Paste"), "paste", nullptr},
+        {QT_TR_NOOP("Reload Widgets"), "reloadWidgets", nullptr},
+        {QT_TR_NOOP("Clear all widgets"), "clearWidgets", nullptr},
+        {QT_TR_NOOP("Select all widgets"), "selectAll", nullptr},
+        {QT_TR_NOOP("Duplicate Selected"), "duplicate", nullptr},
+        {QT_TR_NOOP("Delete Selected"), "deleteSelected", nullptr},
+        {QT_TR_NOOP("Properties"), "propertiesDialog", nullptr},
+        {QT_TR_NOOP("Slider"), "createNewSlider", nullptr},
+        {QT_TR_NOOP("Label"), "createNewLabel", nullptr},
+        {QT_TR_NOOP("Display"), "createNewDisplay", nullptr},
+        {QT_TR_NOOP("ScrollNumber"), "createNewScrollNumber", nullptr},
+        {QT_TR_NOOP("LineEdit"), "createNewLineEdit", nullptr},
+        {QT_TR_NOOP("SpinBox"), "createNewSpinBox", nullptr},
+        {QT_TR_NOOP("Button"), "createNewButton", nullptr},
+        {QT_TR_NOOP("Knob"), "createNewKnob", nullptr},
+        {QT_TR_NOOP("Checkbox"), "createNewCheckBox", nullptr},
+        {QT_TR_NOOP("Menu"), "createNewMenu", nullptr},
+        {QT_TR_NOOP("Controller"), "createNewMeter", nullptr},
+        {QT_TR_NOOP("Console"), "createNewConsole", nullptr},
+        {QT_TR_NOOP("Graph"), "createNewGraph", nullptr},
+        {QT_TR_NOOP("Scope"), "createNewScope", nullptr},
+        {QT_TR_NOOP("Table Plot"), "createNewTableDisplay", nullptr},
+        {QT_TR_NOOP("Align Left"), "alignLeft", "align-horizontal-left.svg"},
+        {QT_TR_NOOP("Align Right"), "alignRight", "align-horizontal-right.svg"},
+        {QT_TR_NOOP("Align Top"), "alignTop", "align-vertical-top.svg"},
+        {QT_TR_NOOP("Align Bottom"), "alignBottom", "align-vertical-bottom.svg"},
+        {QT_TR_NOOP("Send to back"), "sendToBack", "object-order-back.svg"},
+        {QT_TR_NOOP("Send to Front"), "sendToFront", "object-order-front.svg"},
+        {QT_TR_NOOP("Distribute Horizontally"), "distributeHorizontal", nullptr},
+        {QT_TR_NOOP("Distribute Vertically"), "distributeVertical", nullptr},
+        {QT_TR_NOOP("Center Horizontally"), "alignCenterHorizontal", "align-horizontal-center.svg"},
+        {QT_TR_NOOP("Center Vertically"), "alignCenterVertical", "align-vertical-center.svg"},
+        {QT_TR_NOOP("Store Preset"), "savePreset", nullptr},
+        {QT_TR_NOOP("New Preset"), "newPreset", nullptr},
+        {QT_TR_NOOP("Recall Preset"), "loadPreset", nullptr},
+    };
+    // clang-format on
+    QHash<QString, QAction *> byName;
+    for (const ActionRow &row : rows) {
+        auto *action = new QAction(tr(row.text), this);
+        action->setObjectName(QLatin1String(row.slotName));
+        // Themes without these pictures leave the actions without icons.
+        const QString icon = row.icon ? iconFolder + QLatin1String(row.icon) : QString();
+        if (!icon.isEmpty() && QFile::exists(icon))
+            action->setIcon(QIcon(icon));
+        byName.insert(action->objectName(), action);
+    }
+    // The slots that exist so far; the editing commands are wired as they come.
+    connect(byName.value(QStringLiteral("cut")), &QAction::triggered, this, &WidgetLayout::cut);
+    connect(byName.value(QStringLiteral("copy")), &QAction::triggered, this, &WidgetLayout::copy);
+    connect(byName.value(QStringLiteral("paste")), &QAction::triggered, this,
+            &WidgetLayout::paste);
+    connect(byName.value(QStringLiteral("clearWidgets")), &QAction::triggered, this,
+            &WidgetLayout::clearWidgets);
+    connect(byName.value(QStringLiteral("duplicate")), &QAction::triggered, this,
+            &WidgetLayout::duplicate);
+
+    static const char *const editOrder[] = {
+        "alignLeft", "alignRight",           "alignTop",           "alignBottom", nullptr,
+        "alignCenterHorizontal", "alignCenterVertical", nullptr, "sendToBack",
+        "sendToFront", nullptr,  "distributeHorizontal", "distributeVertical",  nullptr,
+        "copy",        "paste",  "cut",                  "deleteSelected",      "duplicate"};
+    for (const char *name : editOrder)
+        m_editActions.append(name ? byName.value(QLatin1String(name)) : nullptr);
+    for (const char *name : {"savePreset", "newPreset", "loadPreset"})
+        m_presetActions.append(byName.value(QLatin1String(name)));
+}
+
+QList<QAction *> WidgetLayout::getParentActionList()
+{
+    return m_editActions;
+}
+
+QList<QAction *> WidgetLayout::getPresetActions()
+{
+    return m_presetActions;
+}
+
+// ---------------------------------------------------------------------------------------
+// Panel XML
+
+void WidgetLayout::loadXmlWidgets(QString text)
+{
+    m_xmlFormat = true;
+    QDomDocument document;
+    QString errorMessage;
+    int errorLine = 0;
+    if (!document.setContent(text, &errorMessage, &errorLine)) {
+        // The old widgets stay; the unreadable text is what the document saves until the
+        // panel is edited, so that a damaged panel is never replaced by the old one.
+        UserPrompt::warning(this, tr("Widget Error"),
+                            tr("Widgets can't be read! No widgets created."));
+        qDebug() << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting." << errorLine
+                 << errorMessage;
+        m_loadedText = text;
+        m_keepLoadedText = true;
+        return;
+    }
+    const QDomNodeList panels = document.elementsByTagName(QStringLiteral("bsbPanel"));
+    if (panels.isEmpty()) {
+        qDebug() << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
+        return;
+    }
+    if (panels.size() > 1) {
+        UserPrompt::warning(this, tr("More than one panel"),
+                            tr("The csd file contains more than one widget panel!\nThis is not "
+                               "supported by the current version,\nAdditional widget panels "
+                               "will be lost if the file is saved!"));
+    }
+
+    clearWidgetLayout();
+    m_loading = true;
+    m_keepLoadedText = false;
+    int newestVersion = 0;
+    bool skipped = false;
+    bool unknownKinds = false;
+    const QDomNodeList children = panels.item(0).childNodes();
+    for (int i = 0; i < children.size(); ++i) {
+        const QDomNode node = children.item(i);
+        const int result = parseXmlNode(node);
+        if (result == -1) {
+            qDebug() << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
+            UserPrompt::warning(this, tr("Unrecognized wigdet format"),
+                                tr("There is unrecognized widget information in the file\nIt "
+                                   "may be saved with errors."));
+            skipped = true;
+        } else if (result == -2) {
+            unknownKinds = true;
+            skipped = true;
+        } else if (node.nodeName() == QLatin1String("bsbGroup")) {
+            skipped = true;
+        }
+        newestVersion = qMax(newestVersion, result);
+    }
+    m_loading = false;
+
+    if (newestVersion > 2) {
+        qDebug() << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
+        UserPrompt::warning(this, tr("Newer Widget Format"),
+                            tr("The file was saved by a more recent version of Tonelith.\nSome "
+                               "features may not be available and will not be saved!"));
+    } else if (newestVersion < 2) {
+        qDebug() << "Older widget format.";
+    }
+    if (unknownKinds) {
+        UserPrompt::warning(this, tr("Unknown widgets"),
+                            tr("This panel holds widgets of kinds that cannot be shown here; "
+                               "they were left out.\nThe panel is saved as it was read unless "
+                               "you change it."));
+    }
+    if (skipped && panels.size() == 1) {
+        m_loadedText = text;
+        m_keepLoadedText = true;
+    }
+    if (m_editMode)
+        setEditMode(true);
+    qDebug() << "Finished loading xml widgets";
+}
+
+int WidgetLayout::parseXmlNode(QDomNode node)
+{
+    const QString name = node.nodeName();
+    const QDomElement element = node.toElement();
+    const QString text = element.text();
+    if (name == QLatin1String("label")) {
+        setWindowTitle(text);
+    } else if (name == QLatin1String("objectName")) {
+        m_panelObjectName = text;
+    } else if (name == QLatin1String("x") || name == QLatin1String("y")
+               || name == QLatin1String("width") || name == QLatin1String("height")) {
+        const int value = text.toInt(); // not an integer: 0, and taken
+        if (value >= 0 && value < MaxPanelCoordinate) {
+            if (name == QLatin1String("x"))
+                m_outerX = value;
+            else if (name == QLatin1String("y"))
+                m_outerY = value;
+            else if (name == QLatin1String("width"))
+                m_outerWidth = value;
+            else
+                m_outerHeight = value;
+        }
+    } else if (name == QLatin1String("visible")) {
+        m_panelVisible = text == QLatin1String("true");
+    } else if (name == QLatin1String("uuid")) {
+        m_panelUuid = text;
+    } else if (name == QLatin1String("bgcolor")) {
+        setBackground(element.attribute(QStringLiteral("mode")) == QLatin1String("background"),
+                      getColorFromElement(element));
+    } else if (name == QLatin1String("bsbObject")) {
+        return newXmlWidget(node, false, false);
+    } else if (name == QLatin1String("bsbGroup")) {
+        qDebug() << "bsbGroup not implemented";
+    } else {
+        qDebug() << "WidgetLayout::parseXmlNode unknown node name: " << name;
+        return -1;
+    }
+    return 0;
+}
+
+VornWidget *WidgetLayout::createWidgetOfKind(const QString &type)
+{
+    const auto numeric = [this](VornWidget *widget) {
+        connect(widget, qOverload<std::pair<QString, double>>(&VornWidget::newValue), this,
+                qOverload<std::pair<QString, double>>(&WidgetLayout::newValue));
+    };
+    const auto textual = [this](VornWidget *widget) {
+        connect(widget, qOverload<std::pair<QString, QString>>(&VornWidget::newValue), this,
+                qOverload<std::pair<QString, QString>>(&WidgetLayout::newValue));
+    };
+    const auto fonts = [this](VornText *text) {
+        text->setFontOffset(m_fontOffset);
+        text->setFontScaling(m_fontScaling);
+    };
+
+    if (type == QLatin1String("BSBLabel") || type == QLatin1String("BSBDisplay")) {
+        auto *text = new VornText(this);
+        text->setTransparentForMouse(true);
+        fonts(text);
+        text->setType(type == QLatin1String("BSBLabel") ? QStringLiteral("label")
+                                                        : QStringLiteral("display"));
+        return text;
+    }
+    if (type == QLatin1String("BSBSpinBox")) {
+        auto *spinBox = new VornSpinBox(this);
+        numeric(spinBox);
+        return spinBox;
+    }
+    if (type == QLatin1String("BSBLineEdit")) {
+        auto *lineEdit = new VornLineEdit(this);
+        numeric(lineEdit);
+        textual(lineEdit);
+        lineEdit->setProperty("TNLT_bgcolormode", true);
+        lineEdit->setProperty("TNLT_bgcolor", DefaultLineEditBackground);
+        return lineEdit;
+    }
+    if (type == QLatin1String("BSBCheckBox")) {
+        auto *checkBox = new VornCheckBox(this);
+        numeric(checkBox);
+        return checkBox;
+    }
+    if (type == QLatin1String("BSBSlider") || type == QLatin1String("BSBHSlider")
+        || type == QLatin1String("BSBVSlider")) {
+        auto *slider = new VornSlider(this);
+        numeric(slider);
+        return slider;
+    }
+    if (type == QLatin1String("BSBKnob")) {
+        auto *knob = new VornKnob(this);
+        numeric(knob);
+        return knob;
+    }
+    if (type == QLatin1String("BSBScrollNumber")) {
+        auto *scrollNumber = new VornScrollNumber(this);
+        fonts(scrollNumber);
+        numeric(scrollNumber);
+        return scrollNumber;
+    }
+    if (type == QLatin1String("BSBButton")) {
+        auto *button = new VornButton(this);
+        connect(button, &VornButton::queueEventSignal, this, &WidgetLayout::queueEvent);
+        textual(button);
+        numeric(button);
+        return button;
+    }
+    if (type == QLatin1String("BSBDropdown")) {
+        auto *comboBox = new VornComboBox(this);
+        numeric(comboBox);
+        return comboBox;
+    }
+    if (type == QLatin1String("BSBController")) {
+        auto *meter = new VornMeter(this);
+        numeric(meter);
+        return meter;
+    }
+    if (type == QLatin1String("BSBGraph")) {
+        auto *graph = new VornGraph(this);
+        numeric(graph);
+        return graph;
+    }
+    if (type == QLatin1String("BSBScope"))
+        return new VornScope(this);
+    if (type == QLatin1String("BSBConsole"))
+        return new VornConsole(this);
+    if (type == QLatin1String("BSBTableDisplay"))
+        return new VornTable(this);
+    return nullptr;
+}
+
+void WidgetLayout::announceWidget(VornWidget *widget)
+{
+    if (auto *button = qobject_cast<VornButton *>(widget)) {
+        emit registerButton(button);
+    } else if (auto *graph = qobject_cast<VornGraph *>(widget)) {
+        m_graphs.append(graph);
+        emit requestCsoundUserData(graph);
+        emit registerGraph(graph);
+    } else if (auto *scope = qobject_cast<VornScope *>(widget)) {
+        m_scopes.append(scope);
+        emit registerScope(scope);
+    } else if (auto *console = qobject_cast<VornConsole *>(widget)) {
+        m_consoles.append(console);
+    } else if (qobject_cast<VornTable *>(widget)) {
+        emit requestCsoundUserData(widget);
+    }
+}
+
+int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
+{
+    if (node.isNull()) {
+        qDebug() << "WidgetLayout::newXmlWidget null element! Aborting.";
+        return -1;
+    }
+    const QDomElement element = node.toElement();
+    const QString type = element.attribute(QStringLiteral("type"));
+    const int version = element.attribute(QStringLiteral("version")).toInt();
+    VornWidget *widget = createWidgetOfKind(type);
+    if (!widget) {
+        qDebug() << type << " not implemented";
+        qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
+        return -2;
+    }
+
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        const QDomElement childElement = child.toElement();
+        if (childElement.isNull())
+            continue;
+        const QString name = childElement.tagName();
+        const QByteArray property = "TNLT_" + name.toLocal8Bit();
+        const QString text = elementText(child);
+        QVariant value;
+        if (name == QLatin1String("color") || name == QLatin1String("bgcolor")) {
+            value = getColorFromElement(childElement);
+            if (childElement.attribute(QStringLiteral("mode")) == QLatin1String("background"))
+                widget->setProperty("TNLT_bgcolormode", true);
+        } else if (name == QLatin1String("value") || name == QLatin1String("resolution")
+                   || name == QLatin1String("minimum") || name == QLatin1String("maximum")
+                   || name == QLatin1String("pressedValue")) {
+            value = text.toDouble(); // C locale; 0 when not a number
+        } else if (name == QLatin1String("x") || name == QLatin1String("y")) {
+            value = text.toInt() + (offset ? 20 : 0);
+        } else if (name == QLatin1String("width") || name == QLatin1String("height")
+                   || name == QLatin1String("fontsize") || name == QLatin1String("precision")
+                   || name == QLatin1String("borderwidth")
+                   || name == QLatin1String("borderradius")
+                   || name == QLatin1String("selectedIndex")) {
+            value = text.toInt();
+        } else if (name == QLatin1String("midichan")) {
+            value = text.toInt();
+            registerWidgetChannel(widget, value.toInt());
+        } else if (name == QLatin1String("midicc")) {
+            value = text.toInt();
+            registerWidgetController(widget, value.toInt());
+        } else if (name == QLatin1String("randomizable") || name == QLatin1String("selected")
+                   || name == QLatin1String("visible")) {
+            value = text == QLatin1String("true");
+            const QString group = childElement.attribute(QStringLiteral("group"));
+            if (name == QLatin1String("randomizable") && !group.isEmpty())
+                widget->setProperty("TNLT_randomizableGroup", group.toInt());
+        } else if (name == QLatin1String("bsbDropdownItemList")) {
+            const QString mode = childElement.attribute(QStringLiteral("mode"));
+            if (mode == QLatin1String("value") || mode == QLatin1String("string"))
+                qDebug() << "bsbDropdownItem modes not implemented!";
+            if (auto *comboBox = qobject_cast<VornComboBox *>(widget)) {
+                for (QDomElement item =
+                         childElement.firstChildElement(QStringLiteral("bsbDropdownItem"));
+                     !item.isNull();
+                     item = item.nextSiblingElement(QStringLiteral("bsbDropdownItem"))) {
+                    comboBox->addItem(
+                        elementText(item.firstChildElement(QStringLiteral("name"))),
+                        elementText(item.firstChildElement(QStringLiteral("value"))).toDouble(),
+                        elementText(item.firstChildElement(QStringLiteral("stringvalue"))));
+                }
+            }
+            continue;
+        } else if (name == QLatin1String("uuid")) {
+            QString candidate = text;
+            if (candidate.isEmpty() || newUuid)
+                candidate = freshUuid();
+            while (!uuidFree(candidate))
+                candidate = freshUuid();
+            value = candidate;
+        } else {
+            value = text;
+        }
+        widget->setProperty(property.constData(), value);
+    }
+    widget->keepXmlElement(element);
+    widget->applyInternalProperties();
+    registerWidget(widget);
+    announceWidget(widget);
+    return version;
+}
+
+QColor WidgetLayout::getColorFromElement(QDomElement element)
+{
+    const auto component = [&element](const char *name) {
+        return element.firstChildElement(QLatin1String(name)).text().toInt();
+    };
+    const int r = component("r");
+    const int g = component("g");
+    const int b = component("b");
+    const auto inRange = [](int c) { return c >= 0 && c <= 255; };
+    if (!inRange(r) || !inRange(g) || !inRange(b))
+        return QColor();
+    return QColor(r, g, b);
+}
+
+bool WidgetLayout::uuidFree(QString uuid)
+{
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->getUuid() == uuid)
+            return false;
+    }
+    return true;
+}
+
+QString WidgetLayout::getWidgetsText()
+{
+    if (m_keepLoadedText)
+        return m_loadedText;
+    QStringList pieces;
+    pieces << QStringLiteral("<bsbPanel>\n");
+    {
+        QMutexLocker locker(&layoutMutex);
+        pieces << panelElement("label", windowTitle())
+               << panelElement("objectName", m_panelObjectName)
+               << panelElement("x", QString::number(m_outerX))
+               << panelElement("y", QString::number(m_outerY))
+               << panelElement("width", QString::number(m_outerWidth))
+               << panelElement("height", QString::number(m_outerHeight))
+               << panelElement("visible", m_panelVisible ? QStringLiteral("true")
+                                                         : QStringLiteral("false"))
+               << panelElement("uuid", m_panelUuid);
+        const bool background = property("TNLT_bg").toBool();
+        const QColor colour = property("TNLT_bgcolor").value<QColor>();
+        pieces << QStringLiteral("<bgcolor mode=\"%1\">\n")
+                      .arg(background ? QStringLiteral("background")
+                                      : QStringLiteral("nobackground"))
+               << QStringLiteral("<r>%1</r>\n").arg(colour.red())
+               << QStringLiteral("<g>%1</g>\n").arg(colour.green())
+               << QStringLiteral("<b>%1</b>\n").arg(colour.blue())
+               << QStringLiteral("</bgcolor>\n");
+    }
+    {
+        QMutexLocker locker(&widgetsMutex);
+        for (VornWidget *widget : std::as_const(m_widgets))
+            pieces << widget->getWidgetXmlText() << QStringLiteral("\n");
+    }
+    pieces << QStringLiteral("</bsbPanel>");
+    return pieces.join(QString());
+}
+
+QString WidgetLayout::getSelectedWidgetsText()
+{
+    // Widgets are selected through their edit frames, which edit mode gives them.
+    QMutexLocker locker(&widgetsMutex);
+    return QStringLiteral("<bsbPanel>\n</bsbPanel>");
+}
+
+void WidgetLayout::clearWidgetLayout()
+{
+    QList<VornWidget *> widgets;
+    {
+        QMutexLocker locker(&widgetsMutex);
+        widgets.swap(m_widgets);
+        m_widgetCount = 0;
+    }
+    // Nobody reaches them through the list any more: the engine cannot be inside one.
+    m_consoles.clear();
+    m_graphs.clear();
+    m_scopes.clear();
+    clearWidgetControllers();
+    for (VornWidget *widget : std::as_const(widgets))
+        retireWidget(widget);
+}
+
+void WidgetLayout::retireWidget(VornWidget *widget)
+{
+    // Later rather than now: the request may come from inside this widget (its menu or
+    // dialog is still on the stack), and a late signal of it must not reach the panel.
+    widget->disconnect(this);
+    disconnect(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+// ---------------------------------------------------------------------------------------
+// Registry
+
+void WidgetLayout::registerWidget(VornWidget *widget)
+{
+    if (!widget)
+        return;
+    {
+        QMutexLocker locker(&widgetsMutex);
+        connect(widget, &VornWidget::widgetChanged, this,
+                qOverload<VornWidget *>(&WidgetLayout::widgetChanged));
+        connect(widget, &VornWidget::deleteThisWidget, this, &WidgetLayout::deleteWidget);
+        connect(widget, &VornWidget::propertiesAccepted, this, &WidgetLayout::markHistory);
+        connect(widget, &VornWidget::showMidiLearn, this, &WidgetLayout::showMidiLearn);
+        connect(widget, &VornWidget::addChn_kSignal, this, &WidgetLayout::addChn_kSignal);
+        m_widgets.append(widget);
+        setWidgetToolTip(widget, m_tooltips);
+        m_widgetCount = int(m_widgets.size());
+    }
+    if (m_contained)
+        fitToWidgets();
+    // A widget saved invisible stays hidden: only the others are shown.
+    const QVariant visible = widget->property("TNLT_visible");
+    if (!visible.isValid() || visible.toBool())
+        widget->show();
+    if (!m_loading)
+        forgetLoadedText();
+}
+
+void WidgetLayout::registerWidgetController(VornWidget *widget, int cc)
+{
+    for (RegisteredController &entry : registeredControllers) {
+        if (entry.widget == widget) {
+            entry.cc = cc;
+            return;
+        }
+    }
+    registeredControllers.append({0, cc, widget});
+}
+
+void WidgetLayout::registerWidgetChannel(VornWidget *widget, int channel)
+{
+    if (channel < 0)
+        return;
+    for (RegisteredController &entry : registeredControllers) {
+        if (entry.widget == widget) {
+            entry.channel = channel;
+            return;
+        }
+    }
+    registeredControllers.append({channel, 1, widget});
+}
+
+void WidgetLayout::unregisterWidgetController(VornWidget *widget)
+{
+    for (int i = 0; i < registeredControllers.size(); ++i) {
+        if (registeredControllers[i].widget == widget) {
+            registeredControllers.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool WidgetLayout::isBound(const VornWidget *widget) const
+{
+    // A widget's MIDI value may change the panel (a button's dialog, a deletion).
+    for (const RegisteredController &entry : registeredControllers) {
+        if (entry.widget == widget)
+            return true;
+    }
+    return false;
+}
+
+void WidgetLayout::clearWidgetControllers()
+{
+    registeredControllers.clear();
+}
+
+QList<VornWidget *> WidgetLayout::getWidgets()
+{
+    QMutexLocker locker(&widgetsMutex);
+    return m_widgets;
+}
+
+int WidgetLayout::widgetCount()
+{
+    QMutexLocker locker(&widgetsMutex);
+    return m_widgetCount;
+}
+
+void WidgetLayout::deleteWidget(VornWidget *widget)
+{
+    {
+        QMutexLocker locker(&widgetsMutex);
+        const qsizetype index = m_widgets.indexOf(widget);
+        if (index < 0)
+            return;
+        m_widgets.removeAt(index);
+        m_widgetCount = int(m_widgets.size());
+    }
+    widget->close();
+    retireWidget(widget);
+    if (auto *console = qobject_cast<VornConsole *>(widget))
+        m_consoles.removeAll(console);
+    if (auto *graph = qobject_cast<VornGraph *>(widget))
+        m_graphs.removeAll(graph);
+    if (auto *scope = qobject_cast<VornScope *>(widget))
+        m_scopes.removeAll(scope);
+    unregisterWidgetController(widget);
+    setModified(true);
+    fitToWidgets();
+}
+
+void WidgetLayout::widgetChanged(VornWidget *widget)
+{
+    if (widget) {
+        bool known = false;
+        {
+            QMutexLocker locker(&widgetsMutex);
+            known = m_widgets.contains(widget);
+            if (known)
+                setWidgetToolTip(widget, m_tooltips);
+        }
+        // A widget that has left the panel gets no binding back.
+        if (known) {
+            registerWidgetController(widget, clampedInt(widget->property("TNLT_midicc")));
+            registerWidgetChannel(widget, clampedInt(widget->property("TNLT_midichan")));
+            setModified(true);
+        }
+    }
+    widgetChanged();
+}
+
+void WidgetLayout::widgetChanged()
+{
+    fitToWidgets();
+}
+
+void WidgetLayout::fitToWidgets()
+{
+    if (!m_contained)
+        return;
+    const QRect bounds = childrenRect();
+    const QSize wanted(bounds.right() + 1, bounds.bottom() + 1);
+    if (size() != wanted)
+        resize(wanted);
+}
+
+void WidgetLayout::setWidgetToolTip(VornWidget *widget, bool show)
+{
+    if (!show) {
+        widget->setToolTip(QString());
+        return;
+    }
+    QStringList lines;
+    const QString description = widget->getDescription();
+    if (!description.isEmpty())
+        lines << description << QStringLiteral(" ");
+    const QString channel = widget->getChannelName();
+    const QString channel2 = widget->getChannel2Name();
+    if (!channel.isEmpty() && channel2.isEmpty())
+        lines << tr("Channel: ") + channel;
+    if (!channel2.isEmpty())
+        lines << tr("ChannelH: ") + channel + QStringLiteral(", ") + tr("ChannelV: ") + channel2;
+    const int midiChannel = clampedInt(widget->property("TNLT_midichan"));
+    if (midiChannel > 0) {
+        lines << tr("MIDI chan: %1 CC: %2")
+                     .arg(midiChannel)
+                     .arg(clampedInt(widget->property("TNLT_midicc")));
+    }
+    widget->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
+// ---------------------------------------------------------------------------------------
+// Refresh tick and MIDI ring
+
+void WidgetLayout::updateData()
+{
+    if (m_refreshSuspended.load() > 0)
+        return; // a graph flush is under way; the loop goes on
+    refreshWidgets();
+    std::unique_lock<QMutex> lock(layoutMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(1)))
+        return; // a flush holds the displays: they wait for the next tick
+    for (VornScope *scope : std::as_const(m_scopes))
+        scope->updateData();
+}
+
+void WidgetLayout::refreshWidgets()
+{
+    // MIDI: this thread alone moves the read index; the writer published each slot before
+    // its index.
+    int read = midiReadIndex.load(std::memory_order_relaxed);
+    const int write = midiWriteIndex.load(std::memory_order_acquire);
+    if (read != write) {
+        const QList<RegisteredController> bindings = registeredControllers;
+        while (read != write) {
+            const std::array<int, 3> message = midiQueue[read];
+            if ((message[0] & 0xF0) == 0xB0) {
+                const int channel = (message[0] & 0x0F) + 1;
+                for (const RegisteredController &binding : bindings) {
+                    if (binding.cc == message[1] && binding.channel == channel
+                        && isBound(binding.widget))
+                        binding.widget->setMidiValue(message[2]);
+                }
+            }
+            read = (read + 1) % MidiRingSize;
+            midiReadIndex.store(read, std::memory_order_release);
+        }
+    }
+
+    const int mouse[6] = {m_mouseX,
+                          m_mouseY,
+                          relativeMouse(m_mouseRelX),
+                          relativeMouse(m_mouseRelY),
+                          m_mouseBut1,
+                          m_mouseBut2};
+    const QLatin1String mousePrefix("_Mouse");
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->isValueChanged() || widget->isValue2Changed())
+            widget->refreshWidget();
+        double value = 0.0;
+        const QString channel = widget->getChannelName();
+        if (channel.startsWith(mousePrefix) && mouseChannelValue(channel, mouse, &value))
+            widget->setValue(value);
+        const QString channel2 = widget->getChannel2Name();
+        if (channel2.startsWith(mousePrefix) && mouseChannelValue(channel2, mouse, &value))
+            widget->setValue2(value);
+    }
+}
+
+bool WidgetLayout::queueMidiMessage(const unsigned char *bytes, int count)
+{
+    if (!bytes || count < 1 || count > 3)
+        return false;
+    const int write = midiWriteIndex.load(std::memory_order_relaxed);
+    const int next = (write + 1) % MidiRingSize;
+    if (next == midiReadIndex.load(std::memory_order_acquire))
+        return false; // full: the panel misses this one, the engine still gets it
+    for (int i = 0; i < count; ++i)
+        midiQueue[write][i] = bytes[i];
+    midiWriteIndex.store(next, std::memory_order_release);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Channel values
+
+void WidgetLayout::setValue(QString channel, double value)
+{
+    // Performance thread.
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->getUuid() == channel) {
+            widget->setValue(value);
+            qCDebug(lcRealtime) << "Setting channel via UUID" << channel;
+            return;
+        }
+        if (widget->getChannelName() == channel)
+            widget->setValue(value);
+        if (widget->getChannel2Name() == channel)
+            widget->setValue2(value);
+    }
+}
+
+void WidgetLayout::setValue(QString channel, QString value)
+{
+    // Performance thread.
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->getChannelName() == channel)
+            widget->setValue(value);
+        if (widget->getUuid() == channel) {
+            widget->setValue(value);
+            return;
+        }
+    }
+}
+
+void WidgetLayout::newValue(std::pair<QString, double> channelValue)
+{
+    // Any thread; on the performance thread through Csound's outvalue.
+    const QString &name = channelValue.first;
+    const double value = channelValue.second;
+    if (name == QLatin1String("_SetPreset") || name == QLatin1String("_SetPresetIndex")) {
+        // A recall changes widgets and their properties: always on the GUI thread.
+        const bool byIndex = name == QLatin1String("_SetPresetIndex");
+        const int number = clampedInt(value);
+        QMetaObject::invokeMethod(
+            this,
+            [this, byIndex, number] {
+                if (byIndex)
+                    loadPresetFromIndex(number);
+                else
+                    loadPreset(number);
+            },
+            QThread::currentThread() == thread() ? Qt::DirectConnection
+                                                 : Qt::QueuedConnection);
+    }
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    const QString channel = slash < 0 ? name : name.left(slash);
+    const QString property = slash < 0 ? QString() : name.mid(slash + 1);
+    {
+        QMutexLocker locker(&widgetsMutex);
+        if (!channel.isEmpty()) {
+            for (VornWidget *widget : std::as_const(m_widgets)) {
+                if (widget->getChannelName() == channel) {
+                    if (property.isEmpty())
+                        widget->setValue(value);
+                    else
+                        widget->widgetMessage(property, value);
+                }
+                if (widget->getChannel2Name() == name)
+                    widget->setValue2(value);
+            }
+        }
+    }
+    if (!name.isEmpty()) {
+        QMutexLocker locker(&valuesMutex);
+        newValues.insert(name, value);
+    }
+}
+
+void WidgetLayout::newValue(std::pair<QString, QString> channelValue)
+{
+    const QString &name = channelValue.first;
+    const QString &text = channelValue.second;
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    const QString channel = slash < 0 ? name : name.left(slash);
+    const QString property = slash < 0 ? name : name.mid(slash + 1);
+    {
+        QMutexLocker locker(&widgetsMutex);
+        if (!channel.isEmpty()) {
+            for (VornWidget *widget : std::as_const(m_widgets)) {
+                if (widget->getChannelName() != channel)
+                    continue;
+                if (property == channel)
+                    widget->setValue(text);
+                else
+                    widget->widgetMessage(property, text);
+            }
+        }
+    }
+    if (!name.isEmpty()) {
+        QMutexLocker locker(&stringValuesMutex);
+        newStringValues.insert(name, text);
+    }
+}
+
+void WidgetLayout::processNewValues() {}
+
+double WidgetLayout::getValueForChannel(QString channel, bool *found, double defaultValue)
+{
+    // Performance thread. found is left as it is.
+    Q_UNUSED(found);
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->getChannelName() == channel)
+            return widget->getValue();
+        if (widget->getChannel2Name() == channel)
+            return widget->getValue2();
+        if (widget->getUuid() == channel)
+            return widget->getValue();
+    }
+    return defaultValue;
+}
+
+QString WidgetLayout::getStringForChannel(QString channel, bool *found)
+{
+    // Performance thread. found is left as it is.
+    Q_UNUSED(found);
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->getChannelName() == channel || widget->getUuid() == channel)
+            return widget->getStringValue();
+    }
+    return QString();
+}
+
+void WidgetLayout::getMouseValues(QList<double> *values)
+{
+    // The engine's dispatcher thread.
+    if (!values || values->size() < 6 || !m_enabled.load())
+        return;
+    QReadLocker locker(&mouseLock);
+    (*values)[0] = m_mouseX;
+    (*values)[1] = m_mouseY;
+    (*values)[2] = relativeMouse(m_mouseRelX);
+    (*values)[3] = relativeMouse(m_mouseRelY);
+    (*values)[4] = m_mouseBut1;
+    (*values)[5] = m_mouseBut2;
+}
+
+void WidgetLayout::setMouseOffset(int x, int y)
+{
+    QWriteLocker locker(&mouseLock);
+    m_mouseOffsetX = -x;
+    m_mouseOffsetY = -y;
+}
+
+void WidgetLayout::storeMouse(QMouseEvent *event)
+{
+    const QPointF global = event->globalPosition();
+    const QPointF local = event->position();
+    QWriteLocker locker(&mouseLock);
+    m_mouseX = clampedInt(std::round(global.x()));
+    m_mouseY = clampedInt(std::round(global.y()));
+    m_mouseRelX = clampedInt(std::round(local.x())) + m_mouseOffsetX;
+    m_mouseRelY = clampedInt(std::round(local.y())) + m_mouseOffsetY;
+}
+
+void WidgetLayout::mouseMoveEvent(QMouseEvent *event)
+{
+    storeMouse(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void WidgetLayout::mousePressEvent(QMouseEvent *event)
+{
+    {
+        QWriteLocker locker(&mouseLock);
+        if (event->button() == Qt::LeftButton)
+            m_mouseBut1 = 1;
+        else if (event->button() == Qt::RightButton)
+            m_mouseBut2 = 1;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void WidgetLayout::mouseReleaseEvent(QMouseEvent *event)
+{
+    {
+        QWriteLocker locker(&mouseLock);
+        if (event->button() == Qt::LeftButton)
+            m_mouseBut1 = 0;
+        else if (event->button() == Qt::RightButton)
+            m_mouseBut2 = 0;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WidgetLayout::flush()
+{
+    QMutexLocker locker(&valuesMutex);
+    newValues.clear();
+}
+
+void WidgetLayout::loadXmlPresets(QString text)
+{
+    m_presetsText = text;
+}
+
+QString WidgetLayout::getPresetsText()
+{
+    return m_presetsText.isEmpty() ? QStringLiteral("<bsbPresets>\n</bsbPresets>")
+                                   : m_presetsText;
+}
+
+void WidgetLayout::loadPreset(int number)
+{
+    Q_UNUSED(number); // the panel keeps no presets yet
+}
+
+void WidgetLayout::loadPresetFromIndex(int index)
+{
+    Q_UNUSED(index); // the panel keeps no presets yet
+}
+
+// ---------------------------------------------------------------------------------------
+// Relays and display
+
+void WidgetLayout::appendMessage(QString message)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { appendMessage(message); }, Qt::QueuedConnection);
+        return;
+    }
+    for (VornConsole *console : std::as_const(m_consoles)) {
+        console->appendMessage(message);
+        console->scrollToEnd();
+    }
+}
+
+void WidgetLayout::queueEvent(QString eventLine)
+{
+    emit queueEventSignal(eventLine);
+}
+
+void WidgetLayout::setBackground(bool on, QColor colour)
+{
+    {
+        QMutexLocker locker(&layoutMutex);
+        QWidget *target = m_contained ? parentWidget() : this;
+        if (target) {
+            target->setPalette(on ? QPalette(colour) : QPalette());
+            target->setBackgroundRole(QPalette::Window);
+            target->setAutoFillBackground(on);
+        }
+    }
+    setProperty("TNLT_bg", on);
+    setProperty("TNLT_bgcolor", colour);
+}
+
+void WidgetLayout::setContained(bool contained)
+{
+    if (contained == m_contained)
+        return;
+    m_contained = contained;
+    setBackground(property("TNLT_bg").toBool(), property("TNLT_bgcolor").value<QColor>());
+    if (contained) {
+        setAutoFillBackground(false);
+        if (parentWidget())
+            m_rubberBand->setParent(parentWidget());
+    } else {
+        m_rubberBand->setParent(this);
+    }
+}
+
+void WidgetLayout::setFontOffset(double offset)
+{
+    m_fontOffset = offset;
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        const QString type = widget->getWidgetType();
+        if (type != QLatin1String("BSBLabel") && type != QLatin1String("BSBScrollNumber"))
+            continue;
+        if (auto *text = qobject_cast<VornText *>(widget)) {
+            text->setFontOffset(offset);
+            text->applyInternalProperties();
+        }
+    }
+}
+
+void WidgetLayout::setFontScaling(double scaling)
+{
+    m_fontScaling = scaling;
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        const QString type = widget->getWidgetType();
+        if (type != QLatin1String("BSBLabel") && type != QLatin1String("BSBScrollNumber"))
+            continue;
+        if (auto *text = qobject_cast<VornText *>(widget)) {
+            text->setFontScaling(scaling);
+            text->applyInternalProperties();
+        }
+    }
+}
+
+void WidgetLayout::showWidgetTooltips(bool show)
+{
+    m_tooltips = show;
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets))
+        setWidgetToolTip(widget, m_tooltips);
+}
+
+void WidgetLayout::setKeyRepeatMode(bool repeat)
+{
+    m_keyRepeat = repeat;
+}
+
+void WidgetLayout::setEditMode(bool active)
+{
+    m_editMode = active;
+}
+
+bool WidgetLayout::isModified()
+{
+    return m_modified;
+}
+
+void WidgetLayout::setModified(bool modified)
+{
+    m_modified = modified;
+    if (modified) {
+        forgetLoadedText(); // an edited panel is saved as it now stands
+        emit changed();
+    }
+}
+
+QRect WidgetLayout::getOuterGeometry()
+{
+    return QRect(m_outerX, m_outerY, m_outerWidth, m_outerHeight);
+}
+
+void WidgetLayout::setOuterGeometry(QRect r)
+{
+    if (r.width() < 1 || r.height() < 1) {
+        const QRect current = geometry();
+        m_outerX = current.x();
+        m_outerY = current.y();
+        m_outerWidth = current.width();
+        m_outerHeight = current.height();
+        return;
+    }
+    if (r.x() <= 0 || r.y() <= 0)
+        return;
+    if (r.x() < MaxPanelCoordinate)
+        m_outerX = r.x();
+    if (r.y() < MaxPanelCoordinate)
+        m_outerY = r.y();
+    if (r.width() < MaxPanelCoordinate)
+        m_outerWidth = r.width();
+    if (r.height() < MaxPanelCoordinate)
+        m_outerHeight = r.height();
+}
+
+void WidgetLayout::adjustWidgetSize() {}
+
+void WidgetLayout::setCurrentPosition(QPoint position)
+{
+    m_currentPosition = position;
+}
+
+void WidgetLayout::closeEvent(QCloseEvent *event)
+{
+    emit windowStatus(false);
+    event->accept();
+}
+
+void WidgetLayout::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        m_enabled.store(isEnabled());
+    QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Widgets from scripts
+
+void WidgetLayout::setWidgetProperty(QString id, QString property, QVariant value)
+{
+    const QByteArray name = property.toLocal8Bit();
+    bool changedAny = false;
+    for (VornWidget *widget : getWidgets()) {
+        if (widget->getUuid() == id || widget->getChannelName() == id) {
+            {
+                // The engine may be reading this widget's names right now.
+                QMutexLocker locker(&widgetsMutex);
+                widget->setProperty(name.constData(), value);
+            }
+            widget->applyInternalProperties();
+            changedAny = true;
+        }
+    }
+    if (changedAny) {
+        forgetLoadedText();
+        widgetChanged();
+    }
+}
+
+QVariant WidgetLayout::getWidgetProperty(QString id, QString property)
+{
+    for (VornWidget *widget : getWidgets()) {
+        if (widget->getUuid() == id || widget->getChannelName() == id)
+            return widget->property(property.toLocal8Bit().constData());
+    }
+    return QVariant();
+}
+
+QStringList WidgetLayout::getUuids()
+{
+    QMutexLocker locker(&widgetsMutex);
+    QStringList uuids;
+    for (VornWidget *widget : std::as_const(m_widgets))
+        uuids << widget->getUuid();
+    return uuids;
+}
+
+QStringList WidgetLayout::listProperties(QString id)
+{
+    QMutexLocker locker(&widgetsMutex);
+    QStringList names;
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        if (widget->getUuid() == id || widget->getChannelName() == id) {
+            for (const QByteArray &name : widget->dynamicPropertyNames())
+                names << QString::fromUtf8(name);
+            break;
+        }
+    }
+    return names;
+}
+
+bool WidgetLayout::destroyWidget(QString id)
+{
+    VornWidget *target = nullptr;
+    for (VornWidget *widget : getWidgets()) {
+        if (widget->getUuid() == id || widget->getChannelName() == id) {
+            target = widget;
+            break;
+        }
+    }
+    if (!target)
+        return false;
+    deleteWidget(target);
+    markHistory();
+    return true;
+}
+
+// The kinds of widget come with the panel's creation commands; until then nothing is created.
+QString WidgetLayout::createNewLabel(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewDisplay(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewScrollNumber(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewLineEdit(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewSpinBox(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewSlider(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewButton(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewKnob(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewCheckBox(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewMenu(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewMeter(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewConsole(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewGraph(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewScope(int, int, QString) { return QString(); }
+
+// ---------------------------------------------------------------------------------------
+// Engine displays
+
+void WidgetLayout::appendCurve(windat_ *windat)
+{
+    Q_UNUSED(windat);
+}
+
+void WidgetLayout::updateCurve(windat_ *windat)
+{
+    Q_UNUSED(windat);
+}
+
+void WidgetLayout::killCurve(windat_ *windat)
+{
+    Q_UNUSED(windat);
+}
+
+int WidgetLayout::killCurves(CSOUND_ *csound)
+{
+    Q_UNUSED(csound);
+    return 0;
+}
+
+void WidgetLayout::flushGraphBuffer()
+{
+    // The tick skips its graph work while this runs, on whichever thread.
+    m_refreshSuspended.fetch_add(1);
+    m_refreshSuspended.fetch_sub(1);
+}
+
+void WidgetLayout::clearGraphs()
+{
+    flushGraphBuffer();
+    m_refreshSuspended.fetch_add(1);
+    {
+        QMutexLocker locker(&layoutMutex);
+        for (VornGraph *graph : std::as_const(m_graphs))
+            graph->clearCurves();
+    }
+    m_refreshSuspended.fetch_sub(1);
+}
+
+void WidgetLayout::engineStopped()
+{
+    flushGraphBuffer();
+}
+
+// ---------------------------------------------------------------------------------------
+// History and clipboard
+
+void WidgetLayout::markHistory() {}
+
+void WidgetLayout::undo() {}
+
+void WidgetLayout::redo() {}
+
+void WidgetLayout::clearWidgets()
+{
+    clearWidgetLayout();
+    forgetLoadedText();
+    widgetChanged(nullptr);
+}
+
+void WidgetLayout::cut() {}
+
+void WidgetLayout::copy() {}
+
+void WidgetLayout::paste() {}
+
+void WidgetLayout::duplicate() {}
+
+// ---------------------------------------------------------------------------------------
+// Not built yet
+
+QString WidgetLayout::getMacWidgetsText()
+{
+    return QStringLiteral("<MacGUI>\nioView nobackground {59367, 11822, 65535}\n</MacGUI>");
+}
+
+QString WidgetLayout::getCsladspaLines()
+{
+    return QString();
+}
+
+QString WidgetLayout::getCabbageWidgets()
+{
+    return QString();
+}
+
+QString WidgetLayout::getQml()
+{
+    return QString();
+}
+
+QString WidgetLayout::getMidiControllerInstrument()
+{
+    return QString();
+}

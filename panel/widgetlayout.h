@@ -1,0 +1,339 @@
+#pragma once
+
+// Locks of a panel, in the order in which they nest (outer first):
+//   widgetsMutex, then valuesMutex or stringValuesMutex (never both at once).
+// layoutMutex is never held together with widgetsMutex. mouseLock stands alone.
+// Csound's performance thread takes widgetsMutex (waiting, only to write or read widget
+// values) and only try-locks valuesMutex and stringValuesMutex; it takes no other panel lock.
+// widgetsMutex  the widget list and count, and every widget call made for the engine.
+// layoutMutex   the refresh tick's graph and scope work and the panel properties the writers
+//               read; the tick tries it for at most 1 ms.
+// valuesMutex, stringValuesMutex  newValues and newStringValues.
+// mouseLock     the mouse values (written on the GUI thread, read by the engine's dispatcher).
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPoint>
+#include <QReadWriteLock>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+class Curve;
+class QAction;
+class QDomElement;
+class QDomNode;
+class QRubberBand;
+class VornButton;
+class VornConsole;
+class VornGraph;
+class VornScope;
+class VornWidget;
+struct CSOUND_;
+struct windat_;
+
+/// One MIDI controller binding: `widget` answers controller `cc` on MIDI channel `channel`.
+/// Only channels 1 to 16 and controllers 0 to 127 can match a message.
+struct RegisteredController
+{
+    int channel = 0;
+    int cc = 0;
+    VornWidget *widget = nullptr;
+};
+
+/// The widget panel of one document: its widgets, their values on named channels, the
+/// MIDI ring the document fills and the engine's displays. GUI thread unless said
+/// otherwise; the engine calls the value and curve operations on the performance thread.
+class WidgetLayout : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WidgetLayout(QWidget *parent = nullptr);
+    /// Stops the refresh tick and deletes the widgets; never runs the event loop.
+    ~WidgetLayout() override;
+
+    // Text of the document.
+    /// Replaces every widget by those of a bsbPanel element. The old widgets go only once
+    /// the new text has parsed; a text that does not parse leaves the panel as it was.
+    void loadXmlWidgets(QString text);
+    /// Reads a bsbPresets element into the panel's presets.
+    void loadXmlPresets(QString text);
+    /// The whole panel as a bsbPanel element. After a load that skipped elements (unknown
+    /// kinds, unreadable nodes) and until the panel is edited: the loaded text unchanged.
+    QString getWidgetsText();
+    QString getPresetsText();
+    /// The panel in the legacy line format; never empty.
+    QString getMacWidgetsText();
+    /// The selected widgets inside a bsbPanel element without panel properties.
+    QString getSelectedWidgetsText();
+    QString getCsladspaLines();
+    QString getCabbageWidgets();
+    QString getQml();
+    QString getMidiControllerInstrument();
+    /// Pushes the panel's current text onto the undo history when it changed.
+    void markHistory();
+
+    /// One child of bsbPanel: 0 for panel elements and groups, the widget element's
+    /// version (or -1, -2) for bsbObject, -1 for any other node.
+    int parseXmlNode(QDomNode node);
+    /// Creates one widget from a bsbObject element: its version (0 when absent), -1 for a
+    /// null node, -2 for a kind this panel cannot create. offset adds 20 to x and y;
+    /// newUuid forces a fresh uuid. Call with neither widgetsMutex nor layoutMutex held.
+    int newXmlWidget(QDomNode node, bool offset = false, bool newUuid = false);
+    /// The colour of an element with r, g, b children; invalid when one lies outside 0..255.
+    static QColor getColorFromElement(QDomElement element);
+    /// True when no widget of the panel has this uuid.
+    bool uuidFree(QString uuid);
+    /// True while the text kept from the last load is what getWidgetsText returns.
+    bool keepsLoadedText() const { return m_keepLoadedText; }
+
+    // Registry.
+    /// Adds a widget that a factory has created and configured, and shows it.
+    void registerWidget(VornWidget *widget);
+    /// Records or updates the widget's MIDI controller (a new entry gets channel 0).
+    void registerWidgetController(VornWidget *widget, int cc);
+    /// Records or updates the widget's MIDI channel (a new entry gets controller 1);
+    /// a negative channel changes nothing.
+    void registerWidgetChannel(VornWidget *widget, int channel);
+    void unregisterWidgetController(VornWidget *widget);
+    void clearWidgetControllers();
+    QList<RegisteredController> getRegisteredControllers() const { return registeredControllers; }
+    /// The widgets in panel order (a copy taken under widgetsMutex).
+    QList<VornWidget *> getWidgets();
+    int widgetCount();
+
+    // Values and channels.
+    /// Performance thread: an output control channel changed. A uuid in place of the
+    /// channel addresses that one widget.
+    void setValue(QString channel, double value);
+    /// Performance thread: an output string channel changed.
+    void setValue(QString channel, QString value);
+    /// Performance thread: value of the first widget on channel, second channel or uuid,
+    /// else defaultValue. found is left untouched.
+    double getValueForChannel(QString channel, bool *found = nullptr, double defaultValue = 0.0);
+    /// Performance thread: text of the first widget on channel (or uuid), else empty.
+    QString getStringForChannel(QString channel, bool *found = nullptr);
+    /// Dispatcher thread: mouse x, y, relative x, relative y, button 1, button 2 into
+    /// entries 0 to 5 of values (nothing while the panel is disabled).
+    void getMouseValues(QList<double> *values);
+    /// Drops the numeric values the engine has not taken yet (text values stay).
+    void flush();
+    void loadPreset(int number);
+    void loadPresetFromIndex(int index);
+
+    /// MIDI input thread: copies a message of one to three bytes into the ring. False
+    /// when the ring is full (127 waiting) or the length is not 1 to 3.
+    bool queueMidiMessage(const unsigned char *bytes, int count);
+
+    // Widgets from scripts.
+    void setWidgetProperty(QString id, QString property, QVariant value);
+    QVariant getWidgetProperty(QString id, QString property);
+    QStringList getUuids();
+    QStringList listProperties(QString id);
+    bool destroyWidget(QString id);
+    QString createNewLabel(int x, int y, QString channel);
+    QString createNewDisplay(int x, int y, QString channel);
+    QString createNewScrollNumber(int x, int y, QString channel);
+    QString createNewLineEdit(int x, int y, QString channel);
+    QString createNewSpinBox(int x, int y, QString channel);
+    QString createNewSlider(int x, int y, QString channel);
+    QString createNewButton(int x, int y, QString channel);
+    QString createNewKnob(int x, int y, QString channel);
+    QString createNewCheckBox(int x, int y, QString channel);
+    QString createNewMenu(int x, int y, QString channel);
+    QString createNewMeter(int x, int y, QString channel);
+    QString createNewConsole(int x, int y, QString channel);
+    QString createNewGraph(int x, int y, QString channel);
+    QString createNewScope(int x, int y, QString channel);
+
+    // Graphs (Csound's graph callbacks: GUI thread at compile, performance thread after).
+    void appendCurve(windat_ *windat);
+    void updateCurve(windat_ *windat);
+    void killCurve(windat_ *windat);
+    int killCurves(CSOUND_ *csound);
+    /// Discards waiting curves and graph updates (try-locks layoutMutex for 200 ms).
+    void flushGraphBuffer();
+    void clearGraphs();
+    void engineStopped();
+
+    // Display and settings.
+    void setEditMode(bool active);
+    void setKeyRepeatMode(bool repeat);
+    /// Shows or hides the tooltips (description, channels, MIDI binding) of every widget.
+    void showWidgetTooltips(bool show);
+    /// Writes (show) or clears the tooltip of one widget.
+    void setWidgetToolTip(VornWidget *widget, bool show);
+    /// Stored, then given to every label and scroll number.
+    void setFontOffset(double offset);
+    void setFontScaling(double scaling);
+    /// Background of the panel (or of its parent while contained); stored in TNLT_bg and
+    /// TNLT_bgcolor.
+    void setBackground(bool on, QColor colour);
+    void setContained(bool contained);
+    bool isModified();
+    void setModified(bool modified = true);
+    void undo();
+    void redo();
+    QRect getOuterGeometry();
+    /// An invalid rect stores the panel's geometry; a rect at x or y 0 or less changes
+    /// nothing; otherwise each member below 4096 is stored.
+    void setOuterGeometry(QRect r);
+    void adjustWidgetSize();
+    /// Where new widgets are placed (the last menu position).
+    void setCurrentPosition(QPoint position);
+    QPoint getCurrentPosition() const { return m_currentPosition; }
+    /// The edit actions for a widget's menu, a null entry standing for a separator.
+    QList<QAction *> getParentActionList();
+    /// "Store Preset", "New Preset", "Recall Preset".
+    QList<QAction *> getPresetActions();
+    /// Ticks per second of the refresh loop (30 by default).
+    int refreshRate() const { return m_refreshRate; }
+
+    /// MIDI ring of 128 slots (status, data 1, data 2): the document writes slots and the
+    /// write index on the MIDI input thread, the refresh tick reads them on the GUI thread.
+    /// Indices are stored with release and loaded with acquire; the ring holds at most 127.
+    std::array<std::array<int, 3>, 128> midiQueue{};
+    std::atomic<int> midiWriteIndex{0};
+    std::atomic<int> midiReadIndex{0};
+    /// Graph refresh rate written by the document.
+    int graphUpdateRate = 30;
+
+    // Values waiting for the engine (the performance thread only try-locks these).
+    QHash<QString, double> newValues;
+    QHash<QString, QString> newStringValues;
+    QMutex valuesMutex;
+    QMutex stringValuesMutex;
+    QMutex widgetsMutex; // the widget list and every widget call made for the engine
+    QMutex layoutMutex;  // curve buffers and the refresh tick's graph and scope work
+    QReadWriteLock mouseLock;
+
+public slots:
+    /// Any thread (widgets, Csound's outvalue, scripts): sets a channel from outside and
+    /// keeps the value for the engine's next cycle. "channel/property" sets a property.
+    void newValue(std::pair<QString, double> channelValue);
+    void newValue(std::pair<QString, QString> channelValue);
+    void processNewValues();
+    /// Passes engine console text to the panel's console widgets (GUI thread).
+    void appendMessage(QString message);
+    /// Emits queueEventSignal with the score line.
+    void queueEvent(QString eventLine);
+    /// The widget dock's scroll position; relative mouse values are offset by its negation.
+    void setMouseOffset(int x, int y);
+    /// Deletes every widget and frame, empties the lists and the MIDI bindings.
+    void clearWidgetLayout();
+    void clearWidgets();
+    /// Removes one widget of the panel (hidden, deleted later, its MIDI binding dropped).
+    void deleteWidget(VornWidget *widget);
+    /// A widget's settings changed: re-register its MIDI binding, mark the panel modified.
+    void widgetChanged(VornWidget *widget);
+    /// Fits a contained panel to its widgets.
+    void widgetChanged();
+    void cut();
+    void copy();
+    void paste();
+    void duplicate();
+    /// GUI thread: drains the MIDI ring into bound widgets and brings flagged widgets and
+    /// the mouse channels up to date.
+    void refreshWidgets();
+
+signals:
+    void keyPressed(int key);
+    void keyReleased(int key);
+    void registerScope(VornScope *scope);
+    void registerGraph(VornGraph *graph);
+    void requestCsoundUserData(VornWidget *widget);
+    void queueEventSignal(QString line);
+    void registerButton(VornButton *button);
+    void changed();
+    void widgetSelectedSignal(VornWidget *widget);
+    void widgetUnselectedSignal(VornWidget *widget);
+    void selection(QRect area);
+    void showMidiLearn(VornWidget *widget);
+    void addChn_kSignal(QString channel);
+    void windowStatus(bool open);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private slots:
+    /// The refresh tick, every 1000 / refresh rate ms on the GUI thread.
+    void updateData();
+
+private:
+    void createActions();
+    // Creates the widget of an XML kind with its kind's connections, or null.
+    VornWidget *createWidgetOfKind(const QString &type);
+    // Gives a new widget's extra registrations (lists, engine signals) once it is registered.
+    void announceWidget(VornWidget *widget);
+    // Out of sight, cut from the panel's slots, deleted by the event loop.
+    void retireWidget(VornWidget *widget);
+    bool isBound(const VornWidget *widget) const;
+    void fitToWidgets();
+    void storeMouse(QMouseEvent *event);
+    void forgetLoadedText() { m_keepLoadedText = false; }
+
+    QList<VornWidget *> m_widgets;           // widgetsMutex
+    int m_widgetCount = 0;                   // widgetsMutex
+    QList<VornConsole *> m_consoles;         // GUI thread
+    QList<VornGraph *> m_graphs;             // GUI thread
+    QList<VornScope *> m_scopes;             // GUI thread
+    QList<RegisteredController> registeredControllers; // GUI thread
+
+    QTimer m_refreshTimer;
+    int m_refreshRate = 30;
+    // Raised while graph buffers are flushed (possibly from the dispatcher); the tick skips.
+    std::atomic<int> m_refreshSuspended{0};
+
+    // Mouse values: written under mouseLock's write side on the GUI thread.
+    int m_mouseX = 0;
+    int m_mouseY = 0;
+    int m_mouseRelX = 0;
+    int m_mouseRelY = 0;
+    int m_mouseBut1 = 0;
+    int m_mouseBut2 = 0;
+    int m_mouseOffsetX = 0;
+    int m_mouseOffsetY = 0;
+    std::atomic<bool> m_enabled{true}; // mirror of isEnabled() for the dispatcher thread
+
+    double m_fontOffset = 0.0;
+    double m_fontScaling = 1.0;
+    bool m_contained = false;
+    bool m_tooltips = false;
+    bool m_keyRepeat = false;
+    bool m_modified = false;
+    bool m_editMode = false;
+    bool m_editingEnabled = true;
+    bool m_xmlFormat = true;
+    int m_outerX = 0;
+    int m_outerY = 0;
+    int m_outerWidth = 0;
+    int m_outerHeight = 0;
+    QPoint m_currentPosition;
+    QString m_panelObjectName;
+    QString m_panelUuid;
+    bool m_panelVisible = true;
+
+    // Loaded text kept for saving while the panel shows less than it holds.
+    QString m_loadedText;
+    bool m_keepLoadedText = false;
+    bool m_loading = false;
+
+    QString m_presetsText;
+    QRubberBand *m_rubberBand = nullptr;
+
+    QList<QAction *> m_editActions;   // the widget menu's edit part (null: separator)
+    QList<QAction *> m_presetActions; // store, new, recall
+};

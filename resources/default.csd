@@ -1,0 +1,8 @@
+<CsoundSynthesizer>
+<CsOptions>
+</CsOptions>
+<CsInstruments>
+</CsInstruments>
+<CsScore>
+</CsScore>
+</CsoundSynthesizer>

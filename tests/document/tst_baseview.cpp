@@ -1,0 +1,692 @@
+#include "document/baseview.h"
+
+#include "document/eventsheet.h"
+#include "document/filebeditor.h"
+#include "document/scoreeditor.h"
+#include "document/texteditlinenumbers.h"
+#include "document/texteditor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+/// A view whose editors the test may reach.
+class TestView : public BaseView
+{
+public:
+    TestView()
+        : BaseView(nullptr, nullptr)
+    {}
+    using BaseView::appEditor;
+    using BaseView::editors;
+    using BaseView::filebEditor;
+    using BaseView::highlighter;
+    using BaseView::mainEditor;
+    using BaseView::optionsEditor;
+    using BaseView::orcEditor;
+    using BaseView::otherCsdEditor;
+    using BaseView::otherEditor;
+    using BaseView::scoreEditor;
+    using BaseView::widgetEditor;
+};
+
+/// Drops debug lines while it lives; other messages go on to the test's handler.
+class QuietDebug
+{
+public:
+    QuietDebug() { s_previous = qInstallMessageHandler(&QuietDebug::handle); }
+    ~QuietDebug() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type != QtDebugMsg && s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+const QString csd = "<CsoundSynthesizer>\n"
+                    "<CsOptions>\n"
+                    "-odac\n"
+                    "</CsOptions>\n"
+                    "<CsInstruments>\n"
+                    "sr = 44100\n"
+                    "instr 1\n"
+                    "endin\n"
+                    "</CsInstruments>\n"
+                    "<CsScore>\n"
+                    "i 1 0 1\n"
+                    "</CsScore>\n"
+                    "</CsoundSynthesizer>\n";
+
+const QString fileA = "<CsFileB filename=\"a.wav\">\nQUFB\n</CsFileB>\n";
+const QString fileB = "<CsFileB filename=dir/b.wav>\nQkJC\n</CsFileB>\n";
+const QString fileBQuoted = "<CsFileB filename=\"dir/b.wav\">\nQkJC\n</CsFileB>\n";
+
+const QString app = "<CsApp>\n    <appName>Drone</appName>\n</CsApp>\n";
+
+/// The record the `app` section reads as.
+QString droneApp()
+{
+    AppProperties properties;
+    properties.used = true;
+    properties.appName = "Drone";
+    return properties.toCsAppText();
+}
+
+constexpr int allSections = 2 | 4 | 8 | 16 | 32 | 64;
+
+} // namespace
+
+class tst_BaseView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void newView();
+    void setFileTypeReachesTheHighlighter();
+    void fontAndDisplaySettings();
+    void colorsOnTheMainEditorOnly();
+    void parameterModeToggle();
+    void lineArea();
+    void singleViewRoundTrip_data();
+    void singleViewRoundTrip();
+    void fileBlocksBeforeTheirStartTagStay();
+    void malformedAppSectionIsDroppedAndRecordKept();
+    void clearUndoRedoStackInTheSingleView();
+    void clearUndoRedoStackInTheSplitView();
+    void viewModesShowTheirEditors_data();
+    void viewModesShowTheirEditors();
+    void splitViewDistributesTheSections();
+    void splitViewOrchestraTakesTheThemeColours();
+    void splitViewAndBackKeepsEveryText();
+    void textAfterTheSynthesizerMovesBeforeIt();
+    void splitViewWritesEmptySections();
+    void sectionEditsAreReported_data();
+    void sectionEditsAreReported();
+    void scoreSheetEditIsReported();
+    void embeddedFileRemovalIsReported();
+    void loadingIsNoEdit();
+    void splitViewSectionSettersAreEdits();
+    void singleViewSectionSetters_data();
+    void singleViewSectionSetters();
+    void singleViewSectionGetters_data();
+    void singleViewSectionGetters();
+    void sectionSettersNeedACsd();
+    void nonBreakingSpacesSurvive();
+    void manualExamplesRoundTrip_data();
+    void manualExamplesRoundTrip();
+
+private:
+    std::unique_ptr<TestView> m_view;
+};
+
+void tst_BaseView::init()
+{
+    m_view = std::make_unique<TestView>();
+}
+
+void tst_BaseView::cleanup()
+{
+    m_view.reset();
+}
+
+void tst_BaseView::newView()
+{
+    QCOMPARE(m_view->getFileType(), CsdMode);
+    QCOMPARE(m_view->getViewMode(), 0);
+    QVERIFY(!m_view->getAppProperties().used);
+    QCOMPARE(m_view->getAppText(), QString());
+    QCOMPARE(m_view->editors.size(), 9);
+    QCOMPARE(m_view->editors.constFirst(), m_view->mainEditor);
+    QCOMPARE(m_view->editors.constLast(), m_view->appEditor);
+    QVERIFY(!m_view->mainEditor->isHidden());
+    for (int i = 1; i < 9; ++i)
+        QVERIFY2(m_view->editors[i]->isHidden(), qPrintable(m_view->editors[i]->objectName()));
+    QCOMPARE(m_view->mainEditor->property("name").toString(), QString("mainEditor"));
+    QCOMPARE(m_view->scoreEditor->property("name").toString(), QString("scoreEditor"));
+    QCOMPARE(m_view->optionsEditor->maximumHeight(), 60);
+    QCOMPARE(m_view->highlighter.document(), m_view->mainEditor->document());
+    QCOMPARE(m_view->getFullText(), QString("\n")); // an empty document still ends its line
+}
+
+void tst_BaseView::setFileTypeReachesTheHighlighter()
+{
+    m_view->setFileType(OrcMode);
+    QCOMPARE(m_view->getFileType(), OrcMode);
+    m_view->setFileType(OtherMode);
+    QCOMPARE(m_view->getFileType(), OtherMode);
+}
+
+void tst_BaseView::fontAndDisplaySettings()
+{
+    const QString scoreFamily = m_view->scoreEditor->font().family();
+    QFont font("Courier", 14);
+    m_view->setFont(font);
+    const QList<QTextEdit *> textEditors = {
+        m_view->mainEditor,     m_view->orcEditor,    m_view->optionsEditor, m_view->otherEditor,
+        m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor};
+    for (QTextEdit *editor : textEditors) {
+        QCOMPARE(editor->font().family(), font.family());
+        QCOMPARE(editor->font().pointSize(), 14);
+    }
+    QCOMPARE(m_view->scoreEditor->font().family(), scoreFamily);
+
+    m_view->setFontPointSize(11.5f);
+    QCOMPARE(m_view->orcEditor->font().pointSizeF(), 11.5);
+    QCOMPARE(m_view->orcEditor->font().family(), font.family());
+
+    m_view->setTabStopWidth(24);
+    QCOMPARE(m_view->mainEditor->tabStopDistance(), 24.0);
+    QCOMPARE(m_view->appEditor->tabStopDistance(), 24.0);
+
+    m_view->setLineWrapMode(QTextEdit::NoWrap);
+    QCOMPARE(m_view->mainEditor->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(m_view->otherCsdEditor->lineWrapMode(), QTextEdit::NoWrap);
+
+    m_view->setTabIndents(true);
+    QVERIFY(m_view->mainEditor->tabIndents);
+    QVERIFY(!m_view->orcEditor->tabIndents);
+}
+
+void tst_BaseView::colorsOnTheMainEditorOnly()
+{
+    const QColor orcText = m_view->orcEditor->palette().color(QPalette::Text);
+    m_view->setColors(QColor(10, 20, 30), QColor(240, 230, 220));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QCOMPARE(m_view->mainEditor->palette().color(group, QPalette::Text), QColor(10, 20, 30));
+        QCOMPARE(m_view->mainEditor->palette().color(group, QPalette::Base), QColor(240, 230, 220));
+    }
+    QCOMPARE(m_view->mainEditor->styleSheet(), QString());
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Text), orcText);
+
+    m_view->setTextColor(Qt::blue);
+    QCOMPARE(m_view->mainEditor->palette().color(QPalette::Text), QColor(Qt::blue));
+    QCOMPARE(m_view->mainEditor->palette().color(QPalette::Base), QColor(240, 230, 220));
+    m_view->setBackgroundColor(Qt::yellow);
+    QCOMPARE(m_view->mainEditor->palette().color(QPalette::Base), QColor(Qt::yellow));
+}
+
+void tst_BaseView::parameterModeToggle()
+{
+    m_view->toggleParameterMode();
+    QVERIFY(m_view->mainEditor->parameterMode);
+    QCOMPARE(m_view->mainEditor->cursorWidth(), 8);
+    m_view->toggleParameterMode();
+    QVERIFY(!m_view->mainEditor->parameterMode);
+    QCOMPARE(m_view->mainEditor->cursorWidth(), 1);
+}
+
+void tst_BaseView::lineArea()
+{
+    m_view->showLineArea(true);
+    QVERIFY(m_view->mainEditor->isLineAreaVisible());
+    m_view->toggleLineArea();
+    QVERIFY(!m_view->mainEditor->isLineAreaVisible());
+    m_view->toggleLineArea();
+    QVERIFY(m_view->mainEditor->isLineAreaVisible());
+}
+
+void tst_BaseView::singleViewRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("editorText"); // what the main editor holds
+    QTest::addColumn<QStringList>("files");  // names of the embedded files
+    QTest::addColumn<QString>("appName");    // "" when no CsApp was read
+    QTest::addColumn<QString>("written");    // getFullText()
+
+    const QString head = "<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n";
+    const QString tail = "</CsoundSynthesizer>\n";
+    // clang-format off
+    QTest::addRow("plain csd")
+        << csd << csd << QStringList{} << "" << csd;
+    QTest::addRow("two files, one unquoted")
+        << head + fileA + fileB + tail << head + tail << QStringList{"a.wav", "b.wav"} << ""
+        << head + fileA + fileBQuoted + tail;
+    QTest::addRow("files without closing tag are appended")
+        << "instr 1\n" + fileA + "endin\n" << "instr 1\nendin\n" << QStringList{"a.wav"} << ""
+        << "instr 1\nendin\n" + fileA;
+    QTest::addRow("closing tag at the very start: files appended")
+        << "</CsoundSynthesizer>\n" + fileA << "</CsoundSynthesizer>\n" << QStringList{"a.wav"}
+        << "" << "</CsoundSynthesizer>\n" + fileA;
+    QTest::addRow("file block without line feed")
+        << head + "<CsFileB filename=\"a.wav\">\nQUFB\n</CsFileB>" + tail << head + tail
+        << QStringList{"a.wav"} << "" << head + fileA + tail;
+    QTest::addRow("application section taken out and written after the text")
+        << csd + app << csd << QStringList{} << "Drone"
+        << csd + droneApp();
+    QTest::addRow("every copy of the application section goes")
+        << app + csd + app << csd << QStringList{} << "Drone"
+        << csd + droneApp();
+    QTest::addRow("application section without end tag stays")
+        << csd + "<CsApp>\n" << csd + "<CsApp>\n" << QStringList{} << "" << csd + "<CsApp>\n";
+    QTest::addRow("missing final line feed is added")
+        << "instr 1" << "instr 1" << QStringList{} << "" << "instr 1\n";
+    QTest::addRow("unreadable file block stays in the text")
+        << head + "<CsFileB name=\"x\">\nAA==\n</CsFileB>\n" + fileA + tail
+        << head + "<CsFileB name=\"x\">\nAA==\n</CsFileB>\n" + tail << QStringList{"a.wav"} << ""
+        << head + "<CsFileB name=\"x\">\nAA==\n</CsFileB>\n" + fileA + tail;
+    // clang-format on
+}
+
+void tst_BaseView::singleViewRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, editorText);
+    QFETCH(QStringList, files);
+    QFETCH(QString, appName);
+    QFETCH(QString, written);
+    const QuietDebug quiet; // the odd rows' diagnostics are not what this test is about
+
+    m_view->setFullText(text, true);
+
+    QCOMPARE(m_view->mainEditor->toPlainText(), editorText);
+    QCOMPARE(m_view->mainEditor->textCursor().position(), 0);
+    QStringList names;
+    for (const FileBEditor::Entry &entry : m_view->filebEditor->entries())
+        names << entry.name;
+    QCOMPARE(names, files);
+    QCOMPARE(m_view->getAppProperties().used, !appName.isEmpty());
+    QCOMPARE(m_view->getAppProperties().appName, appName);
+    QCOMPARE(m_view->getFullText(), written);
+
+    // Reading what was written gives the same text again.
+    m_view->setFullText(written, false);
+    QCOMPARE(m_view->getFullText(), written);
+}
+
+void tst_BaseView::fileBlocksBeforeTheirStartTagStay()
+{
+    const QString text =
+        "<CsoundSynthesizer>\n" + fileA + "</CsFileB>\n" + fileB + "</CsoundSynthesizer>\n";
+    QTest::ignoreMessage(QtDebugMsg, "File corrupt, not loading remaining CsFileB sections.");
+    m_view->setFullText(text, false);
+    QCOMPARE(m_view->filebEditor->entries().size(), 1);
+    QCOMPARE(m_view->filebEditor->entries()[0].name, QString("a.wav"));
+    QCOMPARE(m_view->mainEditor->toPlainText(),
+             "<CsoundSynthesizer>\n</CsFileB>\n" + fileB + "</CsoundSynthesizer>\n");
+}
+
+void tst_BaseView::malformedAppSectionIsDroppedAndRecordKept()
+{
+    AppProperties before;
+    before.used = true;
+    before.appName = "Kept";
+    before.runMode = 3;
+    m_view->setAppProperties(before);
+    QTest::ignoreMessage(QtDebugMsg, "Error parsing CsApp. Section will be discarded.");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^AppProperties::readCsAppSection"));
+
+    m_view->setFullText(csd + "<CsApp><appName>X</version></CsApp>\n", false);
+
+    QCOMPARE(m_view->mainEditor->toPlainText(), csd);
+    QCOMPARE(m_view->getAppProperties().appName, QString("Kept"));
+    QCOMPARE(m_view->getAppProperties().runMode, 3);
+    QCOMPARE(m_view->getFullText(), csd + before.toCsAppText());
+}
+
+void tst_BaseView::clearUndoRedoStackInTheSingleView()
+{
+    m_view->setFullText(csd, false);
+    m_view->orcEditor->document()->setModified(true);
+    m_view->mainEditor->document()->setModified(true);
+    m_view->clearUndoRedoStack();
+    QVERIFY(!m_view->mainEditor->document()->isModified());
+    QVERIFY(m_view->orcEditor->document()->isModified());
+}
+
+void tst_BaseView::clearUndoRedoStackInTheSplitView()
+{
+    m_view->setFullText(csd, false);
+    m_view->setViewMode(allSections);
+    m_view->mainEditor->document()->setModified(true);
+    for (TextEditor *editor : {m_view->orcEditor, m_view->optionsEditor, m_view->otherEditor,
+                               m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor})
+        editor->document()->setModified(true);
+    m_view->clearUndoRedoStack();
+    for (TextEditor *editor : {m_view->orcEditor, m_view->optionsEditor, m_view->otherEditor,
+                               m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor})
+        QVERIFY(!editor->document()->isModified());
+    QVERIFY(m_view->mainEditor->document()->isModified());
+}
+
+void tst_BaseView::viewModesShowTheirEditors_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("shown");
+    // clang-format off
+    QTest::addRow("single view") << 0 << QStringList{"mainEditor"};
+    QTest::addRow("mode 1 is the single view") << 1 << QStringList{"mainEditor"};
+    QTest::addRow("orchestra and score") << 6 << QStringList{"orcEditor", "scoreEditor"};
+    QTest::addRow("every section")
+        << allSections << QStringList{"orcEditor", "scoreEditor", "optionsEditor", "filebEditor",
+                                      "otherEditor", "otherCsdEditor"};
+    QTest::addRow("widget and application text")
+        << (128 | 256) << QStringList{"widgetEditor", "appEditor"};
+    // clang-format on
+}
+
+void tst_BaseView::viewModesShowTheirEditors()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, shown);
+    m_view->setFullText(csd, false);
+    m_view->setViewMode(mode);
+    QCOMPARE(m_view->getViewMode(), mode);
+    QStringList visible;
+    for (QWidget *editor : std::as_const(m_view->editors)) {
+        if (!editor->isHidden())
+            visible << editor->objectName();
+    }
+    QCOMPARE(visible, shown);
+    if (mode > 1) {
+        QCOMPARE(m_view->highlighter.document(), m_view->orcEditor->document());
+        QCOMPARE(m_view->highlighter.fixedSection, 2);
+    } else {
+        QCOMPARE(m_view->highlighter.document(), m_view->mainEditor->document());
+    }
+}
+
+void tst_BaseView::splitViewDistributesTheSections()
+{
+    const QString text = "before\n<CsoundSynthesizer>\n<CsOptions>\n-odac\n</CsOptions>\n"
+                         "<CsInstruments>\nsr = 44100\n</CsInstruments>\n"
+                         "<CsScore>\ni 1 0 1 440\n</CsScore>\n<CsLicense>\nfree\n</CsLicense>\n"
+                         + fileA + "</CsoundSynthesizer>\nafter\n";
+    m_view->setFullText(text, false);
+    m_view->setViewMode(allSections);
+
+    QCOMPARE(m_view->orcEditor->toPlainText(), QString("sr = 44100\n"));
+    QCOMPARE(m_view->getOrc(), QString("sr = 44100\n"));
+    QCOMPARE(m_view->getBasicText(), QString("sr = 44100\n"));
+    QCOMPARE(m_view->optionsEditor->toPlainText(), QString("-odac\n"));
+    QCOMPARE(m_view->getOptionsText(), QString("-odac\n"));
+    QCOMPARE(m_view->getExtraCsdText(), QString("<CsLicense>\nfree\n</CsLicense>\n"));
+    QCOMPARE(m_view->getExtraText(), QString("before\nafter\n"));
+    QVERIFY(m_view->getSco().contains("i 1 0 1 440"));
+    QCOMPARE(m_view->filebEditor->entries().size(), 1);
+}
+
+void tst_BaseView::splitViewOrchestraTakesTheThemeColours()
+{
+    // Without a theme the orchestra editor keeps readable colours.
+    const QPalette before = m_view->orcEditor->palette();
+    m_view->setViewMode(2);
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Base), before.color(QPalette::Base));
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Text), before.color(QPalette::Text));
+    m_view->setViewMode(0);
+
+    m_view->highlighter.setTheme("dark");
+    const QTextCharFormat format = m_view->highlighter.getFormat("default");
+    m_view->setViewMode(2);
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Base), format.background().color());
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Text), format.foreground().color());
+}
+
+void tst_BaseView::splitViewAndBackKeepsEveryText()
+{
+    const QString text = "<CsoundSynthesizer>\n<CsOptions>\n-odac -d\n</CsOptions>\n"
+                         "<CsInstruments>\nsr = 44100\n\ninstr 1\nendin\n</CsInstruments>\n"
+                         "<CsScore>\ni 1 0 1\n</CsScore>\n"
+                         + fileA + "<CsLicense>\nfree\n</CsLicense>\n</CsoundSynthesizer>\n" + app;
+    m_view->setFullText(text, false);
+    m_view->setViewMode(allSections);
+    m_view->setViewMode(0);
+
+    const QString back = m_view->mainEditor->toPlainText();
+    QVERIFY(back.contains("<CsOptions>\n-odac -d\n</CsOptions>\n"));
+    QVERIFY(back.contains("<CsInstruments>\nsr = 44100\n\ninstr 1\nendin\n</CsInstruments>\n"));
+    QVERIFY(back.contains("<CsLicense>\nfree\n</CsLicense>\n"));
+    QVERIFY(back.contains("i 1 0 1"));
+    QCOMPARE(m_view->filebEditor->entries().size(), 1);
+    QCOMPARE(m_view->getAppProperties().appName, QString("Drone"));
+    // A second trip gives the first trip's text.
+    const QString once = m_view->getFullText();
+    m_view->setViewMode(allSections);
+    m_view->setViewMode(0);
+    QCOMPARE(m_view->getFullText(), once);
+}
+
+void tst_BaseView::textAfterTheSynthesizerMovesBeforeIt()
+{
+    m_view->setFullText("<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n"
+                        "</CsoundSynthesizer>\nnotes\n",
+                        false);
+    m_view->setViewMode(allSections);
+    const QString written = m_view->getFullText();
+    QVERIFY2(written.startsWith("notes\n<CsoundSynthesizer>\n"), qPrintable(written));
+    QVERIFY(written.endsWith("</CsoundSynthesizer>\n"));
+}
+
+void tst_BaseView::splitViewWritesEmptySections()
+{
+    m_view->setViewMode(allSections);
+    m_view->setFullText("", false);
+    const QString written = m_view->getFullText();
+    QVERIFY(written.startsWith("<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n"
+                               "<CsScore>\n"));
+    QVERIFY(!written.contains("<CsOptions>"));
+    QVERIFY(written.endsWith("</CsScore>\n</CsoundSynthesizer>\n"));
+}
+
+void tst_BaseView::sectionEditsAreReported_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addRow("orchestra") << "orcEditor";
+    QTest::addRow("options") << "optionsEditor";
+    QTest::addRow("other text") << "otherEditor";
+    QTest::addRow("other csd sections") << "otherCsdEditor";
+    QTest::addRow("widget XML") << "widgetEditor";
+    QTest::addRow("application XML") << "appEditor";
+}
+
+void tst_BaseView::sectionEditsAreReported()
+{
+    QFETCH(QString, editor);
+    m_view->setFullText(csd, false);
+    m_view->setViewMode(allSections | 128 | 256);
+    auto *textEditor = m_view->findChild<TextEditor *>(editor);
+    QVERIFY(textEditor);
+    QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
+
+    QTest::keyClicks(textEditor, "k1 = 2");
+
+    QVERIFY(edited.count() >= 1);
+}
+
+void tst_BaseView::scoreSheetEditIsReported()
+{
+    m_view->setFullText(csd, false);
+    m_view->setViewMode(allSections);
+    auto *sheet = m_view->scoreEditor->findChild<EventSheet *>();
+    QVERIFY(sheet);
+    QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
+
+    sheet->setItem(0, 4, new QTableWidgetItem("440"));
+
+    QTRY_VERIFY(edited.count() >= 1);
+    QVERIFY(m_view->getFullText().contains("440"));
+}
+
+void tst_BaseView::embeddedFileRemovalIsReported()
+{
+    m_view->setFullText(csd + fileA, false);
+    m_view->setViewMode(allSections);
+    auto *list = m_view->filebEditor->findChild<QListWidget *>("fileListWidget");
+    list->setCurrentRow(0);
+    QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
+
+    QTest::mouseClick(m_view->filebEditor->findChild<QPushButton *>("removeButton"),
+                      Qt::LeftButton);
+
+    QCOMPARE(edited.count(), 1);
+    QVERIFY(!m_view->getFullText().contains("<CsFileB"));
+}
+
+void tst_BaseView::loadingIsNoEdit()
+{
+    QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
+    m_view->setFullText(csd + fileA, false);
+    m_view->setViewMode(allSections);
+    m_view->setFullText(csd, false);
+    QTest::qWait(50); // the highlighter recolours later, which changes no character
+    m_view->setViewMode(0);
+    QTest::qWait(50);
+    QCOMPARE(edited.count(), 0);
+}
+
+void tst_BaseView::splitViewSectionSettersAreEdits()
+{
+    m_view->setFullText(csd, false);
+    m_view->setViewMode(allSections);
+    QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
+    m_view->setOrc("instr 9\nendin\n");
+    QCOMPARE(edited.count(), 1);
+    m_view->setOptionsText("-n\n");
+    QCOMPARE(edited.count(), 2);
+    QCOMPARE(m_view->getOrc(), QString("instr 9\nendin\n"));
+    QCOMPARE(m_view->getOptionsText(), QString("-n\n"));
+    QVERIFY(m_view->getFullText().contains(
+        "<CsOptions>\n-n\n</CsOptions>\n<CsInstruments>\ninstr 9\nendin\n</CsInstruments>\n"));
+}
+
+void tst_BaseView::singleViewSectionSetters_data()
+{
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // clang-format off
+    QTest::addRow("orchestra framed by line feeds")
+        << "orc" << "instr 2\nendin"
+        << "<CsInstruments>\nold\n</CsInstruments>\n"
+        << "<CsInstruments>\ninstr 2\nendin\n</CsInstruments>\n";
+    QTest::addRow("score tag keeps its attributes")
+        << "sco" << "i 2 0 1\n"
+        << "<CsScore bin=\"python\">\nold\n</CsScore>\n"
+        << "<CsScore bin=\"python\">\ni 2 0 1\n</CsScore>\n";
+    QTest::addRow("options")
+        << "options" << "\n-n\n"
+        << "<CsOptions>-odac</CsOptions>\n"
+        << "<CsOptions>\n-n\n</CsOptions>\n";
+    QTest::addRow("missing orchestra leaves the text")
+        << "orc" << "x" << "<CsScore>\n</CsScore>\n" << "<CsScore>\n</CsScore>\n";
+    QTest::addRow("closing tag before the opening one leaves the text")
+        << "options" << "x" << "</CsOptions><CsOptions>\n" << "</CsOptions><CsOptions>\n";
+    // clang-format on
+}
+
+void tst_BaseView::singleViewSectionSetters()
+{
+    QFETCH(QString, setter);
+    QFETCH(QString, text);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QuietDebug quiet;
+    m_view->setFullText(before, false);
+    if (setter == "orc")
+        m_view->setOrc(text);
+    else if (setter == "sco")
+        m_view->setSco(text);
+    else
+        m_view->setOptionsText(text);
+    QCOMPARE(m_view->getBasicText(), after);
+    // One undoable edit.
+    if (before != after) {
+        m_view->mainEditor->undo();
+        QCOMPARE(m_view->getBasicText(), before);
+    }
+}
+
+void tst_BaseView::singleViewSectionGetters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("orc");
+    QTest::addColumn<QString>("sco");
+    QTest::addColumn<QString>("options");
+    // clang-format off
+    QTest::addRow("whole csd") << csd << "\nsr = 44100\ninstr 1\nendin\n" << "\ni 1 0 1\n" << "\n-odac\n";
+    QTest::addRow("no closing options tag")
+        << "<CsOptions>\n-odac\n<CsInstruments>\n</CsInstruments>" << "\n" << "" << "";
+    QTest::addRow("score with attributes")
+        << "<CsScore bin=\"x\">\ni1\n</CsScore>" << "" << "\ni1\n" << "";
+    // clang-format on
+}
+
+void tst_BaseView::singleViewSectionGetters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, orc);
+    QFETCH(QString, sco);
+    QFETCH(QString, options);
+    m_view->setFullText(text, false);
+    QCOMPARE(m_view->getOrc(), orc);
+    QCOMPARE(m_view->getSco(), sco);
+    QCOMPARE(m_view->getOptionsText(), options);
+}
+
+void tst_BaseView::sectionSettersNeedACsd()
+{
+    m_view->setFileType(OrcMode);
+    m_view->setFullText(csd, false);
+    QTest::ignoreMessage(QtDebugMsg, "Current file is not a csd file. Text not inserted!");
+    m_view->setOrc("x");
+    QCOMPARE(m_view->getBasicText(), csd);
+}
+
+void tst_BaseView::nonBreakingSpacesSurvive()
+{
+    const QString text = QString("instr 1\n; a\u00a0b\u2028c\nendin\n");
+    m_view->setFullText(text, false);
+    QCOMPARE(m_view->getFullText(), text);
+}
+
+void tst_BaseView::manualExamplesRoundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir examples("/usr/share/doc/csound-doc/html/examples");
+    const QStringList files = examples.entryList({"*.csd"}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("the Csound manual's examples are not installed");
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << examples.filePath(file);
+}
+
+void tst_BaseView::manualExamplesRoundTrip()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // Line ends as the main window hands them over.
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    const QuietDebug quiet;
+
+    m_view->setFullText(text, true);
+    QString expected = text;
+    if (!expected.endsWith('\n'))
+        expected += '\n';
+    QCOMPARE(m_view->getFullText(), expected);
+
+    // The split view keeps the orchestra and the options as they were.
+    const QString orc = m_view->getOrc();
+    const QString options = m_view->getOptionsText();
+    m_view->setViewMode(2 | 4 | 8 | 16 | 32 | 64);
+    if (text.contains("<CsInstruments>\n"))
+        QCOMPARE("\n" + m_view->getOrc(), orc);
+    if (text.contains("<CsOptions>\n"))
+        QCOMPARE("\n" + m_view->getOptionsText(), options);
+}
+
+QTEST_MAIN(tst_BaseView)
+#include "tst_baseview.moc"

@@ -1,0 +1,1117 @@
+#include "document/documentpage.h"
+
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csoundengine.h"
+#include "engine/csoundoptions.h"
+#include "engine/csounduserdata.h"
+#include "engine/userprompt.h"
+#include "language/highlighter.h"
+#include "panel/widgetlayout.h"
+#include "widgets/vornbutton.h"
+#include "widgets/vornwidget.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QUuid>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+/// The seq-th test message: 21 bits of the sequence number spread over the three bytes, so
+/// that a torn slot cannot decode to the expected number.
+std::vector<unsigned char> sequenceMessage(int seq)
+{
+    return {static_cast<unsigned char>(0x80 | ((seq >> 14) & 0x7F)),
+            static_cast<unsigned char>((seq >> 7) & 0x7F), static_cast<unsigned char>(seq & 0x7F)};
+}
+
+int decodeSequence(const std::array<int, 3> &slot)
+{
+    return ((slot[0] & 0x7F) << 14) | (slot[1] << 7) | slot[2];
+}
+
+/// A panel text holding one vertical slider per channel, at x 10, 40, 70 ...
+QString sliderPanel(const QStringList &channels)
+{
+    QString text = QStringLiteral("<bsbPanel>\n<x>100</x>\n<y>100</y>\n<width>320</width>\n"
+                                  "<height>240</height>\n");
+    int x = 10;
+    for (const QString &channel : channels) {
+        text += QStringLiteral("<bsbObject type=\"BSBVSlider\" version=\"2\">\n"
+                               "<objectName>%1</objectName>\n<x>%2</x>\n<y>10</y>\n"
+                               "<width>20</width>\n<height>100</height>\n<uuid>%3</uuid>\n"
+                               "<minimum>0</minimum>\n<maximum>1</maximum>\n<value>0</value>\n"
+                               "</bsbObject>\n")
+                    .arg(channel)
+                    .arg(x)
+                    .arg(QUuid::createUuid().toString());
+        x += 30;
+    }
+    return text + QStringLiteral("</bsbPanel>\n");
+}
+
+/// How many console lines read exactly "hello".
+int helloLines(ConsoleWidget *console)
+{
+    return int(console->toPlainText().split(QLatin1Char('\n')).count(QStringLiteral("hello")));
+}
+
+int ringCount(WidgetLayout *panel)
+{
+    return (panel->midiWriteIndex.load() - panel->midiReadIndex.load() + 128) % 128;
+}
+
+} // namespace
+
+/// Stands in for the main window: the slots a page connects to, counting their calls.
+class FakeMainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    int plays = 0;
+    int renders = 0;
+    int pauses = 0;
+    int stops = 0;
+    int stoppedMarks = 0;
+    int inspectorMarks = 0;
+    int modifiedMarks = 0;
+    int helpRequests = 0;
+    QStringList log;
+    QString audioFile;
+
+    /// Connects the page's signals the way the main window does for its current page.
+    void follow(DocumentPage *page)
+    {
+        connect(page, &DocumentPage::stopSignal, this, &FakeMainWindow::markStopped);
+        connect(page, &DocumentPage::currentTextUpdated, this,
+                &FakeMainWindow::markInspectorUpdate);
+        connect(page, &DocumentPage::setCurrentAudioFile, this,
+                &FakeMainWindow::setCurrentAudioFile);
+        connect(page, &DocumentPage::modified, this, &FakeMainWindow::documentWasModified);
+        connect(page, &DocumentPage::setHelpSignal, this, &FakeMainWindow::setHelpEntry);
+    }
+
+public slots:
+    void play() { ++plays; }
+    void render() { ++renders; }
+    void pause() { ++pauses; }
+    void stop() { ++stops; }
+    void logMessage(QString message) { log << message; }
+    void statusBarMessage(QString) {}
+    void setLineAndColumn(int, int) {}
+    void markInspectorUpdate() { ++inspectorMarks; }
+    void setCurrentAudioFile(QString name) { audioFile = name; }
+    void documentWasModified() { ++modifiedMarks; }
+    void markStopped() { ++stoppedMarks; }
+    void setHelpEntry() { ++helpRequests; }
+};
+
+/// A page whose panel list the test can extend.
+class TestPage : public DocumentPage
+{
+public:
+    using DocumentPage::DocumentPage;
+    WidgetLayout *addPanel()
+    {
+        WidgetLayout *panel = newWidgetLayout();
+        widgetLayouts.append(panel);
+        return panel;
+    }
+    WidgetLayout *panel(int i) const { return widgetLayouts.at(i); }
+    void setMacOptionLines(const QStringList &lines) { macOptions = lines; }
+    QStringList macOptionLines() const { return macOptions; }
+};
+
+class TestDocumentPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Running through the engine.
+    void playsToTheEndOfTheScore();
+    void compileErrorReportsLines();
+    void stopWithoutRunOnlyLogs();
+
+    // Running a .py document.
+    void pythonRunShowsLinesAsTheyArrive();
+    void pythonStopEndsRunQuickly();
+    void pythonClosingThePageDuringARun();
+    void pythonSecondRunEndsTheFirst();
+    void pythonInterpreterMissing();
+
+    // Recording names.
+    void recordNames_data();
+    void recordNames();
+    void recordRefusesExamples();
+
+    // MIDI entry.
+    void midiFillsRingAndEngine();
+    void midiTwoByteKeepsThirdInt();
+    void midiFourByteGoesNowhere();
+    void midiPanelDisabled();
+    void midiProducerConsumerInOrder();
+
+    // User-defined opcodes.
+    void parseUdosFindsDefinitions();
+    void parseUdosFirstLineAndUnforced();
+    void parseUdosRehighlights();
+
+    // Scripting facade and statistics.
+    void channelValuesOnTwoPanels();
+    void unknownChannel();
+    void createAndDestroyWidget();
+    void statistics();
+    void statisticsInSplitView();
+
+    // Section access and exports.
+    void setScoKeepsAttributes();
+    void setOrcFramesWithLineFeeds();
+    void optionsWithoutEndTag();
+    void csLadspaTwiceDoesNotGrow();
+    void cabbageWithoutWidgets();
+    void htmlTextUpperCase_data();
+    void htmlTextUpperCase();
+    void macOptionsEscapeNames();
+    void applyMacOptions_data();
+    void applyMacOptions();
+
+    // Saving without widgets.
+    void fullTextWithoutWidgets_data();
+    void fullTextWithoutWidgets();
+
+    // Page state and wiring.
+    void showWidgetsByKind_data();
+    void showWidgetsByKind();
+    void setModifiedFalseClearsAll();
+    void themeKeepsModifiedState_data();
+    void themeKeepsModifiedState();
+    void panelButtonsReachMainWindow();
+    void missingMainWindowSlotIsReported();
+    void consoleLogReachesMainWindow();
+    void dotText_data();
+    void dotText();
+    void filePath();
+
+private:
+    CsoundOptions runOptions(const QString &file) const;
+    /// Loads `text` under `name` as the main window opens a file.
+    void load(const QString &name, QString text);
+    QString mainText() const;
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<FakeMainWindow> m_window;
+    QPointer<TestPage> m_page;
+    QString m_python;
+    QList<PromptRequest> m_prompts;
+};
+
+void TestDocumentPage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_lists = std::make_unique<ConfigLists>();
+    m_python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (m_python.isEmpty())
+        m_python = QStandardPaths::findExecutable(QStringLiteral("python"));
+    UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
+        m_prompts << request;
+        if (request.kind == PromptRequest::Question)
+            return int(QMessageBox::No);
+        return int(QMessageBox::Ok);
+    });
+}
+
+void TestDocumentPage::init()
+{
+    m_prompts.clear();
+    m_window = std::make_unique<FakeMainWindow>();
+    m_page = new TestPage(m_window.get(), nullptr, m_lists.get(), nullptr);
+    m_page->setPythonExecutable(m_python);
+    m_window->follow(m_page);
+}
+
+void TestDocumentPage::cleanup()
+{
+    delete m_page; // the main window stops and deletes a page before it goes
+    m_window.reset();
+}
+
+CsoundOptions TestDocumentPage::runOptions(const QString &file) const
+{
+    CsoundOptions options(m_lists.get());
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = true;
+    options.rtAudioModule = QStringLiteral("null");
+    return options;
+}
+
+void TestDocumentPage::load(const QString &name, QString text)
+{
+    m_page->setFileName(name);
+    m_page->loadTextString(text);
+}
+
+QString TestDocumentPage::mainText() const
+{
+    return m_page->getView()->getMainEditor()->toPlainText();
+}
+
+// ---------------------------------------------------------------------------------------
+// Running through the engine
+
+void TestDocumentPage::playsToTheEndOfTheScore()
+{
+    const QString file = fixture("beep.csd");
+    load(file, readFile(file));
+    CsoundOptions options = runOptions(file);
+    QCOMPARE(m_page->play(&options), 0);
+    QVERIFY(m_page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->getConsole()->toPlainText().isEmpty(), 2000);
+    // The score lasts 0.5 s; the end reaches the main window once.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 5000);
+    QVERIFY(!m_page->isRunning());
+    QTest::qWait(300);
+    QCOMPARE(m_window->stoppedMarks, 1);
+    QVERIFY(m_page->getConsole()->toPlainText().contains(QStringLiteral("SECTION 1")));
+}
+
+void TestDocumentPage::compileErrorReportsLines()
+{
+    // The page passes the engine's error lines on; marking them in the editor is the view's.
+    const QString file = fixture("syntax-error.csd");
+    load(file, readFile(file));
+    QSignalSpy errors(m_page->getEngine(), &CsoundEngine::errorLines);
+    CsoundOptions options = runOptions(file);
+    QVERIFY(m_page->play(&options) < 0);
+    QVERIFY(!m_page->isRunning());
+    QCOMPARE(errors.count(), 1);
+    const auto lines = errors.first().first().value<QList<std::pair<int, QString>>>();
+    QVERIFY(!lines.isEmpty());
+    bool found = false;
+    for (const auto &line : lines)
+        found = found || line.first == 12; // "outs aSig aSig"
+    QVERIFY2(found, "the error line of the missing comma is reported");
+}
+
+void TestDocumentPage::stopWithoutRunOnlyLogs()
+{
+    QTest::ignoreMessage(QtDebugMsg, "BaseDocument::stop: Csound is not running");
+    m_page->stop();
+    QCOMPARE(m_window->stoppedMarks, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Running a .py document
+
+void TestDocumentPage::pythonRunShowsLinesAsTheyArrive()
+{
+    if (m_python.isEmpty())
+        QSKIP("no Python interpreter");
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tonelith py XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("hello.py"));
+    QVERIFY(QFile::copy(fixture("hello.py"), script));
+    load(script, readFile(script));
+    m_page->getConsole()->setPlainText(QStringLiteral("old text"));
+    const QString currentBefore = QDir::currentPath();
+
+    QCOMPARE(m_page->play(nullptr), 0);
+    QVERIFY(m_page->isRunning());
+    QVERIFY(!m_page->getEngine()->isRunning());
+    QCOMPARE(QDir::currentPath(), currentBefore);
+    ConsoleWidget *console = m_page->getConsole();
+    QVERIFY(!console->toPlainText().contains(QStringLiteral("old text")));
+    // The first line arrives while the script still sleeps.
+    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 3000);
+    QVERIFY(m_page->isRunning());
+    QCOMPARE(m_window->stoppedMarks, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 5000);
+    QVERIFY(!m_page->isRunning());
+    const QString text = console->toPlainText();
+    QCOMPARE(helloLines(console), 2);
+    QVERIFY2(text.contains(QStringLiteral("cwd=") + QDir(dir.path()).canonicalPath()),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("args=1 ") + script), qPrintable(text));
+    QCOMPARE(m_page->getPythonExitCode(), 0);
+    QTest::qWait(200);
+    QCOMPARE(m_window->stoppedMarks, 1);
+}
+
+void TestDocumentPage::pythonStopEndsRunQuickly()
+{
+    if (m_python.isEmpty())
+        QSKIP("no Python interpreter");
+    const QString script = fixture("hello.py");
+    load(script, readFile(script));
+    QCOMPARE(m_page->play(nullptr), 0);
+    ConsoleWidget *console = m_page->getConsole();
+    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 3000);
+    QElapsedTimer timer;
+    timer.start();
+    m_page->stop();
+    QVERIFY(!m_page->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 1000);
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QTest::qWait(500); // past the script's second line: it never comes
+    QCOMPARE(m_window->stoppedMarks, 1);
+    QCOMPARE(helloLines(console), 1);
+    QCOMPARE(m_page->getPythonExitCode(), -1);
+}
+
+void TestDocumentPage::pythonClosingThePageDuringARun()
+{
+    if (m_python.isEmpty())
+        QSKIP("no Python interpreter");
+    const QString script = fixture("hello.py");
+    load(script, readFile(script));
+    QCOMPARE(m_page->play(nullptr), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 3000);
+    QPointer<DocumentView> view = m_page->getView();
+    delete m_page;
+    QVERIFY(m_page.isNull());
+    QTest::qWait(800); // the script's remaining output and end would arrive here
+    QCOMPARE(m_window->stoppedMarks, 0);
+    QVERIFY(view); // the view stays with the main window
+}
+
+void TestDocumentPage::pythonSecondRunEndsTheFirst()
+{
+    if (m_python.isEmpty())
+        QSKIP("no Python interpreter");
+    const QString script = fixture("hello.py");
+    load(script, readFile(script));
+    QCOMPARE(m_page->play(nullptr), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 3000);
+    QCOMPARE(m_page->play(nullptr), 0);
+    QCOMPARE(m_window->stoppedMarks, 1); // the first run has ended
+    QVERIFY(m_page->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 2, 5000);
+    QCOMPARE(helloLines(m_page->getConsole()), 2);
+}
+
+void TestDocumentPage::pythonInterpreterMissing()
+{
+    const QString script = fixture("hello.py");
+    load(script, readFile(script));
+    m_page->setPythonExecutable(QStringLiteral("/nonexistent/tonelith-python"));
+    QCOMPARE(m_page->play(nullptr), -1);
+    QCOMPARE(m_window->stoppedMarks, 1);
+    QVERIFY(!m_page->isRunning());
+    m_page->getConsole()->appendMessage(QStringLiteral("\n"));
+    QVERIFY(m_page->getConsole()->toPlainText().contains(QStringLiteral("tonelith-python")));
+    QTest::qWait(100);
+    QCOMPARE(m_window->stoppedMarks, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Recording names
+
+void TestDocumentPage::recordNames_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("none") << 0 << "s.csd-000.wav";
+    QTest::addRow("two") << 2 << "s.csd-002.wav";
+    QTest::addRow("up to 009") << 10 << "s.csd-010.wav";
+    QTest::addRow("up to 099") << 100 << "s.csd-100.wav";
+}
+
+void TestDocumentPage::recordNames()
+{
+    QFETCH(int, existing);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("s.csd"));
+    for (int i = 0; i < existing; ++i) {
+        QFile file(name + QStringLiteral("-%1.wav").arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    m_page->setFileName(name);
+    QSignalSpy names(m_page.data(), &DocumentPage::setCurrentAudioFile);
+    QCOMPARE(m_page->record(0), 0);
+    QCOMPARE(names.count(), 1);
+    QCOMPARE(names.first().first().toString(), dir.filePath(expected));
+    QCOMPARE(m_window->audioFile, dir.filePath(expected));
+}
+
+void TestDocumentPage::recordRefusesExamples()
+{
+    m_page->setFileName(QStringLiteral(":/examples/Simple.csd"));
+    QSignalSpy names(m_page.data(), &DocumentPage::setCurrentAudioFile);
+    QCOMPARE(m_page->record(0), -1);
+    QCOMPARE(names.count(), 0);
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.first().kind, PromptRequest::Critical);
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_prompts.first().text, QStringLiteral("You must save the examples to use Record."));
+}
+
+// ---------------------------------------------------------------------------------------
+// MIDI entry
+
+namespace {
+
+/// Bytes waiting in the engine's MIDI buffer of the running instance.
+int engineMidiBytes(CsoundEngine *engine)
+{
+    CsoundUserData *ud = engine->getUserData();
+    unsigned char bytes[1024];
+    return csoundPeekCircularBuffer(engine->getCsound(), ud->midiBuffer.load(), bytes, 1024);
+}
+
+} // namespace
+
+void TestDocumentPage::midiFillsRingAndEngine()
+{
+    const QString file = fixture("hold.csd");
+    load(file, readFile(file));
+    CsoundOptions options = runOptions(file);
+    QCOMPARE(m_page->play(&options), 0);
+    WidgetLayout *panel = m_page->panel(0);
+    for (int i = 0; i < 127; ++i) {
+        std::vector<unsigned char> message = sequenceMessage(i);
+        m_page->queueMidiIn(&message);
+    }
+    QCOMPARE(ringCount(panel), 127);
+    QCOMPARE(engineMidiBytes(m_page->getEngine()), 127 * 3);
+    std::vector<unsigned char> last = {0xB0, 7, 100};
+    m_page->queueMidiIn(&last);
+    QCOMPARE(ringCount(panel), 127);                          // the ring is full
+    QCOMPARE(engineMidiBytes(m_page->getEngine()), 128 * 3); // the engine still got it
+    for (int i = 0; i < 127; ++i)
+        QCOMPARE(decodeSequence(panel->midiQueue[i]), i);
+    m_page->stop();
+}
+
+void TestDocumentPage::midiTwoByteKeepsThirdInt()
+{
+    WidgetLayout *panel = m_page->panel(0);
+    std::vector<unsigned char> control = {0xB0, 1, 99};
+    m_page->queueMidiIn(&control);
+    std::vector<unsigned char> program = {0xC0, 5};
+    m_page->queueMidiIn(&program);
+    QCOMPARE(ringCount(panel), 2);
+    // Slot 1 had never been written: its third int keeps its earlier value (0).
+    QCOMPARE(panel->midiQueue[1], (std::array<int, 3>{0xC0, 5, 0}));
+    // Reuse slot 0 after the ring has wrapped to it: its third int stays 99.
+    panel->midiReadIndex.store(2);
+    panel->midiWriteIndex.store(0);
+    m_page->queueMidiIn(&program);
+    QCOMPARE(panel->midiQueue[0], (std::array<int, 3>{0xC0, 5, 99}));
+}
+
+void TestDocumentPage::midiFourByteGoesNowhere()
+{
+    const QString file = fixture("hold.csd");
+    load(file, readFile(file));
+    CsoundOptions options = runOptions(file);
+    QCOMPARE(m_page->play(&options), 0);
+    WidgetLayout *panel = m_page->panel(0);
+    std::vector<unsigned char> sysex = {0xF0, 1, 2, 0xF7};
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression("^MIDI message ignored\\. nBytes= 4 +status = 240$"));
+    m_page->queueMidiIn(&sysex);
+    QCOMPARE(ringCount(panel), 0);
+    QCOMPARE(engineMidiBytes(m_page->getEngine()), 0);
+    std::vector<unsigned char> empty;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^MIDI message ignored\\. nBytes= 0$"));
+    m_page->queueMidiIn(&empty);
+    QCOMPARE(ringCount(panel), 0);
+    m_page->stop();
+}
+
+void TestDocumentPage::midiPanelDisabled()
+{
+    const QString file = fixture("hold.csd");
+    load(file, readFile(file));
+    CsoundOptions options = runOptions(file);
+    QCOMPARE(m_page->play(&options), 0);
+    m_page->panelMidiEnabled = false;
+    std::vector<unsigned char> control = {0xB0, 7, 100};
+    m_page->queueMidiIn(&control);
+    QCOMPARE(ringCount(m_page->panel(0)), 0);
+    QCOMPARE(engineMidiBytes(m_page->getEngine()), 3);
+    m_page->stop();
+}
+
+void TestDocumentPage::midiProducerConsumerInOrder()
+{
+    // The MIDI thread writes, the GUI thread reads; every message arrives, in order and
+    // whole. The producer waits for room instead of dropping, so that all can be checked.
+    constexpr int total = 1000000;
+    WidgetLayout *panel = m_page->panel(0);
+    DocumentPage *page = m_page;
+    std::atomic<bool> go{false};
+    std::thread producer([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        std::vector<unsigned char> message(3);
+        for (int seq = 0; seq < total; ++seq) {
+            while ((panel->midiWriteIndex.load(std::memory_order_relaxed) + 1) % 128
+                   == panel->midiReadIndex.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            message = sequenceMessage(seq);
+            page->queueMidiIn(&message);
+        }
+    });
+    go = true;
+    int expected = 0;
+    bool inOrder = true;
+    while (expected < total && inOrder) {
+        int read = panel->midiReadIndex.load(std::memory_order_relaxed);
+        const int write = panel->midiWriteIndex.load(std::memory_order_acquire);
+        while (read != write) {
+            if (decodeSequence(panel->midiQueue[read]) != expected) {
+                inOrder = false;
+                break;
+            }
+            ++expected;
+            read = (read + 1) % 128;
+        }
+        panel->midiReadIndex.store(read, std::memory_order_release);
+        if (read == write)
+            std::this_thread::yield();
+    }
+    producer.join();
+    QVERIFY2(inOrder, qPrintable(QStringLiteral("message %1 out of order").arg(expected)));
+    QCOMPARE(expected, total);
+}
+
+// ---------------------------------------------------------------------------------------
+// User-defined opcodes
+
+namespace {
+
+const QString udoText = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
+                                       "opcode Foo, a, k\nendop\n"
+                                       "  opcode Bar, 0, 0\nendop\n"
+                                       "instr 1\nendin\n"
+                                       "</CsInstruments>\n</CsoundSynthesizer>\n");
+
+} // namespace
+
+void TestDocumentPage::parseUdosFindsDefinitions()
+{
+    load(QString(), udoText);
+    m_page->parseUdos(false);
+    QCOMPARE(m_page->getUdoNames(), (QStringList{"Foo", "Bar"}));
+}
+
+void TestDocumentPage::parseUdosFirstLineAndUnforced()
+{
+    load(QStringLiteral("/tmp/x.udo"), QStringLiteral("opcode First, a, k\nendop\n"
+                                                      "opcode Second, k[], S\nendop\n"));
+    m_page->parseUdos(false);
+    // A definition on the very first line has no line feed before it.
+    QCOMPARE(m_page->getUdoNames(), QStringList{"Second"});
+
+    // A change that did not reach the page: an unforced scan keeps the old names.
+    m_page->getView()->blockSignals(true);
+    m_page->getView()->getMainEditor()->setPlainText(QStringLiteral("\nopcode Third, a, a\n"));
+    m_page->getView()->blockSignals(false);
+    m_page->parseUdos(false);
+    QCOMPARE(m_page->getUdoNames(), QStringList{"Second"});
+    m_page->parseUdos(true);
+    QCOMPARE(m_page->getUdoNames(), QStringList{"Third"});
+
+    // An edit through the view marks the text changed again.
+    m_page->getView()->getMainEditor()->textCursor().insertText(
+        QStringLiteral("\nopcode Fourth, a, a\n"));
+    m_page->parseUdos(false);
+    QCOMPARE(m_page->getUdoNames(), (QStringList{"Fourth", "Third"}));
+}
+
+void TestDocumentPage::parseUdosRehighlights()
+{
+    // A name used before it is defined is coloured only when the whole text is re-coloured.
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
+                                        "instr 1\naOut Baz 1\nendin\n"
+                                        "opcode Foo, a, k\nendop\n"
+                                        "</CsInstruments>\n</CsoundSynthesizer>\n");
+    load(QString(), text);
+    m_page->setHighlightingTheme(QStringLiteral("classic"));
+    m_page->parseUdos(true);
+    QTextDocument *document = m_page->getView()->getMainEditor()->document();
+    const QTextBlock usage = document->findBlockByNumber(3);
+    QCOMPARE(usage.text(), QStringLiteral("aOut Baz 1"));
+    const auto formatAt = [&](int column) {
+        for (const QTextLayout::FormatRange &range : usage.layout()->formats()) {
+            if (column >= range.start && column < range.start + range.length)
+                return range.format;
+        }
+        return QTextCharFormat();
+    };
+    const QTextCharFormat before = formatAt(5);
+
+    // Same number of names (Foo renamed to Qux): no re-colouring of the usage line.
+    QTextCursor cursor(document->findBlockByNumber(5));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("opcode Baz, a, k"));
+    m_page->parseUdos(false);
+    QCOMPARE(m_page->getUdoNames(), QStringList{"Baz"});
+    QCOMPARE(formatAt(5), before);
+
+    // A third definition changes the count: the whole text is coloured again.
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral("\nendop\nopcode Zap, 0, 0"));
+    m_page->parseUdos(false);
+    QCOMPARE(m_page->getUdoNames(), (QStringList{"Baz", "Zap"}));
+    QVERIFY(formatAt(5) != before);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scripting facade and statistics
+
+void TestDocumentPage::channelValuesOnTwoPanels()
+{
+    WidgetLayout *first = m_page->panel(0);
+    WidgetLayout *second = m_page->addPanel();
+    first->loadXmlWidgets(sliderPanel({"freq"}));
+    second->loadXmlWidgets(sliderPanel({"freq"}));
+    m_page->setChannelValue(QStringLiteral("freq"), 0.25);
+    QCOMPARE(first->getValueForChannel(QStringLiteral("freq")), 0.25);
+    QCOMPARE(second->getValueForChannel(QStringLiteral("freq")), 0.25);
+    second->newValue(std::pair<QString, double>(QStringLiteral("freq"), 0.75));
+    QCOMPARE(m_page->getChannelValue(QStringLiteral("freq")), 0.25);
+    QCOMPARE(m_page->getWidgetUuids().size(), 2);
+    QCOMPARE(m_page->getWidgetUuids(), first->getUuids() + second->getUuids());
+}
+
+void TestDocumentPage::unknownChannel()
+{
+    QCOMPARE(m_page->getChannelValue(QStringLiteral("nothing")), 0.0);
+    QCOMPARE(m_page->getChannelString(QStringLiteral("nothing")), QString());
+}
+
+void TestDocumentPage::createAndDestroyWidget()
+{
+    m_page->setWidgetsText(sliderPanel({"amp"}));
+    const QStringList uuids = m_page->getWidgetUuids();
+    QCOMPARE(uuids.size(), 1);
+    QCOMPARE(m_page->widgetCount(), 1);
+    QVERIFY(m_page->destroyWidget(uuids.first()));
+    QVERIFY(!m_page->destroyWidget(uuids.first()));
+    QCOMPARE(m_page->widgetCount(), 0);
+
+    const QString uuid = m_page->createNewSlider(-1, -1, QString());
+    if (uuid.isEmpty())
+        QSKIP("the panel cannot create widgets by kind yet");
+    QCOMPARE(m_page->getWidgetUuids(), QStringList{uuid});
+    QVERIFY(m_page->destroyWidget(uuid));
+    QVERIFY(!m_page->destroyWidget(uuid));
+}
+
+void TestDocumentPage::statistics()
+{
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
+                                        "instr 1\nendin\n\tinstr 2\nendin\ninstrument\n"
+                                        "opcode Foo, a, k\nendop\n"
+                                        "FLpanel \"x\", 100, 100\n"
+                                        "</CsInstruments>\n"
+                                        "<CsFileB filename=\"a.wav\">\nQUJD\n</CsFileB>\n"
+                                        "<CsFileB filename=\"dir/b.wav\">\nREVG\n</CsFileB>\n"
+                                        "</CsoundSynthesizer>\n");
+    load(QStringLiteral("/tmp/stats.csd"), text);
+    QCOMPARE(m_page->instrumentCount(), 2);
+    QCOMPARE(m_page->udoCount(), 1);
+    QCOMPARE(m_page->embeddedFiles(), QStringLiteral("2"));
+    QVERIFY(m_page->usesFltk());
+    QStringList channels;
+    for (int i = 0; i < 10; ++i)
+        channels << QStringLiteral("s%1").arg(i);
+    m_page->setWidgetsText(sliderPanel(channels));
+    QCOMPARE(m_page->widgetCount(), 10);
+    const int panelLines = int(m_page->getWidgetsText().count(QLatin1Char('\n')));
+    QVERIFY(panelLines >= 40);
+    QVERIFY(m_page->lineCount(false) - m_page->lineCount(true) >= panelLines);
+    QCOMPARE(m_page->lineCount(true), int(mainText().count(QLatin1Char('\n'))));
+    QCOMPARE(m_page->characterCount(true), int(mainText().size()));
+    QCOMPARE(m_page->characterCount(false), int(m_page->getFullText().size()));
+
+    // A first line that is an instrument head is not counted.
+    load(QStringLiteral("/tmp/two.orc"), QStringLiteral("instr 1\nendin\ninstr 2\nendin\n"));
+    QCOMPARE(m_page->instrumentCount(), 1);
+    QVERIFY(!m_page->usesFltk());
+}
+
+void TestDocumentPage::statisticsInSplitView()
+{
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-d\n</CsOptions>\n"
+                                        "<CsInstruments>\ninstr 1\nendin\ninstr 2\nendin\n"
+                                        "</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+                                        "</CsoundSynthesizer>\n");
+    load(QStringLiteral("/tmp/split.csd"), text);
+    const int singleLines = m_page->lineCount(true);
+    QCOMPARE(m_page->instrumentCount(), 2);
+    m_page->setViewMode(2 | 4 | 8);
+    // The split view counts the whole Csound text, not only the orchestra editor.
+    QCOMPARE(m_page->lineCount(true), singleLines);
+    QCOMPARE(m_page->instrumentCount(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Section access and exports
+
+namespace {
+
+const QString sectionsText = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-odac\n"
+                                            "</CsOptions>\n<CsInstruments>\ninstr 1\nendin\n"
+                                            "</CsInstruments>\n<CsScore bin=\"python\">\n"
+                                            "i 1 0 1\n</CsScore>\n</CsoundSynthesizer>\n");
+
+} // namespace
+
+void TestDocumentPage::setScoKeepsAttributes()
+{
+    load(QStringLiteral("/tmp/s.csd"), sectionsText);
+    m_page->setSco(QStringLiteral("i 1 0 2"));
+    QVERIFY(mainText().contains(QStringLiteral("<CsScore bin=\"python\">\ni 1 0 2\n</CsScore>")));
+    QCOMPARE(m_page->getSco(), QStringLiteral("\ni 1 0 2\n"));
+}
+
+void TestDocumentPage::setOrcFramesWithLineFeeds()
+{
+    load(QStringLiteral("/tmp/s.csd"), sectionsText);
+    m_page->setOrc(QStringLiteral("instr 2\nendin"));
+    QVERIFY(mainText().contains(QStringLiteral("<CsInstruments>\ninstr 2\nendin\n</CsInstruments>")));
+}
+
+void TestDocumentPage::optionsWithoutEndTag()
+{
+    load(QStringLiteral("/tmp/s.csd"),
+         QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-odac\n</CsoundSynthesizer>\n"));
+    QCOMPARE(m_page->getOptionsText(), QString());
+}
+
+void TestDocumentPage::csLadspaTwiceDoesNotGrow()
+{
+    load(QStringLiteral("/tmp/plug.csd"), sectionsText);
+    const QRegularExpression uniqueId(QStringLiteral("\nUniqueID=([0-9]+)\n"));
+    const auto masked = [&] {
+        QString text = mainText();
+        text.replace(uniqueId, QStringLiteral("\nUniqueID=N\n"));
+        return text;
+    };
+    m_page->updateCsLadspaText();
+    const QString first = masked();
+    QVERIFY(first.startsWith(QStringLiteral("<CsoundSynthesizer>\n<csLADSPA>\nName=plug.csd\n"
+                                            "Maker=Tonelith\nUniqueID=N\nCopyright=none\n"
+                                            "</csLADSPA>\n\n<CsOptions>")));
+    bool ok = false;
+    uniqueId.match(mainText()).captured(1).toUInt(&ok);
+    QVERIFY(ok);
+    m_page->updateCsLadspaText();
+    const QString second = masked();
+    QCOMPARE(second.count(QStringLiteral("<csLADSPA>")), 1);
+    QVERIFY(second.size() <= first.size());
+    m_page->updateCsLadspaText();
+    QCOMPARE(masked(), second);
+}
+
+void TestDocumentPage::cabbageWithoutWidgets()
+{
+    load(QStringLiteral("/tmp/cab.csd"), sectionsText);
+    const QString before = mainText();
+    m_page->updateCabbageText();
+    QCOMPARE(mainText(), before);
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.first().kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts.first().title, QStringLiteral("No widgets"));
+    QCOMPARE(m_prompts.first().text, QStringLiteral("There are no widgets to convert!"));
+    QCOMPARE(m_page->getCabbageText(), QString());
+}
+
+void TestDocumentPage::htmlTextUpperCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString head = QStringLiteral("<CsoundSynthesizer>\n</CsoundSynthesizer>\n");
+    QTest::addRow("upper case") << head + "<HTML>\n<body>x</body>\n</HTML>\ntail\n"
+                                << "<HTML>\n<body>x</body>\n</HTML>";
+    QTest::addRow("no html") << head << "";
+    QTest::addRow("no end tag") << head + "<html>\n<p>" << "<html>\n<p>\n";
+    QTest::addRow("second start first") << head + "<html><html></html>" << "<html><html";
+}
+
+void TestDocumentPage::htmlTextUpperCase()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    load(QStringLiteral("/tmp/h.orc"), text); // no panel appended for an orchestra
+    QCOMPARE(m_page->getHtmlText(), expected);
+}
+
+void TestDocumentPage::macOptionsEscapeNames()
+{
+    m_page->setMacOptionLines({"Options: -d", "Size(1): 300"});
+    QCOMPARE(m_page->getMacOptions(QStringLiteral("Options")), QStringLiteral("-d"));
+    QCOMPARE(m_page->getMacOptions(QStringLiteral("Size(1):")), QStringLiteral("300"));
+    // Names holding regular-expression characters match only themselves.
+    QTest::ignoreMessage(QtDebugMsg, "Option .* not found!");
+    QCOMPARE(m_page->getMacOptions(QStringLiteral(".*")), QString());
+    QTest::ignoreMessage(QtDebugMsg, "DocumentPage::setMacOption: Option not found!");
+    m_page->setMacOption(QStringLiteral(".*"), QStringLiteral("x"));
+    m_page->setMacOption(QStringLiteral("Size(1)"), QStringLiteral("400"));
+    QCOMPARE(m_page->macOptionLines(), (QStringList{"Options: -d", "Size(1): 400"}));
+}
+
+void TestDocumentPage::applyMacOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QRect>("expected");
+    const QRect unchanged(5, 6, 70, 80);
+    QTest::addRow("bounds") << QStringList{"Other: 1", "WindowBounds: 10 20 300 200"}
+                            << QRect(10, 20, 300, 200);
+    QTest::addRow("width 0") << QStringList{"WindowBounds: 10 20 0 200"} << unchanged;
+    QTest::addRow("too few") << QStringList{"WindowBounds: 10 20 300"} << unchanged;
+    QTest::addRow("none") << QStringList{"Other: 1"} << unchanged;
+}
+
+void TestDocumentPage::applyMacOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QRect, expected);
+    m_page->setWidgetLayoutOuterGeometry(QRect(5, 6, 70, 80));
+    m_page->applyMacOptions(options);
+    QCOMPARE(m_page->getWidgetLayoutOuterGeometry(), expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving without widgets
+
+void TestDocumentPage::fullTextWithoutWidgets_data()
+{
+    QTest::addColumn<int>("viewMode");
+    QTest::addColumn<int>("lineEnding");
+    QTest::addRow("single view, LF") << 0 << 0;
+    QTest::addRow("single view, CRLF") << 0 << 1;
+    QTest::addRow("split view, LF") << (2 | 4 | 8) << 0;
+    QTest::addRow("split view, CRLF") << (2 | 4 | 8) << 1;
+}
+
+void TestDocumentPage::fullTextWithoutWidgets()
+{
+    QFETCH(int, viewMode);
+    QFETCH(int, lineEnding);
+    const QString text = QStringLiteral(
+        "before\n<CsoundSynthesizer>\n<CsOptions>\n-d\n</CsOptions>\n"
+        "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+        "<CsFileB filename=\"a.wav\">\nQUJD\n</CsFileB>\n</CsoundSynthesizer>\n"
+        "<CsApp>\n    <appName>Beep</appName>\n</CsApp>\n"
+        "<bsbPanel>\n <objectName/>\n</bsbPanel>\n"
+        "<bsbPresets>\n</bsbPresets>\n");
+    load(QStringLiteral("/tmp/w.csd"), text);
+    m_page->setLineEnding(lineEnding);
+    m_page->useOldFormat(true);
+    m_page->setWidgetsText(sliderPanel({"amp"}));
+    m_page->setViewMode(viewMode);
+    const QString saved = m_page->getFullTextWithoutWidgets();
+    for (const char *part : {"before", "<CsOptions>", "-d", "instr 1", "i 1 0 1",
+                             "<CsFileB filename=\"a.wav\">", "QUJD", "<appName>Beep</appName>"})
+        QVERIFY2(saved.contains(QLatin1String(part)), part);
+    for (const char *part : {"bsbPanel", "bsbPresets", "bsbObject", "MacGUI"})
+        QVERIFY2(!saved.contains(QLatin1String(part)), part);
+    const int lineFeeds = int(saved.count(QLatin1Char('\n')));
+    QCOMPARE(int(saved.count(QStringLiteral("\r\n"))), lineEnding == 1 ? lineFeeds : 0);
+    // Saving with widgets still writes the whole document plus the panel.
+    QVERIFY(m_page->getFullText().contains(QStringLiteral("bsbObject")));
+}
+
+// ---------------------------------------------------------------------------------------
+// Page state and wiring
+
+void TestDocumentPage::showWidgetsByKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("unnamed") << "" << true;
+    QTest::addRow("csd") << "/tmp/a.csd" << true;
+    QTest::addRow("orc") << "/tmp/a.orc" << false;
+    QTest::addRow("upper-case CSD") << "/tmp/a.CSD" << false;
+}
+
+void TestDocumentPage::showWidgetsByKind()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    m_page->setFileName(name);
+    WidgetLayout *second = m_page->addPanel();
+    m_page->panel(0)->show();
+    second->show();
+    m_page->showWidgets(true);
+    QCOMPARE(m_page->panel(0)->isVisible(), shown);
+    QCOMPARE(second->isVisible(), shown);
+    m_page->hideWidgets();
+    QVERIFY(!m_page->panel(0)->isVisible());
+}
+
+void TestDocumentPage::setModifiedFalseClearsAll()
+{
+    load(QStringLiteral("/tmp/m.csd"), sectionsText);
+    WidgetLayout *second = m_page->addPanel();
+    QSignalSpy modified(m_page.data(), &DocumentPage::modified);
+    QSignalSpy unmodified(m_page.data(), &DocumentPage::unmodified);
+    m_page->setModified(true);
+    QCOMPARE(modified.count(), 1);
+    QVERIFY(!m_page->getView()->isModified()); // true does not touch the view
+    m_page->getView()->setModified(true);
+    m_page->panel(0)->setModified(true);
+    second->setModified(true);
+    QVERIFY(m_page->isModified());
+    m_page->setModified(false);
+    QCOMPARE(unmodified.count(), 1);
+    QVERIFY(!m_page->getView()->isModified());
+    QVERIFY(!m_page->panel(0)->isModified());
+    QVERIFY(!second->isModified());
+    QVERIFY(!m_page->isModified());
+}
+
+void TestDocumentPage::themeKeepsModifiedState_data()
+{
+    QTest::addColumn<bool>("modifiedBefore");
+    QTest::addColumn<QString>("theme");
+    QTest::addRow("clean, dark") << false << "dark";
+    QTest::addRow("clean, light") << false << "light";
+    QTest::addRow("modified, dark") << true << "dark";
+    QTest::addRow("modified, classic") << true << "classic";
+}
+
+void TestDocumentPage::themeKeepsModifiedState()
+{
+    QFETCH(bool, modifiedBefore);
+    QFETCH(QString, theme);
+    load(QStringLiteral("/tmp/t.csd"), sectionsText);
+    if (modifiedBefore)
+        m_page->getView()->getMainEditor()->textCursor().insertText(QStringLiteral("; x\n"));
+    QCOMPARE(m_page->isModified(), modifiedBefore);
+    m_page->setHighlightingTheme(theme);
+    QCOMPARE(m_page->isModified(), modifiedBefore);
+    QCOMPARE(m_page->getHighlightingTheme(), theme);
+    const QTextCharFormat format
+        = m_page->getView()->getHighlighter()->getFormat(QStringLiteral("default"));
+    QCOMPARE(m_page->property("textColor").value<QColor>(), format.foreground().color());
+    QCOMPARE(m_page->property("backgroundColor").value<QColor>(), format.background().color());
+}
+
+void TestDocumentPage::panelButtonsReachMainWindow()
+{
+    WidgetLayout *panel = m_page->panel(0);
+    panel->loadXmlWidgets(readFile(fixture("panel_buttons.xml")));
+    VornButton *button = nullptr;
+    for (VornWidget *widget : panel->getWidgets()) {
+        if (auto *found = qobject_cast<VornButton *>(widget))
+            button = found;
+    }
+    QVERIFY(button);
+    emit button->play();
+    emit button->render();
+    emit button->pause();
+    emit button->stop();
+    QCOMPARE(m_window->plays, 1);
+    QCOMPARE(m_window->renders, 1);
+    QCOMPARE(m_window->pauses, 1);
+    QCOMPARE(m_window->stops, 1);
+}
+
+void TestDocumentPage::missingMainWindowSlotIsReported()
+{
+    // A parent without the main window's slots: every failed connection is logged.
+    QWidget plainParent;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such slot"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot connect.*logMessage"));
+    auto *page = new DocumentPage(&plainParent, nullptr, m_lists.get(), nullptr);
+    // One button of the fixture is enough to show all four run controls.
+    QString buttons = readFile(fixture("panel_buttons.xml"));
+    const int second = buttons.indexOf(QStringLiteral("<bsbObject"),
+                                       buttons.indexOf(QStringLiteral("<bsbObject")) + 1);
+    buttons = buttons.left(second) + QStringLiteral("</bsbPanel>\n");
+    for (const char *slot : {"play", "render", "pause", "stop"}) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such slot"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot connect.*%1\\(\\)")
+                                                    .arg(QLatin1String(slot))));
+    }
+    page->getWidgetLayout()->loadXmlWidgets(buttons);
+    QCOMPARE(page->getWidgetLayout()->widgetCount(), 1);
+    delete page;
+}
+
+void TestDocumentPage::consoleLogReachesMainWindow()
+{
+    m_page->getConsole()->appendMessage(QStringLiteral("hello log\n"));
+    QCOMPARE(m_window->log, QStringList{"hello log\n"});
+}
+
+void TestDocumentPage::dotText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("hasScoreLine");
+    QTest::addRow("csd: orchestra only") << "/tmp/g.csd" << false << false;
+    QTest::addRow("orc: whole text") << "/tmp/g.orc" << false << true;
+    QTest::addRow("sco: nothing") << "/tmp/g.sco" << true << false;
+}
+
+void TestDocumentPage::dotText()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, empty);
+    QFETCH(bool, hasScoreLine);
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
+                                        "instr 1\naSig oscili 0.2, 440\nout aSig\nendin\n"
+                                        "</CsInstruments>\n<CsScore>\ninstr 9\n"
+                                        "i 1 0 1\nendin\n</CsScore>\n</CsoundSynthesizer>\n");
+    load(name, text);
+    const QString dot = m_page->getDotText();
+    QCOMPARE(dot.isEmpty(), empty);
+    if (empty)
+        return;
+    QVERIFY(dot.startsWith(QStringLiteral("digraph csd {")));
+    QVERIFY(dot.contains(QStringLiteral("oscili")));
+    QCOMPARE(dot.contains(QStringLiteral("i 1 0 1")), hasScoreLine);
+}
+
+void TestDocumentPage::filePath()
+{
+    m_page->setFileName(QStringLiteral("/home/u/song.csd"));
+    QCOMPARE(m_page->getFilePath(), QStringLiteral("/home/u"));
+    m_page->setFileName(QStringLiteral("song.csd"));
+    QCOMPARE(m_page->getFilePath(), QStringLiteral("song.csd"));
+}
+
+QTEST_MAIN(TestDocumentPage)
+#include "tst_documentpage.moc"

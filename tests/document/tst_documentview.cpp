@@ -1,0 +1,569 @@
+#include "document/documentview.h"
+
+#include "document/eventsheet.h"
+#include "document/hoverwidget.h"
+#include "document/mysyntaxmenu.h"
+#include "document/scoreeditor.h"
+#include "document/texteditlinenumbers.h"
+#include "document/texteditor.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <memory>
+
+namespace {
+
+/// A view whose members the test may reach.
+class TestView : public DocumentView
+{
+public:
+    TestView()
+        : DocumentView(nullptr, nullptr)
+    {}
+    using DocumentView::autoComplete;
+    using DocumentView::autoCompleteDelay;
+    using DocumentView::autoParameterMode;
+    using DocumentView::closingCharacters;
+    using DocumentView::editors;
+    using DocumentView::hoverLabel;
+    using DocumentView::hoverWidget;
+    using DocumentView::internalChange;
+    using DocumentView::mainEditor;
+    using DocumentView::optionsEditor;
+    using DocumentView::optionWords;
+    using DocumentView::orcEditor;
+    using DocumentView::positionHistory;
+    using DocumentView::rtOptionWords;
+    using DocumentView::savedCursorPosition;
+    using DocumentView::scoreEditor;
+    using DocumentView::syntaxMenu;
+};
+
+const QString orchestra = "<CsoundSynthesizer>\n" // line 1
+                          "<CsInstruments>\n"
+                          "sr = 44100\n"
+                          "instr 1\n" // line 4
+                          "  a1 oscili 0.5, 440\n"
+                          "  out a1\n"
+                          "endin\n" // line 7
+                          "\n"
+                          "instr 2\n" // line 9
+                          "  out 0\n"
+                          "  endin\n" // line 11
+                          "</CsInstruments>\n"
+                          "<CsScore>\n"
+                          "i 1 0 1\n"
+                          "</CsScore>\n"
+                          "</CsoundSynthesizer>\n";
+
+/// Puts the main editor's cursor at the start of a 1-based line.
+void putCursorOnLine(TestView &view, int line)
+{
+    QTextCursor cursor(view.mainEditor->document()->findBlockByNumber(line - 1));
+    view.mainEditor->setTextCursor(cursor);
+}
+
+/// Selects characters [from, to) of the main editor.
+void select(TestView &view, int from, int to)
+{
+    QTextCursor cursor(view.mainEditor->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    view.mainEditor->setTextCursor(cursor);
+}
+
+/// The editors of the view that are not hidden, by object name.
+QStringList shownEditors(const TestView &view)
+{
+    QStringList names;
+    for (QWidget *editor : view.editors) {
+        if (!editor->isHidden())
+            names << editor->objectName();
+    }
+    return names;
+}
+
+} // namespace
+
+class tst_DocumentView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void newView();
+    void viewModes_data();
+    void viewModes();
+    void sameModeChangesNothing();
+    void singleViewQueriesWorkInMode1();
+    void positionHistoryKeepsTheLast1000();
+    void setAutoComplete_data();
+    void setAutoComplete();
+    void getActiveText_data();
+    void getActiveText();
+    void getActiveSection_data();
+    void getActiveSection();
+    void arrowAfterActiveSectionRestoresTheCursor();
+    void activeSectionOfOtherKindsChangesNothing();
+    void splitViewQueriesAreEmpty();
+    void wordAndLineUnderCursor();
+    void insertText();
+    void getSelectedText_data();
+    void getSelectedText();
+    void widgetTextIsNotAvailable();
+    void typingMakesTheViewModified();
+    void ownEditIsIgnoredOnce();
+    void setModified();
+    void splitViewEditsMakeTheViewModified();
+    void focusQueries();
+    void printWritesTheText();
+
+private:
+    std::unique_ptr<TestView> m_view;
+};
+
+void tst_DocumentView::init()
+{
+    m_view = std::make_unique<TestView>();
+}
+
+void tst_DocumentView::cleanup()
+{
+    m_view.reset();
+}
+
+void tst_DocumentView::newView()
+{
+    QCOMPARE(m_view->getViewMode(), 0);
+    QCOMPARE(m_view->getFileType(), CsdMode);
+    QCOMPARE(m_view->positionHistory, QList<int>{1});
+    QCOMPARE(shownEditors(*m_view), QStringList{"mainEditor"});
+    QVERIFY(m_view->autoComplete);
+    QCOMPARE(m_view->autoCompleteDelay, 150);
+    QVERIFY(!m_view->autoParameterMode);
+    QVERIFY(!m_view->isModified());
+    QCOMPARE(m_view->savedCursorPosition, -1);
+    QCOMPARE(m_view->focusProxy(), m_view->mainEditor);
+    QVERIFY(m_view->hoverWidget->isHidden());
+    QCOMPARE(m_view->hoverWidget->parentWidget(), m_view->mainEditor);
+    QCOMPARE(m_view->hoverLabel->text(), QString("Hello"));
+    QCOMPARE(m_view->syntaxMenu->parentWidget(), m_view->mainEditor);
+    QVERIFY(!m_view->syntaxMenu->returnPressed);
+    QCOMPARE(m_view->optionWords.size(), 21);
+    QCOMPARE(m_view->optionWords.constFirst(), QString("syntax-check-only"));
+    QCOMPARE(m_view->optionWords.constLast(), QString("opcode-dir="));
+    QCOMPARE(m_view->rtOptionWords, QStringList({"rtmidi", "rtaudio"}));
+    QCOMPARE(m_view->closingCharacters, QStringList({")", ",", "\"", "'", "]", "}"}));
+    QCOMPARE(csdSectionTags,
+             QStringList({"CsInstruments", "CsScore", "CsoundSynthesizer", "CsOptions"}));
+    QCOMPARE(m_view->getLastSearch(), QString());
+    QVERIFY(!m_view->isFindCaseSensitive());
+    QVERIFY(m_view->acceptDrops());
+}
+
+void tst_DocumentView::viewModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("shown");
+    // clang-format off
+    QTest::addRow("0 single")                << 0   << QStringList{"mainEditor"};
+    QTest::addRow("1 behaves like 0")        << 1   << QStringList{"mainEditor"};
+    QTest::addRow("6 orchestra and score")   << 6   << QStringList{"orcEditor", "scoreEditor"};
+    QTest::addRow("8 options")               << 8   << QStringList{"optionsEditor"};
+    QTest::addRow("2+16+256")                << 274 << QStringList{"orcEditor", "filebEditor", "appEditor"};
+    QTest::addRow("510 every section")       << 510 << QStringList{"orcEditor", "scoreEditor",
+        "optionsEditor", "filebEditor", "otherEditor", "otherCsdEditor", "widgetEditor", "appEditor"};
+    // clang-format on
+}
+
+void tst_DocumentView::viewModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, shown);
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(mode);
+    QCOMPARE(m_view->getViewMode(), mode);
+    QCOMPARE(shownEditors(*m_view), shown);
+    QCOMPARE(m_view->getOrc(), QString("\nsr = 44100\ninstr 1\n  a1 oscili 0.5, 440\n  out a1\n"
+                                       "endin\n\ninstr 2\n  out 0\n  endin\n")
+                                   .mid(mode > 1 ? 1 : 0));
+}
+
+void tst_DocumentView::sameModeChangesNothing()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    m_view->orcEditor->setPlainText("instr 3\nendin\n");
+    const QString full = m_view->getFullText();
+    m_view->setViewMode(6);
+    QCOMPARE(m_view->orcEditor->toPlainText(), QString("instr 3\nendin\n"));
+    QCOMPARE(m_view->getFullText(), full);
+}
+
+void tst_DocumentView::singleViewQueriesWorkInMode1()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(1);
+    putCursorOnLine(*m_view, 3);
+    QCOMPARE(m_view->getActiveText(), QString("sr = 44100\n"));
+    QCOMPARE(m_view->currentLineNumber(), 3);
+    QCOMPARE(m_view->mainEditor->toPlainText(), orchestra);
+}
+
+void tst_DocumentView::positionHistoryKeepsTheLast1000()
+{
+    m_view->setFullText(orchestra, true);
+    putCursorOnLine(*m_view, 5);
+    for (int i = 0; i < 999; ++i)
+        m_view->markCurrentPosition();
+    QCOMPARE(m_view->positionHistory.size(), 1000);
+    QCOMPARE(m_view->positionHistory.constFirst(), 1); // the mark of the construction
+    m_view->markCurrentPosition();                     // the 1,001st mark
+    QCOMPARE(m_view->positionHistory.size(), 1000);
+    QCOMPARE(m_view->positionHistory.constFirst(), 5);
+    QCOMPARE(m_view->positionHistory.constLast(), 5);
+}
+
+void tst_DocumentView::setAutoComplete_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("expectedDelay");
+    // clang-format off
+    QTest::addRow("on, delay 0 keeps 150")    << true  << 0   << 150;
+    QTest::addRow("negative delay keeps 150") << true  << -20 << 150;
+    QTest::addRow("off with 300")             << false << 300 << 300;
+    QTest::addRow("on with 1")                << true  << 1   << 1;
+    // clang-format on
+}
+
+void tst_DocumentView::setAutoComplete()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, delay);
+    QFETCH(int, expectedDelay);
+    m_view->setAutoComplete(enabled, delay);
+    QCOMPARE(m_view->autoComplete, enabled);
+    QCOMPARE(m_view->autoCompleteDelay, expectedDelay);
+    m_view->setAutoParameterMode(true);
+    QVERIFY(m_view->autoParameterMode);
+}
+
+void tst_DocumentView::getActiveText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from"); // selection start (or cursor when equal to `to`)
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("expected");
+    const QString text = "instr 1\n\nout a1\nendin";
+    // clang-format off
+    QTest::addRow("empty line")                  << text << 8  << 8  << "\n";
+    QTest::addRow("whole current line")          << text << 11 << 11 << "out a1\n";
+    QTest::addRow("last line gets a line feed")  << text << 17 << 17 << "endin\n";
+    QTest::addRow("selection over two lines")    << text << 2  << 12 << "str 1\n\nout\n";
+    QTest::addRow("selection ending in newline") << text << 9  << 16 << "out a1\n";
+    QTest::addRow("empty document")              << ""   << 0  << 0  << "\n";
+    // clang-format on
+}
+
+void tst_DocumentView::getActiveText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, expected);
+    m_view->setFullText(text, true);
+    select(*m_view, from, to);
+    QCOMPARE(m_view->getActiveText(), expected);
+    // The editor's own selection is untouched.
+    QCOMPARE(m_view->mainEditor->textCursor().selectionStart(), from);
+    QCOMPARE(m_view->mainEditor->textCursor().selectionEnd(), to);
+}
+
+void tst_DocumentView::getActiveSection_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line"); // 1-based line of the cursor
+    QTest::addColumn<QString>("expected");
+
+    const QString marked = "x = 1\n"
+                           ";; first\n" // line 2
+                           "y = 2\n"
+                           ";; second\n" // line 4
+                           "z = 3";
+    const QString python = "import os\n"
+                           "## one\n" // line 2
+                           "a = 1\n"
+                           "## two\n" // line 4
+                           "b = 2\n";
+    const QString instrument1 = "instr 1\n  a1 oscili 0.5, 440\n  out a1\nendin";
+    const QString instrument2 = "instr 2\n  out 0\n  endin";
+    // clang-format off
+    QTest::addRow("endin line closes its instrument") << int(CsdMode) << orchestra << 7  << instrument1;
+    QTest::addRow("header line")                      << int(CsdMode) << orchestra << 4  << instrument1;
+    QTest::addRow("body line")                        << int(CsdMode) << orchestra << 5  << instrument1;
+    QTest::addRow("indented endin")                   << int(CsdMode) << orchestra << 11 << instrument2;
+    QTest::addRow("orc document")                     << int(OrcMode) << orchestra << 10 << instrument2;
+    QTest::addRow(";; line opens its block")          << int(CsdMode) << marked    << 2  << ";; first\ny = 2\n;; second";
+    QTest::addRow("inside a ;; block")                << int(CsdMode) << marked    << 3  << ";; first\ny = 2\n;; second";
+    QTest::addRow("before any mark")                  << int(CsdMode) << marked    << 1  << "x = 1\n;; first";
+    QTest::addRow("after the last mark")              << int(CsdMode) << marked    << 5  << ";; second\nz = 3";
+    QTest::addRow("no marks: whole text")             << int(CsdMode) << "a\nb\nc" << 2  << "a\nb\nc";
+    QTest::addRow("single line")                      << int(CsdMode) << "endin"   << 1  << "endin";
+    QTest::addRow("python block")                     << int(PythonMode) << python << 3  << "## one\na = 1\n## two";
+    QTest::addRow("python mark line")                 << int(PythonMode) << python << 4  << "## two\nb = 2\n";
+    // clang-format on
+}
+
+void tst_DocumentView::getActiveSection()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QString, expected);
+    m_view->setFileType(editor_mode_t(fileType));
+    m_view->setFullText(text, true);
+    putCursorOnLine(*m_view, line);
+    const int before = m_view->mainEditor->textCursor().position();
+    QCOMPARE(m_view->getActiveSection(), expected);
+    QCOMPARE(m_view->savedCursorPosition, before);
+    // The selection is the editor's, the cursor at its start.
+    const QTextCursor cursor = m_view->mainEditor->textCursor();
+    QCOMPARE(cursor.selectedText().replace(QChar::ParagraphSeparator, '\n'), expected);
+    QCOMPARE(cursor.position(), cursor.selectionStart());
+}
+
+void tst_DocumentView::arrowAfterActiveSectionRestoresTheCursor()
+{
+    m_view->setFullText(orchestra, true);
+    putCursorOnLine(*m_view, 5);
+    QTextCursor cursor = m_view->mainEditor->textCursor();
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    m_view->mainEditor->setTextCursor(cursor);
+    const int before = cursor.position();
+    QVERIFY(!m_view->getActiveSection().isEmpty());
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Restoring cursor position to"));
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Down);
+    QCOMPARE(m_view->mainEditor->textCursor().position(), before);
+    QVERIFY(!m_view->mainEditor->textCursor().hasSelection());
+    QCOMPARE(m_view->savedCursorPosition, -1);
+    // The next arrow moves as usual.
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Down);
+    QCOMPARE(m_view->mainEditor->textCursor().blockNumber(), 5);
+}
+
+void tst_DocumentView::activeSectionOfOtherKindsChangesNothing()
+{
+    m_view->setFileType(ScoMode);
+    m_view->setFullText("i 1 0 1\ni 1 1 1\n", true);
+    putCursorOnLine(*m_view, 2);
+    const int before = m_view->mainEditor->textCursor().position();
+    QCOMPARE(m_view->getActiveSection(), QString());
+    QCOMPARE(m_view->mainEditor->textCursor().position(), before);
+    QVERIFY(!m_view->mainEditor->textCursor().hasSelection());
+    QCOMPARE(m_view->savedCursorPosition, -1);
+}
+
+void tst_DocumentView::splitViewQueriesAreEmpty()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view.");
+    QCOMPARE(m_view->getActiveText(), QString());
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view.");
+    QCOMPARE(m_view->getActiveSection(), QString());
+    QCOMPARE(m_view->savedCursorPosition, -1);
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view.");
+    QCOMPARE(m_view->wordUnderCursor(), QString());
+    QTest::ignoreMessage(QtDebugMsg, "lineUnderCursor: Not implemented");
+    QCOMPARE(m_view->lineUnderCursor(), QString());
+}
+
+void tst_DocumentView::wordAndLineUnderCursor()
+{
+    m_view->setFullText("instr 1\n  a1 oscili 0.5, 440\n", true);
+    QTextCursor cursor(m_view->mainEditor->document());
+    cursor.setPosition(14); // inside "oscili"
+    m_view->mainEditor->setTextCursor(cursor);
+    QCOMPARE(m_view->wordUnderCursor(), QString("oscili"));
+    QCOMPARE(m_view->lineUnderCursor(), QString("  a1 oscili 0.5, 440"));
+    QVERIFY(!m_view->mainEditor->textCursor().hasSelection());
+
+    select(*m_view, 0, 7);
+    QCOMPARE(m_view->wordUnderCursor(), QString("instr 1"));
+    QCOMPARE(m_view->mainEditor->textCursor().selectionEnd(), 7);
+}
+
+void tst_DocumentView::insertText()
+{
+    m_view->setFullText("instr 1\nendin\n", true);
+    putCursorOnLine(*m_view, 2);
+    m_view->insertText("out 0\n", 0);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QString("instr 1\nout 0\nendin\n"));
+    QCOMPARE(m_view->mainEditor->textCursor().position(), 14);
+    m_view->insertText("; x\n", -1); // below 0: the main editor as well
+    QCOMPARE(m_view->mainEditor->toPlainText(), QString("instr 1\nout 0\n; x\nendin\n"));
+
+    QTest::ignoreMessage(QtDebugMsg, "Section 1 not implemented.");
+    m_view->insertText("lost", 1);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QString("instr 1\nout 0\n; x\nendin\n"));
+    QCOMPARE(m_view->orcEditor->toPlainText(), QString());
+}
+
+void tst_DocumentView::getSelectedText_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::addRow("main editor")     << 0  << "instr 1\nendin";
+    QTest::addRow("negative is 0")   << -3 << "instr 1\nendin";
+    QTest::addRow("orchestra")       << 1  << "orc";
+    QTest::addRow("options")         << 3  << "-odac";
+    QTest::addRow("embedded files")  << 4  << "";
+    QTest::addRow("unknown section") << 9  << "";
+    // clang-format on
+}
+
+void tst_DocumentView::getSelectedText()
+{
+    QFETCH(int, section);
+    QFETCH(QString, expected);
+    m_view->setFullText("instr 1\nendin\n", true);
+    select(*m_view, 0, 13);
+    m_view->orcEditor->setPlainText("orc text");
+    QTextCursor orc(m_view->orcEditor->document());
+    orc.setPosition(3, QTextCursor::KeepAnchor);
+    m_view->orcEditor->setTextCursor(orc);
+    m_view->optionsEditor->setPlainText("-odac");
+    m_view->optionsEditor->selectAll();
+    if (section == 9)
+        QTest::ignoreMessage(QtDebugMsg, "Section 9 not implemented.");
+    QCOMPARE(m_view->getSelectedText(section), expected);
+}
+
+void tst_DocumentView::widgetTextIsNotAvailable()
+{
+    QCOMPARE(m_view->getWidgetsText(), QString("Not implemented."));
+    QCOMPARE(m_view->getMacWidgetsText(), QString("Not implemented."));
+}
+
+void tst_DocumentView::typingMakesTheViewModified()
+{
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    m_view->setFullText(orchestra, true);
+    m_view->mainEditor->document()->setModified(false);
+    changed.clear();
+    QTest::keyClicks(m_view->mainEditor, "ab");
+    QVERIFY(m_view->isModified());
+    QCOMPARE(changed.count(), 2);
+
+    // Saving marks the document unmodified; the view follows at the next change report.
+    m_view->mainEditor->document()->setModified(false);
+    emit m_view->mainEditor->textChanged();
+    QVERIFY(!m_view->isModified());
+}
+
+void tst_DocumentView::ownEditIsIgnoredOnce()
+{
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    m_view->setFullText("instr 1\n", false);
+    m_view->mainEditor->document()->setModified(false); // as after loading
+    m_view->setModified(false);
+    changed.clear();
+    m_view->internalChange = true;
+    QTest::keyClicks(m_view->mainEditor, "x");
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!m_view->isModified());
+    QTest::keyClicks(m_view->mainEditor, "y");
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(m_view->isModified());
+}
+
+void tst_DocumentView::setModified()
+{
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    m_view->setModified();
+    QVERIFY(m_view->isModified());
+    QCOMPARE(changed.count(), 1);
+    m_view->setModified(false);
+    QVERIFY(!m_view->isModified());
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_DocumentView::splitViewEditsMakeTheViewModified()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    m_view->setModified(false);
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    QTest::keyClicks(m_view->orcEditor, "; edit");
+    QVERIFY(m_view->isModified());
+    QVERIFY(changed.count() >= 1);
+    QVERIFY(m_view->getFullText().contains("; edit"));
+}
+
+void tst_DocumentView::focusQueries()
+{
+    QWidget window;
+    window.resize(600, 800);
+    auto *view = new TestView; // owned by the window
+    view->setParent(&window);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        QSKIP("the platform gives no window focus");
+
+    view->setFullText(orchestra, true);
+    putCursorOnLine(*view, 4);
+    view->mainEditor->setFocus();
+    QTRY_VERIFY(view->mainEditor->hasFocus());
+    QVERIFY(view->childHasFocus());
+    QCOMPARE(view->currentLineNumber(), 4);
+
+    view->setViewMode(6);
+    view->orcEditor->setFocus();
+    QTRY_VERIFY(view->orcEditor->hasFocus());
+    QVERIFY(!view->childHasFocus()); // the orchestra editor does not count
+    QTextCursor cursor(view->orcEditor->document()->findBlockByNumber(2));
+    view->orcEditor->setTextCursor(cursor);
+    QCOMPARE(view->currentLineNumber(), 3);
+
+    view->setViewMode(6 | 8);
+    view->optionsEditor->setFocus();
+    QTRY_VERIFY(view->optionsEditor->hasFocus());
+    QVERIFY(view->childHasFocus());
+
+    auto *sheet = view->scoreEditor->findChild<EventSheet *>();
+    QVERIFY(sheet);
+    sheet->setFocus();
+    QTRY_VERIFY(sheet->hasFocus());
+    QVERIFY(view->childHasFocus());
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for score and fileb editor.");
+    QCOMPARE(view->currentLineNumber(), -1);
+}
+
+void tst_DocumentView::printWritesTheText()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("view.pdf");
+    m_view->setFullText(orchestra, true);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    m_view->print(&printer);
+    QVERIFY(QFileInfo(path).size() > 0);
+}
+
+QTEST_MAIN(tst_DocumentView)
+#include "tst_documentview.moc"

@@ -1,0 +1,209 @@
+#include "document/linenumberarea.h"
+#include "document/texteditlinenumbers.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+class tst_TextEditLineNumbers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsHiddenWithTheLeftMargin();
+    void showingAndHidingMovesTheMargin();
+    void gutterFollowsTheResize();
+    void debugMarkers_data();
+    void debugMarkers();
+    void paintsNumbersOnlyWhenVisible();
+    void paintsMarkersAndTheCurrentLine();
+    void topBlockAboveTheGutterIsNotDrawn();
+
+private:
+    /// Distance between the editor's contents and its text viewport.
+    int textLeftMargin() const
+    {
+        return m_editor->viewport()->geometry().left() - m_editor->contentsRect().left();
+    }
+    /// The gutter's pixels as painted now.
+    QImage gutterImage() const;
+    /// Whether a pixel of the image is close to the colour.
+    static bool hasColour(const QImage &image, const QColor &colour);
+
+    std::unique_ptr<TextEditLineNumbers> m_editor;
+};
+
+using IntList = QList<int>;
+
+void tst_TextEditLineNumbers::init()
+{
+    m_editor = std::make_unique<TextEditLineNumbers>();
+    m_editor->resize(400, 300);
+    m_editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+}
+
+void tst_TextEditLineNumbers::cleanup()
+{
+    m_editor.reset();
+}
+
+QImage tst_TextEditLineNumbers::gutterImage() const
+{
+    LineNumberArea *area = m_editor->getLineArea();
+    QImage image(area->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    area->render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // no window background
+    return image;
+}
+
+bool tst_TextEditLineNumbers::hasColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && qAbs(pixel.red() - colour.red()) < 40
+                && qAbs(pixel.green() - colour.green()) < 40
+                && qAbs(pixel.blue() - colour.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+void tst_TextEditLineNumbers::startsHiddenWithTheLeftMargin()
+{
+    QVERIFY(!m_editor->isLineAreaVisible());
+    QCOMPARE(textLeftMargin(), 6);
+    QVERIFY(m_editor->getDebugLines().isEmpty());
+    QCOMPARE(m_editor->getLineArea()->currentDebugLine, -1);
+    QCOMPARE(m_editor->getLineArea()->parentWidget(), m_editor.get());
+}
+
+void tst_TextEditLineNumbers::showingAndHidingMovesTheMargin()
+{
+    const int nine = QFontMetrics(m_editor->font()).horizontalAdvance(QLatin1Char('9'));
+    const int width = int(0.8 * nine * 4 + 16);
+    QCOMPARE(m_editor->getAreaWidth(), width);
+
+    m_editor->setLineAreaVisible(true);
+    QCOMPARE(textLeftMargin(), width + 6);
+    m_editor->setLineAreaVisible(false);
+    QCOMPARE(textLeftMargin(), 6);
+    m_editor->setLineAreaVisible(true);
+    QCOMPARE(textLeftMargin(), width + 6);
+}
+
+void tst_TextEditLineNumbers::gutterFollowsTheResize()
+{
+    m_editor->setLineAreaVisible(true);
+    m_editor->show();
+    m_editor->resize(500, 250);
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    const QRect contents = m_editor->contentsRect();
+    QCOMPARE(m_editor->getLineArea()->geometry(),
+             QRect(contents.left(), contents.top(), m_editor->getAreaWidth(), contents.height()));
+}
+
+void tst_TextEditLineNumbers::debugMarkers_data()
+{
+    QTest::addColumn<IntList>("mark");
+    QTest::addColumn<IntList>("unmark");
+    QTest::addColumn<IntList>("expected");
+    QTest::addColumn<QString>("log"); // expected debug line, or empty
+    // clang-format off
+    QTest::addRow("marked twice, unmarked once") << IntList{5, 5} << IntList{5} << IntList{5} << "";
+    QTest::addRow("order of marking kept") << IntList{9, 2, 4} << IntList{2} << IntList{9, 4} << "";
+    QTest::addRow("unmarking a line without marker")
+        << IntList{5} << IntList{7} << IntList{5}
+        << "TextEditLineNumbers::unmarkDebugLine no marker at line 7";
+    // clang-format on
+}
+
+void tst_TextEditLineNumbers::debugMarkers()
+{
+    QFETCH(IntList, mark);
+    QFETCH(IntList, unmark);
+    QFETCH(IntList, expected);
+    QFETCH(QString, log);
+    if (!log.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, log.toUtf8().constData());
+    for (int line : mark)
+        m_editor->markDebugLine(line);
+    for (int line : unmark)
+        m_editor->unmarkDebugLine(line);
+    QCOMPARE(m_editor->getDebugLines(), expected);
+    QCOMPARE(m_editor->getLineArea()->debugLines, expected); // the gutter's copy
+}
+
+void tst_TextEditLineNumbers::paintsNumbersOnlyWhenVisible()
+{
+    m_editor->setPlainText("a\nb\nc");
+    m_editor->setLineAreaColors(Qt::black, Qt::blue);
+    m_editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+
+    m_editor->setLineAreaVisible(true);
+    m_editor->resize(401, 300); // the gutter takes its place at the next resize
+    QImage image = gutterImage();
+    QVERIFY(hasColour(image, Qt::blue));
+    QVERIFY(hasColour(image, Qt::black));
+
+    m_editor->setLineAreaVisible(false);
+    image = gutterImage();
+    QVERIFY(!hasColour(image, Qt::blue));
+    QVERIFY(!hasColour(image, Qt::black));
+}
+
+void tst_TextEditLineNumbers::paintsMarkersAndTheCurrentLine()
+{
+    m_editor->setPlainText("instr 1\nendin");
+    m_editor->setLineAreaColors(Qt::black, Qt::blue);
+    m_editor->setLineAreaVisible(true);
+    m_editor->show();
+    m_editor->resize(401, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    QVERIFY(!hasColour(gutterImage(), Qt::red));
+
+    m_editor->markDebugLine(1);
+    QVERIFY(hasColour(gutterImage(), Qt::red));
+    m_editor->unmarkDebugLine(1);
+    QVERIFY(!hasColour(gutterImage(), Qt::red));
+
+    const QColor arrow(0, 150, 0);
+    QVERIFY(!hasColour(gutterImage(), arrow));
+    m_editor->setCurrentDebugLine(2);
+    QVERIFY(hasColour(gutterImage(), arrow));
+    m_editor->setCurrentDebugLine(-1);
+    QVERIFY(!hasColour(gutterImage(), arrow));
+}
+
+void tst_TextEditLineNumbers::topBlockAboveTheGutterIsNotDrawn()
+{
+    // Many lines, scrolled by a few pixels: the first line's baseline is above the gutter,
+    // so its marker is not drawn, while the second line's is.
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QString::number(i);
+    m_editor->setPlainText(lines.join('\n'));
+    m_editor->setLineAreaColors(Qt::black, Qt::blue);
+    m_editor->setLineAreaVisible(true);
+    m_editor->show();
+    m_editor->resize(401, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    const int ascent = QFontMetrics(m_editor->font()).ascent();
+    m_editor->verticalScrollBar()->setValue(ascent + 8);
+
+    m_editor->markDebugLine(1);
+    QVERIFY(!hasColour(gutterImage(), Qt::red));
+    m_editor->markDebugLine(3);
+    QVERIFY(hasColour(gutterImage(), Qt::red));
+}
+
+QTEST_MAIN(tst_TextEditLineNumbers)
+#include "tst_texteditlinenumbers.moc"

@@ -1,0 +1,89 @@
+#include "engine/audioringbuffer.h"
+
+#include <QtTest>
+
+#include <vector>
+
+class TestAudioRingBuffer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void construction();
+    void allocateKeepsReadPos();
+    void writeScaled_data();
+    void writeScaled();
+};
+
+void TestAudioRingBuffer::construction()
+{
+    AudioRingBuffer ring;
+    QCOMPARE(ring.size, 16384);
+    QCOMPARE(ring.buffer.size(), 16384);
+    QCOMPARE(ring.writePos, 0L);
+    QCOMPARE(ring.readPos, 0L);
+}
+
+void TestAudioRingBuffer::allocateKeepsReadPos()
+{
+    AudioRingBuffer ring;
+    ring.readPos = 7;
+    ring.writePos = 9;
+    ring.allocate(8);
+    QCOMPARE(ring.size, 8);
+    QCOMPARE(ring.buffer, QVector<double>(8, 0.0));
+    QCOMPARE(ring.writePos, 0L);
+    QCOMPARE(ring.readPos, 7L);
+    ring.clear();
+    QCOMPARE(ring.readPos, 0L);
+}
+
+void TestAudioRingBuffer::writeScaled_data()
+{
+    QTest::addColumn<long>("readPos");
+    QTest::addColumn<long>("writePos");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<long>("expectedRead");
+    QTest::addColumn<long>("expectedWrite");
+    QTest::addColumn<QVector<double>>("expectedBuffer");
+    // Size 8; samples written are 1, 2, 3 ... times factor.
+    // clang-format off
+    QTest::addRow("plain write")          << 0L << 0L << 3 << 1.0 << 0L << 3L
+        << QVector<double>{1, 2, 3, 0, 0, 0, 0, 0};
+    QTest::addRow("scaled")               << 0L << 0L << 2 << 0.5 << 0L << 2L
+        << QVector<double>{0.5, 1, 0, 0, 0, 0, 0, 0};
+    QTest::addRow("fills to the end")     << 0L << 6L << 2 << 1.0 << 0L << 0L
+        << QVector<double>{0, 0, 0, 0, 0, 0, 1, 2};
+    QTest::addRow("count equals free space moves readPos to old writePos")
+                                          << 4L << 1L << 3 << 1.0 << 1L << 4L
+        << QVector<double>{0, 1, 2, 3, 0, 0, 0, 0};
+    QTest::addRow("passing the reader drags it along")
+                                          << 2L << 0L << 5 << 1.0 << 0L << 5L
+        << QVector<double>{1, 2, 3, 4, 5, 0, 0, 0};
+    // clang-format on
+}
+
+void TestAudioRingBuffer::writeScaled()
+{
+    QFETCH(long, readPos);
+    QFETCH(long, writePos);
+    QFETCH(int, count);
+    QFETCH(double, factor);
+    QFETCH(long, expectedRead);
+    QFETCH(long, expectedWrite);
+    QFETCH(QVector<double>, expectedBuffer);
+    AudioRingBuffer ring;
+    ring.allocate(8);
+    ring.readPos = readPos;
+    ring.writePos = writePos;
+    std::vector<double> samples;
+    for (int i = 1; i <= count; ++i)
+        samples.push_back(i);
+    ring.writeScaled(samples.data(), count, factor);
+    QCOMPARE(ring.readPos, expectedRead);
+    QCOMPARE(ring.writePos, expectedWrite);
+    QCOMPARE(ring.buffer, expectedBuffer);
+}
+
+QTEST_GUILESS_MAIN(TestAudioRingBuffer)
+#include "tst_audioringbuffer.moc"

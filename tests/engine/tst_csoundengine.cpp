@@ -1,0 +1,534 @@
+#include "engine/csoundengine.h"
+
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csoundoptions.h"
+#include "engine/csounduserdata.h"
+#include "panel/widgetlayout.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+const QString overflowMessage =
+    QStringLiteral("\nTonelith: Message buffer overflow. Messages discarded!\n");
+
+// Counts a signal from any thread (QSignalSpy is not meant for foreign emitters).
+struct SignalCounter
+{
+    std::atomic<int> count{0};
+};
+
+} // namespace
+
+class TestCsoundEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void freshEngine();
+    void playsInRealTime();
+    void rendersToFile();
+    void syntaxCheckOnly_data();
+    void syntaxCheckOnly();
+    void checkBeforeRunNeverStartsAThread();
+    void failedCompileDestroysInstance();
+    void htmlRunFileCompilesNothing();
+    void secondPlayWhilePlaying();
+    void dispatcherLimitsMessagesPerPass();
+    void dispatcherWithoutLimit();
+    void messagesWithoutInstanceReachConsole();
+    void threeEnginesAtOnce();
+    void destroyingIdleEngineIsPrompt();
+    void setWidgetLayoutTwiceConnectsOnce();
+    void recordsDuringRun();
+    void recordingWithoutRun();
+    void isRunningUnderContention();
+    void userStopRacesEndOfScore();
+    void stuckThreadIsReaped();
+    void clearConsolesKeepsTheFirst();
+    void ansiKeySequences_data();
+    void ansiKeySequences();
+    void keyboardCallbackDeliversPressThenRelease();
+
+private:
+    CsoundOptions runOptions(const QString &file) const;
+    void waitForStop(SignalCounter &counter, int timeout = 5000);
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<CsoundEngine> m_engine;
+    std::unique_ptr<ConsoleWidget> m_console;
+    SignalCounter m_stops;
+    QTemporaryDir m_dir;
+};
+
+void TestCsoundEngine::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_lists = std::make_unique<ConfigLists>();
+    QVERIFY(m_lists->rtAudioNames.contains(QStringLiteral("null")));
+}
+
+void TestCsoundEngine::init()
+{
+    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
+    m_console = std::make_unique<ConsoleWidget>();
+    m_engine->registerConsole(m_console.get());
+    m_stops.count = 0;
+    connect(
+        m_engine.get(), &CsoundEngine::stopSignal, this, [this] { ++m_stops.count; },
+        Qt::DirectConnection);
+}
+
+void TestCsoundEngine::cleanup()
+{
+    m_engine.reset();
+    m_console.reset();
+}
+
+CsoundOptions TestCsoundEngine::runOptions(const QString &file) const
+{
+    CsoundOptions options(m_lists.get());
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = true;
+    options.rtAudioModule = QStringLiteral("null"); // no sound device in tests
+    return options;
+}
+
+void TestCsoundEngine::waitForStop(SignalCounter &counter, int timeout)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(counter.count.load() >= 1, timeout);
+}
+
+void TestCsoundEngine::freshEngine()
+{
+    QVERIFY(m_engine->getCsound() == nullptr);
+    QVERIFY(!m_engine->isRecording());
+    QVERIFY(!m_engine->isRunning());
+    QVERIFY(m_engine->getErrorLines().isEmpty());
+    CsoundUserData *ud = m_engine->getUserData();
+    QVERIFY(ud);
+    QCOMPARE(ud->csEngine, m_engine.get());
+    QCOMPARE(ud->audioOutputBuffer.size, 16384);
+    QCOMPARE(ud->msgRefreshTime.load(), 50000);
+}
+
+void TestCsoundEngine::playsInRealTime()
+{
+    CsoundOptions options = runOptions(fixture("beep.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    QVERIFY(m_engine->isRunning());
+    QVERIFY(m_engine->getCsound() != nullptr);
+    // The start-up text reaches the console within a few dispatcher periods.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_console->toPlainText().isEmpty(), 200);
+    waitForStop(m_stops);
+    QTest::qWait(150); // several more dispatcher passes: still exactly one stop
+    QCOMPARE(m_stops.count.load(), 1);
+    QVERIFY(m_engine->getCsound() == nullptr);
+    QVERIFY(!m_engine->isRunning());
+    QVERIFY(m_console->toPlainText().contains(QLatin1String("end of score")));
+    // The ring buffer keeps the run's size: 2 channels x 2048 samples.
+    QCOMPARE(m_engine->getUserData()->audioOutputBuffer.size, 2 * 2048);
+}
+
+void TestCsoundEngine::rendersToFile()
+{
+    const QString output = m_dir.filePath(QStringLiteral("render.wav"));
+    CsoundOptions options = runOptions(fixture("beep.csd"));
+    options.rt = false;
+    options.fileOutputFilenameActive = true;
+    options.fileOutputFilename = output;
+    QCOMPARE(m_engine->play(&options), 0);
+    waitForStop(m_stops);
+    QTest::qWait(100);
+    QCOMPARE(m_stops.count.load(), 1);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(12);
+    QVERIFY(header.startsWith("RIFF"));
+    QCOMPARE(header.mid(8, 4), QByteArray("WAVE"));
+    QVERIFY(file.size() > 44100); // half a second of stereo 24-bit sound
+}
+
+void TestCsoundEngine::syntaxCheckOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("errorSignals");
+    // clang-format off
+    QTest::addRow("wrong file")   << "syntax-error.csd" << -3 << 1;
+    QTest::addRow("correct file") << "ok.csd"           << 0  << 0;
+    // clang-format on
+}
+
+void TestCsoundEngine::syntaxCheckOnly()
+{
+    QFETCH(QString, file);
+    QFETCH(int, result);
+    QFETCH(int, errorSignals);
+    QString consoleAtErrorLines;
+    int errorCount = 0;
+    connect(m_engine.get(), &CsoundEngine::errorLines, this,
+            [&](QList<std::pair<int, QString>> lines) {
+                ++errorCount;
+                consoleAtErrorLines = m_console->toPlainText();
+                QVERIFY(!lines.isEmpty());
+                QCOMPARE(lines.first().first, 12); // the line without its comma
+            });
+    CsoundOptions options = runOptions(fixture(file));
+    options.syntaxCheckOnly = true;
+    QCOMPARE(m_engine->play(&options), result);
+    QCOMPARE(errorCount, errorSignals);
+    QVERIFY(m_engine->getCsound() == nullptr);
+    QVERIFY(!m_engine->isRunning());
+    if (errorSignals > 0) {
+        // The compile messages were in the console when errorLines came.
+        QVERIFY(consoleAtErrorLines.contains(QLatin1String("syntax error")));
+        QVERIFY(consoleAtErrorLines.contains(QLatin1String("Parsing failed")));
+    }
+    QTest::qWait(120);
+    QCOMPARE(m_stops.count.load(), 0);
+}
+
+void TestCsoundEngine::checkBeforeRunNeverStartsAThread()
+{
+    int errorCount = 0;
+    connect(m_engine.get(), &CsoundEngine::errorLines, this, [&] { ++errorCount; });
+    CsoundOptions options = runOptions(fixture("syntax-error.csd"));
+    options.checkSyntaxBeforeRun = true;
+    QCOMPARE(m_engine->play(&options), -3);
+    QCOMPARE(errorCount, 1);
+    QVERIFY(m_engine->getUserData()->perfThread.load() == nullptr);
+    QVERIFY(m_engine->getCsound() == nullptr);
+    QVERIFY(!m_engine->isRunning());
+
+    // The same switch on a correct file checks and then runs.
+    options = runOptions(fixture("ok.csd"));
+    options.checkSyntaxBeforeRun = true;
+    QCOMPARE(m_engine->play(&options), 0);
+    waitForStop(m_stops);
+}
+
+void TestCsoundEngine::failedCompileDestroysInstance()
+{
+    bool instanceGoneAtErrorLines = false;
+    int errorCount = 0;
+    connect(m_engine.get(), &CsoundEngine::errorLines, this, [&] {
+        ++errorCount;
+        instanceGoneAtErrorLines = m_engine->getCsound() == nullptr;
+    });
+    CsoundOptions options = runOptions(fixture("syntax-error.csd"));
+    QCOMPARE(m_engine->play(&options), -3);
+    QCOMPARE(errorCount, 1);
+    QVERIFY(instanceGoneAtErrorLines);
+    QVERIFY(m_console->toPlainText().contains(QLatin1String("syntax error")));
+    QVERIFY(!m_engine->isRunning());
+    // A later good run still works.
+    options = runOptions(fixture("ok.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    waitForStop(m_stops);
+    QCOMPARE(m_stops.count.load(), 1);
+}
+
+void TestCsoundEngine::htmlRunFileCompilesNothing()
+{
+    const QString page = m_dir.filePath(QStringLiteral("X.HTML"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body></body></html>\n");
+    file.close();
+    CsoundOptions options = runOptions(page);
+    QCOMPARE(m_engine->play(&options), 0);
+    QVERIFY(m_engine->getCsound() != nullptr);
+    QVERIFY(!m_engine->isRunning());
+    QVERIFY(m_engine->getUserData()->perfThread.load() == nullptr);
+    // The next run replaces the page's instance.
+    options = runOptions(fixture("ok.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    waitForStop(m_stops);
+    QVERIFY(m_engine->getCsound() == nullptr);
+}
+
+void TestCsoundEngine::secondPlayWhilePlaying()
+{
+    CsoundOptions options = runOptions(fixture("beep.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    CSOUND *first = m_engine->getCsound();
+    QCOMPARE(m_engine->play(&options), 0);
+    QCOMPARE(m_engine->getCsound(), first);
+    m_engine->stop();
+    QCOMPARE(m_stops.count.load(), 1);
+    QVERIFY(m_engine->getCsound() == nullptr);
+    m_engine->stop(); // nothing left to stop: no second signal
+    QCOMPARE(m_stops.count.load(), 1);
+}
+
+void TestCsoundEngine::dispatcherLimitsMessagesPerPass()
+{
+    QStringList received;
+    connect(m_engine.get(), &CsoundEngine::passMessages, this,
+            [&](QString message) { received << message; });
+    m_engine->setConsoleBufferSize(3);
+    for (int i = 1; i <= 5; ++i)
+        m_engine->queueMessage(QStringLiteral("message %1\n").arg(i));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, 1000);
+    QTest::qWait(120);
+    const QStringList expected{"message 1\n", "message 2\n", "message 3\n", overflowMessage};
+    QCOMPARE(received, expected);
+}
+
+void TestCsoundEngine::dispatcherWithoutLimit()
+{
+    QStringList received;
+    connect(m_engine.get(), &CsoundEngine::passMessages, this,
+            [&](QString message) { received << message; });
+    m_engine->setConsoleBufferSize(-1);
+    for (int i = 1; i <= 50; ++i)
+        m_engine->queueMessage(QStringLiteral("m%1\n").arg(i));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 50, 1000);
+    QCOMPARE(received.last(), QStringLiteral("m50\n"));
+}
+
+void TestCsoundEngine::messagesWithoutInstanceReachConsole()
+{
+    m_engine->evaluate(QStringLiteral("instr 2\nendin\n"));
+    m_engine->queueEvent(QStringLiteral("i 1 0 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_console->toPlainText().contains(QLatin1String("Csound is not running! Event ignored.")),
+        1000);
+    // The engine's own message carries its line end, so the console shows it.
+    QVERIFY(m_console->toPlainText().contains(
+        QLatin1String("Csound is not running. Code not evaluated.")));
+}
+
+void TestCsoundEngine::threeEnginesAtOnce()
+{
+    // More engines than a small thread pool has threads: each must still get its messages
+    // and notice its end.
+    constexpr int count = 3;
+    std::vector<std::unique_ptr<CsoundEngine>> engines;
+    std::vector<std::unique_ptr<ConsoleWidget>> consoles;
+    SignalCounter stops[count];
+    for (int i = 0; i < count; ++i) {
+        engines.push_back(std::make_unique<CsoundEngine>(m_lists.get()));
+        consoles.push_back(std::make_unique<ConsoleWidget>());
+        engines[i]->registerConsole(consoles[i].get());
+        SignalCounter *counter = &stops[i];
+        connect(
+            engines[i].get(), &CsoundEngine::stopSignal, this, [counter] { ++counter->count; },
+            Qt::DirectConnection);
+    }
+    for (int i = 0; i < count; ++i) {
+        CsoundOptions options = runOptions(fixture("ok.csd"));
+        QCOMPARE(engines[i]->play(&options), 0);
+    }
+    for (int i = 0; i < count; ++i) {
+        waitForStop(stops[i]);
+        QTRY_VERIFY(consoles[i]->toPlainText().contains(QLatin1String("end of score")));
+        QVERIFY(engines[i]->getCsound() == nullptr);
+    }
+    QTest::qWait(100);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(stops[i].count.load(), 1);
+}
+
+void TestCsoundEngine::destroyingIdleEngineIsPrompt()
+{
+    auto engine = std::make_unique<CsoundEngine>(m_lists.get());
+    QTest::qWait(60); // the dispatcher is asleep between passes
+    QElapsedTimer timer;
+    timer.start();
+    engine.reset();
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestCsoundEngine::setWidgetLayoutTwiceConnectsOnce()
+{
+    WidgetLayout layout;
+    m_engine->setWidgetLayout(&layout);
+    m_engine->setWidgetLayout(&layout);
+    QCOMPARE(m_engine->getUserData()->wl, &layout);
+    // One key press reaches the engine once.
+    emit layout.keyPressed(65);
+    QCOMPARE(m_engine->popKeyPressEvent(), 65);
+    QCOMPARE(m_engine->popKeyPressEvent(), -1);
+    m_engine->setWidgetLayout(nullptr);
+}
+
+void TestCsoundEngine::recordsDuringRun()
+{
+    const QString output = m_dir.filePath(QStringLiteral("recording.wav"));
+    CsoundOptions options = runOptions(fixture("beep.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    QCOMPARE(m_engine->startRecording(1, output), 0);
+    QVERIFY(m_engine->isRecording());
+    QTest::qWait(200);
+    m_engine->stopRecording();
+    QVERIFY(!m_engine->isRecording());
+    waitForStop(m_stops);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(44);
+    QVERIFY(header.startsWith("RIFF"));
+    QCOMPARE(header.mid(8, 4), QByteArray("WAVE"));
+    // Bits per sample of the fmt chunk: 24.
+    const int bits =
+        static_cast<unsigned char>(header[34]) | (static_cast<unsigned char>(header[35]) << 8);
+    QCOMPARE(bits, 24);
+    QVERIFY(file.size() > 44);
+}
+
+void TestCsoundEngine::recordingWithoutRun()
+{
+    const QString output = m_dir.filePath(QStringLiteral("nothing.wav"));
+    QCOMPARE(m_engine->startRecording(1, output), 0);
+    QVERIFY(!m_engine->isRecording());
+    m_engine->stopRecording();
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestCsoundEngine::isRunningUnderContention()
+{
+    CsoundOptions options = runOptions(fixture("beep.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    QVERIFY(m_engine->isRunning());
+    QMutex *perfMutex = m_engine->getUserData()->perfMutex;
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        perfMutex->lock();
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        perfMutex->unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    QElapsedTimer timer;
+    timer.start();
+    const bool running = m_engine->isRunning();
+    const qint64 waited = timer.elapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // held for 10 ms at least
+    release = true;
+    holder.join();
+    QVERIFY(!running);
+    QVERIFY2(waited < 50, qPrintable(QString::number(waited)));
+    QVERIFY(m_engine->isRunning());
+    m_engine->stop();
+    QCOMPARE(m_stops.count.load(), 1);
+}
+
+void TestCsoundEngine::userStopRacesEndOfScore()
+{
+    // A user stop around the moment the score ends by itself: exactly one stopSignal.
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> offset(60, 160);
+    for (int round = 0; round < 12; ++round) {
+        m_stops.count = 0;
+        CsoundOptions options = runOptions(fixture("ok.csd")); // a 0.1 s score
+        QCOMPARE(m_engine->play(&options), 0);
+        QTest::qWait(offset(random));
+        m_engine->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_stops.count.load(), 1, 3000);
+        QTest::qWait(60); // a dispatcher pass after the stop
+        QCOMPARE(m_stops.count.load(), 1);
+        QVERIFY(m_engine->getCsound() == nullptr);
+        QVERIFY(!m_engine->isRunning());
+    }
+}
+
+void TestCsoundEngine::stuckThreadIsReaped()
+{
+    CsoundOptions options = runOptions(fixture("stuck.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    QTest::qWait(300); // the performance thread now sits in system_i
+    QElapsedTimer timer;
+    timer.start();
+    m_engine->stop();
+    // Given up after about two seconds; the run record forgets the thread and instance.
+    QVERIFY(timer.elapsed() >= 1500);
+    QCOMPARE(m_stops.count.load(), 1);
+    QVERIFY(m_engine->getCsound() == nullptr);
+    QVERIFY(!m_engine->isRunning());
+    // The reaper joins and destroys them once the thread ends; the engine waits for it.
+    m_engine.reset();
+    QCOMPARE(m_stops.count.load(), 1);
+}
+
+void TestCsoundEngine::clearConsolesKeepsTheFirst()
+{
+    m_console->appendMessage(QStringLiteral("first\n"));
+    m_engine->clearConsoles(); // one console: nothing changes
+    QCOMPARE(m_console->toPlainText(), QStringLiteral("first\n"));
+    ConsoleWidget second;
+    m_engine->registerConsole(&second);
+    second.appendMessage(QStringLiteral("second\n"));
+    m_engine->clearConsoles();
+    QCOMPARE(m_console->toPlainText(), QStringLiteral("first\n"));
+    QVERIFY(second.toPlainText().isEmpty());
+}
+
+void TestCsoundEngine::ansiKeySequences_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("codes");
+    // clang-format off
+    QTest::addRow("letter")    << 65                << QList<int>{65};
+    QTest::addRow("latin-1")   << 233               << QList<int>{233};
+    QTest::addRow("escape")    << int(Qt::Key_Escape)   << QList<int>{27};
+    QTest::addRow("left")      << int(Qt::Key_Left)     << QList<int>{27, 91, 68};
+    QTest::addRow("page up")   << int(Qt::Key_PageUp)   << QList<int>{27, 53, 126};
+    QTest::addRow("page down") << int(Qt::Key_PageDown) << QList<int>{27, 52, 126};
+    QTest::addRow("F2")        << int(Qt::Key_F2)       << QList<int>{27, 79, 81};
+    QTest::addRow("F5")        << int(Qt::Key_F5)       << QList<int>{27, 91, 49, 53, 126};
+    QTest::addRow("F12")       << int(Qt::Key_F12)      << QList<int>{27, 91, 50, 52, 126};
+    QTest::addRow("other")     << int(Qt::Key_Shift)    << QList<int>{};
+    // clang-format on
+}
+
+void TestCsoundEngine::ansiKeySequences()
+{
+    QFETCH(int, key);
+    QFETCH(QList<int>, codes);
+    QCOMPARE(m_engine->getAnsiKeySequence(key), codes);
+}
+
+void TestCsoundEngine::keyboardCallbackDeliversPressThenRelease()
+{
+    CsoundUserData *ud = m_engine->getUserData();
+    m_engine->keyPressForCsound(65);
+    m_engine->keyReleaseForCsound(65);
+    int value = -1;
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
+    QCOMPARE(value, 65);
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
+    QCOMPARE(value, 65 | 65536);
+    value = -1;
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
+    QCOMPARE(value, -1); // nothing pending: untouched
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, 0), 1);
+}
+
+QTEST_MAIN(TestCsoundEngine)
+#include "tst_csoundengine.moc"

@@ -1,0 +1,266 @@
+#include "vornslider.h"
+
+#include "widgets/jsstring.h"
+
+#include "panel/clampedint.h"
+
+#include <QDoubleSpinBox>
+#include <QDynamicPropertyChangeEvent>
+#include <QEvent>
+#include <QGridLayout>
+#include <QDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+namespace {
+
+QString shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+VornSlider::VornSlider(QWidget *parent)
+    : VornWidget(parent)
+    , m_slider(new QSlider(this))
+{
+    m_widget = m_slider;
+    m_slider->setContextMenuPolicy(Qt::NoContextMenu);
+    m_slider->setMouseTracking(true);
+    canFocus(false);
+    m_slider->setOrientation(isHorizontal() ? Qt::Horizontal : Qt::Vertical);
+    // A new slider reads and writes a whole range even before a panel text gives one.
+    setProperty("TNLT_minimum", 0.0);
+    setProperty("TNLT_maximum", 1.0);
+    setProperty("TNLT_value", 0.0);
+    setProperty("TNLT_mode", QStringLiteral("lin"));
+    setProperty("TNLT_mouseControl", QStringLiteral("continuous"));
+    setProperty("TNLT_resolution", -1.0);
+    setProperty("TNLT_randomizable", false);
+    setProperty("TNLT_randomizableGroup", 0);
+    connect(m_slider, &QSlider::valueChanged, this, &VornSlider::sliderChanged);
+}
+
+VornSlider::~VornSlider() = default;
+
+bool VornSlider::event(QEvent *event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        if (name == "TNLT_minimum")
+            m_minimum = property("TNLT_minimum").toDouble();
+        else if (name == "TNLT_maximum")
+            m_maximum = property("TNLT_maximum").toDouble();
+    }
+    return VornWidget::event(event);
+}
+
+void VornSlider::setWidgetGeometry(int x, int y, int width, int height)
+{
+    VornWidget::setWidgetGeometry(x, y, width, height);
+    const QSignalBlocker blocker(m_slider);
+    const bool horizontal = width > height;
+    m_slider->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+    sliderLength = horizontal ? width : height;
+    m_slider->setMinimum(0);
+    m_slider->setMaximum(sliderLength);
+}
+
+void VornSlider::setValue(double value)
+{
+    setInternalValue(value);
+}
+
+// Maximum first: with a reversed range a value above the maximum becomes the maximum, every
+// other value below the minimum the minimum. NaN passes both tests unchanged.
+void VornSlider::setInternalValue(double value)
+{
+    const double min = m_minimum.load();
+    const double max = m_maximum.load();
+    if (value > max)
+        value = max;
+    else if (value < min)
+        value = min;
+    m_value = value;
+    m_valueChanged = true;
+}
+
+void VornSlider::sliderChanged(int position)
+{
+    const double min = m_minimum.load();
+    const double max = m_maximum.load();
+    // A slider without travel (no geometry yet) stands at its minimum.
+    const double fraction = sliderLength > 0 ? position / static_cast<double>(sliderLength) : 0.0;
+    setInternalValue((max - min) * fraction + min);
+    emit newValue(std::pair<QString, double>(getChannelName(), m_value.load()));
+}
+
+void VornSlider::setMidiValue(int value)
+{
+    const double min = m_minimum.load();
+    const double max = m_maximum.load();
+    const double mapped = (max - min) * (value / 127.0) + min;
+    setValue(mapped);
+    emit newValue(std::pair<QString, double>(getChannelName(), mapped));
+}
+
+bool VornSlider::acceptsMidi()
+{
+    return true;
+}
+
+int VornSlider::positionOf(double value) const
+{
+    const double min = m_minimum.load();
+    const double max = m_maximum.load();
+    if (max == min)
+        return 0;
+    const double position = (value - min) * sliderLength / (max - min);
+    if (std::isnan(position))
+        return 0;
+    return clampedInt(position); // the inner slider limits it to 0..sliderLength
+}
+
+void VornSlider::refreshWidget()
+{
+    m_valueChanged = false;
+    m_value2Changed = false;
+    const QSignalBlocker blocker(m_slider);
+    m_slider->setValue(positionOf(m_value.load()));
+}
+
+void VornSlider::applyInternalProperties()
+{
+    VornWidget::applyInternalProperties();
+    m_value = property("TNLT_value").toDouble(); // as read: not clamped
+}
+
+QString VornSlider::getWidgetType()
+{
+    return isHorizontal() ? QStringLiteral("BSBHSlider") : QStringLiteral("BSBVSlider");
+}
+
+QString VornSlider::getWidgetXmlText()
+{
+    m_xmlText.clear();
+    QXmlStreamWriter writer(&m_xmlText);
+    createXmlWriter(writer);
+    writer.writeTextElement(QStringLiteral("minimum"),
+                            QString::number(property("TNLT_minimum").toDouble(), 'f', 8));
+    writer.writeTextElement(QStringLiteral("maximum"),
+                            QString::number(property("TNLT_maximum").toDouble(), 'f', 8));
+    writer.writeTextElement(QStringLiteral("value"), QString::number(m_value.load(), 'f', 8));
+    writer.writeTextElement(QStringLiteral("mode"), property("TNLT_mode").toString());
+    writer.writeStartElement(QStringLiteral("mouseControl"));
+    writer.writeAttribute(QStringLiteral("act"), property("TNLT_mouseControlAct").toString());
+    writer.writeCharacters(property("TNLT_mouseControl").toString());
+    writer.writeEndElement();
+    writer.writeTextElement(QStringLiteral("resolution"),
+                            QString::number(property("TNLT_resolution").toDouble(), 'f', 8));
+    writer.writeStartElement(QStringLiteral("randomizable"));
+    writer.writeAttribute(QStringLiteral("group"),
+                          QString::number(clampedInt(property("TNLT_randomizableGroup"))));
+    writer.writeCharacters(property("TNLT_randomizable").toBool() ? QStringLiteral("true")
+                                                                  : QStringLiteral("false"));
+    writer.writeEndElement();
+    writer.writeEndElement();
+    return m_xmlText;
+}
+
+QString VornSlider::getWidgetLine()
+{
+    const QRect place = geometry();
+    return QStringLiteral("ioSlider {%1, %2} {%3, %4} ")
+               .arg(place.x())
+               .arg(place.y())
+               .arg(place.width())
+               .arg(place.height())
+           + QString::number(property("TNLT_minimum").toDouble(), 'f', 6) + QLatin1Char(' ')
+           + QString::number(property("TNLT_maximum").toDouble(), 'f', 6) + QLatin1Char(' ')
+           + QString::number(m_value.load(), 'f', 6) + QLatin1Char(' ') + getChannelName();
+}
+
+QString VornSlider::getCabbageLine()
+{
+    const QRect place = geometry();
+    QString line = m_slider->width() > m_slider->height() ? QStringLiteral("hslider ")
+                                                          : QStringLiteral("vslider ");
+    line += QStringLiteral("channel(\"") + getChannelName() + QStringLiteral("\"),  ");
+    line += QStringLiteral("bounds(%1,%2,%3,%4), ")
+                .arg(place.x())
+                .arg(place.y())
+                .arg(place.width())
+                .arg(place.height());
+    line += QStringLiteral("range(%1,%2,%3) ")
+                .arg(shortest(property("TNLT_minimum").toDouble()),
+                     shortest(property("TNLT_maximum").toDouble()), shortest(m_value.load()));
+    const int cc = clampedInt(property("TNLT_midicc"));
+    const int channel = clampedInt(property("TNLT_midichan"));
+    if (cc >= 0 && channel >= 1)
+        line += QStringLiteral(", midiCtrl(\"%1,%2\")").arg(channel).arg(cc);
+    return line;
+}
+
+QString VornSlider::getQml()
+{
+    const QRect place = geometry();
+    QString qml = QStringLiteral("\n\tSlider {\n");
+    qml += QStringLiteral("\t\tx: %1 * scaleItem.scale\n").arg(place.x());
+    qml += QStringLiteral("\t\ty: %1  * scaleItem.scale\n").arg(place.y());
+    qml += QStringLiteral("\t\twidth: %1 * scaleItem.scale\n").arg(place.width());
+    qml += QStringLiteral("\t\theight: %1 * scaleItem.scale\n").arg(place.height());
+    qml += QStringLiteral("\t\tfrom: %1\n").arg(shortest(property("TNLT_minimum").toDouble()));
+    qml += QStringLiteral("\t\tto: %1\n").arg(shortest(property("TNLT_maximum").toDouble()));
+    qml += QStringLiteral("\t\tvalue: %1\n").arg(shortest(getValue()));
+    qml += isHorizontal() ? QStringLiteral("\t\torientation: Qt.Horizontal\n")
+                          : QStringLiteral("\t\torientation: Qt.Vertical\n");
+    qml += QStringLiteral("\t\tonPositionChanged: csound.setControlChannel(\"")
+           + jsStringBody(getChannelName(), QLatin1Char('"'))
+           + QStringLiteral("\", valueAt(position))\n");
+    qml += QStringLiteral("\t}");
+    return qml;
+}
+
+QString VornSlider::getCsladspaLine()
+{
+    const QString channel = getChannelName();
+    return QStringLiteral("ControlPort=") + channel + QLatin1Char('|') + channel
+           + QStringLiteral("\nRange=")
+           + QString::number(property("TNLT_minimum").toDouble(), 'f', 8) + QLatin1Char('|')
+           + QString::number(property("TNLT_maximum").toDouble(), 'f', 8);
+}
+
+void VornSlider::createPropertiesDialog()
+{
+    VornWidget::createPropertiesDialog();
+    dialog->setWindowTitle(tr("Slider"));
+    const auto rangeBox = [this](const char *name, double value) {
+        auto *box = new QDoubleSpinBox(dialog);
+        box->setObjectName(QLatin1String(name));
+        box->setDecimals(6);
+        box->setRange(-99999, 99999);
+        box->setValue(value);
+        return box;
+    };
+    const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment fieldAlign = Qt::AlignLeft | Qt::AlignVCenter;
+    layout->addWidget(new QLabel(tr("Min ="), dialog), 2, 0, labelAlign);
+    minimumBox = rangeBox("minimumBox", property("TNLT_minimum").toDouble());
+    layout->addWidget(minimumBox, 2, 1, fieldAlign);
+    layout->addWidget(new QLabel(tr("Max ="), dialog), 2, 2, labelAlign);
+    maximumBox = rangeBox("maximumBox", property("TNLT_maximum").toDouble());
+    layout->addWidget(maximumBox, 2, 3, fieldAlign);
+}
+
+void VornSlider::applyProperties()
+{
+    setProperty("TNLT_maximum", maximumBox->value());
+    setProperty("TNLT_minimum", minimumBox->value());
+    VornWidget::applyProperties();
+}
