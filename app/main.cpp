@@ -1,11 +1,151 @@
+#include "app/commandline.h"
+#include "app/fileopeneater.h"
+#include "app/singleinstance.h"
+#include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QSettings>
+#include <QSplashScreen>
 #include <QTextStream>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *const programVersion = "7.0.0-beta1";
+
+// Without a display (QT_QPA_PLATFORM=offscreen) a "--play" run is the whole job: its
+// console goes to standard output, and the program ends with the run.
+void followHeadlessRun(Tonelith *window, const QString &audioModule)
+{
+    if (window->curPage < 0 || window->curPage >= window->documentPages.size())
+        return;
+    DocumentPage *page = window->documentPages[window->curPage];
+    QObject::connect(page->getConsole(), &Console::logMessage, qApp, [](const QString &text) {
+        const QByteArray bytes = text.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    });
+    // The module was replaced for this run only: the stored settings keep the user's.
+    QObject::connect(
+        page, &DocumentPage::stopSignal, qApp,
+        [window, audioModule] {
+            if (window->m_options)
+                window->m_options->rtAudioModule = audioModule;
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // 1.
+    qSetMessagePattern(QStringLiteral(
+        "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
+        "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
+    // 2.
     QApplication app(argc, argv);
-    QTextStream(stdout) << "Tonelith with Csound " << csoundGetVersion() << "\n";
-    return 0;
+    // 3.
+    if (csoundGetVersion() <= 6089) {
+        qDebug() << "Csound version too old: "
+                 << "7.0";
+        UserPrompt::warning(nullptr, QCoreApplication::translate("main", "Csound version mismatch"),
+                            QCoreApplication::translate(
+                                "main", "This version of Tonelith requires Csound 6.09 or newer. "
+                                        "Please download it from <br>")
+                                + QStringLiteral("<a href=\"https://csound.com/download.html\">"
+                                                 "https://csound.com/download.html</a>"));
+        return 0;
+    }
+    // 4., 5.
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (commandLine.help) {
+        QTextStream out(stdout);
+        out << commandLineHelpText();
+        out.flush();
+        return 0;
+    }
+    // 6. Hand the files to a running instance of this user.
+    const QString serverName = SingleInstance::serverName();
+    switch (SingleInstance::handOver(serverName, commandLine.files)) {
+    case SingleInstance::ClientResult::HandedOver:
+        return 0;
+    case SingleInstance::ClientResult::WriteFailed:
+        QTextStream(stderr) << QCoreApplication::translate(
+            "main", "Could not hand the files over to the running "
+                    "Tonelith.")
+                            << "\n";
+        return 1;
+    case SingleInstance::ClientResult::Connected: {
+        const auto answer = UserPrompt::warning(
+            nullptr, QCoreApplication::translate("main", "Tonelith"),
+            QCoreApplication::translate("main", "Another instance is already running. Are you "
+                                                "sure you want to open a new window?"),
+            QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return 0;
+        break;
+    }
+    case SingleInstance::ClientResult::NoInstance:
+        break;
+    }
+    // 7.
+    FileOpenEater fileOpenEater;
+    app.installEventFilter(&fileOpenEater);
+    // 8.
+    const QPixmap pixmap(QStringLiteral(":/images/splashscreen.png"));
+    auto splash = std::make_unique<QSplashScreen>(pixmap);
+    splash->showMessage(QStringLiteral("Version %1").arg(QLatin1String(programVersion)),
+                        Qt::AlignHCenter | Qt::AlignBottom, Qt::white);
+    splash->show();
+    splash->raise();
+    QCoreApplication::processEvents();
+    // 9.
+    QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+    settings.beginGroup(QStringLiteral("GUI"));
+    const QString language =
+        settings.value(QStringLiteral("language"), QLocale::system().name()).toString();
+    settings.endGroup();
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/translations/tonelith_") + language))
+        app.installTranslator(&translator);
+    else
+        qDebug() << "main: could not load the translator for" << language;
+    // 10.
+    auto *window = new Tonelith(commandLine.files);
+    // 11.
+    window->setServerName(serverName);
+    if (!window->startServer())
+        qDebug() << "Could not start local server.";
+    // 12., 13. The window is shown first: the splash screen waits for it to appear.
+    window->show();
+    splash->finish(window);
+    splash.reset();
+    // 14.
+    if (commandLine.play && !commandLine.files.isEmpty()) {
+        const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+        if (headless) {
+            // No sound device to expect without a display.
+            followHeadlessRun(window, window->m_options->rtAudioModule);
+            window->m_options->rtAudioModule = QStringLiteral("null");
+        }
+        window->play(true, -1);
+        if (headless && !window->runAct->isChecked())
+            return 1;
+    }
+    // 15., 16.
+    fileOpenEater.setMainWindow(window);
+    return app.exec();
 }

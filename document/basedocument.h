@@ -98,7 +98,9 @@ public:
     /// The current run state (for tests and diagnostics).
     int getRunState() const { return runState.load(); }
 
-    bool panelMidiEnabled = true;
+    /// MIDI control changes also go to the panel (set on the GUI thread, read on the MIDI
+    /// input thread).
+    std::atomic<bool> panelMidiEnabled{true};
     /// While set, the main window asks for a companion file before a run.
     bool askForCompanion = false;
     /// While set, the main window's next save asks for a new name and clears it.

@@ -16,10 +16,10 @@
 
 namespace {
 
-/// The editor's text as it was given: like QTextEdit::toPlainText, but non-breaking spaces
-/// and line separators stay what they are (toPlainText turns them into blanks and line
-/// feeds, which would change a file's bytes on every save).
-QString plainTextOf(const QTextEdit *editor)
+/// The editor's text as it was given: like toPlainText(), but non-breaking spaces and line
+/// separators stay what they are (toPlainText turns them into blanks and line feeds, which
+/// would change a file's bytes on every save).
+QString plainTextOf(const QPlainTextEdit *editor)
 {
     QString text = editor->document()->toRawText();
     for (QChar &c : text) {
@@ -37,7 +37,7 @@ QString plainTextOf(const QTextEdit *editor)
 }
 
 /// Replaces the editor's text without keeping an undo step for it.
-void setTextWithoutUndo(QTextEdit *editor, const QString &text)
+void setTextWithoutUndo(QPlainTextEdit *editor, const QString &text)
 {
     QTextDocument *document = editor->document();
     document->setUndoRedoEnabled(false);
@@ -136,7 +136,7 @@ BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
     // editor's changes are the derived view's business.
     for (TextEditor *editor :
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
-        connect(editor, &QTextEdit::textChanged, this,
+        connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, editor] { onSectionEditorChanged(editor); });
     connect(scoreEditor, &ScoreEditor::textChanged, this, &BaseView::onSectionTextChanged);
     connect(filebEditor, &FileBEditor::filesChanged, this, &BaseView::onSectionTextChanged);
@@ -192,7 +192,7 @@ void BaseView::setViewMode(int mode)
     }
 }
 
-QList<QTextEdit *> BaseView::textEditors() const
+QList<QPlainTextEdit *> BaseView::textEditors() const
 {
     return {mainEditor,     orcEditor,    optionsEditor, otherEditor,
             otherCsdEditor, widgetEditor, appEditor};
@@ -200,14 +200,14 @@ QList<QTextEdit *> BaseView::textEditors() const
 
 void BaseView::setFont(const QFont &font)
 {
-    for (QTextEdit *editor : textEditors())
+    for (QPlainTextEdit *editor : textEditors())
         editor->setFont(font);
     scoreEditor->setFontPointSize(font.pointSize());
 }
 
 void BaseView::setFontPointSize(float size)
 {
-    for (QTextEdit *editor : textEditors()) {
+    for (QPlainTextEdit *editor : textEditors()) {
         QFont font = editor->font();
         font.setPointSizeF(size);
         editor->setFont(font);
@@ -217,7 +217,7 @@ void BaseView::setFontPointSize(float size)
 
 void BaseView::setTabStopWidth(int width)
 {
-    for (QTextEdit *editor : textEditors())
+    for (QPlainTextEdit *editor : textEditors())
         editor->setTabStopDistance(width);
     scoreEditor->setTabStopWidth(width);
 }
@@ -227,9 +227,9 @@ void BaseView::setTabIndents(bool on)
     mainEditor->tabIndents = on;
 }
 
-void BaseView::setLineWrapMode(QTextEdit::LineWrapMode mode)
+void BaseView::setLineWrapMode(QPlainTextEdit::LineWrapMode mode)
 {
-    for (QTextEdit *editor : textEditors())
+    for (QPlainTextEdit *editor : textEditors())
         editor->setLineWrapMode(mode);
     scoreEditor->setLineWrapMode(mode);
 }
@@ -464,7 +464,7 @@ void BaseView::setBasicText(const QString &text)
 
 QString BaseView::getBasicText() const
 {
-    return plainTextOf(isSplitView() ? static_cast<QTextEdit *>(orcEditor) : mainEditor);
+    return plainTextOf(isSplitView() ? static_cast<QPlainTextEdit *>(orcEditor) : mainEditor);
 }
 
 namespace {
@@ -604,7 +604,7 @@ void BaseView::setOtherText(const QString &text)
     otherEditor->moveCursor(QTextCursor::Start);
 }
 
-void BaseView::onSectionEditorChanged(QTextEdit *editor)
+void BaseView::onSectionEditorChanged(QPlainTextEdit *editor)
 {
     // The highlighter's colouring also reports a change of the text: only a change of the
     // characters is an edit.

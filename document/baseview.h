@@ -10,7 +10,7 @@
 #include <QList>
 #include <QScrollArea>
 #include <QString>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 class FileBEditor;
 class OpEntryParser;
@@ -46,7 +46,7 @@ public:
     void setFontPointSize(float size);
     void setTabStopWidth(int width);
     void setTabIndents(bool on);
-    void setLineWrapMode(QTextEdit::LineWrapMode mode);
+    void setLineWrapMode(QPlainTextEdit::LineWrapMode mode);
     void setColorVariables(bool on);
     /// Colours of the main editor only.
     void setTextColor(QColor text);
@@ -118,7 +118,7 @@ signals:
 
 protected:
     /// A section editor's document changed: reported as an edit when its characters did.
-    void onSectionEditorChanged(QTextEdit *editor);
+    void onSectionEditorChanged(QPlainTextEdit *editor);
     /// Reports an edit unless setFullText() is filling the editors.
     void onSectionTextChanged();
 
@@ -142,10 +142,10 @@ protected:
     /// Set while setFullText() fills the section editors: their changes are not edits.
     bool loadingText = false;
     /// Each section text editor's text as last seen, to tell edits from recolouring.
-    QHash<const QTextEdit *, QString> sectionTexts;
+    QHash<const QPlainTextEdit *, QString> sectionTexts;
 
 private:
     /// The seven text editors that share the display settings.
-    QList<QTextEdit *> textEditors() const;
+    QList<QPlainTextEdit *> textEditors() const;
     bool isSplitView() const { return viewMode != 0 && viewMode != 1; }
 };

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -44,8 +45,10 @@ DocumentPage::DocumentPage(QWidget *parent, OpEntryParser *opcodes, ConfigLists 
         "\\n\\s*\\bopcode\\s+(\\w+)\\s*,\\s*[a-zA-Z0\\[\\]]+\\s*,\\s*[a-zA-Z0\\[\\]]+"));
     udoTextChanged = true;
     // The base constructor made the first panel with the base's newWidgetLayout().
+    // TODO: also connect each panel's addChn_kSignal to the view's insertChn_k once the view
+    // has it (the first panel only, as panels made later never ask for declarations).
     for (WidgetLayout *panel : std::as_const(widgetLayouts))
-        connectPanel(panel, true);
+        connectPanel(panel);
 }
 
 DocumentPage::~DocumentPage()
@@ -73,6 +76,8 @@ void DocumentPage::init(QWidget *parent, OpEntryParser *parser)
     connect(documentView, &DocumentView::setHelp, this, &DocumentPage::setHelp);
     connectToMainWindow(console, SIGNAL(logMessage(QString)), SLOT(logMessage(QString)));
     connect(documentView, &DocumentView::contentsChanged, this, &DocumentPage::textChanged);
+    // Compile errors come from play() on this thread: the lines are marked before it returns.
+    connect(engine, &CsoundEngine::errorLines, documentView, &DocumentView::markErrorLines);
     // The engine's stop may come from its dispatcher thread: the connection then queues it.
     connect(engine, &CsoundEngine::stopSignal, this, &DocumentPage::perfEnded);
 }
@@ -100,15 +105,13 @@ bool DocumentPage::connectToMainWindow(QObject *sender, const char *signal, cons
     return connected;
 }
 
-void DocumentPage::connectPanel(WidgetLayout *panel, bool withChn_k)
+void DocumentPage::connectPanel(WidgetLayout *panel)
 {
     connect(panel, &WidgetLayout::changed, this, [this] { setModified(true); });
     connect(panel, &WidgetLayout::widgetSelectedSignal, this, &DocumentPage::passSelectedWidget);
     connect(panel, &WidgetLayout::widgetUnselectedSignal, this,
             &DocumentPage::passUnselectedWidget);
     connect(panel, &WidgetLayout::showMidiLearn, this, &DocumentPage::showMidiLearn);
-    // TODO: connect addChn_kSignal to the view's insertChn_k once the view has it.
-    Q_UNUSED(withChn_k);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -137,7 +140,7 @@ QString DocumentPage::getFullTextWithoutWidgets()
 WidgetLayout *DocumentPage::newWidgetLayout()
 {
     WidgetLayout *panel = BaseDocument::newWidgetLayout();
-    connectPanel(panel, false);
+    connectPanel(panel);
     return panel;
 }
 
@@ -230,8 +233,8 @@ void DocumentPage::updateCsLadspaText()
     QString section = QStringLiteral("<csLADSPA>\n");
     section += QStringLiteral("Name=") + name + QLatin1Char('\n');
     section += QStringLiteral("Maker=Tonelith\n");
-    section += QStringLiteral("UniqueID=")
-               + QString::number(QRandomGenerator::global()->generate()) + QLatin1Char('\n');
+    section += QStringLiteral("UniqueID=") + QString::number(QRandomGenerator::global()->generate())
+               + QLatin1Char('\n');
     section += QStringLiteral("Copyright=none\n");
     section += widgetLayouts.first()->getCsladspaLines();
     section += QStringLiteral("</csLADSPA>");
@@ -272,7 +275,7 @@ void DocumentPage::setExportSection(const QString &openTag, const QString &close
                     "inserted!";
         return;
     }
-    QTextEdit *editor = view->getMainEditor();
+    QPlainTextEdit *editor = view->getMainEditor();
     editor->moveCursor(QTextCursor::Start);
     QString text = view->getBasicText();
     const int start = text.indexOf(openTag);
@@ -308,14 +311,13 @@ QString DocumentPage::getCabbageText()
         qDebug() << "DocumentPage::getCabbageText: Current file is not a csd file.";
         return QString();
     }
-    QTextEdit *editor = view->getMainEditor();
+    QPlainTextEdit *editor = view->getMainEditor();
     QTextDocument *document = editor->document();
     const QTextCursor open = document->find(QStringLiteral("<Cabbage>"), editor->textCursor(),
                                             QTextDocument::FindCaseSensitively);
-    const QTextCursor close
-        = open.isNull() ? QTextCursor()
-                        : document->find(QStringLiteral("</Cabbage>"), open,
-                                         QTextDocument::FindCaseSensitively);
+    const QTextCursor close = open.isNull() ? QTextCursor()
+                                            : document->find(QStringLiteral("</Cabbage>"), open,
+                                                             QTextDocument::FindCaseSensitively);
     if (open.isNull() || close.isNull()) {
         qDebug() << "DocumentPage::getCabbageText: No <Cabbage> section found.";
         return QString();
@@ -401,13 +403,13 @@ WidgetLayout *DocumentPage::focusedPanel() const
     return nullptr;
 }
 
-QTextEdit *DocumentPage::focusedEditor() const
+QPlainTextEdit *DocumentPage::focusedEditor() const
 {
     if (!getView()->childHasFocus())
         return nullptr;
     for (QWidget *widget = QApplication::focusWidget(); widget && widget != view;
          widget = widget->parentWidget()) {
-        if (auto *editor = qobject_cast<QTextEdit *>(widget))
+        if (auto *editor = qobject_cast<QPlainTextEdit *>(widget))
             return editor;
     }
     return nullptr;
@@ -417,7 +419,7 @@ void DocumentPage::copy()
 {
     WidgetLayout *first = widgetLayouts.first();
     qDebug() << "DocumentPage::copy:" << (first->hasFocus() ? "true" : "false");
-    if (QTextEdit *editor = focusedEditor())
+    if (QPlainTextEdit *editor = focusedEditor())
         editor->copy();
     else
         first->copy();
@@ -427,7 +429,7 @@ void DocumentPage::cut()
 {
     if (WidgetLayout *panel = focusedPanel())
         panel->cut();
-    else if (QTextEdit *editor = focusedEditor())
+    else if (QPlainTextEdit *editor = focusedEditor())
         editor->cut();
 }
 
@@ -435,7 +437,7 @@ void DocumentPage::paste()
 {
     if (WidgetLayout *panel = focusedPanel())
         panel->paste();
-    else if (QTextEdit *editor = focusedEditor())
+    else if (QPlainTextEdit *editor = focusedEditor())
         editor->paste();
 }
 
@@ -444,7 +446,7 @@ void DocumentPage::undo()
     if (WidgetLayout *panel = focusedPanel()) {
         panel->undo();
         panel->setFocus(Qt::OtherFocusReason);
-    } else if (QTextEdit *editor = focusedEditor()) {
+    } else if (QPlainTextEdit *editor = focusedEditor()) {
         editor->undo();
     }
 }
@@ -454,7 +456,7 @@ void DocumentPage::redo()
     if (WidgetLayout *panel = focusedPanel()) {
         panel->redo();
         panel->setFocus(Qt::OtherFocusReason);
-    } else if (QTextEdit *editor = focusedEditor()) {
+    } else if (QPlainTextEdit *editor = focusedEditor()) {
         editor->redo();
     }
 }
@@ -510,6 +512,33 @@ void DocumentPage::setViewMode(int mode)
     view->setViewMode(mode);
 }
 
+void DocumentPage::jumpToLine(int line)
+{
+    getView()->jumpToLine(line, true);
+}
+
+void DocumentPage::gotoLine(int line)
+{
+    getView()->jumpToLine(line, true);
+}
+
+void DocumentPage::gotoLineDialog()
+{
+    getView()->gotoLineDialog();
+}
+
+void DocumentPage::goBackToPreviousPosition()
+{
+    getView()->goBackToPreviousPosition();
+}
+
+void DocumentPage::gotoNextRow()
+{
+    // A focused panel has no rows: it is left as it is.
+    if (getView()->childHasFocus())
+        getView()->gotoNextLine();
+}
+
 QString DocumentPage::wordUnderCursor()
 {
     return getView()->wordUnderCursor();
@@ -563,7 +592,7 @@ void DocumentPage::setTabIndents(bool indents)
     view->setTabIndents(indents);
 }
 
-void DocumentPage::setLineWrapMode(QTextEdit::LineWrapMode mode)
+void DocumentPage::setLineWrapMode(QPlainTextEdit::LineWrapMode mode)
 {
     view->setLineWrapMode(mode);
 }
@@ -819,7 +848,7 @@ int DocumentPage::play(CsoundOptions *options)
         console->reset();
         return runPython();
     }
-    // TODO: clear the view's error marks here once the view has unmarkErrorLines.
+    getView()->unmarkErrorLines(); // the marks of the last run go; this run reports its own
     return BaseDocument::play(options);
 }
 
@@ -838,7 +867,7 @@ int DocumentPage::runPython()
     m_pythonErr = QStringDecoder(QStringDecoder::Utf8);
     m_pythonExitCode = -1;
     // The script runs in its own folder; the program's current directory stays as it is.
-    process->setWorkingDirectory(getFilePath());
+    process->setWorkingDirectory(QFileInfo(fileName).absolutePath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Output is shown as it comes, not when the interpreter's buffer happens to fill.
     environment.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
@@ -847,12 +876,11 @@ int DocumentPage::runPython()
             [this, process] { readPythonOutput(process); });
     connect(process, &QProcess::readyReadStandardError, this,
             [this, process] { readPythonOutput(process); });
-    connect(process, &QProcess::finished, this,
-            [this, process] { onPythonFinished(process); });
+    connect(process, &QProcess::finished, this, [this, process] { onPythonFinished(process); });
     m_python = process;
     pythonRunning = true;
-    const QString program = pythonExecutable.isEmpty() ? QStringLiteral("python")
-                                                       : pythonExecutable;
+    const QString program =
+        pythonExecutable.isEmpty() ? QStringLiteral("python") : pythonExecutable;
     process->start(program, {fileName}, QIODevice::ReadWrite);
     if (!process->waitForStarted(processStartTimeout)) {
         console->appendMessage(tr("Could not start the Python interpreter \"%1\": %2\n")

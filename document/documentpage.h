@@ -7,13 +7,13 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QTextEdit>
 #include <QVariant>
 
 #include <utility>
@@ -122,7 +122,7 @@ public:
     void setTextFont(QFont font);
     void setTabStopWidth(int width);
     void setTabIndents(bool indents);
-    void setLineWrapMode(QTextEdit::LineWrapMode mode);
+    void setLineWrapMode(QPlainTextEdit::LineWrapMode mode);
     void setColorVariables(bool on);
     void setAutoComplete(bool on, int delay);
     void setAutoParameterMode(bool on);
@@ -253,6 +253,16 @@ public slots:
     void setWidgetEditMode(bool active);
     void duplicateWidgets();
     void setViewMode(int mode);
+    /// Jumps to a 1-based line, recording the current one (the inspector, the main window).
+    void jumpToLine(int line);
+    /// The same as jumpToLine.
+    void gotoLine(int line);
+    /// The view's "Go to Line" dialog.
+    void gotoLineDialog();
+    /// Back to the line recorded last.
+    void goBackToPreviousPosition();
+    /// After a single line was evaluated: when an editor has the focus, its next line.
+    void gotoNextRow();
     void toggleLineArea();
     void toggleParameterMode();
     /// Sets the geometry of the first panel from an old-format "WindowBounds: x y w h" line.
@@ -274,8 +284,8 @@ private:
     /// The Csound text without panel and presets in either view: the main editor's text in
     /// the single view, the joined section editors in the split view.
     QString csoundText();
-    /// Connects a panel's signals to the page (the chn_k row only for the first panel).
-    void connectPanel(WidgetLayout *panel, bool withChn_k);
+    /// Connects a panel's changes, selection and MIDI-learn requests to the page.
+    void connectPanel(WidgetLayout *panel);
     /// A string connection to the main window (its class is above this library); logs a
     /// failure so that no signal is lost silently.
     bool connectToMainWindow(QObject *sender, const char *signal, const char *slot);
@@ -286,7 +296,7 @@ private:
     /// The focused panel, or null.
     WidgetLayout *focusedPanel() const;
     /// The view's editor that has the keyboard focus, or null.
-    QTextEdit *focusedEditor() const;
+    QPlainTextEdit *focusedEditor() const;
     QWidget *parentWidget() const;
     /// The `.py` process ended (normally, by stop or by a crash): remaining output to the
     /// console, stopSignal, the process released.

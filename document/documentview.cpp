@@ -12,9 +12,16 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -55,7 +62,32 @@ bool holdsFocus(const QWidget *widget)
     return focus && widget->isAncestorOf(focus);
 }
 
+/// A colour of the highlighter's default format, or the editor's own before a theme has set
+/// one (the format then holds no colour at all).
+QColor formatColor(const QTextCharFormat &format, QTextFormat::Property property,
+                   const QWidget *editor, QPalette::ColorRole role)
+{
+    if (format.hasProperty(property))
+        return format.brushProperty(property).color();
+    return editor->palette().color(role);
+}
+
 } // namespace
+
+void editorJumpToLine(TextEditor *editor, int line)
+{
+    QTextDocument *document = editor->document();
+    const int target = qMin(line, document->blockCount()) - 1;
+    // Through the end of the text, so that scrolling back up leaves the line at the top.
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    if (target < 0)
+        cursor.movePosition(QTextCursor::Start);
+    else
+        cursor.setPosition(document->findBlockByNumber(target).position());
+    editor->setTextCursor(cursor);
+}
 
 DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     : BaseView(parent, parser)
@@ -84,12 +116,17 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     for (QWidget *editor : std::as_const(editors))
         editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    connect(orcEditor, &QTextEdit::textChanged, this, &DocumentView::textChanged);
+    connect(orcEditor, &QPlainTextEdit::textChanged, this, &DocumentView::textChanged);
 
     setFocusProxy(mainEditor);
     internalChange = false;
 
-    connect(mainEditor, &QTextEdit::textChanged, this, &DocumentView::textChanged);
+    connect(mainEditor, &QPlainTextEdit::textChanged, this, &DocumentView::textChanged);
+    connect(mainEditor, &TextEditor::escapePressed, this, &DocumentView::escapePressed);
+    connect(mainEditor, &TextEditor::requestParameterModeExit, this,
+            &DocumentView::exitParameterMode);
+    // In this order: parameter mode ends, then a saved cursor position comes back.
+    connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::exitParameterMode);
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::restoreCursorPosition);
     // The split view's section editors report their edits here: they make the document
     // modified as the main editor's do in the single view.
@@ -103,7 +140,7 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     syntaxMenu = new MySyntaxMenu(mainEditor);
     syntaxMenu->setAutoFillBackground(true);
-    connect(syntaxMenu, &MySyntaxMenu::keyPressed, mainEditor, &QTextEdit::insertPlainText);
+    connect(syntaxMenu, &MySyntaxMenu::keyPressed, mainEditor, &QPlainTextEdit::insertPlainText);
 
     // Through mode 1 to 0, so that the single view's set-up runs once.
     setViewMode(1);
@@ -145,7 +182,7 @@ int DocumentView::currentLineNumber() const
         return -1;
     }
     if (editors.contains(focus)) {
-        if (auto *editor = qobject_cast<QTextEdit *>(focus))
+        if (auto *editor = qobject_cast<QPlainTextEdit *>(focus))
             return editor->textCursor().blockNumber() + 1;
     }
     return -1;
@@ -388,4 +425,162 @@ void DocumentView::findString(QString query)
         if (text.isEmpty())
             return; // asking again could never end
     }
+}
+
+TextEditor *DocumentView::jumpTarget() const
+{
+    return isSplit() ? orcEditor : mainEditor;
+}
+
+void DocumentView::escapePressed()
+{
+    if (isSplit()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    if (errorMarked)
+        unmarkErrorLines();
+    if (mainEditor->parameterMode) {
+        // Right and back left drops the selected argument and keeps the cursor at its end.
+        mainEditor->moveCursor(QTextCursor::NextCharacter);
+        mainEditor->moveCursor(QTextCursor::PreviousCharacter);
+        exitParameterMode();
+        return;
+    }
+    if (hoverLabel->isVisible())
+        hoverWidget->hide();
+    else
+        qDebug() << "closeExtraPanels now omitted -  let know, if it should be brought back.";
+}
+
+void DocumentView::exitParameterMode()
+{
+    if (isSplit()) {
+        qDebug() << "Not implemented for split view";
+    } else {
+        mainEditor->parameterMode = false;
+        mainEditor->setCursorWidth(1);
+    }
+    hoverWidget->hide();
+}
+
+void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
+{
+    if (isSplit()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    const QTextCharFormat textFormat = highlighter.getFormat(QStringLiteral("default"));
+    const QColor foreground =
+        formatColor(textFormat, QTextFormat::ForegroundBrush, mainEditor, QPalette::Text);
+    const QColor background =
+        formatColor(textFormat, QTextFormat::BackgroundBrush, mainEditor, QPalette::Base);
+    QTextDocument *document = mainEditor->document();
+    const bool wasModified = document->isModified();
+
+    // A red of the background's own brightness: light red on light text backgrounds, dark red
+    // on dark ones.
+    QColor errorColor = foreground.lightness() < background.lightness() ? background.darker(200)
+                                                                        : background.lighter(200);
+    errorColor.setRed(qMin(255, int(2.5 * errorColor.blue())));
+    QTextCharFormat errorFormat;
+    errorFormat.setBackground(errorColor);
+
+    for (const auto &error : std::as_const(lines)) {
+        const int number = qBound(1, error.first, document->blockCount());
+        QTextBlock block = document->findBlockByNumber(number - 1);
+        // The empty line after a final line feed cannot show a background: a line past the
+        // end of the text marks the last line that has text.
+        if (block == document->lastBlock() && block.length() <= 1 && block.previous().isValid())
+            block = block.previous();
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        // The view's own edit: no completion, no contentsChanged. The flag is cleared again
+        // at once, so that an empty line (no change, no signal) cannot swallow the next edit.
+        internalChange = true;
+        cursor.mergeCharFormat(errorFormat);
+        internalChange = false;
+        mainEditor->setTextCursor(cursor);
+        errorMarked = true;
+        if (!wasModified)
+            document->setModified(false); // marking is no edit of the document
+    }
+}
+
+void DocumentView::unmarkErrorLines()
+{
+    if (!errorMarked)
+        return;
+    if (isSplit()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    QScrollBar *scrollBar = mainEditor->verticalScrollBar();
+    const int scroll = scrollBar->value();
+    const QTextCursor saved = mainEditor->textCursor();
+    errorMarked = false;
+
+    QTextDocument *document = mainEditor->document();
+    QTextCharFormat format = document->lastBlock().charFormat();
+    format.clearBackground();
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    internalChange = true;
+    all.setCharFormat(format);
+    internalChange = false;
+
+    mainEditor->setTextCursor(saved);
+    scrollBar->setValue(scroll);
+}
+
+void DocumentView::jumpToLine(int line, bool mark)
+{
+    if (mark)
+        markCurrentPosition();
+    editorJumpToLine(jumpTarget(), line);
+}
+
+void DocumentView::goBackToPreviousPosition()
+{
+    if (positionHistory.isEmpty())
+        return;
+    // A jump back records nothing, so repeated calls walk the history back.
+    editorJumpToLine(jumpTarget(), positionHistory.takeLast());
+}
+
+void DocumentView::gotoNextLine()
+{
+    // The next text line, not the next visual row: after evaluating a wrapped line, the
+    // next evaluation takes the line below it.
+    mainEditor->moveCursor(QTextCursor::NextBlock);
+}
+
+void DocumentView::gotoLineDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("gotoLineDialog"));
+    dialog->resize(300, 120);
+    dialog->setModal(true);
+    dialog->setWindowTitle(tr("Go to Line"));
+    auto *layout = new QGridLayout(dialog);
+    auto *label = new QLabel(tr("Go To Line: "), dialog);
+    auto *spinBox = new QSpinBox(dialog);
+    spinBox->setObjectName(QStringLiteral("lineSpinBox"));
+    spinBox->setRange(0, 99999999);
+    spinBox->setLocale(QLocale());
+    auto *okButton = new QPushButton(tr("Ok"), dialog);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    layout->addWidget(label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(spinBox, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(okButton, 10, 1, Qt::AlignCenter);
+
+    connect(okButton, &QPushButton::clicked, this, [this, spinBox] {
+        markCurrentPosition();
+        editorJumpToLine(jumpTarget(), spinBox->value());
+    });
+    connect(okButton, &QPushButton::clicked, dialog, &QDialog::close);
+    spinBox->setFocus(Qt::OtherFocusReason);
+    spinBox->selectAll();
+    dialog->show();
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class HoverWidget;
 class MySyntaxMenu;
 class OpEntryParser;
@@ -17,6 +19,11 @@ class QTimer;
 /// The csd section tags offered by completion after everything else: "CsInstruments",
 /// "CsScore", "CsoundSynthesizer", "CsOptions".
 extern const QStringList csdSectionTags;
+
+/// Puts the editor's cursor, without a selection, at the start of the 1-based text line
+/// `line` (a wrapped line counts once), scrolled to the top when the text is long enough.
+/// Lines past the end give the last line, 0 and below the start of the text. GUI thread.
+void editorJumpToLine(TextEditor *editor, int line);
 
 /// The Csound-aware editor area of one document (and of the code pad): the single or split
 /// view over the section editors of BaseView, the completion popup and hover box, find and
@@ -92,6 +99,30 @@ public slots:
     void findString() { findString(QString()); }
     /// Does nothing.
     void updateContext() {}
+    /// Escape in the main editor: removes the error marks, then leaves parameter mode or, out
+    /// of it, hides the hover box. Single view only.
+    void escapePressed();
+    /// Leaves parameter mode (single view) and hides the hover box.
+    void exitParameterMode();
+
+    /// Paints the reported lines (1-based; out-of-range numbers give the first or last line)
+    /// with the error background, selects the last one and leaves the modified state as it
+    /// was. Connected to the engine's errorLines. Single view only.
+    void markErrorLines(QList<std::pair<int, QString>> lines);
+    /// Removes every error background; the cursor and the scroll position stay. Does nothing
+    /// unless lines are marked; in the split view the marks wait for the single view.
+    void unmarkErrorLines();
+    /// Jumps to a 1-based line of the jump target (main editor, or the orchestra editor in
+    /// the split view), first recording the current line when `mark` is set.
+    void jumpToLine(int line, bool mark);
+    void jumpToLine(int line) { jumpToLine(line, true); }
+    /// Jumps back to the last recorded line and drops it; nothing when none is left.
+    void goBackToPreviousPosition();
+    /// Moves the main editor's cursor to the start of the next line, without a selection.
+    void gotoNextLine();
+    /// Shows a new modal "Go to Line" dialog and returns at once; its "Ok" records the
+    /// current line and jumps to the chosen one.
+    void gotoLineDialog();
 
 signals:
     /// The syntax of the opcode before the cursor, for the status bar.
@@ -121,7 +152,7 @@ protected:
     /// The next text change comes from the view's own edit: it is ignored once.
     bool internalChange = false;
     /// The editor in which the syntax check last ran.
-    QTextEdit *lastEditor = nullptr;
+    QPlainTextEdit *lastEditor = nullptr;
     QString lastSearch;
     QString lastReplace;
     bool findCaseSensitive = false;
@@ -147,4 +178,6 @@ private slots:
 
 private:
     bool isSplit() const { return viewMode != 0 && viewMode != 1; }
+    /// The editor that line jumps move: main editor, or the orchestra editor when split.
+    TextEditor *jumpTarget() const;
 };

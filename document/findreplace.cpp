@@ -6,9 +6,9 @@
 
 #include <QEvent>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
-FindReplace::FindReplace(QWidget *parent, QTextEdit *editor, QString *findText,
+FindReplace::FindReplace(QWidget *parent, QPlainTextEdit *editor, QString *findText,
                          QString *replaceText, bool *caseSensitive)
     : QDialog(parent)
     , editor(editor)

@@ -7,7 +7,7 @@
 #include <memory>
 
 class QEvent;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace Ui {
 class FindReplace;
@@ -22,7 +22,7 @@ class FindReplace : public QDialog
 public:
     /// `editor` is the searched editor; the three pointers are the view's storage and must
     /// outlive the dialog (the view is its parent).
-    FindReplace(QWidget *parent, QTextEdit *editor, QString *findText, QString *replaceText,
+    FindReplace(QWidget *parent, QPlainTextEdit *editor, QString *findText, QString *replaceText,
                 bool *caseSensitive);
     ~FindReplace() override;
 
@@ -47,7 +47,7 @@ private:
     /// Replaces the editor's selection by the replace field's text.
     void replaceSelection();
 
-    QPointer<QTextEdit> editor; // the view's main editor
+    QPointer<QPlainTextEdit> editor; // the view's main editor
 
     QString *findText = nullptr;
     QString *replaceText = nullptr;

@@ -2,11 +2,9 @@
 
 #include "texteditlinenumbers.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -28,9 +26,11 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(rect(), backgroundColor);
 
-    const int scroll = editor->verticalScrollBar()->value();
-    const int visibleBottom = scroll + editor->viewport()->height();
-    const QTextBlock cursorBlock = editor->document()->findBlock(editor->textCursor().position());
+    // Block positions in viewport coordinates: the editor scrolls by lines, and its content
+    // offset places the first visible block (a wrapped block may start above the viewport).
+    const QPointF offset = editor->contentOffset();
+    const int visibleBottom = editor->viewport()->height();
+    const QTextBlock cursorBlock = editor->textCursor().block();
 
     QFont numberFont = painter.font();
     numberFont.setPointSizeF(numberFont.pointSizeF() * fontScale);
@@ -39,15 +39,14 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
     const int width = editor->getAreaWidth();
     painter.setPen(numberColor);
 
-    QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
-    int number = 1;
-    // Blocks above the visible area are counted, not drawn: the cost follows the position.
-    for (QTextBlock block = editor->document()->begin(); block.isValid();
-         block = block.next(), ++number) {
-        const QRectF bounds = layout->blockBoundingRect(block);
+    // Blocks above the first visible one cannot show: the walk starts there, so a repaint
+    // costs what is on screen, wherever the view stands in the document.
+    QTextBlock block = editor->firstVisibleBlock();
+    for (int number = block.blockNumber() + 1; block.isValid(); block = block.next(), ++number) {
+        const QRectF bounds = editor->blockBoundingGeometry(block).translated(offset);
         if (bounds.top() > visibleBottom)
             break;
-        const int y = ascent + qRound(bounds.top()) - scroll;
+        const int y = ascent + qRound(bounds.top());
         if (y < 0)
             continue;
         numberFont.setWeight(block == cursorBlock ? QFont::Bold : QFont::Normal);
@@ -56,7 +55,8 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
         const int x = int(width - editorMetrics.horizontalAdvance(text) * fontScale - numberMargin);
         painter.drawText(x, y, text);
 
-        const int left = int(bounds.left());
+        // The text's left edge inside its block, unmoved by horizontal scrolling.
+        const int left = int(editor->document()->documentMargin());
         if (debugLines.contains(number)) {
             painter.setPen(Qt::red);
             painter.setBrush(Qt::red);

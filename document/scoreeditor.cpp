@@ -18,7 +18,7 @@ ScoreEditor::ScoreEditor(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     connect(sheet, &EventSheet::modified, this, &ScoreEditor::modified);
-    connect(textEditor, &QTextEdit::textChanged, this, &ScoreEditor::modified);
+    connect(textEditor, &QPlainTextEdit::textChanged, this, &ScoreEditor::modified);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -60,7 +60,10 @@ void ScoreEditor::setFontPointSize(float size)
         font.setPointSize(points);
         sheet->setFont(font);
     } else {
-        textEditor->setFontPointSize(size);
+        // The whole text takes the size: a plain-text editor has one font.
+        QFont font = textEditor->font();
+        font.setPointSizeF(size);
+        textEditor->setFont(font);
     }
 }
 
@@ -69,7 +72,7 @@ void ScoreEditor::setTabStopWidth(int width)
     textEditor->setTabStopDistance(width);
 }
 
-void ScoreEditor::setLineWrapMode(QTextEdit::LineWrapMode wrapMode)
+void ScoreEditor::setLineWrapMode(QPlainTextEdit::LineWrapMode wrapMode)
 {
     textEditor->setLineWrapMode(wrapMode);
 }

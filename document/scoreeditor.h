@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 class EventSheet;
@@ -31,7 +31,7 @@ public slots:
     /// The text editor's tab stop distance, in pixels.
     void setTabStopWidth(int width);
     /// The text editor's line wrap mode.
-    void setLineWrapMode(QTextEdit::LineWrapMode mode);
+    void setLineWrapMode(QPlainTextEdit::LineWrapMode mode);
     void cut();
     void copy();
     void paste();

@@ -17,9 +17,9 @@ TextEditLineNumbers::TextEditLineNumbers(QWidget *parent)
             qOverload<int>(&TextEditLineNumbers::updateLineArea));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<int>(&TextEditLineNumbers::updateLineArea));
-    connect(this, &QTextEdit::cursorPositionChanged, this,
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
             qOverload<>(&TextEditLineNumbers::updateLineArea));
-    setStyleSheet("QTextEdit { border: none !important; }");
+    setStyleSheet("QPlainTextEdit { border: none !important; }");
 }
 
 void TextEditLineNumbers::setLineAreaVisible(bool visible)

@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 
 TextEditor::TextEditor(QWidget *parent)
-    : QTextEdit(parent)
+    : QPlainTextEdit(parent)
 {
+    // A plain-text editor: pasted and dropped content arrives as its plain text.
     setAcceptDrops(true);
-    setAcceptRichText(false);
 }
 
 void TextEditor::keyPressEvent(QKeyEvent *event)
@@ -20,7 +20,7 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
         commaTyped = false;
         if (key == Qt::Key_Space) {
             emit showParameterInfo();
-            QTextEdit::keyPressEvent(event);
+            QPlainTextEdit::keyPressEvent(event);
             return;
         }
     }
@@ -41,7 +41,7 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
             emit requestIndent();
             return;
         }
-        QTextEdit::keyPressEvent(event);
+        QPlainTextEdit::keyPressEvent(event);
         return;
     case Qt::Key_Backtab:
         if (parameterMode)
@@ -58,7 +58,7 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
         break;
     }
 
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 
     switch (key) {
     case Qt::Key_Left:
@@ -81,7 +81,7 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
 
 void TextEditor::mouseReleaseEvent(QMouseEvent *event)
 {
-    QTextEdit::mouseReleaseEvent(event);
+    QPlainTextEdit::mouseReleaseEvent(event);
     if (parameterMode)
         emit requestParameterModeExit();
 }

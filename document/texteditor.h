@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -9,7 +9,7 @@ class QMouseEvent;
 /// Escape, a comma followed by a blank and the mouse release into signals, so that the view
 /// can run parameter mode, indentation and error unmarking without handling key events.
 /// Pasted and dropped content always arrives as plain text. GUI thread only.
-class TextEditor : public QTextEdit
+class TextEditor : public QPlainTextEdit
 {
     Q_OBJECT
 public:

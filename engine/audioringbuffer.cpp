@@ -41,8 +41,9 @@ void AudioRingBuffer::writeScaled(const double *samples, long count, double fact
         const long index = (writePos + j) % size;
         data[index] = factor == 1.0 ? samples[j] : samples[j] * factor;
     }
-    const long oldWrite = writePos;
-    writePos = (count + oldWrite) % size;
-    if ((readPos < writePos && oldWrite < readPos) || (writePos < readPos && oldWrite >= readPos))
-        readPos = writePos;
+    // Nothing unread is overwritten now: a write that reached the reader moved it to the
+    // old write position above, so the reader keeps exactly this write. (Moving the reader
+    // to the new write position whenever a write wraps past the end, as a reader behind it
+    // would be, threw away unread samples on every wrap.)
+    writePos = (count + writePos) % size;
 }

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +27,10 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+
+// Debug lines written on Csound's performance thread; off unless this category is enabled,
+// so that a normal run formats nothing there.
+Q_LOGGING_CATEGORY(lcEngineRealtime, "tonelith.engine.realtime", QtInfoMsg)
 
 namespace {
 
@@ -60,6 +65,33 @@ QByteArray channelKind(const void *channelType)
     if (!type || !type->varTypeName)
         return QByteArray();
     return QByteArray(type->varTypeName).toLower();
+}
+
+// Csound 6's string value record (STRINGDAT of its core header, which hosts may not
+// include): the text and the size of its allocation.
+struct ChannelString
+{
+    char *data;
+    int size;
+};
+
+// The size of the string that Csound 6's invalue gives its output variable at init time; the
+// buffer handed to the input channel callback is never smaller.
+constexpr int invalueStringSize = 256;
+
+// The output string buffer is never smaller than this.
+constexpr int minimumStringBuffer = 2048;
+
+// The longest prefix of text[0..limit) that does not end inside a UTF-8 sequence.
+int utf8Prefix(const char *text, int length, int limit)
+{
+    if (length <= limit)
+        return length;
+    int cut = limit;
+    // Back off over continuation bytes (10xxxxxx) to the start of the cut character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
 }
 
 } // namespace
@@ -331,10 +363,14 @@ CSOUND *CsoundEngine::createInstance()
     QMutexLocker locker(&destroyMutex);
     CSOUND *csound = csoundCreate(ud);
     csoundCreateMessageBuffer(csound, 0);
-    ud->midiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
-    ud->virtualMidiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
-    csoundFlushCircularBuffer(csound, ud->midiBuffer);
+    void *midiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
+    void *virtualMidiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
+    csoundFlushCircularBuffer(csound, midiBuffer);
     ud->csound = csound;
+    // The MIDI writers see the buffers only once the instance they belong to is named.
+    std::lock_guard<std::mutex> midiLock(ud->midiMutex);
+    ud->midiBuffer = midiBuffer;
+    ud->virtualMidiBuffer = virtualMidiBuffer;
     return csound;
 }
 
@@ -436,8 +472,13 @@ int CsoundEngine::runCsound()
     ud->sampleRate = static_cast<int>(csoundGetSr(csound));
     ud->numChnls = csoundGetChannels(csound, 0);
     ud->ksmps = static_cast<long>(csoundGetKsmps(csound));
-    if (ud->enableWidgets)
+    if (ud->enableWidgets) {
         setupChannels();
+    } else {
+        // Widgets switched on later in this run exchange nothing rather than the channels
+        // of an earlier run (whose names would create channels in this instance).
+        clearChannelLists();
+    }
     // Sized before the performance thread writes into it.
     ud->audioOutputBuffer.allocate(ud->numChnls * 2048);
     if (!html) {
@@ -506,11 +547,10 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     CSOUND *csound = nullptr;
     {
         QMutexLocker locker(&destroyMutex);
+        forgetMidiBuffers();
         csound = ud->csound;
         ud->perfThread = nullptr;
         ud->csound = nullptr;
-        ud->midiBuffer = nullptr;
-        ud->virtualMidiBuffer = nullptr;
     }
     m_recorder.stop(); // the given-up thread's later pushes are ignored
     handToReaper(thread, csound);
@@ -529,10 +569,9 @@ void CsoundEngine::cleanupCsound()
         return;
     }
     QMutexLocker locker(&destroyMutex);
-    // The MIDI input thread writes the circular buffers under destroyMutex; they go with
-    // the instance.
-    ud->midiBuffer = nullptr;
-    ud->virtualMidiBuffer = nullptr;
+    // The circular buffers go with the instance: no MIDI write may reach them once the
+    // reset has begun.
+    forgetMidiBuffers();
     csoundSetIsGraphable(csound, 0);
     csoundSetMakeGraphCallback(csound, nullptr);
     csoundSetDrawGraphCallback(csound, nullptr);
@@ -543,6 +582,13 @@ void CsoundEngine::cleanupCsound()
     flushQueues();
     destroyInstance(csound);
     ud->csound = nullptr;
+}
+
+void CsoundEngine::forgetMidiBuffers()
+{
+    std::lock_guard<std::mutex> lock(ud->midiMutex);
+    ud->midiBuffer = nullptr;
+    ud->virtualMidiBuffer = nullptr;
 }
 
 void CsoundEngine::handToReaper(CsoundPerformanceThread *thread, CSOUND *csound)
@@ -674,6 +720,8 @@ void CsoundEngine::dispatchOnce()
             moveCsoundMessages(csound, messageQueue);
         }
     }
+    // An output string channel that outgrew the performance thread's buffer.
+    growStringBuffer();
     // 3. Hand at most consoleBufferSize messages on to the consoles (deliverMessages emits
     // them on the GUI thread).
     QMutexLocker messages(&messageMutex);
@@ -801,44 +849,75 @@ void CsoundEngine::csThread(void *data)
 
 void CsoundEngine::writeWidgetValues(CsoundUserData *ud)
 {
-    // Performance thread.
+    // Performance thread. Only changed values reach the panel (whose widgetsMutex
+    // setValue takes); the channel names were encoded by setupChannels.
     CSOUND *csound = ud->csound;
-    for (int i = 0; i < ud->outputChannelNames.size(); ++i) {
-        const QString &name = ud->outputChannelNames[i];
-        if (name.isEmpty())
+    for (int i = 0; i < ud->outputChannelKeys.size(); ++i) {
+        const QByteArray &key = ud->outputChannelKeys[i];
+        if (key.isEmpty())
             continue;
         MYFLT *pointer = nullptr;
-        if (csoundGetChannelPtr(csound, &pointer, name.toLocal8Bit().constData(),
+        if (csoundGetChannelPtr(csound, &pointer, key.constData(),
                                 CSOUND_CONTROL_CHANNEL | CSOUND_OUTPUT_CHANNEL)
-            == 0) {
-            const double value = *pointer;
-            if (ud->previousOutputValues[i] != QVariant(value)) {
-                ud->wl->setValue(name, value);
-                ud->previousOutputValues[i] = value;
-            }
+            != CSOUND_SUCCESS)
+            continue;
+        const double value = *pointer;
+        if (ud->previousOutputValues[i].toDouble() != value) {
+            ud->wl->setValue(ud->outputChannelNames[i], value);
+            ud->previousOutputValues[i] = value;
         }
     }
-    for (int i = 0; i < ud->outputStringChannelNames.size(); ++i) {
-        const QString &name = ud->outputStringChannelNames[i];
-        if (name.isEmpty())
+    if (ud->outputStringChannelKeys.isEmpty())
+        return;
+    // The dispatcher may be growing the buffer: the strings wait for the next cycle.
+    std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
+    if (!bufferLock.owns_lock())
+        return;
+    char *buffer = ud->stringBuffer.data();
+    const int capacity = static_cast<int>(ud->stringBuffer.size());
+    for (int i = 0; i < ud->outputStringChannelKeys.size(); ++i) {
+        const QByteArray &key = ud->outputStringChannelKeys[i];
+        if (key.isEmpty())
             continue;
         MYFLT *pointer = nullptr;
-        const QByteArray channel = name.toLocal8Bit();
-        if (csoundGetChannelPtr(csound, &pointer, channel.constData(),
+        if (csoundGetChannelPtr(csound, &pointer, key.constData(),
                                 CSOUND_STRING_CHANNEL | CSOUND_OUTPUT_CHANNEL)
-            == 0) {
-            // Never more than the buffer: a longer text is cut.
-            char buffer[2048];
-            const int size = csoundGetChannelDatasize(csound, channel.constData());
-            if (size <= 0 || size > static_cast<int>(sizeof(buffer)))
-                continue;
-            csoundGetStringChannel(csound, channel.constData(), buffer);
-            buffer[sizeof(buffer) - 1] = '\0';
-            const QString text = QString::fromUtf8(buffer);
-            if (ud->previousStringValues[i] != QVariant(text)) {
-                ud->wl->setValue(name, text);
-                ud->previousStringValues[i] = text;
+            != CSOUND_SUCCESS)
+            continue;
+        // Copied under the channel's own lock, bounded by both the channel's allocation
+        // and our buffer: another host thread may set the channel meanwhile.
+        const auto *channel = reinterpret_cast<const ChannelString *>(pointer);
+        int *channelLock = csoundGetChannelLock(csound, key.constData());
+        if (channelLock)
+            csoundSpinLock(channelLock);
+        int length = 0;
+        bool fits = true;
+        if (channel->data && channel->size > 0) {
+            length = static_cast<int>(strnlen(channel->data, static_cast<size_t>(channel->size)));
+            fits = length < capacity;
+            if (fits)
+                std::memcpy(buffer, channel->data, static_cast<size_t>(length));
+        }
+        if (channelLock)
+            csoundSpinUnLock(channelLock);
+        if (!fits) {
+            // Grown by the dispatcher; this channel is read again once it is.
+            int wanted = ud->stringBufferWanted.load();
+            while (wanted < length + 1
+                   && !ud->stringBufferWanted.compare_exchange_weak(wanted, length + 1)) {
             }
+            continue;
+        }
+        buffer[length] = '\0';
+        const QByteArray &previous = ud->previousStringBytes[i];
+        if (previous.size() == length
+            && std::memcmp(previous.constData(), buffer, static_cast<size_t>(length)) == 0)
+            continue; // unchanged since the last cycle: nothing is built
+        ud->previousStringBytes[i] = QByteArray(buffer, length);
+        const QString text = QString::fromUtf8(buffer, length);
+        if (ud->previousStringValues[i].toString() != text) {
+            ud->wl->setValue(ud->outputStringChannelNames[i], text);
+            ud->previousStringValues[i] = text;
         }
     }
 }
@@ -874,12 +953,10 @@ void CsoundEngine::setupChannels()
 {
     CSOUND *csound = ud->csound;
     WidgetLayout *wl = ud->wl;
-    ud->outputChannelNames.clear();
-    ud->outputStringChannelNames.clear();
-    ud->previousOutputValues.clear();
-    ud->previousStringValues.clear();
+    clearChannelLists();
     if (!csound || !wl)
         return;
+    int stringSize = minimumStringBuffer;
     csoundSetInputChannelCallback(csound, &CsoundEngine::inputValueCallback);
     csoundSetOutputChannelCallback(csound, &CsoundEngine::outputValueCallback);
     controlChannelInfo_t *list = nullptr;
@@ -912,6 +989,9 @@ void CsoundEngine::setupChannels()
         if (type & CSOUND_OUTPUT_CHANNEL) {
             if (kind == CSOUND_STRING_CHANNEL) {
                 ud->outputStringChannelNames.append(name);
+                ud->outputStringChannelKeys.append(QByteArray(list[i].name));
+                ud->previousStringBytes.append(QByteArray());
+                stringSize = std::max(stringSize, csoundGetChannelDatasize(csound, list[i].name));
                 ud->previousStringValues.append(QString());
                 for (VornWidget *widget : widgets) {
                     if (widget->getChannelName() == name)
@@ -919,6 +999,7 @@ void CsoundEngine::setupChannels()
                 }
             } else if (kind == CSOUND_CONTROL_CHANNEL) {
                 ud->outputChannelNames.append(name);
+                ud->outputChannelKeys.append(QByteArray(list[i].name));
                 ud->previousOutputValues.append(0.0);
                 for (VornWidget *widget : widgets) {
                     if (widget->getChannelName() == name)
@@ -931,16 +1012,55 @@ void CsoundEngine::setupChannels()
     }
     if (list)
         csoundDeleteChannelList(csound, list);
+    {
+        // The performance thread does not exist yet; the lock keeps the rule simple.
+        std::lock_guard<std::mutex> bufferLock(ud->stringBufferMutex);
+        ud->stringBuffer.assign(static_cast<size_t>(stringSize), '\0');
+    }
     for (VornWidget *widget : widgets) {
         const QString name = widget->getChannelName();
         if (!name.startsWith(QLatin1String("_Browse")))
             continue;
+        const QByteArray key = name.toLocal8Bit();
         MYFLT *pointer = nullptr;
-        csoundGetChannelPtr(csound, &pointer, name.toLocal8Bit().constData(),
+        csoundGetChannelPtr(csound, &pointer, key.constData(),
                             CSOUND_STRING_CHANNEL | CSOUND_INPUT_CHANNEL | CSOUND_OUTPUT_CHANNEL);
+        // Set now as well, so that the chosen file is there before the first cycle even if
+        // the panel holds its store then; the first cycle sends it again.
+        QByteArray text = widget->getStringValue().toLocal8Bit();
+        csoundSetStringChannel(csound, key.constData(), text.data());
         QMutexLocker locker(&wl->stringValuesMutex);
         wl->newStringValues.insert(name, widget->getStringValue());
     }
+}
+
+void CsoundEngine::clearChannelLists()
+{
+    ud->outputChannelNames.clear();
+    ud->outputStringChannelNames.clear();
+    ud->previousOutputValues.clear();
+    ud->previousStringValues.clear();
+    ud->outputChannelKeys.clear();
+    ud->outputStringChannelKeys.clear();
+    ud->previousStringBytes.clear();
+    ud->stringBufferWanted = 0;
+}
+
+void CsoundEngine::growStringBuffer()
+{
+    // Dispatcher thread: a channel outgrew the output string buffer.
+    const int wanted = ud->stringBufferWanted.load();
+    if (wanted <= 0)
+        return;
+    std::lock_guard<std::mutex> bufferLock(ud->stringBufferMutex);
+    if (wanted > static_cast<int>(ud->stringBuffer.size())) {
+        // Doubled past the request, so that a text that keeps growing is not read late
+        // every time.
+        ud->stringBuffer.assign(static_cast<size_t>(wanted) * 2, '\0');
+    }
+    // A larger request made meanwhile stays for the next pass.
+    int served = wanted;
+    ud->stringBufferWanted.compare_exchange_strong(served, 0);
 }
 
 void CsoundEngine::passOutString(QString name, QString text)
@@ -985,12 +1105,14 @@ void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, v
     const QByteArray kind = channelKind(channelType);
     const QString name = QString::fromUtf8(channelName);
     if (kind == "s") {
+        // value is invalue's own string (invalueStringSize bytes): the copy fits both it and
+        // the channel, and a cut never splits a character.
         const QByteArray text = ud->wl->getStringForChannel(name).toLocal8Bit();
-        const int size = csoundGetChannelDatasize(csound, channelName);
+        const int size = std::min(csoundGetChannelDatasize(csound, channelName),
+                                  invalueStringSize);
         char *target = static_cast<char *>(value);
-        if (size <= 0)
-            return;
-        const int length = std::min(static_cast<int>(text.size()), size - 1);
+        const int length =
+            size > 0 ? utf8Prefix(text.constData(), static_cast<int>(text.size()), size - 1) : 0;
         std::memcpy(target, text.constData(), static_cast<size_t>(length));
         target[length] = '\0';
     } else if (kind == "k") {
@@ -1034,15 +1156,23 @@ void CsoundEngine::queueEvent(QString eventLine, int delay)
 
 void CsoundEngine::processEventQueue()
 {
-    // Performance thread. The lines were converted when queued: nothing is allocated here
-    // but what InputMessage needs.
-    QMutexLocker locker(&eventMutex);
+    // Performance thread. eventMutex is only tried: while the GUI is queueing a line, the
+    // whole queue waits for the next cycle. The lines were converted when queued and go out
+    // oldest first, so an "f" row reaches Csound before the "i" rows queued after it. The
+    // thread pointer is read without perfMutex: it cannot change during this callback (a
+    // stop joins this very thread before it clears the pointer).
+    std::unique_lock<QMutex> lock(eventMutex, std::try_to_lock);
+    if (!lock.owns_lock() || eventQueueSize == 0)
+        return;
     CsoundPerformanceThread *thread = ud->perfThread;
-    while (eventQueueSize > 0) {
-        --eventQueueSize;
+    for (int i = 0; i < eventQueueSize; ++i) {
         if (thread)
-            thread->InputMessage(eventQueue[eventQueueSize].constData());
+            thread->InputMessage(eventQueue[i].constData());
+        else
+            qCDebug(lcEngineRealtime) << "processEventQueue:"
+                                      << "WARNING: ud->perfThread is NULL";
     }
+    eventQueueSize = 0;
 }
 
 void CsoundEngine::evaluate(QString code)
@@ -1153,8 +1283,8 @@ int CsoundEngine::popKeyReleaseEvent()
 
 int CsoundEngine::keyEventCallback(void *userData, void *p, unsigned int type)
 {
-    // Performance thread. keyMutex is only tried; a pending key waits for a later call.
-    // No debug lines here: this thread does no I/O.
+    // Performance thread. keyMutex is only tried; a key pending behind a busy lock waits for
+    // a later call, and *p stays untouched while nothing is taken.
     if (type != CSOUND_CALLBACK_KBD_EVENT && type != CSOUND_CALLBACK_KBD_TEXT)
         return 1;
     auto *ud = static_cast<CsoundUserData *>(userData);
@@ -1163,35 +1293,44 @@ int CsoundEngine::keyEventCallback(void *userData, void *p, unsigned int type)
     const int pressed = engine->popKeyPressEvent();
     if (pressed >= 0) {
         *value = pressed;
+        qCDebug(lcEngineRealtime) << "Pressed: " << pressed;
         return 0;
     }
     if (type == CSOUND_CALLBACK_KBD_TEXT)
         return 0;
     const int released = engine->popKeyReleaseEvent();
-    if (released >= 0)
+    if (released >= 0) {
         *value = released | 0x10000;
+        qCDebug(lcEngineRealtime) << "Released: " << released;
+    }
     return 0;
 }
 
 void CsoundEngine::queueMidiIn(std::vector<unsigned char> *message)
 {
-    // MIDI input thread. The buffers go with their instance under destroyMutex.
-    if (!message || message->empty())
-        return;
-    QMutexLocker locker(&destroyMutex);
-    if (ud->midiBuffer.load() && ud->csound.load())
-        csoundWriteCircularBuffer(ud->csound, ud->midiBuffer, message->data(),
-                                  static_cast<int>(message->size()));
+    // MIDI input thread.
+    if (message)
+        writeMidiBytes(ud->midiBuffer, message->data(), message->size());
 }
 
 void CsoundEngine::queueVirtualMidiIn(std::vector<unsigned char> &message)
 {
-    if (message.empty())
+    writeMidiBytes(ud->virtualMidiBuffer, message.data(), message.size());
+}
+
+void CsoundEngine::writeMidiBytes(std::atomic<void *> &buffer, const unsigned char *bytes,
+                                  std::size_t size)
+{
+    // midiMutex is held only for the copy into Csound's buffer; the clean-up clears the
+    // buffer pointers under it before the instance is reset, so a buffer seen here is alive.
+    if (!bytes || size == 0)
         return;
-    QMutexLocker locker(&destroyMutex);
-    if (ud->virtualMidiBuffer.load() && ud->csound.load())
-        csoundWriteCircularBuffer(ud->csound, ud->virtualMidiBuffer, message.data(),
-                                  static_cast<int>(message.size()));
+    std::lock_guard<std::mutex> lock(ud->midiMutex);
+    void *target = buffer.load();
+    CSOUND *csound = ud->csound.load();
+    if (!target || !csound)
+        return; // no instance: the bytes are dropped
+    csoundWriteCircularBuffer(csound, target, bytes, static_cast<int>(size));
 }
 
 int CsoundEngine::midiInOpenCb(CSOUND *csound, void **userData, const char *devName)

@@ -7,8 +7,10 @@
 // destroyMutex  creating, swapping and destroying an instance; the dispatcher holds it
 //               around "read the instance, drain its messages" (and the mouse values).
 // messageMutex  messageQueue and consoleBufferSize.
-// eventMutex    eventQueue and eventQueueSize.
+// eventMutex    eventQueue and eventQueueSize; only try-locked on the performance thread.
 // keyMutex      the two key buffers; only try-locked on the performance thread.
+// The run record's midiMutex (the MIDI circular buffers) is a leaf: held only to copy one
+// message into Csound's buffer or to clear the buffer pointers, never around another lock.
 // Nothing on Csound's performance thread waits for perfMutex (a stop holds it while it
 // waits for that thread), and the dispatcher only ever try-locks perfMutex.
 
@@ -25,7 +27,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -99,7 +103,8 @@ public:
     /// Oldest queued key press / release, or -1 when none or keyMutex is busy. Any thread.
     int popKeyPressEvent();
     int popKeyReleaseEvent();
-    /// Performance thread, every control cycle: sends the queued score lines.
+    /// Performance thread, every control cycle: sends the queued score lines, oldest first.
+    /// Never waits: while the GUI holds eventMutex the lines wait for the next cycle.
     void processEventQueue();
     /// MIDI input thread: one message for Csound's MIDI input (dropped without a run).
     void queueMidiIn(std::vector<unsigned char> *message);
@@ -153,7 +158,8 @@ public slots:
     int startRecording(int format, QString filename);
     void stopRecording();
     void setFlags(PerfFlags flags);
-    /// Queues a score line for the next control cycle; delay is not used.
+    /// Queues a score line for the next control cycle (at most 4096 wait; lines queued in
+    /// one cycle reach Csound in their order); delay is not used.
     void queueEvent(QString eventLine, int delay = 0);
     /// Compiles orchestra code into the running instance.
     void evaluate(QString code);
@@ -174,6 +180,9 @@ signals:
     void breakpointReached();
 
 private:
+    friend class TestCsoundEngine; // holds keyMutex and eventMutex to show the try-locks
+    friend class TestCsoundEngineLive;
+
     // Stops the run while perfMutex is held by `lock`; releases it before stopSignal.
     void stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord);
     // Joins an ended run and destroys any instance left (failed, html, ended). perfMutex held.
@@ -182,6 +191,10 @@ private:
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).
     void drainMessages(CSOUND_ *csound);
+    // Empties the output channel lists and caches. GUI thread, before a performance thread.
+    void clearChannelLists();
+    // Dispatcher thread: grows the output string buffer to what the performance thread asked.
+    void growStringBuffer();
     // One dispatcher pass (dispatcher thread).
     void dispatchOnce();
     // GUI thread, every refresh period: emits the messages the dispatcher handed on, then
@@ -189,6 +202,11 @@ private:
     void deliverMessages();
     // stopSignal now on the GUI thread; from another thread through deliverMessages.
     void announceStop();
+    // Clears both MIDI buffer pointers under midiMutex (before the instance is reset).
+    void forgetMidiBuffers();
+    // Copies one message into a MIDI circular buffer of the current instance, or drops it.
+    void writeMidiBytes(std::atomic<void *> &buffer, const unsigned char *bytes,
+                        std::size_t size);
     // Takes over a performance thread that did not stop, and its instance.
     void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
     void reaperLoop();

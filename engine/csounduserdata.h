@@ -8,8 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QByteArray>
+
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 class CsoundEngine;
 class CsoundPerformanceThread;
@@ -49,9 +53,25 @@ struct CsoundUserData
     QStringList outputStringChannelNames;
     QList<QVariant> previousOutputValues;
     QList<QVariant> previousStringValues;
+    /// The same channel names in the local 8-bit encoding, made once by setupChannels so
+    /// that the performance thread encodes nothing.
+    QList<QByteArray> outputChannelKeys;
+    QList<QByteArray> outputStringChannelKeys;
+    /// Per output string channel: the bytes read in the last cycle (only a change of them
+    /// builds a text for the panel).
+    QList<QByteArray> previousStringBytes;
+    /// Where the performance thread copies output string channels. Sized by setupChannels
+    /// from the channels' data sizes and grown by the dispatcher when a channel outgrows it
+    /// (stringBufferWanted); the performance thread only try-locks stringBufferMutex.
+    std::vector<char> stringBuffer;
+    std::mutex stringBufferMutex;
+    std::atomic<int> stringBufferWanted{0};
     QString outputFileName;
     /// Csound circular buffers of the current instance: bytes from the MIDI ports and from
-    /// the virtual keyboard. Set and cleared with the instance under destroyMutex.
+    /// the virtual keyboard. Written (by queueMidiIn / queueVirtualMidiIn) and cleared
+    /// (before the instance is reset) only under midiMutex; a write that finds null drops
+    /// its bytes.
     std::atomic<void *> midiBuffer{nullptr};
     std::atomic<void *> virtualMidiBuffer{nullptr};
+    std::mutex midiMutex;
 };

@@ -41,6 +41,7 @@
 #include <QThread>
 #include <QUuid>
 #include <QWriteLocker>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 #include <mutex>
@@ -56,29 +57,13 @@ constexpr int MidiRingSize = 128;
 constexpr int MaxPanelCoordinate = 4096; // panel positions and sizes are below this
 const QColor DefaultLineEditBackground(240, 240, 240);
 
-// Character data of the panel's own elements, escaped as the stream writer escapes widgets.
-QString escapedText(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('&'))
-            escaped += QLatin1String("&amp;");
-        else if (c == QLatin1Char('<'))
-            escaped += QLatin1String("&lt;");
-        else if (c == QLatin1Char('>'))
-            escaped += QLatin1String("&gt;");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
+// One panel element on its own line, its text escaped by the same writer as the widgets'.
 QString panelElement(const char *name, const QString &text)
 {
-    const QString tag = QLatin1String(name);
-    return QLatin1Char('<') + tag + QLatin1Char('>') + escapedText(text) + QLatin1String("</")
-           + tag + QLatin1String(">\n");
+    QString element;
+    QXmlStreamWriter writer(&element);
+    writer.writeTextElement(QLatin1String(name), text);
+    return element + QLatin1Char('\n');
 }
 
 // The text of an element as the reader takes it: its first child node's value.
@@ -106,6 +91,14 @@ bool mouseChannelValue(const QString &name, const int values[6], double *value)
     return false;
 }
 
+// Dark text on a light window.
+bool isLightTheme()
+{
+    const QPalette palette = QApplication::palette();
+    return palette.color(QPalette::Active, QPalette::Text).lightness()
+           < palette.color(QPalette::Active, QPalette::Window).lightness();
+}
+
 int relativeMouse(int value)
 {
     return value >= 0 && value < MaxPanelCoordinate ? value : 0;
@@ -119,15 +112,12 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_rubberBand->hide();
 
-    const QPalette palette = QApplication::palette();
-    const bool lightTheme = palette.color(QPalette::Active, QPalette::Text).lightness()
-                            < palette.color(QPalette::Active, QPalette::Window).lightness();
     createActions();
 
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setWindowTitle(tr("Widgets"));
-    setBackground(true, lightTheme ? QColor(240, 240, 240) : QColor(53, 53, 53));
+    setBackground(true, isLightTheme() ? QColor(240, 240, 240) : QColor(53, 53, 53));
 
     // The tick is a member timer on the GUI thread: stopping it in the destructor is all
     // the shutdown it needs.
@@ -148,11 +138,8 @@ WidgetLayout::~WidgetLayout()
 
 void WidgetLayout::createActions()
 {
-    const QPalette palette = QApplication::palette();
-    const bool lightTheme = palette.color(QPalette::Active, QPalette::Text).lightness()
-                            < palette.color(QPalette::Active, QPalette::Window).lightness();
-    const QString iconFolder = lightTheme ? QStringLiteral(":/themes/breeze/")
-                                          : QStringLiteral(":/themes/breeze-dark/");
+    const QString iconFolder = isLightTheme() ? QStringLiteral(":/themes/breeze/")
+                                              : QStringLiteral(":/themes/breeze-dark/");
     struct ActionRow
     {
         const char *text;
@@ -213,18 +200,21 @@ void WidgetLayout::createActions()
     // The slots that exist so far; the editing commands are wired as they come.
     connect(byName.value(QStringLiteral("cut")), &QAction::triggered, this, &WidgetLayout::cut);
     connect(byName.value(QStringLiteral("copy")), &QAction::triggered, this, &WidgetLayout::copy);
-    connect(byName.value(QStringLiteral("paste")), &QAction::triggered, this,
-            &WidgetLayout::paste);
+    connect(byName.value(QStringLiteral("paste")), &QAction::triggered, this, &WidgetLayout::paste);
     connect(byName.value(QStringLiteral("clearWidgets")), &QAction::triggered, this,
             &WidgetLayout::clearWidgets);
     connect(byName.value(QStringLiteral("duplicate")), &QAction::triggered, this,
             &WidgetLayout::duplicate);
 
+    // The widget menu's edit part; null stands for a separator.
+    // clang-format off
     static const char *const editOrder[] = {
-        "alignLeft", "alignRight",           "alignTop",           "alignBottom", nullptr,
-        "alignCenterHorizontal", "alignCenterVertical", nullptr, "sendToBack",
-        "sendToFront", nullptr,  "distributeHorizontal", "distributeVertical",  nullptr,
-        "copy",        "paste",  "cut",                  "deleteSelected",      "duplicate"};
+        "alignLeft", "alignRight", "alignTop", "alignBottom", nullptr,
+        "alignCenterHorizontal", "alignCenterVertical", nullptr,
+        "sendToBack", "sendToFront", nullptr,
+        "distributeHorizontal", "distributeVertical", nullptr,
+        "copy", "paste", "cut", "deleteSelected", "duplicate"};
+    // clang-format on
     for (const char *name : editOrder)
         m_editActions.append(name ? byName.value(QLatin1String(name)) : nullptr);
     for (const char *name : {"savePreset", "newPreset", "loadPreset"})
@@ -505,8 +495,7 @@ int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
             value = text.toInt() + (offset ? 20 : 0);
         } else if (name == QLatin1String("width") || name == QLatin1String("height")
                    || name == QLatin1String("fontsize") || name == QLatin1String("precision")
-                   || name == QLatin1String("borderwidth")
-                   || name == QLatin1String("borderradius")
+                   || name == QLatin1String("borderwidth") || name == QLatin1String("borderradius")
                    || name == QLatin1String("selectedIndex")) {
             value = text.toInt();
         } else if (name == QLatin1String("midichan")) {
@@ -594,8 +583,8 @@ QString WidgetLayout::getWidgetsText()
                << panelElement("y", QString::number(m_outerY))
                << panelElement("width", QString::number(m_outerWidth))
                << panelElement("height", QString::number(m_outerHeight))
-               << panelElement("visible", m_panelVisible ? QStringLiteral("true")
-                                                         : QStringLiteral("false"))
+               << panelElement("visible",
+                               m_panelVisible ? QStringLiteral("true") : QStringLiteral("false"))
                << panelElement("uuid", m_panelUuid);
         const bool background = property("TNLT_bg").toBool();
         const QColor colour = property("TNLT_bgcolor").value<QColor>();
@@ -861,15 +850,13 @@ void WidgetLayout::refreshWidgets()
         }
     }
 
-    const int mouse[6] = {m_mouseX,
-                          m_mouseY,
-                          relativeMouse(m_mouseRelX),
-                          relativeMouse(m_mouseRelY),
-                          m_mouseBut1,
-                          m_mouseBut2};
+    const int mouse[6] = {
+        m_mouseX,    m_mouseY,   relativeMouse(m_mouseRelX), relativeMouse(m_mouseRelY),
+        m_mouseBut1, m_mouseBut2};
     const QLatin1String mousePrefix("_Mouse");
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
+        widget->applyPendingMessages(); // property messages sent from the performance thread
         if (widget->isValueChanged() || widget->isValue2Changed())
             widget->refreshWidget();
         double value = 0.0;
@@ -947,8 +934,7 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
                 else
                     loadPreset(number);
             },
-            QThread::currentThread() == thread() ? Qt::DirectConnection
-                                                 : Qt::QueuedConnection);
+            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
     }
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     const QString channel = slash < 0 ? name : name.left(slash);
@@ -1105,8 +1091,7 @@ void WidgetLayout::loadXmlPresets(QString text)
 
 QString WidgetLayout::getPresetsText()
 {
-    return m_presetsText.isEmpty() ? QStringLiteral("<bsbPresets>\n</bsbPresets>")
-                                   : m_presetsText;
+    return m_presetsText.isEmpty() ? QStringLiteral("<bsbPresets>\n</bsbPresets>") : m_presetsText;
 }
 
 void WidgetLayout::loadPreset(int number)
@@ -1352,20 +1337,62 @@ bool WidgetLayout::destroyWidget(QString id)
 }
 
 // The kinds of widget come with the panel's creation commands; until then nothing is created.
-QString WidgetLayout::createNewLabel(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewDisplay(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewScrollNumber(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewLineEdit(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewSpinBox(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewSlider(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewButton(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewKnob(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewCheckBox(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewMenu(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewMeter(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewConsole(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewGraph(int, int, QString) { return QString(); }
-QString WidgetLayout::createNewScope(int, int, QString) { return QString(); }
+QString WidgetLayout::createNewLabel(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewDisplay(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewScrollNumber(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewLineEdit(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewSpinBox(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewSlider(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewButton(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewKnob(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewCheckBox(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewMenu(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewMeter(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewConsole(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewGraph(int, int, QString)
+{
+    return QString();
+}
+QString WidgetLayout::createNewScope(int, int, QString)
+{
+    return QString();
+}
 
 // ---------------------------------------------------------------------------------------
 // Engine displays

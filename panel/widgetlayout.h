@@ -156,10 +156,10 @@ public:
     QString createNewScope(int x, int y, QString channel);
 
     // Graphs (Csound's graph callbacks: GUI thread at compile, performance thread after).
-    void appendCurve(windat_ *windat);
-    void updateCurve(windat_ *windat);
-    void killCurve(windat_ *windat);
-    int killCurves(CSOUND_ *csound);
+    virtual void appendCurve(windat_ *windat);
+    virtual void updateCurve(windat_ *windat);
+    virtual void killCurve(windat_ *windat);
+    virtual int killCurves(CSOUND_ *csound);
     /// Discards waiting curves and graph updates (try-locks layoutMutex for 200 ms).
     void flushGraphBuffer();
     void clearGraphs();
@@ -285,11 +285,11 @@ private:
     void storeMouse(QMouseEvent *event);
     void forgetLoadedText() { m_keepLoadedText = false; }
 
-    QList<VornWidget *> m_widgets;           // widgetsMutex
-    int m_widgetCount = 0;                   // widgetsMutex
-    QList<VornConsole *> m_consoles;         // GUI thread
-    QList<VornGraph *> m_graphs;             // GUI thread
-    QList<VornScope *> m_scopes;             // GUI thread
+    QList<VornWidget *> m_widgets;                     // widgetsMutex
+    int m_widgetCount = 0;                             // widgetsMutex
+    QList<VornConsole *> m_consoles;                   // GUI thread
+    QList<VornGraph *> m_graphs;                       // GUI thread
+    QList<VornScope *> m_scopes;                       // GUI thread
     QList<RegisteredController> registeredControllers; // GUI thread
 
     QTimer m_refreshTimer;

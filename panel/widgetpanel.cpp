@@ -18,12 +18,17 @@ WidgetPanel::~WidgetPanel()
         m_scrollArea->takeWidget();
 }
 
+WidgetLayout *WidgetPanel::widgetLayout() const
+{
+    return qobject_cast<WidgetLayout *>(m_panel.data());
+}
+
 void WidgetPanel::addWidgetLayout(WidgetLayout *panel)
 {
     if (!panel)
         return;
-    if (m_panel && m_panel != panel)
-        takeWidgetLayout(m_panel->getOuterGeometry());
+    if (WidgetLayout *old = widgetLayout(); old && old != panel)
+        takeWidgetLayout(old->getOuterGeometry());
     const QRect stored = panel->getOuterGeometry();
     auto *scrollArea = new QScrollArea(this);
     scrollArea->setWidgetResizable(true);
@@ -42,9 +47,9 @@ void WidgetPanel::addWidgetLayout(WidgetLayout *panel)
 
 WidgetLayout *WidgetPanel::takeWidgetLayout(QRect outerGeometry)
 {
-    if (!m_panel || !m_scrollArea)
+    WidgetLayout *panel = widgetLayout();
+    if (!panel || !m_scrollArea)
         return nullptr;
-    WidgetLayout *panel = m_panel;
     m_scrollArea->takeWidget();
     panel->setParent(nullptr);
     panel->hide();

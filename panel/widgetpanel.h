@@ -24,7 +24,7 @@ public:
     /// not contained. Null when the dock is empty.
     WidgetLayout *takeWidgetLayout(QRect outerGeometry);
     /// The panel shown, or null.
-    WidgetLayout *widgetLayout() const { return m_panel; }
+    WidgetLayout *widgetLayout() const;
 
 public slots:
     /// Shows and raises the dock (true) or hides it (false).
@@ -38,6 +38,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QPointer<WidgetLayout> m_panel;
+    QPointer<QWidget> m_panel; // a WidgetLayout
     QScrollArea *m_scrollArea = nullptr;
 };

@@ -21,8 +21,7 @@ DotGenerator::DotGenerator(QString fileName, QString orchestraText, OpEntryParse
     : m_fileName(std::move(fileName))
     , m_orchestraText(std::move(orchestraText))
     , m_opcodes(opcodes)
-{
-}
+{}
 
 QString DotGenerator::getDotText()
 {

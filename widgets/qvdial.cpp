@@ -5,9 +5,9 @@
 #include <QDebug>
 #include <QFont>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -49,7 +49,8 @@ void QVdial::mousePressEvent(QMouseEvent *event)
         event->ignore(); // a right click reaches the knob's menu
         return;
     }
-    pressPosition = event->position().toPoint(); // halves away from zero
+    const QPointF at = event->position(); // rounded with halves away from zero
+    pressPosition = QPoint(clampedInt(std::round(at.x())), clampedInt(std::round(at.y())));
     dragging = true;
     pressValue = value();
     dragSpeed = (event->modifiers() & Qt::AltModifier) ? 0.25 : 1.0;
@@ -144,6 +145,19 @@ void QVdial::drawKnob(QPainter &painter, int border, const QColor &fill, const Q
     }
 }
 
+int QVdial::valueTextSize(double half, int border, const QString &text, bool decimalsShown,
+                          double value)
+{
+    // The weighted length counts a decimal point and a minus sign as less than a digit.
+    double length = text.size();
+    if (decimalsShown)
+        length -= 0.4;
+    if (value < 0)
+        length -= 0.5;
+    length = std::max(length, 4.0);
+    return clampedInt((half - border) * 1.6 / length);
+}
+
 void QVdial::drawValueText(QPainter &painter)
 {
     const double half = std::min(width(), height()) * 0.5;
@@ -154,13 +168,7 @@ void QVdial::drawValueText(QPainter &painter)
     const double shown = valueMinimum + (valueMaximum - valueMinimum) * fraction;
     const int places = integerMode ? 0 : decimals;
     const QString text = QString::number(shown, 'f', places);
-    double length = text.size();
-    if (places > 0)
-        length -= 0.4;
-    if (shown < 0)
-        length -= 0.5;
-    length = std::max(length, 4.0);
-    const int size = clampedInt((half - borderWidth) * 1.6 / length);
+    const int size = valueTextSize(half, borderWidth, text, places > 0, shown);
     if (size <= 5)
         return;
     QFont font(QStringLiteral("Helvetica"));

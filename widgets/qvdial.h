@@ -27,6 +27,10 @@ public:
     /// The point at angle degrees (counter-clockwise from three o'clock) on the ellipse
     /// inscribed in rect.
     static QPointF find_ellipse_coords(const QRectF &rect, double angle);
+    /// Point size of the value text for a knob of half its short side, a border width and
+    /// the text of value; 5 or less draws no text.
+    static int valueTextSize(double half, int border, const QString &text, bool decimalsShown,
+                             double value);
 
     bool dragging = false;
     QPoint pressPosition;

@@ -48,6 +48,13 @@ QIcon squareIcon(const QColor &colour)
     return QIcon(pixmap);
 }
 
+// A caption is shown as written: "&" would otherwise mark a keyboard mnemonic.
+QString shownCaption(const QString &text)
+{
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -151,7 +158,7 @@ bool VornButton::acceptsMidi()
 
 QString VornButton::getWidgetLine()
 {
-    QString caption = m_button->text();
+    QString caption = m_button->text().replace(QLatin1String("&&"), QLatin1String("&"));
     caption.replace(QLatin1Char('\n'), kLineBreakMark);
     caption.replace(QLatin1Char('\r'), kLineBreakMark);
     const auto quoted = [](const QString &text) {
@@ -312,7 +319,7 @@ void VornButton::applyInternalProperties()
         } else {
             qDebug() << "Button: fontsize invalid / not present. Setting to default";
         }
-        m_button->setText(property("TNLT_text").toString());
+        m_button->setText(shownCaption(property("TNLT_text").toString()));
     } else if (type == QLatin1String("pictevent") || type == QLatin1String("pictvalue")
                || type == QLatin1String("pict")) {
         qDebug() << "///////////////////////////";
@@ -426,7 +433,7 @@ void VornButton::applyProperties()
 void VornButton::setText(QString text)
 {
     setProperty("TNLT_text", text);
-    m_button->setText(text);
+    m_button->setText(shownCaption(text));
 }
 
 void VornButton::buttonPressed()

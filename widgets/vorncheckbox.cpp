@@ -94,14 +94,19 @@ QString VornCheckBox::getWidgetType()
 
 void VornCheckBox::refreshWidget()
 {
+    m_valueChanged = false;
+    m_value2Changed = false;
+    showValue();
+}
+
+void VornCheckBox::showValue()
+{
     const bool checked = currentValue.load() != 0;
     {
         const QSignalBlocker blocker(m_checkBox);
         m_checkBox->setChecked(checked);
     }
     setProperty("TNLT_selected", checked);
-    m_valueChanged = false;
-    m_value2Changed = false;
 }
 
 void VornCheckBox::applyInternalProperties()
@@ -109,8 +114,11 @@ void VornCheckBox::applyInternalProperties()
     VornWidget::applyInternalProperties();
     m_value = property("TNLT_pressedValue").toDouble();
     setValue(property("TNLT_selected").toBool() ? 1.0 : 0.0);
-    m_checkBox->setText(property("TNLT_label").toString());
+    // "&" would mark a keyboard shortcut in a check box's text: the label is shown as written.
+    m_checkBox->setText(
+        property("TNLT_label").toString().replace(QLatin1Char('&'), QLatin1String("&&")));
     setIndicatorSize(height());
+    showValue(); // at once: a legacy line written before the next tick has the right state
 }
 
 QString VornCheckBox::getWidgetXmlText()
@@ -149,8 +157,8 @@ QString VornCheckBox::getWidgetLine()
 QString VornCheckBox::getCabbageLine()
 {
     const QRect place = geometry();
-    QString line = QStringLiteral("checkbox channel(\"") + getChannelName()
-                   + QStringLiteral("\"),  ");
+    QString line =
+        QStringLiteral("checkbox channel(\"") + getChannelName() + QStringLiteral("\"),  ");
     line += QStringLiteral("bounds(%1,%2,%3,%4), ")
                 .arg(place.x())
                 .arg(place.y())
@@ -174,10 +182,11 @@ QString VornCheckBox::getQml()
     qml += QStringLiteral("\t\theight: %1  * scaleItem.scale\n").arg(place.height());
     qml += QStringLiteral("\t\tchecked: %1\n")
                .arg(getValue() != 0 ? QStringLiteral("true") : QStringLiteral("false"));
-    qml += QStringLiteral("\t\tonCheckedChanged: csound.setControlChannel(\"%1\", checked ? %2 : 0)\n")
-               .arg(jsStringBody(getChannelName(), QLatin1Char('"')),
-                    QString::number(property("TNLT_pressedValue").toDouble(), 'g',
-                                    QLocale::FloatingPointShortest));
+    qml +=
+        QStringLiteral("\t\tonCheckedChanged: csound.setControlChannel(\"%1\", checked ? %2 : 0)\n")
+            .arg(jsStringBody(getChannelName(), QLatin1Char('"')),
+                 QString::number(property("TNLT_pressedValue").toDouble(), 'g',
+                                 QLocale::FloatingPointShortest));
     qml += QStringLiteral("\t}");
     return qml;
 }

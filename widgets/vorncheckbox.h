@@ -46,6 +46,8 @@ private slots:
 
 private:
     void setIndicatorSize(int size);
+    // Checks the inner box from the stored state, silently; mirrors it in TNLT_selected.
+    void showValue();
 
     QCheckBox *m_checkBox;
     std::atomic<double> currentValue{0.0};

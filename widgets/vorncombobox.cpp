@@ -89,15 +89,23 @@ void VornComboBox::refreshWidget()
 {
     m_valueChanged = false;
     m_value2Changed = false;
+    showValue();
+}
+
+void VornComboBox::showValue()
+{
     const int index = clampedInt(m_value.load());
     const QSignalBlocker blocker(m_comboBox);
     m_comboBox->setCurrentIndex(index >= 0 && index < m_comboBox->count() ? index : -1);
 }
 
+// The selection is shown at once, not only at the next tick: a panel saved right after it
+// was read writes the selected index it read.
 void VornComboBox::applyInternalProperties()
 {
     VornWidget::applyInternalProperties();
     setValue(clampedInt(property("TNLT_selectedIndex")));
+    showValue();
 }
 
 QString VornComboBox::getWidgetXmlText()
@@ -139,15 +147,15 @@ QString VornComboBox::getWidgetLine()
                .arg(place.y())
                .arg(place.width())
                .arg(place.height())
-           + QString::number(m_comboBox->currentIndex()) + QStringLiteral(" 303 \"")
-           + itemList() + QStringLiteral("\" ") + getChannelName();
+           + QString::number(m_comboBox->currentIndex()) + QStringLiteral(" 303 \"") + itemList()
+           + QStringLiteral("\" ") + getChannelName();
 }
 
 QString VornComboBox::getCabbageLine()
 {
     const QRect place = geometry();
-    QString line = QStringLiteral("combobox channel(\"") + getChannelName()
-                   + QStringLiteral("\"),  ");
+    QString line =
+        QStringLiteral("combobox channel(\"") + getChannelName() + QStringLiteral("\"),  ");
     line += QStringLiteral("bounds(%1,%2,%3,%4), ")
                 .arg(place.x())
                 .arg(place.y())

@@ -47,6 +47,9 @@ private slots:
     void indexChanged(int value);
 
 private:
+    // Selects the item of the stored index in the inner control, silently. GUI thread.
+    void showValue();
+
     QComboBox *m_comboBox;
     QStringList stringValues;
     QLineEdit *itemsLineEdit = nullptr;

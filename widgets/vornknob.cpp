@@ -204,10 +204,9 @@ void VornKnob::setValueFromDialog()
     qDebug() << "knob value dialog" << m_value.load() << min << max;
     bool ok = false;
     // Cancelling returns the initial value: the value stays, and is sent all the same.
-    const double chosen =
-        QInputDialog::getDouble(this, tr("Enter New Value"), tr("Value"), m_value.load(),
-                                std::min(min, max), std::max(min, max), 3, &ok,
-                                Qt::WindowFlags(), 1.0);
+    const double chosen = QInputDialog::getDouble(
+        this, tr("Enter New Value"), tr("Value"), m_value.load(), std::min(min, max),
+        std::max(min, max), 3, &ok, Qt::WindowFlags(), 1.0);
     setValue(chosen);
     emit newValue(std::pair<QString, double>(getChannelName(), m_value.load()));
 }
@@ -224,8 +223,8 @@ void VornKnob::buttonSetColorIcon(QPushButton *button, QColor color, int size)
 
 void VornKnob::selectKnobColor()
 {
-    const QColor color = QColorDialog::getColor(m_dial->palette().color(QPalette::WindowText),
-                                                this, QString());
+    const QColor color =
+        QColorDialog::getColor(m_dial->palette().color(QPalette::WindowText), this, QString());
     if (!color.isValid())
         return;
     setColor(color);
@@ -234,8 +233,8 @@ void VornKnob::selectKnobColor()
 
 void VornKnob::selectKnobTextColor()
 {
-    const QColor color = QColorDialog::getColor(m_dial->palette().color(QPalette::WindowText),
-                                                this, QString());
+    const QColor color =
+        QColorDialog::getColor(m_dial->palette().color(QPalette::WindowText), this, QString());
     if (!color.isValid())
         return;
     setTextColor(color);
@@ -276,8 +275,7 @@ QString VornKnob::getWidgetXmlText()
     writer.writeTextElement(QStringLiteral("textcolor"), m_dial->textColor.name());
     writer.writeTextElement(QStringLiteral("border"),
                             QString::number(clampedInt(property("TNLT_border"))));
-    writer.writeTextElement(QStringLiteral("borderColor"),
-                            property("TNLT_borderColor").toString());
+    writer.writeTextElement(QStringLiteral("borderColor"), property("TNLT_borderColor").toString());
     writer.writeTextElement(QStringLiteral("showvalue"),
                             boolText(property("TNLT_showvalue").toBool()));
     writer.writeTextElement(QStringLiteral("flatstyle"),
@@ -313,8 +311,8 @@ QString VornKnob::getCsladspaLine()
 QString VornKnob::getCabbageLine()
 {
     const QRect place = geometry();
-    QString line = QStringLiteral("rslider channel(\"") + getChannelName()
-                   + QStringLiteral("\"),  ");
+    QString line =
+        QStringLiteral("rslider channel(\"") + getChannelName() + QStringLiteral("\"),  ");
     line += QStringLiteral("bounds(%1,%2,%3,%4), ")
                 .arg(place.x())
                 .arg(place.y())
@@ -382,9 +380,9 @@ void VornKnob::createPropertiesDialog()
                                     "native Qt look is used"),
                                  property("TNLT_flatstyle").toBool());
     layout->addWidget(flatStyleCheckBox, 5, 1, fieldAlign);
-    showValueCheckBox = checkBox("showValueCheckBox", tr("Show value"),
-                                 tr("Show value as text inside the knob"),
-                                 property("TNLT_showvalue").toBool());
+    showValueCheckBox =
+        checkBox("showValueCheckBox", tr("Show value"), tr("Show value as text inside the knob"),
+                 property("TNLT_showvalue").toBool());
     layout->addWidget(showValueCheckBox, 6, 1, fieldAlign);
     integerCheckBox = checkBox("integerCheckBox", tr("Integer"),
                                tr("Constrain displayed value to nearest integer"),
@@ -414,19 +412,18 @@ void VornKnob::createPropertiesDialog()
     layout->addWidget(borderBox, 8, 1, fieldAlign);
     auto *borderColorLabel = new QLabel(tr("Border Color"), dialog);
     layout->addWidget(borderColorLabel, 8, 2, labelAlign);
-    borderColorButton = swatch("borderColorButton",
-                               QColor::fromString(property("TNLT_borderColor").toString()));
+    borderColorButton =
+        swatch("borderColorButton", QColor::fromString(property("TNLT_borderColor").toString()));
     layout->addWidget(borderColorButton, 8, 3, fieldAlign);
 
     // The flat look's own settings mean nothing for the native dial.
-    connect(flatStyleCheckBox, &QCheckBox::toggled, dialog,
-            [this, borderColorLabel](bool flat) {
-                showValueCheckBox->setEnabled(flat);
-                colorButton->setEnabled(flat);
-                textColorButton->setEnabled(flat);
-                borderColorLabel->setEnabled(flat);
-                integerCheckBox->setEnabled(flat);
-            });
+    connect(flatStyleCheckBox, &QCheckBox::toggled, dialog, [this, borderColorLabel](bool flat) {
+        showValueCheckBox->setEnabled(flat);
+        colorButton->setEnabled(flat);
+        textColorButton->setEnabled(flat);
+        borderColorLabel->setEnabled(flat);
+        integerCheckBox->setEnabled(flat);
+    });
 }
 
 void VornKnob::applyProperties()

@@ -4,11 +4,11 @@
 
 #include "panel/clampedint.h"
 
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QGridLayout>
-#include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>

@@ -701,7 +701,7 @@ void tst_BaseDocument::splitViewEditMarksModified()
     QSignalSpy modifiedSpy(m_doc.get(), &BaseDocument::modified);
 
     TestView *view = m_doc->testView();
-    QTextEdit *text = nullptr;
+    QPlainTextEdit *text = nullptr;
     if (editor == "orc")
         text = view->orcEditor;
     else if (editor == "options")

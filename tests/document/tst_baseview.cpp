@@ -173,10 +173,10 @@ void tst_BaseView::fontAndDisplaySettings()
     const QString scoreFamily = m_view->scoreEditor->font().family();
     QFont font("Courier", 14);
     m_view->setFont(font);
-    const QList<QTextEdit *> textEditors = {
+    const QList<QPlainTextEdit *> textEditors = {
         m_view->mainEditor,     m_view->orcEditor,    m_view->optionsEditor, m_view->otherEditor,
         m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor};
-    for (QTextEdit *editor : textEditors) {
+    for (QPlainTextEdit *editor : textEditors) {
         QCOMPARE(editor->font().family(), font.family());
         QCOMPARE(editor->font().pointSize(), 14);
     }
@@ -190,9 +190,9 @@ void tst_BaseView::fontAndDisplaySettings()
     QCOMPARE(m_view->mainEditor->tabStopDistance(), 24.0);
     QCOMPARE(m_view->appEditor->tabStopDistance(), 24.0);
 
-    m_view->setLineWrapMode(QTextEdit::NoWrap);
-    QCOMPARE(m_view->mainEditor->lineWrapMode(), QTextEdit::NoWrap);
-    QCOMPARE(m_view->otherCsdEditor->lineWrapMode(), QTextEdit::NoWrap);
+    m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QCOMPARE(m_view->mainEditor->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(m_view->otherCsdEditor->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     m_view->setTabIndents(true);
     QVERIFY(m_view->mainEditor->tabIndents);

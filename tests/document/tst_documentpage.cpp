@@ -14,15 +14,19 @@
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
 
+#include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextFragment>
 #include <QTextLayout>
 #include <QUuid>
 #include <QtTest>
@@ -163,6 +167,7 @@ private slots:
     // Running through the engine.
     void playsToTheEndOfTheScore();
     void compileErrorReportsLines();
+    void compileErrorMarksTheLinesUntilTheNextRun();
     void stopWithoutRunOnlyLogs();
 
     // Running a .py document.
@@ -218,6 +223,8 @@ private slots:
     void setModifiedFalseClearsAll();
     void themeKeepsModifiedState_data();
     void themeKeepsModifiedState();
+    void editCommandsFollowFocus();
+    void navigationReachesTheView();
     void panelButtonsReachMainWindow();
     void missingMainWindowSlotIsReported();
     void consoleLogReachesMainWindow();
@@ -324,6 +331,44 @@ void TestDocumentPage::compileErrorReportsLines()
     for (const auto &line : lines)
         found = found || line.first == 12; // "outs aSig aSig"
     QVERIFY2(found, "the error line of the missing comma is reported");
+}
+
+void TestDocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
+{
+    const QString file = fixture("syntax-error.csd");
+    load(file, readFile(file));
+    TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
+    // The background of every piece of a 1-based line's text; invalid when a piece has none.
+    const auto background = [editor](int line) {
+        const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
+        QColor colour;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.hasProperty(QTextFormat::BackgroundBrush))
+                return QColor();
+            colour = format.background().color();
+        }
+        return colour;
+    };
+    const bool modifiedBefore = m_page->isModified();
+
+    CsoundOptions failing = runOptions(file);
+    QVERIFY(m_page->play(&failing) < 0);
+    // "outs aSig aSig" (line 12) carries a red background; the instrument header does not.
+    const QColor marked = background(12);
+    QVERIFY(marked.isValid());
+    QVERIFY2(marked.red() > marked.green() + 40, qPrintable(marked.name()));
+    QVERIFY(!background(10).isValid());
+    QCOMPARE(editor->textCursor().selectedText(), QString("  outs aSig aSig"));
+    QCOMPARE(m_page->isModified(), modifiedBefore); // marking is no edit
+
+    // The next run starts without the old marks (here a run of a correct file).
+    const QString beep = fixture("beep.csd");
+    CsoundOptions passing = runOptions(beep);
+    QCOMPARE(m_page->play(&passing), 0);
+    QVERIFY(!background(12).isValid());
+    m_page->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRunning(), 5000);
 }
 
 void TestDocumentPage::stopWithoutRunOnlyLogs()
@@ -485,35 +530,35 @@ void TestDocumentPage::recordRefusesExamples()
 
 namespace {
 
-/// Bytes waiting in the engine's MIDI buffer of the running instance.
-int engineMidiBytes(CsoundEngine *engine)
+/// The number of MIDI messages the running performance of midicount.csd has received.
+double engineMidiCount(CsoundEngine *engine)
 {
-    CsoundUserData *ud = engine->getUserData();
-    unsigned char bytes[1024];
-    return csoundPeekCircularBuffer(engine->getCsound(), ud->midiBuffer.load(), bytes, 1024);
+    int error = 0;
+    const MYFLT value = csoundGetControlChannel(engine->getCsound(), "midiCount", &error);
+    return error == 0 ? double(value) : -1.0;
 }
 
 } // namespace
 
 void TestDocumentPage::midiFillsRingAndEngine()
 {
-    const QString file = fixture("hold.csd");
+    const QString file = fixture("midicount.csd");
     load(file, readFile(file));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     WidgetLayout *panel = m_page->panel(0);
     for (int i = 0; i < 127; ++i) {
-        std::vector<unsigned char> message = sequenceMessage(i);
+        std::vector<unsigned char> message = {0xB0, static_cast<unsigned char>(i), 64};
         m_page->queueMidiIn(&message);
     }
     QCOMPARE(ringCount(panel), 127);
-    QCOMPARE(engineMidiBytes(m_page->getEngine()), 127 * 3);
-    std::vector<unsigned char> last = {0xB0, 7, 100};
+    std::vector<unsigned char> last = {0xB0, 127, 100};
     m_page->queueMidiIn(&last);
-    QCOMPARE(ringCount(panel), 127);                          // the ring is full
-    QCOMPARE(engineMidiBytes(m_page->getEngine()), 128 * 3); // the engine still got it
+    // Checked before the event loop runs: the panel's refresh tick empties the ring.
+    QCOMPARE(ringCount(panel), 127); // the ring is full
     for (int i = 0; i < 127; ++i)
-        QCOMPARE(decodeSequence(panel->midiQueue[i]), i);
+        QCOMPARE(panel->midiQueue[i], (std::array<int, 3>{0xB0, i, 64}));
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 128.0, 5000);
     m_page->stop();
 }
 
@@ -536,27 +581,32 @@ void TestDocumentPage::midiTwoByteKeepsThirdInt()
 
 void TestDocumentPage::midiFourByteGoesNowhere()
 {
-    const QString file = fixture("hold.csd");
+    const QString file = fixture("midicount.csd");
     load(file, readFile(file));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     WidgetLayout *panel = m_page->panel(0);
-    std::vector<unsigned char> sysex = {0xF0, 1, 2, 0xF7};
+    // Had it reached Csound, its first three bytes would count as a control change.
+    std::vector<unsigned char> tooLong = {0xB0, 1, 2, 3};
     QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression("^MIDI message ignored\\. nBytes= 4 +status = 240$"));
-    m_page->queueMidiIn(&sysex);
-    QCOMPARE(ringCount(panel), 0);
-    QCOMPARE(engineMidiBytes(m_page->getEngine()), 0);
+                         QRegularExpression("^MIDI message ignored\\. nBytes= 4 +status = 176$"));
+    m_page->queueMidiIn(&tooLong);
     std::vector<unsigned char> empty;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^MIDI message ignored\\. nBytes= 0$"));
     m_page->queueMidiIn(&empty);
     QCOMPARE(ringCount(panel), 0);
+    std::vector<unsigned char> marker = {0xB0, 7, 100};
+    m_page->queueMidiIn(&marker);
+    QCOMPARE(ringCount(panel), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 1.0, 5000);
+    QTest::qWait(100);
+    QCOMPARE(engineMidiCount(m_page->getEngine()), 1.0);
     m_page->stop();
 }
 
 void TestDocumentPage::midiPanelDisabled()
 {
-    const QString file = fixture("hold.csd");
+    const QString file = fixture("midicount.csd");
     load(file, readFile(file));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
@@ -564,7 +614,7 @@ void TestDocumentPage::midiPanelDisabled()
     std::vector<unsigned char> control = {0xB0, 7, 100};
     m_page->queueMidiIn(&control);
     QCOMPARE(ringCount(m_page->panel(0)), 0);
-    QCOMPARE(engineMidiBytes(m_page->getEngine()), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 1.0, 5000);
     m_page->stop();
 }
 
@@ -807,7 +857,8 @@ void TestDocumentPage::setOrcFramesWithLineFeeds()
 {
     load(QStringLiteral("/tmp/s.csd"), sectionsText);
     m_page->setOrc(QStringLiteral("instr 2\nendin"));
-    QVERIFY(mainText().contains(QStringLiteral("<CsInstruments>\ninstr 2\nendin\n</CsInstruments>")));
+    QVERIFY(
+        mainText().contains(QStringLiteral("<CsInstruments>\ninstr 2\nendin\n</CsInstruments>")));
 }
 
 void TestDocumentPage::optionsWithoutEndTag()
@@ -863,8 +914,10 @@ void TestDocumentPage::htmlTextUpperCase_data()
     QTest::addRow("upper case") << head + "<HTML>\n<body>x</body>\n</HTML>\ntail\n"
                                 << "<HTML>\n<body>x</body>\n</HTML>";
     QTest::addRow("no html") << head << "";
-    QTest::addRow("no end tag") << head + "<html>\n<p>" << "<html>\n<p>\n";
-    QTest::addRow("second start first") << head + "<html><html></html>" << "<html><html";
+    QTest::addRow("no end tag") << head + "<html>\n<p>"
+                                << "<html>\n<p>\n";
+    QTest::addRow("second start first") << head + "<html><html></html>"
+                                        << "<html><html";
 }
 
 void TestDocumentPage::htmlTextUpperCase()
@@ -1021,10 +1074,77 @@ void TestDocumentPage::themeKeepsModifiedState()
     m_page->setHighlightingTheme(theme);
     QCOMPARE(m_page->isModified(), modifiedBefore);
     QCOMPARE(m_page->getHighlightingTheme(), theme);
-    const QTextCharFormat format
-        = m_page->getView()->getHighlighter()->getFormat(QStringLiteral("default"));
+    const QTextCharFormat format =
+        m_page->getView()->getHighlighter()->getFormat(QStringLiteral("default"));
     QCOMPARE(m_page->property("textColor").value<QColor>(), format.foreground().color());
     QCOMPARE(m_page->property("backgroundColor").value<QColor>(), format.background().color());
+}
+
+void TestDocumentPage::editCommandsFollowFocus()
+{
+    load(QStringLiteral("/tmp/e.csd"), sectionsText);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    const QString text = mainText();
+
+    // Nothing focused: cut and paste do nothing, copy goes to the first panel.
+    m_page->cut();
+    m_page->paste();
+    QCOMPARE(mainText(), text);
+    QCOMPARE(clipboard->text(), QStringLiteral("before"));
+    QTest::ignoreMessage(QtDebugMsg, "DocumentPage::copy: false");
+    m_page->copy();
+
+    // The main editor focused: the commands act on its text.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
+    editor->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(m_page->getView()->childHasFocus());
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    QTest::ignoreMessage(QtDebugMsg, "DocumentPage::copy: false");
+    m_page->copy();
+    QCOMPARE(clipboard->text(), QStringLiteral("<CsoundSynthesizer>"));
+    m_page->cut();
+    QVERIFY(!mainText().startsWith(QStringLiteral("<CsoundSynthesizer>")));
+    m_page->undo();
+    QCOMPARE(mainText(), text);
+    m_page->redo();
+    QVERIFY(!mainText().startsWith(QStringLiteral("<CsoundSynthesizer>")));
+    m_page->paste();
+    QCOMPARE(mainText(), text);
+}
+
+void TestDocumentPage::navigationReachesTheView()
+{
+    // The main window reaches these by name.
+    load(QString(), QStringLiteral("a\nb\nc\nd\ne\nf\n"));
+    TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
+    const auto line = [editor] { return editor->textCursor().blockNumber() + 1; };
+
+    QVERIFY(QMetaObject::invokeMethod(m_page, "jumpToLine", Q_ARG(int, 4)));
+    QCOMPARE(line(), 4);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "gotoLine", Q_ARG(int, 2)));
+    QCOMPARE(line(), 2);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "goBackToPreviousPosition"));
+    QCOMPARE(line(), 4);
+
+    // Without the focus in an editor the next row is not taken.
+    QVERIFY(QMetaObject::invokeMethod(m_page, "gotoNextRow"));
+    QCOMPARE(line(), 4);
+    DocumentView *view = m_page->getView();
+    view->show();
+    view->activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(view->childHasFocus());
+    QVERIFY(QMetaObject::invokeMethod(m_page, "gotoNextRow"));
+    QCOMPARE(line(), 5);
+
+    QVERIFY(QMetaObject::invokeMethod(m_page, "gotoLineDialog"));
+    QVERIFY(view->findChild<QDialog *>("gotoLineDialog"));
 }
 
 void TestDocumentPage::panelButtonsReachMainWindow()
@@ -1061,9 +1181,9 @@ void TestDocumentPage::missingMainWindowSlotIsReported()
     buttons = buttons.left(second) + QStringLiteral("</bsbPanel>\n");
     for (const char *slot : {"play", "render", "pause", "stop"}) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such slot"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("cannot connect.*%1\\(\\)")
-                                                    .arg(QLatin1String(slot))));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(
+                              QStringLiteral("cannot connect.*%1\\(\\)").arg(QLatin1String(slot))));
     }
     page->getWidgetLayout()->loadXmlWidgets(buttons);
     QCOMPARE(page->getWidgetLayout()->widgetCount(), 1);

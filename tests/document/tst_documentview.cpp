@@ -7,14 +7,21 @@
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
 
 #include <memory>
 
@@ -32,6 +39,7 @@ public:
     using DocumentView::autoParameterMode;
     using DocumentView::closingCharacters;
     using DocumentView::editors;
+    using DocumentView::errorMarked;
     using DocumentView::hoverLabel;
     using DocumentView::hoverWidget;
     using DocumentView::internalChange;
@@ -77,6 +85,53 @@ void select(TestView &view, int from, int to)
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     view.mainEditor->setTextCursor(cursor);
+}
+
+using IntList = QList<int>;
+using ErrorList = QList<std::pair<int, QString>>;
+
+/// The error list the engine would send for these line numbers.
+ErrorList errorsOn(const IntList &lines)
+{
+    ErrorList errors;
+    for (int line : lines)
+        errors.append({line, QStringLiteral("error: syntax error")});
+    return errors;
+}
+
+/// The background of a 1-based line of the editor, when every piece of its text has one;
+/// an invalid colour otherwise.
+QColor lineBackground(const QPlainTextEdit *editor, int line)
+{
+    const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
+    QColor colour;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (!format.hasProperty(QTextFormat::BackgroundBrush))
+            return QColor();
+        colour = format.background().color();
+    }
+    return colour;
+}
+
+/// The 1-based lines of the editor that carry a background.
+IntList markedLines(const QPlainTextEdit *editor)
+{
+    IntList lines;
+    for (int line = 1; line <= editor->document()->blockCount(); ++line) {
+        if (lineBackground(editor, line).isValid())
+            lines << line;
+    }
+    return lines;
+}
+
+/// A text of `count` numbered lines.
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
 }
 
 /// The editors of the view that are not hidden, by object name.
@@ -125,6 +180,27 @@ private slots:
     void splitViewEditsMakeTheViewModified();
     void focusQueries();
     void printWritesTheText();
+
+    // Error marks.
+    void markErrorLines_data();
+    void markErrorLines();
+    void errorColourFollowsTheTheme_data();
+    void errorColourFollowsTheTheme();
+    void markingKeepsTheModifiedState_data();
+    void markingKeepsTheModifiedState();
+    void editAfterMarkingAnEmptyLineCounts();
+    void unmarkKeepsCursorAndScroll();
+    void splitViewKeepsTheMarks();
+    void escapeUnmarks();
+
+    // Navigation.
+    void jumpToLine_data();
+    void jumpToLine();
+    void jumpBringsTheLineToTheTop();
+    void jumpsBackWalkTheHistory();
+    void splitViewJumpsInTheOrchestra();
+    void gotoNextLine();
+    void gotoLineDialog();
 
 private:
     std::unique_ptr<TestView> m_view;
@@ -563,6 +639,308 @@ void tst_DocumentView::printWritesTheText()
     printer.setOutputFileName(path);
     m_view->print(&printer);
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Error marks
+
+void tst_DocumentView::markErrorLines_data()
+{
+    QTest::addColumn<IntList>("errors");
+    QTest::addColumn<IntList>("marked");
+    QTest::addColumn<int>("selected"); // the line selected afterwards
+    // clang-format off
+    QTest::addRow("lines 3 and 7")           << IntList{3, 7}  << IntList{3, 7} << 7;
+    QTest::addRow("reported last is selected") << IntList{7, 3} << IntList{3, 7} << 3;
+    QTest::addRow("line 0 marks the first")  << IntList{0}     << IntList{1}    << 1;
+    QTest::addRow("negative marks the first") << IntList{-4}   << IntList{1}    << 1;
+    // The empty line after the final line feed shows no mark: the last line of text takes it.
+    QTest::addRow("past the end marks the last") << IntList{99} << IntList{16}  << 16;
+    QTest::addRow("the empty last line")     << IntList{17}    << IntList{16}   << 16;
+    QTest::addRow("the same line twice")     << IntList{5, 5}  << IntList{5}    << 5;
+    QTest::addRow("empty list")              << IntList{}      << IntList{}     << 1;
+    // clang-format on
+}
+
+void tst_DocumentView::markErrorLines()
+{
+    QFETCH(IntList, errors);
+    QFETCH(IntList, marked);
+    QFETCH(int, selected);
+    m_view->getHighlighter()->setTheme("light");
+    m_view->setFullText(orchestra, true); // 16 lines and an empty 17th
+    m_view->markErrorLines(errorsOn(errors));
+
+    QCOMPARE(markedLines(m_view->mainEditor), marked);
+    QCOMPARE(bool(m_view->errorMarked), !errors.isEmpty());
+    const QTextCursor cursor = m_view->mainEditor->textCursor();
+    QCOMPARE(cursor.blockNumber() + 1, selected);
+    if (!errors.isEmpty()) {
+        QCOMPARE(cursor.selectedText(), cursor.block().text());
+        QCOMPARE(cursor.position(), cursor.block().position() + cursor.block().length() - 1);
+    }
+    // The text itself is unchanged.
+    QCOMPARE(m_view->getBasicText(), orchestra);
+}
+
+void tst_DocumentView::errorColourFollowsTheTheme_data()
+{
+    QTest::addColumn<QString>("theme"); // empty: none applied yet
+    QTest::addColumn<bool>("light");
+    QTest::addRow("light theme") << "light" << true;
+    QTest::addRow("classic theme") << "classic" << true;
+    QTest::addRow("dark theme") << "dark" << false;
+    // Before a theme the format holds no colours: the editor's own decide, so the mark is
+    // not black on black.
+    QTest::addRow("no theme yet") << "" << true;
+}
+
+void tst_DocumentView::errorColourFollowsTheTheme()
+{
+    QFETCH(QString, theme);
+    QFETCH(bool, light);
+    if (!theme.isEmpty())
+        m_view->getHighlighter()->setTheme(theme);
+    m_view->setFullText(orchestra, true);
+    m_view->markErrorLines(errorsOn({5}));
+
+    const QColor colour = lineBackground(m_view->mainEditor, 5);
+    QVERIFY(colour.isValid());
+    // A red: red well above green and blue, which stay equal (a grey with more red).
+    QVERIFY2(colour.red() > colour.green() + 40, qPrintable(colour.name()));
+    QCOMPARE(colour.green(), colour.blue());
+    if (light)
+        QVERIFY2(colour.lightness() > 150, qPrintable(colour.name()));
+    else
+        QVERIFY2(colour.lightness() < 110, qPrintable(colour.name()));
+}
+
+void tst_DocumentView::markingKeepsTheModifiedState_data()
+{
+    QTest::addColumn<bool>("modifiedBefore");
+    QTest::addRow("unmodified") << false;
+    QTest::addRow("modified") << true;
+}
+
+void tst_DocumentView::markingKeepsTheModifiedState()
+{
+    QFETCH(bool, modifiedBefore);
+    m_view->setFullText(orchestra, true);
+    QTextDocument *document = m_view->mainEditor->document();
+    document->setModified(modifiedBefore);
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+
+    m_view->markErrorLines(errorsOn({3, 7}));
+    QCOMPARE(document->isModified(), modifiedBefore);
+    QCOMPARE(changed.count(), 0); // the view's own edit is no change of the contents
+    QVERIFY(!m_view->internalChange);
+
+    // Unmarking is an edit of the formats: the document is modified afterwards.
+    m_view->unmarkErrorLines();
+    QVERIFY(document->isModified());
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+    QVERIFY(!m_view->errorMarked);
+}
+
+void tst_DocumentView::editAfterMarkingAnEmptyLineCounts()
+{
+    // Line 8 is empty: marking it changes nothing, and the user's next edit still counts.
+    m_view->setFullText(orchestra, true);
+    m_view->mainEditor->document()->setModified(false);
+    m_view->markErrorLines(errorsOn({8}));
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    QTest::keyClicks(m_view->mainEditor, "x");
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(m_view->isModified());
+}
+
+void tst_DocumentView::unmarkKeepsCursorAndScroll()
+{
+    m_view->resize(400, 300);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->setFullText(numberedLines(200), true);
+    m_view->markErrorLines(errorsOn({20, 150}));
+
+    // The user moves on: a selection on line 100, scrolled elsewhere.
+    QTextCursor cursor(m_view->mainEditor->document()->findBlockByNumber(99));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_view->mainEditor->setTextCursor(cursor);
+    QScrollBar *scrollBar = m_view->mainEditor->verticalScrollBar();
+    scrollBar->setValue(scrollBar->value() + 5);
+    const int scroll = scrollBar->value();
+
+    m_view->unmarkErrorLines();
+    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+    QCOMPARE(m_view->mainEditor->textCursor().anchor(), cursor.anchor());
+    QCOMPARE(m_view->mainEditor->textCursor().position(), cursor.position());
+    QCOMPARE(scrollBar->value(), scroll);
+
+    // Nothing marked: nothing happens, the document stays unmodified.
+    m_view->mainEditor->document()->setModified(false);
+    m_view->unmarkErrorLines();
+    QVERIFY(!m_view->mainEditor->document()->isModified());
+}
+
+void tst_DocumentView::splitViewKeepsTheMarks()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->markErrorLines(errorsOn({4}));
+    QVERIFY(m_view->errorMarked);
+
+    m_view->setViewMode(6);
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view");
+    m_view->unmarkErrorLines();
+    QVERIFY(m_view->errorMarked); // waits for the single view
+
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view");
+    m_view->markErrorLines(errorsOn({2}));
+    QVERIFY(markedLines(m_view->orcEditor).isEmpty());
+
+    m_view->setViewMode(0);
+    m_view->unmarkErrorLines();
+    QVERIFY(!m_view->errorMarked);
+    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+}
+
+void tst_DocumentView::escapeUnmarks()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->markErrorLines(errorsOn({4, 9}));
+    QCOMPARE(markedLines(m_view->mainEditor), IntList({4, 9}));
+
+    QTest::ignoreMessage(QtDebugMsg,
+                         "closeExtraPanels now omitted -  let know, if it should be brought back.");
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Escape);
+    QVERIFY(!m_view->errorMarked);
+    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Navigation
+
+void tst_DocumentView::jumpToLine_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("block"); // 0-based block the cursor starts
+    // clang-format off
+    QTest::addRow("line 5")                << 5   << 4;
+    QTest::addRow("line 1")                << 1   << 0;
+    QTest::addRow("line 0: start of text") << 0   << 0;
+    QTest::addRow("negative: start")       << -3  << 0;
+    QTest::addRow("past the end: last")    << 500 << 16; // the empty line after the last tag
+    // clang-format on
+}
+
+void tst_DocumentView::jumpToLine()
+{
+    QFETCH(int, line);
+    QFETCH(int, block);
+    m_view->setFullText(orchestra, true);
+    putCursorOnLine(*m_view, 3);
+    m_view->jumpToLine(line);
+    const QTextCursor cursor = m_view->mainEditor->textCursor();
+    QCOMPARE(cursor.blockNumber(), block);
+    QCOMPARE(cursor.positionInBlock(), 0);
+    QVERIFY(!cursor.hasSelection());
+    QCOMPARE(m_view->positionHistory, IntList({1, 3}));
+
+    m_view->jumpToLine(2, false); // without marking: nothing recorded
+    QCOMPARE(m_view->positionHistory, IntList({1, 3}));
+    QCOMPARE(m_view->mainEditor->textCursor().blockNumber(), 1);
+}
+
+void tst_DocumentView::jumpBringsTheLineToTheTop()
+{
+    m_view->resize(400, 300);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->setFullText(numberedLines(300), true);
+    m_view->jumpToLine(120);
+    TextEditLineNumbers *editor = m_view->mainEditor;
+    QCOMPARE(editor->textCursor().blockNumber(), 119);
+    // The line stands in the first row of the editor.
+    QVERIFY2(editor->cursorRect().top() < editor->fontMetrics().height(),
+             qPrintable(QString::number(editor->cursorRect().top())));
+}
+
+void tst_DocumentView::jumpsBackWalkTheHistory()
+{
+    m_view->setFullText(orchestra, true);
+    putCursorOnLine(*m_view, 2);
+    m_view->jumpToLine(5);
+    m_view->jumpToLine(9);
+    m_view->jumpToLine(12);
+    QCOMPARE(m_view->positionHistory, IntList({1, 2, 5, 9}));
+
+    const IntList back = {9, 5, 2, 1}; // the fourth: the line recorded at construction
+    for (int line : back) {
+        m_view->goBackToPreviousPosition();
+        QCOMPARE(m_view->mainEditor->textCursor().blockNumber() + 1, line);
+    }
+    QVERIFY(m_view->positionHistory.isEmpty());
+    putCursorOnLine(*m_view, 6);
+    m_view->goBackToPreviousPosition(); // nothing left: nothing moves
+    QCOMPARE(m_view->mainEditor->textCursor().blockNumber() + 1, 6);
+}
+
+void tst_DocumentView::splitViewJumpsInTheOrchestra()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    const int mainPosition = m_view->mainEditor->textCursor().position();
+    m_view->jumpToLine(4, false);
+    QCOMPARE(m_view->orcEditor->textCursor().blockNumber(), 3);
+    QCOMPARE(m_view->orcEditor->textCursor().block().text(), QString("  out a1"));
+    QCOMPARE(m_view->mainEditor->textCursor().position(), mainPosition);
+}
+
+void tst_DocumentView::gotoNextLine()
+{
+    m_view->setFullText(orchestra, true);
+    putCursorOnLine(*m_view, 4); // "instr 1", three characters selected
+    QTextCursor selection = m_view->mainEditor->textCursor();
+    selection.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 3);
+    m_view->mainEditor->setTextCursor(selection);
+    m_view->gotoNextLine();
+    const QTextCursor cursor = m_view->mainEditor->textCursor();
+    QCOMPARE(cursor.blockNumber(), 4);
+    QVERIFY(!cursor.hasSelection());
+}
+
+void tst_DocumentView::gotoLineDialog()
+{
+    m_view->setFullText(orchestra, true);
+    putCursorOnLine(*m_view, 3);
+    m_view->gotoLineDialog();
+    QPointer<QDialog> dialog = m_view->findChild<QDialog *>("gotoLineDialog");
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->windowTitle(), QString("Go to Line"));
+    QCOMPARE(dialog->size(), QSize(300, 120));
+    auto *label = dialog->findChild<QLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), QString("Go To Line: "));
+    auto *spinBox = dialog->findChild<QSpinBox *>("lineSpinBox");
+    QVERIFY(spinBox);
+    QCOMPARE(spinBox->minimum(), 0);
+    QCOMPARE(spinBox->maximum(), 99999999);
+    auto *ok = dialog->findChild<QPushButton *>("okButton");
+    QVERIFY(ok);
+    QCOMPARE(ok->text(), QString("Ok"));
+
+    spinBox->setValue(9);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(m_view->mainEditor->textCursor().blockNumber(), 8);
+    QCOMPARE(m_view->positionHistory, IntList({1, 3}));
+    QTRY_VERIFY(!dialog); // closed and gone
+
+    // Each call builds a new dialog.
+    m_view->gotoLineDialog();
+    m_view->gotoLineDialog();
+    QCOMPARE(m_view->findChildren<QDialog *>("gotoLineDialog").size(), 2);
 }
 
 QTEST_MAIN(tst_DocumentView)

@@ -215,7 +215,7 @@ void tst_ScoreEditor::textMode()
     QCOMPARE(m_editor->getSelection(), QString("0 1\ni2 0"));
 
     m_editor->setFontPointSize(15);
-    QCOMPARE(textEditor()->fontPointSize(), 15.0);
+    QCOMPARE(textEditor()->font().pointSizeF(), 15.0);
 
     m_editor->setMode(1);
     QVERIFY(!sheet()->isHidden());
@@ -234,9 +234,9 @@ void tst_ScoreEditor::invalidModeChangesNothing()
 void tst_ScoreEditor::tabWidthAndWrapReachTheTextEditor()
 {
     m_editor->setTabStopWidth(24);
-    m_editor->setLineWrapMode(QTextEdit::NoWrap);
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     QCOMPARE(textEditor()->tabStopDistance(), 24.0);
-    QCOMPARE(textEditor()->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(textEditor()->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 QTEST_MAIN(tst_ScoreEditor)

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -23,6 +26,7 @@ private slots:
     void paintsNumbersOnlyWhenVisible();
     void paintsMarkersAndTheCurrentLine();
     void topBlockAboveTheGutterIsNotDrawn();
+    void wrappedTopBlockShowsNoNumberOnceItsFirstLineIsAbove();
 
 private:
     /// Distance between the editor's contents and its text viewport.
@@ -185,8 +189,8 @@ void tst_TextEditLineNumbers::paintsMarkersAndTheCurrentLine()
 
 void tst_TextEditLineNumbers::topBlockAboveTheGutterIsNotDrawn()
 {
-    // Many lines, scrolled by a few pixels: the first line's baseline is above the gutter,
-    // so its marker is not drawn, while the second line's is.
+    // Many lines, scrolled by one line (the editor scrolls by lines): the first line's
+    // baseline is above the gutter, so its marker is not drawn, while the third line's is.
     QStringList lines;
     for (int i = 0; i < 200; ++i)
         lines << QString::number(i);
@@ -196,12 +200,33 @@ void tst_TextEditLineNumbers::topBlockAboveTheGutterIsNotDrawn()
     m_editor->show();
     m_editor->resize(401, 300);
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
-    const int ascent = QFontMetrics(m_editor->font()).ascent();
-    m_editor->verticalScrollBar()->setValue(ascent + 8);
+    m_editor->verticalScrollBar()->setValue(1);
 
     m_editor->markDebugLine(1);
     QVERIFY(!hasColour(gutterImage(), Qt::red));
     m_editor->markDebugLine(3);
+    QVERIFY(hasColour(gutterImage(), Qt::red));
+}
+
+void tst_TextEditLineNumbers::wrappedTopBlockShowsNoNumberOnceItsFirstLineIsAbove()
+{
+    // The first line wraps over many visual lines; scrolled by one visual line, the view
+    // starts inside it. Its number belongs on its first visual line, now above the gutter.
+    QStringList lines = {QString("word ").repeated(200)};
+    for (int i = 0; i < 50; ++i)
+        lines << QString::number(i);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setPlainText(lines.join('\n'));
+    m_editor->setLineAreaColors(Qt::black, Qt::blue);
+    m_editor->setLineAreaVisible(true);
+    m_editor->resize(401, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    QTRY_VERIFY(m_editor->document()->firstBlock().layout()->lineCount() > 3);
+    m_editor->verticalScrollBar()->setValue(1);
+
+    m_editor->markDebugLine(1);
+    QVERIFY(!hasColour(gutterImage(), Qt::red));
+    m_editor->markDebugLine(2);
     QVERIFY(hasColour(gutterImage(), Qt::red));
 }
 

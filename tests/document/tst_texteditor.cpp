@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -214,7 +215,7 @@ void tst_TextEditor::pastedRichTextArrivesAsPlainText()
     QApplication::clipboard()->setMimeData(mime);
     m_editor->paste();
     QCOMPARE(m_editor->toPlainText(), QString("bold word"));
-    QVERIFY(!m_editor->toHtml().contains("font-weight:700"));
+    QVERIFY(!m_editor->document()->toHtml().contains("font-weight:700"));
 }
 
 QTEST_MAIN(tst_TextEditor)

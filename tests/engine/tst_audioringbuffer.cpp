@@ -52,7 +52,7 @@ void TestAudioRingBuffer::writeScaled_data()
         << QVector<double>{1, 2, 3, 0, 0, 0, 0, 0};
     QTest::addRow("scaled")               << 0L << 0L << 2 << 0.5 << 0L << 2L
         << QVector<double>{0.5, 1, 0, 0, 0, 0, 0, 0};
-    QTest::addRow("fills to the end")     << 0L << 6L << 2 << 1.0 << 0L << 0L
+    QTest::addRow("fills to the end")     << 0L << 6L << 2 << 1.0 << 6L << 0L
         << QVector<double>{0, 0, 0, 0, 0, 0, 1, 2};
     QTest::addRow("count equals free space moves readPos to old writePos")
                                           << 4L << 1L << 3 << 1.0 << 1L << 4L
@@ -60,6 +60,15 @@ void TestAudioRingBuffer::writeScaled_data()
     QTest::addRow("passing the reader drags it along")
                                           << 2L << 0L << 5 << 1.0 << 0L << 5L
         << QVector<double>{1, 2, 3, 4, 5, 0, 0, 0};
+    QTest::addRow("wraps around, reader keeps its unread samples")
+                                          << 4L << 6L << 4 << 1.0 << 4L << 2L
+        << QVector<double>{3, 4, 0, 0, 0, 0, 1, 2};
+    QTest::addRow("wraps around a caught-up reader, which then reads the write")
+                                          << 6L << 6L << 4 << 1.0 << 6L << 2L
+        << QVector<double>{3, 4, 0, 0, 0, 0, 1, 2};
+    QTest::addRow("wraps over the reader, which keeps only the write")
+                                          << 1L << 6L << 4 << 0.25 << 6L << 2L
+        << QVector<double>{0.75, 1, 0, 0, 0, 0, 0.25, 0.5};
     // clang-format on
 }
 

@@ -68,7 +68,9 @@ private slots:
     void clearConsolesKeepsTheFirst();
     void ansiKeySequences_data();
     void ansiKeySequences();
+    void keyboardCallbackDeliversPressThenRelease_data();
     void keyboardCallbackDeliversPressThenRelease();
+    void keyWaitsWhileKeyMutexIsBusy();
 
 private:
     CsoundOptions runOptions(const QString &file) const;
@@ -494,14 +496,33 @@ void TestCsoundEngine::ansiKeySequences_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QList<int>>("codes");
     // clang-format off
-    QTest::addRow("letter")    << 65                << QList<int>{65};
-    QTest::addRow("latin-1")   << 233               << QList<int>{233};
+    QTest::addRow("letter")    << 65                    << QList<int>{65};
+    QTest::addRow("latin-1")   << 233                   << QList<int>{233};
+    QTest::addRow("254")       << 254                   << QList<int>{254};
     QTest::addRow("escape")    << int(Qt::Key_Escape)   << QList<int>{27};
+    QTest::addRow("tab")       << int(Qt::Key_Tab)      << QList<int>{9};
+    QTest::addRow("backspace") << int(Qt::Key_Backspace) << QList<int>{127};
+    QTest::addRow("insert")    << int(Qt::Key_Insert)   << QList<int>{27, 91, 50, 126};
+    QTest::addRow("delete")    << int(Qt::Key_Delete)   << QList<int>{27, 91, 51, 126};
+    QTest::addRow("home")      << int(Qt::Key_Home)     << QList<int>{27, 91, 72};
+    QTest::addRow("end")       << int(Qt::Key_End)      << QList<int>{27, 91, 70};
     QTest::addRow("left")      << int(Qt::Key_Left)     << QList<int>{27, 91, 68};
+    QTest::addRow("up")        << int(Qt::Key_Up)       << QList<int>{27, 91, 65};
+    QTest::addRow("right")     << int(Qt::Key_Right)    << QList<int>{27, 91, 67};
+    QTest::addRow("down")      << int(Qt::Key_Down)     << QList<int>{27, 91, 66};
     QTest::addRow("page up")   << int(Qt::Key_PageUp)   << QList<int>{27, 53, 126};
     QTest::addRow("page down") << int(Qt::Key_PageDown) << QList<int>{27, 52, 126};
+    QTest::addRow("F1")        << int(Qt::Key_F1)       << QList<int>{27, 91, 80};
     QTest::addRow("F2")        << int(Qt::Key_F2)       << QList<int>{27, 79, 81};
+    QTest::addRow("F3")        << int(Qt::Key_F3)       << QList<int>{27, 79, 82};
+    QTest::addRow("F4")        << int(Qt::Key_F4)       << QList<int>{27, 79, 83};
     QTest::addRow("F5")        << int(Qt::Key_F5)       << QList<int>{27, 91, 49, 53, 126};
+    QTest::addRow("F6")        << int(Qt::Key_F6)       << QList<int>{27, 91, 49, 55, 126};
+    QTest::addRow("F7")        << int(Qt::Key_F7)       << QList<int>{27, 91, 49, 56, 126};
+    QTest::addRow("F8")        << int(Qt::Key_F8)       << QList<int>{27, 91, 49, 57, 126};
+    QTest::addRow("F9")        << int(Qt::Key_F9)       << QList<int>{27, 91, 50, 48, 126};
+    QTest::addRow("F10")       << int(Qt::Key_F10)      << QList<int>{27, 91, 50, 49, 126};
+    QTest::addRow("F11")       << int(Qt::Key_F11)      << QList<int>{27, 91, 50, 51, 126};
     QTest::addRow("F12")       << int(Qt::Key_F12)      << QList<int>{27, 91, 50, 52, 126};
     QTest::addRow("other")     << int(Qt::Key_Shift)    << QList<int>{};
     // clang-format on
@@ -514,20 +535,69 @@ void TestCsoundEngine::ansiKeySequences()
     QCOMPARE(m_engine->getAnsiKeySequence(key), codes);
 }
 
+void TestCsoundEngine::keyboardCallbackDeliversPressThenRelease_data()
+{
+    QTest::addColumn<unsigned int>("type");
+    QTest::addRow("key event") << unsigned(CSOUND_CALLBACK_KBD_EVENT);
+    QTest::addRow("text event") << unsigned(CSOUND_CALLBACK_KBD_TEXT);
+}
+
 void TestCsoundEngine::keyboardCallbackDeliversPressThenRelease()
 {
+    QFETCH(unsigned int, type);
     CsoundUserData *ud = m_engine->getUserData();
     m_engine->keyPressForCsound(65);
     m_engine->keyReleaseForCsound(65);
     int value = -1;
-    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, type), 0);
     QCOMPARE(value, 65);
-    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
-    QCOMPARE(value, 65 | 65536);
     value = -1;
-    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
-    QCOMPARE(value, -1); // nothing pending: untouched
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, type), 0);
+    if (type == CSOUND_CALLBACK_KBD_EVENT) {
+        QCOMPARE(value, 65 | 65536); // 65601
+        value = -1;
+        QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, type), 0);
+    }
+    QCOMPARE(value, -1); // nothing pending (a text event takes no releases): untouched
+    // Any other event type is not ours.
     QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, 0), 1);
+    QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, 4), 1);
+    QCOMPARE(value, -1);
+}
+
+void TestCsoundEngine::keyWaitsWhileKeyMutexIsBusy()
+{
+    CsoundUserData *ud = m_engine->getUserData();
+    m_engine->keyPressForCsound(Qt::Key_F5);
+    int value = -1;
+    {
+        // Held by another thread, as the GUI would while queueing a key.
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        std::thread gui([&] {
+            QMutexLocker locker(&m_engine->keyMutex);
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!held)
+            std::this_thread::yield();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
+        QVERIFY(timer.elapsed() < 50); // returned at once
+        release = true;
+        gui.join();
+    }
+    QCOMPARE(value, -1);
+    // The sequence is still there, whole and in order.
+    QList<int> received;
+    while (CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT) == 0
+           && value != -1) {
+        received << value;
+        value = -1;
+    }
+    QCOMPARE(received, (QList<int>{27, 91, 49, 53, 126}));
 }
 
 QTEST_MAIN(TestCsoundEngine)

@@ -75,6 +75,29 @@ public:
     int refreshes = 0;
 };
 
+// Notes any event that reaches a watched object on a thread other than its own: a widget or
+// Qt control touched from the performance thread.
+class ThreadWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (QThread::currentThread() != watched->thread() && !offThread.exchange(true))
+            firstEvent.store(int(event->type()));
+        return false;
+    }
+    void watch(const QList<VornWidget *> &widgets)
+    {
+        for (VornWidget *widget : widgets) {
+            widget->installEventFilter(this);
+            for (QObject *child : widget->findChildren<QObject *>())
+                child->installEventFilter(this);
+        }
+    }
+    std::atomic<bool> offThread{false};
+    std::atomic<int> firstEvent{0};
+};
+
 struct Prompt
 {
     QString title;
@@ -239,9 +262,9 @@ void tst_WidgetLayout::roundTrip()
 void tst_WidgetLayout::repeatedUuidGetsFreshOne()
 {
     const QString uuid = QStringLiteral("{11111111-2222-4333-8444-555555555555}");
-    m_panel->loadXmlWidgets(
-        panelWith(buttonElement(QStringLiteral("a"), uuid) + buttonElement("b", uuid)
-                  + buttonElement(QStringLiteral("c"), QString())));
+    m_panel->loadXmlWidgets(panelWith(buttonElement(QStringLiteral("a"), uuid)
+                                      + buttonElement("b", uuid)
+                                      + buttonElement(QStringLiteral("c"), QString())));
     const QStringList uuids = m_panel->getUuids();
     QCOMPARE(uuids.size(), 3);
     QCOMPARE(uuids[0], uuid);
@@ -339,8 +362,7 @@ void tst_WidgetLayout::malformedTextKeepsPanel()
 void tst_WidgetLayout::noPanelElementKeepsPanel()
 {
     m_panel->loadXmlWidgets(panelWith(buttonElement(QStringLiteral("a"), QString())));
-    QTest::ignoreMessage(QtDebugMsg,
-                         "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.");
+    QTest::ignoreMessage(QtDebugMsg, "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.");
     m_panel->loadXmlWidgets(QStringLiteral("<other/>"));
     QCOMPARE(m_panel->widgetCount(), 1);
     QVERIFY(m_prompts.isEmpty());
@@ -348,10 +370,10 @@ void tst_WidgetLayout::noPanelElementKeepsPanel()
 
 void tst_WidgetLayout::unknownKindsKeepLoadedText()
 {
-    const QString text = panelWith(QStringLiteral("<label>P</label>")
-                                   + buttonElement(QStringLiteral("a"), QString())
-                                   + QStringLiteral("<bsbObject type=\"BSBDummy\" version=\"2\">"
-                                                    "<objectName>d</objectName></bsbObject>"));
+    const QString text =
+        panelWith(QStringLiteral("<label>P</label>") + buttonElement(QStringLiteral("a"), QString())
+                  + QStringLiteral("<bsbObject type=\"BSBDummy\" version=\"2\">"
+                                   "<objectName>d</objectName></bsbObject>"));
     m_panel->loadXmlWidgets(text);
     QCOMPARE(m_panel->widgetCount(), 1);
     QVERIFY(m_panel->keepsLoadedText());
@@ -419,9 +441,9 @@ void tst_WidgetLayout::colourFromElement()
 
 void tst_WidgetLayout::panelGeometryElements()
 {
-    m_panel->loadXmlWidgets(panelWith(QStringLiteral(
-        "<x>100</x><y>4096</y><width>abc</width><height>240</height>"
-        "<bgcolor mode=\"Background\"><r>1</r><g>2</g><b>3</b></bgcolor>")));
+    m_panel->loadXmlWidgets(panelWith(
+        QStringLiteral("<x>100</x><y>4096</y><width>abc</width><height>240</height>"
+                       "<bgcolor mode=\"Background\"><r>1</r><g>2</g><b>3</b></bgcolor>")));
     QCOMPARE(m_panel->getOuterGeometry(), QRect(100, 0, 0, 240));
     QCOMPARE(m_panel->property("TNLT_bg").toBool(), false); // "Background" is not the word
     QCOMPARE(m_panel->property("TNLT_bgcolor").value<QColor>(), QColor(1, 2, 3));
@@ -730,16 +752,16 @@ void tst_WidgetLayout::outerGeometry()
 
 void tst_WidgetLayout::mouseChannels()
 {
-    auto *relX = new ProbeWidget(m_panel, QStringLiteral("_MouseRelX"),
-                                 QStringLiteral("_MouseRelY"));
+    auto *relX =
+        new ProbeWidget(m_panel, QStringLiteral("_MouseRelX"), QStringLiteral("_MouseRelY"));
     auto *other = new ProbeWidget(m_panel, QStringLiteral("_MouseZ"));
     m_panel->registerWidget(relX);
     m_panel->registerWidget(other);
     m_panel->resize(200, 200);
 
     const auto move = [this](QPointF position) {
-        QMouseEvent event(QEvent::MouseMove, position, m_panel->mapToGlobal(position),
-                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, position, m_panel->mapToGlobal(position), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_panel, &event);
     };
     move(QPointF(50, 60));
@@ -898,14 +920,14 @@ void tst_WidgetLayout::engineExchange()
                               "%3</bsbObject>")
             .arg(type, channel, rest);
     };
-    m_panel->loadXmlWidgets(panelWith(
-        element(QStringLiteral("BSBButton"), QStringLiteral("btn"),
-                QStringLiteral("<type>value</type><pressedValue>0.5</pressedValue>"))
-        + element(QStringLiteral("BSBButton"), QStringLiteral("ev"),
-                  QStringLiteral("<type>event</type><eventLine>i2 0 -1</eventLine>"))
-        + element(QStringLiteral("BSBDisplay"), QStringLiteral("echo"), QString())
-        + element(QStringLiteral("BSBDisplay"), QStringLiteral("out"), QString())
-        + element(QStringLiteral("BSBDisplay"), QStringLiteral("two"), QString())));
+    m_panel->loadXmlWidgets(
+        panelWith(element(QStringLiteral("BSBButton"), QStringLiteral("btn"),
+                          QStringLiteral("<type>value</type><pressedValue>0.5</pressedValue>"))
+                  + element(QStringLiteral("BSBButton"), QStringLiteral("ev"),
+                            QStringLiteral("<type>event</type><eventLine>i2 0 -1</eventLine>"))
+                  + element(QStringLiteral("BSBDisplay"), QStringLiteral("echo"), QString())
+                  + element(QStringLiteral("BSBDisplay"), QStringLiteral("out"), QString())
+                  + element(QStringLiteral("BSBDisplay"), QStringLiteral("two"), QString())));
     const QList<VornWidget *> widgets = m_panel->getWidgets();
     QCOMPARE(widgets.size(), 5);
     QPushButton *valuePush = widgets[0]->findChild<QPushButton *>();
@@ -925,9 +947,9 @@ void tst_WidgetLayout::engineExchange()
         // Not running: the line is refused with a console message.
         emit eventPush->pressed();
         emit eventPush->released();
-        QTRY_VERIFY_WITH_TIMEOUT(console.toPlainText().contains(
-                                     QLatin1String("Csound is not running! Event ignored.")),
-                                 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console.toPlainText().contains(QLatin1String("Csound is not running! Event ignored.")),
+            1000);
 
         CsoundOptions options(&lists);
         options.fileName = QStringLiteral(TONELITH_FIXTURES "/panel_exchange.csd");
@@ -1030,8 +1052,10 @@ void tst_WidgetLayout::threadSoak()
     QElapsedTimer clock;
     clock.start();
     int loads = 0;
+    ThreadWatch watch;
     while (cycles.load() < 100000 && clock.elapsed() < 5000) {
         panel->loadXmlWidgets(text);
+        watch.watch(panel->getWidgets());
         QVERIFY(!panel->getWidgetsText().isEmpty());
         panel->refreshWidgets();
         QCoreApplication::processEvents();
@@ -1041,6 +1065,7 @@ void tst_WidgetLayout::threadSoak()
     performance.join();
     midi.join();
     QCoreApplication::processEvents();
+    QVERIFY2(!watch.offThread.load(), qPrintable(QString::number(watch.firstEvent.load())));
     QVERIFY(loads > 0);
     QVERIFY(cycles.load() > 0);
     qInfo() << "soak:" << cycles.load() << "engine cycles," << loads << "loads in"

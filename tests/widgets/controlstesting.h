@@ -20,8 +20,7 @@ namespace controlstesting {
 using ChannelValue = std::pair<QString, double>;
 
 /// Sets the properties as the panel's factories do, then applies them.
-template <class Widget>
-Widget *makeWidget(QWidget *parent, const QVariantMap &properties)
+template <class Widget> Widget *makeWidget(QWidget *parent, const QVariantMap &properties)
 {
     auto *widget = new Widget(parent);
     for (auto it = properties.cbegin(); it != properties.cend(); ++it)
@@ -63,4 +62,3 @@ inline void acceptDialog(QDialog *dialog)
 }
 
 } // namespace controlstesting
-

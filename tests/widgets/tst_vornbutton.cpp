@@ -43,6 +43,7 @@ private slots:
     void turnOffLine();
     void legacyLine();
     void legacyLineCaptionBreaks();
+    void captionAmpersand();
     void legacyLinePictureButton();
     void cabbageLine_data();
     void cabbageLine();
@@ -447,6 +448,17 @@ void tst_VornButton::legacyLineCaptionBreaks()
     QCOMPARE(
         button->getWidgetLine(),
         QStringLiteral("ioButton {0, 0} {100, 30} value 0.500000 \"b\" \"A\u00ac\u00acB\" \"\" "));
+}
+
+void tst_VornButton::captionAmpersand()
+{
+    VornButton *button =
+        makeButton(QStringLiteral("event"), false, QString(), 1.0, QStringLiteral("b"));
+    button->setText(QStringLiteral("Play & hold"));
+    QCOMPARE(button->property("TNLT_text").toString(), QStringLiteral("Play & hold"));
+    QCOMPARE(button->findChild<QPushButton *>()->text(), QStringLiteral("Play && hold"));
+    QVERIFY(button->getWidgetLine().contains(QLatin1String("\"Play & hold\"")));
+    QVERIFY(button->getWidgetXmlText().contains(QLatin1String("<text>Play &amp; hold</text>")));
 }
 
 void tst_VornButton::legacyLinePictureButton()

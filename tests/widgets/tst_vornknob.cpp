@@ -84,6 +84,8 @@ private slots:
     void flatKnobArc();
     void borderWidths();
     void valueTextHiddenWhenSmall();
+    void valueTextSize_data();
+    void valueTextSize();
     void dialog();
 
 private:
@@ -353,8 +355,9 @@ void tst_VornKnob::legacyLine()
     QCOMPARE(k.getWidgetLine(),
              QStringLiteral("ioKnob {5, 6} {80, 80} 0.000000 1.000000 0.010000 0.000000 "));
     VornKnob *named = knob(-1, 1, 0.25);
-    QCOMPARE(named->getWidgetLine(),
-             QStringLiteral("ioKnob {10, 20} {80, 80} -1.000000 1.000000 0.010000 0.250000 cutoff"));
+    QCOMPARE(
+        named->getWidgetLine(),
+        QStringLiteral("ioKnob {10, 20} {80, 80} -1.000000 1.000000 0.010000 0.250000 cutoff"));
 }
 
 void tst_VornKnob::csladspaLines()
@@ -415,36 +418,37 @@ void tst_VornKnob::xmlText()
 {
     VornKnob *k = knob(0, 1, 0.5);
     k->setProperty("TNLT_uuid", QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
-    const QString expected = QStringLiteral("<bsbObject type=\"BSBKnob\" version=\"2\">\n"
-                                            "    <objectName>cutoff</objectName>\n"
-                                            "    <x>10</x>\n"
-                                            "    <y>20</y>\n"
-                                            "    <width>80</width>\n"
-                                            "    <height>80</height>\n"
-                                            "    <uuid>{11111111-2222-4333-8444-555555555555}</uuid>\n"
-                                            "    <visible>true</visible>\n"
-                                            "    <midichan>0</midichan>\n"
-                                            "    <midicc>-3</midicc>\n"
-                                            "    <description></description>\n"
-                                            "    <minimum>0.00000000</minimum>\n"
-                                            "    <maximum>1.00000000</maximum>\n"
-                                            "    <value>0.50000000</value>\n"
-                                            "    <mode>lin</mode>\n"
-                                            "    <mouseControl act=\"\">continuous</mouseControl>\n"
-                                            "    <resolution>0.01000000</resolution>\n"
-                                            "    <randomizable group=\"0\">false</randomizable>\n"
-                                            "    <color>\n"
-                                            "        <r>245</r>\n"
-                                            "        <g>124</g>\n"
-                                            "        <b>0</b>\n"
-                                            "    </color>\n"
-                                            "    <textcolor>#512900</textcolor>\n"
-                                            "    <border>0</border>\n"
-                                            "    <borderColor>#512900</borderColor>\n"
-                                            "    <showvalue>true</showvalue>\n"
-                                            "    <flatstyle>true</flatstyle>\n"
-                                            "    <integerMode>false</integerMode>\n"
-                                            "</bsbObject>");
+    const QString expected =
+        QStringLiteral("<bsbObject type=\"BSBKnob\" version=\"2\">\n"
+                       "    <objectName>cutoff</objectName>\n"
+                       "    <x>10</x>\n"
+                       "    <y>20</y>\n"
+                       "    <width>80</width>\n"
+                       "    <height>80</height>\n"
+                       "    <uuid>{11111111-2222-4333-8444-555555555555}</uuid>\n"
+                       "    <visible>true</visible>\n"
+                       "    <midichan>0</midichan>\n"
+                       "    <midicc>-3</midicc>\n"
+                       "    <description></description>\n"
+                       "    <minimum>0.00000000</minimum>\n"
+                       "    <maximum>1.00000000</maximum>\n"
+                       "    <value>0.50000000</value>\n"
+                       "    <mode>lin</mode>\n"
+                       "    <mouseControl act=\"\">continuous</mouseControl>\n"
+                       "    <resolution>0.01000000</resolution>\n"
+                       "    <randomizable group=\"0\">false</randomizable>\n"
+                       "    <color>\n"
+                       "        <r>245</r>\n"
+                       "        <g>124</g>\n"
+                       "        <b>0</b>\n"
+                       "    </color>\n"
+                       "    <textcolor>#512900</textcolor>\n"
+                       "    <border>0</border>\n"
+                       "    <borderColor>#512900</borderColor>\n"
+                       "    <showvalue>true</showvalue>\n"
+                       "    <flatstyle>true</flatstyle>\n"
+                       "    <integerMode>false</integerMode>\n"
+                       "</bsbObject>");
     QCOMPARE(k->getWidgetXmlText(), expected);
 }
 
@@ -466,12 +470,12 @@ void tst_VornKnob::flatKnobArc()
         QColor colour;
     };
     const Probe probes[] = {
-        {-125, Arc},  // just after the start, lower left
-        {-180, Arc},  // nine o'clock
-        {-265, Arc},  // just before twelve o'clock: end of the sweep (150 degrees)
-        {-275, ring}, // just past it
-        {-360, ring}, // three o'clock
-        {-415, ring}, // just before the end, lower right
+        {-125, Arc},    // just after the start, lower left
+        {-180, Arc},    // nine o'clock
+        {-265, Arc},    // just before twelve o'clock: end of the sweep (150 degrees)
+        {-275, ring},   // just past it
+        {-360, ring},   // three o'clock
+        {-415, ring},   // just before the end, lower right
         {-90, outside}, // six o'clock: the gap
     };
     for (const Probe &probe : probes) {
@@ -537,6 +541,31 @@ void tst_VornKnob::valueTextHiddenWhenSmall()
     QVERIFY(textPixels(80) > 0);
 }
 
+void tst_VornKnob::valueTextSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("decimalsShown");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("border");
+    QTest::addColumn<int>("size");
+    // clang-format off
+    QTest::addRow("-0.50: weighted 4.1")   << "-0.50" << true  << -0.5 << 0 << int(40 * 1.6 / 4.1);
+    QTest::addRow("one digit: at least 4") << "7"     << false << 7.0  << 0 << int(40 * 1.6 / 4);
+    QTest::addRow("long text")             << "1234.5" << true << 1234.5 << 0 << int(40 * 1.6 / 5.6);
+    QTest::addRow("border shrinks it")     << "7"     << false << 7.0  << 8 << int(32 * 1.6 / 4);
+    // clang-format on
+}
+
+void tst_VornKnob::valueTextSize()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, decimalsShown);
+    QFETCH(double, value);
+    QFETCH(int, border);
+    QFETCH(int, size);
+    QCOMPARE(QVdial::valueTextSize(40, border, text, decimalsShown, value), size);
+}
+
 void tst_VornKnob::dialog()
 {
     VornKnob *k = knob(0, 1, 0.5);
@@ -563,8 +592,13 @@ void tst_VornKnob::dialog()
         QVERIFY(!show->isEnabled() && !color->isEnabled() && !text->isEnabled()
                 && !integer->isEnabled());
         QVERIFY(border->isEnabled());
+        const QPixmap plain = dialog->grab(); // saved beside the test program
+        plain.save(QDir(QCoreApplication::applicationDirPath())
+                       .filePath(QStringLiteral("knob-dialog-native.png")));
         flat->setChecked(true);
         QVERIFY(show->isEnabled() && color->isEnabled());
+        dialog->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                .filePath(QStringLiteral("knob-dialog.png")));
         minimum->setValue(100);
         maximum->setValue(500);
         border->setValue(3);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using namespace controlstesting;
 
@@ -33,6 +34,7 @@ private slots:
     void emptyRangeStandsAtStart();
     void appliedValueIsNotClamped();
     void rangeChangeFromEngineMessage();
+    void rangeChangeFromPerformanceThread();
     void legacyLine();
     void cabbageLine_data();
     void cabbageLine();
@@ -273,6 +275,24 @@ void tst_VornSlider::rangeChangeFromEngineMessage()
     QCOMPARE(s->findChild<QSlider *>()->value(), 120);
 }
 
+// The same message from the performance thread waits for the tick, which applies it on the
+// GUI thread; until then the old range clamps.
+void tst_VornSlider::rangeChangeFromPerformanceThread()
+{
+    VornSlider *s = slider(200, 30, 0, 1, 0);
+    std::thread performance([s] {
+        s->widgetMessage(QStringLiteral("TNLT_maximum"), 500.0);
+        s->setValue(300);
+    });
+    performance.join();
+    QCOMPARE(s->getValue(), 1.0);
+    s->applyPendingMessages(); // the panel's tick
+    QCOMPARE(s->property("TNLT_maximum").toDouble(), 500.0);
+    std::thread again([s] { s->setValue(300); });
+    again.join();
+    QCOMPARE(s->getValue(), 300.0);
+}
+
 void tst_VornSlider::legacyLine()
 {
     VornSlider *s = slider(200, 30, 0, 1, 0.5);
@@ -344,17 +364,18 @@ void tst_VornSlider::qml()
     QFETCH(QString, literal);
     VornSlider *s = slider(200, 30, 0, 1, 0.5, channel);
     const QString expected =
-        QStringLiteral("\n\tSlider {\n"
-                       "\t\tx: 10 * scaleItem.scale\n"
-                       "\t\ty: 20  * scaleItem.scale\n"
-                       "\t\twidth: 200 * scaleItem.scale\n"
-                       "\t\theight: 30 * scaleItem.scale\n"
-                       "\t\tfrom: 0\n"
-                       "\t\tto: 1\n"
-                       "\t\tvalue: 0.5\n"
-                       "\t\torientation: Qt.Horizontal\n"
-                       "\t\tonPositionChanged: csound.setControlChannel(\"%1\", valueAt(position))\n"
-                       "\t}")
+        QStringLiteral(
+            "\n\tSlider {\n"
+            "\t\tx: 10 * scaleItem.scale\n"
+            "\t\ty: 20  * scaleItem.scale\n"
+            "\t\twidth: 200 * scaleItem.scale\n"
+            "\t\theight: 30 * scaleItem.scale\n"
+            "\t\tfrom: 0\n"
+            "\t\tto: 1\n"
+            "\t\tvalue: 0.5\n"
+            "\t\torientation: Qt.Horizontal\n"
+            "\t\tonPositionChanged: csound.setControlChannel(\"%1\", valueAt(position))\n"
+            "\t}")
             .arg(literal);
     QCOMPARE(s->getQml(), expected);
     QVERIFY(!s->getQml().contains(QLatin1String("id:")));
@@ -368,26 +389,26 @@ void tst_VornSlider::xmlText()
     s->setProperty("TNLT_uuid", QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
     s->setProperty("TNLT_mouseControlAct", QStringLiteral("jump"));
     s->setProperty("TNLT_randomizableGroup", 2);
-    const QString expected = QStringLiteral(
-        "<bsbObject type=\"BSBHSlider\" version=\"2\">\n"
-        "    <objectName>amp</objectName>\n"
-        "    <x>10</x>\n"
-        "    <y>20</y>\n"
-        "    <width>200</width>\n"
-        "    <height>30</height>\n"
-        "    <uuid>{11111111-2222-4333-8444-555555555555}</uuid>\n"
-        "    <visible>true</visible>\n"
-        "    <midichan>0</midichan>\n"
-        "    <midicc>-3</midicc>\n"
-        "    <description></description>\n"
-        "    <minimum>0.00000000</minimum>\n"
-        "    <maximum>1.00000000</maximum>\n"
-        "    <value>0.50000000</value>\n"
-        "    <mode>lin</mode>\n"
-        "    <mouseControl act=\"jump\">continuous</mouseControl>\n"
-        "    <resolution>-1.00000000</resolution>\n"
-        "    <randomizable group=\"2\">false</randomizable>\n"
-        "</bsbObject>");
+    const QString expected =
+        QStringLiteral("<bsbObject type=\"BSBHSlider\" version=\"2\">\n"
+                       "    <objectName>amp</objectName>\n"
+                       "    <x>10</x>\n"
+                       "    <y>20</y>\n"
+                       "    <width>200</width>\n"
+                       "    <height>30</height>\n"
+                       "    <uuid>{11111111-2222-4333-8444-555555555555}</uuid>\n"
+                       "    <visible>true</visible>\n"
+                       "    <midichan>0</midichan>\n"
+                       "    <midicc>-3</midicc>\n"
+                       "    <description></description>\n"
+                       "    <minimum>0.00000000</minimum>\n"
+                       "    <maximum>1.00000000</maximum>\n"
+                       "    <value>0.50000000</value>\n"
+                       "    <mode>lin</mode>\n"
+                       "    <mouseControl act=\"jump\">continuous</mouseControl>\n"
+                       "    <resolution>-1.00000000</resolution>\n"
+                       "    <randomizable group=\"2\">false</randomizable>\n"
+                       "</bsbObject>");
     QCOMPARE(s->getWidgetXmlText(), expected);
 }
 

@@ -66,6 +66,7 @@ private slots:
     void widgetMessage_data();
     void widgetMessage();
     void widgetMessageFromOtherThread();
+    void widgetMessageThroughPanel();
     void xmlHead();
     void dialogShowsMidiDefaultsAndOkStoresThem();
     void dialogApplyThenOk();
@@ -281,6 +282,27 @@ void tst_VornWidget::widgetMessageFromOtherThread()
     QCOMPARE(widget.property("TNLT_x").toDouble(), 33.0);
     widget.applyPendingMessages(); // nothing left
     QCOMPARE(widget.property("TNLT_x").toDouble(), 33.0);
+}
+
+// The engine's "channel/property" values reach the property at the panel's next tick.
+void tst_VornWidget::widgetMessageThroughPanel()
+{
+    WidgetLayout panel;
+    auto *widget = new TestWidget(false, &panel);
+    widget->setProperty("TNLT_objectName", QStringLiteral("s1"));
+    widget->applyInternalProperties();
+    panel.registerWidget(widget);
+    QThread *engine = QThread::create([&panel] {
+        panel.newValue(std::pair<QString, QString>(QStringLiteral("s1/TNLT_description"),
+                                                   QStringLiteral("from engine")));
+        panel.newValue(std::pair<QString, double>(QStringLiteral("s1/TNLT_y"), 12.0));
+    });
+    engine->start();
+    QVERIFY(engine->wait(5000));
+    delete engine;
+    QTRY_COMPARE(widget->property("TNLT_description").toString(), QStringLiteral("from engine"));
+    QCOMPARE(widget->property("TNLT_y").toDouble(), 12.0);
+    QCOMPARE(widget->getValue(), 0.0); // a property message is not a value
 }
 
 void tst_VornWidget::xmlHead()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+/// Fixed-name temporary files (the temporary run copy of an unsaved document, the empty
+/// companion score) live in a directory that only the current user can enter, so another user
+/// cannot plant or read them.
+namespace PrivateTemp {
+
+/// The per-user directory inside the system's temporary folder ("tonelith-tmp-<uid>", mode 0700),
+/// created when missing. Empty when it cannot be made safe (not a directory of this user, a
+/// symbolic link, or its permissions cannot be set).
+QString directory();
+
+/// Writes `bytes` to `path` through QSaveFile. Returns false (with the reason in *error when
+/// given) when the file could not be written and committed.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace PrivateTemp

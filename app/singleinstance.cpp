@@ -1,0 +1,74 @@
+#include "app/singleinstance.h"
+
+#include <QDebug>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QtGlobal>
+
+#include <unistd.h>
+
+namespace SingleInstance {
+
+namespace {
+const QByteArray head = QByteArrayLiteral("open ***");
+const QByteArray separator = QByteArrayLiteral("***");
+} // namespace
+
+QString baseName()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TONELITH_INSTANCE_NAME");
+    return fromEnvironment.isEmpty() ? QStringLiteral("tonelith") : fromEnvironment;
+}
+
+QString serverName(const QString &base)
+{
+    return base + QLatin1Char('-') + QString::number(static_cast<qulonglong>(::getuid()));
+}
+
+QByteArray handOverMessage(const QStringList &files)
+{
+    return head + files.join(QStringLiteral("***")).toUtf8();
+}
+
+QStringList filesFromMessage(const QByteArray &message)
+{
+    if (!message.startsWith(head))
+        return {};
+    const QString text = QString::fromUtf8(message);
+    QStringList parts = text.split(QStringLiteral("***"), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    parts.removeFirst(); // "open "
+    return parts;
+}
+
+ClientResult handOver(const QString &serverName, const QStringList &files, int connectTimeout,
+                      int writeTimeout)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(connectTimeout))
+        return ClientResult::NoInstance;
+    if (files.isEmpty()) {
+        socket.close();
+        return ClientResult::Connected;
+    }
+    qDebug() << "Opening file(s) in already running instance";
+    const QByteArray message = handOverMessage(files);
+    bool written = socket.write(message) == message.size();
+    while (written && socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(writeTimeout))
+            written = false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(writeTimeout);
+    return written ? ClientResult::HandedOver : ClientResult::WriteFailed;
+}
+
+bool listen(QLocalServer *server, const QString &serverName)
+{
+    QLocalServer::removeServer(serverName);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    return server->listen(serverName);
+}
+
+} // namespace SingleInstance

@@ -1,0 +1,560 @@
+#include "app/tonelith.h"
+
+#include "app/singleinstance.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/livecodeeditor.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csoundengine.h"
+#include "engine/dockconsole.h"
+#include "engine/midihandler.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
+#include "html/csoundhtmlview.h"
+#include "language/dockhelp.h"
+#include "language/inspector.h"
+#include "language/opentryparser.h"
+#include "language/risset.h"
+#include "panel/midilearndialog.h"
+#include "panel/widgetlayout.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLocale>
+#include <QPalette>
+#include <QSettings>
+#include <QShortcut>
+#include <QSignalMapper>
+#include <QStatusBar>
+#include <QStyleHints>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+constexpr int maxDocuments = 32;
+constexpr int periodicTaskInterval = 3000; // ms
+
+// Csound's own signal handlers and exit hooks would fight the Qt event loop; set the library
+// up before the first instance (the module tables make one) is created.
+int initializeCsoundLibrary()
+{
+    return csoundInitialize(CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT);
+}
+
+} // namespace
+
+Tonelith::Tonelith(QStringList fileNames)
+    : QMainWindow(nullptr)
+    , m_csoundInitStatus(initializeCsoundLibrary())
+{
+    // 1.
+    csoundFlagNames = {QStringLiteral("--syntax-check-only"),
+                       QStringLiteral("--control-rate="),
+                       QStringLiteral("--messagelevel="),
+                       QStringLiteral("--env:"),
+                       QStringLiteral("--dither"),
+                       QStringLiteral("--sched"),
+                       QStringLiteral("--omacro:"),
+                       QStringLiteral("--smacro:"),
+                       QStringLiteral("--verbose"),
+                       QStringLiteral("--sample-accurate"),
+                       QStringLiteral("--realtime"),
+                       QStringLiteral("--nchnls="),
+                       QStringLiteral("--nchnls_i="),
+                       QStringLiteral("--sinesize"),
+                       QStringLiteral("--daemon"),
+                       QStringLiteral("--port="),
+                       QStringLiteral("--use-system-sr"),
+                       QStringLiteral("--ksmps="),
+                       QStringLiteral("--limiter"),
+                       QStringLiteral("--udp-echo"),
+                       QStringLiteral("--opcode-dir="),
+                       QStringLiteral("-+rtmidi"),
+                       QStringLiteral("-+rtaudio"),
+                       QStringLiteral("--format")};
+    m_serverName = SingleInstance::serverName();
+    // 2., 3.
+    initialDir = QCoreApplication::applicationDirPath();
+    setWindowTitle(QStringLiteral("Tonelith[*]"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/tonelith.png")));
+    QLocale::setDefault(QLocale::system());
+    curPage = -1;
+    // 4., 5.
+    m_options = new Options(&configlists);
+    {
+        const QPalette palette = QApplication::palette();
+        darkMode =
+            palette.color(QPalette::Text).lightness() > palette.color(QPalette::Window).lightness();
+    }
+    // 6. The colour themes follow the system scheme once the theme code lands; until then the
+    // change is only logged.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
+            [](Qt::ColorScheme scheme) {
+                qDebug() << "Tonelith:"
+                         << (scheme == Qt::ColorScheme::Dark ? "Dark scheme detected"
+                                                             : "Light scheme detected");
+            });
+#endif
+    // 7. Help dock.
+    helpPanel = new DockHelp(this);
+    helpPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
+                               | Qt::BottomDockWidgetArea);
+    helpPanel->setObjectName(QStringLiteral("helpPanel"));
+    helpPanel->show();
+    addDockWidget(Qt::RightDockWidgetArea, helpPanel);
+    // 8. Widget dock.
+    widgetPanel = new WidgetPanel(this);
+    widgetPanel->setFocusPolicy(Qt::NoFocus);
+    widgetPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
+                                 | Qt::BottomDockWidgetArea);
+    widgetPanel->setObjectName(QStringLiteral("widgetPanel"));
+    widgetPanel->hide();
+    addDockWidget(Qt::RightDockWidgetArea, widgetPanel);
+    tabifyDockWidget(helpPanel, widgetPanel);
+    // 9. Console dock.
+    m_console = new DockConsole(this);
+    m_console->setObjectName(QStringLiteral("m_console"));
+    m_console->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    auto *consoleTitle = new QLabel(QStringLiteral("Console"), m_console);
+    consoleTitle->setStyleSheet(
+        QStringLiteral("qproperty-alignment: AlignCenter; padding: 3px; font-size: 9pt; "));
+    m_console->setTitleBarWidget(consoleTitle);
+    addDockWidget(Qt::RightDockWidgetArea, m_console);
+    // 10. Inspector.
+    m_inspector = new Inspector(this);
+    m_inspector->setObjectName(QStringLiteral("Inspector"));
+    m_inspector->parseText(QString());
+    addDockWidget(Qt::LeftDockWidgetArea, m_inspector);
+    m_inspector->hide();
+    // 11. Code pad dock.
+    m_scratchPad = new QDockWidget(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_scratchPad);
+    m_scratchPad->setObjectName(QStringLiteral("Interactive Code Pad"));
+    m_scratchPad->setWindowTitle(tr("Interactive Code Pad"));
+    m_scratchPad->hide();
+    // 12.
+    connect(helpPanel, &DockHelp::openManualExample, this, &Tonelith::openManualExample);
+    // 13. Window state and the debug port.
+    {
+        QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+        settings.beginGroup(QStringLiteral("GUI"));
+        if (settings.contains(QStringLiteral("windowState")))
+            restoreState(settings.value(QStringLiteral("windowState")).toByteArray(), 0);
+        settings.endGroup();
+        settings.beginGroup(QStringLiteral("Options"));
+        settings.beginGroup(QStringLiteral("Editor"));
+        const uint port = settings.value(QStringLiteral("debugPort"), 0).toUInt();
+        m_options->debugPort = static_cast<quint16>(port <= 65535 ? port : 0);
+        settings.endGroup();
+        settings.endGroup();
+    }
+    // 14. The single-instance server (listening starts with startServer()).
+    m_server = new QLocalServer();
+    connect(m_server, &QLocalServer::newConnection, this, &Tonelith::onNewConnection);
+    // 15. Remote debugging of HTML pages only when asked for, and only on the loopback.
+    if (m_options->debugPort != 0) {
+        qDebug() << "Set port " << m_options->debugPort << " for remote html debugging";
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
+                QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_options->debugPort));
+    }
+    // 16. HTML dock.
+    csoundHtmlView = new CsoundHtmlView(this);
+    csoundHtmlView->setFocusPolicy(Qt::NoFocus);
+    csoundHtmlView->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
+                                    | Qt::BottomDockWidgetArea);
+    csoundHtmlView->setObjectName(QStringLiteral("csoundHtmlView"));
+    csoundHtmlView->setWindowTitle(tr("HTML View"));
+    csoundHtmlView->setOptions(m_options);
+    addDockWidget(Qt::LeftDockWidgetArea, csoundHtmlView);
+    csoundHtmlView->hide();
+    m_inspectorTimer = new QTimer(this);
+    m_inspectorTimer->setSingleShot(true);
+    connect(m_inspectorTimer, &QTimer::timeout, this, &Tonelith::updateInspector);
+    m_pageTaskTimer = new QTimer(this);
+    m_pageTaskTimer->setSingleShot(true);
+    connect(m_pageTaskTimer, &QTimer::timeout, this, &Tonelith::updateCurrentPageTask);
+    // 17., 18.
+    panelMapper = new QSignalMapper(this);
+    createActions();
+    createStatusBar();
+    createToolBars();
+    readSettings();
+    createMenus();
+    // 19.
+    controlToolBar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
+    panelToolBar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
+    // 20. MIDI.
+    m_midiHandler = new MidiHandler(m_options->rtMidiApi, this);
+    m_midiLearn = new MidiLearnDialog(this);
+    m_midiLearn->setModal(false);
+    m_midiHandler->setMidiLearner(m_midiLearn);
+    // 21.
+    const bool widgetsHidden = widgetPanel->isHidden();
+    showWidgetsAct->setChecked(false);
+    const bool codePadHidden = m_scratchPad->isHidden();
+    if (!codePadHidden)
+        m_scratchPad->hide();
+    // 22. Tabs.
+    documentTabs = new QTabWidget(this);
+    documentTabs->setTabsClosable(m_options->tabShowCloseButton);
+    documentTabs->setMovable(true);
+    connect(documentTabs, &QTabWidget::currentChanged, this, &Tonelith::changePage);
+    connect(documentTabs, &QTabWidget::tabCloseRequested, documentTabs,
+            &QTabWidget::setCurrentIndex);
+    connect(documentTabs, &QTabWidget::tabCloseRequested, closeTabAct, &QAction::trigger);
+    connect(documentTabs->tabBar(), &QTabBar::tabMoved, this, &Tonelith::tabMoved);
+    setCentralWidget(documentTabs);
+    documentTabs->setDocumentMode(true);
+    // 23.
+    modIcon.addFile(QStringLiteral(":/images/modIcon2.png"), QSize(), QIcon::Normal, QIcon::Off);
+    modIcon.addFile(QStringLiteral(":/images/modIcon.png"), QSize(), QIcon::Disabled, QIcon::Off);
+    documentTabs->setMinimumSize(500, 500);
+    // 24. Tab shortcuts.
+    if (m_options->tabShortcutActive) {
+        auto *tabMapper = new QSignalMapper(this);
+        for (int i = 0; i < 10; ++i) {
+            const int key = i < 9 ? Qt::Key_1 + i : Qt::Key_0;
+            auto *shortcut = new QShortcut(QKeySequence(Qt::META | key), this);
+            connect(shortcut, &QShortcut::activated, tabMapper, qOverload<>(&QSignalMapper::map));
+            tabMapper->setMapping(shortcut, i);
+        }
+        connect(tabMapper, &QSignalMapper::mappedInt, documentTabs, &QTabWidget::setCurrentIndex);
+        auto *left = new QShortcut(QKeySequence(Qt::META | Qt::Key_Left), this);
+        connect(left, &QShortcut::activated, this, &Tonelith::pageLeft);
+        auto *right = new QShortcut(QKeySequence(Qt::META | Qt::Key_Right), this);
+        connect(right, &QShortcut::activated, this, &Tonelith::pageRight);
+    }
+    // 25.
+    fillFileMenu();
+    fillFavoriteMenu();
+    // 26.–28. Opcode catalogue and plugin opcodes.
+    m_risset = new Risset(m_options->pythonExecutable);
+    m_opcodeTree = new OpEntryParser(QStringLiteral(":/opcodes.xml"));
+    if (m_risset->isInstalled) {
+        QString path = m_risset->opcodesXmlPath;
+        if (!QFile::exists(path)) {
+            qDebug() << "Tonelith"
+                     << ":"
+                     << "opcodes.xml not found, searched: " << path;
+            qDebug() << "Tonelith"
+                     << ":"
+                     << "Calling risset to generate opcodes.xml";
+            if (m_risset->generateOpcodesXml() != 0) {
+                qDebug() << "Tonelith"
+                         << ":"
+                         << "Could not generate opcodes.xml";
+                path.clear();
+            }
+        }
+        if (!path.isEmpty() && QFile::exists(path)) {
+            qDebug() << "Tonelith"
+                     << ":"
+                     << "Parsing risset's opcodes.xml:" << path;
+            m_opcodeTree->parseOpcodesXml(path);
+            m_opcodeTree->sortOpcodes();
+            m_risset->markOpcodeTree(m_opcodeTree);
+        } else {
+            qDebug() << "Tonelith"
+                     << ":"
+                     << "Risset's opcodes.xml not found: " << path;
+        }
+    }
+    // 29.
+    m_opcodeTree->inspectorUdos = &m_inspector->udoHash;
+    // 30. Code pad.
+    auto *codePad = new LiveCodeEditor(m_scratchPad, m_opcodeTree);
+    codePad->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(codePad, &LiveCodeEditor::evaluate, this, [this](QString code) { evaluate(code); });
+    connect(codePad, &LiveCodeEditor::enableCsdMode, scratchPadCsdModeAct, &QAction::setChecked);
+    m_scratchPad->setWidget(codePad);
+    m_scratchPad->setFocusProxy(codePad->getDocumentView());
+    scratchPadCsdModeAct->setChecked(true);
+    // 31., 32. Command-line files, else one new document.
+    for (const QString &file : std::as_const(fileNames)) {
+        if (QFile::exists(file)) {
+            if (loadFile(file, m_options->autoplay) < 0)
+                qDebug() << "Tonelith::Tonelith could not open file:" << file;
+        } else {
+            qDebug() << "Tonelith::Tonelith could not open file:" << file;
+        }
+    }
+    if (documentPages.isEmpty()) {
+        qDebug() << "Tonelith"
+                 << ":"
+                 << "No open files, opening default";
+        newFile();
+    }
+    // 33. The manual.
+    {
+        QString docDir;
+        if (!m_options->csdocdir.isEmpty()
+            && QFile::exists(m_options->csdocdir + QStringLiteral("/index.html"))) {
+            docDir = m_options->csdocdir;
+        } else {
+            const QStringList candidates = {
+                initialDir
+                    + QStringLiteral("/../Frameworks/CsoundLib64.framework/Resources/Manual/"),
+                QStringLiteral("/Library/Frameworks/CsoundLib64.framework/Resources/Manual/"),
+                QStringLiteral("/usr/share/doc/csound-doc/html")};
+            for (const QString &candidate : candidates) {
+                qDebug() << "Tonelith"
+                         << ":"
+                         << "Looking manual in: " << candidate;
+                if (QFile::exists(candidate + QStringLiteral("/index.html"))) {
+                    qDebug() << "Tonelith"
+                             << ":"
+                             << "Found manual in: " << candidate;
+                    docDir = candidate;
+                    break;
+                }
+            }
+        }
+        helpPanel->docDir = docDir;
+        helpPanel->loadFile(docDir + QStringLiteral("/index.html"), QString());
+    }
+    // 34., 35.
+    applySettings();
+    {
+        QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+        resize(settings.value(QStringLiteral("GUI/size"), QSize(800, 600)).toSize());
+    }
+    // 36.
+    if (m_csoundInitStatus < 0 || csoundInitialize(0) < 0) {
+        qDebug() << "CsoundEngine::CsoundEngine() Error initializing Csound!\nTonelith will "
+                    "probably crash if you try to run Csound.";
+    }
+    // 37., 38.
+    QCoreApplication::processEvents();
+    m_closing = false;
+    updateInspector();
+    updateCurrentPageTask();
+    // 39.
+    if (!widgetsHidden)
+        showWidgetsAct->setChecked(true);
+    if (!m_options->widgetsIndependent)
+        widgetPanel->setVisible(!widgetsHidden);
+    if (!codePadHidden)
+        m_scratchPad->show();
+    showConsoleAct->setChecked(!m_console->isHidden());
+    showHelpAct->setChecked(!helpPanel->isHidden());
+    showInspectorAct->setChecked(!m_inspector->isHidden());
+    showScratchPadAct->setChecked(!m_scratchPad->isHidden());
+    // 40.
+    QThreadPool::globalInstance()->setMaxThreadCount(maxDocuments);
+    // 41. Reopen the documents of the last close.
+    if (!lastFiles.isEmpty()) {
+        if (!documentPages.isEmpty() && documentPages.first()->getFileName().isEmpty())
+            deleteTab(0);
+        for (const QString &path : std::as_const(lastFiles)) {
+            if (path.isEmpty() || path.startsWith(QLatin1String("untitled")))
+                continue;
+            if (loadFile(path, false) < 0)
+                qDebug() << "Tonelith::Tonelith could not reopen" << path;
+        }
+    }
+    // 42. Select the stored tab.
+    if (lastTabIndex < documentPages.size()) {
+        if (documentTabs->currentIndex() == lastTabIndex) {
+            changePage(documentTabs->currentIndex());
+        } else {
+            changePage(lastTabIndex);
+            documentTabs->setCurrentIndex(lastTabIndex);
+        }
+    } else {
+        changePage(documentTabs->currentIndex());
+    }
+    if (documentPages.isEmpty())
+        newFile();
+}
+
+Tonelith::~Tonelith()
+{
+    qDebug() << "Tonelith::~Tonelith()";
+    delete m_server;
+    delete m_risset;
+}
+
+bool Tonelith::startServer()
+{
+    return SingleInstance::listen(m_server, m_serverName);
+}
+
+void Tonelith::onNewConnection()
+{
+    qDebug() << "NEW connection";
+    QLocalSocket *socket = m_server->nextPendingConnection();
+    if (!socket)
+        return;
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, &Tonelith::onReadyRead);
+}
+
+void Tonelith::onReadyRead()
+{
+    auto *socket = qobject_cast<QLocalSocket *>(sender());
+    if (!socket || socket->bytesAvailable() <= 0)
+        return;
+    const QByteArray message = socket->readAll();
+    if (message.isEmpty())
+        return;
+    // Only a hand-over ("open ***...") is acted on; anything else is ignored.
+    const QStringList files = SingleInstance::filesFromMessage(message);
+    for (const QString &file : files) {
+        qDebug() << "Call from other instance. Opening " << file;
+        if (loadFile(file, false) < 0)
+            qDebug() << "Tonelith::onReadyRead could not open" << file;
+        raise();
+        activateWindow();
+        showNormal();
+    }
+}
+
+void Tonelith::loadFileFromSystem(QString fileName)
+{
+    if (!m_options)
+        return;
+    if (loadFile(fileName, m_options->autoplay) < 0)
+        qDebug() << "Tonelith::loadFileFromSystem could not open" << fileName;
+}
+
+void Tonelith::storeSettings()
+{
+    QStringList files;
+    if (m_options->rememberfile) {
+        for (DocumentPage *page : std::as_const(documentPages))
+            files.append(page->getFileName());
+    }
+    if (!documentPages.isEmpty())
+        writeSettings(files, documentTabs->currentIndex());
+}
+
+void Tonelith::updateInspector()
+{
+    if (m_closing)
+        return;
+    if (curPage >= 0 && curPage < documentPages.size() && inspectorNeedsUpdate) {
+        DocumentPage *page = documentPages[curPage];
+        const QString text = page->getBasicText();
+        if (page->getFileName().endsWith(QLatin1String(".py")))
+            m_inspector->parsePythonText(text);
+        else
+            m_inspector->parseText(text);
+        inspectorNeedsUpdate = false;
+    }
+    // A tick without a valid document re-arms, so the chain survives an empty moment.
+    m_inspectorTimer->start(periodicTaskInterval);
+}
+
+void Tonelith::updateCurrentPageTask()
+{
+    if (m_closing)
+        return;
+    if (curPage >= 0 && curPage < documentPages.size()) {
+        DocumentPage *page = documentPages[curPage];
+        if (!page->getFileName().toLower().endsWith(QLatin1String(".udo")))
+            page->parseUdos(false);
+    }
+    m_pageTaskTimer->start(periodicTaskInterval);
+}
+
+void Tonelith::closeEvent(QCloseEvent *event)
+{
+    qDebug() << "";
+    m_closing = true;
+    QCoreApplication::processEvents();
+    storeSettings();
+    showWidgetsAct->setChecked(false);
+    while (!documentPages.isEmpty()) {
+        if (!closeTab(true, -1)) {
+            // The user kept a document: the window goes on, and so do its periodic tasks.
+            event->ignore();
+            m_closing = false;
+            m_inspectorTimer->start(periodicTaskInterval);
+            m_pageTaskTimer->start(periodicTaskInterval);
+            return;
+        }
+    }
+    for (const QString &file : std::as_const(tempScriptFiles))
+        QFile::remove(file);
+    if (logFile.isOpen())
+        logFile.close();
+    if (utilitiesDialog && utilitiesDialog->close())
+        utilitiesDialog = nullptr;
+    delete helpPanel;
+    helpPanel = nullptr;
+    m_closing = true;
+    widgetPanel->close();
+    m_inspector->close();
+    m_console->close();
+    documentTabs->close();
+    // The documents are gone; the record goes last (documents read it until they close).
+    csoundHtmlView->setOptions(nullptr);
+    delete m_options;
+    m_options = nullptr;
+    delete m_opcodeTree;
+    m_opcodeTree = nullptr;
+    event->accept();
+}
+
+void Tonelith::logMessage(QString message)
+{
+    if (logFile.isOpen())
+        logFile.write(message.toLatin1());
+}
+
+void Tonelith::statusBarMessage(QString message)
+{
+    statusBar()->showMessage(message.replace(QLatin1String("<br />"), QLatin1String(" ")));
+}
+
+void Tonelith::markInspectorUpdate()
+{
+    inspectorNeedsUpdate = true;
+}
+
+void Tonelith::documentWasModified()
+{
+    setWindowModified(true);
+    if (curPage >= 0 && curPage < documentPages.size())
+        documentTabs->setTabIcon(curPage, modIcon);
+}
+
+void Tonelith::setLineAndColumn(int line, int column)
+{
+    if (lineColumnLabel)
+        lineColumnLabel->setText(tr("Line %1 Col %2").arg(line).arg(column));
+}
+
+void Tonelith::setCurrentAudioFile(QString fileName)
+{
+    currentAudioFile = fileName;
+}
+
+void Tonelith::utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format, va_list args)
+{
+    Q_UNUSED(attr)
+    auto *console = static_cast<DockConsole *>(csoundGetHostData(csound));
+    if (!console)
+        return;
+    va_list copy;
+    va_copy(copy, args);
+    const QString message = QString::vasprintf(format, copy);
+    va_end(copy);
+    console->appendMessage(message);
+}

@@ -1,0 +1,381 @@
+#pragma once
+
+#include "engine/configlists.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdarg>
+
+class CsoundEngine;
+class CsoundHtmlView;
+class DockConsole;
+class DockHelp;
+class DocumentPage;
+class Inspector;
+class MidiHandler;
+class MidiLearnDialog;
+class OpEntryParser;
+class Options;
+class QAction;
+class QCloseEvent;
+class QDockWidget;
+class QIODevice;
+class QLabel;
+class QLocalServer;
+class QMenu;
+class QSignalMapper;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class Risset;
+class WidgetPanel;
+struct CSOUND_;
+
+/// A document file's text: the lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") as
+/// UTF-8, byte for byte; every other line with its line end made "\n" (one added where the last
+/// line has none), in the system encoding.
+QString readDocumentFile(QIODevice *device);
+/// Replaces every "\r\n" by "\n", then every remaining "\r" by "\n".
+void changeNewLines(QByteArray &line);
+/// The orchestra's companion score: `fileName` (ending ".orc") gets the suffix ".sco" (only the
+/// suffix changes). When that file exists and can be read, `text` becomes the csd skeleton
+/// around the orchestra and the score. Returns true when the two were joined.
+bool fillCompanionSco(QString &fileName, QString &text);
+/// The score's companion orchestra, the same way round. Returns true when joined.
+bool fillCompanionOrc(QString &fileName, QString &text);
+/// `fileName` with its last four characters (".orc" or ".sco") replaced by `suffix`.
+QString replaceSuffix(const QString &fileName, const QString &suffix);
+
+/// The program's main window: owns the settings record, the module tables, the opcode
+/// catalogue, the MIDI ports, the docks, the actions, menus and tool bars and one document per
+/// tab; opens, saves and runs the documents. GUI thread only.
+class Tonelith : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Tonelith(QStringList fileNames);
+    ~Tonelith() override;
+
+    /// Removes a stale server entry and listens on the per-user single-instance name.
+    bool startServer();
+    /// The name the single-instance server listens on.
+    QString serverName() const { return m_serverName; }
+    /// Sets the name startServer() uses (tests run their own instances).
+    void setServerName(QString name) { m_serverName = std::move(name); }
+
+    /// The engine of the document at index (-1: the current one); null outside the tabs.
+    [[nodiscard]] CsoundEngine *getEngine(int index);
+    /// Index of the first document whose file name equals `fileName` exactly, -1 if none.
+    int isOpen(QString fileName);
+    /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
+    [[nodiscard]] int loadFile(QString fileName, bool runNow);
+    int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
+    /// The save dialog; empty when cancelled or refused.
+    QString getSaveFileName();
+    /// The companion chooser before a run of an orchestra, score, .udo or .inc document.
+    void getCompanionFileName();
+    [[nodiscard]] bool loadCompanionFile(const QString &fileName);
+    void setCurrentFile(const QString &fileName);
+    /// Creates a document in a new tab after the current one; false at the limit of 32.
+    [[nodiscard]] bool makeNewPage(QString fileName, QString text);
+    void setKeyboardShortcutsList();
+    void setDefaultKeyboardShortcuts();
+    void writeSettings(QStringList openFiles, int lastTabIndex);
+    void readSettings();
+    void applySettings();
+    void setCurrentOptionsForPage(DocumentPage *page);
+    void sendEvent(int index, QString line, double delay);
+    static void utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format,
+                                         va_list args);
+
+    // Documents and state (public so the shell's parts and tests can reach them).
+    int m_csoundInitStatus = 0; // csoundInitialize() before the module tables make an instance
+    ConfigLists configlists;
+    QList<DocumentPage *> documentPages;
+    QFile logFile;
+    QList<QAction *> m_keyActions;
+    QStringList recentFiles;
+    QStringList lastFiles;
+    int lastTabIndex = 0;
+    QString lastUsedDir;
+    QString lastFileDir;
+    QStringList tempScriptFiles;
+    QIcon modIcon;
+    QString currentAudioFile;
+    QString initialDir;
+    QStringList csoundFlagNames;
+    bool m_resetPrefs = false;
+    bool inspectorNeedsUpdate = false;
+    bool m_closing = false;
+    QWidget *utilitiesDialog = nullptr;
+    int curPage = -1;
+    int curCsdPage = -1;
+    Options *m_options = nullptr;
+    bool darkMode = false;
+    DockHelp *helpPanel = nullptr;
+    WidgetPanel *widgetPanel = nullptr;
+    DockConsole *m_console = nullptr;
+    Inspector *m_inspector = nullptr;
+    QDockWidget *m_scratchPad = nullptr;
+    QLocalServer *m_server = nullptr;
+    CsoundHtmlView *csoundHtmlView = nullptr;
+    QSignalMapper *panelMapper = nullptr;
+    MidiHandler *m_midiHandler = nullptr;
+    MidiLearnDialog *m_midiLearn = nullptr;
+    QTabWidget *documentTabs = nullptr;
+    Risset *m_risset = nullptr;
+    OpEntryParser *m_opcodeTree = nullptr;
+
+    // Menus, tool bars, status bar.
+    QMenu *fileMenu = nullptr;
+    QMenu *recentMenu = nullptr;
+    QMenu *templateMenu = nullptr;
+    QMenu *editMenu = nullptr;
+    QMenu *controlMenu = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *examplesMenu = nullptr;
+    QMenu *favoriteMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QToolBar *controlToolBar = nullptr;
+    QToolBar *panelToolBar = nullptr;
+    QLabel *lineColumnLabel = nullptr;
+
+    // The action table.
+    QAction *newAct = nullptr;
+    QAction *openAct = nullptr;
+    QAction *reloadAct = nullptr;
+    QAction *saveAct = nullptr;
+    QAction *saveAsAct = nullptr;
+    QAction *createAppAct = nullptr;
+    QAction *exportNoWidgetsAct = nullptr;
+    QAction *closeTabAct = nullptr;
+    QAction *printAct = nullptr;
+    QAction *infoAct = nullptr;
+    QAction *exitAct = nullptr;
+    QAction *createCodeGraphAct = nullptr;
+    QAction *exportQmlAct = nullptr;
+    QAction *undoAct = nullptr;
+    QAction *redoAct = nullptr;
+    QAction *cutAct = nullptr;
+    QAction *copyAct = nullptr;
+    QAction *pasteAct = nullptr;
+    QAction *autoCompleteAct = nullptr;
+    QAction *evaluateAct = nullptr;
+    QAction *evaluateSectionAct = nullptr;
+    QAction *scratchPadCsdModeAct = nullptr;
+    QAction *findAct = nullptr;
+    QAction *findAgainAct = nullptr;
+    QAction *gotoLineAct = nullptr;
+    QAction *goBackAct = nullptr;
+    QAction *commentAct = nullptr;
+    QAction *indentAct = nullptr;
+    QAction *unindentAct = nullptr;
+    QAction *killLineAct = nullptr;
+    QAction *killToEndAct = nullptr;
+    QAction *lineNumbersAct = nullptr;
+    QAction *parameterModeAct = nullptr;
+    QAction *joinAct = nullptr;
+    QAction *inToGetAct = nullptr;
+    QAction *getToInAct = nullptr;
+    QAction *insertMidiControlInstrumentAct = nullptr;
+    QAction *csladspaAct = nullptr;
+    QAction *cabbageAct = nullptr;
+    QAction *editAct = nullptr;
+    QAction *duplicateAct = nullptr;
+    QAction *configureAct = nullptr;
+    QAction *setShortcutsAct = nullptr;
+    QAction *runAct = nullptr;
+    QAction *runTermAct = nullptr;
+    QAction *pauseAct = nullptr;
+    QAction *stopAct = nullptr;
+    QAction *stopAllAct = nullptr;
+    QAction *recordAct = nullptr;
+    QAction *renderAct = nullptr;
+    QAction *externalPlayerAct = nullptr;
+    QAction *externalEditorAct = nullptr;
+    QAction *checkSyntaxAct = nullptr;
+    QAction *testAudioSetupAct = nullptr;
+    QAction *focusEditorAct = nullptr;
+    QAction *showWidgetsAct = nullptr;
+    QAction *raiseWidgetsAct = nullptr;
+    QAction *showHelpAct = nullptr;
+    QAction *raiseHelpAct = nullptr;
+    QAction *showConsoleAct = nullptr;
+    QAction *raiseConsoleAct = nullptr;
+    QAction *showHtml5Act = nullptr;
+    QAction *raiseHtml5Act = nullptr;
+    QAction *showInspectorAct = nullptr;
+    QAction *raiseInspectorAct = nullptr;
+    QAction *showScratchPadAct = nullptr;
+    QAction *raiseScratchPadAct = nullptr;
+    QAction *utilitiesAct = nullptr;
+    QAction *midiLearnAct = nullptr;
+    QAction *virtualKeyboardAct = nullptr;
+    QAction *tableEditorAct = nullptr;
+    QAction *viewFullScreenAct = nullptr;
+    QAction *viewEditorFullScreenAct = nullptr;
+    QAction *viewHtmlFullScreenAct = nullptr;
+    QAction *viewHelpFullScreenAct = nullptr;
+    QAction *viewWidgetsFullScreenAct = nullptr;
+    QAction *splitViewAct = nullptr;
+    QAction *showOrcAct = nullptr;
+    QAction *showScoreAct = nullptr;
+    QAction *showOptionsAct = nullptr;
+    QAction *showFileBAct = nullptr;
+    QAction *showOtherAct = nullptr;
+    QAction *showOtherCsdAct = nullptr;
+    QAction *showWidgetEditAct = nullptr;
+    QAction *onlineDocumentationAct = nullptr;
+    QAction *setHelpEntryAct = nullptr;
+    QAction *externalBrowserAct = nullptr;
+    QAction *helpBackAct = nullptr;
+    QAction *helpForwardAct = nullptr;
+    QAction *showManualAct = nullptr;
+    QAction *showManualOnlineAct = nullptr;
+    QAction *downloadManualAct = nullptr;
+    QAction *showOverviewAct = nullptr;
+    QAction *showGenAct = nullptr;
+    QAction *showOpcodeQuickRefAct = nullptr;
+    QAction *openQuickRefAct = nullptr;
+    QAction *resetPreferencesAct = nullptr;
+    QAction *reportBugAct = nullptr;
+    QAction *reportCsoundBugAct = nullptr;
+    QAction *aboutAct = nullptr;
+    QAction *donateAct = nullptr;
+
+public slots:
+    // Single instance and desktop requests.
+    void onNewConnection();
+    void onReadyRead();
+    void loadFileFromSystem(QString fileName);
+
+    // Files.
+    void newFile();
+    void open();
+    void reload();
+    void openFromAction();
+    void openFromAction(QString fileName);
+    bool save();
+    bool saveAs();
+    bool saveNoWidgets();
+    bool saveFile(QString fileName, bool saveWidgets = true);
+    bool join(bool ask = true);
+    void duplicate();
+    void openTemplate();
+    void openExample();
+    void openManualExample(QString fileName);
+
+    // Tabs and docks.
+    void changePage(int index);
+    bool closeTab(bool forced = false, int index = -1);
+    void deleteTab(int index = -1);
+    void tabMoved(int first, int second);
+    void pageLeft();
+    void pageRight();
+    void focusToTab(int index);
+    void setWidgetPanelGeometry();
+    void updateHtmlView();
+    void setWidgetTooltipsVisible(bool visible);
+    void closeExtraPanels();
+    void disableInternalRtMidi();
+    void connectActions();
+    void fillFileMenu();
+    void fillFavoriteMenu();
+    void fillExampleMenu();
+    void setToolbarIconSize(int size);
+
+    // Run control.
+    void play(bool realtime = true, int index = -1);
+    void pause();
+    void pause(int index);
+    void stop();
+    void stop(int index);
+    void stopAll();
+    void stopAllOthers();
+    void record(bool on);
+    void render();
+    void runInTerm(bool realtime = true);
+    void evaluate(QString code = QString());
+    void evaluateSection();
+    void evaluateString(QString evalCode);
+    void evaluateCsound(QString code = QString());
+    void sendEvent(QString eventLine, double delay = 0);
+    void setScratchPadMode(bool csdMode);
+    void setWidgetEditMode(bool active);
+    void testAudioSetup();
+    void checkSyntaxMenuAction();
+    void runScriptFromAction();
+    void runScript(QString fileName);
+    void breakpointReached();
+    void markStopped();
+
+    // Window.
+    void storeSettings();
+    void updateInspector();
+    void updateCurrentPageTask();
+    void logMessage(QString message);
+    void statusBarMessage(QString message);
+    void markInspectorUpdate();
+    void documentWasModified();
+    void setLineAndColumn(int line, int column);
+    void setCurrentAudioFile(QString fileName);
+    void setHelpEntry();
+    void helpForEntry(QString word, bool external = false);
+    void openExternalBrowser(QUrl url);
+    void setEditorFocus();
+    void showMidiLearn();
+    void increaseFontSize();
+    void decreaseFontSize();
+    void toggleLineArea();
+    void toggleParameterMode();
+    void autocomplete();
+    void gotoLineDialog();
+    void splitView(bool split);
+    void showHtml5Gui(bool show);
+    void configure();
+
+    // Edit commands that forward to the current document.
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void findReplace();
+    void findString();
+
+private:
+    void createActions();
+    void createStatusBar();
+    void createToolBars();
+    void createMenus();
+    void closeEvent(QCloseEvent *event) override;
+    /// Icon of the current icon set.
+    QIcon themeIcon(const QString &fileName) const;
+    /// Calls a slot of the current document by name (slots the document class may not have
+    /// yet); logs when it has none.
+    void invokeOnPage(const char *member);
+    void invokeOnPage(const char *member, int argument);
+    /// The widget-dock rectangle stored into a document (left and top -1 while docked).
+    QRect widgetDockGeometryForPage() const;
+    /// Drops a missing entry from the recent list and puts `fileName` first (at most 20).
+    void addRecentFile(const QString &fileName);
+    /// Unsaved documents are saved for a run here ("tonelith-temp.csd").
+    QString temporaryRunPath() const;
+    /// Clears the window's modified mark and the current tab's icon.
+    void markCurrentUnmodified();
+    void setTabIconForPage(DocumentPage *page, const QIcon &icon);
+
+    QString m_serverName;
+    QString m_iconPrefix;
+    QList<DocumentPage *> m_pausedPages;
+    QTimer *m_inspectorTimer = nullptr;
+    QTimer *m_pageTaskTimer = nullptr;
+};

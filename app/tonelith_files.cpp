@@ -1,0 +1,659 @@
+// Opening, saving and joining documents.
+
+#include "app/tonelith.h"
+
+#include "app/privatetemp.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "engine/consolewidget.h"
+#include "engine/midihandler.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
+#include "language/dockhelp.h"
+#include "language/inspector.h"
+#include "panel/widgetlayout.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+constexpr int maxDocuments = 32;
+constexpr int maxRecentFiles = 20;
+
+QString openFilter()
+{
+    return QCoreApplication::translate(
+        "Tonelith",
+        "Known Files (*.csd *.orc *.sco *.py *.inc *.udo *.html);;Csound Files (*.csd *.orc *.sco "
+        "*.inc *.udo *.CSD *.ORC *.SCO *.INC *.UDO);;Python Files (*.py);;HTML files "
+        "(*.html);;All Files (*)",
+        "Be careful to respect spacing parenthesis and usage of punctuation");
+}
+
+QString saveFilter()
+{
+    return QCoreApplication::translate(
+        "Tonelith",
+        "Known Files (*.csd *.orc *.sco *.py *.udo *.html);;Csound Files (*.csd *.orc *.sco *.udo "
+        "*.inc *.CSD *.ORC*.SCO *.UDO *.INC);;Python Files (*.py);;Html files (*.html);;All "
+        "Files (*)",
+        "Be careful to respect spacing parenthesis and usage of punctuation");
+}
+
+// The lines of a companion file: line ends normalised, system encoding, each ended by "\n".
+bool readCompanionLines(const QString &fileName, QString &text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text.clear();
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        changeNewLines(line);
+        QString decoded = QString::fromLocal8Bit(line);
+        if (!decoded.endsWith(QLatin1Char('\n')))
+            decoded += QLatin1Char('\n');
+        text += decoded;
+    }
+    return true;
+}
+
+QString joinSkeleton(const QString &orc, const QString &sco)
+{
+    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n") + orc
+           + QStringLiteral("\n</CsInstruments>\n<CsScore>\n") + sco
+           + QStringLiteral("</CsScore>\n</CsoundSynthesizer>\n");
+}
+
+} // namespace
+
+QString readDocumentFile(QIODevice *device)
+{
+    QString text;
+    bool insideBlock = false;
+    while (!device->atEnd()) {
+        QByteArray line = device->readLine();
+        if (line.contains("<CsFileB "))
+            insideBlock = true;
+        if (insideBlock) {
+            text += QString::fromUtf8(line);
+            if (line.contains("</CsFileB>") && !line.contains("<CsFileB "))
+                insideBlock = false;
+            continue;
+        }
+        changeNewLines(line);
+        QString decoded = QString::fromLocal8Bit(line);
+        if (!decoded.endsWith(QLatin1Char('\n')))
+            decoded += QLatin1Char('\n');
+        text += decoded;
+    }
+    return text;
+}
+
+void changeNewLines(QByteArray &line)
+{
+    line.replace("\r\n", "\n");
+    line.replace('\r', '\n');
+}
+
+QString replaceSuffix(const QString &fileName, const QString &suffix)
+{
+    return fileName.left(fileName.size() - 4) + suffix;
+}
+
+bool fillCompanionSco(QString &fileName, QString &text)
+{
+    if (!fileName.endsWith(QLatin1String(".orc")))
+        return false;
+    fileName = replaceSuffix(fileName, QStringLiteral(".sco"));
+    QString sco;
+    if (!QFile::exists(fileName) || !readCompanionLines(fileName, sco))
+        return false;
+    text = joinSkeleton(text, sco);
+    return true;
+}
+
+bool fillCompanionOrc(QString &fileName, QString &text)
+{
+    if (!fileName.endsWith(QLatin1String(".sco")))
+        return false;
+    fileName = replaceSuffix(fileName, QStringLiteral(".orc"));
+    QString orc;
+    if (!QFile::exists(fileName) || !readCompanionLines(fileName, orc))
+        return false;
+    text = joinSkeleton(orc, text);
+    return true;
+}
+
+int Tonelith::isOpen(QString fileName)
+{
+    for (int i = 0; i < documentPages.size(); ++i) {
+        if (documentPages[i]->getFileName() == fileName)
+            return i;
+    }
+    return -1;
+}
+
+void Tonelith::markCurrentUnmodified()
+{
+    setWindowModified(false);
+    if (curPage >= 0 && curPage < documentTabs->count())
+        documentTabs->setTabIcon(curPage, QIcon());
+}
+
+void Tonelith::addRecentFile(const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName.startsWith(QLatin1String(":/"))
+        || recentFiles.contains(fileName))
+        return;
+    recentFiles.prepend(fileName);
+    while (recentFiles.size() > maxRecentFiles)
+        recentFiles.removeLast();
+    fillFileMenu();
+}
+
+bool Tonelith::makeNewPage(QString fileName, QString text)
+{
+    if (documentPages.size() >= maxDocuments) {
+        UserPrompt::warning(this, tr("Document number limit"),
+                            tr("Please close a document before opening another."));
+        return false;
+    }
+    auto *page = new DocumentPage(this, m_opcodeTree, &configlists, m_midiLearn);
+    const int insertPoint = documentPages.isEmpty() ? 0 : curPage + 1;
+    setCurrentOptionsForPage(page);
+    page->setFileName(fileName);
+    documentPages.insert(insertPoint, page);
+    curPage = insertPoint;
+    m_midiHandler->addListener(page);
+    // Every document reports the end of its runs, also while it is not the current one.
+    connect(page, &DocumentPage::stopSignal, this, &Tonelith::markStopped, Qt::UniqueConnection);
+    page->loadTextString(text);
+    documentTabs->insertTab(insertPoint, page->getView(), QString());
+    documentTabs->setCurrentIndex(insertPoint);
+    connectActions();
+    setCurrentFile(fileName);
+    if (!fileName.startsWith(QLatin1String(":/")) && !fileName.isEmpty())
+        lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    addRecentFile(fileName);
+    return true;
+}
+
+int Tonelith::loadFile(QString fileName, bool runNow)
+{
+    if (!m_options) // the window has closed; a late hand-over opens nothing
+        return -1;
+    // 1.
+    if (fileName.endsWith(QLatin1String(".pdf"))) {
+        if (!m_options->pdfviewer.isEmpty())
+            QProcess::startDetached(m_options->pdfviewer, {fileName});
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        return 0;
+    }
+    // 2.
+    const int openIndex = isOpen(fileName);
+    if (openIndex >= 0) {
+        qDebug() << "loadFile"
+                 << ":"
+                 << "File " << fileName << "already open, switching to index " << openIndex;
+        documentTabs->setCurrentIndex(openIndex);
+        changePage(openIndex);
+        return openIndex;
+    }
+    // 3.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        UserPrompt::warning(this, tr("Tonelith"),
+                            tr("Cannot read file %1:\n%2.").arg(fileName, file.errorString()));
+        return -1;
+    }
+    // 4., 5.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QString text = readDocumentFile(&file);
+    file.close();
+    // 6. Joining with the companion: only the suffix of the name changes, and the document
+    // becomes a .csd only when the companion was there to join.
+    QString name = fileName;
+    const bool orcOrSco =
+        name.endsWith(QLatin1String(".orc")) || name.endsWith(QLatin1String(".sco"));
+    bool joined = false;
+    if (m_options->autoJoin && orcOrSco) {
+        QString companion = name;
+        joined = name.endsWith(QLatin1String(".orc")) ? fillCompanionSco(companion, text)
+                                                      : fillCompanionOrc(companion, text);
+        if (joined)
+            name = replaceSuffix(name, QStringLiteral(".csd"));
+    }
+    // 7.
+    if (name == QLatin1String(":/default.csd"))
+        name.clear();
+    // 8.
+    if (!makeNewPage(name, text)) {
+        QGuiApplication::restoreOverrideCursor();
+        return -1;
+    }
+    DocumentPage *page = documentPages[curPage];
+    if (!m_options->autoJoin && orcOrSco) {
+        // 9.
+        markCurrentUnmodified();
+        page->setModified(false);
+        if (!loadCompanionFile(name))
+            qDebug() << "Tonelith::loadFile no companion for" << name;
+        const int index = static_cast<int>(documentPages.indexOf(page));
+        if (index >= 0 && index != curPage)
+            documentTabs->setCurrentIndex(index);
+    } else if (joined) {
+        // 10.
+        if (QFile::exists(name)) {
+            // The joined text must not silently replace the existing file by a later Save.
+            if (!saveAs()) {
+                qDebug() << "Tonelith::loadFile joined document not saved";
+                page->saveAsOnNextSave = true;
+            }
+        } else if (!save()) {
+            qDebug() << "Tonelith::loadFile joined document not saved";
+        }
+    } else {
+        // 11.
+        page->setModified(false);
+        markCurrentUnmodified();
+    }
+    // 12.
+    if (!m_options->csdocdir.isEmpty() && name.startsWith(m_options->csdocdir))
+        page->saveAsOnNextSave = true;
+    // 13. Opening starts a run only for Csound documents.
+    QGuiApplication::restoreOverrideCursor();
+    if (runNow && name.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive))
+        play(true, -1);
+    return curPage;
+}
+
+void Tonelith::newFile()
+{
+    if (loadFile(QStringLiteral(":/default.csd"), false) < 0)
+        return;
+    DocumentPage *page = documentPages[curPage];
+    QString text = m_options->csdTemplate;
+    if (!text.isEmpty())
+        page->loadTextString(text);
+    page->setFileName(QString());
+    page->setModified(false);
+    setWindowModified(false);
+    documentTabs->setTabText(curPage, QStringLiteral("default.csd"));
+    connectActions();
+}
+
+void Tonelith::setCurrentFile(const QString &fileName)
+{
+    const QString shown =
+        fileName.isEmpty() ? QStringLiteral("untitled.csd") : QFileInfo(fileName).fileName();
+    setWindowTitle(tr("%1[*] - %2").arg(shown, tr("Tonelith")));
+    if (curPage >= 0 && curPage < documentTabs->count())
+        documentTabs->setTabText(curPage, shown);
+}
+
+void Tonelith::open()
+{
+    const bool widgetsFloating = widgetPanel->isVisible() && widgetPanel->isFloating();
+    const bool helpFloating = helpPanel->isVisible() && helpPanel->isFloating();
+    const bool inspectorFloating = m_inspector->isVisible() && m_inspector->isFloating();
+    if (widgetsFloating)
+        widgetPanel->hide();
+    if (helpFloating)
+        helpPanel->hide();
+    if (inspectorFloating)
+        m_inspector->hide();
+    const QStringList files =
+        UserPrompt::getOpenFileNames(this, tr("Open File"), lastUsedDir, openFilter());
+    if (helpFloating)
+        helpPanel->show();
+    if (inspectorFloating)
+        m_inspector->show();
+    for (const QString &file : files) {
+        if (!file.isEmpty() && loadFile(file, m_options->autoplay) < 0)
+            qDebug() << "Tonelith::open could not open" << file;
+    }
+}
+
+void Tonelith::reload()
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return;
+    if (documentPages[curPage]->isModified()) {
+        const QString name = documentPages[curPage]->getFileName();
+        deleteTab(-1);
+        if (loadFile(name, false) < 0)
+            qDebug() << "Tonelith::reload could not reload" << name;
+    } else {
+        UserPrompt::information(nullptr, QStringLiteral("Reload"),
+                                QStringLiteral("File was not modified"));
+    }
+}
+
+void Tonelith::openFromAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (action)
+        openFromAction(action->data().toString());
+}
+
+void Tonelith::openFromAction(QString fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    // An orchestra or score opens through loadFile, which joins or opens its companion.
+    if (!m_options->autoJoin
+        || !(fileName.endsWith(QLatin1String(".sco"))
+             || fileName.endsWith(QLatin1String(".orc")))) {
+        if (!loadCompanionFile(fileName))
+            qDebug() << "Tonelith::openFromAction no companion for" << fileName;
+    }
+    if (loadFile(fileName, false) < 0)
+        qDebug() << "Tonelith::openFromAction could not open" << fileName;
+}
+
+void Tonelith::openTemplate()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString fileName = action->data().toString();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Tonelith::openTemplate cannot read" << fileName;
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    changeNewLines(bytes);
+    if (makeNewPage(QString(), QString::fromUtf8(bytes)))
+        markCurrentUnmodified();
+}
+
+void Tonelith::openExample()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (action && loadFile(action->data().toString(), false) < 0)
+        qDebug() << "Tonelith::openExample could not open" << action->data();
+}
+
+void Tonelith::openManualExample(QString fileName)
+{
+    if (loadFile(fileName, false) < 0)
+        qDebug() << "Tonelith::openManualExample could not open" << fileName;
+}
+
+bool Tonelith::loadCompanionFile(const QString &fileName)
+{
+    QString companion;
+    if (fileName.endsWith(QLatin1String(".orc")))
+        companion = replaceSuffix(fileName, QStringLiteral(".sco"));
+    else if (fileName.endsWith(QLatin1String(".sco")))
+        companion = replaceSuffix(fileName, QStringLiteral(".orc"));
+    else
+        return false;
+    if (!QFile::exists(companion))
+        return false;
+    return loadFile(companion, false) != -1;
+}
+
+bool Tonelith::save()
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return false;
+    DocumentPage *page = documentPages[curPage];
+    const QString name = page->getFileName();
+    if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive))
+        return saveAs();
+    if (page->saveAsOnNextSave) {
+        if (!saveAs())
+            return false;
+        page->saveAsOnNextSave = false;
+        return true;
+    }
+    return saveFile(name, true);
+}
+
+bool Tonelith::saveAs()
+{
+    const QString name = getSaveFileName();
+    if (name.isEmpty())
+        return false;
+    return saveFile(name, true);
+}
+
+bool Tonelith::saveNoWidgets()
+{
+    const QString name = getSaveFileName();
+    if (name.isEmpty())
+        return false;
+    return saveFile(name, false);
+}
+
+bool Tonelith::saveFile(QString fileName, bool saveWidgets)
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return false;
+    DocumentPage *page = documentPages[curPage];
+    // 1.
+    if (!page->getHtmlText().isEmpty()) {
+        qDebug() << "Update html on save";
+        updateHtmlView();
+    }
+    // 2.–4.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_options->widgetsIndependent) {
+        page->setWidgetLayoutOuterGeometry(widgetPanel->widget() ? widgetDockGeometryForPage()
+                                                                 : QRect(0, 0, 0, 0));
+    }
+    const QString text = (m_options->savewidgets && saveWidgets)
+                             ? page->getFullText()
+                             : page->getFullTextWithoutWidgets();
+    QGuiApplication::restoreOverrideCursor();
+    // 8. first: the name, the title, the last directory and the recent list change only when
+    // the file was really written; a failed save leaves the document modified as it was.
+    QString error;
+    if (!PrivateTemp::writeFile(fileName, text.toUtf8(), &error)) {
+        UserPrompt::warning(this, tr("Application"),
+                            tr("Cannot write file %1:\n%2.").arg(fileName, error));
+        return false;
+    }
+    // 5.–7.
+    if (page->getFileName() != fileName) {
+        page->setFileName(fileName);
+        setCurrentFile(fileName);
+    }
+    lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    addRecentFile(fileName);
+    page->setModified(false);
+    markCurrentUnmodified();
+    return true;
+}
+
+QString Tonelith::getSaveFileName()
+{
+    const bool widgetsFloating = widgetPanel->isVisible() && widgetPanel->isFloating();
+    const bool widgetsVisible = widgetPanel->isVisible();
+    const bool helpFloating = helpPanel->isVisible() && helpPanel->isFloating();
+    const bool inspectorFloating = m_inspector->isVisible() && m_inspector->isFloating();
+    if (widgetsFloating)
+        widgetPanel->hide();
+    if (helpFloating)
+        helpPanel->hide();
+    if (inspectorFloating)
+        m_inspector->hide();
+    QString proposed = lastUsedDir;
+    if (curPage >= 0 && curPage < documentPages.size()) {
+        const QString current = documentPages[curPage]->getFileName();
+        proposed += current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    QString name = UserPrompt::getSaveFileName(this, tr("Save File As"), proposed, saveFilter());
+    if (helpFloating)
+        helpPanel->show();
+    if (inspectorFloating)
+        m_inspector->show();
+    if (widgetsFloating && widgetsVisible && !m_options->widgetsIndependent)
+        widgetPanel->show();
+    if (name.isEmpty())
+        return QString();
+    const int index = isOpen(name);
+    if (index >= 0 && index != curPage) {
+        UserPrompt::critical(this, tr("Tonelith"),
+                             tr("The file is already open in another tab.\nFile not saved!"),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        return QString();
+    }
+    if (!name.contains(QLatin1Char('.')))
+        name += QStringLiteral(".csd");
+    return name;
+}
+
+bool Tonelith::join(bool ask)
+{
+    QDialog dialog(this);
+    dialog.resize(700, 350);
+    dialog.setModal(true);
+    auto *layout = new QGridLayout(&dialog);
+    auto *orcList = new QListWidget(&dialog);
+    auto *scoList = new QListWidget(&dialog);
+    orcList->setObjectName(QStringLiteral("orcList"));
+    scoList->setObjectName(QStringLiteral("scoList"));
+    auto *okButton = new QPushButton(tr("Ok"), &dialog);
+    auto *cancelButton = new QPushButton(tr("Cancel"), &dialog);
+    layout->addWidget(orcList, 0, 0);
+    layout->addWidget(scoList, 0, 1);
+    layout->addWidget(okButton, 1, 0);
+    layout->addWidget(cancelButton, 1, 1);
+    connect(okButton, &QPushButton::released, &dialog, &QDialog::accept);
+    connect(cancelButton, &QPushButton::released, &dialog, &QDialog::reject);
+    for (DocumentPage *page : std::as_const(documentPages)) {
+        const QString name = page->getFileName();
+        if (name.endsWith(QLatin1String(".orc")))
+            orcList->addItem(name);
+        else if (name.endsWith(QLatin1String(".sco")))
+            scoList->addItem(name);
+    }
+    QString name = curPage >= 0 && curPage < documentPages.size()
+                       ? documentPages[curPage]->getFileName()
+                       : QString();
+    QList<QListWidgetItem *> found = orcList->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        name.replace(QLatin1String(".sco"), QLatin1String(".orc"));
+        found = orcList->findItems(name, Qt::MatchExactly);
+    }
+    if (found.isEmpty()) {
+        if (!ask)
+            UserPrompt::warning(this, tr("Join"),
+                                tr("Please open the orc and sco files in Tonelith first!"));
+        return false;
+    }
+    orcList->setCurrentItem(found.first());
+    const QList<QListWidgetItem *> scores = scoList->findItems(
+        QString(name).replace(QLatin1String(".orc"), QLatin1String(".sco")), Qt::MatchExactly);
+    if (!scores.isEmpty())
+        scoList->setCurrentItem(scores.first());
+    if (ask && dialog.exec() != QDialog::Accepted)
+        return false;
+    QString orcText;
+    QString scoText;
+    for (DocumentPage *page : std::as_const(documentPages)) {
+        if (orcList->currentItem() && page->getFileName() == orcList->currentItem()->text())
+            orcText = page->getFullText();
+        if (scoList->currentItem() && page->getFileName() == scoList->currentItem()->text())
+            scoText = page->getFullText();
+    }
+    // Without a score the joined document gets an empty score section.
+    QString joined = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n"
+                                    "<CsInstruments>\n")
+                     + orcText + QStringLiteral("</CsInstruments>\n<CsScore>\n") + scoText
+                     + QStringLiteral("</CsScore>\n</CsoundSynthesizer>\n");
+    const auto countBefore = documentPages.size();
+    newFile();
+    if (documentPages.size() == countBefore)
+        return false; // no new document: the current one keeps its text
+    documentPages[curPage]->loadTextString(joined);
+    return true;
+}
+
+void Tonelith::getCompanionFileName()
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return;
+    DocumentPage *page = documentPages[curPage];
+    QDialog dialog(this);
+    dialog.resize(400, 200);
+    dialog.setModal(true);
+    auto *splitter = new QSplitter(&dialog);
+    splitter->setOrientation(Qt::Vertical);
+    splitter->resize(400, 200);
+    auto *list = new QListWidget(splitter);
+    auto *checkBox = new QCheckBox(tr("Do not ask again"), splitter);
+    auto *okButton = new QPushButton(tr("Ok"), splitter);
+    connect(okButton, &QPushButton::released, &dialog, &QDialog::accept);
+    const QString name = page->getFileName();
+    QString ending;
+    if (name.endsWith(QLatin1String(".orc")))
+        ending = QStringLiteral(".sco");
+    else if (name.endsWith(QLatin1String(".sco")))
+        ending = QStringLiteral(".orc");
+    else if (name.endsWith(QLatin1String(".udo")) || name.endsWith(QLatin1String(".inc")))
+        ending = QStringLiteral(".csd");
+    for (DocumentPage *other : std::as_const(documentPages)) {
+        if (other->getFileName().endsWith(ending))
+            list->addItem(other->getFileName());
+    }
+    const QList<QListWidgetItem *> stored =
+        list->findItems(page->getCompanionFileName(), Qt::MatchExactly);
+    if (!stored.isEmpty())
+        list->setCurrentItem(stored.first());
+    dialog.exec();
+    if (list->currentItem()) {
+        const QString companion = list->currentItem()->text();
+        if (checkBox->isChecked())
+            page->askForCompanion = false;
+        page->setCompanionFileName(companion);
+        for (DocumentPage *other : std::as_const(documentPages)) {
+            if (other->getFileName() == companion && !companion.endsWith(QLatin1String(".csd"))) {
+                other->setCompanionFileName(name);
+                other->askForCompanion = page->askForCompanion;
+            }
+        }
+        return;
+    }
+    qDebug() << "Empty list. Create empty score file";
+    QString companion;
+    if (name.endsWith(QLatin1String(".orc"))) {
+        const QString dir = PrivateTemp::directory();
+        if (!dir.isEmpty()) {
+            companion = dir + QStringLiteral("/empty.sco");
+            if (!QFile::exists(companion) && !PrivateTemp::writeFile(companion, QByteArray()))
+                companion.clear();
+            else
+                qDebug() << "Created empty score file as companion: " << companion;
+        }
+    }
+    page->setCompanionFileName(companion);
+}
+
+void Tonelith::duplicate()
+{
+    qDebug() << "Tonelith::duplicate()";
+    if (curPage >= 0 && curPage < documentPages.size())
+        documentPages[curPage]->duplicateWidgets();
+}

@@ -1,0 +1,503 @@
+// Run control: running and rendering documents, code evaluation, stop, pause and record.
+
+#include "app/tonelith.h"
+
+#include "app/privatetemp.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/livecodeeditor.h"
+#include "engine/csoundcompat.h"
+#include "engine/csoundengine.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
+#include "html/csoundhtmlview.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryFile>
+
+QString Tonelith::temporaryRunPath() const
+{
+    const QString dir = PrivateTemp::directory();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/tonelith-temp.csd");
+}
+
+void Tonelith::play(bool realtime, int index)
+{
+    // 1.
+    qDebug() << "Tonelith::play...";
+    if (!m_options)
+        return;
+    const int savedIndex = curPage;
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size()) {
+        qDebug() << "Tonelith::play index out of range " << index;
+        return;
+    }
+    // 2.
+    curPage = index;
+    DocumentPage *page = documentPages[index];
+    QString fileName = page->getFileName();
+    auto directoryWritable = [](const QString &name) {
+        if (name.isEmpty() || name.startsWith(QLatin1String(":/")))
+            return false;
+        const QFileInfo dir(QFileInfo(name).absolutePath());
+        return dir.isDir() && dir.isWritable();
+    };
+    const bool writable = directoryWritable(fileName);
+    auto giveUp = [&] {
+        if (index == savedIndex)
+            runAct->setChecked(false);
+        curPage = savedIndex;
+    };
+    // 3., 4. A document that is not modified is already on disk as it stands: it is not
+    // written again (which would add an empty panel to a file that had none).
+    if (!fileName.isEmpty()) {
+        if (m_options->savechanges && writable && !fileName.startsWith(QLatin1String(":/"))
+            && page->isModified()) {
+            if (!save()) {
+                giveUp();
+                return;
+            }
+        }
+    } else {
+        bool saveTemporary = true;
+        if (m_options->askIfTemporary) {
+            const auto answer = UserPrompt::question(
+                this, tr("Run as temporary file?"),
+                tr("press <b>OK</b>, if you don't care about this file in future.\n Press "
+                   "<b>Save</b>, if you want to save it with given name.\n You can always save "
+                   "the file with <b>Save As</b> also later, if you use the temporary file."),
+                QMessageBox::Ok | QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
+            if (answer == QMessageBox::Save) {
+                if (!saveAs()) {
+                    giveUp();
+                    return;
+                }
+                saveTemporary = false;
+            } else if (answer != QMessageBox::Ok) {
+                giveUp();
+                return;
+            }
+        }
+        if (saveTemporary) {
+            const QString path = temporaryRunPath();
+            if (path.isEmpty() || !saveFile(path, true)) {
+                UserPrompt::critical(this, tr("Save error"), tr("Could not save temporary file"));
+                giveUp();
+                return;
+            }
+        }
+    }
+    // 5.
+    // The writable test of step 2 stands: a document saved to the temporary name just now
+    // still runs from a copy.
+    fileName = page->getFileName();
+    logMessage(QStringLiteral("__**__ ")
+               + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+               + QStringLiteral(" Play: ") + fileName + QStringLiteral("\n"));
+    // 6.
+    if (fileName.contains(QLatin1Char('/')))
+        QDir::setCurrent(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
+    // 7.
+    if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        UserPrompt::warning(this, tr("Tonelith"),
+                            tr("Csound in html files should be started from html code."));
+        runAct->setChecked(false);
+        curPage = documentTabs->currentIndex();
+        return;
+    }
+    // 8.
+    QString firstFile = fileName;
+    QString secondFile;
+    if (!fileName.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
+        && !fileName.endsWith(QLatin1String(".py"), Qt::CaseInsensitive)) {
+        if (page->askForCompanion)
+            getCompanionFileName();
+        const QString companion = page->getCompanionFileName();
+        if (fileName.endsWith(QLatin1String(".sco"), Qt::CaseInsensitive)) {
+            firstFile = companion;
+            secondFile = fileName;
+        } else {
+            secondFile = companion;
+        }
+    }
+    // 9. A copy when the document's own file cannot be used.
+    QString runFile = firstFile;
+    QTemporaryFile copy;
+    if (firstFile.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
+        && (firstFile.startsWith(QLatin1String(":/"), Qt::CaseInsensitive)
+            || !m_options->savechanges || !writable)) {
+        qDebug() << "play"
+                 << ":"
+                 << "***** Using temporary file for filename" << firstFile;
+        QString dir = PrivateTemp::directory();
+        if (dir.isEmpty())
+            dir = QDir::tempPath();
+        if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+            dir += QLatin1Char('/');
+        copy.setFileTemplate(dir + QStringLiteral("csound-tmpXXXXXXXX.csd"));
+        if (!copy.open()) {
+            qDebug() << "Error creating temporary file " << copy.fileTemplate();
+            UserPrompt::critical(this, tr("Tonelith"), tr("Error creating temporary file."));
+            curPage = savedIndex;
+            return;
+        }
+        QByteArray bytes;
+        if (firstFile.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)) {
+            const QString text = page->getView()->getFullText();
+            if (text.contains(QLatin1String("<CsFileB"))) {
+                qDebug() << "File has embedded elements via <CsFileB> tag";
+                QFile resource(firstFile);
+                if (!resource.open(QIODevice::ReadOnly)) {
+                    qDebug() << "Could not open file " << firstFile;
+                    curPage = savedIndex;
+                    return;
+                }
+                bytes = resource.readAll();
+                if (bytes.isEmpty()) {
+                    qDebug() << "*** ERROR: Failed to copy to example to temporary location ***";
+                    curPage = savedIndex;
+                    return;
+                }
+            } else {
+                bytes = text.toUtf8();
+            }
+        } else {
+            // The copy is written in UTF-8 like a saved document, so no character is lost.
+            bytes = page->getBasicText().toUtf8();
+        }
+        if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+            qDebug() << "Error creating temporary file " << copy.fileName();
+            UserPrompt::critical(this, tr("Tonelith"), tr("Error creating temporary file."));
+            curPage = savedIndex;
+            return;
+        }
+        runFile = copy.fileName();
+    }
+    // 10.
+    m_options->fileName = firstFile;
+    m_options->runFileName1 = runFile;
+    m_options->runFileName2 = secondFile;
+    m_options->rt = realtime;
+    // 11.
+    if (!m_options->simultaneousRun) {
+        stopAllOthers();
+        csoundHtmlView->stop();
+    }
+    // 12.
+    if (index == savedIndex)
+        runAct->setChecked(true);
+    // 13.
+    if (page->usesFltk() && m_options->terminalFLTK) {
+        runInTerm(true);
+        curPage = savedIndex;
+        return;
+    }
+    // 14.
+    const int result = page->play(m_options);
+    bool htmlStep = true;
+    if (result == 0) {
+        documentTabs->setTabIcon(
+            index, QIcon(QStringLiteral(":/themes/%1/media-play.png").arg(m_options->theme)));
+        if (m_options->syntaxCheckOnly) {
+            htmlStep = false;
+        } else if (m_options->enableWidgets && m_options->showWidgetsOnRun
+                   && firstFile.endsWith(QLatin1String(".csd"))) {
+            if (page->usesFltk()) {
+                qDebug() << "Page uses FLTK, Tonelith's widgets will not be shown";
+            } else {
+                if (m_options->widgetsIndependent) {
+                    page->widgetsVisible(true);
+                    showWidgetsAct->setChecked(true);
+                } else if (widgetPanel->isFloating()) {
+                    widgetPanel->setVisible(true);
+                    showWidgetsAct->setChecked(true);
+                }
+                widgetPanel->setFocus(Qt::OtherFocusReason);
+                page->focusWidgets();
+            }
+        }
+    } else if (result == -3) {
+        runAct->setChecked(false);
+    } else if (result == -2) {
+        runAct->setChecked(false);
+        qDebug() << "Tonelith::play - Error creating temporary file";
+    } else if (result == -1) {
+        UserPrompt::critical(this, QStringLiteral("Tonelith"),
+                             tr("Internal error running Csound."));
+    } else {
+        qDebug() << "play: Return value not understood!";
+        htmlStep = false;
+    }
+    // 15.
+    if (htmlStep && curPage >= 0 && curPage < documentPages.size()
+        && !documentPages[curPage]->getHtmlText().isEmpty()) {
+        if (!m_options->savechanges) {
+            updateHtmlView();
+            qDebug() << "update html on run";
+        }
+        csoundHtmlView->setCsoundEngine(documentPages[curPage]->getEngine());
+    }
+    // 16.
+    curPage = savedIndex;
+}
+
+void Tonelith::setTabIconForPage(DocumentPage *page, const QIcon &icon)
+{
+    const int index = static_cast<int>(documentPages.indexOf(page));
+    if (index >= 0 && index < documentTabs->count())
+        documentTabs->setTabIcon(index, icon);
+}
+
+void Tonelith::pause()
+{
+    pause(-1);
+}
+
+void Tonelith::pause(int index)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
+        return;
+    DocumentPage *page = documentPages[index];
+    if (!page->isRunning())
+        return;
+    CsoundEngine *engine = page->getEngine();
+    const bool wasPaused = engine && engine->getUserData() && m_pausedPages.contains(page);
+    page->pause();
+    if (wasPaused) {
+        m_pausedPages.removeAll(page);
+        setTabIconForPage(page, themeIcon(QStringLiteral("media-play.png")));
+    } else {
+        m_pausedPages.append(page);
+        setTabIconForPage(page, themeIcon(QStringLiteral("media-pause.png")));
+    }
+}
+
+void Tonelith::stop()
+{
+    stop(-1);
+}
+
+void Tonelith::stop(int index)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
+        return;
+    DocumentPage *page = documentPages[index];
+    m_pausedPages.removeAll(page);
+    page->stop();
+    csoundHtmlView->stop();
+    setTabIconForPage(page, QIcon());
+    if (index == curPage) {
+        runAct->setChecked(false);
+        const QSignalBlocker blocker(recordAct);
+        recordAct->setChecked(false);
+    }
+}
+
+void Tonelith::stopAll()
+{
+    for (int i = 0; i < documentPages.size(); ++i)
+        stop(i);
+}
+
+void Tonelith::stopAllOthers()
+{
+    for (int i = 0; i < documentPages.size(); ++i) {
+        if (i == curPage)
+            continue;
+        documentPages[i]->stop();
+        m_pausedPages.removeAll(documentPages[i]);
+        documentTabs->setTabIcon(i, QIcon());
+    }
+}
+
+void Tonelith::markStopped()
+{
+    // Every document's stop signal reaches here; only the current one's changes the actions.
+    auto *stopped = qobject_cast<DocumentPage *>(sender());
+    if (stopped) {
+        m_pausedPages.removeAll(stopped);
+        setTabIconForPage(stopped, QIcon());
+    }
+    if (!stopped
+        || (curPage >= 0 && curPage < documentPages.size() && documentPages[curPage] == stopped)) {
+        runAct->setChecked(false);
+        const QSignalBlocker blocker(recordAct);
+        recordAct->setChecked(false);
+    }
+}
+
+void Tonelith::record(bool on)
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return;
+    DocumentPage *page = documentPages[curPage];
+    if (on) {
+        if (!page->isRunning())
+            play(true, -1);
+        if (page->record(m_options->sampleFormat) != 0) {
+            const QSignalBlocker blocker(recordAct);
+            recordAct->setChecked(false);
+            return;
+        }
+        documentTabs->setTabIcon(curPage, themeIcon(QStringLiteral("media-record.png")));
+    } else {
+        page->stopRecording();
+        if (page->isRunning())
+            documentTabs->setTabIcon(curPage, themeIcon(QStringLiteral("media-play.png")));
+        UserPrompt::information(this, tr("Record"),
+                                tr("Recorded to audiofile ") + currentAudioFile);
+    }
+}
+
+void Tonelith::render()
+{
+    play(false, -1);
+}
+
+void Tonelith::runInTerm(bool realtime)
+{
+    Q_UNUSED(realtime)
+    qDebug() << "Tonelith::runInTerm is not available in this build yet";
+}
+
+void Tonelith::evaluate(QString code)
+{
+    if (code.isEmpty()) {
+        auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget());
+        DocumentView *padView = pad ? pad->getDocumentView() : nullptr;
+        if (padView && padView->childHasFocus()) {
+            code = padView->getActiveText();
+        } else if (curPage >= 0 && curPage < documentPages.size()) {
+            code = documentPages[curPage]->getActiveText();
+            if (code.count(QLatin1Char('\n')) <= 1)
+                invokeOnPage("gotoNextRow");
+        }
+    }
+    if (code.size() >= 2)
+        evaluateString(code);
+}
+
+void Tonelith::evaluateSection()
+{
+    auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget());
+    DocumentView *padView = pad ? pad->getDocumentView() : nullptr;
+    QString code;
+    if (padView && padView->childHasFocus())
+        code = padView->getActiveText();
+    else if (curPage >= 0 && curPage < documentPages.size())
+        code = documentPages[curPage]->getActiveSection();
+    evaluateString(code);
+}
+
+void Tonelith::evaluateString(QString evalCode)
+{
+    if (!scratchPadCsdModeAct->isChecked())
+        return;
+    static const QRegularExpression scoreLine(
+        QStringLiteral("[if]\\s*-*[0-9]+\\s+[0-9]+\\s+[0-9]+.*\\n"));
+    if (scoreLine.match(evalCode).hasMatch()) {
+        sendEvent(curCsdPage, evalCode, 0);
+        return;
+    }
+    if (curPage < 0 || curPage >= documentPages.size())
+        return;
+    CsoundEngine *engine = documentPages[curPage]->getEngine();
+    CSOUND *csound = engine ? engine->getCsound() : nullptr;
+    if (!csound)
+        return;
+    TREE *tree = csoundParseOrc(csound, evalCode.toLocal8Bit().constData());
+    if (!tree) {
+        qDebug() << "Not Csound code or cannot compile";
+        return;
+    }
+    // The check only asks whether the text parses; the tree itself is not needed.
+    csoundDeleteTree(csound, tree);
+    evaluateCsound(evalCode);
+}
+
+void Tonelith::evaluateCsound(QString code)
+{
+    if (curPage >= 0 && curPage < documentPages.size())
+        documentPages[curPage]->sendCodeToEngine(code);
+}
+
+void Tonelith::sendEvent(QString eventLine, double delay)
+{
+    sendEvent(curCsdPage, eventLine, delay);
+}
+
+void Tonelith::sendEvent(int index, QString line, double delay)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
+        return;
+    documentPages[index]->queueEvent(line, static_cast<int>(delay));
+}
+
+CsoundEngine *Tonelith::getEngine(int index)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
+        return nullptr;
+    return documentPages[index]->getEngine();
+}
+
+void Tonelith::setScratchPadMode(bool csdMode)
+{
+    if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget()))
+        pad->setCsdMode(csdMode);
+}
+
+void Tonelith::setWidgetEditMode(bool active)
+{
+    for (DocumentPage *page : std::as_const(documentPages))
+        page->setWidgetEditMode(active);
+}
+
+void Tonelith::testAudioSetup()
+{
+    qDebug() << "Tonelith::testAudioSetup";
+    if (loadFile(QStringLiteral(":/AudioMidiTest.csd"), false) < 0)
+        return;
+    widgetPanel->setVisible(true);
+    widgetPanel->setFocus(Qt::OtherFocusReason);
+    play(true, -1);
+}
+
+void Tonelith::checkSyntaxMenuAction()
+{
+    const bool remembered = m_options->syntaxCheckOnly;
+    m_options->syntaxCheckOnly = true;
+    play(true, -1);
+    m_options->syntaxCheckOnly = remembered;
+}
+
+void Tonelith::runScriptFromAction()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        runScript(action->data().toString());
+}
+
+void Tonelith::runScript(QString fileName)
+{
+    Q_UNUSED(fileName)
+}
+
+void Tonelith::breakpointReached() {}

@@ -1,0 +1,338 @@
+// Document tabs and dock focus of the main window.
+
+#include "app/tonelith.h"
+
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "engine/consolewidget.h"
+#include "engine/dockconsole.h"
+#include "engine/midihandler.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
+#include "html/csoundhtmlview.h"
+#include "language/dockhelp.h"
+#include "language/inspector.h"
+#include "panel/widgetlayout.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QPointer>
+#include <QTabWidget>
+
+void Tonelith::changePage(int index)
+{
+    // 1.
+    if (index < 0)
+        return;
+    // 2. Leave the old document. Its stop signal stays connected: a run that ends in the
+    // background must still clear its own tab icon.
+    if (curPage >= 0 && curPage < documentPages.size() && documentPages[curPage]) {
+        DocumentPage *old = documentPages[curPage];
+        old->hideWidgets();
+        if (m_options->widgetsIndependent) {
+            if (WidgetLayout *panel = old->getWidgetLayout())
+                panel->setOuterGeometry(QRect(QPoint(0, 0), QPoint(-1, -1)));
+        } else {
+            widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());
+        }
+    }
+    // 3.
+    curPage = index;
+    // 4. Enter the new one.
+    if (index < documentPages.size() && documentPages[index]) {
+        DocumentPage *page = documentPages[index];
+        const QString fileName = page->getFileName();
+        setCurrentFile(fileName);
+        connectActions();
+        if (m_options->widgetsIndependent) {
+            if (WidgetLayout *panel = page->getWidgetLayout())
+                panel->adjustWidgetSize();
+        } else {
+            widgetPanel->addWidgetLayout(page->getWidgetLayout());
+            setWidgetPanelGeometry();
+        }
+        if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".csd"))) {
+            widgetPanel->hide();
+        } else if (m_options->widgetsIndependent) {
+            page->showWidgets(showWidgetsAct->isChecked());
+        } else {
+            page->showWidgets(true);
+            widgetPanel->setVisible(showWidgetsAct->isChecked());
+        }
+        m_console->setWidget(page->getConsole());
+        runAct->setChecked(page->isRunning());
+        recordAct->blockSignals(true);
+        recordAct->setChecked(page->isRecording());
+        recordAct->blockSignals(false);
+        splitViewAct->blockSignals(true);
+        splitViewAct->setChecked(page->getViewMode() >= 2);
+        splitViewAct->blockSignals(false);
+        if (fileName.endsWith(QLatin1String(".csd"))) {
+            curCsdPage = curPage;
+            page->parseUdos(true);
+        }
+    }
+    // 5.
+    if (documentPages.isEmpty()) {
+        inspectorNeedsUpdate = true;
+        return;
+    }
+    // 6.
+    if (curPage >= 0 && curPage < documentPages.size())
+        updateHtmlView();
+    inspectorNeedsUpdate = true;
+    // 7.
+    for (int i = 0; i < documentPages.size(); ++i)
+        documentPages[i]->panelMidiEnabled = !m_options->midiCcToActivePageOnly || i == curPage;
+}
+
+QRect Tonelith::widgetDockGeometryForPage() const
+{
+    QRect geometry = widgetPanel->geometry();
+    if (!widgetPanel->isFloating()) {
+        geometry.setLeft(-1);
+        geometry.setTop(-1);
+    }
+    return geometry;
+}
+
+void Tonelith::setWidgetPanelGeometry()
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return;
+    QRect geometry = documentPages[curPage]->getWidgetLayoutOuterGeometry();
+    int left = geometry.left();
+    int top = geometry.top();
+    int right = geometry.right();
+    int bottom = geometry.bottom();
+    if (static_cast<quint32>(right - left) >= 4096) {
+        right = left + 399;
+        qDebug() << "Warning: width invalid.";
+    }
+    if (static_cast<quint32>(bottom - top) >= 4096) {
+        bottom = top + 299;
+        qDebug() << "Warning: height invalid.";
+    }
+    if (static_cast<quint32>(left) > 4096) {
+        left = 20;
+        qDebug() << "Warning: X position invalid.";
+    }
+    if (static_cast<quint32>(top) > 4096) {
+        top = 0;
+        qDebug() << "Warning: Y position invalid.";
+    }
+    // A docked dock keeps its place in the window; only a floating one takes the geometry.
+    if (widgetPanel->isFloating())
+        widgetPanel->setGeometry(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+void Tonelith::updateHtmlView()
+{
+    if (curPage < 0 || curPage >= documentPages.size())
+        return;
+    DocumentPage *page = documentPages[curPage];
+    if (!page->getHtmlText().isEmpty())
+        csoundHtmlView->load(page);
+    else
+        csoundHtmlView->clear();
+}
+
+bool Tonelith::closeTab(bool forced, int index)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
+        return false;
+    DocumentPage *page = documentPages[index];
+    if (page->isModified()) {
+        const QString name =
+            page->getFileName().isEmpty() ? QStringLiteral("untitled.csd") : page->getFileName();
+        const auto answer = UserPrompt::warning(
+            this, tr("Tonelith"),
+            tr("The document ") + name
+                + tr("\nhas been modified.\nDo you want to save the changes before closing?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            const int saved = curPage;
+            curPage = index;
+            const bool ok = save();
+            curPage = saved;
+            if (!ok)
+                return false;
+        } else if (answer != QMessageBox::No) {
+            return false;
+        }
+    }
+    if (!forced && documentPages.size() <= 1) {
+        const auto answer =
+            UserPrompt::warning(this, tr("Tonelith"), tr("Do you want to exit Tonelith?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            close();
+            return false;
+        }
+        newFile();
+        curPage = 0;
+        index = static_cast<int>(documentPages.indexOf(page));
+    }
+    deleteTab(index);
+    changePage(curPage);
+    return true;
+}
+
+void Tonelith::deleteTab(int index)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
+        return;
+    DocumentPage *page = documentPages[index];
+    page->stop();
+    m_midiHandler->removeListener(page);
+    if (!m_options->widgetsIndependent && widgetPanel->widgetLayout() == page->getWidgetLayout())
+        widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());
+    // Guarded: the document deletes a console that never went into the dock itself.
+    QPointer<DocumentView> view = page->getView();
+    QPointer<ConsoleWidget> console = page->getConsole();
+    if (m_console->widget() == console)
+        m_console->setWidget(nullptr);
+    documentPages.removeAt(index);
+    documentTabs->removeTab(index);
+    delete page;
+    // The view and the console were the tab's and the console dock's widgets; they go with
+    // the document.
+    delete view.data();
+    delete console.data();
+    if (curPage >= documentPages.size())
+        curPage = static_cast<int>(documentPages.size()) - 1;
+    if (curPage < 0)
+        curPage = 0;
+    if (curCsdPage >= documentPages.size())
+        curCsdPage = -1;
+}
+
+void Tonelith::tabMoved(int first, int second)
+{
+    qDebug() << "Tab moved from " << second << " to: " << first;
+    if (first >= 0 && first < documentPages.size() && second >= 0
+        && second < documentPages.size()) {
+        documentPages.swapItemsAt(first, second);
+        curPage = first;
+        changePage(first);
+    } else {
+        qDebug() << "Tab index out of range";
+    }
+}
+
+void Tonelith::pageLeft()
+{
+    if (curPage > 0)
+        documentTabs->setCurrentIndex(curPage - 1);
+}
+
+void Tonelith::pageRight()
+{
+    if (curPage < documentPages.size() - 1)
+        documentTabs->setCurrentIndex(curPage + 1);
+}
+
+void Tonelith::focusToTab(int index)
+{
+    qDebug() << "focusToTab" << index;
+    QDockWidget *dock = nullptr;
+    QAction *action = nullptr;
+    switch (index) {
+    case 1:
+        qDebug() << "Raise widgets";
+        if (m_options->widgetsIndependent) {
+            qDebug() << "focusToTab"
+                     << ":"
+                     << "Widget panel is an independent window";
+            if (curPage >= 0 && curPage < documentPages.size()) {
+                WidgetLayout *panel = documentPages[curPage]->getWidgetLayout();
+                if (panel && panel->isVisible()) {
+                    panel->hide();
+                    showWidgetsAct->setChecked(false);
+                } else if (panel) {
+                    panel->show();
+                    showWidgetsAct->setChecked(true);
+                }
+            }
+            return;
+        }
+        dock = widgetPanel;
+        action = showWidgetsAct;
+        break;
+    case 2:
+        qDebug() << "Raise help";
+        dock = helpPanel;
+        action = showHelpAct;
+        break;
+    case 3:
+        qDebug() << "Raise console";
+        dock = m_console;
+        action = showConsoleAct;
+        break;
+    case 4:
+        qDebug() << "Raise html panel";
+        dock = csoundHtmlView;
+        action = showHtml5Act;
+        break;
+    case 5:
+        qDebug() << "Raise inspector";
+        dock = m_inspector;
+        action = showInspectorAct;
+        break;
+    case 7:
+        qDebug() << "Raise Python Console";
+        return;
+    case 8:
+        qDebug() << "Raise Code Pad";
+        dock = m_scratchPad;
+        action = showScratchPadAct;
+        break;
+    default:
+        qDebug() << "focusToTab: unknoun tab" << index;
+        return;
+    }
+    if (!dock)
+        return;
+    const QSignalBlocker blocker(action);
+    if (dock->isFloating() && dock->isVisible()) {
+        qDebug() << "focusToTab"
+                 << ":"
+                 << "panel is floating, hiding";
+        dock->hide();
+        action->setChecked(false);
+    } else if (dock->isVisible()) {
+        dock->raise();
+    } else {
+        dock->show();
+        action->setChecked(true);
+        dock->raise();
+    }
+}
+
+void Tonelith::setWidgetTooltipsVisible(bool visible)
+{
+    if (curPage >= 0 && curPage < documentPages.size())
+        documentPages[curPage]->showWidgetTooltips(visible);
+}
+
+void Tonelith::closeExtraPanels()
+{
+    if (m_console->isVisible()) {
+        m_console->hide();
+        showConsoleAct->setChecked(false);
+    } else if (helpPanel->isVisible()) {
+        helpPanel->hide();
+        showHelpAct->setChecked(false);
+    }
+}
+
+void Tonelith::disableInternalRtMidi()
+{
+    m_midiHandler->closeMidiInPort();
+    m_midiHandler->closeMidiOutPort();
+}

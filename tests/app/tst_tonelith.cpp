@@ -1,0 +1,1267 @@
+#include "app/fileopeneater.h"
+#include "app/privatetemp.h"
+#include "app/singleinstance.h"
+#include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "engine/consolewidget.h"
+#include "engine/dockconsole.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
+#include "html/csoundhtmlview.h"
+#include "language/dockhelp.h"
+#include "language/inspector.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList *g_log = nullptr;
+
+void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_log)
+        g_log->append(message);
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+const char *const beepText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
+                             "sr = 44100\nksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
+                             "prints \"EVT1\\n\"\nendin\n</CsInstruments>\n<CsScore>\n"
+                             "i 1 0 0.05\n</CsScore>\n</CsoundSynthesizer>\n";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions)
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class tst_Tonelith : public QObject
+{
+    Q_OBJECT
+private:
+    Tonelith *makeWindow(const QStringList &files = {});
+    void destroyWindow();
+    DocumentPage *current() const { return m_window->documentPages.value(m_window->curPage); }
+    bool logContains(const QString &text) const;
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_dir;
+    Tonelith *m_window = nullptr;
+    QList<PromptRequest> m_prompts;
+    QList<QVariant> m_answers;
+    QStringList m_log;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void firstStart();
+    void actionTable();
+    void shortcutList();
+    void themeIcons();
+    void menus();
+    void favouritesEmpty();
+    void readDocumentFileKeepsBlocks();
+    void loadSaveBytes();
+    void loadAlreadyOpen();
+    void openDialog();
+    void newFileAndTitle();
+    void join_data();
+    void join();
+    void saveErrorMissingDirectory();
+    void saveErrorReadOnlyDirectory();
+    void saveAsOntoOtherTab();
+    void saveAsAddsSuffix();
+    void runNamedSaved();
+    void runUnnamedFromCopy();
+    void runHtmlRefused();
+    void runOutOfRange();
+    void runLogLine();
+    void runCopyKeepsNonAscii();
+    void exampleSavesAsAndRunsFromCopy();
+    void evaluateCode();
+    void closeCancelKeepsWindow();
+    void closeLastTab();
+    void reloadUnmodified();
+    void joinCommand();
+    void fileOpenRequests();
+    void backgroundStopClearsOwnIcon();
+    void remoteDebugging();
+    void autoplayCsdOnly();
+    void rememberedDocuments();
+    void handOverToRunningWindow();
+    void privateTempDirectory();
+};
+
+Tonelith *tst_Tonelith::makeWindow(const QStringList &files)
+{
+    m_window = new Tonelith(files);
+    m_window->m_options->rtAudioModule = QStringLiteral("null");
+    return m_window;
+}
+
+void tst_Tonelith::destroyWindow()
+{
+    if (!m_window)
+        return;
+    m_window->stopAll();
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+}
+
+bool tst_Tonelith::logContains(const QString &text) const
+{
+    for (const QString &line : m_log) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void tst_Tonelith::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+    g_log = &m_log;
+    qInstallMessageHandler(captureMessages);
+    UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
+        m_prompts.append(request);
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        switch (request.kind) {
+        case PromptRequest::OpenFile:
+        case PromptRequest::SaveFile:
+        case PromptRequest::Directory:
+            return QString();
+        case PromptRequest::OpenFiles:
+            return QStringList();
+        default:
+            return static_cast<int>(request.buttons & QMessageBox::No ? QMessageBox::No
+                                                                      : QMessageBox::Ok);
+        }
+    });
+}
+
+void tst_Tonelith::init()
+{
+    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
+    m_prompts.clear();
+    m_answers.clear();
+    m_log.clear();
+}
+
+void tst_Tonelith::cleanup()
+{
+    m_answers.clear();
+    destroyWindow();
+}
+
+void tst_Tonelith::cleanupTestCase()
+{
+    UserPrompt::setHandler({});
+    qInstallMessageHandler(nullptr);
+    g_log = nullptr;
+}
+
+// First start with empty settings and no arguments.
+void tst_Tonelith::firstStart()
+{
+    makeWindow();
+    QCOMPARE(m_window->documentPages.size(), 1);
+    QCOMPARE(m_window->documentTabs->count(), 1);
+    QVERIFY(current()->getFileName().isEmpty());
+    QCOMPARE(m_window->documentTabs->tabText(0), QStringLiteral("untitled.csd"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("untitled.csd[*] - Tonelith"));
+    QCOMPARE(m_window->size(), QSize(800, 600));
+    QVERIFY(logContains(QStringLiteral("No open files, opening default")));
+    // Docks: help and console shown on the right; the others hidden.
+    QVERIFY(!m_window->helpPanel->isHidden());
+    QVERIFY(!m_window->m_console->isHidden());
+    QVERIFY(m_window->widgetPanel->isHidden());
+    QVERIFY(m_window->m_inspector->isHidden());
+    QVERIFY(m_window->m_scratchPad->isHidden());
+    QVERIFY(m_window->csoundHtmlView->isHidden());
+    QCOMPARE(m_window->dockWidgetArea(m_window->helpPanel), Qt::RightDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->m_console), Qt::RightDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->widgetPanel), Qt::RightDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->m_inspector), Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->m_scratchPad), Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->csoundHtmlView), Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->helpPanel->objectName(), QStringLiteral("helpPanel"));
+    QCOMPARE(m_window->widgetPanel->objectName(), QStringLiteral("widgetPanel"));
+    QCOMPARE(m_window->m_console->objectName(), QStringLiteral("m_console"));
+    QCOMPARE(m_window->m_inspector->objectName(), QStringLiteral("Inspector"));
+    QCOMPARE(m_window->m_scratchPad->objectName(), QStringLiteral("Interactive Code Pad"));
+    QCOMPARE(m_window->csoundHtmlView->objectName(), QStringLiteral("csoundHtmlView"));
+    QCOMPARE(m_window->m_console->features(),
+             QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    QVERIFY(m_window->m_options->debugPort == 0);
+    QVERIFY(qEnvironmentVariableIsEmpty("QTWEBENGINE_REMOTE_DEBUGGING"));
+    // For review: the window as it first appears.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QString shot =
+        QDir::current().absoluteFilePath(QStringLiteral("tst_tonelith-first-start.png"));
+    QVERIFY(m_window->grab().save(shot));
+}
+
+void tst_Tonelith::actionTable()
+{
+    makeWindow();
+    const QList<QAction *> own = m_window->findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+    int withText = 0;
+    for (QAction *action : own) {
+        if (!action->text().isEmpty())
+            ++withText;
+        const bool windowContext =
+            action == m_window->testAudioSetupAct || action == m_window->parameterModeAct;
+        QCOMPARE(action->shortcutContext(),
+                 windowContext ? Qt::WindowShortcut : Qt::ApplicationShortcut);
+    }
+    QCOMPARE(withText, 101);
+    QCOMPARE(own.size(), 103); // and the two zoom actions
+    // Check states after construction: the creation states, the code pad's Csound mode and
+    // the dock toggles following their docks.
+    const QList<QAction *> checked = {m_window->showHelpAct,         m_window->showConsoleAct,
+                                      m_window->showHtml5Act,        m_window->showOrcAct,
+                                      m_window->showScoreAct,        m_window->showOptionsAct,
+                                      m_window->scratchPadCsdModeAct};
+    const QList<QAction *> disabled = {m_window->showOrcAct,       m_window->showScoreAct,
+                                       m_window->showOptionsAct,   m_window->showFileBAct,
+                                       m_window->showOtherAct,     m_window->showOtherCsdAct,
+                                       m_window->showWidgetEditAct};
+    for (QAction *action : own) {
+        if (action->isCheckable())
+            QVERIFY2(action->isChecked() == checked.contains(action), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() == !disabled.contains(action), qPrintable(action->text()));
+    }
+    // clang-format off
+    const QList<std::pair<QAction *, QString>> tips = {
+        {m_window->newAct, "Create a new file"},
+        {m_window->runAct, "Run current file"},
+        {m_window->closeTabAct, "Close current tab"},
+        {m_window->reportCsoundBugAct, "Report a bug that is caused by the core Csound -  when "
+                                       "the same problem occurs also with \"Run in Terminal\""},
+        {m_window->showScoreAct, ""},
+        {m_window->autoCompleteAct, ""},
+    };
+    // clang-format on
+    for (const auto &[action, tip] : tips)
+        QCOMPARE(action->statusTip(), tip);
+    // The section toggles follow "Split View".
+    m_window->splitViewAct->setChecked(true);
+    for (QAction *action : disabled)
+        QVERIFY(action->isEnabled());
+    m_window->splitViewAct->setChecked(false);
+    // Closing the console dock unchecks its action.
+    m_window->show();
+    m_window->m_console->close();
+    QVERIFY(!m_window->showConsoleAct->isChecked());
+}
+
+void tst_Tonelith::shortcutList()
+{
+    makeWindow();
+    const QStringList expected = {"&New",
+                                  "&Open...",
+                                  "Reload",
+                                  "&Save",
+                                  "Save &As...",
+                                  "Create App...",
+                                  "Close current tab",
+                                  "Print",
+                                  "E&xit",
+                                  "View Code &Graph",
+                                  "Undo",
+                                  "Redo",
+                                  "Cu&t",
+                                  "&Copy",
+                                  "&Paste",
+                                  "Duplicate Widgets",
+                                  "&Join orc/sco",
+                                  "Invalue->Chnget",
+                                  "Chnget->Invalue",
+                                  "Insert/Update CsLADSPA text",
+                                  "Insert/Update Cabbage text",
+                                  "&Find and Replace",
+                                  "Find again",
+                                  "Configuration",
+                                  "Widget Edit Mode",
+                                  "Run Csound",
+                                  "Run in Terminal",
+                                  "Stop",
+                                  "Pause",
+                                  "Stop All",
+                                  "Record",
+                                  "Render to file",
+                                  "Comment/Uncomment",
+                                  "Indent",
+                                  "Unindent",
+                                  "Play Rendered Audiofile",
+                                  "Edit Rendered Audiofile",
+                                  "Focus Text Editor",
+                                  "Show/Raise Widgets Panel",
+                                  "Inspector",
+                                  "Show/Raise help panel",
+                                  "GEN Routines",
+                                  "Opcode Overview",
+                                  "Show/Raise Console",
+                                  "Show/Raise Inspector Panel",
+                                  "Show/Raise Code Pad",
+                                  "Utilities",
+                                  "Show Virtual Keyboard",
+                                  "Show Table editor",
+                                  "Check Syntax",
+                                  "Autocomplete",
+                                  "Show/Raise HtmlView",
+                                  "Opcode Entry",
+                                  "Help Back",
+                                  "Help Forward",
+                                  "Opcode Entry in External Browser",
+                                  "Quick Reference Guide",
+                                  "Tonelith Documentation (online)",
+                                  "File Information",
+                                  "View Fullscreen",
+                                  "View Editor Fullscreen",
+                                  "View HTML Fullscreen",
+                                  "View Help Fullscreen",
+                                  "View Widgets Fullscreen",
+                                  "Split View",
+                                  "MIDI Learn",
+                                  "Kill Line",
+                                  "Kill to End of Line",
+                                  "Goto Line",
+                                  "Go Back",
+                                  "Evaluate selection",
+                                  "Evaluate section",
+                                  "Code Pad in Csound Mode",
+                                  "Show Orchestra",
+                                  "Show Score",
+                                  "Show CsOptions",
+                                  "Show Embedded files",
+                                  "Show Information Text",
+                                  "Show Extra Tags",
+                                  "Show Widgets Text",
+                                  "Show/hide line number area",
+                                  "Toggle parameter mode"};
+    QStringList texts;
+    for (QAction *action : std::as_const(m_window->m_keyActions))
+        texts.append(action->text());
+    QCOMPARE(texts, expected);
+    QStringList outside;
+    const QList<QAction *> own = m_window->findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+    for (QAction *action : own) {
+        if (!action->text().isEmpty() && !m_window->m_keyActions.contains(action))
+            outside.append(action->text());
+    }
+    outside.sort();
+    QStringList expectedOutside = {"Export without widgets",
+                                   "Insert MidiControl instrument",
+                                   "Export widgets to QML",
+                                   "Keyboard Shortcuts",
+                                   "Test Audio Setup",
+                                   "Help Panel",
+                                   "Csound Manual",
+                                   "Csound Manual Online",
+                                   "Download Csound Manual",
+                                   "Opcode Quick Reference",
+                                   "Output Console",
+                                   "HTML View",
+                                   "Widgets",
+                                   "CodePad",
+                                   "&About Tonelith",
+                                   "Donate to Tonelith",
+                                   "Reset Preferences",
+                                   "Report a Tonelith Bug",
+                                   "Report a Csound Bug"};
+    expectedOutside.sort();
+    QCOMPARE(outside, expectedOutside);
+    // Defaults, and a stored shortcut replaces one.
+    QCOMPARE(m_window->newAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(m_window->runAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QVERIFY(m_window->createAppAct->shortcut().isEmpty());
+    destroyWindow();
+    QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+    QHash<QString, QVariant> stored;
+    stored.insert(QStringLiteral("Run Csound"), QStringLiteral("F9"));
+    settings.setValue(QStringLiteral("GUI/shortcuts"), stored);
+    settings.sync();
+    makeWindow();
+    QCOMPARE(m_window->runAct->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(m_window->newAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+}
+
+void tst_Tonelith::themeIcons()
+{
+    // A stored dark theme does not change the icons of the action table.
+    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+        .setValue(QStringLiteral("GUI/theme"), QStringLiteral("breeze-dark"));
+    makeWindow();
+    int count = 0;
+    const QList<QAction *> own = m_window->findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+    for (QAction *action : own) {
+        const QString file = action->property("iconFile").toString();
+        if (file.isEmpty())
+            continue;
+        ++count;
+        for (const QString &set : {QStringLiteral("breeze"), QStringLiteral("breeze-dark")}) {
+            const QString path = QStringLiteral(":/themes/%1/%2").arg(set, file);
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QVERIFY2(!QIcon(path).pixmap(16, 16).isNull(), qPrintable(path));
+        }
+        QVERIFY(!action->icon().isNull());
+    }
+    QCOMPARE(count, 30);
+    QCOMPARE(m_window->stopAllAct->property("iconFile"),
+             QVariant(QStringLiteral("media-stop.png")));
+    QCOMPARE(m_window->checkSyntaxAct->property("iconFile"),
+             QVariant(QStringLiteral("scratchpad.png")));
+    QVERIFY(QFile::exists(QStringLiteral(":/images/html5.png")));
+    // The icon prefix came from the record's default, before the settings were read.
+    const QIcon runIcon(QStringLiteral(":/themes/breeze/media-play.png"));
+    QCOMPARE(m_window->runAct->icon().pixmap(16, 16).toImage(), runIcon.pixmap(16, 16).toImage());
+}
+
+void tst_Tonelith::menus()
+{
+    makeWindow();
+    QStringList titles;
+    const QList<QAction *> bar = m_window->menuBar()->actions();
+    for (QAction *action : bar)
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(titles, (QStringList{"File", "Edit", "Control", "View", "Examples", "Favorites", "-",
+                                  "Help"}));
+    QCOMPARE(menuTexts(m_window->fileMenu),
+             (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Export without widgets",
+                          "Export widgets to QML", "Reload", "Close current tab", "Print",
+                          "File Information", "-", "Recent files", "Templates", "-", "E&xit"}));
+    QCOMPARE(menuTexts(m_window->editMenu), (QStringList{"Undo",
+                                                         "Redo",
+                                                         "-",
+                                                         "Cu&t",
+                                                         "&Copy",
+                                                         "&Paste",
+                                                         "Autocomplete",
+                                                         "Evaluate selection",
+                                                         "Evaluate section",
+                                                         "Code Pad in Csound Mode",
+                                                         "-",
+                                                         "&Find and Replace",
+                                                         "Find again",
+                                                         "Goto Line",
+                                                         "-",
+                                                         "Comment/Uncomment",
+                                                         "Indent",
+                                                         "Unindent",
+                                                         "Show/hide line number area",
+                                                         "Toggle parameter mode",
+                                                         "-",
+                                                         "&Join orc/sco",
+                                                         "Invalue->Chnget",
+                                                         "Chnget->Invalue",
+                                                         "Insert MidiControl instrument",
+                                                         "Insert/Update Cabbage text",
+                                                         "-",
+                                                         "Widget Edit Mode",
+                                                         "-",
+                                                         "Configuration",
+                                                         "Keyboard Shortcuts"}));
+    QCOMPARE(menuTexts(m_window->controlMenu),
+             (QStringList{"Run Csound", "Run in Terminal", "Pause", "Render to file", "Record",
+                          "Stop", "Stop All", "-", "Edit Rendered Audiofile",
+                          "Play Rendered Audiofile", "Check Syntax", "-", "Test Audio Setup"}));
+    QCOMPARE(menuTexts(m_window->viewMenu), (QStringList{"Focus Text Editor",
+                                                         "Widgets",
+                                                         "Help Panel",
+                                                         "Output Console",
+                                                         "View Code &Graph",
+                                                         "Inspector",
+                                                         "CodePad",
+                                                         "HTML View",
+                                                         "Utilities",
+                                                         "MIDI Learn",
+                                                         "Show Virtual Keyboard",
+                                                         "Show Table editor",
+                                                         "-",
+                                                         "View Fullscreen",
+                                                         "View Editor Fullscreen",
+                                                         "View HTML Fullscreen",
+                                                         "View Help Fullscreen",
+                                                         "View Widgets Fullscreen",
+                                                         "-",
+                                                         "Split View",
+                                                         "-",
+                                                         "Show Orchestra",
+                                                         "Show Score",
+                                                         "Show CsOptions",
+                                                         "Show Embedded files",
+                                                         "Show Information Text",
+                                                         "Show Extra Tags",
+                                                         "Show Widgets Text"}));
+    QCOMPARE(menuTexts(m_window->helpMenu),
+             (QStringList{"Tonelith Documentation (online)", "Opcode Entry",
+                          "Opcode Entry in External Browser", "-", "Csound Manual",
+                          "Csound Manual Online", "Download Csound Manual", "Opcode Overview",
+                          "GEN Routines", "-", "Reset Preferences", "-", "Report a Tonelith Bug",
+                          "Report a Csound Bug", "-", "&About Tonelith"}));
+    QStringList control;
+    for (QAction *action : m_window->controlToolBar->actions())
+        control.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(control, (QStringList{"Run Csound", "Pause", "Stop", "Record", "-", "Run in Terminal",
+                                   "Render to file", "Configuration"}));
+    QStringList panels;
+    for (QAction *action : m_window->panelToolBar->actions())
+        panels.append(action->text());
+    QCOMPARE(panels, (QStringList{"HTML View", "Widgets", "Help Panel", "Output Console",
+                                  "Inspector", "Show Virtual Keyboard", "Utilities"}));
+    // Recent files: the list's entries in order, empty ones skipped.
+    m_window->recentFiles = {"/a/one.csd", "", "/b/two.orc"};
+    m_window->fillFileMenu();
+    QCOMPARE(menuTexts(m_window->recentMenu), (QStringList{"/a/one.csd", "/b/two.orc"}));
+    QCOMPARE(m_window->recentMenu->actions().first()->data().toString(),
+             QStringLiteral("/a/one.csd"));
+    // Templates: .csd and .html files of the template folder, by name ignoring case.
+    QTemporaryDir templates;
+    for (const char *name : {"b.csd", "A.html", "c.txt", "d.orc"})
+        QVERIFY(writeFile(templates.filePath(name), "x"));
+    m_window->m_options->templateDir = templates.path();
+    m_window->fillFileMenu();
+    QCOMPARE(menuTexts(m_window->templateMenu), (QStringList{"A.html", "b.csd"}));
+}
+
+void tst_Tonelith::favouritesEmpty()
+{
+    makeWindow();
+    QCOMPARE(menuTexts(m_window->favoriteMenu),
+             QStringList{"Set the Favourites folder in the Configuration Window"});
+    QTemporaryDir favourites;
+    QVERIFY(QDir(favourites.path()).mkdir("sub"));
+    QVERIFY(writeFile(favourites.filePath("x.csd"), "x"));
+    QVERIFY(writeFile(favourites.filePath("sub/y.csd"), "y"));
+    m_window->m_options->favoriteDir = favourites.path();
+    m_window->fillFavoriteMenu();
+    QCOMPARE(menuTexts(m_window->favoriteMenu), (QStringList{"x.csd", "sub"}));
+}
+
+void tst_Tonelith::readDocumentFileKeepsBlocks()
+{
+    QByteArray bytes = readFile(TONELITH_FIXTURES "/app/lineends.csd");
+    QVERIFY(!bytes.isEmpty());
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const QString text = readDocumentFile(&buffer);
+    const QString expected =
+        QString::fromUtf8(readFile(TONELITH_FIXTURES "/app/lineends-read.txt"));
+    QCOMPARE(text, expected);
+    // Outside the blocks no "\r" is left, inside every one stays.
+    QCOMPARE(text.count(QLatin1Char('\r')), 7);
+}
+
+// Load a file with mixed line ends and embedded files, export it without widgets and compare
+// the bytes written.
+void tst_Tonelith::loadSaveBytes()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("lineends.csd");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(TONELITH_FIXTURES "/app/lineends.csd", path));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    QCOMPARE(current()->getFileName(), path);
+    QVERIFY(!current()->isModified());
+    const QString out = m_dir.filePath("lineends-out.csd");
+    QVERIFY(m_window->saveFile(out, false));
+    QCOMPARE(readFile(out), readFile(TONELITH_FIXTURES "/app/lineends-saved.csd"));
+    QCOMPARE(current()->getFileName(), out);
+    QVERIFY(m_window->recentFiles.startsWith(out));
+    QCOMPARE(m_window->lastUsedDir, m_dir.path() + QLatin1Char('/'));
+}
+
+void tst_Tonelith::loadAlreadyOpen()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("open-twice.csd");
+    QVERIFY(writeFile(path, beepText));
+    const int index = m_window->loadFile(path, false);
+    QVERIFY(index >= 0);
+    m_window->newFile();
+    QCOMPARE(m_window->loadFile(path, false), index);
+    QCOMPARE(m_window->documentPages.size(), 3);
+    QCOMPARE(m_window->curPage, index);
+    QCOMPARE(m_window->documentTabs->currentIndex(), index);
+    // A name in other letter case is another file, and a missing file gives the read box.
+    QCOMPARE(m_window->loadFile(m_dir.filePath("Open-Twice.csd"), false), -1);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
+    QVERIFY(m_prompts.last().text.startsWith(
+        QStringLiteral("Cannot read file %1:\n").arg(m_dir.filePath("Open-Twice.csd"))));
+    // A PDF goes to the viewer and opens no tab.
+    m_window->m_options->pdfviewer = QStringLiteral("/bin/true");
+    QCOMPARE(m_window->loadFile(m_dir.filePath("manual.pdf"), false), 0);
+    QCOMPARE(m_window->documentPages.size(), 3);
+}
+
+void tst_Tonelith::openDialog()
+{
+    makeWindow();
+    const QString a = m_dir.filePath("dialog-a.csd");
+    const QString b = m_dir.filePath("dialog-b.sco");
+    QVERIFY(writeFile(a, beepText));
+    QVERIFY(writeFile(b, "i 1 0 1\n"));
+    m_window->lastUsedDir = m_dir.path() + QLatin1Char('/');
+    m_answers = {QStringList{a, QString(), b}};
+    m_window->open();
+    QCOMPARE(m_prompts.first().kind, PromptRequest::OpenFiles);
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Open File"));
+    QCOMPARE(m_prompts.first().text, m_dir.path() + QLatin1Char('/'));
+    QVERIFY(m_prompts.first().filter.startsWith(
+        QLatin1String("Known Files (*.csd *.orc *.sco *.py *.inc *.udo *.html);;")));
+    QCOMPARE(m_window->documentPages.size(), 3);
+    QCOMPARE(m_window->documentPages[1]->getFileName(), a);
+    QCOMPARE(m_window->documentPages[2]->getFileName(), b);
+}
+
+void tst_Tonelith::newFileAndTitle()
+{
+    makeWindow();
+    m_window->newFile();
+    QCOMPARE(m_window->documentPages.size(), 2);
+    QCOMPARE(m_window->curPage, 1);
+    QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("default.csd"));
+    QVERIFY(current()->getFileName().isEmpty());
+    QVERIFY(!m_window->isWindowModified());
+    // Saving an unnamed document asks for a name; a cancelled dialog saves nothing.
+    QVERIFY(!m_window->save());
+    QCOMPARE(m_prompts.last().kind, PromptRequest::SaveFile);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Save File As"));
+    m_window->setCurrentFile(QStringLiteral("/x/y/name.orc"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("name.orc[*] - Tonelith"));
+    QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("name.orc"));
+}
+
+void tst_Tonelith::join_data()
+{
+    QTest::addColumn<bool>("autoJoin");
+    QTest::addColumn<QString>("folder");      // inside the temporary directory
+    QTest::addColumn<QStringList>("present"); // files written before the load
+    QTest::addColumn<QString>("load");
+    QTest::addColumn<QStringList>("tabs"); // tab texts afterwards (after the first tab)
+    QTest::addColumn<QString>("written");  // the joined file expected on disk, or ""
+    QTest::addColumn<bool>("saveAsAsked");
+    // clang-format off
+    QTest::addRow("orc with sco")       << true  << "j1" << QStringList{"x.orc", "x.sco"} << "x.orc"
+                                        << QStringList{"x.csd"} << "x.csd" << false;
+    QTest::addRow("sco with orc")       << true  << "j2" << QStringList{"x.orc", "x.sco"} << "x.sco"
+                                        << QStringList{"x.csd"} << "x.csd" << false;
+    QTest::addRow("csd exists")         << true  << "j3" << QStringList{"x.orc", "x.sco", "x.csd"}
+                                        << "x.orc" << QStringList{"x.csd"} << "" << true;
+    QTest::addRow("auto join off")      << false << "j4" << QStringList{"x.orc", "x.sco"} << "x.orc"
+                                        << QStringList{"x.orc", "x.sco"} << "" << false;
+    QTest::addRow("dotted directory")   << true  << "my.orc.d" << QStringList{"x.orc", "x.sco"}
+                                        << "x.orc" << QStringList{"x.csd"} << "x.csd" << false;
+    QTest::addRow("no companion")       << true  << "j6" << QStringList{"x.orc"} << "x.orc"
+                                        << QStringList{"x.orc"} << "" << false;
+    // clang-format on
+}
+
+void tst_Tonelith::join()
+{
+    QFETCH(bool, autoJoin);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, present);
+    QFETCH(QString, load);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, written);
+    QFETCH(bool, saveAsAsked);
+    makeWindow();
+    m_window->m_options->autoJoin = autoJoin;
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkdir(folder));
+    const QString dir = base.filePath(folder);
+    const QByteArray orc = "instr 1\nendin\n";
+    const QByteArray sco = "i 1 0 1\r\ne";
+    for (const QString &name : present) {
+        QVERIFY(writeFile(dir + "/" + name, name.endsWith(".orc")   ? orc
+                                            : name.endsWith(".sco") ? sco
+                                                                    : "old"));
+    }
+    QVERIFY(m_window->loadFile(dir + "/" + load, false) >= 0);
+    QStringList texts;
+    for (int i = 1; i < m_window->documentTabs->count(); ++i)
+        texts.append(m_window->documentTabs->tabText(i));
+    QCOMPARE(texts, tabs);
+    bool asked = false;
+    for (const PromptRequest &request : std::as_const(m_prompts))
+        asked = asked || request.kind == PromptRequest::SaveFile;
+    QCOMPARE(asked, saveAsAsked);
+    if (saveAsAsked) {
+        // Cancelled: the existing file is untouched and the next Save asks again.
+        QCOMPARE(readFile(dir + "/x.csd"), QByteArray("old"));
+        QVERIFY(current()->saveAsOnNextSave);
+    }
+    if (!written.isEmpty()) {
+        const QByteArray skeleton = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n"
+                                    "<CsInstruments>\ninstr 1\nendin\n\n</CsInstruments>\n"
+                                    "<CsScore>\ni 1 0 1\ne\n</CsScore>\n</CsoundSynthesizer>\n";
+        const QByteArray bytes = readFile(dir + "/" + written);
+        QVERIFY2(bytes.startsWith(skeleton), bytes.constData());
+        QCOMPARE(current()->getFileName(), dir + "/" + written);
+        QVERIFY(!current()->isModified());
+    }
+    // Only the suffix of the name ever changes.
+    for (DocumentPage *page : std::as_const(m_window->documentPages)) {
+        if (!page->getFileName().isEmpty())
+            QVERIFY(page->getFileName().startsWith(dir + "/"));
+    }
+}
+
+void tst_Tonelith::saveErrorMissingDirectory()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("keep.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    current()->insertText(QStringLiteral("; changed\n"), 0);
+    current()->setModified(true);
+    const QStringList recent = m_window->recentFiles;
+    const QString title = m_window->windowTitle();
+    const QString target = m_dir.filePath("missing-folder/keep.csd");
+    QVERIFY(!m_window->saveFile(target, true));
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Application"));
+    QVERIFY(
+        m_prompts.last().text.startsWith(QStringLiteral("Cannot write file %1:\n").arg(target)));
+    QVERIFY(m_prompts.last().text.endsWith(QLatin1Char('.')));
+    QCOMPARE(current()->getFileName(), path);
+    QVERIFY(current()->isModified());
+    QCOMPARE(m_window->recentFiles, recent);
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(readFile(path), QByteArray(beepText));
+}
+
+void tst_Tonelith::saveErrorReadOnlyDirectory()
+{
+    if (::geteuid() == 0)
+        QSKIP("the superuser writes into read-only directories");
+    makeWindow();
+    QTemporaryDir locked;
+    const QString path = locked.filePath("locked.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    current()->setModified(true);
+    QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(!m_window->save());
+    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Application"));
+    QVERIFY(current()->isModified());
+    QCOMPARE(current()->getFileName(), path);
+}
+
+void tst_Tonelith::saveAsOntoOtherTab()
+{
+    makeWindow();
+    const QString first = m_dir.filePath("first.csd");
+    const QString second = m_dir.filePath("second.csd");
+    QVERIFY(writeFile(first, beepText));
+    QVERIFY(writeFile(second, beepText));
+    QVERIFY(m_window->loadFile(first, false) >= 0);
+    QVERIFY(m_window->loadFile(second, false) >= 0);
+    current()->setModified(true);
+    m_answers = {first};
+    QVERIFY(!m_window->saveAs());
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Critical);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_prompts.last().text,
+             QStringLiteral("The file is already open in another tab.\nFile not saved!"));
+    QCOMPARE(current()->getFileName(), second);
+    QCOMPARE(readFile(first), QByteArray(beepText));
+    // Onto the document's own file it is allowed.
+    m_answers = {second};
+    QVERIFY(m_window->saveAs());
+}
+
+void tst_Tonelith::saveAsAddsSuffix()
+{
+    makeWindow();
+    QTemporaryDir plain(QDir::tempPath() + QStringLiteral("/tonelithXXXXXX"));
+    QVERIFY(!plain.path().contains(QLatin1Char('.')));
+    m_answers = {plain.filePath("noSuffix")};
+    QVERIFY(m_window->saveAs());
+    QCOMPARE(current()->getFileName(), plain.filePath("noSuffix.csd"));
+    QVERIFY(QFile::exists(plain.filePath("noSuffix.csd")));
+    QCOMPARE(m_prompts.last().text, QString()); // proposed: no directory, no name yet
+}
+
+void tst_Tonelith::runNamedSaved()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("run-named.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    current()->insertText(QStringLiteral("; saved before the run\n"), 0);
+    current()->setModified(true);
+    m_window->m_options->savechanges = true;
+    m_window->play();
+    QCOMPARE(m_window->m_options->runFileName1, path);
+    QCOMPARE(m_window->m_options->fileName, path);
+    QVERIFY(m_window->m_options->runFileName2.isEmpty());
+    QVERIFY(readFile(path).contains("; saved before the run"));
+    QVERIFY(!current()->isModified());
+    QCOMPARE(QDir::currentPath(), m_dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY(!m_window->runAct->isChecked());
+}
+
+void tst_Tonelith::runUnnamedFromCopy()
+{
+    makeWindow();
+    QString text = QString::fromLatin1(beepText);
+    current()->loadTextString(text);
+    m_window->m_options->askIfTemporary = false;
+    m_window->play();
+    const QString temporary = PrivateTemp::directory() + QStringLiteral("/tonelith-temp.csd");
+    QCOMPARE(current()->getFileName(), temporary);
+    QCOMPARE(m_window->documentTabs->tabText(m_window->curPage),
+             QStringLiteral("tonelith-temp.csd"));
+    const QString copy = m_window->m_options->runFileName1;
+    QVERIFY2(QRegularExpression(QStringLiteral("/csound-tmp.{8}\\.csd$")).match(copy).hasMatch(),
+             qPrintable(copy));
+    QVERIFY(!QFile::exists(copy)); // removed when the run command returned
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+}
+
+void tst_Tonelith::runHtmlRefused()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("page.html");
+    QVERIFY(writeFile(path, "<html><body>x</body></html>\n"));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    m_window->play();
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts.last().text,
+             QStringLiteral("Csound in html files should be started from html code."));
+    QVERIFY(!current()->isRunning());
+    QVERIFY(!m_window->runAct->isChecked());
+}
+
+void tst_Tonelith::runOutOfRange()
+{
+    makeWindow();
+    m_window->newFile();
+    const int before = m_window->curPage;
+    m_log.clear();
+    m_window->play(true, 7);
+    QVERIFY(logContains(QStringLiteral("Tonelith::play index out of range")));
+    QVERIFY(m_log.last().endsWith(QLatin1String("7")));
+    QCOMPARE(m_window->curPage, before);
+    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!current()->isRunning());
+}
+
+void tst_Tonelith::runLogLine()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("run-log.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    m_window->logFile.setFileName(m_dir.filePath("run.log"));
+    QVERIFY(m_window->logFile.open(QIODevice::WriteOnly));
+    m_window->play();
+    m_window->logFile.close();
+    const QString line = QString::fromLatin1(readFile(m_dir.filePath("run.log")));
+    const QRegularExpression format(
+        QStringLiteral("^__\\*\\*__ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Play: %1\\n$")
+            .arg(QRegularExpression::escape(path)));
+    QVERIFY2(format.match(line).hasMatch(), qPrintable(line));
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+}
+
+void tst_Tonelith::runCopyKeepsNonAscii()
+{
+    makeWindow();
+    const QString out = m_dir.filePath("non-ascii.txt");
+    QFile::remove(out);
+    const QString path = m_dir.filePath("non-ascii.csd");
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n"
+                                        "<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 2\n"
+                                        "0dbfs = 1\ninstr 1\nfprints \"%1\", \"grüß € ж\"\nendin\n"
+                                        "</CsInstruments>\n<CsScore>\ni 1 0 0.01\n</CsScore>\n"
+                                        "</CsoundSynthesizer>\n")
+                             .arg(out);
+    QVERIFY(writeFile(path, text.toUtf8()));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    m_window->m_options->savechanges = false; // so the run goes through a copy
+    m_window->play();
+    QVERIFY(m_window->m_options->runFileName1 != path);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_COMPARE(QString::fromUtf8(readFile(out)), QStringLiteral("grüß € ж"));
+}
+
+void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
+{
+    makeWindow();
+    QVERIFY(m_window->examplesMenu->actions().size() >= 1);
+    QVERIFY(m_window->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
+    QCOMPARE(current()->getFileName(), QStringLiteral(":/examples/hello.csd"));
+    QVERIFY(!m_window->recentFiles.contains(QStringLiteral(":/examples/hello.csd")));
+    QVERIFY(!m_window->save()); // asks for a name; cancelled
+    QCOMPARE(m_prompts.last().kind, PromptRequest::SaveFile);
+    m_window->play();
+    QCOMPARE(m_window->m_options->fileName, QStringLiteral(":/examples/hello.csd"));
+    QVERIFY(m_window->m_options->runFileName1.contains(QLatin1String("csound-tmp")));
+    QTRY_VERIFY(current()->isRunning());
+    m_window->stop();
+    QTRY_VERIFY(!current()->isRunning());
+}
+
+void tst_Tonelith::evaluateCode()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("evaluate.csd");
+    QByteArray text = beepText;
+    text.replace("i 1 0 0.05\n", "f 0 20\n");
+    QVERIFY(writeFile(path, text));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    QCOMPARE(m_window->curCsdPage, m_window->curPage);
+    m_window->play();
+    QTRY_VERIFY(current()->isRunning());
+    auto consoleText = [this] { return current()->getConsole()->toPlainText(); };
+    QVERIFY(m_window->scratchPadCsdModeAct->isChecked());
+    // A score line with its line end is an event.
+    m_window->evaluate(QStringLiteral("i 1 0 0.01\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT1")), 5000);
+    // Without a line end it is orchestra code, which this is not.
+    m_log.clear();
+    m_window->evaluate(QStringLiteral("i 1 0 1"));
+    QVERIFY(logContains(QStringLiteral("Not Csound code or cannot compile")));
+    // One character is not evaluated at all.
+    m_log.clear();
+    m_window->evaluate(QStringLiteral("i"));
+    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+    // Orchestra code is compiled into the running performance.
+    m_window->evaluate(QStringLiteral("instr 2\nprints \"EVT2\\n\"\nendin\n"));
+    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+    m_window->evaluate(QStringLiteral("i 2 0 0.01\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT2")), 5000);
+    // In Python mode nothing is evaluated.
+    m_window->scratchPadCsdModeAct->setChecked(false);
+    m_log.clear();
+    m_window->evaluate(QStringLiteral("i 1 0 1"));
+    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+    m_window->stop();
+    QTRY_VERIFY(!current()->isRunning());
+    QVERIFY(!m_window->runAct->isChecked());
+}
+
+void tst_Tonelith::closeCancelKeepsWindow()
+{
+    makeWindow();
+    m_window->show();
+    const QString path = m_dir.filePath("modified.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    current()->setModified(true);
+    const int count = m_window->documentPages.size();
+    m_answers = {static_cast<int>(QMessageBox::Cancel)};
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->documentPages.size(), count);
+    QVERIFY(current()->isModified());
+    QCOMPARE(current()->getFileName(), path);
+    QVERIFY(!m_window->m_closing);
+    QCOMPARE(m_prompts.last().text,
+             QStringLiteral("The document %1\nhas been modified.\nDo you want to save the "
+                            "changes before closing?")
+                 .arg(path));
+    QCOMPARE(m_prompts.last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // The two periodic tasks go on after the refused close.
+    int periodic = 0;
+    const QList<QTimer *> timers = m_window->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    for (QTimer *timer : timers)
+        periodic += timer->isActive() && timer->interval() == 3000 ? 1 : 0;
+    QCOMPARE(periodic, 2);
+}
+
+void tst_Tonelith::closeLastTab()
+{
+    makeWindow();
+    QCOMPARE(m_window->documentPages.size(), 1);
+    DocumentPage *first = current();
+    m_answers = {static_cast<int>(QMessageBox::No)};
+    QVERIFY(m_window->closeTab());
+    QCOMPARE(m_prompts.last().text, QStringLiteral("Do you want to exit Tonelith?"));
+    QCOMPARE(m_window->documentPages.size(), 1);
+    QVERIFY(current() != first);
+    QVERIFY(current()->getFileName().isEmpty());
+    QCOMPARE(m_window->curPage, 0);
+}
+
+void tst_Tonelith::reloadUnmodified()
+{
+    makeWindow();
+    m_window->reload();
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Information);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Reload"));
+    QCOMPARE(m_prompts.last().text, QStringLiteral("File was not modified"));
+    // A modified document is read again from its file.
+    const QString path = m_dir.filePath("reload.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    current()->insertText(QStringLiteral("; not kept\n"), 0);
+    current()->setModified(true);
+    const auto count = m_window->documentPages.size();
+    m_window->reload();
+    QCOMPARE(m_window->documentPages.size(), count);
+    QCOMPARE(current()->getFileName(), path);
+    QVERIFY(!current()->isModified());
+    QVERIFY(!current()->getBasicText().contains(QLatin1String("; not kept")));
+}
+
+void tst_Tonelith::joinCommand()
+{
+    makeWindow();
+    m_window->m_options->autoJoin = false;
+    // With a csd current nothing is preselected: the command says so when asked not to ask.
+    QVERIFY(!m_window->join(false));
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Join"));
+    QCOMPARE(m_prompts.last().text,
+             QStringLiteral("Please open the orc and sco files in Tonelith first!"));
+    const int prompts = m_prompts.size();
+    QVERIFY(!m_window->join(true)); // and shows nothing when it would ask
+    QCOMPARE(m_prompts.size(), prompts);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("p.orc"), "instr 1\nendin\n"));
+    QVERIFY(writeFile(dir.filePath("p.sco"), "i 1 0 1\n"));
+    QVERIFY(m_window->loadFile(dir.filePath("p.sco"), false) >= 0);
+    QCOMPARE(m_window->documentPages.size(), 3);
+    const auto count = m_window->documentPages.size();
+    QVERIFY(m_window->join(false));
+    QCOMPARE(m_window->documentPages.size(), count + 1);
+    QVERIFY(current()->getFileName().isEmpty());
+    const QString text = current()->getView()->getFullText();
+    QVERIFY2(text.contains(QLatin1String("<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
+                                         "<CsScore>\ni 1 0 1\n</CsScore>")),
+             qPrintable(text));
+}
+
+void tst_Tonelith::fileOpenRequests()
+{
+    const QString first = m_dir.filePath("desktop-1.csd");
+    const QString second = m_dir.filePath("desktop-2.csd");
+    QVERIFY(writeFile(first, beepText));
+    QVERIFY(writeFile(second, beepText));
+    FileOpenEater eater;
+    qApp->installEventFilter(&eater);
+    QFileOpenEvent early(first);
+    QCoreApplication::sendEvent(qApp, &early);
+    QCOMPARE(eater.pendingFiles, QStringList{first});
+    makeWindow();
+    eater.setMainWindow(m_window);
+    QVERIFY(eater.pendingFiles.isEmpty());
+    QCOMPARE(current()->getFileName(), first);
+    QFileOpenEvent late(second);
+    QCoreApplication::sendEvent(qApp, &late);
+    QCOMPARE(current()->getFileName(), second);
+    qApp->removeEventFilter(&eater);
+}
+
+// A background run that ends clears its own tab icon; the run controls follow the current
+// document only.
+void tst_Tonelith::backgroundStopClearsOwnIcon()
+{
+    makeWindow();
+    m_window->m_options->simultaneousRun = true;
+    const QString shortRun = m_dir.filePath("background-short.csd");
+    const QString longRun = m_dir.filePath("background-long.csd");
+    QByteArray text = beepText;
+    QVERIFY(writeFile(shortRun, text.replace("i 1 0 0.05\n", "i 1 0 0.5\n")));
+    text = beepText;
+    QVERIFY(writeFile(longRun, text.replace("i 1 0 0.05\n", "f 0 20\n")));
+    const int background = m_window->loadFile(shortRun, false);
+    QVERIFY(background >= 0);
+    m_window->play();
+    QVERIFY(!m_window->documentTabs->tabIcon(background).isNull());
+    const int foreground = m_window->loadFile(longRun, false);
+    QVERIFY(foreground >= 0);
+    m_window->play();
+    QVERIFY(m_window->runAct->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->documentPages[background]->isRunning(), 10000);
+    QTRY_VERIFY(m_window->documentTabs->tabIcon(background).isNull());
+    QVERIFY(m_window->documentPages[foreground]->isRunning());
+    QVERIFY(m_window->runAct->isChecked());
+    QVERIFY(!m_window->documentTabs->tabIcon(foreground).isNull());
+    m_window->stop();
+    QTRY_VERIFY(!m_window->documentPages[foreground]->isRunning());
+    QVERIFY(!m_window->runAct->isChecked());
+}
+
+void tst_Tonelith::remoteDebugging()
+{
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+        .setValue(QStringLiteral("Options/Editor/debugPort"), 9222);
+    makeWindow();
+    QCOMPARE(m_window->m_options->debugPort, quint16(9222));
+    QCOMPARE(qgetenv("QTWEBENGINE_REMOTE_DEBUGGING"), QByteArray("127.0.0.1:9222"));
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+}
+
+void tst_Tonelith::autoplayCsdOnly()
+{
+    makeWindow();
+    m_window->m_options->autoplay = true;
+    const QString script = m_dir.filePath("autoplay.py");
+    QVERIFY(writeFile(script, "print('ran')\n"));
+    QVERIFY(m_window->loadFile(script, true) >= 0);
+    QVERIFY(!current()->isRunning());
+    QVERIFY(!m_window->runAct->isChecked());
+    const QString csd = m_dir.filePath("autoplay.csd");
+    QVERIFY(writeFile(csd, beepText));
+    m_window->loadFileFromSystem(csd);
+    QCOMPARE(current()->getFileName(), csd);
+    QCOMPARE(m_window->m_options->runFileName1, csd);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+}
+
+void tst_Tonelith::rememberedDocuments()
+{
+    makeWindow();
+    const QString a = m_dir.filePath("remember-a.csd");
+    const QString b = m_dir.filePath("remember-b.csd");
+    QVERIFY(writeFile(a, beepText));
+    QVERIFY(writeFile(b, beepText));
+    QVERIFY(m_window->loadFile(a, false) >= 0);
+    QVERIFY(m_window->loadFile(b, false) >= 0);
+    m_window->documentTabs->setCurrentIndex(1);
+    destroyWindow();
+    makeWindow();
+    QStringList names;
+    for (DocumentPage *page : std::as_const(m_window->documentPages))
+        names.append(page->getFileName());
+    QCOMPARE(names, (QStringList{a, b}));
+    QCOMPARE(m_window->documentTabs->currentIndex(), 1);
+    QCOMPARE(m_window->curPage, 1);
+    // A command-line file stays first, the remembered documents follow it.
+    const QString c = m_dir.filePath("remember-c.csd");
+    QVERIFY(writeFile(c, beepText));
+    destroyWindow();
+    makeWindow({c});
+    names.clear();
+    for (DocumentPage *page : std::as_const(m_window->documentPages))
+        names.append(page->getFileName());
+    QCOMPARE(names, (QStringList{c, a, b}));
+    // With "rememberfile" off nothing is reopened.
+    m_window->m_options->rememberfile = false;
+    destroyWindow();
+    makeWindow();
+    QCOMPARE(m_window->documentPages.size(), 1);
+    QVERIFY(current()->getFileName().isEmpty());
+}
+
+// Instance A receives a second start's files: exactly the hand-over, opened in order, no
+// autoplay; other messages open nothing.
+void tst_Tonelith::handOverToRunningWindow()
+{
+    makeWindow();
+    m_window->m_options->autoplay = true;
+    const QString base = QStringLiteral("tst_tonelith_%1").arg(QCoreApplication::applicationPid());
+    m_window->setServerName(SingleInstance::serverName(base));
+    QVERIFY(m_window->startServer());
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("x.csd"), beepText));
+    QVERIFY(writeFile(dir.filePath("y.orc"), "instr 1\nendin\n"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", dir.path());
+    environment.insert("TONELITH_INSTANCE_NAME", base);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    QSignalSpy finished(&program, &QProcess::finished);
+    QElapsedTimer timer;
+    timer.start();
+    program.start(TONELITH_BINARY, {dir.filePath("x.csd"), "y.orc"});
+    QVERIFY(finished.wait(10000));
+    // About 1.5 s at most; the margin is for a loaded machine.
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE(m_window->documentPages.size(), 3);
+    QCOMPARE(m_window->documentPages[1]->getFileName(), dir.filePath("x.csd"));
+    QCOMPARE(m_window->documentPages[2]->getFileName(), dir.filePath("y.orc"));
+    QVERIFY(!m_window->documentPages[1]->isRunning());
+    QVERIFY(logContains(QStringLiteral("Call from other instance. Opening ")));
+    // Another kind of message opens nothing.
+    QLocalSocket socket;
+    socket.connectToServer(m_window->serverName());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("close ***" + QFile::encodeName(dir.filePath("x2.csd")));
+    QVERIFY(socket.waitForBytesWritten(2000));
+    QTest::qWait(200);
+    QCOMPARE(m_window->documentPages.size(), 3);
+}
+
+void tst_Tonelith::privateTempDirectory()
+{
+    const QString dir = PrivateTemp::directory();
+    QVERIFY(!dir.isEmpty());
+    QFileInfo info(dir);
+    QVERIFY(info.isDir());
+    QCOMPARE(QFile::permissions(dir)
+                 & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                    | QFile::WriteOther | QFile::ExeOther),
+             QFile::Permissions());
+    const QString path = dir + QStringLiteral("/tst_private.txt");
+    QString error;
+    QVERIFY(PrivateTemp::writeFile(path, "abc", &error));
+    QCOMPARE(readFile(path), QByteArray("abc"));
+    QVERIFY(!PrivateTemp::writeFile(dir + QStringLiteral("/missing/x.txt"), "abc", &error));
+    QVERIFY(!error.isEmpty());
+    QFile::remove(path);
+}
+
+QTEST_MAIN(tst_Tonelith)
+#include "tst_tonelith.moc"

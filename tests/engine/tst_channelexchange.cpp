@@ -1,0 +1,328 @@
+// The engine's per-cycle exchange with a running Csound: output channels and outvalue into
+// the panel, panel values and invalue into Csound, strings of every size, the scope copy and
+// the graph callbacks.
+
+#include "engine/csoundengine.h"
+
+#include "enginetesting.h"
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csoundoptions.h"
+#include "engine/csounduserdata.h"
+#include "engine/perfflags.h"
+#include "panel/widgetlayout.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <cwindow.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+// A text Csound holds in a string channel (read with a buffer of the channel's size).
+QByteArray stringChannel(CSOUND *csound, const char *name)
+{
+    const int size = csoundGetChannelDatasize(csound, name);
+    if (size <= 0)
+        return QByteArray();
+    QByteArray buffer(size + 1, '\0');
+    csoundGetStringChannel(csound, name, buffer.data());
+    return QByteArray(buffer.constData());
+}
+
+// A panel that also records what Csound's graph callbacks hand it, and on which thread.
+class GraphPanel : public WidgetLayout
+{
+public:
+    struct Call
+    {
+        QString kind;
+        QString caption;
+        bool onGuiThread;
+    };
+    void appendCurve(windat_ *windat) override { record(QStringLiteral("make"), windat); }
+    void updateCurve(windat_ *windat) override { record(QStringLiteral("draw"), windat); }
+    void killCurve(windat_ *windat) override { record(QStringLiteral("kill"), windat); }
+    int killCurves(CSOUND_ *) override
+    {
+        record(QStringLiteral("exit"), nullptr);
+        return 0;
+    }
+
+    QList<Call> calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_calls.size());
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.clear();
+    }
+
+private:
+    void record(const QString &kind, windat_ *windat)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.append({kind, windat ? QString::fromLatin1(windat->caption) : QString(),
+                        QThread::currentThread() == thread()});
+    }
+    std::mutex m_mutex;
+    QList<Call> m_calls;
+};
+
+} // namespace
+
+class TestChannelExchange : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scopeCopy_data();
+    void scopeCopy();
+    void outputChannelsReachThePanelOncePerChange_data();
+    void outputChannelsReachThePanelOncePerChange();
+    void invalueAndOutvalue();
+    void busyPendingValuesArriveLater();
+    void stringsOfEverySize();
+    void graphsReachThePanel();
+
+private:
+    CsoundOptions runOptions(const QString &file) const;
+    void playChannels();
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<WidgetLayout> m_panel;
+    std::unique_ptr<CsoundEngine> m_engine;
+    std::unique_ptr<ConsoleWidget> m_console;
+};
+
+void TestChannelExchange::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_lists = std::make_unique<ConfigLists>();
+}
+
+void TestChannelExchange::init()
+{
+    m_panel = std::make_unique<WidgetLayout>();
+    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
+    m_console = std::make_unique<ConsoleWidget>();
+    m_engine->registerConsole(m_console.get());
+    m_engine->setWidgetLayout(m_panel.get());
+    m_engine->enableWidgets(true);
+}
+
+void TestChannelExchange::cleanup()
+{
+    m_engine->stop();
+    m_engine.reset();
+    m_panel.reset();
+    m_console.reset();
+}
+
+CsoundOptions TestChannelExchange::runOptions(const QString &file) const
+{
+    CsoundOptions options(m_lists.get());
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = true;
+    options.rtAudioModule = QStringLiteral("null");
+    // Small buffers, so that control cycles follow the clock closely.
+    options.bufferSize = 64;
+    options.bufferSizeActive = true;
+    options.HwBufferSize = 256;
+    options.HwBufferSizeActive = true;
+    return options;
+}
+
+void TestChannelExchange::playChannels()
+{
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_channels.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QVERIFY(m_engine->isRunning());
+}
+
+void TestChannelExchange::scopeCopy_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("expectSound");
+    QTest::addRow("copied") << 0 << true;
+    QTest::addRow("noBuffer keeps zeros") << int(PerfFlag::noBuffer) << false;
+}
+
+void TestChannelExchange::scopeCopy()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, expectSound);
+    m_engine->setFlags(PerfFlags(flags));
+    CsoundOptions options = runOptions(fixture(QStringLiteral("beep.csd")));
+    options.useLimiter = false; // Csound's limiter reshapes the samples it leaves in spout
+    QCOMPARE(m_engine->play(&options), 0);
+    AudioRingBuffer &ring = m_engine->getUserData()->audioOutputBuffer;
+    // Sampled through the whole run, and once more after it.
+    double loudest = 0.0;
+    const auto sample = [&] {
+        QMutexLocker locker(&ring.mutex);
+        for (double value : std::as_const(ring.buffer))
+            loudest = std::max(loudest, std::abs(value));
+    };
+    while (m_engine->isRunning()) {
+        sample();
+        QTest::qWait(20);
+    }
+    sample();
+    if (expectSound) {
+        // beep.csd plays 0.2 at 0dBFS 1: the copy is scaled by 1/0dBFS, so the peak is 0.2.
+        QVERIFY(loudest > 0.15);
+        QVERIFY(loudest < 0.21);
+    } else {
+        QCOMPARE(loudest, 0.0);
+    }
+}
+
+void TestChannelExchange::outputChannelsReachThePanelOncePerChange_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<double>("widgetValue");
+    QTest::addColumn<QList<double>>("expected");
+    // clang-format off
+    QTest::addRow("a staircase that holds")       << "ramp"  << 0.0 << QList<double>{1, 2, 3};
+    QTest::addRow("equal to the widget: none")    << "still" << 0.0 << QList<double>{};
+    QTest::addRow("unequal to the widget: one")   << "still" << 5.0 << QList<double>{0};
+    // clang-format on
+}
+
+void TestChannelExchange::outputChannelsReachThePanelOncePerChange()
+{
+    QFETCH(QString, channel);
+    QFETCH(double, widgetValue);
+    QFETCH(QList<double>, expected);
+    auto *probe = new ProbeWidget(channel, widgetValue, QString(), m_panel.get());
+    m_panel->registerWidget(probe);
+    playChannels();
+    // The staircase takes 120 cycles (under 0.2 s), then holds.
+    QTest::qWait(500);
+    QCOMPARE(probe->numbers(), expected);
+}
+
+void TestChannelExchange::invalueAndOutvalue()
+{
+    auto *amp = new ProbeWidget(QStringLiteral("amp"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(amp);
+    // A disabled panel reports no mouse, so the dispatcher leaves the run record's values.
+    m_panel->setEnabled(false);
+    CsoundUserData *ud = m_engine->getUserData();
+    for (int i = 0; i < 6; ++i)
+        ud->mouseValues[i] = 0.125 * (i + 1);
+    playChannels();
+    CSOUND *csound = m_engine->getCsound();
+    // outvalue "amp" reaches the widget.
+    QTRY_COMPARE_WITH_TIMEOUT(amp->getValue(), 0.25, 1000);
+    // invalue "_MouseRelY" reads the fourth mouse value.
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr), 0.5, 1000);
+    // "_Mouse" with any other rest leaves the variable as it was; an unknown channel reads 0.
+    QCOMPARE(csoundGetControlChannel(csound, "fooOut", nullptr), 42.0);
+    QCOMPARE(csoundGetControlChannel(csound, "unknownOut", nullptr), 0.0);
+}
+
+void TestChannelExchange::busyPendingValuesArriveLater()
+{
+    playChannels();
+    CSOUND *csound = m_engine->getCsound();
+    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr) == 0.0, 1000);
+    {
+        QMutexLocker locker(&m_panel->valuesMutex);
+        m_panel->newValues.insert(QStringLiteral("in"), 3.0);
+        // Many cycles pass while the store is held: the performance thread goes on without it.
+        QTest::qWait(100);
+        QCOMPARE(csoundGetControlChannel(csound, "inEcho", nullptr), 0.0);
+        QVERIFY(m_engine->isRunning());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inEcho", nullptr), 3.0, 1000);
+    QMutexLocker locker(&m_panel->valuesMutex);
+    QVERIFY(m_panel->newValues.isEmpty());
+}
+
+void TestChannelExchange::stringsOfEverySize()
+{
+    // Paths longer than invalue's string (256 bytes): ASCII, and one whose cut would fall
+    // inside a two-byte character.
+    const QString ascii = QStringLiteral("/") + QString(299, QLatin1Char('a'));
+    const QString accented =
+        QStringLiteral("/") + QString(253, QLatin1Char('b')) + QString(46, QChar(0xE9));
+    auto *browse1 = new ProbeWidget(QStringLiteral("_Browse1"), 0.0, ascii, m_panel.get());
+    auto *browse2 = new ProbeWidget(QStringLiteral("_Browse2"), 0.0, accented, m_panel.get());
+    auto *longText = new ProbeWidget(QStringLiteral("longOut"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(browse1);
+    m_panel->registerWidget(browse2);
+    m_panel->registerWidget(longText);
+    playChannels();
+    CSOUND *csound = m_engine->getCsound();
+    // The file channel holds the widget's text from the start: right after play, and for
+    // the instrument that reads it in the first cycle.
+    QCOMPARE(stringChannel(csound, "_Browse1"), ascii.toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browseAtStart"), ascii.toUtf8(), 1000);
+
+    // invalue gets what fits its string, terminated, with no character cut in two.
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browse1Out"), ascii.toUtf8().left(255),
+                              1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browse2Out"), accented.toUtf8().left(254),
+                              1000);
+
+    // A 5000-byte output string reaches the widget whole once the buffer has grown.
+    QString expected;
+    for (int i = 0; i < 500; ++i)
+        expected += QStringLiteral("0123456789");
+    QTRY_COMPARE_WITH_TIMEOUT(longText->getStringValue(), expected, 2000);
+    QCOMPARE(longText->texts(), QStringList{expected}); // one change, one setValue
+}
+
+void TestChannelExchange::graphsReachThePanel()
+{
+    // A panel of our own, which sees the graph callbacks.
+    m_engine->setWidgetLayout(nullptr);
+    GraphPanel panel;
+    m_engine->setWidgetLayout(&panel);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_graph.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    bool tableShown = false;
+    for (const GraphPanel::Call &call : panel.calls()) {
+        if (call.kind == QLatin1String("make") && call.caption.contains(QLatin1String("ftable 1")))
+            tableShown = true;
+    }
+    QVERIFY(tableShown);
+    QTest::qWait(100);
+    // Stopped from here, so the clean-up runs on this thread: once the performance thread
+    // has ended, the graph callbacks are removed before the instance is reset and destroyed,
+    // so none of them comes from the clean-up.
+    panel.clear();
+    m_engine->stop();
+    QVERIFY(m_engine->getCsound() == nullptr);
+    for (const GraphPanel::Call &call : panel.calls())
+        QVERIFY2(!call.onGuiThread, qPrintable(call.kind));
+    m_engine->setWidgetLayout(nullptr);
+}
+
+QTEST_MAIN(TestChannelExchange)
+#include "tst_channelexchange.moc"

@@ -1,0 +1,326 @@
+// What travels into a running performance besides channels: score lines, orchestra code and
+// MIDI bytes (host MIDI in and out).
+
+#include "engine/csoundengine.h"
+
+#include "enginetesting.h"
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csoundoptions.h"
+#include "engine/csounduserdata.h"
+#include "engine/midihandler.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cfgvar.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+} // namespace
+
+class TestCsoundEngineLive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void eventWhileIdleIsRefused();
+    void eventsOfOneCycleArriveInQueueOrder();
+    void fullQueueRefusesTheNextLine();
+    void evaluateWhileRunning();
+    void evaluateWhileIdle();
+    void midiWriteSplitsMessages_data();
+    void midiWriteSplitsMessages();
+    void midiReadTakesPortsBeforeKeyboard();
+    void midiWithoutInstanceIsDropped();
+    void csoundOrHostMidi_data();
+    void csoundOrHostMidi();
+    void midiDuringStopAndPlay();
+
+private:
+    CsoundOptions runOptions(const QString &file) const;
+    void playLive();
+    // Holds the performance between two control cycles: no queued line is taken meanwhile.
+    void hold();
+    void resume();
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<CsoundEngine> m_engine;
+    std::unique_ptr<ConsoleWidget> m_console;
+    QTemporaryDir m_dir;
+};
+
+void TestCsoundEngineLive::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_lists = std::make_unique<ConfigLists>();
+}
+
+void TestCsoundEngineLive::init()
+{
+    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
+    m_console = std::make_unique<ConsoleWidget>();
+    m_engine->registerConsole(m_console.get());
+}
+
+void TestCsoundEngineLive::cleanup()
+{
+    m_engine->stop();
+    m_engine.reset();
+    m_console.reset();
+}
+
+CsoundOptions TestCsoundEngineLive::runOptions(const QString &file) const
+{
+    CsoundOptions options(m_lists.get());
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = true;
+    options.rtAudioModule = QStringLiteral("null");
+    options.bufferSize = 64;
+    options.bufferSizeActive = true;
+    options.HwBufferSize = 256;
+    options.HwBufferSizeActive = true;
+    return options;
+}
+
+void TestCsoundEngineLive::playLive()
+{
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QVERIFY(m_engine->isRunning());
+}
+
+void TestCsoundEngineLive::hold()
+{
+    // A paused performance thread runs no control cycle, so the per-cycle callback takes
+    // nothing; everything queued meanwhile goes out in the first cycle after resume().
+    m_engine->pause();
+}
+
+void TestCsoundEngineLive::resume()
+{
+    m_engine->pause();
+}
+
+void TestCsoundEngineLive::eventWhileIdleIsRefused()
+{
+    m_engine->queueEvent(QStringLiteral("i 1 0 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_console->toPlainText().contains(QLatin1String("Csound is not running! Event ignored.")),
+        1000);
+}
+
+void TestCsoundEngineLive::eventsOfOneCycleArriveInQueueOrder()
+{
+    playLive();
+    hold();
+    QVERIFY(m_engine->isRunning());
+    // A table row before the note that reads it, then two notes in their order.
+    m_engine->queueEvent(QStringLiteral("f 5 0 4 -2 11 22 33 44"));
+    m_engine->queueEvent(QStringLiteral("i 3 0 0"));
+    m_engine->queueEvent(QStringLiteral("i 2 0 0 1"));
+    m_engine->queueEvent(QStringLiteral("i 2 0 0 2"));
+    {
+        QMutexLocker locker(&m_engine->eventMutex);
+        QCOMPARE(m_engine->eventQueueSize, 4); // all waiting for the same cycle
+    }
+    resume();
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("event 2")), 2000);
+    const QString text = m_console->toPlainText();
+    QVERIFY2(text.contains(QLatin1String("table 22")), qPrintable(text));
+    QVERIFY(text.indexOf(QLatin1String("event 1")) < text.indexOf(QLatin1String("event 2")));
+}
+
+void TestCsoundEngineLive::fullQueueRefusesTheNextLine()
+{
+    playLive();
+    hold();
+    for (int i = 0; i < 4096; ++i)
+        m_engine->queueEvent(QStringLiteral("i 4 0 0"));
+    QTest::ignoreMessage(QtDebugMsg, "Warning: event queue full, event not processed");
+    m_engine->queueEvent(QStringLiteral("i 4 0 0"));
+    resume();
+    // Every line queued before the refused one is played, and only those.
+    CSOUND *csound = m_engine->getCsound();
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "count", nullptr), 4096.0, 3000);
+    QTest::qWait(100);
+    QCOMPARE(csoundGetControlChannel(csound, "count", nullptr), 4096.0);
+}
+
+void TestCsoundEngineLive::evaluateWhileRunning()
+{
+    playLive();
+    m_engine->evaluate(QStringLiteral("instr 9\nprints \"hi\\n\"\nendin\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_console->toPlainText().contains(QLatin1String("Csound code evaluated.")), 1000);
+    m_engine->queueEvent(QStringLiteral("i 9 0 0"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("\nhi\n")), 2000);
+}
+
+void TestCsoundEngineLive::evaluateWhileIdle()
+{
+    m_engine->evaluate(QStringLiteral("instr 9\nendin\n"));
+    // Shown within a dispatcher period or two, not held back as a partial line.
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(
+                                 QLatin1String("Csound is not running. Code not evaluated.")),
+                             300);
+}
+
+void TestCsoundEngineLive::midiWriteSplitsMessages_data()
+{
+    QTest::addColumn<Bytes>("written");
+    QTest::addColumn<std::vector<Bytes>>("sent");
+    // clang-format off
+    QTest::addRow("note on and off") << Bytes{144, 60, 100, 128, 60, 0}
+                                     << std::vector<Bytes>{{144, 60, 100}, {128, 60, 0}};
+    QTest::addRow("one byte")        << Bytes{248} << std::vector<Bytes>{{248}};
+    QTest::addRow("nothing")         << Bytes{}    << std::vector<Bytes>{};
+    QTest::addRow("data bytes stay with their status")
+                                     << Bytes{144, 60, 100, 62, 90, 192, 5}
+                                     << std::vector<Bytes>{{144, 60, 100, 62, 90}, {192, 5}};
+    // clang-format on
+}
+
+void TestCsoundEngineLive::midiWriteSplitsMessages()
+{
+    QFETCH(Bytes, written);
+    QFETCH(std::vector<Bytes>, sent);
+    auto backend = std::make_unique<FakeMidiBackend>();
+    FakeMidiBackend *port = backend.get();
+    MidiHandler handler(std::move(backend));
+    m_engine->setMidiHandler(&handler);
+    CsoundUserData *ud = m_engine->getUserData();
+    CSOUND *csound = csoundCreate(ud); // the callback finds the run record as host data
+    QCOMPARE(CsoundEngine::midiWriteCb(csound, ud, written.data(), int(written.size())), 0);
+    csoundDestroy(csound);
+    QCOMPARE(port->sent(), sent);
+}
+
+void TestCsoundEngineLive::midiReadTakesPortsBeforeKeyboard()
+{
+    // An HTML run file gives an instance with its MIDI buffers and no performance thread, so
+    // the test plays Csound's part and reads.
+    const QString page = m_dir.filePath(QStringLiteral("page.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>\n");
+    file.close();
+    CsoundOptions options = runOptions(page);
+    QCOMPARE(m_engine->play(&options), 0);
+    CSOUND *csound = m_engine->getCsound();
+    QVERIFY(csound);
+    Bytes keyboard{0x90, 1, 2};
+    Bytes port{0x80, 3, 4};
+    m_engine->queueVirtualMidiIn(keyboard);
+    m_engine->queueMidiIn(&port);
+    unsigned char buffer[16] = {};
+    CsoundUserData *ud = m_engine->getUserData();
+    QCOMPARE(CsoundEngine::midiReadCb(csound, ud, buffer, 4), 4);
+    QCOMPARE(Bytes(buffer, buffer + 4), (Bytes{0x80, 3, 4, 0x90}));
+    QCOMPARE(CsoundEngine::midiReadCb(csound, ud, buffer, 16), 2);
+    QCOMPARE(Bytes(buffer, buffer + 2), (Bytes{1, 2}));
+    QCOMPARE(CsoundEngine::midiReadCb(csound, ud, buffer, 16), 0);
+}
+
+void TestCsoundEngineLive::midiWithoutInstanceIsDropped()
+{
+    Bytes message{0x90, 60, 100};
+    m_engine->queueMidiIn(&message);
+    m_engine->queueVirtualMidiIn(message);
+    QCOMPARE(m_engine->getUserData()->midiBuffer.load(), nullptr);
+    // Nothing of it reaches a later run.
+    const QString page = m_dir.filePath(QStringLiteral("later.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    CsoundOptions options = runOptions(page);
+    QCOMPARE(m_engine->play(&options), 0);
+    unsigned char buffer[16] = {};
+    QCOMPARE(CsoundEngine::midiReadCb(m_engine->getCsound(), m_engine->getUserData(), buffer, 16),
+             0);
+}
+
+void TestCsoundEngineLive::csoundOrHostMidi_data()
+{
+    QTest::addColumn<bool>("useCsoundMidi");
+    QTest::addRow("host MIDI") << false;
+    QTest::addRow("Csound's own MIDI") << true;
+}
+
+void TestCsoundEngineLive::csoundOrHostMidi()
+{
+    QFETCH(bool, useCsoundMidi);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
+    options.useCsoundMidi = useCsoundMidi;
+    options.rtMidiModule = QStringLiteral("null");
+    QCOMPARE(m_engine->play(&options), 0);
+    CSOUND *csound = m_engine->getCsound();
+    const csCfgVariable_t *module = csoundQueryConfigurationVariable(csound, "rtmidi");
+    QVERIFY(module);
+    const QByteArray moduleName(reinterpret_cast<const char *>(module->s.p));
+    Bytes note{0x90, 60, 100};
+    for (int i = 0; i < 3; ++i) {
+        m_engine->queueMidiIn(&note);
+        QTest::qWait(30);
+    }
+    QTest::qWait(100);
+    const double notes = csoundGetControlChannel(csound, "notes", nullptr);
+    if (useCsoundMidi) {
+        // Csound's own module, no "-+rtmidi=hostbased" (nor its "-M0"/"-Q0"), and our
+        // callbacks are not installed: the queued bytes go nowhere.
+        QVERIFY2(moduleName != "hostbased", moduleName.constData());
+        QCOMPARE(notes, 0.0);
+    } else {
+        QCOMPARE(moduleName, QByteArray("hostbased"));
+        QCOMPARE(notes, 3.0);
+    }
+}
+
+void TestCsoundEngineLive::midiDuringStopAndPlay()
+{
+    // A MIDI input thread writes at 1 kHz while runs start and stop: no write may reach the
+    // buffers of an instance being reset (AddressSanitizer watches).
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::thread midi([&] {
+        Bytes note{0x90, 60, 100};
+        Bytes off{0x80, 60, 0};
+        while (!done) {
+            m_engine->queueMidiIn(&note);
+            m_engine->queueMidiIn(&off);
+            ++written;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
+        QCOMPARE(m_engine->play(&options), 0);
+        QTest::qWait(20);
+        m_engine->stop();
+        QVERIFY(m_engine->getCsound() == nullptr);
+    }
+    done = true;
+    midi.join();
+    QVERIFY(written > 20);
+}
+
+QTEST_MAIN(TestCsoundEngineLive)
+#include "tst_csoundenginelive.moc"
