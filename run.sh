@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Installs what Tonelith needs, builds it and starts it with the given files.
 set -euo pipefail
+
+# File names are taken relative to where the command was given, not to this checkout.
+args=()
+for arg in "$@"; do
+    if [[ "$arg" != -* && "$arg" != /* ]]; then
+        arg="$PWD/$arg"
+    fi
+    args+=("$arg")
+done
+
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh build >&2
@@ -8,4 +18,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "No display found: running without a window (QT_QPA_PLATFORM=offscreen)." >&2
     export QT_QPA_PLATFORM=offscreen
 fi
-exec ./build/tonelith "$@"
+exec ./build/tonelith ${args[@]+"${args[@]}"}

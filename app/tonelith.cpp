@@ -280,7 +280,7 @@ Tonelith::Tonelith(QStringList fileNames)
     // 30. Code pad.
     auto *codePad = new LiveCodeEditor(m_scratchPad, m_opcodeTree);
     codePad->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(codePad, &LiveCodeEditor::evaluate, this, [this](QString code) { evaluate(code); });
+    connect(codePad, &LiveCodeEditor::evaluate, this, &Tonelith::evaluate);
     connect(codePad, &LiveCodeEditor::enableCsdMode, scratchPadCsdModeAct, &QAction::setChecked);
     m_scratchPad->setWidget(codePad);
     m_scratchPad->setFocusProxy(codePad->getDocumentView());
@@ -388,6 +388,11 @@ Tonelith::~Tonelith()
     qDebug() << "Tonelith::~Tonelith()";
     delete m_server;
     delete m_risset;
+}
+
+DocumentPage *Tonelith::currentPage() const
+{
+    return curPage >= 0 && curPage < documentPages.size() ? documentPages[curPage] : nullptr;
 }
 
 bool Tonelith::startServer()

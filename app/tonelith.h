@@ -2,6 +2,8 @@
 
 #include "engine/configlists.h"
 
+#include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QList>
@@ -289,6 +291,8 @@ public slots:
     void connectActions();
     void fillFileMenu();
     void fillFavoriteMenu();
+    /// Adds the files and sub-folders of dir to menu, recursing to the menu depth setting.
+    void fillFavoriteSubMenu(QDir dir, QMenu *menu, int depth);
     void fillExampleMenu();
     void setToolbarIconSize(int size);
 
@@ -340,6 +344,11 @@ public slots:
     void gotoLineDialog();
     void splitView(bool split);
     void showHtml5Gui(bool show);
+    void setFullScreen(bool full);
+    void setEditorFullScreen(bool full);
+    void setHtmlFullScreen(bool full);
+    void setHelpFullScreen(bool full);
+    void setWidgetsFullScreen(bool full);
     void configure();
 
     // Edit commands that forward to the current document.
@@ -357,25 +366,40 @@ private:
     void createToolBars();
     void createMenus();
     void closeEvent(QCloseEvent *event) override;
+    /// The document at curPage; null when curPage names no open document.
+    DocumentPage *currentPage() const;
     /// Icon of the current icon set.
     QIcon themeIcon(const QString &fileName) const;
     /// Calls a slot of the current document by name (slots the document class may not have
     /// yet); logs when it has none.
     void invokeOnPage(const char *member);
-    void invokeOnPage(const char *member, int argument);
     /// The widget-dock rectangle stored into a document (left and top -1 while docked).
     QRect widgetDockGeometryForPage() const;
-    /// Drops a missing entry from the recent list and puts `fileName` first (at most 20).
+    /// Puts `fileName` first in the recent list unless it is listed already (at most 20 names).
     void addRecentFile(const QString &fileName);
     /// Unsaved documents are saved for a run here ("tonelith-temp.csd").
     QString temporaryRunPath() const;
     /// Clears the window's modified mark and the current tab's icon.
     void markCurrentUnmodified();
     void setTabIconForPage(DocumentPage *page, const QIcon &icon);
+    /// The widget, help and inspector docks that floated visibly and were hidden so that they
+    /// do not cover a file dialog.
+    struct FloatingDocks
+    {
+        bool widgets = false;
+        bool help = false;
+        bool inspector = false;
+    };
+    FloatingDocks hideFloatingDocks();
+    /// Shows the help and inspector docks hidden before, and the widget dock when widgetsToo.
+    void showFloatingDocks(const FloatingDocks &hidden, bool widgetsToo);
+    /// Shows one dock alone over the whole screen (true) or puts it back (false).
+    void setDockFullScreen(QDockWidget *dock, bool full);
 
     QString m_serverName;
     QString m_iconPrefix;
     QList<DocumentPage *> m_pausedPages;
+    QByteArray m_layoutBeforeEditorFullScreen; // docks and tool bars, restored afterwards
     QTimer *m_inspectorTimer = nullptr;
     QTimer *m_pageTaskTimer = nullptr;
 };

@@ -151,8 +151,10 @@ void Tonelith::createActions()
     gotoLineAct = make(tr("Goto Line"), tr("Go to a given line"));
     connect(gotoLineAct, &QAction::triggered, this, &Tonelith::gotoLineDialog);
     goBackAct = make(tr("Go Back"), tr("Go back to previous position"));
-    connect(goBackAct, &QAction::triggered, this,
-            [this] { invokeOnPage("goBackToPreviousPosition"); });
+    connect(goBackAct, &QAction::triggered, this, [this] {
+        if (DocumentPage *page = currentPage())
+            page->goBackToPreviousPosition();
+    });
     commentAct = make(tr("Comment/Uncomment"), tr("Comment/Uncomment selection"));
     indentAct = make(tr("Indent"), tr("Indent selection"));
     unindentAct = make(tr("Unindent"), tr("Unindent selection"));
@@ -174,21 +176,21 @@ void Tonelith::createActions()
         make(tr("Insert MidiControl instrument"),
              tr("Generate instrument according to MIDI bindings of widgets"));
     connect(insertMidiControlInstrumentAct, &QAction::triggered, this, [this] {
-        if (curPage >= 0 && curPage < documentPages.size())
-            documentPages[curPage]->insertText(
-                documentPages[curPage]->getMidiControllerInstrument(), -1);
+        if (DocumentPage *page = currentPage())
+            page->insertText(
+                page->getMidiControllerInstrument(), -1);
     });
     csladspaAct =
         make(tr("Insert/Update CsLADSPA text"), tr("Insert/Update CsLADSPA section to csd file"));
     connect(csladspaAct, &QAction::triggered, this, [this] {
-        if (curPage >= 0 && curPage < documentPages.size())
-            documentPages[curPage]->updateCsLadspaText();
+        if (DocumentPage *page = currentPage())
+            page->updateCsLadspaText();
     });
     cabbageAct =
         make(tr("Insert/Update Cabbage text"), tr("Insert/Update Cabbage section to csd file"));
     connect(cabbageAct, &QAction::triggered, this, [this] {
-        if (curPage >= 0 && curPage < documentPages.size())
-            documentPages[curPage]->updateCabbageText();
+        if (DocumentPage *page = currentPage())
+            page->updateCabbageText();
     });
     editAct = make(tr("Widget Edit Mode"), tr("Activate Edit Mode for Widget Panel"));
     checkable(editAct, false);
@@ -303,12 +305,7 @@ void Tonelith::createActions()
     connect(tableEditorAct, &QAction::toggled, this, [] { notAvailableYet("showTableEditor"); });
     viewFullScreenAct = checkable(
         make(tr("View Fullscreen"), tr("Have Tonelith occupy all available screen space")), false);
-    connect(viewFullScreenAct, &QAction::toggled, this, [this](bool full) {
-        if (full)
-            showFullScreen();
-        else
-            showNormal();
-    });
+    connect(viewFullScreenAct, &QAction::toggled, this, &Tonelith::setFullScreen);
     viewEditorFullScreenAct = checkable(
         make(tr("View Editor Fullscreen"), tr("Have the editor occupy all available screen space")),
         false);
@@ -324,6 +321,10 @@ void Tonelith::createActions()
         checkable(make(tr("View Widgets Fullscreen"),
                        tr("Have the widgets panel occupy all available screen space")),
                   false);
+    connect(viewEditorFullScreenAct, &QAction::toggled, this, &Tonelith::setEditorFullScreen);
+    connect(viewHtmlFullScreenAct, &QAction::toggled, this, &Tonelith::setHtmlFullScreen);
+    connect(viewHelpFullScreenAct, &QAction::toggled, this, &Tonelith::setHelpFullScreen);
+    connect(viewWidgetsFullScreenAct, &QAction::toggled, this, &Tonelith::setWidgetsFullScreen);
     splitViewAct = checkable(
         make(tr("Split View"), tr("Toggle between full csd and split text display")), false);
     connect(splitViewAct, &QAction::toggled, this, &Tonelith::splitView);
@@ -749,29 +750,29 @@ void Tonelith::fillFavoriteMenu()
         return;
     favoriteMenu->clear();
     if (!m_options->favoriteDir.isEmpty()) {
-        const QDir dir(QDir(m_options->favoriteDir).absolutePath());
-        // Files first, then sub-folders, to the configured depth.
-        std::function<void(const QDir &, QMenu *, int)> fill = [&](const QDir &folder, QMenu *menu,
-                                                                   int depth) {
-            const QStringList files = folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-            for (const QString &file : files) {
-                QAction *action = menu->addAction(file);
-                action->setData(folder.absoluteFilePath(file));
-                connect(action, &QAction::triggered, this, qOverload<>(&Tonelith::openFromAction));
-            }
-            if (depth >= m_options->menuDepth)
-                return;
-            const QStringList folders =
-                folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-            for (const QString &sub : folders)
-                fill(QDir(folder.absoluteFilePath(sub)), menu->addMenu(sub), depth + 1);
-        };
-        fill(dir, favoriteMenu, 0);
+        fillFavoriteSubMenu(QDir(QDir(m_options->favoriteDir).absolutePath()), favoriteMenu, 0);
     } else {
         QAction *action =
             favoriteMenu->addAction(tr("Set the Favourites folder in the Configuration Window"));
         connect(action, &QAction::triggered, this, &Tonelith::configure);
     }
+}
+
+void Tonelith::fillFavoriteSubMenu(QDir dir, QMenu *menu, int depth)
+{
+    // Files first, then the sub-folders, down to the configured depth.
+    const QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : files) {
+        QAction *action = menu->addAction(file);
+        action->setData(dir.absoluteFilePath(file));
+        connect(action, &QAction::triggered, this, qOverload<>(&Tonelith::openFromAction));
+    }
+    if (depth >= m_options->menuDepth)
+        return;
+    const QStringList folders =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString &sub : folders)
+        fillFavoriteSubMenu(QDir(dir.absoluteFilePath(sub)), menu->addMenu(sub), depth + 1);
 }
 
 void Tonelith::connectActions()
@@ -803,8 +804,8 @@ void Tonelith::connectActions()
     // 3. The inspector.
     disconnect(m_inspector, &Inspector::jumpToLine, nullptr, nullptr);
     disconnect(m_inspector, &Inspector::Close, nullptr, nullptr);
-    connect(m_inspector, &Inspector::jumpToLine, this,
-            [this](int line) { invokeOnPage("jumpToLine", line); });
+    connect(m_inspector, &Inspector::jumpToLine, page,
+            qOverload<int>(&DocumentPage::jumpToLine));
     connect(m_inspector, &Inspector::Close, showInspectorAct, &QAction::setChecked);
     // 4. Only the page's connections to this window are renewed: connections other parts of
     // the program made from the page stay, and every page keeps its stop signal wired.
@@ -839,14 +840,6 @@ void Tonelith::invokeOnPage(const char *member)
     if (curPage < 0 || curPage >= documentPages.size())
         return;
     if (!QMetaObject::invokeMethod(documentPages[curPage], member))
-        qDebug() << "Tonelith: the document has no operation" << member;
-}
-
-void Tonelith::invokeOnPage(const char *member, int argument)
-{
-    if (curPage < 0 || curPage >= documentPages.size())
-        return;
-    if (!QMetaObject::invokeMethod(documentPages[curPage], member, Q_ARG(int, argument)))
         qDebug() << "Tonelith: the document has no operation" << member;
 }
 

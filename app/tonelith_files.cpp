@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -117,28 +118,34 @@ QString replaceSuffix(const QString &fileName, const QString &suffix)
     return fileName.left(fileName.size() - 4) + suffix;
 }
 
+namespace {
+
+// Gives fileName the companion's suffix and, when that file can be read, wraps both texts in
+// the csd skeleton, the orchestra first.
+bool fillCompanion(QString &fileName, QString &text, QLatin1String suffix,
+                   QLatin1String companionSuffix)
+{
+    if (!fileName.endsWith(suffix))
+        return false;
+    fileName = replaceSuffix(fileName, companionSuffix);
+    QString companion;
+    if (!QFile::exists(fileName) || !readCompanionLines(fileName, companion))
+        return false;
+    const bool orchestraFirst = suffix == QLatin1String(".orc");
+    text = orchestraFirst ? joinSkeleton(text, companion) : joinSkeleton(companion, text);
+    return true;
+}
+
+} // namespace
+
 bool fillCompanionSco(QString &fileName, QString &text)
 {
-    if (!fileName.endsWith(QLatin1String(".orc")))
-        return false;
-    fileName = replaceSuffix(fileName, QStringLiteral(".sco"));
-    QString sco;
-    if (!QFile::exists(fileName) || !readCompanionLines(fileName, sco))
-        return false;
-    text = joinSkeleton(text, sco);
-    return true;
+    return fillCompanion(fileName, text, QLatin1String(".orc"), QLatin1String(".sco"));
 }
 
 bool fillCompanionOrc(QString &fileName, QString &text)
 {
-    if (!fileName.endsWith(QLatin1String(".sco")))
-        return false;
-    fileName = replaceSuffix(fileName, QStringLiteral(".orc"));
-    QString orc;
-    if (!QFile::exists(fileName) || !readCompanionLines(fileName, orc))
-        return false;
-    text = joinSkeleton(orc, text);
-    return true;
+    return fillCompanion(fileName, text, QLatin1String(".sco"), QLatin1String(".orc"));
 }
 
 int Tonelith::isOpen(QString fileName)
@@ -291,8 +298,7 @@ void Tonelith::newFile()
         return;
     DocumentPage *page = documentPages[curPage];
     QString text = m_options->csdTemplate;
-    if (!text.isEmpty())
-        page->loadTextString(text);
+    page->loadTextString(text);
     page->setFileName(QString());
     page->setModified(false);
     setWindowModified(false);
@@ -309,23 +315,36 @@ void Tonelith::setCurrentFile(const QString &fileName)
         documentTabs->setTabText(curPage, shown);
 }
 
+Tonelith::FloatingDocks Tonelith::hideFloatingDocks()
+{
+    FloatingDocks hidden;
+    const std::pair<QDockWidget *, bool *> docks[] = {{widgetPanel, &hidden.widgets},
+                                                      {helpPanel, &hidden.help},
+                                                      {m_inspector, &hidden.inspector}};
+    for (const auto &[dock, wasShown] : docks) {
+        *wasShown = dock->isVisible() && dock->isFloating();
+        if (*wasShown)
+            dock->hide();
+    }
+    return hidden;
+}
+
+void Tonelith::showFloatingDocks(const FloatingDocks &hidden, bool widgetsToo)
+{
+    if (hidden.help)
+        helpPanel->show();
+    if (hidden.inspector)
+        m_inspector->show();
+    if (hidden.widgets && widgetsToo)
+        widgetPanel->show();
+}
+
 void Tonelith::open()
 {
-    const bool widgetsFloating = widgetPanel->isVisible() && widgetPanel->isFloating();
-    const bool helpFloating = helpPanel->isVisible() && helpPanel->isFloating();
-    const bool inspectorFloating = m_inspector->isVisible() && m_inspector->isFloating();
-    if (widgetsFloating)
-        widgetPanel->hide();
-    if (helpFloating)
-        helpPanel->hide();
-    if (inspectorFloating)
-        m_inspector->hide();
+    const FloatingDocks hidden = hideFloatingDocks();
     const QStringList files =
         UserPrompt::getOpenFileNames(this, tr("Open File"), lastUsedDir, openFilter());
-    if (helpFloating)
-        helpPanel->show();
-    if (inspectorFloating)
-        m_inspector->show();
+    showFloatingDocks(hidden, false);
     for (const QString &file : files) {
         if (!file.isEmpty() && loadFile(file, m_options->autoplay) < 0)
             qDebug() << "Tonelith::open could not open" << file;
@@ -488,28 +507,14 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
 
 QString Tonelith::getSaveFileName()
 {
-    const bool widgetsFloating = widgetPanel->isVisible() && widgetPanel->isFloating();
-    const bool widgetsVisible = widgetPanel->isVisible();
-    const bool helpFloating = helpPanel->isVisible() && helpPanel->isFloating();
-    const bool inspectorFloating = m_inspector->isVisible() && m_inspector->isFloating();
-    if (widgetsFloating)
-        widgetPanel->hide();
-    if (helpFloating)
-        helpPanel->hide();
-    if (inspectorFloating)
-        m_inspector->hide();
+    const FloatingDocks hidden = hideFloatingDocks();
     QString proposed = lastUsedDir;
     if (curPage >= 0 && curPage < documentPages.size()) {
         const QString current = documentPages[curPage]->getFileName();
         proposed += current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
     }
     QString name = UserPrompt::getSaveFileName(this, tr("Save File As"), proposed, saveFilter());
-    if (helpFloating)
-        helpPanel->show();
-    if (inspectorFloating)
-        m_inspector->show();
-    if (widgetsFloating && widgetsVisible && !m_options->widgetsIndependent)
-        widgetPanel->show();
+    showFloatingDocks(hidden, !m_options->widgetsIndependent);
     if (name.isEmpty())
         return QString();
     const int index = isOpen(name);
@@ -654,6 +659,6 @@ void Tonelith::getCompanionFileName()
 void Tonelith::duplicate()
 {
     qDebug() << "Tonelith::duplicate()";
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->duplicateWidgets();
+    if (DocumentPage *page = currentPage())
+        page->duplicateWidgets();
 }

@@ -59,11 +59,9 @@ void Tonelith::play(bool realtime, int index)
             runAct->setChecked(false);
         curPage = savedIndex;
     };
-    // 3., 4. A document that is not modified is already on disk as it stands: it is not
-    // written again (which would add an empty panel to a file that had none).
+    // 3., 4.
     if (!fileName.isEmpty()) {
-        if (m_options->savechanges && writable && !fileName.startsWith(QLatin1String(":/"))
-            && page->isModified()) {
+        if (m_options->savechanges && writable && !fileName.startsWith(QLatin1String(":/"))) {
             if (!save()) {
                 giveUp();
                 return;
@@ -385,7 +383,7 @@ void Tonelith::evaluate(QString code)
         } else if (curPage >= 0 && curPage < documentPages.size()) {
             code = documentPages[curPage]->getActiveText();
             if (code.count(QLatin1Char('\n')) <= 1)
-                invokeOnPage("gotoNextRow");
+                documentPages[curPage]->gotoNextRow();
         }
     }
     if (code.size() >= 2)
@@ -432,8 +430,8 @@ void Tonelith::evaluateString(QString evalCode)
 
 void Tonelith::evaluateCsound(QString code)
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->sendCodeToEngine(code);
+    if (DocumentPage *page = currentPage())
+        page->sendCodeToEngine(code);
 }
 
 void Tonelith::sendEvent(QString eventLine, double delay)

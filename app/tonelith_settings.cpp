@@ -4,6 +4,7 @@
 #include "app/tonelith.h"
 
 #include "document/documentpage.h"
+#include "document/documentview.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
 #include "html/csoundhtmlview.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QDockWidget>
 #include <QHash>
 #include <QLocale>
 #include <QMenu>
@@ -188,6 +190,7 @@ std::vector<Binding> bindings()
         bind(external, "waveeditor", &Options::waveeditor),
         bind(external, "waveplayer", &Options::waveplayer),
         bind(external, "pdfviewer", &Options::pdfviewer),
+        bind(external, "base64Encoder", &Options::base64Encoder),
         bind("Options/Template", "csdTemplate", &Options::csdTemplate),
     };
 }
@@ -330,6 +333,8 @@ void Tonelith::setCurrentOptionsForPage(DocumentPage *page)
     page->setOpenProperties(m_options->openProperties);
     page->setGraphUpdateRate(m_options->graphUpdateRate);
     page->setPythonExecutable(m_options->pythonExecutable);
+    if (DocumentView *view = page->getView())
+        view->setBase64EncoderPath(m_options->base64Encoder);
     page->enableScoreSyntaxHighlighting(m_options->highlightScore);
     page->showLineNumbers(m_options->showLineNumberArea);
     page->setColorVariables(m_options->colorvariables);
@@ -373,8 +378,8 @@ void Tonelith::helpForEntry(QString word, bool external)
 
 void Tonelith::setEditorFocus()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->setEditorFocus();
+    if (DocumentPage *page = currentPage())
+        page->setEditorFocus();
     raise();
 }
 
@@ -402,14 +407,14 @@ void Tonelith::decreaseFontSize()
 
 void Tonelith::toggleLineArea()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->toggleLineArea();
+    if (DocumentPage *page = currentPage())
+        page->toggleLineArea();
 }
 
 void Tonelith::toggleParameterMode()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->toggleParameterMode();
+    if (DocumentPage *page = currentPage())
+        page->toggleParameterMode();
 }
 
 void Tonelith::autocomplete()
@@ -419,7 +424,8 @@ void Tonelith::autocomplete()
 
 void Tonelith::gotoLineDialog()
 {
-    invokeOnPage("gotoLineDialog");
+    if (DocumentPage *page = currentPage())
+        page->gotoLineDialog();
 }
 
 void Tonelith::splitView(bool split)
@@ -446,6 +452,58 @@ void Tonelith::showHtml5Gui(bool show)
     csoundHtmlView->setVisible(show);
 }
 
+void Tonelith::setFullScreen(bool full)
+{
+    if (full)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+void Tonelith::setEditorFullScreen(bool full)
+{
+    if (full) {
+        m_layoutBeforeEditorFullScreen = saveState(0);
+        for (QDockWidget *dock : findChildren<QDockWidget *>(Qt::FindDirectChildrenOnly))
+            dock->hide();
+        for (QToolBar *bar : {controlToolBar, panelToolBar})
+            bar->hide();
+        showFullScreen();
+    } else {
+        if (!m_layoutBeforeEditorFullScreen.isEmpty())
+            restoreState(m_layoutBeforeEditorFullScreen, 0);
+        m_layoutBeforeEditorFullScreen.clear();
+        showNormal();
+    }
+}
+
+void Tonelith::setDockFullScreen(QDockWidget *dock, bool full)
+{
+    if (full) {
+        dock->show();
+        dock->setFloating(true);
+        dock->showFullScreen();
+    } else {
+        dock->showNormal();
+        dock->setFloating(false);
+    }
+}
+
+void Tonelith::setHtmlFullScreen(bool full)
+{
+    setDockFullScreen(csoundHtmlView, full);
+}
+
+void Tonelith::setHelpFullScreen(bool full)
+{
+    setDockFullScreen(helpPanel, full);
+}
+
+void Tonelith::setWidgetsFullScreen(bool full)
+{
+    setDockFullScreen(widgetPanel, full);
+}
+
 void Tonelith::configure()
 {
     qDebug() << "Tonelith::configure: the preferences dialog is not available in this build yet";
@@ -453,20 +511,20 @@ void Tonelith::configure()
 
 void Tonelith::undo()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->undo();
+    if (DocumentPage *page = currentPage())
+        page->undo();
 }
 
 void Tonelith::redo()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->redo();
+    if (DocumentPage *page = currentPage())
+        page->redo();
 }
 
 void Tonelith::cut()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->cut();
+    if (DocumentPage *page = currentPage())
+        page->cut();
 }
 
 void Tonelith::copy()
@@ -481,18 +539,18 @@ void Tonelith::copy()
 
 void Tonelith::paste()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->paste();
+    if (DocumentPage *page = currentPage())
+        page->paste();
 }
 
 void Tonelith::findReplace()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->findReplace();
+    if (DocumentPage *page = currentPage())
+        page->findReplace();
 }
 
 void Tonelith::findString()
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->findString();
+    if (DocumentPage *page = currentPage())
+        page->findString();
 }

@@ -316,8 +316,8 @@ void Tonelith::focusToTab(int index)
 
 void Tonelith::setWidgetTooltipsVisible(bool visible)
 {
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentPages[curPage]->showWidgetTooltips(visible);
+    if (DocumentPage *page = currentPage())
+        page->showWidgetTooltips(visible);
 }
 
 void Tonelith::closeExtraPanels()

@@ -76,6 +76,31 @@ QString takeSection(QString &text, const QString &tag)
     return inner;
 }
 
+/// A section's inner text as the split view writes it: ending in a line feed, so that the
+/// end tag stands at the start of its own line. Csound does not find an end tag that follows
+/// text on its line ("-odac</CsOptions>"), and the file would no longer run.
+QString endedSection(QString text)
+{
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text;
+}
+
+/// The event sheet's text as the score section: the sheet writes no line feed after its last
+/// row, so one is added when that row holds a statement. A blank last row (the empty line a
+/// score ends with, written by the sheet as one blank) loses its blanks instead of gaining a
+/// line: the end tag then starts its line, and reading and writing the section again gives the
+/// same text.
+QString endedScore(QString score)
+{
+    const qsizetype lastLineStart = score.lastIndexOf(QLatin1Char('\n')) + 1;
+    if (QStringView(score).mid(lastLineStart).trimmed().isEmpty())
+        score.truncate(lastLineStart);
+    else
+        score += QLatin1Char('\n');
+    return score;
+}
+
 } // namespace
 
 BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
@@ -435,10 +460,11 @@ QString BaseView::getFullText() const
             text += other;
         text += QLatin1String("<CsoundSynthesizer>\n");
         if (!options.isEmpty())
-            text += QLatin1String("<CsOptions>\n") + options + QLatin1String("</CsOptions>\n");
-        text += QLatin1String("<CsInstruments>\n") + plainTextOf(orcEditor)
+            text += QLatin1String("<CsOptions>\n") + endedSection(options)
+                    + QLatin1String("</CsOptions>\n");
+        text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextOf(orcEditor))
                 + QLatin1String("</CsInstruments>\n");
-        text += QLatin1String("<CsScore>\n") + scoreEditor->getPlainText()
+        text += QLatin1String("<CsScore>\n") + endedScore(scoreEditor->getPlainText())
                 + QLatin1String("</CsScore>\n");
         text += files;
         if (!otherCsd.isEmpty())
@@ -504,16 +530,7 @@ void BaseView::setOrc(QString orc)
         orcEditor->setPlainText(orc);
         return;
     }
-    if (fileType != CsdMode) {
-        qDebug() << "Current file is not a csd file. Text not inserted!";
-        return;
-    }
-    QString basic = getBasicText();
-    if (!spliceSection(basic, "<CsInstruments>", false, "</CsInstruments>", orc)) {
-        qDebug() << "Orchestra section not found in csd. Text not inserted!";
-        return;
-    }
-    setBasicText(basic);
+    replaceSection("<CsInstruments>", false, "</CsInstruments>", orc, "Orchestra");
 }
 
 void BaseView::setSco(QString sco)
@@ -522,16 +539,8 @@ void BaseView::setSco(QString sco)
         scoreEditor->setPlainText(sco);
         return;
     }
-    if (fileType != CsdMode) {
-        qDebug() << "Current file is not a csd file. Text not inserted!";
-        return;
-    }
-    QString basic = getBasicText();
-    if (!spliceSection(basic, "<CsScore", true, "</CsScore>", sco)) {
-        qDebug() << "Score section not found in csd. Text not inserted!";
-        return;
-    }
-    setBasicText(basic);
+    // The start tag may carry attributes ("<CsScore bin=...>"): they stay.
+    replaceSection("<CsScore", true, "</CsScore>", sco, "Score");
 }
 
 void BaseView::setOptionsText(QString options)
@@ -541,13 +550,19 @@ void BaseView::setOptionsText(QString options)
         optionsEditor->moveCursor(QTextCursor::Start);
         return;
     }
+    replaceSection("<CsOptions>", false, "</CsOptions>", options, "Options");
+}
+
+void BaseView::replaceSection(const QString &openMark, bool headEndsAtBracket,
+                              const QString &closeTag, const QString &section, const char *what)
+{
     if (fileType != CsdMode) {
         qDebug() << "Current file is not a csd file. Text not inserted!";
         return;
     }
     QString basic = getBasicText();
-    if (!spliceSection(basic, "<CsOptions>", false, "</CsOptions>", options)) {
-        qDebug() << "Options section not found in csd. Text not inserted!";
+    if (!spliceSection(basic, openMark, headEndsAtBracket, closeTag, section)) {
+        qDebug().nospace() << what << " section not found in csd. Text not inserted!";
         return;
     }
     setBasicText(basic);

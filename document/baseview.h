@@ -8,9 +8,9 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QString>
-#include <QPlainTextEdit>
 
 class FileBEditor;
 class OpEntryParser;
@@ -117,6 +117,8 @@ signals:
     void sectionEdited();
 
 protected:
+    /// True in the split view (any mode but 0 and 1): each section has its own editor.
+    bool isSplitView() const { return viewMode != 0 && viewMode != 1; }
     /// A section editor's document changed: reported as an edit when its characters did.
     void onSectionEditorChanged(QPlainTextEdit *editor);
     /// Reports an edit unless setFullText() is filling the editors.
@@ -147,5 +149,9 @@ protected:
 private:
     /// The seven text editors that share the display settings.
     QList<QPlainTextEdit *> textEditors() const;
-    bool isSplitView() const { return viewMode != 0 && viewMode != 1; }
+    /// Single view of a csd: the main editor's section between `openMark` (or the first ">"
+    /// after it) and the last `closeTag` becomes `section`, framed by line feeds, as one
+    /// undoable edit. Logs and changes nothing for another kind or a missing section.
+    void replaceSection(const QString &openMark, bool headEndsAtBracket, const QString &closeTag,
+                        const QString &section, const char *what);
 };

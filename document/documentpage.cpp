@@ -44,11 +44,12 @@ DocumentPage::DocumentPage(QWidget *parent, OpEntryParser *opcodes, ConfigLists 
     udoPattern.setPattern(QStringLiteral(
         "\\n\\s*\\bopcode\\s+(\\w+)\\s*,\\s*[a-zA-Z0\\[\\]]+\\s*,\\s*[a-zA-Z0\\[\\]]+"));
     udoTextChanged = true;
-    // The base constructor made the first panel with the base's newWidgetLayout().
-    // TODO: also connect each panel's addChn_kSignal to the view's insertChn_k once the view
-    // has it (the first panel only, as panels made later never ask for declarations).
-    for (WidgetLayout *panel : std::as_const(widgetLayouts))
+    // The base constructor made the first panel with the base's newWidgetLayout(); only the
+    // panels that exist now declare channels in the view.
+    for (WidgetLayout *panel : std::as_const(widgetLayouts)) {
         connectPanel(panel);
+        connect(panel, &WidgetLayout::addChn_kSignal, getView(), &DocumentView::insertChn_k);
+    }
 }
 
 DocumentPage::~DocumentPage()
@@ -403,24 +404,12 @@ WidgetLayout *DocumentPage::focusedPanel() const
     return nullptr;
 }
 
-QPlainTextEdit *DocumentPage::focusedEditor() const
-{
-    if (!getView()->childHasFocus())
-        return nullptr;
-    for (QWidget *widget = QApplication::focusWidget(); widget && widget != view;
-         widget = widget->parentWidget()) {
-        if (auto *editor = qobject_cast<QPlainTextEdit *>(widget))
-            return editor;
-    }
-    return nullptr;
-}
-
 void DocumentPage::copy()
 {
     WidgetLayout *first = widgetLayouts.first();
     qDebug() << "DocumentPage::copy:" << (first->hasFocus() ? "true" : "false");
-    if (QPlainTextEdit *editor = focusedEditor())
-        editor->copy();
+    if (getView()->childHasFocus())
+        getView()->copy();
     else
         first->copy();
 }
@@ -429,16 +418,16 @@ void DocumentPage::cut()
 {
     if (WidgetLayout *panel = focusedPanel())
         panel->cut();
-    else if (QPlainTextEdit *editor = focusedEditor())
-        editor->cut();
+    else if (getView()->childHasFocus())
+        getView()->cut();
 }
 
 void DocumentPage::paste()
 {
     if (WidgetLayout *panel = focusedPanel())
         panel->paste();
-    else if (QPlainTextEdit *editor = focusedEditor())
-        editor->paste();
+    else if (getView()->childHasFocus())
+        getView()->paste();
 }
 
 void DocumentPage::undo()
@@ -446,8 +435,8 @@ void DocumentPage::undo()
     if (WidgetLayout *panel = focusedPanel()) {
         panel->undo();
         panel->setFocus(Qt::OtherFocusReason);
-    } else if (QPlainTextEdit *editor = focusedEditor()) {
-        editor->undo();
+    } else if (getView()->childHasFocus()) {
+        getView()->undo();
     }
 }
 
@@ -456,8 +445,8 @@ void DocumentPage::redo()
     if (WidgetLayout *panel = focusedPanel()) {
         panel->redo();
         panel->setFocus(Qt::OtherFocusReason);
-    } else if (QPlainTextEdit *editor = focusedEditor()) {
-        editor->redo();
+    } else if (getView()->childHasFocus()) {
+        getView()->redo();
     }
 }
 
@@ -480,6 +469,86 @@ void DocumentPage::toggleLineArea()
 void DocumentPage::toggleParameterMode()
 {
     view->toggleParameterMode();
+}
+
+void DocumentPage::comment()
+{
+    getView()->comment();
+}
+
+void DocumentPage::uncomment()
+{
+    getView()->uncomment();
+}
+
+void DocumentPage::indent()
+{
+    getView()->indent();
+}
+
+void DocumentPage::unindent()
+{
+    getView()->unindent();
+}
+
+void DocumentPage::killLine()
+{
+    getView()->killLine();
+}
+
+void DocumentPage::killToEnd()
+{
+    getView()->killToEnd();
+}
+
+void DocumentPage::getToIn()
+{
+    getView()->getToIn();
+}
+
+void DocumentPage::inToGet()
+{
+    getView()->inToGet();
+}
+
+void DocumentPage::showOrc(bool show)
+{
+    getView()->showOrc(show);
+}
+
+void DocumentPage::showScore(bool show)
+{
+    getView()->showScore(show);
+}
+
+void DocumentPage::showOptions(bool show)
+{
+    getView()->showOptions(show);
+}
+
+void DocumentPage::showFileB(bool show)
+{
+    getView()->showFileB(show);
+}
+
+void DocumentPage::showOther(bool show)
+{
+    getView()->showOther(show);
+}
+
+void DocumentPage::showOtherCsd(bool show)
+{
+    getView()->showOtherCsd(show);
+}
+
+void DocumentPage::showWidgetEdit(bool show)
+{
+    getView()->showWidgetEdit(show);
+}
+
+void DocumentPage::setParsedUDOs(QList<QString> names)
+{
+    getView()->setParsedUDOs(names);
 }
 
 void DocumentPage::setEditorFocus()

@@ -265,6 +265,25 @@ public slots:
     void gotoNextRow();
     void toggleLineArea();
     void toggleParameterMode();
+    // Line commands and channel rewrites of the view (the main window reaches them by name).
+    void comment();
+    void uncomment();
+    void indent();
+    void unindent();
+    void killLine();
+    void killToEnd();
+    void getToIn();
+    void inToGet();
+    // Section editors of the split view.
+    void showOrc(bool show);
+    void showScore(bool show);
+    void showOptions(bool show);
+    void showFileB(bool show);
+    void showOther(bool show);
+    void showOtherCsd(bool show);
+    void showWidgetEdit(bool show);
+    /// The user-defined opcodes the structure inspector found, for the next colouring.
+    void setParsedUDOs(QList<QString> names);
     /// Sets the geometry of the first panel from an old-format "WindowBounds: x y w h" line.
     void applyMacOptions(QStringList options);
     /// Replaces the value of the old-format option line `option`.
@@ -295,8 +314,6 @@ private:
     static QString macOptionPrefix(QString option);
     /// The focused panel, or null.
     WidgetLayout *focusedPanel() const;
-    /// The view's editor that has the keyboard focus, or null.
-    QPlainTextEdit *focusedEditor() const;
     QWidget *parentWidget() const;
     /// The `.py` process ended (normally, by stop or by a crash): remaining output to the
     /// console, stopSignal, the process released.

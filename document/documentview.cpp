@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -123,15 +124,19 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     connect(mainEditor, &QPlainTextEdit::textChanged, this, &DocumentView::textChanged);
     connect(mainEditor, &TextEditor::escapePressed, this, &DocumentView::escapePressed);
-    connect(mainEditor, &TextEditor::requestParameterModeExit, this,
-            &DocumentView::exitParameterMode);
+    connect(mainEditor, &TextEditor::newLine, this, &DocumentView::indentNewLine);
+    connect(mainEditor, &TextEditor::requestIndent, this, &DocumentView::indent);
+    connect(mainEditor, &TextEditor::requestUnindent, this, &DocumentView::unindent);
     // In this order: parameter mode ends, then a saved cursor position comes back.
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::exitParameterMode);
+    connect(mainEditor, &TextEditor::enterPressed, this, &DocumentView::finishParameterMode);
+    connect(mainEditor, &TextEditor::requestParameterModeExit, this,
+            &DocumentView::exitParameterMode);
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::restoreCursorPosition);
     // The split view's section editors report their edits here: they make the document
     // modified as the main editor's do in the single view.
     connect(this, &BaseView::sectionEdited, this, [this] {
-        if (isSplit())
+        if (isSplitView())
             setModified(true);
     });
 
@@ -171,7 +176,7 @@ void DocumentView::markCurrentPosition()
 
 int DocumentView::currentLineNumber() const
 {
-    if (!isSplit())
+    if (!isSplitView())
         return mainEditor->textCursor().blockNumber() + 1;
     QWidget *focus = focusWidget();
     if (!focus)
@@ -213,7 +218,7 @@ void DocumentView::textChanged()
         return;
     }
     // In the split view the section editors report their edits through sectionEdited().
-    if (isSplit())
+    if (isSplitView())
         return;
     if (!mainEditor->document()->isModified()) {
         modified = false;
@@ -265,19 +270,19 @@ QString DocumentView::getSelectedText(int section) const
 
 QString DocumentView::getWidgetsText() const
 {
-    qDebug() << "DocumentView::getWidgetsText not implemented";
+    qDebug() << "DocumentView::getWidgetsText: Not implemented and will crash!";
     return QStringLiteral("Not implemented.");
 }
 
 QString DocumentView::getMacWidgetsText() const
 {
-    qDebug() << "DocumentView::getMacWidgetsText not implemented";
+    qDebug() << "DocumentView::getMacWidgetsText: Not implemented and will crash!";
     return QStringLiteral("Not implemented.");
 }
 
 QString DocumentView::lineUnderCursor() const
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "lineUnderCursor: Not implemented";
         return QString();
     }
@@ -288,7 +293,7 @@ QString DocumentView::lineUnderCursor() const
 
 QString DocumentView::wordUnderCursor() const
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view.";
         return QString();
     }
@@ -300,7 +305,7 @@ QString DocumentView::wordUnderCursor() const
 
 QString DocumentView::getActiveText() const
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view.";
         return QString();
     }
@@ -313,7 +318,7 @@ QString DocumentView::getActiveText() const
 
 QString DocumentView::getActiveSection()
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view.";
         return QString();
     }
@@ -381,7 +386,7 @@ void DocumentView::restoreCursorPosition()
 
 void DocumentView::findReplace()
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view.";
         return;
     }
@@ -403,7 +408,7 @@ void DocumentView::findReplace()
 
 void DocumentView::findString(QString query)
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view.";
         return;
     }
@@ -429,12 +434,12 @@ void DocumentView::findString(QString query)
 
 TextEditor *DocumentView::jumpTarget() const
 {
-    return isSplit() ? orcEditor : mainEditor;
+    return isSplitView() ? orcEditor : mainEditor;
 }
 
 void DocumentView::escapePressed()
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view";
         return;
     }
@@ -455,7 +460,7 @@ void DocumentView::escapePressed()
 
 void DocumentView::exitParameterMode()
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view";
     } else {
         mainEditor->parameterMode = false;
@@ -466,7 +471,7 @@ void DocumentView::exitParameterMode()
 
 void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
 {
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view";
         return;
     }
@@ -511,7 +516,7 @@ void DocumentView::unmarkErrorLines()
 {
     if (!errorMarked)
         return;
-    if (isSplit()) {
+    if (isSplitView()) {
         qDebug() << "Not implemented for split view";
         return;
     }
@@ -583,4 +588,492 @@ void DocumentView::gotoLineDialog()
     spinBox->setFocus(Qt::OtherFocusReason);
     spinBox->selectAll();
     dialog->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Line commands
+
+template <typename Edit> void DocumentView::ownEdit(Edit edit)
+{
+    internalChange = true;
+    edit();
+    // Cleared at once: an edit that changed nothing sent no signal, and the flag must not
+    // swallow the user's next edit.
+    internalChange = false;
+    if (mainEditor->document()->isModified())
+        modified = true;
+}
+
+QString DocumentView::commentMarker() const
+{
+    switch (fileType) {
+    case CsdMode:
+    case OrcMode:
+    case ScoMode:
+    case IncMode:
+        return QStringLiteral(";");
+    case PythonMode:
+        return QStringLiteral("#");
+    default:
+        return QString();
+    }
+}
+
+QString DocumentView::indentUnit() const
+{
+    switch (fileType) {
+    case CsdMode:
+    case OrcMode:
+    case ScoMode:
+    case IncMode:
+        return QStringLiteral("\t");
+    case PythonMode:
+        return QStringLiteral("    ");
+    default:
+        return QString();
+    }
+}
+
+QTextCursor DocumentView::orderedSelection() const
+{
+    QTextCursor cursor = mainEditor->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    cursor.setPosition(end);
+    cursor.setPosition(start, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+void DocumentView::replaceAndSelect(QTextCursor &cursor, const QString &text)
+{
+    const int start = cursor.selectionStart();
+    ownEdit([&] { cursor.insertText(text); });
+    cursor.setPosition(start);
+    cursor.setPosition(start + int(text.size()), QTextCursor::KeepAnchor);
+    mainEditor->setTextCursor(cursor);
+}
+
+void DocumentView::comment()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    const QString marker = commentMarker();
+    if (marker.isEmpty())
+        return;
+    QTextCursor cursor = orderedSelection();
+    if (!cursor.atBlockStart())
+        cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor);
+    QString text = plainSelection(cursor);
+    if (text.startsWith(marker)) {
+        uncomment();
+        return;
+    }
+    text = marker + text.replace(QLatin1Char('\n'), QLatin1Char('\n') + marker);
+    // A selection that ends at the very start of a line leaves that line alone.
+    if (text.endsWith(QLatin1Char('\n') + marker))
+        text.chop(marker.size());
+    replaceAndSelect(cursor, text);
+}
+
+void DocumentView::uncomment()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    const QString marker = commentMarker();
+    if (marker.isEmpty())
+        return;
+    QTextCursor cursor = orderedSelection();
+    QString text = plainSelection(cursor);
+    if (!cursor.atBlockStart() && !text.startsWith(marker)) {
+        cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor);
+        text = plainSelection(cursor);
+    }
+    if (text.startsWith(marker))
+        text.remove(0, marker.size());
+    // Only markers at a line's very start: one after leading blanks stays.
+    text.replace(QLatin1Char('\n') + marker, QStringLiteral("\n"));
+    replaceAndSelect(cursor, text);
+}
+
+void DocumentView::indent()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    const QString unit = indentUnit();
+    if (unit.isEmpty())
+        return;
+    const bool hadSelection = mainEditor->textCursor().hasSelection();
+    QTextCursor cursor = orderedSelection();
+    if (!cursor.atBlockStart()) {
+        cursor.movePosition(QTextCursor::StartOfLine,
+                            hadSelection ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    }
+    QString text = hadSelection ? plainSelection(cursor) : QString();
+    text = unit + text.replace(QLatin1Char('\n'), QLatin1Char('\n') + unit);
+    if (text.endsWith(QLatin1Char('\n') + unit))
+        text.chop(unit.size());
+    if (hadSelection) {
+        replaceAndSelect(cursor, text);
+        return;
+    }
+    ownEdit([&] { cursor.insertText(text); }); // the cursor ends right after the unit
+    mainEditor->setTextCursor(cursor);
+}
+
+void DocumentView::unindent()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    const QString unit = indentUnit();
+    if (unit.isEmpty())
+        return;
+    QTextCursor cursor = orderedSelection();
+    if (!cursor.atBlockStart())
+        cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor);
+    QString text = plainSelection(cursor);
+    if (fileType == PythonMode) {
+        int tabs = 0;
+        while (tabs < text.size() && text.at(tabs) == QLatin1Char('\t'))
+            ++tabs;
+        text.remove(0, tabs);
+    }
+    if (text.startsWith(unit))
+        text.remove(0, unit.size());
+    text.replace(QLatin1Char('\n') + unit, QStringLiteral("\n"));
+    replaceAndSelect(cursor, text);
+}
+
+void DocumentView::killLine()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    QTextCursor cursor = mainEditor->textCursor();
+    cursor.clearSelection();
+    if (!cursor.atBlockStart())
+        cursor.movePosition(QTextCursor::StartOfBlock);
+    const QTextBlock next = cursor.block().next();
+    if (!next.isValid())
+        return; // the last line has no line break to take
+    cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+    ownEdit([&] { cursor.removeSelectedText(); });
+    mainEditor->setTextCursor(cursor);
+}
+
+void DocumentView::killToEnd()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    QTextCursor cursor = mainEditor->textCursor();
+    cursor.clearSelection();
+    if (cursor.atBlockEnd())
+        return;
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    ownEdit([&] { cursor.removeSelectedText(); });
+    mainEditor->setTextCursor(cursor);
+}
+
+void DocumentView::indentNewLine()
+{
+    QTextCursor cursor = mainEditor->textCursor();
+    const QTextBlock previous = cursor.block().previous();
+    if (!previous.isValid())
+        return;
+    QString insertion;
+    switch (fileType) {
+    case CsdMode:
+    case OrcMode:
+    case ScoMode:
+    case IncMode: {
+        const QString line = previous.text();
+        int blanks = 0;
+        while (blanks < line.size()
+               && (line.at(blanks) == QLatin1Char(' ') || line.at(blanks) == QLatin1Char('\t')))
+            ++blanks;
+        insertion = line.left(blanks);
+        if (!insertion.isEmpty())
+            qDebug() << "Captured text" << insertion;
+        break;
+    }
+    case PythonMode:
+        if (previous.text().endsWith(QLatin1Char(':')))
+            insertion = QStringLiteral("    ");
+        break;
+    default:
+        break;
+    }
+    if (insertion.isEmpty())
+        return;
+    ownEdit([&] { cursor.insertText(insertion); });
+    mainEditor->setTextCursor(cursor);
+}
+
+void DocumentView::finishParameterMode()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    if (!mainEditor->parameterMode) {
+        hoverWidget->hide();
+        return;
+    }
+    killToEnd(); // the parameters not filled in
+    exitParameterMode();
+}
+
+QPlainTextEdit *DocumentView::focusedSectionEditor() const
+{
+    for (QPlainTextEdit *editor :
+         {static_cast<QPlainTextEdit *>(optionsEditor), static_cast<QPlainTextEdit *>(otherEditor),
+          static_cast<QPlainTextEdit *>(otherCsdEditor),
+          static_cast<QPlainTextEdit *>(widgetEditor)}) {
+        if (editor->hasFocus())
+            return editor;
+    }
+    return nullptr;
+}
+
+void DocumentView::editorCommand(void (QPlainTextEdit::*command)(),
+                                 void (ScoreEditor::*scoreCommand)())
+{
+    if (!isSplitView())
+        (mainEditor->*command)();
+    else if (holdsFocus(scoreEditor))
+        (scoreEditor->*scoreCommand)();
+    else if (QPlainTextEdit *editor = focusedSectionEditor())
+        (editor->*command)();
+}
+
+void DocumentView::cut()
+{
+    editorCommand(&QPlainTextEdit::cut, &ScoreEditor::cut);
+}
+
+void DocumentView::copy()
+{
+    editorCommand(&QPlainTextEdit::copy, &ScoreEditor::copy);
+}
+
+void DocumentView::paste()
+{
+    editorCommand(&QPlainTextEdit::paste, &ScoreEditor::paste);
+}
+
+void DocumentView::undo()
+{
+    editorCommand(&QPlainTextEdit::undo, &ScoreEditor::undo);
+    escapePressed();
+}
+
+void DocumentView::redo()
+{
+    editorCommand(&QPlainTextEdit::redo, &ScoreEditor::redo);
+}
+
+void DocumentView::evaluate()
+{
+    emit evaluate(getActiveText());
+}
+
+// ---------------------------------------------------------------------------------------
+// Section editors and user-defined opcodes
+
+void DocumentView::showSectionEditor(QWidget *editor, bool show)
+{
+    // The view mode stays: its next change decides the editors' visibility again.
+    if (isSplitView())
+        editor->setVisible(show);
+}
+
+void DocumentView::showOrc(bool show)
+{
+    showSectionEditor(orcEditor, show);
+}
+
+void DocumentView::showScore(bool show)
+{
+    showSectionEditor(scoreEditor, show);
+}
+
+void DocumentView::showOptions(bool show)
+{
+    showSectionEditor(optionsEditor, show);
+}
+
+void DocumentView::showFileB(bool show)
+{
+    showSectionEditor(filebEditor, show);
+}
+
+void DocumentView::showOther(bool show)
+{
+    showSectionEditor(otherEditor, show);
+}
+
+void DocumentView::showOtherCsd(bool show)
+{
+    showSectionEditor(otherCsdEditor, show);
+}
+
+void DocumentView::showWidgetEdit(bool show)
+{
+    showSectionEditor(widgetEditor, show);
+}
+
+void DocumentView::showAppEdit(bool show)
+{
+    showSectionEditor(appEditor, show);
+}
+
+void DocumentView::setParsedUDOs(QList<QString> names)
+{
+    highlighter.setUDOs(names);
+}
+
+// ---------------------------------------------------------------------------------------
+// Channel opcodes
+
+namespace {
+
+/// The line rewrite of both conversions: `rename` becomes `renameTo`; in a line without it,
+/// `swap` becomes `swapTo` and the two arguments after the name change places (a comment
+/// after them stays at the end).
+QString rewriteChannelLines(const QString &text, const QString &rename, const QString &renameTo,
+                            const QString &swap, const QString &swapTo)
+{
+    static const QRegularExpression commentStart(QStringLiteral("[\\s]*[;]"));
+    QString result;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.contains(rename)) {
+            line.replace(rename, renameTo);
+        } else if (line.contains(swap)) {
+            line.replace(swap, swapTo);
+            const int n = int(line.indexOf(swapTo) + swapTo.size());
+            const int k = int(line.indexOf(QLatin1Char(',')));
+            const int j = int(line.indexOf(commentStart, k + 1));
+            const QString first = (k < n ? line.mid(n) : line.mid(n, k - n)).trimmed();
+            const QString second = (j < 0 ? line.mid(k + 1) : line.mid(k + 1, j - k - 1)).trimmed();
+            QString changed =
+                line.left(n) + QLatin1Char(' ') + second + QStringLiteral(", ") + first;
+            if (j > 0)
+                changed += QLatin1Char(' ') + line.mid(j);
+            line = changed;
+        }
+        result += line + QLatin1Char('\n');
+    }
+    return result;
+}
+
+} // namespace
+
+QString DocumentView::changeToInvalue(const QString &text)
+{
+    return rewriteChannelLines(text, QStringLiteral("chnget"), QStringLiteral("invalue"),
+                               QStringLiteral("chnset"), QStringLiteral("outvalue"));
+}
+
+QString DocumentView::changeToChnget(const QString &text)
+{
+    return rewriteChannelLines(text, QStringLiteral("invalue"), QStringLiteral("chnget"),
+                               QStringLiteral("outvalue"), QStringLiteral("chnset"));
+}
+
+void DocumentView::getToIn()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view.";
+        return;
+    }
+    const QString text = changeToInvalue(mainEditor->toPlainText());
+    ownEdit([&] {
+        mainEditor->setPlainText(text); // a new text: the undo history starts anew
+        mainEditor->document()->setModified(true);
+    });
+}
+
+void DocumentView::inToGet()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view.";
+        return;
+    }
+    const QString text = changeToChnget(mainEditor->toPlainText());
+    ownEdit([&] {
+        mainEditor->setPlainText(text);
+        mainEditor->document()->setModified(true);
+    });
+}
+
+void DocumentView::insertChn_k(QString channel)
+{
+    // The main editor is hidden in the split view and its text is replaced when the view
+    // changes back: a declaration written there would be lost.
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    QTextDocument *document = mainEditor->document();
+    const QTextCursor saved = mainEditor->textCursor(); // moves along with the edits below
+    const QString marker = QStringLiteral("\n;;channels\n");
+    QTextCursor cursor(document);
+    // Start of the block after `block`, or the end of the text after the last block.
+    const auto afterBlock = [&cursor](const QTextBlock &block) {
+        if (block.next().isValid())
+            cursor.setPosition(block.next().position());
+        else
+            cursor.movePosition(QTextCursor::End);
+    };
+    const QTextCursor channels = document->find(QStringLiteral(";;channels"), 0);
+    if (!channels.isNull()) {
+        afterBlock(channels.block());
+    } else if (const QTextCursor found = document->find(QStringLiteral("0dbfs"), 0);
+               !found.isNull()) {
+        afterBlock(found.block());
+        ownEdit([&] { cursor.insertText(marker); });
+    } else if (const QTextCursor instr = document->find(QStringLiteral("instr "), 0);
+               !instr.isNull()) {
+        cursor.setPosition(instr.block().position());
+        if (!cursor.movePosition(QTextCursor::PreviousBlock))
+            cursor.movePosition(QTextCursor::Start);
+        ownEdit([&] {
+            cursor.insertText(QStringLiteral("\n"));
+            if (!cursor.movePosition(QTextCursor::PreviousBlock))
+                cursor.movePosition(QTextCursor::Start);
+            cursor.insertText(marker);
+        });
+    } else {
+        const QMessageBox::StandardButton answer = UserPrompt::question(
+            this, tr("Where to insert?"),
+            tr("Could find section ;;channels\nIs it OK to insert ;;channels and chn_k "
+               "declaration before in the current position?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        mainEditor->setTextCursor(saved);
+        if (answer != QMessageBox::Yes)
+            return;
+        cursor = saved;
+        cursor.clearSelection();
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        ownEdit([&] { cursor.insertText(marker); });
+    }
+    if (getBasicText().contains(QStringLiteral("chn_k \"") + channel)) {
+        UserPrompt::information(this, tr("chn_kdeclaration"),
+                                tr("This channel is already declared."));
+    } else {
+        // Right under the marker line: the newest declaration comes first.
+        ownEdit([&] { cursor.insertText(QStringLiteral("chn_k \"%1\",3\n").arg(channel)); });
+    }
+    mainEditor->setTextCursor(saved);
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 
 #include <utility>
 
@@ -15,6 +16,7 @@ class OpEntryParser;
 class QLabel;
 class QPrinter;
 class QTimer;
+class ScoreEditor;
 
 /// The csd section tags offered by completion after everything else: "CsInstruments",
 /// "CsScore", "CsoundSynthesizer", "CsOptions".
@@ -124,6 +126,72 @@ public slots:
     /// current line and jumps to the chosen one.
     void gotoLineDialog();
 
+    // Line commands of the main editor (single view; the split view only logs). The
+    // comment marker and indent unit follow the document kind: ";" and a tab for Csound
+    // kinds, "#" and four blanks for Python, none for the others (text unchanged).
+    /// Comments the selected lines (the cursor's line up to the cursor without a
+    /// selection), or uncomments them when the first already starts with the marker.
+    void comment();
+    /// Removes one marker from the start of each selected line.
+    void uncomment();
+    /// Puts the indent unit before each selected line (before the cursor's line without a
+    /// selection, the cursor after it).
+    void indent();
+    /// Removes one indent unit from the start of each selected line (Python: also every
+    /// leading tab of the first).
+    void unindent();
+    /// Deletes the cursor's line with its line break (nothing on the last line).
+    void killLine();
+    /// Deletes from the cursor to the end of its line; the line break stays.
+    void killToEnd();
+    /// After Return: carries the previous line's leading blanks over (Csound kinds), or
+    /// indents after a line ending in ":" (Python).
+    void indentNewLine();
+    /// Return in parameter mode: the parameters after the cursor go and parameter mode ends;
+    /// outside it only the hover box hides.
+    void finishParameterMode();
+    /// Clipboard and undo of the main editor (single view), or of the focused score, options,
+    /// other-text, other-csd or widget-XML editor (split view). undo() also runs
+    /// escapePressed().
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
+    /// Emits evaluate() with the active text.
+    void evaluate();
+
+    // Section editors of the split view and user-defined opcodes.
+    /// Split view: shows or hides one section editor until the next view-mode change; single
+    /// view: nothing.
+    void showOrc(bool show);
+    void showScore(bool show);
+    void showOptions(bool show);
+    void showFileB(bool show);
+    void showOther(bool show);
+    void showOtherCsd(bool show);
+    void showWidgetEdit(bool show);
+    void showAppEdit(bool show);
+    /// Names the next colouring treats as opcodes; nothing is re-coloured at once.
+    void setParsedUDOs(QList<QString> names);
+
+    // Channel opcodes.
+    /// Rewrites the whole main text from chnget/chnset to invalue/outvalue (single view).
+    void getToIn();
+    /// Rewrites the whole main text from invalue/outvalue to chnget/chnset (single view).
+    void inToGet();
+    /// Declares `channel` with a chn_k line under the ";;channels" marker, adding the marker
+    /// when there is none; an already declared channel is reported and not added again.
+    /// Single view only.
+    void insertChn_k(QString channel);
+
+public:
+    /// Line by line: "chnget" becomes "invalue"; in lines without it, "chnset" becomes
+    /// "outvalue" with its two arguments swapped. Every line of the result ends in "\n".
+    static QString changeToInvalue(const QString &text);
+    /// The reverse rewrite: "invalue" to "chnget", "outvalue" to "chnset" (arguments swapped).
+    static QString changeToChnget(const QString &text);
+
 signals:
     /// The syntax of the opcode before the cursor, for the status bar.
     void opcodeSyntaxSignal(QString syntax);
@@ -177,7 +245,23 @@ private slots:
     void restoreCursorPosition();
 
 private:
-    bool isSplit() const { return viewMode != 0 && viewMode != 1; }
     /// The editor that line jumps move: main editor, or the orchestra editor when split.
     TextEditor *jumpTarget() const;
+    /// Runs one of the view's own edits of the main editor: it opens no completion and
+    /// reports no contentsChanged, yet leaves the view modified as any edit does.
+    template <typename Edit> void ownEdit(Edit edit);
+    /// The comment marker and indent unit of the document kind (empty: none).
+    QString commentMarker() const;
+    QString indentUnit() const;
+    /// The main editor's selection with the cursor at its start and the anchor at its end.
+    QTextCursor orderedSelection() const;
+    /// Replaces the cursor's selection by `text` and selects the new text.
+    void replaceAndSelect(QTextCursor &cursor, const QString &text);
+    /// In the split view: the first focused editor of those the clipboard commands serve
+    /// (the score editor is handled apart); null when none has the focus.
+    QPlainTextEdit *focusedSectionEditor() const;
+    /// A clipboard or undo command for the editor the user works in (see cut()).
+    void editorCommand(void (QPlainTextEdit::*command)(), void (ScoreEditor::*scoreCommand)());
+    /// Split view: shows or hides `editor`.
+    void showSectionEditor(QWidget *editor, bool show);
 };

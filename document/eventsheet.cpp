@@ -552,15 +552,35 @@ void EventSheet::newSelection()
 
 void EventSheet::cellChangedSlot(int row, int column)
 {
-    Q_UNUSED(row)
-    Q_UNUSED(column)
-    // TODO: a value typed behind empty cells slides left to the next filled cell (compare the
-    // text with 0 through toDouble(&ok), not QVariant equality).
+    slideLeft(row, column);
     if (skipHistoryMark)
         skipHistoryMark = 0; // a transformation's own write: it records its step itself
     else
         markHistory();
     emit modified();
+}
+
+void EventSheet::slideLeft(int row, int column)
+{
+    QTableWidgetItem *cell = item(row, column);
+    if (!cell || column <= 0)
+        return;
+    // A cell holding the number 0 stays where it was typed. The value is compared as a number
+    // explicitly: Qt 6 no longer converts a text for a variant comparison with an int.
+    bool isNumber = false;
+    const double value = cell->data(Qt::DisplayRole).toDouble(&isNumber);
+    if (isNumber && value == 0.0)
+        return;
+    // The moves are part of this one change: they report no cell change of their own.
+    const bool wasBlocked = blockSignals(true);
+    for (int c = column; c > 0; --c) {
+        if (!cellText(item(row, c - 1)).isEmpty())
+            break;
+        QTableWidgetItem *moving = takeItem(row, c);
+        delete takeItem(row, c - 1); // an empty cell is replaced
+        setItem(row, c - 1, moving);
+    }
+    blockSignals(wasBlocked);
 }
 
 void EventSheet::applyColumnNames()

@@ -98,6 +98,9 @@ private:
     void createActions();
     /// Shows a history snapshot: the cells become exactly the snapshot's fields.
     void showSnapshot(const QString &snapshot);
+    /// A value written behind empty cells moves left until it stands next to a filled cell or
+    /// in column 0; a cell holding the number 0 stays.
+    void slideLeft(int row, int column);
     /// True when a cell right of column in row holds text.
     bool textFollows(int row, int column) const;
     /// Sets the header labels from columnNames (never adds columns).

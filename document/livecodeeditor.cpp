@@ -15,7 +15,7 @@ LiveCodeEditor::LiveCodeEditor(QWidget *parent, OpEntryParser *opcodes)
     m_modeBox->setChecked(true);
     layout->addWidget(m_view);
     layout->addWidget(m_modeBox);
-    connect(m_view, &DocumentView::evaluate, this, &LiveCodeEditor::evaluate);
+    connect(m_view, qOverload<QString>(&DocumentView::evaluate), this, &LiveCodeEditor::evaluate);
     connect(m_modeBox, &QCheckBox::toggled, this, [this](bool on) {
         if (on == m_csdMode)
             return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QPlainTextEdit>
+#include <QString>
 #include <QWidget>
 
 class EventSheet;

@@ -139,41 +139,19 @@ void ConfigLists::refreshModules()
 QHash<QString, QString> ConfigLists::getMidiInputDevices(QString module)
 {
     QHash<QString, QString> devices;
-    CSOUND *csound = csoundCreate(nullptr);
-    if (!csound)
-        return devices;
-    const bool isJack = module == QLatin1String("jack");
-    if (isJack) {
-        csoundSetOption(csound, "-+rtaudio=jack");
-        csoundSetOption(csound, "-+rtmidi=jack");
-    }
-    csoundSetMIDIModule(csound, module.toLatin1().constData());
-    const int count = csoundGetMIDIDevList(csound, nullptr, 0);
-    if (count > 0) {
-        std::vector<CS_MIDIDEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
-        const int secondCount = csoundGetMIDIDevList(csound, records.data(), 0);
-        if (secondCount != count) {
-            qDebug() << "Device number changed";
-        } else {
-            for (int i = 0; i < count; ++i) {
-                const CS_MIDIDEVICE &record = records[static_cast<std::size_t>(i)];
-                const QString name = deviceField(record.device_name);
-                qDebug() << "Device " << i << name;
-                if (isJack)
-                    devices.insert(name, name);
-                else
-                    devices.insert(
-                        QStringLiteral("%1 (%2)").arg(name, deviceField(record.interface_name)),
-                        deviceField(record.device_id));
-            }
-        }
-    }
-    csoundDestroy(csound);
+    const QList<QPair<QString, QString>> list = midiDevices(module, false);
+    for (const QPair<QString, QString> &device : list)
+        devices.insert(device.first, device.second);
     qDebug() << "Devices found: " << devices;
     return devices;
 }
 
 QList<QPair<QString, QString>> ConfigLists::getMidiOutputDevices(QString module)
+{
+    return midiDevices(module, true);
+}
+
+QList<QPair<QString, QString>> ConfigLists::midiDevices(const QString &module, bool isOutput)
 {
     QList<QPair<QString, QString>> devices;
     CSOUND *csound = csoundCreate(nullptr);
@@ -185,16 +163,18 @@ QList<QPair<QString, QString>> ConfigLists::getMidiOutputDevices(QString module)
         csoundSetOption(csound, "-+rtmidi=jack");
     }
     csoundSetMIDIModule(csound, module.toLatin1().constData());
-    const int count = csoundGetMIDIDevList(csound, nullptr, 1);
+    const int count = csoundGetMIDIDevList(csound, nullptr, isOutput ? 1 : 0);
     if (count > 0) {
         std::vector<CS_MIDIDEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
-        const int secondCount = csoundGetMIDIDevList(csound, records.data(), 1);
+        const int secondCount = csoundGetMIDIDevList(csound, records.data(), isOutput ? 1 : 0);
         if (secondCount != count) {
             qDebug() << "Device number changed";
         } else {
             for (int i = 0; i < count; ++i) {
                 const CS_MIDIDEVICE &record = records[static_cast<std::size_t>(i)];
                 const QString name = deviceField(record.device_name);
+                if (!isOutput)
+                    qDebug() << "Device " << i << name;
                 if (isJack)
                     devices.append({name, name});
                 else

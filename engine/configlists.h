@@ -47,5 +47,7 @@ public:
     QString messages;               // messages collected by runCsoundInternally
 
 private:
+    // The devices of a MIDI module as (shown text, identifier), library order.
+    QList<QPair<QString, QString>> midiDevices(const QString &module, bool isOutput);
     QList<QPair<QString, QString>> audioDevices(const QString &module, bool isOutput);
 };

@@ -215,7 +215,7 @@ void Console::keyReleaseEvent(QKeyEvent *event)
 void Console::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
-    menu->addAction(tr("Clear"), this, &Console::reset);
+    menu->addAction(QStringLiteral("Clear"), this, &Console::reset); // not translated
     menu->exec(event->globalPos());
     delete menu;
 }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QStringEncoder>
 #include <QThread>
 #include <QTimer>
 
@@ -24,7 +25,9 @@
 #include <csound_type_system.h>
 #include <cwindow.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 
@@ -81,6 +84,36 @@ constexpr int invalueStringSize = 256;
 
 // The output string buffer is never smaller than this.
 constexpr int minimumStringBuffer = 2048;
+
+// Room for a channel name in the local 8-bit encoding on the performance thread's stack.
+constexpr qsizetype channelKeyCapacity = 512;
+
+// Bytes that the local 8-bit form of text may take, with its terminating zero.
+qsizetype local8BitSpace(QStringView text)
+{
+    return QStringEncoder(QStringConverter::System).requiredSpace(text.size()) + 1;
+}
+
+// Writes the local 8-bit form of text, terminated, into buffer without allocating; false
+// (and nothing written) when the buffer could be too small.
+bool encodeLocal8Bit(QStringView text, char *buffer, qsizetype capacity)
+{
+    QStringEncoder encoder(QStringConverter::System);
+    if (encoder.requiredSpace(text.size()) + 1 > capacity)
+        return false;
+    *encoder.appendToBuffer(buffer, text) = '\0';
+    return true;
+}
+
+// A channel name in the local 8-bit encoding: in key (any name up to 170 characters), or
+// else in spill, which then allocates.
+const char *channelKey(const QString &name, char (&key)[channelKeyCapacity], QByteArray &spill)
+{
+    if (encodeLocal8Bit(name, key, channelKeyCapacity))
+        return key;
+    spill = name.toLocal8Bit();
+    return spill.constData();
+}
 
 // The longest prefix of text[0..limit) that does not end inside a UTF-8 sequence.
 int utf8Prefix(const char *text, int length, int limit)
@@ -547,6 +580,9 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     CSOUND *csound = nullptr;
     {
         QMutexLocker locker(&destroyMutex);
+        // Its next cycle must not run our callback on the run record, which the next run
+        // reuses (csThread also copes with a half-seen change: a null argument).
+        thread->SetProcessCallback(nullptr, nullptr);
         forgetMidiBuffers();
         csound = ud->csound;
         ud->perfThread = nullptr;
@@ -720,8 +756,8 @@ void CsoundEngine::dispatchOnce()
             moveCsoundMessages(csound, messageQueue);
         }
     }
-    // An output string channel that outgrew the performance thread's buffer.
-    growStringBuffer();
+    // What the per-cycle exchange left for a thread that may allocate.
+    serveExchange();
     // 3. Hand at most consoleBufferSize messages on to the consoles (deliverMessages emits
     // them on the GUI thread).
     QMutexLocker messages(&messageMutex);
@@ -828,6 +864,8 @@ void CsoundEngine::csThread(void *data)
 {
     // Performance thread, before every control cycle. Never waits for perfMutex.
     auto *ud = static_cast<CsoundUserData *>(data);
+    if (!ud)
+        return; // a thread given up by stopCsound, whose callback is being removed
     CSOUND *csound = ud->csound;
     if (!csound)
         return; // a thread given up by stopCsound, running out its last cycle
@@ -902,10 +940,7 @@ void CsoundEngine::writeWidgetValues(CsoundUserData *ud)
             csoundSpinUnLock(channelLock);
         if (!fits) {
             // Grown by the dispatcher; this channel is read again once it is.
-            int wanted = ud->stringBufferWanted.load();
-            while (wanted < length + 1
-                   && !ud->stringBufferWanted.compare_exchange_weak(wanted, length + 1)) {
-            }
+            requestStringBuffer(ud, length + 1);
             continue;
         }
         buffer[length] = '\0';
@@ -924,29 +959,51 @@ void CsoundEngine::writeWidgetValues(CsoundUserData *ud)
 
 void CsoundEngine::readWidgetValues(CsoundUserData *ud)
 {
-    // Performance thread: the panel's stores are only tried; busy values wait a cycle.
+    // Performance thread: the panel's stores are only tried, and busy values wait a cycle.
+    // Nothing is allocated or freed here: names and texts are encoded into buffers that exist
+    // before the run, and a sent store goes to the dispatcher to be freed.
     CSOUND *csound = ud->csound;
     WidgetLayout *wl = ud->wl;
+    char key[channelKeyCapacity];
+    QByteArray spill; // only for a name too long for key
     if (wl->valuesMutex.tryLock()) {
         for (auto it = wl->newValues.constBegin(); it != wl->newValues.constEnd(); ++it) {
             MYFLT *pointer = nullptr;
-            if (csoundGetChannelPtr(csound, &pointer, it.key().toLocal8Bit().constData(),
+            if (csoundGetChannelPtr(csound, &pointer, channelKey(it.key(), key, spill),
                                     CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
-                == 0)
+                == CSOUND_SUCCESS)
                 *pointer = it.value();
         }
-        wl->newValues.clear();
+        if (!wl->newValues.isEmpty() && !ud->retiredValues.retire(wl->newValues))
+            wl->newValues.clear(); // sixteen sends within one dispatcher period
         wl->valuesMutex.unlock();
     }
-    if (wl->stringValuesMutex.tryLock()) {
-        for (auto it = wl->newStringValues.constBegin(); it != wl->newStringValues.constEnd();
-             ++it) {
-            QByteArray text = it.value().toLocal8Bit(); // the API takes a non-const text
-            csoundSetStringChannel(csound, it.key().toLocal8Bit().constData(), text.data());
+    if (!wl->stringValuesMutex.tryLock())
+        return;
+    if (!wl->newStringValues.isEmpty()) {
+        // The texts are encoded into the string buffer, which the dispatcher may be growing.
+        std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
+        if (bufferLock.owns_lock()) {
+            char *buffer = ud->stringBuffer.data();
+            const qsizetype capacity = static_cast<qsizetype>(ud->stringBuffer.size());
+            qsizetype needed = 0;
+            for (const QString &text : std::as_const(wl->newStringValues))
+                needed = std::max(needed, local8BitSpace(text));
+            if (needed > capacity) {
+                // The texts wait (whole) until the dispatcher has grown the buffer.
+                requestStringBuffer(ud, needed);
+            } else {
+                for (auto it = wl->newStringValues.constBegin();
+                     it != wl->newStringValues.constEnd(); ++it) {
+                    encodeLocal8Bit(it.value(), buffer, capacity);
+                    csoundSetStringChannel(csound, channelKey(it.key(), key, spill), buffer);
+                }
+                if (!ud->retiredStringValues.retire(wl->newStringValues))
+                    wl->newStringValues.clear();
+            }
         }
-        wl->newStringValues.clear();
-        wl->stringValuesMutex.unlock();
     }
+    wl->stringValuesMutex.unlock();
 }
 
 void CsoundEngine::setupChannels()
@@ -1046,9 +1103,21 @@ void CsoundEngine::clearChannelLists()
     ud->stringBufferWanted = 0;
 }
 
-void CsoundEngine::growStringBuffer()
+void CsoundEngine::requestStringBuffer(CsoundUserData *ud, qsizetype size)
 {
-    // Dispatcher thread: a channel outgrew the output string buffer.
+    // Performance thread: asks for at least size bytes; a larger request made meanwhile holds.
+    const int wanted = static_cast<int>(std::min<qsizetype>(size, INT_MAX / 2));
+    int current = ud->stringBufferWanted.load();
+    while (current < wanted && !ud->stringBufferWanted.compare_exchange_weak(current, wanted)) {
+    }
+}
+
+void CsoundEngine::serveExchange()
+{
+    // Dispatcher thread: frees the panel stores that the performance thread has sent.
+    ud->retiredValues.release();
+    ud->retiredStringValues.release();
+    // A text outgrew the string buffer.
     const int wanted = ud->stringBufferWanted.load();
     if (wanted <= 0)
         return;

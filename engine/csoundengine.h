@@ -193,8 +193,11 @@ private:
     void drainMessages(CSOUND_ *csound);
     // Empties the output channel lists and caches. GUI thread, before a performance thread.
     void clearChannelLists();
-    // Dispatcher thread: grows the output string buffer to what the performance thread asked.
-    void growStringBuffer();
+    // Dispatcher thread: frees the panel stores the performance thread has sent and grows the
+    // string buffer to what it asked for.
+    void serveExchange();
+    // Performance thread: asks the dispatcher for a string buffer of at least size bytes.
+    static void requestStringBuffer(CsoundUserData *ud, qsizetype size);
     // One dispatcher pass (dispatcher thread).
     void dispatchOnce();
     // GUI thread, every refresh period: emits the messages the dispatcher handed on, then

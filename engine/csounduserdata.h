@@ -3,12 +3,12 @@
 #include "engine/audioringbuffer.h"
 #include "engine/perfflags.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <QByteArray>
 
 #include <array>
 #include <atomic>
@@ -21,6 +21,44 @@ class MidiHandler;
 class QMutex;
 class WidgetLayout;
 struct CSOUND_;
+
+/// Emptied pending-value stores of the panel, on their way to the dispatcher, which frees
+/// them: the performance thread swaps a store it has sent with an empty slot here instead
+/// of freeing its entries itself. One producer (the performance thread), one consumer (the
+/// dispatcher); a slot between tail and head is full, every other slot is empty.
+template<typename Value>
+class RetiredStores
+{
+public:
+    /// Performance thread: leaves `store` empty without freeing anything, or returns false
+    /// when every slot is taken (the caller then empties it in place).
+    bool retire(QHash<QString, Value> &store)
+    {
+        const unsigned head = m_head.load(std::memory_order_relaxed);
+        if (head - m_tail.load(std::memory_order_acquire) == Capacity)
+            return false;
+        m_slots[head % Capacity].swap(store);
+        m_head.store(head + 1, std::memory_order_release);
+        return true;
+    }
+    /// Dispatcher thread: frees every retired store.
+    void release()
+    {
+        unsigned tail = m_tail.load(std::memory_order_relaxed);
+        const unsigned head = m_head.load(std::memory_order_acquire);
+        for (; tail != head; ++tail) {
+            m_slots[tail % Capacity].clear();
+            m_tail.store(tail + 1, std::memory_order_release);
+        }
+    }
+
+private:
+    // Sixteen sends per dispatcher period (50 ms) before the performance thread frees.
+    static constexpr unsigned Capacity = 16;
+    std::array<QHash<QString, Value>, Capacity> m_slots{};
+    std::atomic<unsigned> m_head{0};
+    std::atomic<unsigned> m_tail{0};
+};
 
 /// The run record of one engine: handed to Csound as the host data of every instance the
 /// engine creates and to the performance thread as the argument of the per-cycle callback.
@@ -60,12 +98,16 @@ struct CsoundUserData
     /// Per output string channel: the bytes read in the last cycle (only a change of them
     /// builds a text for the panel).
     QList<QByteArray> previousStringBytes;
-    /// Where the performance thread copies output string channels. Sized by setupChannels
-    /// from the channels' data sizes and grown by the dispatcher when a channel outgrows it
-    /// (stringBufferWanted); the performance thread only try-locks stringBufferMutex.
+    /// Where the performance thread copies output string channels and encodes the panel's
+    /// pending texts. Sized by setupChannels from the channels' data sizes and grown by the
+    /// dispatcher when a text outgrows it (stringBufferWanted); the performance thread only
+    /// try-locks stringBufferMutex.
     std::vector<char> stringBuffer;
     std::mutex stringBufferMutex;
     std::atomic<int> stringBufferWanted{0};
+    /// The panel's pending stores once sent, freed by the dispatcher.
+    RetiredStores<double> retiredValues;
+    RetiredStores<QString> retiredStringValues;
     QString outputFileName;
     /// Csound circular buffers of the current instance: bytes from the MIDI ports and from
     /// the virtual keyboard. Written (by queueMidiIn / queueVirtualMidiIn) and cleared

@@ -92,6 +92,8 @@ public:
     QString waveeditor;
     QString waveplayer;
     QString pdfviewer;
+    /// Csound's base64 encoder, run to embed files in a document.
+    QString base64Encoder = QStringLiteral("/usr/bin/csb64enc");
     int language; // index into ConfigLists::languages
     QString csdTemplate;
     /// Remote debugging port of the HTML view. 0 (the default) leaves remote debugging off;

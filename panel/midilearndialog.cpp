@@ -1,5 +1,7 @@
 #include "midilearndialog.h"
 
+#include "panel/clampedint.h"
+
 #include "widgets/vornwidget.h"
 
 #include <QGridLayout>
@@ -33,8 +35,8 @@ void MidiLearnDialog::setCurrentWidget(VornWidget *widget)
         m_channelLabel->setText(tr("(No MIDI)"));
         m_ccLabel->setText(tr("(No MIDI)"));
     } else {
-        m_channelLabel->setText(QString::number(widget->property("TNLT_midichan").toInt()));
-        m_ccLabel->setText(QString::number(widget->property("TNLT_midicc").toInt()));
+        m_channelLabel->setText(QString::number(clampedInt(widget->property("TNLT_midichan"))));
+        m_ccLabel->setText(QString::number(clampedInt(widget->property("TNLT_midicc"))));
     }
 }
 

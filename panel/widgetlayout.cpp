@@ -205,6 +205,28 @@ void WidgetLayout::createActions()
             &WidgetLayout::clearWidgets);
     connect(byName.value(QStringLiteral("duplicate")), &QAction::triggered, this,
             &WidgetLayout::duplicate);
+    using Create = QString (WidgetLayout::*)(int, int, QString);
+    const std::pair<const char *, Create> creators[] = {
+        {"createNewSlider", &WidgetLayout::createNewSlider},
+        {"createNewLabel", &WidgetLayout::createNewLabel},
+        {"createNewDisplay", &WidgetLayout::createNewDisplay},
+        {"createNewScrollNumber", &WidgetLayout::createNewScrollNumber},
+        {"createNewLineEdit", &WidgetLayout::createNewLineEdit},
+        {"createNewSpinBox", &WidgetLayout::createNewSpinBox},
+        {"createNewButton", &WidgetLayout::createNewButton},
+        {"createNewKnob", &WidgetLayout::createNewKnob},
+        {"createNewCheckBox", &WidgetLayout::createNewCheckBox},
+        {"createNewMenu", &WidgetLayout::createNewMenu},
+        {"createNewMeter", &WidgetLayout::createNewMeter},
+        {"createNewConsole", &WidgetLayout::createNewConsole},
+        {"createNewGraph", &WidgetLayout::createNewGraph},
+        {"createNewScope", &WidgetLayout::createNewScope},
+        {"createNewTableDisplay", &WidgetLayout::createNewTableDisplay},
+    };
+    for (const auto &[name, create] : creators) {
+        connect(byName.value(QLatin1String(name)), &QAction::triggered, this,
+                [this, create = create] { (this->*create)(-1, -1, QString()); });
+    }
 
     // The widget menu's edit part; null stands for a separator.
     // clang-format off
@@ -461,18 +483,28 @@ void WidgetLayout::announceWidget(VornWidget *widget)
 
 int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
 {
+    int version = 0;
+    createXmlWidget(node, offset, newUuid, &version);
+    return version;
+}
+
+VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, bool newUuid,
+                                          int *version)
+{
     if (node.isNull()) {
         qDebug() << "WidgetLayout::newXmlWidget null element! Aborting.";
-        return -1;
+        *version = -1;
+        return nullptr;
     }
     const QDomElement element = node.toElement();
     const QString type = element.attribute(QStringLiteral("type"));
-    const int version = element.attribute(QStringLiteral("version")).toInt();
+    *version = element.attribute(QStringLiteral("version")).toInt();
     VornWidget *widget = createWidgetOfKind(type);
     if (!widget) {
         qDebug() << type << " not implemented";
         qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
-        return -2;
+        *version = -2;
+        return nullptr;
     }
 
     for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
@@ -492,7 +524,7 @@ int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
                    || name == QLatin1String("pressedValue")) {
             value = text.toDouble(); // C locale; 0 when not a number
         } else if (name == QLatin1String("x") || name == QLatin1String("y")) {
-            value = text.toInt() + (offset ? 20 : 0);
+            value = clampedInt(double(text.toInt()) + (offset ? 20 : 0)); // no overflow at the top
         } else if (name == QLatin1String("width") || name == QLatin1String("height")
                    || name == QLatin1String("fontsize") || name == QLatin1String("precision")
                    || name == QLatin1String("borderwidth") || name == QLatin1String("borderradius")
@@ -542,7 +574,7 @@ int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
     widget->applyInternalProperties();
     registerWidget(widget);
     announceWidget(widget);
-    return version;
+    return widget;
 }
 
 QColor WidgetLayout::getColorFromElement(QDomElement element)
@@ -1336,62 +1368,236 @@ bool WidgetLayout::destroyWidget(QString id)
     return true;
 }
 
-// The kinds of widget come with the panel's creation commands; until then nothing is created.
-QString WidgetLayout::createNewLabel(int, int, QString)
+QString WidgetLayout::createNewLabel(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("label", x, y, channel);
 }
-QString WidgetLayout::createNewDisplay(int, int, QString)
+
+QString WidgetLayout::createNewDisplay(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("display", x, y, channel);
 }
-QString WidgetLayout::createNewScrollNumber(int, int, QString)
+
+QString WidgetLayout::createNewScrollNumber(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("scroll", x, y, channel);
 }
-QString WidgetLayout::createNewLineEdit(int, int, QString)
+
+QString WidgetLayout::createNewLineEdit(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("line", x, y, channel);
 }
-QString WidgetLayout::createNewSpinBox(int, int, QString)
+
+QString WidgetLayout::createNewSpinBox(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("spinbox", x, y, channel);
 }
-QString WidgetLayout::createNewSlider(int, int, QString)
+
+QString WidgetLayout::createNewSlider(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("slider", x, y, channel);
 }
-QString WidgetLayout::createNewButton(int, int, QString)
+
+QString WidgetLayout::createNewButton(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("button", x, y, channel);
 }
-QString WidgetLayout::createNewKnob(int, int, QString)
+
+QString WidgetLayout::createNewKnob(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("knob", x, y, channel);
 }
-QString WidgetLayout::createNewCheckBox(int, int, QString)
+
+QString WidgetLayout::createNewCheckBox(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("checkbox", x, y, channel);
 }
-QString WidgetLayout::createNewMenu(int, int, QString)
+
+QString WidgetLayout::createNewMenu(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("menu", x, y, channel);
 }
-QString WidgetLayout::createNewMeter(int, int, QString)
+
+QString WidgetLayout::createNewMeter(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("meter", x, y, channel);
 }
-QString WidgetLayout::createNewConsole(int, int, QString)
+
+QString WidgetLayout::createNewConsole(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("console", x, y, channel);
 }
-QString WidgetLayout::createNewGraph(int, int, QString)
+
+QString WidgetLayout::createNewGraph(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("graph", x, y, channel);
 }
-QString WidgetLayout::createNewScope(int, int, QString)
+
+QString WidgetLayout::createNewScope(int x, int y, QString channel)
 {
-    return QString();
+    return createNewWidget("scope", x, y, channel);
+}
+
+QString WidgetLayout::createNewTableDisplay(int x, int y, QString channel)
+{
+    return createNewWidget("table", x, y, channel);
+}
+
+QString WidgetLayout::createNewWidget(const char *kind, int x, int y, QString channel)
+{
+    const QLatin1String word(kind);
+    if (word == QLatin1String("button"))
+        qDebug() << "WidgetLayout::createNewButton";
+    if (x < 0)
+        x = m_currentPosition.x();
+    if (y < 0)
+        y = m_currentPosition.y();
+    const int widgetsBefore = widgetCount();
+    const bool unnamed = channel.isEmpty();
+    if (unnamed)
+        channel = word + QString::number(widgetsBefore);
+    if (word == QLatin1String("line"))
+        qDebug() << "createNewLineEdit";
+
+    // The default description of each kind, written as the panel XML reads it: the settings
+    // a new widget of the kind starts with, the same as the kind's default legacy line gives.
+    QString text;
+    QXmlStreamWriter writer(&text);
+    const auto element = [&writer](const char *name, const QString &value) {
+        writer.writeTextElement(QLatin1String(name), value);
+    };
+    const auto colour = [&writer](const char *name, int r, int g, int b, const char *mode) {
+        writer.writeStartElement(QLatin1String(name));
+        if (mode)
+            writer.writeAttribute(QStringLiteral("mode"), QLatin1String(mode));
+        writer.writeTextElement(QStringLiteral("r"), QString::number(r));
+        writer.writeTextElement(QStringLiteral("g"), QString::number(g));
+        writer.writeTextElement(QStringLiteral("b"), QString::number(b));
+        writer.writeEndElement();
+    };
+    const auto object = [&](const char *type, const QString &objectName, int width, int height) {
+        writer.writeStartElement(QStringLiteral("bsbObject"));
+        writer.writeAttribute(QStringLiteral("type"), QLatin1String(type));
+        writer.writeAttribute(QStringLiteral("version"), QStringLiteral("2"));
+        element("objectName", objectName);
+        element("x", QString::number(x));
+        element("y", QString::number(y));
+        element("width", QString::number(width));
+        element("height", QString::number(height));
+    };
+    // Label, display, scroll number, line edit and spin box share the text settings.
+    const auto textSettings = [&](bool background, bool border) {
+        element("alignment", QStringLiteral("left"));
+        element("font", QStringLiteral("Arial"));
+        element("fontsize", QStringLiteral("10"));
+        colour("color", 0, 0, 0, nullptr);
+        colour("bgcolor", 255, 255, 255, background ? "background" : "nobackground");
+        element("bordermode", border ? QStringLiteral("border") : QStringLiteral("noborder"));
+    };
+
+    if (word == QLatin1String("label")) {
+        object("BSBLabel", QString(), 80, 25); // the name is the label's text, not its channel
+        textSettings(false, false);
+        element("precision", QStringLiteral("3"));
+        element("label", channel);
+    } else if (word == QLatin1String("display")) {
+        object("BSBDisplay", channel, 80, 25);
+        textSettings(false, true);
+        element("precision", QStringLiteral("3"));
+        element("label", QStringLiteral("Display"));
+    } else if (word == QLatin1String("scroll")) {
+        object("BSBScrollNumber", channel, 80, 25);
+        textSettings(true, true);
+        element("resolution", QStringLiteral("0.001"));
+        element("value", QStringLiteral("0"));
+    } else if (word == QLatin1String("line")) {
+        object("BSBLineEdit", channel, 100, 25);
+        textSettings(true, true);
+        element("label", QStringLiteral("Type here"));
+    } else if (word == QLatin1String("spinbox")) {
+        object("BSBSpinBox", channel, 80, 25);
+        textSettings(false, false);
+        element("resolution", QStringLiteral("0.001"));
+        element("value", QStringLiteral("0"));
+    } else if (word == QLatin1String("slider")) {
+        object("BSBVSlider", channel, 20, 100);
+        element("minimum", QStringLiteral("0"));
+        element("maximum", QStringLiteral("1"));
+        element("value", QStringLiteral("0"));
+    } else if (word == QLatin1String("button")) {
+        object("BSBButton", channel, 100, 30);
+        element("type", QStringLiteral("event"));
+        element("pressedValue", QStringLiteral("1"));
+        element("text", channel);
+        element("image", QStringLiteral("/"));
+        element("eventLine", QStringLiteral("i1 0 10"));
+    } else if (word == QLatin1String("knob")) {
+        object("BSBKnob", channel, 80, 80);
+        element("minimum", QStringLiteral("0"));
+        element("maximum", QStringLiteral("1"));
+        element("resolution", QStringLiteral("0.01"));
+        element("value", QStringLiteral("0"));
+    } else if (word == QLatin1String("checkbox")) {
+        object("BSBCheckBox", channel, 20, 20);
+        element("selected", QStringLiteral("false"));
+    } else if (word == QLatin1String("menu")) {
+        object("BSBDropdown", channel, 80, 30);
+        writer.writeStartElement(QStringLiteral("bsbDropdownItemList"));
+        for (int i = 0; i < 3; ++i) {
+            writer.writeStartElement(QStringLiteral("bsbDropdownItem"));
+            element("name", QStringLiteral("item%1").arg(i + 1));
+            element("value", QString::number(i));
+            element("stringvalue", QString());
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+        element("selectedIndex", QStringLiteral("1"));
+    } else if (word == QLatin1String("meter")) {
+        // The name is the vertical (second) channel; the horizontal one is "hor" and the
+        // number of widgets.
+        object("BSBController", QStringLiteral("hor%1").arg(widgetsBefore), 30, 80);
+        element("objectName2", channel);
+        element("xMin", QStringLiteral("0"));
+        element("xMax", QStringLiteral("1"));
+        element("yMin", QStringLiteral("0"));
+        element("yMax", QStringLiteral("1"));
+        element("xValue", QStringLiteral("0"));
+        element("yValue", QStringLiteral("0"));
+        element("type", QStringLiteral("fill"));
+        element("pointsize", QStringLiteral("1"));
+        element("fadeSpeed", QStringLiteral("0"));
+        colour("color", 0, 234, 0, nullptr);
+    } else if (word == QLatin1String("console")) {
+        // Consoles, graphs, scopes and table plots take no channel from here.
+        object("BSBConsole", QString(), 320, 400);
+    } else if (word == QLatin1String("graph")) {
+        object("BSBGraph", QString(), 350, 150);
+        element("zoomx", QStringLiteral("1"));
+    } else if (word == QLatin1String("scope")) {
+        object("BSBScope", QString(), 350, 150);
+        element("type", QStringLiteral("scope"));
+        element("zoomx", QStringLiteral("2"));
+        element("value", QStringLiteral("-255")); // every channel
+    } else if (word == QLatin1String("table")) {
+        object("BSBTableDisplay", QString(), 350, 150);
+        element("tableNumber", QStringLiteral("0"));
+    } else {
+        return QString();
+    }
+    writer.writeEndElement();
+
+    QDomDocument description;
+    description.setContent(text);
+    int version = 0;
+    VornWidget *widget = createXmlWidget(description.documentElement(), false, false, &version);
+    if (!widget)
+        return QString();
+    const QString uuid = widget->getUuid();
+    widgetChanged(nullptr);
+    if (unnamed && m_openProperties)
+        widget->openProperties(); // modal; a caller that names the channel gets no dialog
+    markHistory();
+    return uuid;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -56,6 +56,9 @@ struct RegisteredController
 class WidgetLayout : public QWidget
 {
     Q_OBJECT
+    // Set by the document from the user's settings; false until then, so that a panel
+    // driven without a document never stops on a dialog.
+    Q_PROPERTY(bool openProperties READ opensProperties WRITE setOpenProperties)
 public:
     explicit WidgetLayout(QWidget *parent = nullptr);
     /// Stops the refresh tick and deletes the widgets; never runs the event loop.
@@ -140,20 +143,9 @@ public:
     QStringList getUuids();
     QStringList listProperties(QString id);
     bool destroyWidget(QString id);
-    QString createNewLabel(int x, int y, QString channel);
-    QString createNewDisplay(int x, int y, QString channel);
-    QString createNewScrollNumber(int x, int y, QString channel);
-    QString createNewLineEdit(int x, int y, QString channel);
-    QString createNewSpinBox(int x, int y, QString channel);
-    QString createNewSlider(int x, int y, QString channel);
-    QString createNewButton(int x, int y, QString channel);
-    QString createNewKnob(int x, int y, QString channel);
-    QString createNewCheckBox(int x, int y, QString channel);
-    QString createNewMenu(int x, int y, QString channel);
-    QString createNewMeter(int x, int y, QString channel);
-    QString createNewConsole(int x, int y, QString channel);
-    QString createNewGraph(int x, int y, QString channel);
-    QString createNewScope(int x, int y, QString channel);
+    /// Whether a widget created without a channel name opens its properties dialog at once.
+    bool opensProperties() const { return m_openProperties; }
+    void setOpenProperties(bool open) { m_openProperties = open; }
 
     // Graphs (Csound's graph callbacks: GUI thread at compile, performance thread after).
     virtual void appendCurve(windat_ *windat);
@@ -217,6 +209,26 @@ public:
     QReadWriteLock mouseLock;
 
 public slots:
+    // New widgets of one kind each, from the kind's default description: at (x, y), or at the
+    // current position for a negative coordinate, on channel (a default name made of the
+    // kind's word and the number of widgets when empty). They return the new widget's uuid.
+    // GUI thread.
+    QString createNewLabel(int x = -1, int y = -1, QString channel = QString());
+    QString createNewDisplay(int x = -1, int y = -1, QString channel = QString());
+    QString createNewScrollNumber(int x = -1, int y = -1, QString channel = QString());
+    QString createNewLineEdit(int x = -1, int y = -1, QString channel = QString());
+    QString createNewSpinBox(int x = -1, int y = -1, QString channel = QString());
+    QString createNewSlider(int x = -1, int y = -1, QString channel = QString());
+    QString createNewButton(int x = -1, int y = -1, QString channel = QString());
+    QString createNewKnob(int x = -1, int y = -1, QString channel = QString());
+    QString createNewCheckBox(int x = -1, int y = -1, QString channel = QString());
+    QString createNewMenu(int x = -1, int y = -1, QString channel = QString());
+    QString createNewMeter(int x = -1, int y = -1, QString channel = QString());
+    QString createNewConsole(int x = -1, int y = -1, QString channel = QString());
+    QString createNewGraph(int x = -1, int y = -1, QString channel = QString());
+    QString createNewScope(int x = -1, int y = -1, QString channel = QString());
+    QString createNewTableDisplay(int x = -1, int y = -1, QString channel = QString());
+
     /// Any thread (widgets, Csound's outvalue, scripts): sets a channel from outside and
     /// keeps the value for the engine's next cycle. "channel/property" sets a property.
     void newValue(std::pair<QString, double> channelValue);
@@ -276,6 +288,10 @@ private:
     void createActions();
     // Creates the widget of an XML kind with its kind's connections, or null.
     VornWidget *createWidgetOfKind(const QString &type);
+    // newXmlWidget's work: the registered widget, or null (version -1 or -2).
+    VornWidget *createXmlWidget(const QDomNode &node, bool offset, bool newUuid, int *version);
+    // The creation steps shared by the createNew family; kind names the default description.
+    QString createNewWidget(const char *kind, int x, int y, QString channel);
     // Gives a new widget's extra registrations (lists, engine signals) once it is registered.
     void announceWidget(VornWidget *widget);
     // Out of sight, cut from the panel's slots, deleted by the event loop.
@@ -332,6 +348,7 @@ private:
     bool m_loading = false;
 
     QString m_presetsText;
+    bool m_openProperties = false;
     QRubberBand *m_rubberBand = nullptr;
 
     QList<QAction *> m_editActions;   // the widget menu's edit part (null: separator)

@@ -1,15 +1,13 @@
 #include "vorncheckbox.h"
 
+#include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
-
-#include "panel/clampedint.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QXmlStreamWriter>
@@ -126,50 +124,28 @@ QString VornCheckBox::getWidgetXmlText()
     m_xmlText.clear();
     QXmlStreamWriter writer(&m_xmlText);
     createXmlWriter(writer);
-    writer.writeTextElement(QStringLiteral("selected"), currentValue.load() != 0
-                                                            ? QStringLiteral("true")
-                                                            : QStringLiteral("false"));
+    writer.writeTextElement(QStringLiteral("selected"),
+                            controltexts::boolText(currentValue.load() != 0));
     writer.writeTextElement(QStringLiteral("label"), property("TNLT_label").toString());
     writer.writeTextElement(QStringLiteral("pressedValue"),
                             QString::number(property("TNLT_pressedValue").toDouble(), 'g', 6));
-    writer.writeStartElement(QStringLiteral("randomizable"));
-    writer.writeAttribute(QStringLiteral("group"),
-                          QString::number(clampedInt(property("TNLT_randomizableGroup"))));
-    writer.writeCharacters(property("TNLT_randomizable").toBool() ? QStringLiteral("true")
-                                                                  : QStringLiteral("false"));
-    writer.writeEndElement();
+    controltexts::writeRandomizable(writer, this);
     writer.writeEndElement();
     return m_xmlText;
 }
 
 QString VornCheckBox::getWidgetLine()
 {
-    const QRect place = geometry();
-    return QStringLiteral("ioCheckbox {%1, %2} {%3, %4} ")
-               .arg(place.x())
-               .arg(place.y())
-               .arg(place.width())
-               .arg(place.height())
+    return controltexts::legacyHead("ioCheckbox", geometry())
            + (m_checkBox->isChecked() ? QStringLiteral("on ") : QStringLiteral("off "))
            + getChannelName();
 }
 
 QString VornCheckBox::getCabbageLine()
 {
-    const QRect place = geometry();
-    QString line =
-        QStringLiteral("checkbox channel(\"") + getChannelName() + QStringLiteral("\"),  ");
-    line += QStringLiteral("bounds(%1,%2,%3,%4), ")
-                .arg(place.x())
-                .arg(place.y())
-                .arg(place.width())
-                .arg(place.height());
-    line += QStringLiteral("value(%1)").arg(m_checkBox->isChecked() ? 1 : 0);
-    const int cc = clampedInt(property("TNLT_midicc"));
-    const int channel = clampedInt(property("TNLT_midichan"));
-    if (cc >= 0 && channel >= 1)
-        line += QStringLiteral(", midiCtrl(\"%1,%2\")").arg(channel).arg(cc);
-    return line;
+    return controltexts::cabbageHead("checkbox ", getChannelName(), geometry())
+           + QStringLiteral("value(%1)").arg(m_checkBox->isChecked() ? 1 : 0)
+           + controltexts::cabbageMidi(this);
 }
 
 QString VornCheckBox::getQml()
@@ -185,8 +161,7 @@ QString VornCheckBox::getQml()
     qml +=
         QStringLiteral("\t\tonCheckedChanged: csound.setControlChannel(\"%1\", checked ? %2 : 0)\n")
             .arg(jsStringBody(getChannelName(), QLatin1Char('"')),
-                 QString::number(property("TNLT_pressedValue").toDouble(), 'g',
-                                 QLocale::FloatingPointShortest));
+                 controltexts::shortest(property("TNLT_pressedValue").toDouble()));
     qml += QStringLiteral("\t}");
     return qml;
 }

@@ -1,5 +1,6 @@
 #include "vorncombobox.h"
 
+#include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 
 #include "panel/clampedint.h"
@@ -129,45 +130,24 @@ QString VornComboBox::getWidgetXmlText()
     writer.writeEndElement();
     writer.writeTextElement(QStringLiteral("selectedIndex"),
                             QString::number(m_comboBox->currentIndex()));
-    writer.writeStartElement(QStringLiteral("randomizable"));
-    writer.writeAttribute(QStringLiteral("group"),
-                          QString::number(clampedInt(property("TNLT_randomizableGroup"))));
-    writer.writeCharacters(property("TNLT_randomizable").toBool() ? QStringLiteral("true")
-                                                                  : QStringLiteral("false"));
-    writer.writeEndElement();
+    controltexts::writeRandomizable(writer, this);
     writer.writeEndElement();
     return m_xmlText;
 }
 
 QString VornComboBox::getWidgetLine()
 {
-    const QRect place = geometry();
-    return QStringLiteral("ioMenu {%1, %2} {%3, %4} ")
-               .arg(place.x())
-               .arg(place.y())
-               .arg(place.width())
-               .arg(place.height())
+    return controltexts::legacyHead("ioMenu", geometry())
            + QString::number(m_comboBox->currentIndex()) + QStringLiteral(" 303 \"") + itemList()
            + QStringLiteral("\" ") + getChannelName();
 }
 
 QString VornComboBox::getCabbageLine()
 {
-    const QRect place = geometry();
-    QString line =
-        QStringLiteral("combobox channel(\"") + getChannelName() + QStringLiteral("\"),  ");
-    line += QStringLiteral("bounds(%1,%2,%3,%4), ")
-                .arg(place.x())
-                .arg(place.y())
-                .arg(place.width())
-                .arg(place.height());
-    line += QStringLiteral("value(%1), ").arg(QString::number(m_value.load(), 'g', 6));
-    line += QStringLiteral("items(\"") + itemList() + QStringLiteral("\")");
-    const int cc = clampedInt(property("TNLT_midicc"));
-    const int channel = clampedInt(property("TNLT_midichan"));
-    if (cc >= 0 && channel >= 1)
-        line += QStringLiteral(", midiCtrl(\"%1,%2\")").arg(channel).arg(cc);
-    return line;
+    return controltexts::cabbageHead("combobox ", getChannelName(), geometry())
+           + QStringLiteral("value(%1), ").arg(QString::number(m_value.load(), 'g', 6))
+           + QStringLiteral("items(\"") + itemList() + QStringLiteral("\")")
+           + controltexts::cabbageMidi(this);
 }
 
 QString VornComboBox::getQml()

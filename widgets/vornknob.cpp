@@ -1,5 +1,6 @@
 #include "vornknob.h"
 
+#include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 #include "widgets/qvdial.h"
 #include "widgets/selectcolorbutton.h"
@@ -15,7 +16,6 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -36,17 +36,10 @@ QColor colorOf(const QVariant &value)
     return QColor::fromString(value.toString());
 }
 
-QString shortest(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
+
+using controltexts::boolText;
+using controltexts::shortest;
 
 VornKnob::VornKnob(QWidget *parent)
     : VornWidget(parent)
@@ -251,21 +244,7 @@ QString VornKnob::getWidgetXmlText()
     m_xmlText.clear();
     QXmlStreamWriter writer(&m_xmlText);
     createXmlWriter(writer);
-    writer.writeTextElement(QStringLiteral("minimum"), QString::number(minimum(), 'f', 8));
-    writer.writeTextElement(QStringLiteral("maximum"), QString::number(maximum(), 'f', 8));
-    writer.writeTextElement(QStringLiteral("value"), QString::number(m_value.load(), 'f', 8));
-    writer.writeTextElement(QStringLiteral("mode"), property("TNLT_mode").toString());
-    writer.writeStartElement(QStringLiteral("mouseControl"));
-    writer.writeAttribute(QStringLiteral("act"), property("TNLT_mouseControlAct").toString());
-    writer.writeCharacters(property("TNLT_mouseControl").toString());
-    writer.writeEndElement();
-    writer.writeTextElement(QStringLiteral("resolution"),
-                            QString::number(property("TNLT_resolution").toDouble(), 'f', 8));
-    writer.writeStartElement(QStringLiteral("randomizable"));
-    writer.writeAttribute(QStringLiteral("group"),
-                          QString::number(clampedInt(property("TNLT_randomizableGroup"))));
-    writer.writeCharacters(boolText(property("TNLT_randomizable").toBool()));
-    writer.writeEndElement();
+    controltexts::writeRangeElements(writer, this, m_value.load());
     const QColor color = colorOf(property("TNLT_color"));
     writer.writeStartElement(QStringLiteral("color"));
     writer.writeTextElement(QStringLiteral("r"), QString::number(color.red()));
@@ -288,43 +267,24 @@ QString VornKnob::getWidgetXmlText()
 
 QString VornKnob::getWidgetLine()
 {
-    const QRect place = geometry();
-    return QStringLiteral("ioKnob {%1, %2} {%3, %4} ")
-               .arg(place.x())
-               .arg(place.y())
-               .arg(place.width())
-               .arg(place.height())
-           + QString::number(minimum(), 'f', 6) + QLatin1Char(' ')
-           + QString::number(maximum(), 'f', 6) + QLatin1Char(' ')
+    return controltexts::legacyHead("ioKnob", geometry()) + QString::number(minimum(), 'f', 6)
+           + QLatin1Char(' ') + QString::number(maximum(), 'f', 6) + QLatin1Char(' ')
            + QString::number(property("TNLT_resolution").toDouble(), 'f', 6) + QLatin1Char(' ')
            + QString::number(m_value.load(), 'f', 6) + QLatin1Char(' ') + getChannelName();
 }
 
 QString VornKnob::getCsladspaLine()
 {
-    const QString channel = getChannelName();
-    return QStringLiteral("ControlPort=") + channel + QLatin1Char('|') + channel
-           + QStringLiteral("\nRange=") + QString::number(minimum(), 'f', 8) + QLatin1Char('|')
-           + QString::number(maximum(), 'f', 8);
+    return controltexts::csladspaPort(getChannelName(), minimum(), maximum());
 }
 
+// Without a controller the line ends in ", "; the MIDI part, when there is one, follows it.
 QString VornKnob::getCabbageLine()
 {
-    const QRect place = geometry();
-    QString line =
-        QStringLiteral("rslider channel(\"") + getChannelName() + QStringLiteral("\"),  ");
-    line += QStringLiteral("bounds(%1,%2,%3,%4), ")
-                .arg(place.x())
-                .arg(place.y())
-                .arg(place.width())
-                .arg(place.height());
-    line += QStringLiteral("range(%1,%2,%3), ")
-                .arg(shortest(minimum()), shortest(maximum()), shortest(m_value.load()));
-    const int cc = clampedInt(property("TNLT_midicc"));
-    const int channel = clampedInt(property("TNLT_midichan"));
-    if (cc >= 0 && channel >= 1)
-        line += QStringLiteral(", midiCtrl(\"%1,%2\")").arg(channel).arg(cc);
-    return line;
+    return controltexts::cabbageHead("rslider ", getChannelName(), geometry())
+           + QStringLiteral("range(%1,%2,%3), ")
+                 .arg(shortest(minimum()), shortest(maximum()), shortest(m_value.load()))
+           + controltexts::cabbageMidi(this);
 }
 
 QString VornKnob::getQml()

@@ -1,5 +1,6 @@
 #include "vornslider.h"
 
+#include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 
 #include "panel/clampedint.h"
@@ -10,21 +11,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 
-namespace {
-
-QString shortest(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-} // namespace
+using controltexts::shortest;
 
 VornSlider::VornSlider(QWidget *parent)
     : VornWidget(parent)
@@ -41,6 +34,7 @@ VornSlider::VornSlider(QWidget *parent)
     setProperty("TNLT_value", 0.0);
     setProperty("TNLT_mode", QStringLiteral("lin"));
     setProperty("TNLT_mouseControl", QStringLiteral("continuous"));
+    setProperty("TNLT_mouseControlAct", QStringLiteral("jump"));
     setProperty("TNLT_resolution", -1.0);
     setProperty("TNLT_randomizable", false);
     setProperty("TNLT_randomizableGroup", 0);
@@ -151,36 +145,14 @@ QString VornSlider::getWidgetXmlText()
     m_xmlText.clear();
     QXmlStreamWriter writer(&m_xmlText);
     createXmlWriter(writer);
-    writer.writeTextElement(QStringLiteral("minimum"),
-                            QString::number(property("TNLT_minimum").toDouble(), 'f', 8));
-    writer.writeTextElement(QStringLiteral("maximum"),
-                            QString::number(property("TNLT_maximum").toDouble(), 'f', 8));
-    writer.writeTextElement(QStringLiteral("value"), QString::number(m_value.load(), 'f', 8));
-    writer.writeTextElement(QStringLiteral("mode"), property("TNLT_mode").toString());
-    writer.writeStartElement(QStringLiteral("mouseControl"));
-    writer.writeAttribute(QStringLiteral("act"), property("TNLT_mouseControlAct").toString());
-    writer.writeCharacters(property("TNLT_mouseControl").toString());
-    writer.writeEndElement();
-    writer.writeTextElement(QStringLiteral("resolution"),
-                            QString::number(property("TNLT_resolution").toDouble(), 'f', 8));
-    writer.writeStartElement(QStringLiteral("randomizable"));
-    writer.writeAttribute(QStringLiteral("group"),
-                          QString::number(clampedInt(property("TNLT_randomizableGroup"))));
-    writer.writeCharacters(property("TNLT_randomizable").toBool() ? QStringLiteral("true")
-                                                                  : QStringLiteral("false"));
-    writer.writeEndElement();
+    controltexts::writeRangeElements(writer, this, m_value.load());
     writer.writeEndElement();
     return m_xmlText;
 }
 
 QString VornSlider::getWidgetLine()
 {
-    const QRect place = geometry();
-    return QStringLiteral("ioSlider {%1, %2} {%3, %4} ")
-               .arg(place.x())
-               .arg(place.y())
-               .arg(place.width())
-               .arg(place.height())
+    return controltexts::legacyHead("ioSlider", geometry())
            + QString::number(property("TNLT_minimum").toDouble(), 'f', 6) + QLatin1Char(' ')
            + QString::number(property("TNLT_maximum").toDouble(), 'f', 6) + QLatin1Char(' ')
            + QString::number(m_value.load(), 'f', 6) + QLatin1Char(' ') + getChannelName();
@@ -188,23 +160,12 @@ QString VornSlider::getWidgetLine()
 
 QString VornSlider::getCabbageLine()
 {
-    const QRect place = geometry();
-    QString line = m_slider->width() > m_slider->height() ? QStringLiteral("hslider ")
-                                                          : QStringLiteral("vslider ");
-    line += QStringLiteral("channel(\"") + getChannelName() + QStringLiteral("\"),  ");
-    line += QStringLiteral("bounds(%1,%2,%3,%4), ")
-                .arg(place.x())
-                .arg(place.y())
-                .arg(place.width())
-                .arg(place.height());
-    line += QStringLiteral("range(%1,%2,%3) ")
-                .arg(shortest(property("TNLT_minimum").toDouble()),
-                     shortest(property("TNLT_maximum").toDouble()), shortest(m_value.load()));
-    const int cc = clampedInt(property("TNLT_midicc"));
-    const int channel = clampedInt(property("TNLT_midichan"));
-    if (cc >= 0 && channel >= 1)
-        line += QStringLiteral(", midiCtrl(\"%1,%2\")").arg(channel).arg(cc);
-    return line;
+    const char *keyword = m_slider->width() > m_slider->height() ? "hslider " : "vslider ";
+    return controltexts::cabbageHead(keyword, getChannelName(), geometry())
+           + QStringLiteral("range(%1,%2,%3) ")
+                 .arg(shortest(property("TNLT_minimum").toDouble()),
+                      shortest(property("TNLT_maximum").toDouble()), shortest(m_value.load()))
+           + controltexts::cabbageMidi(this);
 }
 
 QString VornSlider::getQml()
@@ -229,11 +190,8 @@ QString VornSlider::getQml()
 
 QString VornSlider::getCsladspaLine()
 {
-    const QString channel = getChannelName();
-    return QStringLiteral("ControlPort=") + channel + QLatin1Char('|') + channel
-           + QStringLiteral("\nRange=")
-           + QString::number(property("TNLT_minimum").toDouble(), 'f', 8) + QLatin1Char('|')
-           + QString::number(property("TNLT_maximum").toDouble(), 'f', 8);
+    return controltexts::csladspaPort(getChannelName(), property("TNLT_minimum").toDouble(),
+                                      property("TNLT_maximum").toDouble());
 }
 
 void VornSlider::createPropertiesDialog()

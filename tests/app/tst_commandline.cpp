@@ -1,7 +1,9 @@
 #include "app/commandline.h"
+#include "app/singleinstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,9 @@ void tst_CommandLine::helpFromProgram()
 {
     QFETCH(QStringList, arguments);
     QTemporaryDir home;
+    // A running instance that must not be reached.
+    QLocalServer running;
+    QVERIFY(SingleInstance::listen(&running, SingleInstance::serverName("tst_commandline_help")));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -88,6 +93,7 @@ void tst_CommandLine::helpFromProgram()
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), commandLineHelpText());
     // No window was built: the program wrote no settings.
     QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(!running.waitForNewConnection(0));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

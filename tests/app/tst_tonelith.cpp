@@ -135,6 +135,7 @@ private slots:
     void rememberedDocuments();
     void handOverToRunningWindow();
     void privateTempDirectory();
+    void fullScreenViews();
 };
 
 Tonelith *tst_Tonelith::makeWindow(const QStringList &files)
@@ -455,7 +456,9 @@ void tst_Tonelith::themeIcons()
             QVERIFY2(QFile::exists(path), qPrintable(path));
             QVERIFY2(!QIcon(path).pixmap(16, 16).isNull(), qPrintable(path));
         }
-        QVERIFY(!action->icon().isNull());
+        // Drawn from the light set, whatever the store says: the settings are read later.
+        const QImage shown = action->icon().pixmap(16, 16).toImage();
+        QCOMPARE(shown, QIcon(QStringLiteral(":/themes/breeze/") + file).pixmap(16, 16).toImage());
     }
     QCOMPARE(count, 30);
     QCOMPARE(m_window->stopAllAct->property("iconFile"),
@@ -749,6 +752,7 @@ void tst_Tonelith::join()
                                     "<CsScore>\ni 1 0 1\ne\n</CsScore>\n</CsoundSynthesizer>\n";
         const QByteArray bytes = readFile(dir + "/" + written);
         QVERIFY2(bytes.startsWith(skeleton), bytes.constData());
+        QCOMPARE(current()->getView()->getFullText(), QString::fromUtf8(skeleton));
         QCOMPARE(current()->getFileName(), dir + "/" + written);
         QVERIFY(!current()->isModified());
     }
@@ -785,9 +789,26 @@ void tst_Tonelith::saveErrorMissingDirectory()
 
 void tst_Tonelith::saveErrorReadOnlyDirectory()
 {
-    if (::geteuid() == 0)
-        QSKIP("the superuser writes into read-only directories");
     makeWindow();
+    if (::geteuid() == 0) {
+        // The superuser writes into any directory whose mode forbids it; /proc takes no file
+        // from anyone. Save As into it keeps the document modified under its old name.
+        const QString path = m_dir.filePath("stays.csd");
+        QVERIFY(writeFile(path, beepText));
+        QVERIFY(m_window->loadFile(path, false) >= 0);
+        current()->setModified(true);
+        const QString target = QStringLiteral("/proc/tonelith-locked.csd");
+        m_answers = {target};
+        QVERIFY(!m_window->saveAs());
+        QCOMPARE(m_prompts.last().title, QStringLiteral("Application"));
+        QVERIFY(m_prompts.last().text.startsWith(
+            QStringLiteral("Cannot write file %1:\n").arg(target)));
+        QVERIFY(current()->isModified());
+        QCOMPARE(current()->getFileName(), path);
+        QVERIFY(!m_window->recentFiles.contains(target));
+        QVERIFY(!QFile::exists(target));
+        return;
+    }
     QTemporaryDir locked;
     const QString path = locked.filePath("locked.csd");
     QVERIFY(writeFile(path, beepText));
@@ -1261,6 +1282,30 @@ void tst_Tonelith::privateTempDirectory()
     QVERIFY(!PrivateTemp::writeFile(dir + QStringLiteral("/missing/x.txt"), "abc", &error));
     QVERIFY(!error.isEmpty());
     QFile::remove(path);
+}
+
+// The editor alone over the screen, then the layout as it was; a dock alone, then docked again.
+void tst_Tonelith::fullScreenViews()
+{
+    makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->viewEditorFullScreenAct->setChecked(true);
+    QVERIFY(m_window->isFullScreen());
+    QVERIFY(m_window->helpPanel->isHidden());
+    QVERIFY(m_window->m_console->isHidden());
+    QVERIFY(m_window->controlToolBar->isHidden());
+    m_window->viewEditorFullScreenAct->setChecked(false);
+    QVERIFY(!m_window->isFullScreen());
+    QVERIFY(!m_window->helpPanel->isHidden());
+    QVERIFY(!m_window->m_console->isHidden());
+    QVERIFY(!m_window->controlToolBar->isHidden());
+    m_window->viewHelpFullScreenAct->setChecked(true);
+    QVERIFY(m_window->helpPanel->isFloating());
+    QVERIFY(m_window->helpPanel->isFullScreen());
+    m_window->viewHelpFullScreenAct->setChecked(false);
+    QVERIFY(!m_window->helpPanel->isFloating());
+    QCOMPARE(m_window->dockWidgetArea(m_window->helpPanel), Qt::RightDockWidgetArea);
 }
 
 QTEST_MAIN(tst_Tonelith)

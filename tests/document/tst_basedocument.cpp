@@ -209,11 +209,17 @@ void tst_BaseDocument::initTestCase()
 void tst_BaseDocument::init()
 {
     m_prompts.clear();
+    // The rows over the manual's examples share one document: each load replaces all that the
+    // text layer holds, and a document per row would make the test several times slower.
+    if (m_doc && QTest::currentTestFunction() == QByteArray("manualExamples"))
+        return;
     m_doc = std::make_unique<TestDocument>(m_lists);
 }
 
 void tst_BaseDocument::cleanup()
 {
+    if (QTest::currentTestFunction() == QByteArray("manualExamples") && !QTest::currentTestFailed())
+        return; // kept for the next row (see init())
     m_doc.reset();
 }
 

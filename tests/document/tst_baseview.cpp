@@ -112,6 +112,10 @@ private slots:
     void splitViewAndBackKeepsEveryText();
     void textAfterTheSynthesizerMovesBeforeIt();
     void splitViewWritesEmptySections();
+    void splitViewEndTagsStartTheirLines_data();
+    void splitViewEndTagsStartTheirLines();
+    void splitViewScoreInTheSheet();
+    void base64EncoderPathReachesTheFileEditor();
     void sectionEditsAreReported_data();
     void sectionEditsAreReported();
     void scoreSheetEditIsReported();
@@ -133,11 +137,22 @@ private:
 
 void tst_BaseView::init()
 {
+    // The rows over the manual's examples share one view (each row starts from the single
+    // view and replaces its whole text): a view per row would make the test much slower.
+    if (m_view && QTest::currentTestFunction() == QByteArray("manualExamplesRoundTrip"))
+        return;
     m_view = std::make_unique<TestView>();
 }
 
 void tst_BaseView::cleanup()
 {
+    if (QTest::currentTestFunction() == QByteArray("manualExamplesRoundTrip")
+        && !QTest::currentTestFailed()) {
+        m_view->setFullText(QString(), false); // an empty text makes the switch back cheap
+        m_view->setViewMode(0);
+        m_view->setAppProperties(AppProperties());
+        return;
+    }
     m_view.reset();
 }
 
@@ -477,6 +492,84 @@ void tst_BaseView::splitViewWritesEmptySections()
                                "<CsScore>\n"));
     QVERIFY(!written.contains("<CsOptions>"));
     QVERIFY(written.endsWith("</CsScore>\n</CsoundSynthesizer>\n"));
+}
+
+void tst_BaseView::splitViewEndTagsStartTheirLines_data()
+{
+    // Csound finds no end tag that follows text on its line: the file would not run.
+    QTest::addColumn<QString>("sections"); // inside the synthesizer element, as loaded
+    QTest::addColumn<QString>("written");  // the same part of the split view's text
+    const QString orc = "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n";
+    // clang-format off
+    QTest::addRow("score ending in a line feed")
+        << orc + "<CsScore>\ni 1 0 1\ne\n</CsScore>\n"
+        << orc + "<CsScore>\ni 1 0 1 \ne \n</CsScore>\n";
+    QTest::addRow("score without its last line feed")
+        << orc + "<CsScore>\ni 1 0 1</CsScore>\n"
+        << orc + "<CsScore>\ni 1 0 1 \n</CsScore>\n";
+    QTest::addRow("score ending in blank lines")
+        << orc + "<CsScore>\ni 1 0 1\n\n\n</CsScore>\n"
+        << orc + "<CsScore>\ni 1 0 1 \n \n \n</CsScore>\n";
+    QTest::addRow("empty score") << orc + "<CsScore>\n</CsScore>\n"
+                                 << orc + "<CsScore>\n</CsScore>\n";
+    QTest::addRow("options without their last line feed")
+        << "<CsOptions>\n-n</CsOptions>\n" + orc + "<CsScore>\ne\n</CsScore>\n"
+        << "<CsOptions>\n-n\n</CsOptions>\n" + orc + "<CsScore>\ne \n</CsScore>\n";
+    QTest::addRow("orchestra without its last line feed")
+        << "<CsInstruments>\ninstr 1\nendin</CsInstruments>\n<CsScore>\ne\n</CsScore>\n"
+        << "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n<CsScore>\ne \n</CsScore>\n";
+    QTest::addRow("a blank last orchestra line is the user's")
+        << "<CsInstruments>\nendin\n  </CsInstruments>\n<CsScore>\n</CsScore>\n"
+        << "<CsInstruments>\nendin\n  \n</CsInstruments>\n<CsScore>\n</CsScore>\n";
+    // clang-format on
+}
+
+void tst_BaseView::splitViewEndTagsStartTheirLines()
+{
+    QFETCH(QString, sections);
+    QFETCH(QString, written);
+    m_view->setViewMode(allSections);
+    m_view->setFullText("<CsoundSynthesizer>\n" + sections + "</CsoundSynthesizer>\n", false);
+
+    const QString text = m_view->getFullText();
+    QCOMPARE(text, "<CsoundSynthesizer>\n" + written + "</CsoundSynthesizer>\n");
+    // Reading what was written gives the same text, in the split view and through the single
+    // view.
+    m_view->setFullText(text, false);
+    QCOMPARE(m_view->getFullText(), text);
+    m_view->setViewMode(0);
+    QCOMPARE(m_view->getFullText(), text);
+    m_view->setViewMode(allSections);
+    QCOMPARE(m_view->getFullText(), text);
+}
+
+void tst_BaseView::splitViewScoreInTheSheet()
+{
+    m_view->setFullText(QString(csd).replace("i 1 0 1\n", "i 1 0 1 440\n"), false);
+    m_view->setViewMode(allSections);
+    auto *sheet = m_view->scoreEditor->findChild<EventSheet *>();
+    QVERIFY(sheet);
+
+    // One cell per field, each with the blank that followed it.
+    QStringList cells;
+    for (int column = 0; column < sheet->columnCount(); ++column) {
+        if (const QTableWidgetItem *cell = sheet->item(0, column))
+            cells << cell->text() + "|" + cell->data(Qt::UserRole).toString();
+    }
+    QCOMPARE(cells, (QStringList{"i| ", "1| ", "0| ", "1| ", "440|"}));
+    // Written back with a blank after every field, the last one included.
+    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 440 \n</CsScore>\n"));
+
+    // A statement typed into the score's empty last line ends with its own line feed.
+    sheet->setItem(1, 0, new QTableWidgetItem("e"));
+    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 440 \ne \n</CsScore>\n"));
+}
+
+void tst_BaseView::base64EncoderPathReachesTheFileEditor()
+{
+    QCOMPARE(m_view->filebEditor->encoderPath(), QString("/usr/bin/csb64enc"));
+    m_view->setBase64EncoderPath("/opt/csound/bin/csb64enc");
+    QCOMPARE(m_view->filebEditor->encoderPath(), QString("/opt/csound/bin/csb64enc"));
 }
 
 void tst_BaseView::sectionEditsAreReported_data()

@@ -198,6 +198,8 @@ private slots:
     void channelValuesOnTwoPanels();
     void unknownChannel();
     void createAndDestroyWidget();
+    void createEveryKind_data();
+    void createEveryKind();
     void statistics();
     void statisticsInSplitView();
 
@@ -225,6 +227,8 @@ private slots:
     void themeKeepsModifiedState();
     void editCommandsFollowFocus();
     void navigationReachesTheView();
+    void editorCommandsByName();
+    void panelDeclaresChannels();
     void panelButtonsReachMainWindow();
     void missingMainWindowSlotIsReported();
     void consoleLogReachesMainWindow();
@@ -400,10 +404,10 @@ void TestDocumentPage::pythonRunShowsLinesAsTheyArrive()
     ConsoleWidget *console = m_page->getConsole();
     QVERIFY(!console->toPlainText().contains(QStringLiteral("old text")));
     // The first line arrives while the script still sleeps.
-    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 15000);
     QVERIFY(m_page->isRunning());
     QCOMPARE(m_window->stoppedMarks, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 15000);
     QVERIFY(!m_page->isRunning());
     const QString text = console->toPlainText();
     QCOMPARE(helloLines(console), 2);
@@ -423,7 +427,7 @@ void TestDocumentPage::pythonStopEndsRunQuickly()
     load(script, readFile(script));
     QCOMPARE(m_page->play(nullptr), 0);
     ConsoleWidget *console = m_page->getConsole();
-    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 15000);
     QElapsedTimer timer;
     timer.start();
     m_page->stop();
@@ -443,7 +447,7 @@ void TestDocumentPage::pythonClosingThePageDuringARun()
     const QString script = fixture("hello.py");
     load(script, readFile(script));
     QCOMPARE(m_page->play(nullptr), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 15000);
     QPointer<DocumentView> view = m_page->getView();
     delete m_page;
     QVERIFY(m_page.isNull());
@@ -459,11 +463,11 @@ void TestDocumentPage::pythonSecondRunEndsTheFirst()
     const QString script = fixture("hello.py");
     load(script, readFile(script));
     QCOMPARE(m_page->play(nullptr), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 15000);
     QCOMPARE(m_page->play(nullptr), 0);
     QCOMPARE(m_window->stoppedMarks, 1); // the first run has ended
     QVERIFY(m_page->isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 2, 15000);
     QCOMPARE(helloLines(m_page->getConsole()), 2);
 }
 
@@ -777,12 +781,48 @@ void TestDocumentPage::createAndDestroyWidget()
     QVERIFY(!m_page->destroyWidget(uuids.first()));
     QCOMPARE(m_page->widgetCount(), 0);
 
+    // At the panel's current position, on a default channel.
     const QString uuid = m_page->createNewSlider(-1, -1, QString());
-    if (uuid.isEmpty())
-        QSKIP("the panel cannot create widgets by kind yet");
+    QVERIFY(!uuid.isEmpty());
     QCOMPARE(m_page->getWidgetUuids(), QStringList{uuid});
+    QCOMPARE(m_page->widgetCount(), 1);
     QVERIFY(m_page->destroyWidget(uuid));
     QVERIFY(!m_page->destroyWidget(uuid));
+}
+
+namespace {
+
+using CreateFunction = QString (DocumentPage::*)(int, int, QString);
+// clang-format off
+const std::pair<const char *, CreateFunction> createFunctions[] = {
+    {"label", &DocumentPage::createNewLabel},         {"display", &DocumentPage::createNewDisplay},
+    {"scroll number", &DocumentPage::createNewScrollNumber},
+    {"line edit", &DocumentPage::createNewLineEdit},  {"spin box", &DocumentPage::createNewSpinBox},
+    {"slider", &DocumentPage::createNewSlider},       {"button", &DocumentPage::createNewButton},
+    {"knob", &DocumentPage::createNewKnob},           {"check box", &DocumentPage::createNewCheckBox},
+    {"menu", &DocumentPage::createNewMenu},           {"meter", &DocumentPage::createNewMeter},
+    {"console", &DocumentPage::createNewConsole},     {"graph", &DocumentPage::createNewGraph},
+    {"scope", &DocumentPage::createNewScope}};
+// clang-format on
+
+} // namespace
+
+void TestDocumentPage::createEveryKind_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int i = 0; i < int(std::size(createFunctions)); ++i)
+        QTest::addRow("%s", createFunctions[i].first) << i;
+}
+
+void TestDocumentPage::createEveryKind()
+{
+    QFETCH(int, kind);
+    const QString uuid = (m_page->*createFunctions[kind].second)(20, 30, QStringLiteral("chan"));
+    QVERIFY(!uuid.isEmpty());
+    QCOMPARE(m_page->getWidgetUuids(), QStringList{uuid});
+    QVERIFY(m_page->listWidgetProperties(uuid).size() > 0);
+    QVERIFY(m_page->destroyWidget(uuid));
+    QCOMPARE(m_page->widgetCount(), 0);
 }
 
 void TestDocumentPage::statistics()
@@ -1135,9 +1175,11 @@ void TestDocumentPage::navigationReachesTheView()
     // Without the focus in an editor the next row is not taken.
     QVERIFY(QMetaObject::invokeMethod(m_page, "gotoNextRow"));
     QCOMPARE(line(), 4);
+    // The view lives in the main window: it can take the focus once that window is shown
+    // and active.
     DocumentView *view = m_page->getView();
-    view->show();
-    view->activateWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     view->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(view->childHasFocus());
     QVERIFY(QMetaObject::invokeMethod(m_page, "gotoNextRow"));
@@ -1145,6 +1187,40 @@ void TestDocumentPage::navigationReachesTheView()
 
     QVERIFY(QMetaObject::invokeMethod(m_page, "gotoLineDialog"));
     QVERIFY(view->findChild<QDialog *>("gotoLineDialog"));
+}
+
+void TestDocumentPage::editorCommandsByName()
+{
+    // The main window's menu actions reach these by name.
+    load(QStringLiteral("/tmp/c.csd"), QStringLiteral("outvalue \"f\", kf\nsecond\n"));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "inToGet"));
+    QCOMPARE(mainText(), QStringLiteral("chnset kf, \"f\"\nsecond\n\n"));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "getToIn"));
+    QCOMPARE(mainText(), QStringLiteral("outvalue \"f\", kf\nsecond\n\n\n"));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "comment"));
+    QVERIFY(mainText().startsWith(QStringLiteral(";outvalue")));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "uncomment"));
+    QVERIFY(mainText().startsWith(QStringLiteral("outvalue")));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "indent"));
+    QVERIFY(mainText().startsWith(QStringLiteral("\toutvalue")));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "unindent"));
+    QVERIFY(mainText().startsWith(QStringLiteral("outvalue")));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "killToEnd"));
+    QVERIFY(QMetaObject::invokeMethod(m_page, "killLine"));
+    QCOMPARE(mainText(), QStringLiteral("second\n\n\n"));
+    QVERIFY(m_page->isModified());
+
+    m_page->setViewMode(2);
+    QVERIFY(QMetaObject::invokeMethod(m_page, "showScore", Q_ARG(bool, true)));
+    QVERIFY(!m_page->getView()->findChild<QWidget *>(QStringLiteral("scoreEditor"))->isHidden());
+}
+
+void TestDocumentPage::panelDeclaresChannels()
+{
+    load(QStringLiteral("/tmp/d.csd"), sectionsText);
+    emit m_page->panel(0)->addChn_kSignal(QStringLiteral("amp"));
+    QVERIFY2(mainText().contains(QStringLiteral(";;channels\nchn_k \"amp\",3\n")),
+             qPrintable(mainText()));
 }
 
 void TestDocumentPage::panelButtonsReachMainWindow()

@@ -6,9 +6,12 @@
 #include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
+#include "engine/userprompt.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPrinter>
@@ -201,6 +204,28 @@ private slots:
     void splitViewJumpsInTheOrchestra();
     void gotoNextLine();
     void gotoLineDialog();
+
+    // Line commands.
+    void lineCommands_data();
+    void lineCommands();
+    void lineCommandsAreOwnEdits();
+    void lineCommandsInSplitView();
+    void newLineIndentation_data();
+    void newLineIndentation();
+    void returnInParameterMode();
+    void clipboardInSplitView();
+
+    // Section editors and user-defined opcodes.
+    void sectionSlots();
+    void parsedUdosWaitForTheNextColouring();
+
+    // Channel opcodes.
+    void channelConversions_data();
+    void channelConversions();
+    void conversionReplacesTheText();
+    void insertChn_k_data();
+    void insertChn_k();
+    void insertChn_kWithoutAPlace();
 
 private:
     std::unique_ptr<TestView> m_view;
@@ -941,6 +966,346 @@ void tst_DocumentView::gotoLineDialog()
     m_view->gotoLineDialog();
     m_view->gotoLineDialog();
     QCOMPARE(m_view->findChildren<QDialog *>("gotoLineDialog").size(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Line commands
+
+void tst_DocumentView::lineCommands_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("selected");
+    const QString three = "a1 = 1\nb2 = 2\nc3 = 3\nd4 = 4\n";
+    // clang-format off
+    QTest::addRow("comment mid-line")        << int(CsdMode) << "  out a1\n" << 5 << 5 << "comment"
+                                             << ";  out a1\n" << ";  out";
+    QTest::addRow("comment twice")           << int(CsdMode) << ";  out a1\n" << 6 << 6 << "comment"
+                                             << "  out a1\n" << "  out";
+    QTest::addRow("comment three lines")     << int(CsdMode) << three << 0 << 21 << "comment"
+                                             << ";a1 = 1\n;b2 = 2\n;c3 = 3\nd4 = 4\n"
+                                             << ";a1 = 1\n;b2 = 2\n;c3 = 3\n";
+    QTest::addRow("comment backwards")       << int(CsdMode) << three << 21 << 0 << "comment"
+                                             << ";a1 = 1\n;b2 = 2\n;c3 = 3\nd4 = 4\n"
+                                             << ";a1 = 1\n;b2 = 2\n;c3 = 3\n";
+    QTest::addRow("comment python")          << int(PythonMode) << "x = 1\n" << 0 << 5 << "comment"
+                                             << "#x = 1\n" << "#x = 1";
+    QTest::addRow("comment xml unchanged")   << int(XmlMode) << "<a/>\n" << 0 << 4 << "comment"
+                                             << "<a/>\n" << "<a/>";
+    QTest::addRow("comment html unchanged")  << int(HtmlMode) << "<p>\n" << 1 << 1 << "uncomment"
+                                             << "<p>\n" << "";
+    QTest::addRow("uncomment after blanks")  << int(CsdMode) << "  ;x\n" << 0 << 4 << "uncomment"
+                                             << "  ;x\n" << "  ;x";
+    QTest::addRow("uncomment lines")         << int(CsdMode) << ";a\n;b\n c\n" << 0 << 8 << "uncomment"
+                                             << "a\nb\n c\n" << "a\nb\n c";
+    QTest::addRow("indent no selection")     << int(CsdMode) << "out a1\n" << 3 << 3 << "indent"
+                                             << "\tout a1\n" << "";
+    QTest::addRow("indent python lines")     << int(PythonMode) << three << 0 << 21 << "indent"
+                                             << "    a1 = 1\n    b2 = 2\n    c3 = 3\nd4 = 4\n"
+                                             << "    a1 = 1\n    b2 = 2\n    c3 = 3\n";
+    QTest::addRow("indent xml unchanged")    << int(XmlMode) << "<a/>\n" << 0 << 0 << "indent"
+                                             << "<a/>\n" << "";
+    QTest::addRow("unindent python tabs")    << int(PythonMode) << "\t\t    x = 1\n" << 8 << 8 << "unindent"
+                                             << "x = 1\n" << "x ";
+    QTest::addRow("unindent csd lines")      << int(CsdMode) << "\ta\n\t\tb\n" << 0 << 6 << "unindent"
+                                             << "a\n\tb\n" << "a\n\tb";
+    QTest::addRow("killLine")                << int(CsdMode) << "one\ntwo\nthree" << 5 << 5 << "killLine"
+                                             << "one\nthree" << "";
+    QTest::addRow("killLine on the last")    << int(CsdMode) << "one\ntwo" << 5 << 5 << "killLine"
+                                             << "one\ntwo" << "";
+    QTest::addRow("killToEnd")               << int(CsdMode) << "one two\nx" << 3 << 3 << "killToEnd"
+                                             << "one\nx" << "";
+    QTest::addRow("killToEnd at the end")    << int(CsdMode) << "one\nx" << 3 << 3 << "killToEnd"
+                                             << "one\nx" << "";
+    // clang-format on
+}
+
+void tst_DocumentView::lineCommands()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, command);
+    QFETCH(QString, expected);
+    QFETCH(QString, selected);
+    m_view->setFileType(editor_mode_t(fileType));
+    m_view->mainEditor->setPlainText(text);
+    m_view->resize(600, 400); // visual lines need a layout
+    select(*m_view, anchor, position);
+    QVERIFY(QMetaObject::invokeMethod(m_view.get(), command.toLatin1().constData()));
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected);
+    QCOMPARE(m_view->getSelectedText(0), selected);
+}
+
+void tst_DocumentView::lineCommandsAreOwnEdits()
+{
+    // The view's own edits report no contentsChanged, yet the document is modified, and the
+    // user's next keystroke counts again.
+    m_view->mainEditor->setPlainText(QStringLiteral("out a1\n"));
+    m_view->mainEditor->document()->setModified(false);
+    QSignalSpy changes(m_view.get(), &DocumentView::contentsChanged);
+    m_view->comment();
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(m_view->isModified());
+    QVERIFY(!m_view->internalChange);
+    m_view->mainEditor->textCursor().insertText(QStringLiteral("x"));
+    QCOMPARE(changes.count(), 1);
+
+    // A command that changes nothing leaves no flag behind.
+    m_view->setFileType(XmlMode);
+    m_view->indent();
+    QVERIFY(!m_view->internalChange);
+}
+
+void tst_DocumentView::lineCommandsInSplitView()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    const QString before = m_view->getFullText();
+    for (const char *command : {"comment", "uncomment", "indent", "unindent", "killLine",
+                                "killToEnd", "getToIn", "inToGet"}) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Not implemented for split view"));
+        QVERIFY(QMetaObject::invokeMethod(m_view.get(), command));
+    }
+    QCOMPARE(m_view->getFullText(), before);
+}
+
+void tst_DocumentView::newLineIndentation_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::addRow("csd tabs")          << int(CsdMode)    << "\t\tout a1"      << "\t\tout a1\n\t\t";
+    QTest::addRow("csd none")          << int(CsdMode)    << "out a1"          << "out a1\n";
+    QTest::addRow("python colon")      << int(PythonMode) << "    if x:"       << "    if x:\n    ";
+    QTest::addRow("python no colon")   << int(PythonMode) << "    x = 1"       << "    x = 1\n";
+    QTest::addRow("html nothing")      << int(HtmlMode)   << "  <p>"           << "  <p>\n";
+    // clang-format on
+}
+
+void tst_DocumentView::newLineIndentation()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    m_view->setFileType(editor_mode_t(fileType));
+    m_view->mainEditor->setPlainText(line);
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Return);
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected);
+    QVERIFY(m_view->mainEditor->textCursor().atEnd());
+}
+
+void tst_DocumentView::returnInParameterMode()
+{
+    m_view->mainEditor->setPlainText(QStringLiteral("a1 oscili 0.5, kfreq, ifn"));
+    QTextCursor cursor = m_view->mainEditor->textCursor();
+    cursor.setPosition(14); // after "0.5,"
+    m_view->mainEditor->setTextCursor(cursor);
+    m_view->mainEditor->parameterMode = true;
+    m_view->finishParameterMode();
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("a1 oscili 0.5,"));
+    QVERIFY(!m_view->mainEditor->parameterMode);
+    // Outside parameter mode only the hover box goes.
+    m_view->hoverWidget->show();
+    m_view->finishParameterMode();
+    QVERIFY(m_view->hoverWidget->isHidden());
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("a1 oscili 0.5,"));
+}
+
+void tst_DocumentView::clipboardInSplitView()
+{
+    // Without a focused section editor of the list (the orchestra editor does not count),
+    // the clipboard commands do nothing.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("kept"));
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    const QString before = m_view->getFullText();
+    m_view->orcEditor->selectAll();
+    m_view->cut();
+    m_view->copy();
+    m_view->paste();
+    QCOMPARE(m_view->getFullText(), before);
+    QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Section editors and user-defined opcodes
+
+void tst_DocumentView::sectionSlots()
+{
+    // Single view: nothing changes.
+    m_view->showScore(true);
+    QCOMPARE(shownEditors(*m_view), QStringList{"mainEditor"});
+    // Split view: the editor shows until the next change of the view mode.
+    m_view->setViewMode(2);
+    m_view->showScore(true);
+    m_view->showOptions(true);
+    m_view->showAppEdit(true);
+    QCOMPARE(shownEditors(*m_view),
+             (QStringList{"orcEditor", "scoreEditor", "optionsEditor", "appEditor"}));
+    m_view->showOrc(false);
+    QCOMPARE(shownEditors(*m_view), (QStringList{"scoreEditor", "optionsEditor", "appEditor"}));
+    m_view->setViewMode(6);
+    QCOMPARE(shownEditors(*m_view), (QStringList{"orcEditor", "scoreEditor"}));
+}
+
+void tst_DocumentView::parsedUdosWaitForTheNextColouring()
+{
+    m_view->getHighlighter()->setTheme(QStringLiteral("classic"));
+    m_view->mainEditor->setPlainText(QStringLiteral("<CsInstruments>\naOut Baz 1\n"));
+    const QTextBlock usage = m_view->mainEditor->document()->findBlockByNumber(1);
+    const auto formatOfBaz = [&usage] {
+        for (const QTextLayout::FormatRange &range : usage.layout()->formats()) {
+            if (5 >= range.start && 5 < range.start + range.length)
+                return range.format;
+        }
+        return QTextCharFormat();
+    };
+    const QTextCharFormat before = formatOfBaz();
+    m_view->setParsedUDOs({QStringLiteral("Baz")});
+    QCOMPARE(formatOfBaz(), before);
+    m_view->getHighlighter()->rehighlight();
+    QVERIFY(formatOfBaz() != before);
+}
+
+// ---------------------------------------------------------------------------------------
+// Channel opcodes
+
+void tst_DocumentView::channelConversions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toChnget");
+    QTest::addColumn<QString>("toInvalue");
+    // clang-format off
+    // Every rewrite ends each line with a line feed: the text grows by one at each pass.
+    QTest::addRow("outvalue swaps")      << "outvalue \"freq\", kfreq"
+                                         << "chnset kfreq, \"freq\"\n"
+                                         << "outvalue \"freq\", kfreq\n\n";
+    QTest::addRow("comment kept")        << "outvalue \"amp\", kamp ; level"
+                                         << "chnset kamp, \"amp\"  ; level\n"
+                                         << "outvalue \"amp\", kamp   ; level\n\n";
+    QTest::addRow("invalue renamed")     << "kf invalue \"freq\""
+                                         << "kf chnget \"freq\"\n"
+                                         << "kf invalue \"freq\"\n\n";
+    QTest::addRow("both names")          << "kx chnget \"a\" ; chnset"
+                                         << "kx chnget \"a\" ; chnset\n"
+                                         << "kx invalue \"a\" ; chnset\n\n";
+    QTest::addRow("inside a word")       << "kx chngetk \"a\""
+                                         << "kx chngetk \"a\"\n"
+                                         << "kx invaluek \"a\"\n\n";
+    QTest::addRow("name in a comment")   << "; outvalue comes later"
+                                         << "; chnset , comes later\n"
+                                         << "; outvalue comes later, \n\n";
+    QTest::addRow("final line feed")     << "a\n" << "a\n\n" << "a\n\n\n";
+    // clang-format on
+}
+
+void tst_DocumentView::channelConversions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, toChnget);
+    QFETCH(QString, toInvalue);
+    QCOMPARE(DocumentView::changeToChnget(text), toChnget);
+    QCOMPARE(DocumentView::changeToInvalue(toChnget), toInvalue);
+}
+
+void tst_DocumentView::conversionReplacesTheText()
+{
+    m_view->mainEditor->setPlainText(QStringLiteral("outvalue \"f\", kf"));
+    m_view->mainEditor->document()->setModified(false);
+    m_view->inToGet();
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("chnset kf, \"f\"\n"));
+    QVERIFY(m_view->mainEditor->document()->isModified());
+    QVERIFY(m_view->isModified());
+    QVERIFY(!m_view->mainEditor->document()->isUndoAvailable()); // a new text, not an edit
+    m_view->getToIn();
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("outvalue \"f\", kf\n\n"));
+}
+
+void tst_DocumentView::insertChn_k_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("boxes");
+    // clang-format off
+    QTest::addRow("under the marker, newest first")
+        << "sr = 44100\n;;channels\ninstr 1\nendin\n" << QStringList{"amp", "freq"}
+        << "sr = 44100\n;;channels\nchn_k \"freq\",3\nchn_k \"amp\",3\ninstr 1\nendin\n" << 0;
+    QTest::addRow("after 0dbfs")
+        << "sr = 44100\n0dbfs = 1\ninstr 1\nendin\n" << QStringList{"amp"}
+        << "sr = 44100\n0dbfs = 1\n\n;;channels\nchn_k \"amp\",3\ninstr 1\nendin\n" << 0;
+    QTest::addRow("before the instrument")
+        << "sr = 44100\n\ninstr 1\nendin\n" << QStringList{"amp"}
+        << "sr = 44100\n\n;;channels\nchn_k \"amp\",3\n\n\ninstr 1\nendin\n" << 0;
+    QTest::addRow("already declared")
+        << ";;channels\nchn_k \"amplitude\",3\n" << QStringList{"amp"}
+        << ";;channels\nchn_k \"amplitude\",3\n" << 1;
+    // clang-format on
+}
+
+void tst_DocumentView::insertChn_k()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, channels);
+    QFETCH(QString, expected);
+    QFETCH(int, boxes);
+    QList<PromptRequest> prompts;
+    const UserPrompt::Handler previous = UserPrompt::setHandler([&](const PromptRequest &r) {
+        prompts << r;
+        return QVariant(int(QMessageBox::Ok));
+    });
+    m_view->mainEditor->setPlainText(text);
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    const int end = m_view->mainEditor->textCursor().position();
+    for (const QString &channel : channels)
+        m_view->insertChn_k(channel);
+    UserPrompt::setHandler(previous);
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected);
+    QCOMPARE(prompts.size(), boxes);
+    if (boxes > 0) {
+        QCOMPARE(prompts.first().title, QStringLiteral("chn_kdeclaration"));
+        QCOMPARE(prompts.first().text, QStringLiteral("This channel is already declared."));
+    }
+    // The cursor stays at the end of the text, moved along by the insertions.
+    QCOMPARE(m_view->mainEditor->textCursor().position(), end + int(expected.size() - text.size()));
+}
+
+void tst_DocumentView::insertChn_kWithoutAPlace()
+{
+    QList<PromptRequest> prompts;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    const UserPrompt::Handler previous = UserPrompt::setHandler([&](const PromptRequest &r) {
+        prompts << r;
+        return QVariant(int(answer));
+    });
+    const QString text = QStringLiteral("; notes\nsome text\n");
+    m_view->mainEditor->setPlainText(text);
+    QTextCursor cursor = m_view->mainEditor->textCursor();
+    cursor.setPosition(12); // in "some text"
+    m_view->mainEditor->setTextCursor(cursor);
+    m_view->insertChn_k(QStringLiteral("amp"));
+    QCOMPARE(prompts.size(), 1);
+    QCOMPARE(prompts.first().title, QStringLiteral("Where to insert?"));
+    QCOMPARE(prompts.first().text,
+             QStringLiteral("Could find section ;;channels\nIs it OK to insert ;;channels and "
+                            "chn_k declaration before in the current position?"));
+    QCOMPARE(m_view->mainEditor->toPlainText(), text);
+    QCOMPARE(m_view->mainEditor->textCursor().position(), 12);
+
+    answer = QMessageBox::Yes;
+    m_view->insertChn_k(QStringLiteral("amp"));
+    UserPrompt::setHandler(previous);
+    QCOMPARE(m_view->mainEditor->toPlainText(),
+             QStringLiteral("; notes\n\n;;channels\nchn_k \"amp\",3\nsome text\n"));
 }
 
 QTEST_MAIN(tst_DocumentView)

@@ -82,6 +82,8 @@ private slots:
     void columnNamesFromScore();
     void appendColumn();
     void setCellAndGetData();
+    void writtenValueSlidesLeft_data();
+    void writtenValueSlidesLeft();
     void historyUndoRedo();
     void cutCopyPaste();
     void pasteIntoBlock();
@@ -484,17 +486,60 @@ void tst_EventSheet::setCellAndGetData()
 {
     m_sheet->setRowCount(2);
     m_sheet->setFromText("i 1", 0, 0, 0, 0, true);
-    m_sheet->setCell(1, 2, 3.5);
+    m_sheet->setCell(0, 2, 3.5); // next to a filled cell: stays where it was written
     m_sheet->setCell(5, 0, "out of the sheet"); // ignored, nothing created
     const QList<QList<QVariant>> data = m_sheet->getData();
     QCOMPARE(data.size(), 2);
     QCOMPARE(data.at(0).size(), 6);
     QCOMPARE(data.at(0).at(0), QVariant("i"));
     QCOMPARE(data.at(0).at(1), QVariant("1"));
-    QVERIFY(data.at(0).at(2).isNull());
+    QCOMPARE(data.at(0).at(2).toDouble(), 3.5);
+    QVERIFY(data.at(0).at(3).isNull());
     QVERIFY(data.at(1).at(0).isNull());
-    QCOMPARE(data.at(1).at(2).toDouble(), 3.5);
     QCOMPARE(m_sheet->rowCount(), 2);
+}
+
+void tst_EventSheet::writtenValueSlidesLeft_data()
+{
+    QTest::addColumn<QString>("row");    // the row's text before the edit
+    QTest::addColumn<int>("column");     // where the value is typed
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");   // the column it ends in
+    QTest::addColumn<QString>("written"); // the row's text afterwards
+    // clang-format off
+    QTest::addRow("a number behind empty cells moves to column 0")
+        << "" << 4 << "7" << 0 << "7 ";
+    // The empty line loaded holds one empty cell, written as its blank.
+    QTest::addRow("zero stays where it was typed") << "" << 4 << "0" << 4 << " 0 ";
+    QTest::addRow("zero written as a decimal stays too") << "" << 4 << "0.0" << 4 << " 0.0 ";
+    QTest::addRow("a text moves") << "" << 3 << "e" << 0 << "e ";
+    QTest::addRow("it stops next to a filled cell") << "i 1" << 5 << "440" << 2 << "i 1 440 ";
+    QTest::addRow("right of a filled cell it stays") << "i 1" << 2 << "440" << 2 << "i 1 440 ";
+    QTest::addRow("column 0 stays") << "" << 0 << "i" << 0 << "i ";
+    // The empty row of a score's last line holds one empty cell: the value takes its place.
+    QTest::addRow("an empty cell is replaced") << "\n" << 2 << "f" << 0 << "f ";
+    // clang-format on
+}
+
+void tst_EventSheet::writtenValueSlidesLeft()
+{
+    QFETCH(QString, row);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    QFETCH(QString, written);
+    // The edited row is the last line of the text loaded.
+    const int line = int(row.count('\n'));
+    m_sheet->setFromText(row, 0, 0, 0, 0, true);
+    QSignalSpy modified(m_sheet.get(), &EventSheet::modified);
+
+    m_sheet->setItem(line, column, new QTableWidgetItem(value)); // as the cell editor commits
+
+    QCOMPARE(text(*m_sheet, line, expected), value);
+    for (int c = expected + 1; c < m_sheet->columnCount(); ++c)
+        QCOMPARE(text(*m_sheet, line, c), QString("<absent>"));
+    QCOMPARE(m_sheet->getLine(line), written);
+    QCOMPARE(modified.count(), 1); // one change, however far the value moved
 }
 
 void tst_EventSheet::historyUndoRedo()

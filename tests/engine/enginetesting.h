@@ -1,17 +1,47 @@
 #pragma once
 
-// Small stand-ins shared by the engine's exchange tests: a panel widget that records what the
-// engine hands it, and a MIDI backend with one input and one output port.
+// Small stand-ins shared by the engine's tests: run options for a real-time run without a
+// sound card, a panel widget that records what the engine hands it, and a MIDI backend.
 
+#include "engine/csoundoptions.h"
 #include "engine/midibackend.h"
 #include "widgets/vornwidget.h"
 
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
+
+/// How long a check waits for the performance or the dispatcher. A waiting check ends as
+/// soon as it holds; the margin is for sanitizer builds on a busy machine.
+constexpr int exchangeTimeoutMs = 5000;
+
+/// A file of tests/fixtures.
+inline QString fixture(const QString &name)
+{
+    return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+/// Options that perform `file` in real time through Csound's null audio module, with small
+/// buffers so that control cycles follow the clock closely.
+inline CsoundOptions realTimeOptions(ConfigLists *lists, const QString &file)
+{
+    CsoundOptions options(lists);
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = true;
+    options.rtAudioModule = QStringLiteral("null");
+    options.bufferSize = 64;
+    options.bufferSizeActive = true;
+    options.HwBufferSize = 256;
+    options.HwBufferSizeActive = true;
+    return options;
+}
 
 /// A panel widget on one channel that records every value the panel gives it (any thread).
 class ProbeWidget : public VornWidget
@@ -63,8 +93,9 @@ private:
     QStringList m_texts;
 };
 
-/// One input and one output port; records what is sent and lets a test play the input
-/// thread through inject().
+/// Ports and messages without a MIDI system: port lists the test fills, the open port of
+/// each direction, every message sent (and whether two sends ever overlapped), and inject()
+/// to play RtMidi's input thread.
 class FakeMidiBackend : public MidiBackend
 {
 public:
@@ -74,34 +105,57 @@ public:
         m_callback = callback;
         m_userData = userData;
     }
-    unsigned int portCount(Direction) override { return 1; }
-    std::string portName(Direction, unsigned int port) override
+    unsigned int portCount(Direction direction) override
     {
-        return port == 0 ? std::string("Fake port") : std::string();
+        return static_cast<unsigned int>(ports[direction].size());
     }
-    bool openPort(Direction, unsigned int port, const std::string &) override { return port == 0; }
-    void closePort(Direction) override {}
+    std::string portName(Direction direction, unsigned int port) override
+    {
+        return port < ports[direction].size() ? ports[direction][port] : std::string();
+    }
+    bool openPort(Direction direction, unsigned int port, const std::string &name) override
+    {
+        if (openPorts[direction] != -1 || port >= ports[direction].size())
+            return false; // RtMidi refuses a second open and an unknown number
+        openPorts[direction] = static_cast<int>(port);
+        openNames[direction] = name;
+        return true;
+    }
+    void closePort(Direction direction) override { openPorts[direction] = -1; }
     void sendMessage(const unsigned char *bytes, std::size_t size) override
     {
-        std::lock_guard<std::mutex> lock(m_sentMutex);
-        m_sent.emplace_back(bytes, bytes + size);
+        if (m_sending.exchange(true))
+            overlaps.fetch_add(1);
+        std::this_thread::yield(); // widens the window for an overlap
+        {
+            std::lock_guard<std::mutex> lock(m_sentMutex); // keeps the record whole anyway
+            m_sent.emplace_back(bytes, bytes + size);
+        }
+        m_sending.store(false);
     }
 
-    /// Plays RtMidi's input thread: one incoming message.
+    /// Delivers one incoming message as RtMidi's input thread would.
     void inject(std::vector<unsigned char> message)
     {
         if (m_callback)
             m_callback(&message, m_userData);
     }
+    /// Every message sent so far, in order.
     std::vector<std::vector<unsigned char>> sent()
     {
         std::lock_guard<std::mutex> lock(m_sentMutex);
         return m_sent;
     }
 
+    std::vector<std::string> ports[2]; // per Direction
+    int openPorts[2] = {-1, -1};       // -1: closed
+    std::string openNames[2];
+    std::atomic<int> overlaps{0};
+
 private:
     MessageCallback m_callback = nullptr;
     void *m_userData = nullptr;
+    std::atomic<bool> m_sending{false};
     std::mutex m_sentMutex;
     std::vector<std::vector<unsigned char>> m_sent;
 };

@@ -26,11 +26,6 @@
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TONELITH_FIXTURES "/") + name;
-}
-
 // A text Csound holds in a string channel (read with a buffer of the channel's size).
 QByteArray stringChannel(CSOUND *csound, const char *name)
 {
@@ -104,6 +99,8 @@ private slots:
     void outputChannelsReachThePanelOncePerChange();
     void invalueAndOutvalue();
     void busyPendingValuesArriveLater();
+    void pendingTextsReachCsound_data();
+    void pendingTextsReachCsound();
     void stringsOfEverySize();
     void graphsReachThePanel();
 
@@ -143,17 +140,7 @@ void TestChannelExchange::cleanup()
 
 CsoundOptions TestChannelExchange::runOptions(const QString &file) const
 {
-    CsoundOptions options(m_lists.get());
-    options.fileName = file;
-    options.runFileName1 = file;
-    options.rt = true;
-    options.rtAudioModule = QStringLiteral("null");
-    // Small buffers, so that control cycles follow the clock closely.
-    options.bufferSize = 64;
-    options.bufferSizeActive = true;
-    options.HwBufferSize = 256;
-    options.HwBufferSizeActive = true;
-    return options;
+    return realTimeOptions(m_lists.get(), file);
 }
 
 void TestChannelExchange::playChannels()
@@ -221,8 +208,12 @@ void TestChannelExchange::outputChannelsReachThePanelOncePerChange()
     auto *probe = new ProbeWidget(channel, widgetValue, QString(), m_panel.get());
     m_panel->registerWidget(probe);
     playChannels();
-    // The staircase takes 120 cycles (under 0.2 s), then holds.
-    QTest::qWait(500);
+    // The staircase takes 120 cycles (under 0.2 s), then holds: a few more cycles later the
+    // widget has seen each step once.
+    CSOUND *csound = m_engine->getCsound();
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "ramp", nullptr), 3.0,
+                              exchangeTimeoutMs);
+    QTest::qWait(100);
     QCOMPARE(probe->numbers(), expected);
 }
 
@@ -238,9 +229,10 @@ void TestChannelExchange::invalueAndOutvalue()
     playChannels();
     CSOUND *csound = m_engine->getCsound();
     // outvalue "amp" reaches the widget.
-    QTRY_COMPARE_WITH_TIMEOUT(amp->getValue(), 0.25, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(amp->getValue(), 0.25, exchangeTimeoutMs);
     // invalue "_MouseRelY" reads the fourth mouse value.
-    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr), 0.5, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr), 0.5,
+                              exchangeTimeoutMs);
     // "_Mouse" with any other rest leaves the variable as it was; an unknown channel reads 0.
     QCOMPARE(csoundGetControlChannel(csound, "fooOut", nullptr), 42.0);
     QCOMPARE(csoundGetControlChannel(csound, "unknownOut", nullptr), 0.0);
@@ -250,7 +242,8 @@ void TestChannelExchange::busyPendingValuesArriveLater()
 {
     playChannels();
     CSOUND *csound = m_engine->getCsound();
-    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr) == 0.0, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr) == 0.0,
+                             exchangeTimeoutMs);
     {
         QMutexLocker locker(&m_panel->valuesMutex);
         m_panel->newValues.insert(QStringLiteral("in"), 3.0);
@@ -259,9 +252,35 @@ void TestChannelExchange::busyPendingValuesArriveLater()
         QCOMPARE(csoundGetControlChannel(csound, "inEcho", nullptr), 0.0);
         QVERIFY(m_engine->isRunning());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inEcho", nullptr), 3.0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inEcho", nullptr), 3.0,
+                              exchangeTimeoutMs);
     QMutexLocker locker(&m_panel->valuesMutex);
     QVERIFY(m_panel->newValues.isEmpty());
+}
+
+void TestChannelExchange::pendingTextsReachCsound_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("accented") << QStringLiteral("caf\u00e9 \u266b");
+    QTest::addRow("empty") << QString();
+    // Longer than the exchange's string buffer: sent once the dispatcher has grown it.
+    QTest::addRow("5000 characters") << QString(5000, QChar(0xE9));
+}
+
+void TestChannelExchange::pendingTextsReachCsound()
+{
+    QFETCH(QString, text);
+    playChannels();
+    CSOUND *csound = m_engine->getCsound();
+    char placeholder[] = "placeholder";
+    csoundSetStringChannel(csound, "textIn", placeholder);
+    {
+        QMutexLocker locker(&m_panel->stringValuesMutex);
+        m_panel->newStringValues.insert(QStringLiteral("textIn"), text);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "textIn"), text.toUtf8(), exchangeTimeoutMs);
+    QMutexLocker locker(&m_panel->stringValuesMutex);
+    QVERIFY(m_panel->newStringValues.isEmpty());
 }
 
 void TestChannelExchange::stringsOfEverySize()
@@ -282,46 +301,57 @@ void TestChannelExchange::stringsOfEverySize()
     // The file channel holds the widget's text from the start: right after play, and for
     // the instrument that reads it in the first cycle.
     QCOMPARE(stringChannel(csound, "_Browse1"), ascii.toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browseAtStart"), ascii.toUtf8(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browseAtStart"), ascii.toUtf8(),
+                              exchangeTimeoutMs);
 
     // invalue gets what fits its string, terminated, with no character cut in two.
     QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browse1Out"), ascii.toUtf8().left(255),
-                              1000);
+                              exchangeTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browse2Out"), accented.toUtf8().left(254),
-                              1000);
+                              exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "browse3Out"), ascii.toUtf8().left(255),
+                              exchangeTimeoutMs);
 
     // A 5000-byte output string reaches the widget whole once the buffer has grown.
     QString expected;
     for (int i = 0; i < 500; ++i)
         expected += QStringLiteral("0123456789");
-    QTRY_COMPARE_WITH_TIMEOUT(longText->getStringValue(), expected, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(longText->getStringValue(), expected, exchangeTimeoutMs);
     QCOMPARE(longText->texts(), QStringList{expected}); // one change, one setValue
 }
 
 void TestChannelExchange::graphsReachThePanel()
 {
-    // A panel of our own, which sees the graph callbacks.
-    m_engine->setWidgetLayout(nullptr);
-    GraphPanel panel;
-    m_engine->setWidgetLayout(&panel);
+    // A panel of our own, which sees the graph callbacks. It replaces the fixture's panel, so
+    // that cleanup() stops the engine before the panel goes, however this test leaves.
+    auto *panel = new GraphPanel;
+    m_engine->setWidgetLayout(panel);
+    m_panel.reset(panel);
     CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_graph.csd")));
     QCOMPARE(m_engine->play(&options), 0);
-    bool tableShown = false;
-    for (const GraphPanel::Call &call : panel.calls()) {
-        if (call.kind == QLatin1String("make") && call.caption.contains(QLatin1String("ftable 1")))
-            tableShown = true;
-    }
-    QVERIFY(tableShown);
-    QTest::qWait(100);
+    // The score's "f 1" row is made in the first control cycle, on the performance thread.
+    const auto tableShown = [panel] {
+        for (const GraphPanel::Call &call : panel->calls()) {
+            if (call.kind == QLatin1String("make")
+                && call.caption.contains(QLatin1String("ftable 1")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(tableShown(), exchangeTimeoutMs);
     // Stopped from here, so the clean-up runs on this thread: once the performance thread
     // has ended, the graph callbacks are removed before the instance is reset and destroyed,
     // so none of them comes from the clean-up.
-    panel.clear();
+    panel->clear();
     m_engine->stop();
     QVERIFY(m_engine->getCsound() == nullptr);
-    for (const GraphPanel::Call &call : panel.calls())
+    for (const GraphPanel::Call &call : panel->calls())
         QVERIFY2(!call.onGuiThread, qPrintable(call.kind));
-    m_engine->setWidgetLayout(nullptr);
+
+    // The next run installs them on its own instance again.
+    panel->clear();
+    QCOMPARE(m_engine->play(&options), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tableShown(), exchangeTimeoutMs);
 }
 
 QTEST_MAIN(TestChannelExchange)

@@ -52,6 +52,7 @@ private slots:
     void syntaxCheckOnly();
     void checkBeforeRunNeverStartsAThread();
     void failedCompileDestroysInstance();
+    void playAfterAnUnnoticedEndJoinsQuietly();
     void htmlRunFileCompilesNothing();
     void secondPlayWhilePlaying();
     void dispatcherLimitsMessagesPerPass();
@@ -235,22 +236,53 @@ void TestCsoundEngine::checkBeforeRunNeverStartsAThread()
 void TestCsoundEngine::failedCompileDestroysInstance()
 {
     bool instanceGoneAtErrorLines = false;
+    QString consoleAtErrorLines;
     int errorCount = 0;
     connect(m_engine.get(), &CsoundEngine::errorLines, this, [&] {
         ++errorCount;
         instanceGoneAtErrorLines = m_engine->getCsound() == nullptr;
+        consoleAtErrorLines = m_console->toPlainText();
     });
     CsoundOptions options = runOptions(fixture("syntax-error.csd"));
     QCOMPARE(m_engine->play(&options), -3);
     QCOMPARE(errorCount, 1);
     QVERIFY(instanceGoneAtErrorLines);
-    QVERIFY(m_console->toPlainText().contains(QLatin1String("syntax error")));
+    // The compile messages, the instance's last words included, were shown first.
+    QVERIFY(consoleAtErrorLines.contains(QLatin1String("syntax error")));
+    QVERIFY(consoleAtErrorLines.contains(QLatin1String("Parsing failed")));
     QVERIFY(!m_engine->isRunning());
     // A later good run still works.
     options = runOptions(fixture("ok.csd"));
     QCOMPARE(m_engine->play(&options), 0);
     waitForStop(m_stops);
     QCOMPARE(m_stops.count.load(), 1);
+}
+
+void TestCsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
+{
+    // With the dispatcher ended nothing notices the end of the score: the run stays "ended"
+    // until the next play, which joins and cleans it up without a stopSignal for it.
+    CsoundUserData *ud = m_engine->getUserData();
+    ud->runDispatcher = false;
+    {
+        std::lock_guard<std::mutex> lock(m_engine->m_wakeMutex);
+    }
+    m_engine->m_wake.notify_all();
+    m_engine->dispatcher.join();
+
+    CsoundOptions options = runOptions(fixture("ok.csd")); // a 0.1 s score
+    QCOMPARE(m_engine->play(&options), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 3000);
+    QVERIFY(ud->perfThread.load() != nullptr); // ended, not stopped
+    QVERIFY(m_engine->getCsound() != nullptr);
+
+    QCOMPARE(m_engine->play(&options), 0);
+    QVERIFY(m_engine->isRunning());
+    QVERIFY(m_engine->getCsound() != nullptr);
+    QCOMPARE(m_stops.count.load(), 0);
+    m_engine->stop();
+    QCOMPARE(m_stops.count.load(), 1);
+    QVERIFY(m_engine->getCsound() == nullptr);
 }
 
 void TestCsoundEngine::htmlRunFileCompilesNothing()

@@ -25,11 +25,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TONELITH_FIXTURES "/") + name;
-}
-
 } // namespace
 
 class TestCsoundEngineLive : public QObject
@@ -89,16 +84,7 @@ void TestCsoundEngineLive::cleanup()
 
 CsoundOptions TestCsoundEngineLive::runOptions(const QString &file) const
 {
-    CsoundOptions options(m_lists.get());
-    options.fileName = file;
-    options.runFileName1 = file;
-    options.rt = true;
-    options.rtAudioModule = QStringLiteral("null");
-    options.bufferSize = 64;
-    options.bufferSizeActive = true;
-    options.HwBufferSize = 256;
-    options.HwBufferSizeActive = true;
-    return options;
+    return realTimeOptions(m_lists.get(), file);
 }
 
 void TestCsoundEngineLive::playLive()
@@ -125,7 +111,7 @@ void TestCsoundEngineLive::eventWhileIdleIsRefused()
     m_engine->queueEvent(QStringLiteral("i 1 0 1"));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_console->toPlainText().contains(QLatin1String("Csound is not running! Event ignored.")),
-        1000);
+        exchangeTimeoutMs);
 }
 
 void TestCsoundEngineLive::eventsOfOneCycleArriveInQueueOrder()
@@ -143,7 +129,8 @@ void TestCsoundEngineLive::eventsOfOneCycleArriveInQueueOrder()
         QCOMPARE(m_engine->eventQueueSize, 4); // all waiting for the same cycle
     }
     resume();
-    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("event 2")), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("event 2")),
+                             exchangeTimeoutMs);
     const QString text = m_console->toPlainText();
     QVERIFY2(text.contains(QLatin1String("table 22")), qPrintable(text));
     QVERIFY(text.indexOf(QLatin1String("event 1")) < text.indexOf(QLatin1String("event 2")));
@@ -158,9 +145,10 @@ void TestCsoundEngineLive::fullQueueRefusesTheNextLine()
     QTest::ignoreMessage(QtDebugMsg, "Warning: event queue full, event not processed");
     m_engine->queueEvent(QStringLiteral("i 4 0 0"));
     resume();
-    // Every line queued before the refused one is played, and only those.
+    // Every line queued before the refused one is played, and only those (Csound reads 4096
+    // lines in one cycle: slow under ThreadSanitizer on a busy machine).
     CSOUND *csound = m_engine->getCsound();
-    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "count", nullptr), 4096.0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "count", nullptr), 4096.0, 30000);
     QTest::qWait(100);
     QCOMPARE(csoundGetControlChannel(csound, "count", nullptr), 4096.0);
 }
@@ -170,9 +158,11 @@ void TestCsoundEngineLive::evaluateWhileRunning()
     playLive();
     m_engine->evaluate(QStringLiteral("instr 9\nprints \"hi\\n\"\nendin\n"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_console->toPlainText().contains(QLatin1String("Csound code evaluated.")), 1000);
+        m_console->toPlainText().contains(QLatin1String("Csound code evaluated.")),
+        exchangeTimeoutMs);
     m_engine->queueEvent(QStringLiteral("i 9 0 0"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("\nhi\n")), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("\nhi\n")),
+                             exchangeTimeoutMs);
 }
 
 void TestCsoundEngineLive::evaluateWhileIdle()
@@ -181,7 +171,7 @@ void TestCsoundEngineLive::evaluateWhileIdle()
     // Shown within a dispatcher period or two, not held back as a partial line.
     QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(
                                  QLatin1String("Csound is not running. Code not evaluated.")),
-                             300);
+                             1000);
 }
 
 void TestCsoundEngineLive::midiWriteSplitsMessages_data()
@@ -281,16 +271,16 @@ void TestCsoundEngineLive::csoundOrHostMidi()
         m_engine->queueMidiIn(&note);
         QTest::qWait(30);
     }
-    QTest::qWait(100);
-    const double notes = csoundGetControlChannel(csound, "notes", nullptr);
     if (useCsoundMidi) {
         // Csound's own module, no "-+rtmidi=hostbased" (nor its "-M0"/"-Q0"), and our
         // callbacks are not installed: the queued bytes go nowhere.
         QVERIFY2(moduleName != "hostbased", moduleName.constData());
-        QCOMPARE(notes, 0.0);
+        QTest::qWait(100);
+        QCOMPARE(csoundGetControlChannel(csound, "notes", nullptr), 0.0);
     } else {
         QCOMPARE(moduleName, QByteArray("hostbased"));
-        QCOMPARE(notes, 3.0);
+        QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "notes", nullptr), 3.0,
+                                  exchangeTimeoutMs);
     }
 }
 

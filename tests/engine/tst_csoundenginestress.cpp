@@ -56,7 +56,7 @@ private slots:
 
 void TestCsoundEngineStress::everythingAtOnce()
 {
-    constexpr int runMs = 6000;
+    constexpr int runMs = 10000;
     ConfigLists lists;
     WidgetLayout panel;
     ConsoleWidget console;
@@ -84,15 +84,8 @@ void TestCsoundEngineStress::everythingAtOnce()
     midi.addListener(&kept);
     midi.addListener(removed.get());
 
-    CsoundOptions options(&lists);
-    options.fileName = QStringLiteral(TONELITH_FIXTURES "/exchange_stress.csd");
-    options.runFileName1 = options.fileName;
-    options.rt = true;
-    options.rtAudioModule = QStringLiteral("null");
-    options.bufferSize = 64;
-    options.bufferSizeActive = true;
-    options.HwBufferSize = 256;
-    options.HwBufferSizeActive = true;
+    CsoundOptions options =
+        realTimeOptions(&lists, fixture(QStringLiteral("exchange_stress.csd")));
     QCOMPARE(engine.play(&options), 0);
     CSOUND *csound = engine.getCsound();
 

@@ -11,6 +11,23 @@
 using Change = std::function<void(CsoundOptions &)>;
 Q_DECLARE_METATYPE(Change)
 
+namespace {
+
+// The library's tables with the modules the rows below name, so that every row runs whatever
+// modules the installed Csound was built with ("jack" and "alsa" before the closing "null").
+ConfigLists withModules(ConfigLists lists)
+{
+    for (const char *module : {"jack", "alsa"}) {
+        if (!lists.rtAudioNames.contains(QLatin1String(module)))
+            lists.rtAudioNames.insert(lists.rtAudioNames.size() - 1, QLatin1String(module));
+    }
+    if (!lists.rtMidiNames.contains(QStringLiteral("portmidi")))
+        lists.rtMidiNames.prepend(QStringLiteral("portmidi"));
+    return lists;
+}
+
+} // namespace
+
 class tst_CsoundOptions : public QObject
 {
     Q_OBJECT
@@ -248,16 +265,8 @@ void tst_CsoundOptions::flagList()
 {
     QFETCH(Change, change);
     QFETCH(QStringList, expected);
-    if (!m_lists->rtAudioNames.contains(QStringLiteral("jack"))
-        && QByteArray(QTest::currentDataTag()).startsWith("jack"))
-        QSKIP("the installed Csound has no jack module");
-    if (!m_lists->rtAudioNames.contains(QStringLiteral("alsa"))
-        && QByteArray(QTest::currentDataTag()).contains("only for jack"))
-        QSKIP("the installed Csound has no alsa module");
-    if (!m_lists->rtMidiNames.contains(QStringLiteral("portmidi"))
-        && QByteArray(QTest::currentDataTag()).contains("MIDI module with devices"))
-        QSKIP("the installed Csound has no portmidi module");
-    CsoundOptions options(m_lists.get());
+    ConfigLists lists = withModules(*m_lists);
+    CsoundOptions options(&lists);
     change(options);
     QCOMPARE(options.generateCmdLineFlagsList(), expected);
 }
@@ -325,9 +334,8 @@ void tst_CsoundOptions::argumentVector()
 
 void tst_CsoundOptions::argumentVectorSimplifiesEntries()
 {
-    CsoundOptions options(m_lists.get());
-    if (!m_lists->rtAudioNames.contains(QStringLiteral("jack")))
-        QSKIP("the installed Csound has no jack module");
+    ConfigLists lists = withModules(*m_lists);
+    CsoundOptions options(&lists);
     options.rtAudioModule = QStringLiteral("jack");
     options.rtJackName = QStringLiteral("my   client ");
     options.runFileName1 = QStringLiteral("x.csd");

@@ -1,5 +1,7 @@
-#include "engine/midibackend.h"
 #include "engine/midihandler.h"
+
+#include "enginetesting.h"
+#include "engine/midibackend.h"
 #include "engine/midilistener.h"
 #include "engine/rtmidibackend.h"
 
@@ -27,62 +29,6 @@ Bytes toBytes(const QByteArray &data)
 {
     return Bytes(data.begin(), data.end());
 }
-
-/// Ports and messages without a MIDI system. Port calls come from the test's thread; sends
-/// record whether two of them ever overlapped.
-class FakeMidiBackend : public MidiBackend
-{
-public:
-    bool isAvailable(Direction) const override { return true; }
-    void setInputCallback(MessageCallback callback, void *userData) override
-    {
-        m_callback = callback;
-        m_userData = userData;
-    }
-    unsigned int portCount(Direction direction) override
-    {
-        return static_cast<unsigned int>(ports[direction].size());
-    }
-    std::string portName(Direction direction, unsigned int port) override
-    {
-        return port < ports[direction].size() ? ports[direction][port] : std::string();
-    }
-    bool openPort(Direction direction, unsigned int port, const std::string &name) override
-    {
-        if (openPorts[direction] != -1 || port >= ports[direction].size())
-            return false; // RtMidi refuses a second open and an unknown number
-        openPorts[direction] = static_cast<int>(port);
-        openNames[direction] = name;
-        return true;
-    }
-    void closePort(Direction direction) override { openPorts[direction] = -1; }
-    void sendMessage(const unsigned char *bytes, std::size_t size) override
-    {
-        if (m_sending.exchange(true))
-            overlaps.fetch_add(1);
-        std::this_thread::yield(); // widens the window for an overlap
-        {
-            std::lock_guard<std::mutex> lock(m_sentMutex); // keeps the record whole anyway
-            sent.emplace_back(bytes, bytes + size);
-        }
-        m_sending.store(false);
-    }
-
-    /// Delivers one message as the input thread would.
-    void inject(Bytes message) { m_callback(&message, m_userData); }
-
-    std::vector<std::string> ports[2];
-    int openPorts[2] = {-1, -1};
-    std::string openNames[2];
-    std::vector<Bytes> sent;
-    std::atomic<int> overlaps{0};
-
-private:
-    MessageCallback m_callback = nullptr;
-    void *m_userData = nullptr;
-    std::atomic<bool> m_sending{false};
-    std::mutex m_sentMutex;
-};
 
 /// Records what it receives; counts deliveries that arrive after it was marked removed.
 class RecordingListener : public MidiListener
@@ -446,7 +392,7 @@ void tst_MidiHandler::sendMidiOut()
     m_handler->sendMidiOut(nullptr);
     const std::vector<Bytes> expected =
         message.isEmpty() ? std::vector<Bytes>{} : std::vector<Bytes>{bytes};
-    QCOMPARE(m_fake->sent, expected);
+    QCOMPARE(m_fake->sent(), expected);
 }
 
 void tst_MidiHandler::sendsFromSeveralThreadsDoNotInterleave()
@@ -471,8 +417,9 @@ void tst_MidiHandler::sendsFromSeveralThreadsDoNotInterleave()
         sender.join();
 
     QCOMPARE(m_fake->overlaps.load(), 0);
-    QCOMPARE(int(m_fake->sent.size()), threads * perThread);
-    for (const Bytes &message : m_fake->sent) {
+    const std::vector<Bytes> sent = m_fake->sent();
+    QCOMPARE(int(sent.size()), threads * perThread);
+    for (const Bytes &message : sent) {
         QCOMPARE(int(message.size()), 3);
         QCOMPARE(int(message[0]), 0x90 + message[1]);
     }

@@ -108,6 +108,7 @@ void tst_Options::defaults_data()
     row("waveeditor", o.waveeditor, QString());
     row("waveplayer", o.waveplayer, QString());
     row("pdfviewer", o.pdfviewer, QString());
+    row("base64Encoder is the one installed here", o.base64Encoder, "/usr/bin/csb64enc");
     row("language", o.language, 0);
     row("debugPort", o.debugPort, quint16(0));
     row("cvInput", o.cvInput, "input.wav");

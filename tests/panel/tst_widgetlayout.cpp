@@ -9,6 +9,7 @@
 #include "widgets/vornwidget.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,11 +18,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -157,6 +161,9 @@ private slots:
     void colourFromElement_data();
     void colourFromElement();
     void panelGeometryElements();
+    void createNewWidgets_data();
+    void createNewWidgets();
+    void createNewNamedButton();
 
     void numericNewValue_data();
     void numericNewValue();
@@ -288,6 +295,12 @@ void tst_WidgetLayout::duplicateOffsetsAndRenews()
     QVERIFY(widgets[1]->getUuid() != uuid);
     QVERIFY(BracedUuid.match(widgets[1]->getUuid()).hasMatch());
     QCOMPARE(m_panel->newXmlWidget(QDomNode(), false, false), -1);
+
+    // A position at the top of the int range stays there instead of overflowing.
+    QVERIFY(document.setContent(buttonElement(QStringLiteral("b"), uuid, 2147483647, 0)));
+    QCOMPARE(m_panel->newXmlWidget(document.documentElement(), true, true), 2);
+    QCOMPARE(m_panel->getWidgets().last()->property("TNLT_x").toInt(),
+             std::numeric_limits<int>::max());
 }
 
 void tst_WidgetLayout::loaderBoxes_data()
@@ -454,6 +467,112 @@ void tst_WidgetLayout::panelGeometryElements()
 
 // ---------------------------------------------------------------------------------------
 // Channel values
+
+void tst_WidgetLayout::createNewWidgets_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("channel2");
+
+    // Made in a panel of three widgets: a default name ends in 3.
+    // clang-format off
+    QTest::newRow("slider") << "createNewSlider"
+                            << "BSBVSlider" << QSize(20, 100) << "slider3" << QString();
+    QTest::newRow("label") << "createNewLabel"
+                           << "BSBLabel" << QSize(80, 25) << QString() << QString();
+    QTest::newRow("display") << "createNewDisplay"
+                             << "BSBDisplay" << QSize(80, 25) << "display3" << QString();
+    QTest::newRow("scroll number") << "createNewScrollNumber"
+                                   << "BSBScrollNumber" << QSize(80, 25) << "scroll3" << QString();
+    QTest::newRow("line edit") << "createNewLineEdit"
+                               << "BSBLineEdit" << QSize(100, 25) << "line3" << QString();
+    QTest::newRow("spin box") << "createNewSpinBox"
+                              << "BSBSpinBox" << QSize(80, 25) << "spinbox3" << QString();
+    QTest::newRow("button") << "createNewButton"
+                            << "BSBButton" << QSize(100, 30) << "button3" << QString();
+    QTest::newRow("knob") << "createNewKnob"
+                          << "BSBKnob" << QSize(80, 80) << "knob3" << QString();
+    QTest::newRow("check box") << "createNewCheckBox"
+                               << "BSBCheckBox" << QSize(20, 20) << "checkbox3" << QString();
+    QTest::newRow("menu") << "createNewMenu"
+                          << "BSBDropdown" << QSize(80, 30) << "menu3" << QString();
+    QTest::newRow("meter") << "createNewMeter"
+                           << "BSBController" << QSize(30, 80) << "hor3" << "meter3";
+    QTest::newRow("console") << "createNewConsole"
+                             << "BSBConsole" << QSize(320, 400) << QString() << QString();
+    QTest::newRow("graph") << "createNewGraph"
+                           << "BSBGraph" << QSize(350, 150) << QString() << QString();
+    QTest::newRow("scope") << "createNewScope"
+                           << "BSBScope" << QSize(350, 150) << QString() << QString();
+    QTest::newRow("table plot") << "createNewTableDisplay"
+                                << "BSBTableDisplay" << QSize(350, 150) << QString() << QString();
+    // clang-format on
+}
+
+// A new widget of each kind, as a script or the "New Widget" menu makes it: at the current
+// position for a negative coordinate, on a default channel, saved and read back unchanged.
+void tst_WidgetLayout::createNewWidgets()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, type);
+    QFETCH(QSize, size);
+    QFETCH(QString, channel);
+    QFETCH(QString, channel2);
+
+    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_buttons.xml")));
+    m_panel->setCurrentPosition(QPoint(40, 60));
+    QString uuid;
+    QVERIFY(QMetaObject::invokeMethod(m_panel, operation.toLatin1().constData(),
+                                      Q_RETURN_ARG(QString, uuid), Q_ARG(int, -1), Q_ARG(int, 50),
+                                      Q_ARG(QString, QString())));
+    QVERIFY2(BracedUuid.match(uuid).hasMatch(), qPrintable(uuid));
+    QVERIFY(m_prompts.isEmpty());
+    const QList<VornWidget *> widgets = m_panel->getWidgets();
+    QCOMPARE(widgets.size(), 4);
+    VornWidget *widget = widgets.last();
+    QCOMPARE(widget->getUuid(), uuid);
+    QCOMPARE(widget->getWidgetType(), type);
+    QCOMPARE(widget->geometry(), QRect(QPoint(40, 50), size));
+    QCOMPARE(widget->getChannelName(), channel);
+    QCOMPARE(widget->getChannel2Name(), channel2);
+    QCOMPARE(widget->property("TNLT_midicc").toInt(), -3); // no MIDI binding from here
+    QVERIFY(!m_panel->keepsLoadedText());
+
+    const QString text = m_panel->getWidgetsText();
+    WidgetLayout again;
+    again.loadXmlWidgets(text);
+    QVERIFY(m_prompts.isEmpty());
+    QCOMPARE(again.getWidgetsText(), text);
+
+    QVERIFY(m_panel->destroyWidget(uuid));
+    QVERIFY(!m_panel->destroyWidget(uuid));
+    QCOMPARE(m_panel->widgetCount(), 3);
+}
+
+void tst_WidgetLayout::createNewNamedButton()
+{
+    QSignalSpy buttons(m_panel, &WidgetLayout::registerButton);
+    QSignalSpy lines(m_panel, &WidgetLayout::queueEventSignal);
+    const QString uuid = m_panel->createNewButton(5, 6, QStringLiteral("go"));
+    QCOMPARE(buttons.count(), 1);
+    auto *button = qobject_cast<VornButton *>(m_panel->getWidgets().value(0));
+    QVERIFY(button);
+    QCOMPARE(button->getUuid(), uuid);
+    QCOMPARE(button->pos(), QPoint(5, 6));
+    QCOMPARE(button->getChannelName(), QStringLiteral("go"));
+    QCOMPARE(button->property("TNLT_text").toString(), QStringLiteral("go"));
+    QCOMPARE(button->property("TNLT_type").toString(), QStringLiteral("event"));
+    QCOMPARE(
+        button->getWidgetLine(),
+        QStringLiteral("ioButton {5, 6} {100, 30} event 1.000000 \"go\" \"go\" \"/\" i1 0 10"));
+    // Its score line reaches the document like a loaded button's.
+    QPushButton *push = button->findChild<QPushButton *>();
+    emit push->pressed();
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.first().first().toString(), QStringLiteral("i1 0 10"));
+}
 
 void tst_WidgetLayout::numericNewValue_data()
 {
@@ -665,10 +784,18 @@ void tst_WidgetLayout::changedControllerReroutes()
     VornWidget *button = m_panel->getWidgets().first();
     QCOMPARE(m_panel->getRegisteredControllers().size(), 1);
     QSignalSpy changed(m_panel, &WidgetLayout::changed);
-    // What the properties dialog does on Ok.
-    button->setProperty("TNLT_midicc", 8);
-    button->applyInternalProperties();
-    button->markChanged();
+    // The user changes the controller in the widget's properties dialog and presses Ok.
+    QTimer::singleShot(0, button, [button] {
+        auto *dialog = button->findChild<QDialog *>(QStringLiteral("propertiesDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *cc = dialog->findChild<QSpinBox *>(QStringLiteral("midiccSpinBox"));
+        QCOMPARE(cc->value(), 7);
+        cc->setValue(8);
+        dialog->findChild<QPushButton *>(QStringLiteral("acceptButton"))->click();
+    });
+    button->openProperties();
+    QCOMPARE(button->property("TNLT_midicc").toInt(), 8);
     QCOMPARE(changed.count(), 1);
     QVERIFY(m_panel->isModified());
     const QList<RegisteredController> entries = m_panel->getRegisteredControllers();
@@ -755,8 +882,13 @@ void tst_WidgetLayout::mouseChannels()
     auto *relX =
         new ProbeWidget(m_panel, QStringLiteral("_MouseRelX"), QStringLiteral("_MouseRelY"));
     auto *other = new ProbeWidget(m_panel, QStringLiteral("_MouseZ"));
+    auto *global = new ProbeWidget(m_panel, QStringLiteral("_MouseX"), QStringLiteral("_MouseY"));
+    auto *buttons =
+        new ProbeWidget(m_panel, QStringLiteral("_MouseBut1"), QStringLiteral("_MouseBut2"));
     m_panel->registerWidget(relX);
     m_panel->registerWidget(other);
+    m_panel->registerWidget(global);
+    m_panel->registerWidget(buttons);
     m_panel->resize(200, 200);
 
     const auto move = [this](QPointF position) {
@@ -769,6 +901,24 @@ void tst_WidgetLayout::mouseChannels()
     QCOMPARE(relX->getValue(), 50.0);
     QCOMPARE(relX->getValue2(), 60.0);
     QVERIFY(other->calls.isEmpty());
+    const QPoint screen = m_panel->mapToGlobal(QPoint(50, 60));
+    QCOMPARE(global->getValue(), double(screen.x()));
+    QCOMPARE(global->getValue2(), double(screen.y()));
+    const auto click = [this](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(50, 60), m_panel->mapToGlobal(QPointF(50, 60)), button,
+                          button, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_panel, &event);
+    };
+    click(QEvent::MouseButtonPress, Qt::LeftButton);
+    click(QEvent::MouseButtonPress, Qt::RightButton);
+    m_panel->refreshWidgets();
+    QCOMPARE(buttons->getValue(), 1.0);
+    QCOMPARE(buttons->getValue2(), 1.0);
+    click(QEvent::MouseButtonRelease, Qt::LeftButton);
+    m_panel->refreshWidgets();
+    QCOMPARE(buttons->getValue(), 0.0);
+    QCOMPARE(buttons->getValue2(), 1.0);
+    click(QEvent::MouseButtonRelease, Qt::RightButton);
 
     move(QPointF(5000, 60)); // outside 0..4095: shows 0
     m_panel->refreshWidgets();
@@ -1053,7 +1203,9 @@ void tst_WidgetLayout::threadSoak()
     clock.start();
     int loads = 0;
     ThreadWatch watch;
-    while (cycles.load() < 100000 && clock.elapsed() < 5000) {
+    // Until the stand-in has run all its cycles (about a tenth of a second in a plain build,
+    // some seconds under a sanitizer); the limit only ends a run that hangs.
+    while (cycles.load() < 100000 && clock.elapsed() < 120000) {
         panel->loadXmlWidgets(text);
         watch.watch(panel->getWidgets());
         QVERIFY(!panel->getWidgetsText().isEmpty());
@@ -1067,7 +1219,7 @@ void tst_WidgetLayout::threadSoak()
     QCoreApplication::processEvents();
     QVERIFY2(!watch.offThread.load(), qPrintable(QString::number(watch.firstEvent.load())));
     QVERIFY(loads > 0);
-    QVERIFY(cycles.load() > 0);
+    QCOMPARE(cycles.load(), 100000);
     qInfo() << "soak:" << cycles.load() << "engine cycles," << loads << "loads in"
             << clock.elapsed() << "ms";
 }

@@ -165,6 +165,8 @@ private slots:
     void xmlRoundTrip();
     void legacyRoundTrip();
     void plainSliderTypeWrittenByShape();
+    void createdByPanelCommands_data();
+    void createdByPanelCommands();
     void userMovesReachChannel();
     void engineValuesAreNotEchoed();
     void midiRingMovesControls();
@@ -275,6 +277,47 @@ void tst_ControlsPanel::plainSliderTypeWrittenByShape()
                                         "    <objectName>a</objectName>")));
     QVERIFY(text.contains(QLatin1String("<bsbObject type=\"BSBVSlider\" version=\"2\">\n"
                                         "    <objectName>b</objectName>")));
+}
+
+void tst_ControlsPanel::createdByPanelCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("line");
+    // clang-format off
+    QTest::addRow("slider")    << "createNewSlider"
+        << "ioSlider {40, 60} {20, 100} 0.000000 1.000000 0.000000 ctl";
+    QTest::addRow("knob")      << "createNewKnob"
+        << "ioKnob {40, 60} {80, 80} 0.000000 1.000000 0.010000 0.000000 ctl";
+    QTest::addRow("check box") << "createNewCheckBox"
+        << "ioCheckbox {40, 60} {20, 20} off ctl";
+    QTest::addRow("menu")      << "createNewMenu"
+        << "ioMenu {40, 60} {80, 30} 1 303 \"item1,item2,item3\" ctl";
+    // clang-format on
+}
+
+// The panel's new-widget commands make each control with its default settings, bound to the
+// panel: a move is kept for the engine.
+void tst_ControlsPanel::createdByPanelCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, line);
+    QString uuid;
+    QVERIFY(QMetaObject::invokeMethod(m_panel, command.toLatin1().constData(), Qt::DirectConnection,
+                                      Q_RETURN_ARG(QString, uuid), Q_ARG(int, 40), Q_ARG(int, 60),
+                                      Q_ARG(QString, QStringLiteral("ctl"))));
+    QVERIFY(!uuid.isEmpty());
+    QCOMPARE(m_panel->widgetCount(), 1);
+    VornWidget *widget = m_panel->getWidgets().value(0);
+    QCOMPARE(widget->getUuid(), uuid);
+    m_panel->refreshWidgets();
+    QCOMPARE(widget->getWidgetLine(), line);
+    {
+        QMutexLocker locker(&m_panel->valuesMutex);
+        m_panel->newValues.clear();
+    }
+    widget->setMidiValue(127);
+    QMutexLocker locker(&m_panel->valuesMutex);
+    QVERIFY(m_panel->newValues.contains(QStringLiteral("ctl")));
 }
 
 // A user move is sent once on its channel, kept for the engine and shown by every other

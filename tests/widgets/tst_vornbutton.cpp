@@ -33,6 +33,7 @@ private slots:
     void runControls_data();
     void runControls();
     void missingChannel();
+    void reservedChannelWarns();
     void fileChannels_data();
     void fileChannels();
     void setValueNumbers();
@@ -50,6 +51,7 @@ private slots:
     void xmlText();
     void qml_data();
     void qml();
+    void qmlCaptionEscaped();
     void fontSize_data();
     void fontSize();
     void dialogRoundsPressedValue();
@@ -268,6 +270,15 @@ void tst_VornButton::missingChannel()
     QCOMPARE(m_prompts.first().title, QStringLiteral("Missing Channel Name"));
     QCOMPARE(m_prompts.first().text, QStringLiteral("The button must have a channel name set!"));
     QVERIFY(m_events.isEmpty());
+}
+
+void tst_VornButton::reservedChannelWarns()
+{
+    makeButton(QStringLiteral("value"), false, QString(), 1.0, QStringLiteral("_x"));
+    QTest::ignoreMessage(QtDebugMsg, "Warning: Channel names starting with _ are reserved. This "
+                                     "will be an error in a next release");
+    click();
+    QCOMPARE(m_values, (QList<double>{1, 0})); // sent as usual
 }
 
 void tst_VornButton::fileChannels_data()
@@ -595,6 +606,16 @@ void tst_VornButton::qml()
                                    .arg(type == QLatin1String("value") ? "false" : "true")
                              + tail;
     QCOMPARE(button->getQml(), expected);
+}
+
+void tst_VornButton::qmlCaptionEscaped()
+{
+    VornButton *button =
+        makeButton(QStringLiteral("pict"), false, QString(), 1.0, QStringLiteral("c"));
+    button->setProperty("TNLT_text", QStringLiteral("say \"hi\"\n"));
+    button->applyInternalProperties();
+    QVERIFY2(button->getQml().contains(QLatin1String("\t\ttext: \"say \\\"hi\\\"\\n\"\n")),
+             qPrintable(button->getQml()));
 }
 
 void tst_VornButton::fontSize_data()

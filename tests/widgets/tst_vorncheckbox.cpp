@@ -23,6 +23,7 @@ private slots:
     void mouseSendsPressedValueThenZero();
     void engineValueChecksSilently();
     void negativeValueSetsPressedValue();
+    void partlyCheckedCountsAsChecked();
     void engineValues_data();
     void engineValues();
     void midiGate_data();
@@ -128,6 +129,20 @@ void tst_VornCheckBox::negativeValueSetsPressedValue()
     b->findChild<QCheckBox *>()->setChecked(false);
     b->findChild<QCheckBox *>()->setChecked(true);
     QCOMPARE(sent(*spy, 1).second, 3.0);
+}
+
+// Only a tristate inner box can be partly checked; it sends the pressed value.
+void tst_VornCheckBox::partlyCheckedCountsAsChecked()
+{
+    VornCheckBox *b = box(2.0);
+    auto *inner = b->findChild<QCheckBox *>();
+    inner->setTristate(true);
+    auto spy = watchValues(b);
+    inner->setCheckState(Qt::PartiallyChecked);
+    QCOMPARE(spy->count(), 1);
+    QCOMPARE(sent(*spy, 0), ChannelValue(QStringLiteral("mute"), 2.0));
+    QCOMPARE(b->getValue(), 2.0);
+    QVERIFY(b->getWidgetXmlText().contains(QLatin1String("<selected>true</selected>")));
 }
 
 void tst_VornCheckBox::engineValues_data()

@@ -160,6 +160,12 @@ void tst_VornKnob::turningSends()
     QCOMPARE(spy->count(), 1);
     QCOMPARE(sent(*spy, 0), ChannelValue(QStringLiteral("cutoff"), 0.5));
     QCOMPARE(k->getValue(), 0.5);
+    // Integer mode rounds only the text it shows; the value sent keeps its fraction.
+    k->setProperty("TNLT_integerMode", true);
+    k->applyInternalProperties();
+    QVERIFY(k->findChild<QVdial *>()->integerMode);
+    k->findChild<QVdial *>()->setValue(3700);
+    QCOMPARE(sent(*spy, spy->count() - 1).second, 0.74);
 }
 
 void tst_VornKnob::engineValueMovesDialSilently()

@@ -387,7 +387,6 @@ void tst_VornSlider::xmlText()
 {
     VornSlider *s = slider(200, 30, 0, 1, 0.5);
     s->setProperty("TNLT_uuid", QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
-    s->setProperty("TNLT_mouseControlAct", QStringLiteral("jump"));
     s->setProperty("TNLT_randomizableGroup", 2);
     const QString expected =
         QStringLiteral("<bsbObject type=\"BSBHSlider\" version=\"2\">\n"
