@@ -480,6 +480,10 @@ void Tonelith::updateCurrentPageTask()
 
 void Tonelith::closeEvent(QCloseEvent *event)
 {
+    if (!m_options) { // closed already: documents, docks and record are gone
+        event->accept();
+        return;
+    }
     qDebug() << "";
     m_closing = true;
     QCoreApplication::processEvents();

@@ -177,8 +177,7 @@ void Tonelith::createActions()
              tr("Generate instrument according to MIDI bindings of widgets"));
     connect(insertMidiControlInstrumentAct, &QAction::triggered, this, [this] {
         if (DocumentPage *page = currentPage())
-            page->insertText(
-                page->getMidiControllerInstrument(), -1);
+            page->insertText(page->getMidiControllerInstrument(), -1);
     });
     csladspaAct =
         make(tr("Insert/Update CsLADSPA text"), tr("Insert/Update CsLADSPA section to csd file"));
@@ -804,8 +803,7 @@ void Tonelith::connectActions()
     // 3. The inspector.
     disconnect(m_inspector, &Inspector::jumpToLine, nullptr, nullptr);
     disconnect(m_inspector, &Inspector::Close, nullptr, nullptr);
-    connect(m_inspector, &Inspector::jumpToLine, page,
-            qOverload<int>(&DocumentPage::jumpToLine));
+    connect(m_inspector, &Inspector::jumpToLine, page, qOverload<int>(&DocumentPage::jumpToLine));
     connect(m_inspector, &Inspector::Close, showInspectorAct, &QAction::setChecked);
     // 4. Only the page's connections to this window are renewed: connections other parts of
     // the program made from the page stay, and every page keeps its stop signal wired.

@@ -845,41 +845,40 @@ QPlainTextEdit *DocumentView::focusedSectionEditor() const
     return nullptr;
 }
 
-void DocumentView::editorCommand(void (QPlainTextEdit::*command)(),
-                                 void (ScoreEditor::*scoreCommand)())
+template <typename Command> void DocumentView::editorCommand(Command command)
 {
     if (!isSplitView())
-        (mainEditor->*command)();
+        command(static_cast<QPlainTextEdit *>(mainEditor));
     else if (holdsFocus(scoreEditor))
-        (scoreEditor->*scoreCommand)();
+        command(scoreEditor);
     else if (QPlainTextEdit *editor = focusedSectionEditor())
-        (editor->*command)();
+        command(editor);
 }
 
 void DocumentView::cut()
 {
-    editorCommand(&QPlainTextEdit::cut, &ScoreEditor::cut);
+    editorCommand([](auto *editor) { editor->cut(); });
 }
 
 void DocumentView::copy()
 {
-    editorCommand(&QPlainTextEdit::copy, &ScoreEditor::copy);
+    editorCommand([](auto *editor) { editor->copy(); });
 }
 
 void DocumentView::paste()
 {
-    editorCommand(&QPlainTextEdit::paste, &ScoreEditor::paste);
+    editorCommand([](auto *editor) { editor->paste(); });
 }
 
 void DocumentView::undo()
 {
-    editorCommand(&QPlainTextEdit::undo, &ScoreEditor::undo);
+    editorCommand([](auto *editor) { editor->undo(); });
     escapePressed();
 }
 
 void DocumentView::redo()
 {
-    editorCommand(&QPlainTextEdit::redo, &ScoreEditor::redo);
+    editorCommand([](auto *editor) { editor->redo(); });
 }
 
 void DocumentView::evaluate()

@@ -260,8 +260,9 @@ private:
     /// In the split view: the first focused editor of those the clipboard commands serve
     /// (the score editor is handled apart); null when none has the focus.
     QPlainTextEdit *focusedSectionEditor() const;
-    /// A clipboard or undo command for the editor the user works in (see cut()).
-    void editorCommand(void (QPlainTextEdit::*command)(), void (ScoreEditor::*scoreCommand)());
+    /// Runs a clipboard or undo command (called with a QPlainTextEdit* or a ScoreEditor*)
+    /// on the editor the user works in (see cut()).
+    template <typename Command> void editorCommand(Command command);
     /// Split view: shows or hides `editor`.
     void showSectionEditor(QWidget *editor, bool show);
 };

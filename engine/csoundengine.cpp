@@ -975,7 +975,7 @@ void CsoundEngine::readWidgetValues(CsoundUserData *ud)
                 *pointer = it.value();
         }
         if (!wl->newValues.isEmpty() && !ud->retiredValues.retire(wl->newValues))
-            wl->newValues.clear(); // sixteen sends within one dispatcher period
+            wl->newValues.clear(); // every slot taken within one dispatcher period
         wl->valuesMutex.unlock();
     }
     if (!wl->stringValuesMutex.tryLock())
@@ -1159,8 +1159,8 @@ void CsoundEngine::outputValueCallback(CSOUND *csound, const char *channelName, 
         ud->wl->newValue(std::pair<QString, double>(QString::fromUtf8(channelName),
                                                     *static_cast<MYFLT *>(value)));
     } else {
-        qDebug() << "outputValueCallback:"
-                 << "Unsupported type";
+        qCDebug(lcEngineRealtime) << "outputValueCallback:"
+                                  << "Unsupported type";
     }
 }
 
@@ -1198,8 +1198,8 @@ void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, v
             *static_cast<MYFLT *>(value) = ud->wl->getValueForChannel(name, nullptr, 0.0);
         }
     } else {
-        qDebug() << "inputValueCallback:"
-                 << "Unsupported type";
+        qCDebug(lcEngineRealtime) << "inputValueCallback:"
+                                  << "Unsupported type";
     }
 }
 

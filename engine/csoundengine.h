@@ -118,8 +118,12 @@ public:
 
     /// Performance thread, before every control cycle; data is the run record.
     static void csThread(void *data);
-    /// Performance thread: output channels to the panel / pending panel values to Csound.
+    /// Performance thread: changed output channels to the panel (whose setValue takes its
+    /// widget lock); allocates only the text of a changed output string.
     static void writeWidgetValues(CsoundUserData *ud);
+    /// Performance thread: the panel's pending values to Csound. Only tries the panel's
+    /// stores (busy values wait a cycle); allocates nothing itself (a channel name of over
+    /// 170 characters aside).
     static void readWidgetValues(CsoundUserData *ud);
     /// Performance thread: Csound's outvalue / invalue channel callbacks. channelType is
     /// the channel's const CS_TYPE* (its varTypeName is "k", "S", ...).

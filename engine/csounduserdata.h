@@ -53,8 +53,9 @@ public:
     }
 
 private:
-    // Sixteen sends per dispatcher period (50 ms) before the performance thread frees.
-    static constexpr unsigned Capacity = 16;
+    // Sends per dispatcher period (50 ms) before the performance thread frees: a value sent
+    // every control cycle of 32 samples at 48 kHz still finds a slot.
+    static constexpr unsigned Capacity = 64;
     std::array<QHash<QString, Value>, Capacity> m_slots{};
     std::atomic<unsigned> m_head{0};
     std::atomic<unsigned> m_tail{0};

@@ -136,6 +136,7 @@ private slots:
     void handOverToRunningWindow();
     void privateTempDirectory();
     void fullScreenViews();
+    void rewiringKeepsOneConnection();
 };
 
 Tonelith *tst_Tonelith::makeWindow(const QStringList &files)
@@ -1306,6 +1307,36 @@ void tst_Tonelith::fullScreenViews()
     m_window->viewHelpFullScreenAct->setChecked(false);
     QVERIFY(!m_window->helpPanel->isFloating());
     QCOMPARE(m_window->dockWidgetArea(m_window->helpPanel), Qt::RightDockWidgetArea);
+}
+
+namespace {
+// Counts the receivers of one signal (QObject::receivers is protected).
+struct ReceiverCount : QObject
+{
+    static int of(const QObject *sender, const char *signal)
+    {
+        return static_cast<const ReceiverCount *>(sender)->receivers(signal);
+    }
+};
+} // namespace
+
+// Switching back and forth leaves one connection from each rewired action and from the
+// inspector to the current document.
+void tst_Tonelith::rewiringKeepsOneConnection()
+{
+    makeWindow();
+    m_window->newFile();
+    for (int round = 0; round < 2; ++round) {
+        m_window->documentTabs->setCurrentIndex(0);
+        m_window->documentTabs->setCurrentIndex(1);
+        m_window->changePage(1);
+    }
+    for (QAction *action :
+         {m_window->commentAct, m_window->indentAct, m_window->unindentAct, m_window->killLineAct,
+          m_window->killToEndAct, m_window->showWidgetsAct})
+        QCOMPARE(ReceiverCount::of(action, SIGNAL(triggered(bool))), 1);
+    QCOMPARE(ReceiverCount::of(m_window->m_inspector, SIGNAL(jumpToLine(int))), 1);
+    QCOMPARE(ReceiverCount::of(m_window->m_inspector, SIGNAL(Close(bool))), 1);
 }
 
 QTEST_MAIN(tst_Tonelith)

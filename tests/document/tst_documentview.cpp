@@ -213,6 +213,7 @@ private slots:
     void newLineIndentation_data();
     void newLineIndentation();
     void returnInParameterMode();
+    void tabKeysIndentWhenSet();
     void clipboardInSplitView();
 
     // Section editors and user-defined opcodes.
@@ -1117,6 +1118,17 @@ void tst_DocumentView::returnInParameterMode()
     m_view->finishParameterMode();
     QVERIFY(m_view->hoverWidget->isHidden());
     QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("a1 oscili 0.5,"));
+}
+
+void tst_DocumentView::tabKeysIndentWhenSet()
+{
+    m_view->setTabIndents(true);
+    m_view->mainEditor->setPlainText(QStringLiteral("out a1\nout a2\n"));
+    select(*m_view, 0, 14); // both lines, up to the start of the empty third
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("\tout a1\n\tout a2\n"));
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("out a1\nout a2\n"));
 }
 
 void tst_DocumentView::clipboardInSplitView()

@@ -99,6 +99,7 @@ private slots:
     void outputChannelsReachThePanelOncePerChange();
     void invalueAndOutvalue();
     void busyPendingValuesArriveLater();
+    void sentStoresGoToTheDispatcher();
     void pendingTextsReachCsound_data();
     void pendingTextsReachCsound();
     void stringsOfEverySize();
@@ -220,7 +221,9 @@ void TestChannelExchange::outputChannelsReachThePanelOncePerChange()
 void TestChannelExchange::invalueAndOutvalue()
 {
     auto *amp = new ProbeWidget(QStringLiteral("amp"), 0.0, QString(), m_panel.get());
+    auto *caption = new ProbeWidget(QStringLiteral("caption"), 0.0, QString(), m_panel.get());
     m_panel->registerWidget(amp);
+    m_panel->registerWidget(caption);
     // A disabled panel reports no mouse, so the dispatcher leaves the run record's values.
     m_panel->setEnabled(false);
     CsoundUserData *ud = m_engine->getUserData();
@@ -230,6 +233,9 @@ void TestChannelExchange::invalueAndOutvalue()
     CSOUND *csound = m_engine->getCsound();
     // outvalue "amp" reaches the widget.
     QTRY_COMPARE_WITH_TIMEOUT(amp->getValue(), 0.25, exchangeTimeoutMs);
+    // So does a text (UTF-8 in the orchestra).
+    QTRY_COMPARE_WITH_TIMEOUT(caption->getStringValue(), QStringLiteral("caf\u00e9"),
+                              exchangeTimeoutMs);
     // invalue "_MouseRelY" reads the fourth mouse value.
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr), 0.5,
                               exchangeTimeoutMs);
@@ -242,20 +248,48 @@ void TestChannelExchange::busyPendingValuesArriveLater()
 {
     playChannels();
     CSOUND *csound = m_engine->getCsound();
-    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "mouseOut", nullptr) == 0.0,
-                             exchangeTimeoutMs);
+    const auto cycles = [csound] { return csoundGetControlChannel(csound, "cycles", nullptr); };
+    // No outvalue from here on: the panel's outvalue would wait for the store held below.
+    csoundSetControlChannel(csound, "talk", 0.0);
+    const double quiet = cycles() + 2;
+    QTRY_VERIFY_WITH_TIMEOUT(cycles() > quiet, exchangeTimeoutMs);
     {
         QMutexLocker locker(&m_panel->valuesMutex);
         m_panel->newValues.insert(QStringLiteral("in"), 3.0);
-        // Many cycles pass while the store is held: the performance thread goes on without it.
-        QTest::qWait(100);
+        // Cycles go on while the store is held; the value waits.
+        const double held = cycles();
+        QTRY_VERIFY_WITH_TIMEOUT(cycles() > held + 20, exchangeTimeoutMs);
         QCOMPARE(csoundGetControlChannel(csound, "inEcho", nullptr), 0.0);
-        QVERIFY(m_engine->isRunning());
     }
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inEcho", nullptr), 3.0,
                               exchangeTimeoutMs);
     QMutexLocker locker(&m_panel->valuesMutex);
-    QVERIFY(m_panel->newValues.isEmpty());
+    QVERIFY(!m_panel->newValues.contains(QStringLiteral("in")));
+}
+
+void TestChannelExchange::sentStoresGoToTheDispatcher()
+{
+    // The performance thread swaps a sent store for an empty one; when every slot waits for
+    // the dispatcher it must empty the store itself.
+    RetiredStores<double> retired;
+    const QString name = QString::fromLatin1("knob"); // counted, unlike a literal
+    int accepted = 0;
+    for (;;) {
+        QHash<QString, double> store{{name, 1.0}};
+        if (!retired.retire(store)) {
+            QCOMPARE(store.size(), 1); // left to the caller
+            break;
+        }
+        QVERIFY(store.isEmpty());
+        ++accepted;
+        QVERIFY(accepted < 1000);
+    }
+    QVERIFY(!name.isDetached()); // the retired stores still share the key: nothing freed
+    retired.release();
+    QVERIFY(name.isDetached());
+    QHash<QString, double> store{{name, 2.0}};
+    QVERIFY(retired.retire(store));
+    QVERIFY(accepted >= 16);
 }
 
 void TestChannelExchange::pendingTextsReachCsound_data()
@@ -280,7 +314,7 @@ void TestChannelExchange::pendingTextsReachCsound()
     }
     QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "textIn"), text.toUtf8(), exchangeTimeoutMs);
     QMutexLocker locker(&m_panel->stringValuesMutex);
-    QVERIFY(m_panel->newStringValues.isEmpty());
+    QVERIFY(!m_panel->newStringValues.contains(QStringLiteral("textIn")));
 }
 
 void TestChannelExchange::stringsOfEverySize()
