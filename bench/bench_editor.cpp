@@ -5,6 +5,7 @@
 // Usage: bench_editor [lines...] [--rounds N]   (defaults: 4000 and 10000 lines, 3 rounds)
 // Prints the best time of the rounds, in total and per 1,000 lines, for each size.
 
+#include "bench/benchcsd.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 #include "language/highlighter.h"
@@ -20,49 +21,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-namespace {
-
-// A csd of about `lines` lines: options, a header, a UDO, global tables and a mix of
-// instruments with comments, strings, macros and labels, then a score.
-QString makeCsd(int lines)
-{
-    QString text;
-    QTextStream out(&text);
-    out << "<CsoundSynthesizer>\n<CsOptions>\n-odac -d --midi-key=4\n</CsOptions>\n"
-           "<CsInstruments>\nsr = 48000\nksmps = 32\nnchnls = 2\n0dbfs = 1\n"
-           "#define GAIN #0.5#\n"
-           "opcode Twice, a, ak\nain, kmul xin\nxout ain * kmul * 2\nendop\n";
-    int count = 16;
-    int instrument = 1;
-    const int scoreLines = std::max(10, lines / 20);
-    while (count < lines - scoreLines - 4) {
-        out << "giTab" << instrument << " ftgen 0, 0, 8192, 10, 1, 0.5, 0.25 ; table\n"
-            << "instr " << instrument << " ; voice " << instrument << "\n"
-            << "  iAmp = ampdbfs(p4) * $GAIN\n"
-            << "  kEnv linsegr 0, 0.01, 1, p3 - 0.01, 0.5, 0.2, 0\n"
-            << "  aSig poscil3 iAmp * kEnv, p5, giTab" << instrument << "\n"
-            << "  aFilt moogladder2 aSig, 2000 + kEnv * 3000, 0.3\n"
-            << "  /* a comment\n     over two lines */\n"
-            << "  Sname sprintf \"voice %d\", p1\n"
-            << "  if (kEnv >= 0.5 && p4 != 0) then\n"
-            << "    printks \"%s loud\\n\", 1, Sname\n"
-            << "  endif\n"
-            << "loop:\n"
-            << "  aOut Twice aFilt, kEnv\n"
-            << "  outs aOut, aOut ;; stereo\n"
-            << "endin\n";
-        count += 16;
-        ++instrument;
-    }
-    out << "</CsInstruments>\n<CsScore>\nf 1 0 1024 10 1\n";
-    for (int i = 0; i < scoreLines; ++i)
-        out << "i " << (i % 8 + 1) << ' ' << i * 0.5 << " 1 -12 440\n";
-    out << "</CsScore>\n</CsoundSynthesizer>\n";
-    return text;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -83,7 +41,7 @@ int main(int argc, char **argv)
 
     OpEntryParser catalogue(QStringLiteral(":/opcodes.xml"));
     for (int requested : sizes) {
-        const QString csd = makeCsd(requested);
+        const QString csd = bench::makeCsd(requested);
         const int lines = int(csd.count(QLatin1Char('\n')));
 
         DocumentView view(nullptr, &catalogue);
@@ -108,7 +66,8 @@ int main(int argc, char **argv)
         }
         std::printf("%6d lines (%s): full re-colouring in a shown view, best of %d: "
                     "%10.2f ms total, %8.2f ms per 1,000 lines\n",
-                    lines, view.getMainEditor()->metaObject()->superClass()->superClass()->className(),
+                    lines,
+                    view.getMainEditor()->metaObject()->superClass()->superClass()->className(),
                     rounds, best, best * 1000.0 / lines);
         std::fflush(stdout);
     }

@@ -1187,34 +1187,30 @@ void WidgetLayout::setContained(bool contained)
     }
 }
 
-void WidgetLayout::setFontOffset(double offset)
+template <typename Change> void WidgetLayout::changeTextWidgetFonts(Change change)
 {
-    m_fontOffset = offset;
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
         const QString type = widget->getWidgetType();
         if (type != QLatin1String("BSBLabel") && type != QLatin1String("BSBScrollNumber"))
             continue;
         if (auto *text = qobject_cast<VornText *>(widget)) {
-            text->setFontOffset(offset);
+            change(text);
             text->applyInternalProperties();
         }
     }
 }
 
+void WidgetLayout::setFontOffset(double offset)
+{
+    m_fontOffset = offset;
+    changeTextWidgetFonts([offset](VornText *text) { text->setFontOffset(offset); });
+}
+
 void WidgetLayout::setFontScaling(double scaling)
 {
     m_fontScaling = scaling;
-    QMutexLocker locker(&widgetsMutex);
-    for (VornWidget *widget : std::as_const(m_widgets)) {
-        const QString type = widget->getWidgetType();
-        if (type != QLatin1String("BSBLabel") && type != QLatin1String("BSBScrollNumber"))
-            continue;
-        if (auto *text = qobject_cast<VornText *>(widget)) {
-            text->setFontScaling(scaling);
-            text->applyInternalProperties();
-        }
-    }
+    changeTextWidgetFonts([scaling](VornText *text) { text->setFontScaling(scaling); });
 }
 
 void WidgetLayout::showWidgetTooltips(bool show)

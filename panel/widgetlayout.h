@@ -286,6 +286,8 @@ private slots:
 
 private:
     void createActions();
+    // Applies a font change to every label and scroll number, then lets each redraw its text.
+    template <typename Change> void changeTextWidgetFonts(Change change);
     // Creates the widget of an XML kind with its kind's connections, or null.
     VornWidget *createWidgetOfKind(const QString &type);
     // newXmlWidget's work: the registered widget, or null (version -1 or -2).

@@ -7,6 +7,7 @@
 #include "engine/midibackend.h"
 #include "widgets/vornwidget.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,21 @@ constexpr int exchangeTimeoutMs = 5000;
 inline QString fixture(const QString &name)
 {
     return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+/// The text of a file of tests/fixtures, or empty when it cannot be read.
+inline QString fixtureText(const QString &name)
+{
+    QFile file(fixture(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+/// A panel section around `inner`.
+inline QString panelWith(const QString &inner)
+{
+    return QStringLiteral("<bsbPanel>") + inner + QStringLiteral("</bsbPanel>");
 }
 
 /// Options that perform `file` in real time through Csound's null audio module, with small

@@ -5,6 +5,7 @@
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
 #include "engine/userprompt.h"
+#include "tests/engine/enginetesting.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
 
@@ -31,11 +32,11 @@
 namespace {
 
 // A widget that records what the panel asks of it.
-class ProbeWidget : public VornWidget
+class CallRecordingWidget : public VornWidget
 {
 public:
-    explicit ProbeWidget(QWidget *parent, const QString &channel = QString(),
-                         const QString &channel2 = QString())
+    explicit CallRecordingWidget(QWidget *parent, const QString &channel = QString(),
+                                 const QString &channel2 = QString())
         : VornWidget(parent)
     {
         setProperty("TNLT_objectName", channel);
@@ -107,19 +108,6 @@ struct Prompt
     QString title;
     QString text;
 };
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-QString panelWith(const QString &inner)
-{
-    return QStringLiteral("<bsbPanel>") + inner + QStringLiteral("</bsbPanel>");
-}
 
 QString buttonElement(const QString &channel, const QString &uuid, int x = 10, int y = 10,
                       const QString &version = QStringLiteral("2"))
@@ -247,7 +235,7 @@ void tst_WidgetLayout::newPanelText()
 
 void tst_WidgetLayout::roundTrip()
 {
-    const QString text = fixture(QStringLiteral("panel_buttons.xml"));
+    const QString text = fixtureText(QStringLiteral("panel_buttons.xml"));
     QVERIFY(!text.isEmpty());
     QSignalSpy buttons(m_panel, &WidgetLayout::registerButton);
     m_panel->loadXmlWidgets(text);
@@ -521,7 +509,7 @@ void tst_WidgetLayout::createNewWidgets()
     QFETCH(QString, channel);
     QFETCH(QString, channel2);
 
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_buttons.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_buttons.xml")));
     m_panel->setCurrentPosition(QPoint(40, 60));
     QString uuid;
     QVERIFY(QMetaObject::invokeMethod(m_panel, operation.toLatin1().constData(),
@@ -594,8 +582,8 @@ void tst_WidgetLayout::numericNewValue()
     QFETCH(QString, name);
     QFETCH(QStringList, firstCalls);
     QFETCH(QStringList, secondCalls);
-    auto *first = new ProbeWidget(m_panel, QStringLiteral("s1"));
-    auto *second = new ProbeWidget(m_panel, QString(), QStringLiteral("s2"));
+    auto *first = new CallRecordingWidget(m_panel, QStringLiteral("s1"));
+    auto *second = new CallRecordingWidget(m_panel, QString(), QStringLiteral("s2"));
     m_panel->registerWidget(first);
     m_panel->registerWidget(second);
     m_panel->newValue(std::pair<QString, double>(name, 0.5));
@@ -621,7 +609,7 @@ void tst_WidgetLayout::textNewValue()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, calls);
-    auto *widget = new ProbeWidget(m_panel, QStringLiteral("t1"), QStringLiteral("t1"));
+    auto *widget = new CallRecordingWidget(m_panel, QStringLiteral("t1"), QStringLiteral("t1"));
     m_panel->registerWidget(widget);
     m_panel->newValue(std::pair<QString, QString>(name, QStringLiteral("hi")));
     QCOMPARE(widget->calls, calls); // no second-channel step in the text form
@@ -649,8 +637,8 @@ void tst_WidgetLayout::flushKeepsTexts()
 
 void tst_WidgetLayout::valueForChannelOrder()
 {
-    auto *first = new ProbeWidget(m_panel, QStringLiteral("a"), QStringLiteral("b"));
-    auto *second = new ProbeWidget(m_panel, QStringLiteral("b"));
+    auto *first = new CallRecordingWidget(m_panel, QStringLiteral("a"), QStringLiteral("b"));
+    auto *second = new CallRecordingWidget(m_panel, QStringLiteral("b"));
     m_panel->registerWidget(first);
     m_panel->registerWidget(second);
     first->VornWidget::setValue(0.1);
@@ -670,9 +658,9 @@ void tst_WidgetLayout::valueForChannelOrder()
 
 void tst_WidgetLayout::setValueByUuidStops()
 {
-    auto *first = new ProbeWidget(m_panel, QStringLiteral("x"));
-    auto *second = new ProbeWidget(m_panel, first->getUuid());
-    auto *third = new ProbeWidget(m_panel, QStringLiteral("x"));
+    auto *first = new CallRecordingWidget(m_panel, QStringLiteral("x"));
+    auto *second = new CallRecordingWidget(m_panel, first->getUuid());
+    auto *third = new CallRecordingWidget(m_panel, QStringLiteral("x"));
     m_panel->registerWidget(first);
     m_panel->registerWidget(second);
     m_panel->registerWidget(third);
@@ -686,8 +674,8 @@ void tst_WidgetLayout::setValueByUuidStops()
 
 void tst_WidgetLayout::setTextValue()
 {
-    auto *first = new ProbeWidget(m_panel, QStringLiteral("t"), QStringLiteral("u"));
-    auto *second = new ProbeWidget(m_panel, QStringLiteral("u"));
+    auto *first = new CallRecordingWidget(m_panel, QStringLiteral("t"), QStringLiteral("u"));
+    auto *second = new CallRecordingWidget(m_panel, QStringLiteral("u"));
     m_panel->registerWidget(first);
     m_panel->registerWidget(second);
     m_panel->setValue(QStringLiteral("u"), QStringLiteral("hello"));
@@ -741,7 +729,7 @@ void tst_WidgetLayout::midiControlChangeRouting()
     QFETCH(int, status);
     QFETCH(int, cc);
     QFETCH(bool, reaches);
-    auto *widget = new ProbeWidget(m_panel, QStringLiteral("m"));
+    auto *widget = new CallRecordingWidget(m_panel, QStringLiteral("m"));
     m_panel->registerWidget(widget);
     m_panel->registerWidgetController(widget, 7);
     m_panel->registerWidgetChannel(widget, 16);
@@ -754,8 +742,8 @@ void tst_WidgetLayout::midiControlChangeRouting()
 
 void tst_WidgetLayout::bindingRecords()
 {
-    auto *first = new ProbeWidget(m_panel);
-    auto *second = new ProbeWidget(m_panel);
+    auto *first = new CallRecordingWidget(m_panel);
+    auto *second = new CallRecordingWidget(m_panel);
     m_panel->registerWidgetChannel(first, 5);
     m_panel->registerWidgetController(second, 7);
     m_panel->registerWidgetChannel(first, -1); // ignored
@@ -815,15 +803,15 @@ void tst_WidgetLayout::changedControllerReroutes()
 
 void tst_WidgetLayout::deletedWidgetsGetNoMidi()
 {
-    auto *kept = new ProbeWidget(m_panel, QStringLiteral("k"));
-    auto *gone = new ProbeWidget(m_panel, QStringLiteral("g"));
+    auto *kept = new CallRecordingWidget(m_panel, QStringLiteral("k"));
+    auto *gone = new CallRecordingWidget(m_panel, QStringLiteral("g"));
     m_panel->registerWidget(kept);
     m_panel->registerWidget(gone);
     m_panel->registerWidgetController(gone, 7);
     m_panel->registerWidgetChannel(gone, 1);
     m_panel->registerWidgetController(kept, 9);
     m_panel->registerWidgetChannel(kept, 1);
-    QPointer<ProbeWidget> watch(gone);
+    QPointer<CallRecordingWidget> watch(gone);
     m_panel->deleteWidget(gone);
     QCOMPARE(m_panel->widgetCount(), 1);
     QCOMPARE(m_panel->getRegisteredControllers().size(), 1);
@@ -844,7 +832,7 @@ void tst_WidgetLayout::deletedWidgetsGetNoMidi()
 
 void tst_WidgetLayout::bindingOfWidgetOutsidePanelIgnored()
 {
-    ProbeWidget stranger(nullptr, QStringLiteral("s"));
+    CallRecordingWidget stranger(nullptr, QStringLiteral("s"));
     stranger.setProperty("TNLT_midicc", 7);
     stranger.setProperty("TNLT_midichan", 1);
     m_panel->widgetChanged(&stranger);
@@ -879,12 +867,13 @@ void tst_WidgetLayout::outerGeometry()
 
 void tst_WidgetLayout::mouseChannels()
 {
-    auto *relX =
-        new ProbeWidget(m_panel, QStringLiteral("_MouseRelX"), QStringLiteral("_MouseRelY"));
-    auto *other = new ProbeWidget(m_panel, QStringLiteral("_MouseZ"));
-    auto *global = new ProbeWidget(m_panel, QStringLiteral("_MouseX"), QStringLiteral("_MouseY"));
-    auto *buttons =
-        new ProbeWidget(m_panel, QStringLiteral("_MouseBut1"), QStringLiteral("_MouseBut2"));
+    auto *relX = new CallRecordingWidget(m_panel, QStringLiteral("_MouseRelX"),
+                                         QStringLiteral("_MouseRelY"));
+    auto *other = new CallRecordingWidget(m_panel, QStringLiteral("_MouseZ"));
+    auto *global =
+        new CallRecordingWidget(m_panel, QStringLiteral("_MouseX"), QStringLiteral("_MouseY"));
+    auto *buttons = new CallRecordingWidget(m_panel, QStringLiteral("_MouseBut1"),
+                                            QStringLiteral("_MouseBut2"));
     m_panel->registerWidget(relX);
     m_panel->registerWidget(other);
     m_panel->registerWidget(global);
@@ -959,7 +948,7 @@ void tst_WidgetLayout::mouseValuesForEngine()
 void tst_WidgetLayout::tickRefreshesFlaggedWidgets()
 {
     QCOMPARE(m_panel->refreshRate(), 30);
-    auto *widget = new ProbeWidget(m_panel, QStringLiteral("v"));
+    auto *widget = new CallRecordingWidget(m_panel, QStringLiteral("v"));
     m_panel->registerWidget(widget);
     QTRY_VERIFY_WITH_TIMEOUT(!widget->isValueChanged(), 500);
     const int before = widget->refreshes;
@@ -973,7 +962,7 @@ void tst_WidgetLayout::tickRefreshesFlaggedWidgets()
 
 void tst_WidgetLayout::destructionIsQuick()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_buttons.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_buttons.xml")));
     QTest::qWait(50); // a few ticks
     bool eventLoopRan = false;
     QMetaObject::invokeMethod(
@@ -1015,7 +1004,7 @@ void tst_WidgetLayout::closeReportsWindowStatus()
 
 void tst_WidgetLayout::widgetAsksForItsDeletion()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_buttons.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_buttons.xml")));
     QPointer<VornWidget> widget = m_panel->getWidgets().first();
     QSignalSpy changed(m_panel, &WidgetLayout::changed);
     emit widget->deleteThisWidget(widget); // from its own menu: it must outlive the call
@@ -1052,7 +1041,7 @@ void tst_WidgetLayout::backgroundIsWritten()
 
 void tst_WidgetLayout::buttonLinesReachDocument()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_buttons.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_buttons.xml")));
     QSignalSpy lines(m_panel, &WidgetLayout::queueEventSignal);
     auto *button = qobject_cast<VornButton *>(m_panel->getWidgets().first());
     QVERIFY(button);
@@ -1101,16 +1090,8 @@ void tst_WidgetLayout::engineExchange()
             console.toPlainText().contains(QLatin1String("Csound is not running! Event ignored.")),
             1000);
 
-        CsoundOptions options(&lists);
-        options.fileName = QStringLiteral(TONELITH_FIXTURES "/panel_exchange.csd");
-        options.runFileName1 = options.fileName;
-        options.rt = true;
-        options.rtAudioModule = QStringLiteral("null");
-        // Small buffers, so that Csound's control cycles follow the clock closely.
-        options.bufferSize = 64;
-        options.bufferSizeActive = true;
-        options.HwBufferSize = 256;
-        options.HwBufferSizeActive = true;
+        CsoundOptions options =
+            realTimeOptions(&lists, fixture(QStringLiteral("panel_exchange.csd")));
         m_panel->flush();
         QCOMPARE(engine.play(&options), 0);
         QTRY_VERIFY_WITH_TIMEOUT(engine.isRunning(), 2000);
@@ -1152,7 +1133,7 @@ void tst_WidgetLayout::engineExchange()
 // saves and refreshes it. Run under ThreadSanitizer this shows races and lock-order faults.
 void tst_WidgetLayout::threadSoak()
 {
-    const QString text = fixture(QStringLiteral("panel_buttons.xml"));
+    const QString text = fixtureText(QStringLiteral("panel_buttons.xml"));
     m_panel->loadXmlWidgets(text);
     std::atomic<int> ready{0};
     std::atomic<bool> stop{false};

@@ -2,6 +2,7 @@
 // read back, played through the panel's channels and MIDI ring, against a running Csound, and
 // shown on screen.
 
+#include "tests/engine/enginetesting.h"
 #include "widgets/qvdial.h"
 #include "widgets/selectcolorbutton.h"
 #include "widgets/vornbutton.h"
@@ -37,19 +38,6 @@
 using namespace controlstesting;
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-QString panelWith(const QString &inner)
-{
-    return QStringLiteral("<bsbPanel>") + inner + QStringLiteral("</bsbPanel>");
-}
 
 QString element(const QString &type, const QString &channel, const QString &rest = QString(),
                 int x = 0, int y = 0, int width = 20, int height = 20)
@@ -204,7 +192,7 @@ void tst_ControlsPanel::cleanup()
 // refresh tick in between changes nothing.
 void tst_ControlsPanel::xmlRoundTrip()
 {
-    const QString text = fixture(QStringLiteral("panel_controls.xml"));
+    const QString text = fixtureText(QStringLiteral("panel_controls.xml"));
     QVERIFY(!text.isEmpty());
     m_panel->loadXmlWidgets(text);
     QVERIFY(m_prompts.isEmpty());
@@ -244,7 +232,7 @@ void tst_ControlsPanel::xmlRoundTrip()
 
 void tst_ControlsPanel::legacyRoundTrip()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_controls.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_controls.xml")));
     const QString first = legacyLines(m_panel); // right after reading: no tick needed
     QCOMPARE(first.count(QLatin1Char('\n')), 7);
     QVERIFY(first.contains(
@@ -372,7 +360,7 @@ void tst_ControlsPanel::userMovesReachChannel()
 // and never sent back.
 void tst_ControlsPanel::engineValuesAreNotEchoed()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_controls.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_controls.xml")));
     m_panel->refreshWidgets();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (VornWidget *widget : m_panel->getWidgets())
@@ -410,7 +398,7 @@ void tst_ControlsPanel::engineValuesAreNotEchoed()
 // and leave on their channels.
 void tst_ControlsPanel::midiRingMovesControls()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_controls.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_controls.xml")));
     const unsigned char sliderMessage[] = {0xB0, 7, 127}; // channel 1, cc 7: "amp"
     const unsigned char knobMessage[] = {0xB1, 74, 0};    // channel 2, cc 74: "cutoff"
     const unsigned char menuMessage[] = {0xB0, 1, 127};   // channel 1, cc 1: "wave"
@@ -436,7 +424,7 @@ void tst_ControlsPanel::midiRingMovesControls()
 // moves them, feeds them MIDI and refreshes them. Under ThreadSanitizer this shows races.
 void tst_ControlsPanel::valuesRaceFree()
 {
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_controls.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_controls.xml")));
     auto *slider = kindOn<VornSlider>(m_panel, QStringLiteral("amp"));
     auto *knob = kindOn<VornKnob>(m_panel, QStringLiteral("cutoff"));
     auto *check = kindOn<VornCheckBox>(m_panel, QStringLiteral("mute"));
@@ -497,7 +485,7 @@ void tst_ControlsPanel::screenshot()
     // that ThreadSanitizer cannot see into: it would report their hand-over as races.
     QSKIP("painted by Qt's worker threads, invisible to ThreadSanitizer");
 #endif
-    m_panel->loadXmlWidgets(fixture(QStringLiteral("panel_controls.xml")));
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_controls.xml")));
     auto *swatch = new SelectColorButton(m_panel);
     swatch->setObjectName(QStringLiteral("swatch"));
     swatch->setGeometry(260, 10, 80, 30);
@@ -572,15 +560,7 @@ void tst_ControlsPanel::endToEndWithCsound()
     engine.registerConsole(&console);
     engine.setWidgetLayout(m_panel);
     engine.enableWidgets(true);
-    CsoundOptions options(&lists);
-    options.fileName = QStringLiteral(TONELITH_FIXTURES "/panel_controls.csd");
-    options.runFileName1 = options.fileName;
-    options.rt = true;
-    options.rtAudioModule = QStringLiteral("null");
-    options.bufferSize = 64;
-    options.bufferSizeActive = true;
-    options.HwBufferSize = 256;
-    options.HwBufferSizeActive = true;
+    CsoundOptions options = realTimeOptions(&lists, fixture(QStringLiteral("panel_controls.csd")));
     m_panel->flush();
     QCOMPARE(engine.play(&options), 0);
     QTRY_VERIFY_WITH_TIMEOUT(engine.isRunning(), 2000);
