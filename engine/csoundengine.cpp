@@ -580,9 +580,9 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     CSOUND *csound = nullptr;
     {
         QMutexLocker locker(&destroyMutex);
-        // Its next cycle must not run our callback on the run record, which the next run
-        // reuses (csThread also copes with a half-seen change: a null argument).
-        thread->SetProcessCallback(nullptr, nullptr);
+        // The thread's own fields are its own while it runs: its callback stays installed
+        // and finds no instance in the run record (csThread returns at once). Once its
+        // stuck cycle returns, the stop request already queued ends its loop.
         forgetMidiBuffers();
         csound = ud->csound;
         ud->perfThread = nullptr;
@@ -864,8 +864,6 @@ void CsoundEngine::csThread(void *data)
 {
     // Performance thread, before every control cycle. Never waits for perfMutex.
     auto *ud = static_cast<CsoundUserData *>(data);
-    if (!ud)
-        return; // a thread given up by stopCsound, whose callback is being removed
     CSOUND *csound = ud->csound;
     if (!csound)
         return; // a thread given up by stopCsound, running out its last cycle

@@ -4,6 +4,6 @@ set -euo pipefail
 dir=$1
 shift
 if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 fi
 cmake --build "$dir" --parallel "$(nproc)"
