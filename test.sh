@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Tonelith needs, builds it and runs every test headless.
-# Then builds the engine and panel tests under AddressSanitizer and ThreadSanitizer and runs them too.
+# Then builds the engine, panel and document-page tests under AddressSanitizer and ThreadSanitizer and runs them too.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -16,10 +16,10 @@ if [ "${TONELITH_SKIP_SANITIZERS:-0}" != "1" ]; then
         dir=build-$sanitizer
         [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DTONELITH_SANITIZE=$sanitizer >/dev/null
-        targets=$(cd "$dir" && ctest -N -L "engine|panel" | sed -n 's/^ *Test *#[0-9]*: //p')
+        targets=$(cd "$dir" && ctest -N -L "engine|panel|threads" | sed -n 's/^ *Test *#[0-9]*: //p')
         # shellcheck disable=SC2086
         cmake --build "$dir" --parallel "$jobs" --target $targets
-        (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "engine|panel") || status=1
+        (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "engine|panel|threads") || status=1
     done
 fi
 exit $status
