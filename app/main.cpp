@@ -57,11 +57,7 @@ int main(int argc, char *argv[])
         "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
     // 2.
     QApplication app(argc, argv);
-    // Csound's own signal handlers and exit hooks would fight the Qt event loop: the library is
-    // set up before anything (the module tables, a document's engine) creates an instance.
-    if (csoundInitialize(CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT) < 0)
-        qWarning() << "main: Csound could not be initialised";
-    // 3.
+    // 3. No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
         qDebug() << "Csound version too old: "
                  << "7.0";

@@ -11,7 +11,7 @@ namespace SingleInstance {
 
 namespace {
 const QByteArray head = QByteArrayLiteral("open ***");
-const QByteArray separator = QByteArrayLiteral("***");
+const QString separator = QStringLiteral("***");
 } // namespace
 
 QString baseName()
@@ -27,7 +27,7 @@ QString serverName(const QString &base)
 
 QByteArray handOverMessage(const QStringList &files)
 {
-    return head + files.join(QStringLiteral("***")).toUtf8();
+    return head + files.join(separator).toUtf8();
 }
 
 QStringList filesFromMessage(const QByteArray &message)
@@ -35,7 +35,7 @@ QStringList filesFromMessage(const QByteArray &message)
     if (!message.startsWith(head))
         return {};
     const QString text = QString::fromUtf8(message);
-    QStringList parts = text.split(QStringLiteral("***"), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    QStringList parts = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
     parts.removeFirst(); // "open "
     return parts;
 }

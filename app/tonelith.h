@@ -368,8 +368,10 @@ private:
     void closeEvent(QCloseEvent *event) override;
     /// The document at curPage; null when curPage names no open document.
     DocumentPage *currentPage() const;
-    /// Icon of the current icon set.
+    /// Icon of the action table's icon set (the one named when the actions were built).
     QIcon themeIcon(const QString &fileName) const;
+    /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
+    QIcon runStateIcon(const QString &fileName) const;
     /// Calls a slot of the current document by name (slots the document class may not have
     /// yet); logs when it has none.
     void invokeOnPage(const char *member);

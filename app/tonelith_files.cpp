@@ -32,6 +32,8 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 constexpr int maxDocuments = 32;
@@ -57,21 +59,25 @@ QString saveFilter()
         "Be careful to respect spacing parenthesis and usage of punctuation");
 }
 
-// The lines of a companion file: line ends normalised, system encoding, each ended by "\n".
+// One line of text outside embedded-file blocks: line ends normalised, system encoding,
+// ended by "\n".
+void appendTextLine(QString &text, QByteArray line)
+{
+    changeNewLines(line);
+    text += QString::fromLocal8Bit(line);
+    if (!line.endsWith('\n'))
+        text += QLatin1Char('\n');
+}
+
+// The lines of a companion file, each read as a text line.
 bool readCompanionLines(const QString &fileName, QString &text)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     text.clear();
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        changeNewLines(line);
-        QString decoded = QString::fromLocal8Bit(line);
-        if (!decoded.endsWith(QLatin1Char('\n')))
-            decoded += QLatin1Char('\n');
-        text += decoded;
-    }
+    while (!file.atEnd())
+        appendTextLine(text, file.readLine());
     return true;
 }
 
@@ -98,11 +104,7 @@ QString readDocumentFile(QIODevice *device)
                 insideBlock = false;
             continue;
         }
-        changeNewLines(line);
-        QString decoded = QString::fromLocal8Bit(line);
-        if (!decoded.endsWith(QLatin1Char('\n')))
-            decoded += QLatin1Char('\n');
-        text += decoded;
+        appendTextLine(text, std::move(line));
     }
     return text;
 }

@@ -12,6 +12,7 @@
 #include "engine/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "panel/widgetpanel.h"
+#include "resources/iconnames.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -23,6 +24,11 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryFile>
+
+QIcon Tonelith::runStateIcon(const QString &fileName) const
+{
+    return QIcon(IconNames::themeIconPath(m_options->theme, fileName));
+}
 
 QString Tonelith::temporaryRunPath() const
 {
@@ -205,8 +211,7 @@ void Tonelith::play(bool realtime, int index)
     const int result = page->play(m_options);
     bool htmlStep = true;
     if (result == 0) {
-        documentTabs->setTabIcon(
-            index, QIcon(QStringLiteral(":/themes/%1/media-play.png").arg(m_options->theme)));
+        documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
         if (m_options->syntaxCheckOnly) {
             htmlStep = false;
         } else if (m_options->enableWidgets && m_options->showWidgetsOnRun
@@ -276,10 +281,10 @@ void Tonelith::pause(int index)
     page->pause();
     if (wasPaused) {
         m_pausedPages.removeAll(page);
-        setTabIconForPage(page, themeIcon(QStringLiteral("media-play.png")));
+        setTabIconForPage(page, runStateIcon(QStringLiteral("media-play.png")));
     } else {
         m_pausedPages.append(page);
-        setTabIconForPage(page, themeIcon(QStringLiteral("media-pause.png")));
+        setTabIconForPage(page, runStateIcon(QStringLiteral("media-pause.png")));
     }
 }
 
@@ -352,11 +357,11 @@ void Tonelith::record(bool on)
             recordAct->setChecked(false);
             return;
         }
-        documentTabs->setTabIcon(curPage, themeIcon(QStringLiteral("media-record.png")));
+        documentTabs->setTabIcon(curPage, runStateIcon(QStringLiteral("media-record.png")));
     } else {
         page->stopRecording();
         if (page->isRunning())
-            documentTabs->setTabIcon(curPage, themeIcon(QStringLiteral("media-play.png")));
+            documentTabs->setTabIcon(curPage, runStateIcon(QStringLiteral("media-play.png")));
         UserPrompt::information(this, tr("Record"),
                                 tr("Recorded to audiofile ") + currentAudioFile);
     }

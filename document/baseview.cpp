@@ -16,26 +16,6 @@
 
 namespace {
 
-/// The editor's text as it was given: like toPlainText(), but non-breaking spaces and line
-/// separators stay what they are (toPlainText turns them into blanks and line feeds, which
-/// would change a file's bytes on every save).
-QString plainTextOf(const QPlainTextEdit *editor)
-{
-    QString text = editor->document()->toRawText();
-    for (QChar &c : text) {
-        switch (c.unicode()) {
-        case QChar::ParagraphSeparator:
-        case 0xfdd0: // beginning of a frame
-        case 0xfdd1: // end of a frame
-            c = QLatin1Char('\n');
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
-}
-
 /// Replaces the editor's text without keeping an undo step for it.
 void setTextWithoutUndo(QPlainTextEdit *editor, const QString &text)
 {

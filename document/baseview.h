@@ -40,6 +40,8 @@ public:
     /// new mode (panel text is not parsed) and those editors are shown. Same mode: nothing.
     virtual void setViewMode(int mode);
     int getViewMode() const { return viewMode; }
+    /// True in the split view (any mode but 0 and 1): each section has its own editor.
+    bool isSplitView() const { return viewMode != 0 && viewMode != 1; }
 
     // Display settings of the text editors (the embedded-file editor is never touched).
     void setFont(const QFont &font);
@@ -117,8 +119,6 @@ signals:
     void sectionEdited();
 
 protected:
-    /// True in the split view (any mode but 0 and 1): each section has its own editor.
-    bool isSplitView() const { return viewMode != 0 && viewMode != 1; }
     /// A section editor's document changed: reported as an edit when its characters did.
     void onSectionEditorChanged(QPlainTextEdit *editor);
     /// Reports an edit unless setFullText() is filling the editors.

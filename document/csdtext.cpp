@@ -1,5 +1,7 @@
 #include "csdtext.h"
 
+#include "editormode.h"
+
 #include <QDebug>
 #include <QLatin1String>
 #include <QXmlStreamReader>
@@ -52,7 +54,7 @@ QString defaultPanelText()
 
 bool carriesPanel(const QString &fileName)
 {
-    return fileName.isEmpty() || fileName.endsWith(QLatin1String(".csd"));
+    return editorModeForFileName(fileName) == CsdMode;
 }
 
 WidgetText takeWidgetText(QString &text)

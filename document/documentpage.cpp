@@ -149,8 +149,7 @@ QString DocumentPage::csoundText()
 {
     if (!view)
         return QString();
-    const int mode = view->getViewMode();
-    if (mode == 0 || mode == 1)
+    if (!view->isSplitView())
         return view->getBasicText();
     // The split view's basic text is the orchestra alone; the Csound text is all sections.
     QString text = view->getFullText();
@@ -266,8 +265,7 @@ void DocumentPage::setCabbageText(QString section)
 void DocumentPage::setExportSection(const QString &openTag, const QString &closeTag,
                                     QString section)
 {
-    const int mode = view->getViewMode();
-    if (mode != 0 && mode != 1) {
+    if (view->isSplitView()) {
         qDebug() << "DocumentPage::setExportSection: Not implemented for split view";
         return;
     }
@@ -303,8 +301,7 @@ void DocumentPage::setExportSection(const QString &openTag, const QString &close
 
 QString DocumentPage::getCabbageText()
 {
-    const int mode = view->getViewMode();
-    if (mode != 0 && mode != 1) {
+    if (view->isSplitView()) {
         qDebug() << "DocumentPage::getCabbageText: Not implemented for split view";
         return QString();
     }
@@ -344,11 +341,9 @@ QString DocumentPage::macOptionPrefix(QString option)
 QString DocumentPage::getMacOptions(QString option)
 {
     const QString prefix = macOptionPrefix(option);
-    // The name is the user's text: escaped, it matches only itself.
-    const QRegularExpression line(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix) + ".*"));
+    // The name is the user's text: compared as it is, it matches only itself.
     for (const QString &entry : std::as_const(macOptions)) {
-        if (line.match(entry).hasMatch())
+        if (entry.startsWith(prefix))
             return entry.mid(prefix.size());
     }
     qDebug().noquote() << QStringLiteral("Option %1 not found!").arg(option);
@@ -358,10 +353,8 @@ QString DocumentPage::getMacOptions(QString option)
 void DocumentPage::setMacOption(QString option, QString newValue)
 {
     const QString prefix = macOptionPrefix(option);
-    const QRegularExpression line(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix) + ".*"));
     for (QString &entry : macOptions) {
-        if (line.match(entry).hasMatch()) {
+        if (entry.startsWith(prefix)) {
             entry = prefix + newValue;
             qDebug() << "DocumentPage::setMacOption:" << entry;
             return;
@@ -372,10 +365,8 @@ void DocumentPage::setMacOption(QString option, QString newValue)
 
 void DocumentPage::applyMacOptions(QStringList options)
 {
-    static const QRegularExpression bounds(
-        QRegularExpression::anchoredPattern(QStringLiteral("WindowBounds: .*")));
     for (const QString &entry : std::as_const(options)) {
-        if (!bounds.match(entry).hasMatch())
+        if (!entry.startsWith(QLatin1String("WindowBounds: ")))
             continue;
         QStringList parts = entry.split(QLatin1Char(' ')); // empty parts kept
         parts.removeFirst();
@@ -777,7 +768,7 @@ void DocumentPage::setHighlightingTheme(QString theme)
 void DocumentPage::showWidgets(bool show)
 {
     // Only a Csound document (or a new one) has a panel to show.
-    if (show && (fileName.isEmpty() || fileName.endsWith(QLatin1String(".csd")))) {
+    if (show && CsdText::carriesPanel(fileName)) {
         for (WidgetLayout *panel : std::as_const(widgetLayouts)) {
             panel->adjustWidgetSize();
             panel->setVisible(true);

@@ -34,15 +34,6 @@ namespace {
 
 constexpr int maxPositionHistory = 1000;
 
-/// A cursor's selection as "\n" text (the cursor holds paragraph and line separators).
-QString plainSelection(const QTextCursor &cursor)
-{
-    QString text = cursor.selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
-}
-
 /// Whether the block's text, blanks simplified, begins with one of the marks.
 bool beginsWithMark(const QTextBlock &block, const QStringList &marks)
 {

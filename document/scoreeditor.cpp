@@ -38,16 +38,14 @@ void ScoreEditor::setPlainText(const QString &text)
 
 QString ScoreEditor::getPlainText()
 {
-    return mode == 1 ? sheet->getPlainText(false) : textEditor->toPlainText();
+    return mode == 1 ? sheet->getPlainText(false) : plainTextOf(textEditor);
 }
 
 QString ScoreEditor::getSelection()
 {
     if (mode == 1)
         return sheet->getPlainText(false);
-    // The cursor's selection holds paragraph separators; the score is "\n" text.
-    return textEditor->textCursor().selectedText().replace(QChar::ParagraphSeparator,
-                                                           QLatin1Char('\n'));
+    return plainSelection(textEditor->textCursor());
 }
 
 void ScoreEditor::setFontPointSize(float size)

@@ -2,6 +2,35 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+
+QString plainTextOf(const QPlainTextEdit *editor)
+{
+    // toPlainText() turns non-breaking spaces and line separators into blanks and line feeds,
+    // which would change a file's bytes on every save.
+    QString text = editor->document()->toRawText();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // beginning of a frame
+        case 0xfdd1: // end of a frame
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString plainSelection(const QTextCursor &cursor)
+{
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
 
 TextEditor::TextEditor(QWidget *parent)
     : QPlainTextEdit(parent)

@@ -1,9 +1,17 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QString>
 
 class QKeyEvent;
 class QMouseEvent;
+class QTextCursor;
+
+/// The editor's text as it was given: like toPlainText(), but non-breaking spaces and line
+/// separators stay what they are. GUI thread.
+QString plainTextOf(const QPlainTextEdit *editor);
+/// A cursor's selection as "\n" text (the cursor holds paragraph and line separators). GUI thread.
+QString plainSelection(const QTextCursor &cursor);
 
 /// The plain-text editor of every section editor. It turns Tab, Backtab, Return, the arrows,
 /// Escape, a comma followed by a blank and the mouse release into signals, so that the view

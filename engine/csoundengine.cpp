@@ -26,6 +26,7 @@
 #include <cwindow.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdarg>
@@ -61,13 +62,29 @@ void destroyInstance(CSOUND *csound)
     csoundDestroy(csound);
 }
 
-// The kind of a channel as Csound 6 hands it to the channel callbacks: a CS_TYPE record.
-QByteArray channelKind(const void *channelType)
+// The kind of a channel as Csound 6 hands it to the channel callbacks (a CS_TYPE record):
+// 's' for a string, 'k' for a control value, 0 for anything else. Allocates nothing: the
+// callbacks run on the performance thread every cycle.
+char channelKind(const void *channelType)
 {
     const auto *type = static_cast<const CS_TYPE *>(channelType);
-    if (!type || !type->varTypeName)
-        return QByteArray();
-    return QByteArray(type->varTypeName).toLower();
+    if (!type || !type->varTypeName || !type->varTypeName[0] || type->varTypeName[1])
+        return 0;
+    const auto first = static_cast<unsigned char>(type->varTypeName[0]);
+    const char kind = static_cast<char>(std::tolower(first));
+    return kind == 's' || kind == 'k' ? kind : 0;
+}
+
+// Takes the host's callbacks off an instance whose performance has ended and resets it.
+void detachAndReset(CSOUND *csound)
+{
+    csoundSetIsGraphable(csound, 0);
+    csoundSetMakeGraphCallback(csound, nullptr);
+    csoundSetDrawGraphCallback(csound, nullptr);
+    csoundSetKillGraphCallback(csound, nullptr);
+    csoundSetExitGraphCallback(csound, nullptr);
+    csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
+    csoundReset(csound);
 }
 
 // Csound 6's string value record (STRINGDAT of its core header, which hosts may not
@@ -608,13 +625,7 @@ void CsoundEngine::cleanupCsound()
     // The circular buffers go with the instance: no MIDI write may reach them once the
     // reset has begun.
     forgetMidiBuffers();
-    csoundSetIsGraphable(csound, 0);
-    csoundSetMakeGraphCallback(csound, nullptr);
-    csoundSetDrawGraphCallback(csound, nullptr);
-    csoundSetKillGraphCallback(csound, nullptr);
-    csoundSetExitGraphCallback(csound, nullptr);
-    csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
-    csoundReset(csound);
+    detachAndReset(csound);
     flushQueues();
     destroyInstance(csound);
     ud->csound = nullptr;
@@ -651,13 +662,7 @@ void CsoundEngine::reaperLoop()
             item.thread->Join();
             delete item.thread;
             if (item.csound) {
-                csoundSetIsGraphable(item.csound, 0);
-                csoundSetMakeGraphCallback(item.csound, nullptr);
-                csoundSetDrawGraphCallback(item.csound, nullptr);
-                csoundSetKillGraphCallback(item.csound, nullptr);
-                csoundSetExitGraphCallback(item.csound, nullptr);
-                csoundRemoveKeyboardCallback(item.csound, &CsoundEngine::keyEventCallback);
-                csoundReset(item.csound);
+                detachAndReset(item.csound);
                 {
                     // Its last words go to the consoles with the dispatcher's next pass.
                     QMutexLocker messages(&messageMutex);
@@ -1149,11 +1154,11 @@ void CsoundEngine::outputValueCallback(CSOUND *csound, const char *channelName, 
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
     if (!ud || !ud->wl)
         return;
-    const QByteArray kind = channelKind(channelType);
-    if (kind == "s") {
+    const char kind = channelKind(channelType);
+    if (kind == 's') {
         ud->csEngine->passOutString(QString::fromUtf8(channelName),
                                     QString::fromUtf8(static_cast<const char *>(value)));
-    } else if (kind == "k") {
+    } else if (kind == 'k') {
         ud->wl->newValue(std::pair<QString, double>(QString::fromUtf8(channelName),
                                                     *static_cast<MYFLT *>(value)));
     } else {
@@ -1167,14 +1172,14 @@ void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, v
 {
     // Performance thread (invalue).
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !ud->wl)
+    if (!ud || !ud->wl || !channelName)
         return;
-    const QByteArray kind = channelKind(channelType);
-    const QString name = QString::fromUtf8(channelName);
-    if (kind == "s") {
+    const char kind = channelKind(channelType);
+    if (kind == 's') {
         // value is invalue's own string (invalueStringSize bytes): the copy fits both it and
         // the channel, and a cut never splits a character.
-        const QByteArray text = ud->wl->getStringForChannel(name).toLocal8Bit();
+        const QByteArray text =
+            ud->wl->getStringForChannel(QString::fromUtf8(channelName)).toLocal8Bit();
         const int size = std::min(csoundGetChannelDatasize(csound, channelName),
                                   invalueStringSize);
         char *target = static_cast<char *>(value);
@@ -1182,18 +1187,20 @@ void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, v
             size > 0 ? utf8Prefix(text.constData(), static_cast<int>(text.size()), size - 1) : 0;
         std::memcpy(target, text.constData(), static_cast<size_t>(length));
         target[length] = '\0';
-    } else if (kind == "k") {
-        if (name.startsWith(QLatin1String("_Mouse"))) {
+    } else if (kind == 'k') {
+        if (std::strncmp(channelName, "_Mouse", 6) == 0) {
+            // Matched in place: a mouse channel builds no text.
             static const char *const names[] = {"X", "Y", "RelX", "RelY", "But1", "But2"};
-            const QString rest = name.mid(6);
+            const char *rest = channelName + 6;
             for (int i = 0; i < 6; ++i) {
-                if (rest == QLatin1String(names[i])) {
+                if (std::strcmp(rest, names[i]) == 0) {
                     *static_cast<MYFLT *>(value) = ud->mouseValues[i];
                     break;
                 }
             }
         } else {
-            *static_cast<MYFLT *>(value) = ud->wl->getValueForChannel(name, nullptr, 0.0);
+            *static_cast<MYFLT *>(value) =
+                ud->wl->getValueForChannel(QString::fromUtf8(channelName), nullptr, 0.0);
         }
     } else {
         qCDebug(lcEngineRealtime) << "inputValueCallback:"
@@ -1226,8 +1233,9 @@ void CsoundEngine::processEventQueue()
     // Performance thread. eventMutex is only tried: while the GUI is queueing a line, the
     // whole queue waits for the next cycle. The lines were converted when queued and go out
     // oldest first, so an "f" row reaches Csound before the "i" rows queued after it. The
-    // thread pointer is read without perfMutex: it cannot change during this callback (a
-    // stop joins this very thread before it clears the pointer).
+    // thread pointer is read without perfMutex: a stop joins this very thread before it
+    // clears the pointer (only a thread that a stop gave up may find it null, and then
+    // drops the lines).
     std::unique_lock<QMutex> lock(eventMutex, std::try_to_lock);
     if (!lock.owns_lock() || eventQueueSize == 0)
         return;

@@ -471,37 +471,29 @@ void Highlighter::highlightCsoundBlock(const QString &text)
         } else if (opcodeNames.contains(word)) {
             setFormat(ws, wl, opcodeFormat);
         } else if (colorVariables) {
-            const QTextCharFormat *format = nullptr;
-            if (word.startsWith(QLatin1Char('a')))
-                format = &arateFormat;
-            else if (word.startsWith(QLatin1Char('k')))
-                format = &krateFormat;
-            else if (word.startsWith(QLatin1Char('i')))
-                format = &irateFormat;
-            else if (word.startsWith(QLatin1String("ga")))
-                format = &garateFormat;
-            else if (word.startsWith(QLatin1String("gk")))
-                format = &gkrateFormat;
-            else if (word.startsWith(QLatin1String("gi")))
-                format = &girateFormat;
-            else if (word.startsWith(QLatin1Char('S')))
-                format = &stringVarFormat;
-            else if (word.startsWith(QLatin1String("gS")))
-                format = &gstringVarFormat;
-            else if (word.startsWith(QLatin1Char('f')))
-                format = &fsigFormat;
-            else if (word.startsWith(QLatin1String("gf")))
-                format = &gfsigFormat;
-            if (format)
-                setFormat(ws, wl, *format);
+            // A variable's type is its first letter, after "g" for a global one.
+            static const std::pair<QLatin1String, QTextCharFormat Highlighter::*> typePrefixes[] = {
+                {QLatin1String("a"), &Highlighter::arateFormat},
+                {QLatin1String("k"), &Highlighter::krateFormat},
+                {QLatin1String("i"), &Highlighter::irateFormat},
+                {QLatin1String("ga"), &Highlighter::garateFormat},
+                {QLatin1String("gk"), &Highlighter::gkrateFormat},
+                {QLatin1String("gi"), &Highlighter::girateFormat},
+                {QLatin1String("S"), &Highlighter::stringVarFormat},
+                {QLatin1String("gS"), &Highlighter::gstringVarFormat},
+                {QLatin1String("f"), &Highlighter::fsigFormat},
+                {QLatin1String("gf"), &Highlighter::gfsigFormat},
+            };
+            for (const auto &[prefix, format] : typePrefixes) {
+                if (word.startsWith(prefix)) {
+                    setFormat(ws, wl, this->*format);
+                    break;
+                }
+            }
         }
     }
 
-    QRegularExpressionMatchIterator strings = quotationExpression.globalMatch(code);
-    while (strings.hasNext()) {
-        const QRegularExpressionMatch match = strings.next();
-        setFormat(int(match.capturedStart()), int(match.capturedLength()), quotationFormat);
-    }
+    formatMatches(quotationExpression, code, quotationFormat);
 
     const QRegularExpressionMatch label = labelExpression().match(code);
     if (label.hasMatch()) {
@@ -554,21 +546,10 @@ void Highlighter::highlightScore(const QString &text, int start, int end)
 void Highlighter::highlightPythonBlock(const QString &text)
 {
     static const QList<QRegularExpression> keywordExpressions = wordListExpressions(pythonKeywords);
-    for (const QRegularExpression &keyword : keywordExpressions) {
-        QRegularExpressionMatchIterator it = keyword.globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), keywordFormat);
-        }
-    }
-    for (const QRegularExpression *strings :
-         {&doubleQuotedExpression(), &singleQuotedExpression()}) {
-        QRegularExpressionMatchIterator it = strings->globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), quotationFormat);
-        }
-    }
+    for (const QRegularExpression &keyword : keywordExpressions)
+        formatMatches(keyword, text, keywordFormat);
+    formatMatches(doubleQuotedExpression(), text, quotationFormat);
+    formatMatches(singleQuotedExpression(), text, quotationFormat);
     const QRegularExpressionMatch comment = pythonCommentExpression().match(text);
     if (comment.hasMatch())
         setFormat(int(comment.capturedStart()), int(comment.capturedLength()),
@@ -594,29 +575,12 @@ void Highlighter::highlightHtmlBlock(const QString &text)
 
     static const QList<QRegularExpression> scriptWordExpressions =
         wordListExpressions(javascriptWords);
-    for (const QRegularExpression &word : scriptWordExpressions) {
-        QRegularExpressionMatchIterator it = word.globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), jsKeywordFormat);
-        }
-    }
+    for (const QRegularExpression &word : scriptWordExpressions)
+        formatMatches(word, text, jsKeywordFormat);
 
-    QRegularExpressionMatchIterator tags = htmlTagExpression().globalMatch(text);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch match = tags.next();
-        setFormat(int(match.capturedStart()), int(match.capturedLength()), htmlTagFormat);
-    }
-    QRegularExpressionMatchIterator names = htmlTagNameExpression().globalMatch(text);
-    while (names.hasNext()) {
-        const QRegularExpressionMatch match = names.next();
-        setFormat(int(match.capturedStart(1)), int(match.capturedLength(1)), htmlTagNameFormat);
-    }
-    QRegularExpressionMatchIterator attributes = htmlAttributeExpression().globalMatch(text);
-    while (attributes.hasNext()) {
-        const QRegularExpressionMatch match = attributes.next();
-        setFormat(int(match.capturedStart(1)), int(match.capturedLength(1)), htmlAttributeFormat);
-    }
+    formatMatches(htmlTagExpression(), text, htmlTagFormat);
+    formatMatches(htmlTagNameExpression(), text, htmlTagNameFormat, 1);
+    formatMatches(htmlAttributeExpression(), text, htmlAttributeFormat, 1);
 
     // Strings; their ranges decide below whether a "<!--" stands inside a string.
     std::vector<std::pair<int, int>> stringRanges;
@@ -669,6 +633,16 @@ void Highlighter::highlightHtmlBlock(const QString &text)
         if (endIndex < 0)
             break;
         startIndex = int(text.indexOf(commentStart, startIndex + commentLength));
+    }
+}
+
+void Highlighter::formatMatches(const QRegularExpression &expression, const QString &text,
+                                const QTextCharFormat &format, int group)
+{
+    QRegularExpressionMatchIterator it = expression.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        setFormat(int(match.capturedStart(group)), int(match.capturedLength(group)), format);
     }
 }
 

@@ -119,6 +119,9 @@ protected:
 private:
     /// Applies a section tag found on the line to its record; returns whether there was one.
     bool highlightSectionTag(const QString &text);
+    /// Gives every match of the expression in the text (or its capture group) the format.
+    void formatMatches(const QRegularExpression &expression, const QString &text,
+                       const QTextCharFormat &format, int group = 0);
     void applyThemeTable(const QString &name);
     void applyCommonThemePart();
 

@@ -859,8 +859,22 @@ void WidgetLayout::updateData()
         scope->updateData();
 }
 
+void WidgetLayout::recallPreset(bool byIndex, int number)
+{
+    if (byIndex)
+        loadPresetFromIndex(number);
+    else
+        loadPreset(number);
+}
+
 void WidgetLayout::refreshWidgets()
 {
+    // A recall asked for on another thread since the last tick.
+    const std::uint64_t preset = m_pendingPreset.exchange(0);
+    if (preset & PresetPending)
+        recallPreset((preset & PresetByIndex) != 0,
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(preset)));
+
     // MIDI: this thread alone moves the read index; the writer published each slot before
     // its index.
     int read = midiReadIndex.load(std::memory_order_relaxed);
@@ -955,18 +969,16 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
     const QString &name = channelValue.first;
     const double value = channelValue.second;
     if (name == QLatin1String("_SetPreset") || name == QLatin1String("_SetPresetIndex")) {
-        // A recall changes widgets and their properties: always on the GUI thread.
+        // A recall changes widgets and their properties: always on the GUI thread. From
+        // another thread it is only noted (no queued call: that allocates); the refresh tick
+        // makes the last one noted.
         const bool byIndex = name == QLatin1String("_SetPresetIndex");
         const int number = clampedInt(value);
-        QMetaObject::invokeMethod(
-            this,
-            [this, byIndex, number] {
-                if (byIndex)
-                    loadPresetFromIndex(number);
-                else
-                    loadPreset(number);
-            },
-            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        if (QThread::currentThread() == thread())
+            recallPreset(byIndex, number);
+        else
+            m_pendingPreset.store(PresetPending | (byIndex ? PresetByIndex : 0)
+                                  | static_cast<std::uint32_t>(number));
     }
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     const QString channel = slash < 0 ? name : name.left(slash);

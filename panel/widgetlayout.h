@@ -4,7 +4,8 @@
 //   widgetsMutex, then valuesMutex or stringValuesMutex (never both at once).
 // layoutMutex is never held together with widgetsMutex. mouseLock stands alone.
 // Csound's performance thread takes widgetsMutex (waiting, only to write or read widget
-// values) and only try-locks valuesMutex and stringValuesMutex; it takes no other panel lock.
+// values); its per-cycle read only try-locks valuesMutex and stringValuesMutex, while an
+// outvalue handed to newValue takes them waiting. It takes no other panel lock.
 // widgetsMutex  the widget list and count, and every widget call made for the engine.
 // layoutMutex   the refresh tick's graph and scope work and the panel properties the writers
 //               read; the tick tries it for at most 1 ms.
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 class Curve;
@@ -199,7 +201,7 @@ public:
     /// Graph refresh rate written by the document.
     int graphUpdateRate = 30;
 
-    // Values waiting for the engine (the performance thread only try-locks these).
+    // Values waiting for the engine (its per-cycle read only try-locks these).
     QHash<QString, double> newValues;
     QHash<QString, QString> newStringValues;
     QMutex valuesMutex;
@@ -231,6 +233,8 @@ public slots:
 
     /// Any thread (widgets, Csound's outvalue, scripts): sets a channel from outside and
     /// keeps the value for the engine's next cycle. "channel/property" sets a property.
+    /// "_SetPreset" and "_SetPresetIndex" recall a preset: at once on the GUI thread, at
+    /// the next refresh tick from any other.
     void newValue(std::pair<QString, double> channelValue);
     void newValue(std::pair<QString, QString> channelValue);
     void processNewValues();
@@ -253,8 +257,8 @@ public slots:
     void copy();
     void paste();
     void duplicate();
-    /// GUI thread: drains the MIDI ring into bound widgets and brings flagged widgets and
-    /// the mouse channels up to date.
+    /// GUI thread: makes a preset recall noted off the GUI thread, drains the MIDI ring into
+    /// bound widgets and brings flagged widgets and the mouse channels up to date.
     void refreshWidgets();
 
 signals:
@@ -299,6 +303,7 @@ private:
     // Out of sight, cut from the panel's slots, deleted by the event loop.
     void retireWidget(VornWidget *widget);
     bool isBound(const VornWidget *widget) const;
+    void recallPreset(bool byIndex, int number);
     void fitToWidgets();
     void storeMouse(QMouseEvent *event);
     void forgetLoadedText() { m_keepLoadedText = false; }
@@ -314,6 +319,11 @@ private:
     int m_refreshRate = 30;
     // Raised while graph buffers are flushed (possibly from the dispatcher); the tick skips.
     std::atomic<int> m_refreshSuspended{0};
+    // A preset recall noted off the GUI thread for the next tick: PresetPending, PresetByIndex
+    // and the number in the low 32 bits; 0 when none waits.
+    static constexpr std::uint64_t PresetPending = std::uint64_t(1) << 33;
+    static constexpr std::uint64_t PresetByIndex = std::uint64_t(1) << 32;
+    std::atomic<std::uint64_t> m_pendingPreset{0};
 
     // Mouse values: written under mouseLock's write side on the GUI thread.
     int m_mouseX = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pieces of text that the panel's controls (slider, knob, check box, menu) write alike in
-// their saved and exported forms. Header-only; GUI thread (they read widget properties).
+// Pieces of text that the panel's controls (slider, knob, button, check box, menu) write
+// alike in their saved and exported forms. Header-only; GUI thread (they read widget
+// properties).
 
 #include "panel/clampedint.h"
 

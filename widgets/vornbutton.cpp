@@ -1,5 +1,6 @@
 #include "vornbutton.h"
 
+#include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 
 #include "engine/userprompt.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,12 +55,9 @@ QString shownCaption(const QString &text)
     return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
+
+using controltexts::boolText;
 
 VornButton::VornButton(QWidget *parent)
     : VornWidget(parent)
@@ -164,15 +161,9 @@ QString VornButton::getWidgetLine()
     const auto quoted = [](const QString &text) {
         return QLatin1Char('"') + text + QLatin1String("\" ");
     };
-    const QRect place = geometry();
-    return QStringLiteral("ioButton {%1, %2} {%3, %4} ")
-               .arg(place.x())
-               .arg(place.y())
-               .arg(place.width())
-               .arg(place.height())
-           + property("TNLT_type").toString() + QLatin1Char(' ')
-           + QString::number(m_value.load(), 'f', 6) + QLatin1Char(' ') + quoted(getChannelName())
-           + quoted(caption) + quoted(property("TNLT_image").toString())
+    return controltexts::legacyHead("ioButton", geometry()) + property("TNLT_type").toString()
+           + QLatin1Char(' ') + QString::number(m_value.load(), 'f', 6) + QLatin1Char(' ')
+           + quoted(getChannelName()) + quoted(caption) + quoted(property("TNLT_image").toString())
            + property("TNLT_eventLine").toString();
 }
 
@@ -180,24 +171,14 @@ QString VornButton::getCabbageLine()
 {
     const QString caption = property("TNLT_text").toString();
     const bool latch = property("TNLT_latch").toBool();
-    const QRect place = geometry();
-    QString line = QStringLiteral("button channel(\"") + getChannelName() + QStringLiteral("\"),  ")
-                   + QStringLiteral("bounds(%1,%2,%3,%4), ")
-                         .arg(place.x())
-                         .arg(place.y())
-                         .arg(place.width())
-                         .arg(place.height());
+    QString line = controltexts::cabbageHead("button ", getChannelName(), geometry());
     if (latch)
         line += QStringLiteral("text(\"%1\", \"%2\"), ")
                     .arg(caption + QLatin1String(" OFF"), caption + QLatin1String(" ON"));
     else
         line += QStringLiteral("text(\"") + caption + QStringLiteral(" \"), ");
     line += QStringLiteral("latched(%1)").arg(latch ? 1 : 0);
-    const int cc = clampedInt(property("TNLT_midicc"));
-    const int channel = clampedInt(property("TNLT_midichan"));
-    if (cc >= 0 && channel >= 1)
-        line += QStringLiteral(", midiCtrl(\"%1,%2\")").arg(channel).arg(cc);
-    return line;
+    return line + controltexts::cabbageMidi(this);
 }
 
 // Captions, channel names and score lines are user text: each goes into its JavaScript string
@@ -220,8 +201,7 @@ QString VornButton::getQml()
     if (latch)
         qml += QStringLiteral("\t\tcheckable: true\n");
     qml += QStringLiteral("\t\tproperty double pressedValue: %1\n")
-               .arg(QString::number(property("TNLT_pressedValue").toDouble(), 'g',
-                                    QLocale::FloatingPointShortest));
+               .arg(controltexts::shortest(property("TNLT_pressedValue").toDouble()));
     qml +=
         QStringLiteral("\t\tproperty bool isEnventButton: %1\n")
             .arg(type == QLatin1String("value") ? QStringLiteral("false") : QStringLiteral("true"));

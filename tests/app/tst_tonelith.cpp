@@ -130,6 +130,7 @@ private slots:
     void joinCommand();
     void fileOpenRequests();
     void backgroundStopClearsOwnIcon();
+    void runStateIconsFollowTheme();
     void remoteDebugging();
     void autoplayCsdOnly();
     void rememberedDocuments();
@@ -1159,6 +1160,37 @@ void tst_Tonelith::backgroundStopClearsOwnIcon()
     m_window->stop();
     QTRY_VERIFY(!m_window->documentPages[foreground]->isRunning());
     QVERIFY(!m_window->runAct->isChecked());
+}
+
+// The tab icons of a run come from the icon set the settings name now, also when the
+// action table was drawn from another one.
+void tst_Tonelith::runStateIconsFollowTheme()
+{
+    makeWindow();
+    m_window->m_options->theme = QStringLiteral("breeze-dark");
+    const QString path = m_dir.filePath("run-state.csd");
+    QByteArray text = beepText;
+    QVERIFY(writeFile(path, text.replace("i 1 0 0.05\n", "f 0 20\n")));
+    const int index = m_window->loadFile(path, false);
+    QVERIFY(index >= 0);
+    auto tabImage = [this, index] {
+        return m_window->documentTabs->tabIcon(index).pixmap(16, 16).toImage();
+    };
+    auto darkImage = [](const char *file) {
+        return QIcon(QStringLiteral(":/themes/breeze-dark/") + QLatin1String(file))
+            .pixmap(16, 16)
+            .toImage();
+    };
+    m_window->play();
+    QVERIFY(current()->isRunning());
+    QCOMPARE(tabImage(), darkImage("media-play.png"));
+    m_window->pause();
+    QCOMPARE(tabImage(), darkImage("media-pause.png"));
+    m_window->pause();
+    QCOMPARE(tabImage(), darkImage("media-play.png"));
+    m_window->stop();
+    QTRY_VERIFY(!current()->isRunning());
+    QVERIFY(m_window->documentTabs->tabIcon(index).isNull());
 }
 
 void tst_Tonelith::remoteDebugging()

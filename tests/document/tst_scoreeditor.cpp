@@ -33,6 +33,7 @@ private slots:
     void copyAndCut();
     void undoRedo();
     void textMode();
+    void textModeKeepsSpecialCharacters();
     void invalidModeChangesNothing();
     void tabWidthAndWrapReachTheTextEditor();
 
@@ -220,6 +221,22 @@ void tst_ScoreEditor::textMode()
     m_editor->setMode(1);
     QVERIFY(!sheet()->isHidden());
     QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1 "));
+}
+
+void tst_ScoreEditor::textModeKeepsSpecialCharacters()
+{
+    // A non-breaking space and a line separator in a score string are the file's own bytes:
+    // the text mode gives them back as they came, as the other section editors do.
+    m_editor->setMode(0);
+    const QString score = QString("i1 0 1 \"a\u00a0b\u2028c\"\ne");
+    m_editor->setPlainText(score);
+    QCOMPARE(m_editor->getPlainText(), score);
+
+    QTextCursor cursor = textEditor()->textCursor();
+    cursor.select(QTextCursor::Document);
+    textEditor()->setTextCursor(cursor);
+    // A selection is "\n" text: the separators of the cursor become line feeds.
+    QCOMPARE(m_editor->getSelection(), QString("i1 0 1 \"a\u00a0b\nc\"\ne"));
 }
 
 void tst_ScoreEditor::invalidModeChangesNothing()

@@ -103,6 +103,19 @@ public:
     std::atomic<int> firstEvent{0};
 };
 
+// Counts the queued calls delivered to the watched object.
+class QueuedCallCount : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+    int calls = 0;
+};
+
 struct Prompt
 {
     QString title;
@@ -163,6 +176,7 @@ private slots:
     void setValueByUuidStops();
     void setTextValue();
     void presetChannelIsQueued();
+    void presetFromEngineThreadPostsNothing();
 
     void midiRingHolds127();
     void midiControlChangeRouting_data();
@@ -690,6 +704,25 @@ void tst_WidgetLayout::presetChannelIsQueued()
     m_panel->newValue(std::pair<QString, double>(QStringLiteral("_SetPreset"), NAN));
     m_panel->newValue(std::pair<QString, double>(QStringLiteral("_SetPresetIndex"), 1e300));
     QCOMPARE(m_panel->newValues.size(), 2);
+}
+
+// An outvalue recall on the performance thread is only noted; the next tick makes it.
+void tst_WidgetLayout::presetFromEngineThreadPostsNothing()
+{
+    QueuedCallCount queued;
+    QCoreApplication::processEvents(); // nothing left over from the set-up is counted
+    m_panel->installEventFilter(&queued);
+    std::thread performance([this] {
+        m_panel->newValue(std::pair<QString, double>(QStringLiteral("_SetPreset"), 3));
+        m_panel->newValue(std::pair<QString, double>(QStringLiteral("_SetPresetIndex"), -2));
+    });
+    performance.join();
+    QCoreApplication::processEvents();
+    QCOMPARE(queued.calls, 0);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("_SetPreset")), 3.0);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("_SetPresetIndex")), -2.0);
+    m_panel->refreshWidgets(); // makes the noted recall
+    m_panel->removeEventFilter(&queued);
 }
 
 // ---------------------------------------------------------------------------------------
