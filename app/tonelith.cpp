@@ -286,13 +286,13 @@ Tonelith::Tonelith(QStringList fileNames)
     m_scratchPad->setFocusProxy(codePad->getDocumentView());
     scratchPadCsdModeAct->setChecked(true);
     // 31., 32. Command-line files, else one new document.
+    // A missing file gets the same message box as one opened later.
+    QPointer<DocumentPage> commandLinePage;
     for (const QString &file : std::as_const(fileNames)) {
-        if (QFile::exists(file)) {
-            if (loadFile(file, m_options->autoplay) < 0)
-                qDebug() << "Tonelith::Tonelith could not open file:" << file;
-        } else {
+        if (loadFile(file, m_options->autoplay) < 0)
             qDebug() << "Tonelith::Tonelith could not open file:" << file;
-        }
+        else
+            commandLinePage = currentPage();
     }
     if (documentPages.isEmpty()) {
         qDebug() << "Tonelith"
@@ -355,6 +355,7 @@ Tonelith::Tonelith(QStringList fileNames)
     showHelpAct->setChecked(!helpPanel->isHidden());
     showInspectorAct->setChecked(!m_inspector->isHidden());
     showScratchPadAct->setChecked(!m_scratchPad->isHidden());
+    showHtml5Act->setChecked(!csoundHtmlView->isHidden());
     // 40.
     QThreadPool::globalInstance()->setMaxThreadCount(maxDocuments);
     // 41. Reopen the documents of the last close.
@@ -378,6 +379,12 @@ Tonelith::Tonelith(QStringList fileNames)
         }
     } else {
         changePage(documentTabs->currentIndex());
+    }
+    // A file named on the command line is what the user asked to see now.
+    if (commandLinePage) {
+        const int index = static_cast<int>(documentPages.indexOf(commandLinePage));
+        if (index >= 0 && index != documentTabs->currentIndex())
+            documentTabs->setCurrentIndex(index); // changePage follows
     }
     if (documentPages.isEmpty())
         newFile();
@@ -539,9 +546,10 @@ void Tonelith::markInspectorUpdate()
 
 void Tonelith::documentWasModified()
 {
-    setWindowModified(true);
-    if (curPage >= 0 && curPage < documentPages.size())
-        documentTabs->setTabIcon(curPage, modIcon);
+    // The window's mark shows the current document's state; the tab icon is the run state's.
+    auto *page = qobject_cast<DocumentPage *>(sender());
+    if (!page || page == currentPage())
+        setWindowModified(true);
 }
 
 void Tonelith::setLineAndColumn(int line, int column)

@@ -45,6 +45,12 @@ struct CSOUND_;
 /// UTF-8, byte for byte; every other line with its line end made "\n" (one added where the last
 /// line has none), in the system encoding.
 QString readDocumentFile(QIODevice *device);
+/// True for a file the program edits only as a copy: one inside `manualDir` (when given) or
+/// inside a folder of the installed system, and one the user cannot write (or, when it does
+/// not exist, cannot create).
+bool isProtectedFile(const QString &fileName, const QString &manualDir);
+/// The installed Csound manual's folder when it is there, else empty.
+QString defaultManualDir();
 /// Replaces every "\r\n" by "\n", then every remaining "\r" by "\n".
 void changeNewLines(QByteArray &line);
 /// The orchestra's companion score: `fileName` (ending ".orc") gets the suffix ".sco" (only the

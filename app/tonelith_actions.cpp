@@ -274,7 +274,7 @@ void Tonelith::createActions()
     showHtml5Act->setStatusTip(tr("Show the HTML view"));
     showHtml5Act->setIconText(tr("HTML"));
     showHtml5Act->setShortcutContext(Qt::ApplicationShortcut);
-    checkable(showHtml5Act, true);
+    checkable(showHtml5Act, false); // follows the dock once the window state is restored
     connect(showHtml5Act, &QAction::toggled, this, &Tonelith::showHtml5Gui);
     raiseHtml5Act = raise(tr("Show/Raise HtmlView"), 4);
     showInspectorAct = make(tr("Inspector"), tr("Show Inspector"), QStringLiteral("edit-find.png"),
@@ -815,7 +815,10 @@ void Tonelith::connectActions()
             Qt::UniqueConnection);
     connect(page, &BaseDocument::modified, this, &Tonelith::documentWasModified,
             Qt::UniqueConnection);
-    connect(page, &BaseDocument::unmodified, this, [this] { markCurrentUnmodified(); });
+    connect(page, &BaseDocument::unmodified, this, [this, page] {
+        if (page == currentPage())
+            markCurrentUnmodified();
+    });
     connect(page, &DocumentPage::setCurrentAudioFile, this, &Tonelith::setCurrentAudioFile,
             Qt::UniqueConnection);
     // 5. "Widgets".

@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +110,39 @@ QString readDocumentFile(QIODevice *device)
     return text;
 }
 
+bool isProtectedFile(const QString &fileName, const QString &manualDir)
+{
+    if (fileName.isEmpty() || fileName.startsWith(QLatin1String(":/")))
+        return false;
+    const QFileInfo info(fileName);
+    const QString path = info.absoluteFilePath();
+    auto inside = [&path](QString dir) {
+        if (dir.isEmpty())
+            return false;
+        dir = QDir::cleanPath(QDir(dir).absolutePath());
+        return path.startsWith(dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'));
+    };
+    if (inside(manualDir))
+        return true;
+    // Folders of the installed system: even a user who may write there (root) edits a copy.
+    static const char *const systemDirs[] = {"/usr", "/opt", "/etc", "/bin", "/sbin",
+                                             "/lib", "/lib64", "/boot", "/snap"};
+    for (const char *dir : systemDirs) {
+        if (inside(QString::fromLatin1(dir)))
+            return true;
+    }
+    if (info.exists())
+        return !info.isWritable();
+    const QFileInfo dir(info.absolutePath());
+    return !(dir.isDir() && dir.isWritable());
+}
+
+QString defaultManualDir()
+{
+    const QString dir = QStringLiteral("/usr/share/doc/csound-doc/html");
+    return QFileInfo(dir).isDir() ? dir : QString();
+}
+
 void changeNewLines(QByteArray &line)
 {
     line.replace("\r\n", "\n");
@@ -162,8 +196,6 @@ int Tonelith::isOpen(QString fileName)
 void Tonelith::markCurrentUnmodified()
 {
     setWindowModified(false);
-    if (curPage >= 0 && curPage < documentTabs->count())
-        documentTabs->setTabIcon(curPage, QIcon());
 }
 
 void Tonelith::addRecentFile(const QString &fileName)
@@ -284,8 +316,9 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         page->setModified(false);
         markCurrentUnmodified();
     }
-    // 12.
-    if (!m_options->csdocdir.isEmpty() && name.startsWith(m_options->csdocdir))
+    // 12. The manual's files, and files the user must not change, are edited as copies: Save
+    // asks for another name and a run goes through a temporary copy.
+    if (isProtectedFile(name, m_options->csdocdir))
         page->saveAsOnNextSave = true;
     // 13. Opening starts a run only for Csound documents.
     QGuiApplication::restoreOverrideCursor();
@@ -304,7 +337,7 @@ void Tonelith::newFile()
     page->setFileName(QString());
     page->setModified(false);
     setWindowModified(false);
-    documentTabs->setTabText(curPage, QStringLiteral("default.csd"));
+    setCurrentFile(QString()); // the tab and the window show one name: "untitled.csd"
     connectActions();
 }
 
@@ -472,6 +505,12 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     if (curPage < 0 || curPage >= documentPages.size())
         return false;
     DocumentPage *page = documentPages[curPage];
+    if (page->saveAsOnNextSave && fileName == page->getFileName()) {
+        UserPrompt::warning(this, tr("Tonelith"),
+                            tr("The file %1 is read-only. Please save it under another name.")
+                                .arg(fileName));
+        return false;
+    }
     // 1.
     if (!page->getHtmlText().isEmpty()) {
         qDebug() << "Update html on save";

@@ -59,7 +59,9 @@ void Tonelith::play(bool realtime, int index)
         const QFileInfo dir(QFileInfo(name).absolutePath());
         return dir.isDir() && dir.isWritable();
     };
-    const bool writable = directoryWritable(fileName);
+    // A protected document (the manual's, or one the user cannot write) is never written by
+    // a run: it runs from a copy like a document whose folder cannot be written.
+    const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave;
     auto giveUp = [&] {
         if (index == savedIndex)
             runAct->setChecked(false);
@@ -67,7 +69,9 @@ void Tonelith::play(bool realtime, int index)
     };
     // 3., 4.
     if (!fileName.isEmpty()) {
-        if (m_options->savechanges && writable && !fileName.startsWith(QLatin1String(":/"))) {
+        // Only an edited document is saved: an unchanged one runs from its own file as it is.
+        if (m_options->savechanges && writable && page->isModified()
+            && !fileName.startsWith(QLatin1String(":/"))) {
             if (!save()) {
                 giveUp();
                 return;
@@ -210,11 +214,14 @@ void Tonelith::play(bool realtime, int index)
     // 14.
     const int result = page->play(m_options);
     bool htmlStep = true;
-    if (result == 0) {
+    if (result == 0 && m_options->syntaxCheckOnly) {
+        // A check starts no performance: the run controls go back to the idle state.
+        documentTabs->setTabIcon(index, QIcon());
+        runAct->setChecked(false);
+        htmlStep = false;
+    } else if (result == 0) {
         documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
-        if (m_options->syntaxCheckOnly) {
-            htmlStep = false;
-        } else if (m_options->enableWidgets && m_options->showWidgetsOnRun
+        if (m_options->enableWidgets && m_options->showWidgetsOnRun
                    && firstFile.endsWith(QLatin1String(".csd"))) {
             if (page->usesFltk()) {
                 qDebug() << "Page uses FLTK, Tonelith's widgets will not be shown";

@@ -225,6 +225,8 @@ void Tonelith::readSettings()
             binding.read(m_options, onByDefault.contains(binding.key));
         }
     }
+    if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
+        m_options->csdocdir = defaultManualDir();
     m_options->colorvariables = m_options->highlightingTheme != QLatin1String("none");
     settings.beginGroup(QStringLiteral("GUI"));
     resize(settings.value(QStringLiteral("size"), QSize(600, 500)).toSize());

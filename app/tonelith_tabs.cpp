@@ -44,6 +44,7 @@ void Tonelith::changePage(int index)
         DocumentPage *page = documentPages[index];
         const QString fileName = page->getFileName();
         setCurrentFile(fileName);
+        setWindowModified(page->isModified());
         connectActions();
         if (m_options->widgetsIndependent) {
             if (WidgetLayout *panel = page->getWidgetLayout())

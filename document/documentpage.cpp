@@ -841,6 +841,8 @@ bool DocumentPage::isModified() const
 void DocumentPage::textChanged()
 {
     udoTextChanged = true;
+    // An edit in the view makes the document modified for everyone who shows that state.
+    emit modified();
     emit currentTextUpdated();
 }
 

@@ -403,8 +403,12 @@ int CsoundEngine::checkSyntax()
         emit errorLines(getErrorLines());
         result = -3;
     }
-    if (csound)
+    if (csound) {
         destroyInstance(csound); // a passed check's messages go with it
+        lock.unlock();
+        queueMessage(tr("Syntax check passed: the syntax is correct.\n"));
+        flushQueues();
+    }
     return result;
 }
 

@@ -14,11 +14,14 @@
 #include "panel/widgetpanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -110,13 +113,20 @@ private slots:
     void loadAlreadyOpen();
     void openDialog();
     void newFileAndTitle();
+    void modifiedMark();
+    void checkSyntaxEndsIdle();
+    void missingCommandLineFile();
     void join_data();
     void join();
     void saveErrorMissingDirectory();
     void saveErrorReadOnlyDirectory();
+    void protectedFiles_data();
+    void protectedFiles();
+    void protectedDocumentNeverWritten();
     void saveAsOntoOtherTab();
     void saveAsAddsSuffix();
     void runNamedSaved();
+    void runSavesOnlyModified();
     void runUnnamedFromCopy();
     void runHtmlRefused();
     void runOutOfRange();
@@ -271,10 +281,10 @@ void tst_Tonelith::actionTable()
     QCOMPARE(own.size(), 103); // and the two zoom actions
     // Check states after construction: the creation states, the code pad's Csound mode and
     // the dock toggles following their docks.
-    const QList<QAction *> checked = {m_window->showHelpAct,         m_window->showConsoleAct,
-                                      m_window->showHtml5Act,        m_window->showOrcAct,
-                                      m_window->showScoreAct,        m_window->showOptionsAct,
-                                      m_window->scratchPadCsdModeAct};
+    // "HTML View" follows its dock, which starts hidden.
+    const QList<QAction *> checked = {m_window->showHelpAct,    m_window->showConsoleAct,
+                                      m_window->showOrcAct,     m_window->showScoreAct,
+                                      m_window->showOptionsAct, m_window->scratchPadCsdModeAct};
     const QList<QAction *> disabled = {m_window->showOrcAct,       m_window->showScoreAct,
                                        m_window->showOptionsAct,   m_window->showFileBAct,
                                        m_window->showOtherAct,     m_window->showOtherCsdAct,
@@ -676,7 +686,8 @@ void tst_Tonelith::newFileAndTitle()
     m_window->newFile();
     QCOMPARE(m_window->documentPages.size(), 2);
     QCOMPARE(m_window->curPage, 1);
-    QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("default.csd"));
+    QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("untitled.csd"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("untitled.csd[*] - Tonelith"));
     QVERIFY(current()->getFileName().isEmpty());
     QVERIFY(!m_window->isWindowModified());
     // Saving an unnamed document asks for a name; a cancelled dialog saves nothing.
@@ -686,6 +697,71 @@ void tst_Tonelith::newFileAndTitle()
     m_window->setCurrentFile(QStringLiteral("/x/y/name.orc"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("name.orc[*] - Tonelith"));
     QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("name.orc"));
+}
+
+// Typing sets the window's modified mark, saving clears it; the tab icon stays the run
+// state's, and switching tabs shows each document's own state.
+void tst_Tonelith::modifiedMark()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("mark.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    const int index = m_window->curPage;
+    QVERIFY(!m_window->isWindowModified());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QWidget *editor = QApplication::focusWidget();
+    current()->getView()->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("; typed"));
+    QVERIFY(current()->isModified());
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_window->documentTabs->tabIcon(index).isNull());
+    // For review: the title carries the mark.
+    QVERIFY(m_window->grab().save(
+        QDir::current().absoluteFilePath(QStringLiteral("tst_tonelith-modified.png"))));
+    m_window->newFile();
+    QVERIFY(!m_window->isWindowModified());
+    m_window->documentTabs->setCurrentIndex(index);
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_window->save());
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(readFile(path).contains("; typed"));
+}
+
+// After a check of a correct file the run controls are idle and the console says so.
+void tst_Tonelith::checkSyntaxEndsIdle()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("check.csd");
+    QVERIFY(writeFile(path, beepText));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    m_window->checkSyntaxMenuAction();
+    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(m_window->documentTabs->tabIcon(m_window->curPage).isNull());
+    QVERIFY(!current()->isRunning());
+    QVERIFY(!m_window->m_options->syntaxCheckOnly);
+    QVERIFY2(current()->getConsole()->toPlainText().contains(
+                 QLatin1String("the syntax is correct")),
+             qPrintable(current()->getConsole()->toPlainText()));
+}
+
+// A missing file on the command line gets the message box a later open gets.
+void tst_Tonelith::missingCommandLineFile()
+{
+    const QString missing = m_dir.filePath("not-there.csd");
+    makeWindow({missing});
+    QVERIFY(!m_prompts.isEmpty());
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Warning);
+    QVERIFY(m_prompts.last().text.startsWith(
+        QStringLiteral("Cannot read file %1:\n").arg(missing)));
+    QCOMPARE(m_window->documentPages.size(), 1);
+    QVERIFY(current()->getFileName().isEmpty());
+    // One name for a new document, and the HTML action agrees with its hidden dock.
+    QCOMPARE(m_window->documentTabs->tabText(0), QStringLiteral("untitled.csd"));
+    QVERIFY(m_window->csoundHtmlView->isHidden());
+    QVERIFY(!m_window->showHtml5Act->isChecked());
 }
 
 void tst_Tonelith::join_data()
@@ -824,6 +900,71 @@ void tst_Tonelith::saveErrorReadOnlyDirectory()
     QCOMPARE(current()->getFileName(), path);
 }
 
+void tst_Tonelith::protectedFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("manualDir");
+    QTest::addColumn<bool>("protectedFile");
+    const QString dir = m_dir.path();
+    QTest::newRow("own file") << dir + "/own.csd" << QString() << false;
+    QTest::newRow("in the manual") << dir + "/manual/ex.csd" << dir + "/manual" << true;
+    QTest::newRow("manual with slash") << dir + "/manual/ex.csd" << dir + "/manual/" << true;
+    QTest::newRow("beside the manual") << dir + "/manual2/ex.csd" << dir + "/manual" << false;
+    QTest::newRow("system folder") << "/usr/share/doc/x/ex.csd" << QString() << true;
+    QTest::newRow("resource") << ":/examples/hello.csd" << QString() << false;
+    QTest::newRow("new file") << dir + "/new.csd" << QString() << false;
+}
+
+void tst_Tonelith::protectedFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, manualDir);
+    QFETCH(bool, protectedFile);
+    QVERIFY(QDir().mkpath(m_dir.filePath("manual")));
+    QVERIFY(QDir().mkpath(m_dir.filePath("manual2")));
+    if (file.endsWith(QLatin1String("own.csd")) || file.contains(QLatin1String("/manual")))
+        QVERIFY(writeFile(file, beepText));
+    QCOMPARE(isProtectedFile(file, manualDir), protectedFile);
+    if (::geteuid() != 0 && file.endsWith(QLatin1String("own.csd"))) {
+        // A file the user may not write.
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        QVERIFY(isProtectedFile(file, manualDir));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    }
+}
+
+// A document of the manual's folder is never written by Save or Run: edits go to a copy the
+// user is asked to save elsewhere.
+void tst_Tonelith::protectedDocumentNeverWritten()
+{
+    QVERIFY(QDir().mkpath(m_dir.filePath("docs")));
+    const QString path = m_dir.filePath("docs/example.csd");
+    QVERIFY(writeFile(path, beepText));
+    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+        .setValue(QStringLiteral("Options/Environment/csdocdir"), m_dir.filePath("docs"));
+    makeWindow();
+    QCOMPARE(m_window->m_options->csdocdir, m_dir.filePath("docs"));
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    current()->insertText(QStringLiteral("; edited\n"), 0);
+    current()->setModified(true);
+    m_window->m_options->savechanges = true;
+    m_window->play();
+    QVERIFY(m_window->m_options->runFileName1 != path);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QVERIFY(!m_window->save()); // asks for a name; cancelled
+    QCOMPARE(m_prompts.last().kind, PromptRequest::SaveFile);
+    m_answers = {path}; // the same name again is refused
+    QVERIFY(!m_window->save());
+    QCOMPARE(readFile(path), QByteArray(beepText));
+    QCOMPARE(QFileInfo(path).lastModified(), stamp);
+    const QString copy = m_dir.filePath("example-copy.csd");
+    m_answers = {copy};
+    QVERIFY(m_window->save());
+    QVERIFY(readFile(copy).contains("; edited"));
+    QCOMPARE(readFile(path), QByteArray(beepText));
+}
+
 void tst_Tonelith::saveAsOntoOtherTab()
 {
     makeWindow();
@@ -877,6 +1018,37 @@ void tst_Tonelith::runNamedSaved()
     QCOMPARE(QDir::currentPath(), m_dir.path());
     QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
     QTRY_VERIFY(!m_window->runAct->isChecked());
+}
+
+// A run saves only an edited document: an unchanged one keeps its bytes and its time stamp.
+void tst_Tonelith::runSavesOnlyModified()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("run-unmodified.csd");
+    QVERIFY(writeFile(path, beepText));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    }
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    m_window->m_options->savechanges = true;
+    m_window->play();
+    QCOMPARE(m_window->m_options->runFileName1, path);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QCOMPARE(readFile(path), QByteArray(beepText));
+    QCOMPARE(QFileInfo(path).lastModified(), stamp);
+    QVERIFY(!current()->isModified());
+    // Edited: saved once before the run.
+    current()->insertText(QStringLiteral("; edited\n"), 0);
+    current()->setModified(true);
+    m_window->play();
+    QVERIFY(readFile(path).startsWith("; edited\n"));
+    QVERIFY(QFileInfo(path).lastModified() > stamp);
+    QVERIFY(!current()->isModified());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
 }
 
 void tst_Tonelith::runUnnamedFromCopy()
@@ -1248,6 +1420,7 @@ void tst_Tonelith::rememberedDocuments()
     for (DocumentPage *page : std::as_const(m_window->documentPages))
         names.append(page->getFileName());
     QCOMPARE(names, (QStringList{c, a, b}));
+    QCOMPARE(current()->getFileName(), c); // what the command line named is shown
     // With "rememberfile" off nothing is reopened.
     m_window->m_options->rememberfile = false;
     destroyWindow();
