@@ -3,6 +3,7 @@
 #include "engine/configlists.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 #include <cstdarg>
 
@@ -96,8 +98,16 @@ public:
     [[nodiscard]] bool makeNewPage(QString fileName, QString text);
     void setKeyboardShortcutsList();
     void setDefaultKeyboardShortcuts();
+    /// Writes the whole settings store (a reset store after "Reset Preferences"): the record,
+    /// the window's state, the shortcuts, and `openFiles` / `lastTabIndex` as the documents
+    /// to reopen.
     void writeSettings(QStringList openFiles, int lastTabIndex);
+    /// Fills the record and the window from the store; absent keys take their defaults.
     void readSettings();
+    /// Empties the settings store.
+    void clearSettings();
+    /// The shortcut of every listed action by its text without "&", in portable text.
+    QHash<QString, QVariant> shortcutHash() const;
     void applySettings();
     void setCurrentOptionsForPage(DocumentPage *page);
     void sendEvent(int index, QString line, double delay);
@@ -329,6 +339,7 @@ public slots:
 
     // Window.
     void storeSettings();
+    void resetPreferences();
     void updateInspector();
     void updateCurrentPageTask();
     void logMessage(QString message);
@@ -368,6 +379,9 @@ public slots:
 
 private:
     void createActions();
+    /// Gives the listed actions the stored shortcuts (keys: texts without "&").
+    void applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts);
+    void showNewFormatWarning();
     void createStatusBar();
     void createToolBars();
     void createMenus();

@@ -391,8 +391,7 @@ void Tonelith::createActions()
     connect(openQuickRefAct, &QAction::triggered, this, [] { notAvailableYet("openQuickRef"); });
     resetPreferencesAct = make(tr("Reset Preferences"),
                                tr("Reset Tonelith's preferences to their original default state"));
-    connect(resetPreferencesAct, &QAction::triggered, this,
-            [] { notAvailableYet("resetPreferences"); });
+    connect(resetPreferencesAct, &QAction::triggered, this, &Tonelith::resetPreferences);
     reportBugAct = make(tr("Report a Tonelith Bug"),
                         tr("Report a Tonelith bug that is clearly related to the front-end"));
     connect(reportBugAct, &QAction::triggered, this, [] { notAvailableYet("reportBug"); });

@@ -3,10 +3,13 @@
 
 #include "app/tonelith.h"
 
+#include "app/settingstable.h"
+
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
+#include "engine/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "panel/midilearndialog.h"
@@ -23,211 +26,48 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-#include <functional>
-
 namespace {
 
-constexpr int settingsVersion = 4;
-
-/// One key of the store bound to one field of the record: read with the field's current
-/// value as its default, written from the field.
-struct Binding
-{
-    QString group;
-    QString key;
-    std::function<void(Options *, const QVariant &)> read;
-    std::function<QVariant(const Options *)> write;
-};
-
-template <typename T, typename Record>
-Binding bind(const char *group, const char *key, T Record::*field)
-{
-    return {QString::fromLatin1(group), QString::fromLatin1(key),
-            [field](Options *options, const QVariant &value) {
-                if constexpr (std::is_same_v<T, float>)
-                    options->*field = static_cast<float>(value.toDouble());
-                else if constexpr (std::is_same_v<T, quint16>)
-                    options->*field = static_cast<quint16>(value.toUInt());
-                else
-                    options->*field = value.value<T>();
-            },
-            [field](const Options *options) { return QVariant::fromValue(options->*field); }};
-}
-
-std::vector<Binding> bindings()
-{
-    const char *editor = "Options/Editor";
-    const char *run = "Options/Run";
-    const char *environment = "Options/Environment";
-    const char *external = "Options/External";
-    return {
-        bind("GUI", "theme", &Options::theme),
-        bind("GUI", "themeMode", &Options::themeMode),
-        bind(editor, "font", &Options::font),
-        bind(editor, "fontsize", &Options::fontsize),
-        bind(editor, "consolefont", &Options::consolefont),
-        bind(editor, "consolefontsize", &Options::consolefontsize),
-        bind(editor, "showLineNumberArea", &Options::showLineNumberArea),
-        bind(editor, "lineEnding", &Options::lineEnding),
-        bind(editor, "consoleFontColor", &Options::consoleFontColor),
-        bind(editor, "consoleBgColor", &Options::consoleBgColor),
-        bind(editor, "tabWidth", &Options::tabWidth),
-        bind(editor, "tabIndents", &Options::tabIndents),
-        bind(editor, "autoplay", &Options::autoplay),
-        bind(editor, "autoJoin", &Options::autoJoin),
-        bind(editor, "menuDepth", &Options::menuDepth),
-        bind(editor, "savechanges", &Options::savechanges),
-        bind(editor, "askIfTemporary", &Options::askIfTemporary),
-        bind(editor, "rememberfile", &Options::rememberfile),
-        bind(editor, "savewidgets", &Options::savewidgets),
-        bind(editor, "midiCcToActivePageOnly", &Options::midiCcToActivePageOnly),
-        bind(editor, "widgetsIndependent", &Options::widgetsIndependent),
-        bind(editor, "iconText", &Options::iconText),
-        bind(editor, "showToolbar", &Options::showToolbar),
-        bind(editor, "lockToolbar", &Options::lockToolbar),
-        bind(editor, "toolbarIconSize", &Options::toolbarIconSize),
-        bind(editor, "wrapLines", &Options::wrapLines),
-        bind(editor, "autoComplete", &Options::autoComplete),
-        bind(editor, "autoCompleteDelay", &Options::autoCompleteDelay),
-        bind(editor, "autoParameterMode", &Options::autoParameterMode),
-        bind(editor, "enableWidgets", &Options::enableWidgets),
-        bind(editor, "showWidgetsOnRun", &Options::showWidgetsOnRun),
-        bind(editor, "showTooltips", &Options::showTooltips),
-        bind(editor, "enableFLTK", &Options::enableFLTK),
-        bind(editor, "terminalFLTK", &Options::terminalFLTK),
-        bind(editor, "oldFormat", &Options::oldFormat),
-        bind(editor, "openProperties", &Options::openProperties),
-        bind(editor, "fontOffset", &Options::fontOffset),
-        bind(editor, "fontScaling", &Options::fontScaling),
-        bind(editor, "graphUpdateRate", &Options::graphUpdateRate),
-        bind(editor, "debugPort", &Options::debugPort),
-        bind(editor, "tabShortcutActive", &Options::tabShortcutActive),
-        bind(editor, "tabShowCloseButton", &Options::tabShowCloseButton),
-        bind(editor, "highlightScore", &Options::highlightScore),
-        bind(run, "useAPI", &Options::useAPI),
-        bind(run, "keyRepeat", &Options::keyRepeat),
-        bind(run, "debugLiveEvents", &Options::debugLiveEvents),
-        bind(run, "consoleBufferSize", &Options::consoleBufferSize),
-        bind(run, "checkSyntaxBeforeRun", &Options::checkSyntaxBeforeRun),
-        bind(run, "midiInterface", &Options::midiInterface),
-        bind(run, "midiInterfaceName", &Options::midiInterfaceName),
-        bind(run, "midiOutInterface", &Options::midiOutInterface),
-        bind(run, "midiOutInterfaceName", &Options::midiOutInterfaceName),
-        bind(run, "noBuffer", &Options::noBuffer),
-        bind(run, "noPython", &Options::noPython),
-        bind(run, "noMessages", &Options::noMessages),
-        bind(run, "noEvents", &Options::noEvents),
-        bind(run, "rtMidiApi", &Options::rtMidiApi),
-        bind(run, "bufferSize", &Options::bufferSize),
-        bind(run, "bufferSizeActive", &Options::bufferSizeActive),
-        bind(run, "HwBufferSize", &Options::HwBufferSize),
-        bind(run, "HwBufferSizeActive", &Options::HwBufferSizeActive),
-        bind(run, "dither", &Options::dither),
-        bind(run, "newParser", &Options::newParser),
-        bind(run, "multicore", &Options::multicore),
-        bind(run, "numThreads", &Options::numThreads),
-        bind(run, "additionalFlags", &Options::additionalFlags),
-        bind(run, "useSystemSamplerate", &Options::useSystemSamplerate),
-        bind(run, "overrideSamplerate", &Options::overrideSamplerate),
-        bind(run, "overrideNumChannels", &Options::overrideNumChannels),
-        bind(run, "numChannels", &Options::numChannels),
-        bind(run, "numInputChannels", &Options::numInputChannels),
-        bind(run, "useLimiter", &Options::useLimiter),
-        bind(run, "limitValue", &Options::limitValue),
-        bind(run, "realtimeFlag", &Options::realtimeFlag),
-        bind(run, "sampleAccurateFlag", &Options::sampleAccurateFlag),
-        bind(run, "additionalFlagsActive", &Options::additionalFlagsActive),
-        bind(run, "fileUseOptions", &Options::fileUseOptions),
-        bind(run, "fileOverrideOptions", &Options::fileOverrideOptions),
-        bind(run, "fileAskFilename", &Options::fileAskFilename),
-        bind(run, "filePlayFinished", &Options::filePlayFinished),
-        bind(run, "fileFileType", &Options::fileFileType),
-        bind(run, "fileSampleFormat", &Options::fileSampleFormat),
-        bind(run, "fileInputFilenameActive", &Options::fileInputFilenameActive),
-        bind(run, "fileInputFilename", &Options::fileInputFilename),
-        bind(run, "fileOutputFilenameActive", &Options::fileOutputFilenameActive),
-        bind(run, "fileOutputFilename", &Options::fileOutputFilename),
-        bind(run, "rtUseOptions", &Options::rtUseOptions),
-        bind(run, "rtOverrideOptions", &Options::rtOverrideOptions),
-        bind(run, "rtAudioModule", &Options::rtAudioModule),
-        bind(run, "rtInputDevice", &Options::rtInputDevice),
-        bind(run, "rtOutputDevice", &Options::rtOutputDevice),
-        bind(run, "rtJackName", &Options::rtJackName),
-        bind(run, "rtMidiModule", &Options::rtMidiModule),
-        bind(run, "rtMidiInputDevice", &Options::rtMidiInputDevice),
-        bind(run, "rtMidiOutputDevice", &Options::rtMidiOutputDevice),
-        bind(run, "useCsoundMidi", &Options::useCsoundMidi),
-        bind(run, "simultaneousRun", &Options::simultaneousRun),
-        bind(run, "sampleFormat", &Options::sampleFormat),
-        bind(environment, "csdocdir", &Options::csdocdir),
-        bind(environment, "opcode7dir64", &Options::opcode7dir64),
-        bind(environment, "opcode7dir64Active", &Options::opcode7dir64Active),
-        bind(environment, "sadir", &Options::sadir),
-        bind(environment, "sadirActive", &Options::sadirActive),
-        bind(environment, "ssdir", &Options::ssdir),
-        bind(environment, "ssdirActive", &Options::ssdirActive),
-        bind(environment, "sfdir", &Options::sfdir),
-        bind(environment, "sfdirActive", &Options::sfdirActive),
-        bind(environment, "incdir", &Options::incdir),
-        bind(environment, "incdirActive", &Options::incdirActive),
-        bind(environment, "rawWave", &Options::rawWave),
-        bind(environment, "rawWaveActive", &Options::rawWaveActive),
-        bind(environment, "defaultCsd", &Options::defaultCsd),
-        bind(environment, "defaultCsdActive", &Options::defaultCsdActive),
-        bind(environment, "opcodexmldir", &Options::opcodexmldir),
-        bind(environment, "opcodexmldirActive", &Options::opcodexmldirActive),
-        bind(environment, "favoriteDir", &Options::favoriteDir),
-        bind(environment, "examplePath", &Options::examplePath),
-        bind(environment, "pythonDir", &Options::pythonDir),
-        bind(environment, "pythonExecutable", &Options::pythonExecutable),
-        bind(environment, "csoundExecutable", &Options::csoundExecutable),
-        bind(environment, "logFile", &Options::logFile),
-        bind(environment, "sdkDir", &Options::sdkDir),
-        bind(environment, "templateDir", &Options::templateDir),
-        bind(external, "terminal", &Options::terminal),
-        bind(external, "browser", &Options::browser),
-        bind(external, "dot", &Options::dot),
-        bind(external, "waveeditor", &Options::waveeditor),
-        bind(external, "waveplayer", &Options::waveplayer),
-        bind(external, "pdfviewer", &Options::pdfviewer),
-        bind(external, "base64Encoder", &Options::base64Encoder),
-        bind("Options/Template", "csdTemplate", &Options::csdTemplate),
-    };
-}
+const QString organisation = QStringLiteral("tonelith");
 
 } // namespace
 
-// The switches whose default, for a key missing from the store, is on; every other switch
-// read below is off by default.
-const char *const switchesOnByDefault[] = {
-    "showLineNumberArea", "autoJoin",           "savechanges",   "rememberfile",
-    "savewidgets",        "showToolbar",        "lockToolbar",   "wrapLines",
-    "autoComplete",       "autoParameterMode",  "enableWidgets", "showWidgetsOnRun",
-    "showTooltips",       "enableFLTK",         "terminalFLTK",  "openProperties",
-    "tabShortcutActive",  "tabShowCloseButton", "useAPI",        "fileUseOptions",
-    "rtUseOptions"};
+QHash<QString, QVariant> Tonelith::shortcutHash() const
+{
+    // Keyed by the action's text without "&": a later action of the same text wins.
+    QHash<QString, QVariant> shortcuts;
+    for (QAction *action : std::as_const(m_keyActions))
+        shortcuts.insert(action->text().remove(QLatin1Char('&')),
+                         action->shortcut().toString(QKeySequence::PortableText));
+    return shortcuts;
+}
+
+void Tonelith::applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts)
+{
+    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) {
+        for (QAction *action : std::as_const(m_keyActions)) {
+            if (action->text().remove(QLatin1Char('&')) == it.key()) {
+                action->setShortcut(
+                    QKeySequence::fromString(it.value().toString(), QKeySequence::PortableText));
+                break;
+            }
+        }
+    }
+}
 
 void Tonelith::readSettings()
 {
-    QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
-    QSet<QString> onByDefault;
-    for (const char *name : switchesOnByDefault)
-        onByDefault.insert(QString::fromLatin1(name));
-    for (const Binding &binding : bindings()) {
-        const QString key = binding.group + QLatin1Char('/') + binding.key;
-        if (settings.contains(key)) {
-            binding.read(m_options, settings.value(key));
-        } else if (binding.write(m_options).typeId() == QMetaType::Bool
-                   && binding.key != QLatin1String("useLimiter")
-                   && binding.group.startsWith(QLatin1String("Options/"))
-                   && (binding.group.endsWith(QLatin1String("Editor"))
-                       || binding.group.endsWith(QLatin1String("Run")))) {
-            binding.read(m_options, onByDefault.contains(binding.key));
-        }
+    QSettings settings(organisation, organisation);
+    // A missing version is the current one; a text that is not a number reads as 0.
+    const int version = settings.value(QStringLiteral("settingsVersion"), SettingsTable::version)
+                            .toInt();
+    if (version >= 1 && version <= 3) {
+        UserPrompt::warning(
+            this, tr("Settings changed"),
+            tr("In this version the shortcuts for showing panels changed. See ... for more "
+               "information. Please Use 'Edit/Keyboard shortcuts/Restore Defaults' to activate "
+               "it."));
     }
-    if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
-        m_options->csdocdir = defaultManualDir();
-    m_options->colorvariables = m_options->highlightingTheme != QLatin1String("none");
     settings.beginGroup(QStringLiteral("GUI"));
     resize(settings.value(QStringLiteral("size"), QSize(600, 500)).toSize());
     move(settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint());
@@ -241,58 +81,99 @@ void Tonelith::readSettings()
         std::max(0, static_cast<int>(configlists.languageCodes.indexOf(language)));
     recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
     setDefaultKeyboardShortcuts();
-    const QHash<QString, QVariant> shortcuts = settings.value(QStringLiteral("shortcuts")).toHash();
-    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) {
-        for (QAction *action : std::as_const(m_keyActions)) {
-            if (action->text().remove(QLatin1Char('&')) == it.key()) {
-                action->setShortcut(
-                    QKeySequence::fromString(it.value().toString(), QKeySequence::NativeText));
-                break;
-            }
-        }
-    }
+    applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
     settings.endGroup();
+    for (const SettingEntry &entry : SettingsTable::entries()) {
+        if (entry.read)
+            entry.read(m_options, settings.value(SettingsTable::path(entry), entry.defaultValue));
+    }
+    // The manual's folder by default only when the manual is installed.
+    if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
+        m_options->csdocdir = defaultManualDir();
+    m_options->colorvariables = m_options->highlightingTheme != QLatin1String("none");
+    if (version <= 0)
+        m_options->additionalFlags.remove(QStringLiteral("-d"));
+    if (version <= 1 && !m_options->rtJackName.endsWith(QLatin1Char('*')))
+        m_options->rtJackName += QLatin1Char('*');
     lastFiles = settings.value(QStringLiteral("Options/Editor/lastfiles")).toStringList();
     lastTabIndex = settings.value(QStringLiteral("Options/Editor/lasttabindex"), 0).toInt();
+    if (version == 1 || version == 2) {
+        showNewFormatWarning();
+        m_options->csdTemplate = SettingsTable::defaultTemplate();
+    }
+}
+
+void Tonelith::showNewFormatWarning()
+{
+    UserPrompt::warning(
+        this, tr("New widget format"),
+        tr("This version of Tonelith implements a new format for storing widgets, which enables "
+           "many of the new widget features you will find now.\nThe old format is still read "
+           "and saved, so you will be able to open files in older versions but some of the "
+           "features will not be passed to older versions.\n"));
 }
 
 void Tonelith::writeSettings(QStringList openFiles, int lastTabIndexToStore)
 {
-    QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
-    settings.setValue(QStringLiteral("settingsVersion"), settingsVersion);
+    QSettings settings(organisation, organisation);
+    qDebug() << "writeSettings"
+             << ":"
+             << "writing settings";
+    settings.setValue(QStringLiteral("settingsVersion"), SettingsTable::version);
     settings.beginGroup(QStringLiteral("GUI"));
-    QHash<QString, QVariant> shortcuts;
-    for (QAction *action : std::as_const(m_keyActions))
-        shortcuts.insert(action->text().remove(QLatin1Char('&')),
-                         action->shortcut().toString(QKeySequence::NativeText));
-    settings.setValue(QStringLiteral("shortcuts"), shortcuts);
-    if (!m_resetPrefs) {
-        settings.setValue(QStringLiteral("pos"), pos());
-        settings.setValue(QStringLiteral("size"), size());
-        settings.setValue(QStringLiteral("dockstate"), saveState(0));
-        settings.setValue(QStringLiteral("windowState"), saveState(0));
-        settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
-        settings.setValue(QStringLiteral("lastuseddir"), lastUsedDir);
-        settings.setValue(QStringLiteral("lastfiledir"), lastFileDir);
-        settings.setValue(QStringLiteral("recentFiles"), recentFiles);
-        settings.setValue(QStringLiteral("language"),
-                          configlists.languageCodes.value(m_options->language));
-    }
-    settings.endGroup();
+    settings.setValue(QStringLiteral("shortcuts"), shortcutHash());
     if (m_resetPrefs) {
+        // A reset store: the preferences stay at their defaults until the next start, so
+        // every later store of this run is a reset store too. The window's keys stay.
+        settings.endGroup();
+        for (const QString &group : SettingsTable::resetGroups())
+            settings.remove(group);
         settings.setValue(QStringLiteral("Options/Template/csdTemplate"), m_options->csdTemplate);
-        for (const char *group :
-             {"Options/Editor", "Options/Run", "Options/Environment", "Options/External"})
-            settings.remove(QString::fromLatin1(group));
+        settings.sync();
         return;
     }
-    for (const Binding &binding : bindings())
-        settings.setValue(binding.group + QLatin1Char('/') + binding.key, binding.write(m_options));
-    settings.setValue(QStringLiteral("Options/Editor/colorvariables"), m_options->colorvariables);
-    settings.setValue(QStringLiteral("Options/Editor/highlightingTheme"),
-                      m_options->highlightingTheme);
+    settings.setValue(QStringLiteral("pos"), pos());
+    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("dockstate"), saveState(0));
+    settings.setValue(QStringLiteral("lastuseddir"), lastUsedDir);
+    settings.setValue(QStringLiteral("lastfiledir"), lastFileDir);
+    settings.setValue(QStringLiteral("language"),
+                      configlists.languageCodes.value(m_options->language));
+    settings.setValue(QStringLiteral("recentFiles"), recentFiles);
+    settings.setValue(QStringLiteral("windowState"), saveState(0));
+    settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
+    settings.endGroup();
+    // theme and themeMode of GUI come with the record's keys.
+    for (const SettingEntry &entry : SettingsTable::entries()) {
+        if (!entry.write)
+            continue;
+        settings.setValue(SettingsTable::path(entry), entry.write(m_options));
+    }
     settings.setValue(QStringLiteral("Options/Editor/lastfiles"), openFiles);
     settings.setValue(QStringLiteral("Options/Editor/lasttabindex"), lastTabIndexToStore);
+    settings.sync();
+}
+
+void Tonelith::resetPreferences()
+{
+    const auto answer = UserPrompt::question(
+        this, tr("Reset Preferences"),
+        tr("Are you sure you want to revert Tonelith's preferences\nto their initial default "
+           "values? "),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return;
+    m_resetPrefs = true;
+    storeSettings();
+    UserPrompt::information(this, tr("Reset Preferences"),
+                            tr("Preferences have been reset.\nYou must restart Tonelith."));
+}
+
+void Tonelith::clearSettings()
+{
+    QSettings settings(organisation, organisation);
+    settings.clear();
+    settings.sync();
 }
 
 void Tonelith::applySettings()
