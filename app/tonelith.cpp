@@ -445,15 +445,20 @@ void Tonelith::loadFileFromSystem(QString fileName)
         qDebug() << "Tonelith::loadFileFromSystem could not open" << fileName;
 }
 
-void Tonelith::storeSettings()
+QStringList Tonelith::storedFileList() const
 {
     QStringList files;
-    if (m_options->rememberfile) {
+    if (m_options && m_options->rememberfile) {
         for (DocumentPage *page : std::as_const(documentPages))
             files.append(page->getFileName());
     }
+    return files;
+}
+
+void Tonelith::storeSettings()
+{
     if (!documentPages.isEmpty())
-        writeSettings(files, documentTabs->currentIndex());
+        writeSettings(storedFileList(), documentTabs->currentIndex());
 }
 
 void Tonelith::updateInspector()

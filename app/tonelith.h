@@ -97,7 +97,11 @@ public:
     /// Creates a document in a new tab after the current one; false at the limit of 32.
     [[nodiscard]] bool makeNewPage(QString fileName, QString text);
     void setKeyboardShortcutsList();
+public slots:
+    /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
+
+public:
     /// Writes the whole settings store (a reset store after "Reset Preferences"): the record,
     /// the window's state, the shortcuts, and `openFiles` / `lastTabIndex` as the documents
     /// to reopen.
@@ -108,6 +112,9 @@ public:
     void clearSettings();
     /// The shortcut of every listed action by its text without "&", in portable text.
     QHash<QString, QVariant> shortcutHash() const;
+    /// The documents to reopen at the next start: the open files in tab order while
+    /// `rememberfile` is on, else none.
+    QStringList storedFileList() const;
     void applySettings();
     void setCurrentOptionsForPage(DocumentPage *page);
     void sendEvent(int index, QString line, double delay);
@@ -340,6 +347,8 @@ public slots:
     // Window.
     void storeSettings();
     void resetPreferences();
+    /// Runs the shortcut editor over the listed actions; stores what it changed.
+    void openShortcutDialog();
     void updateInspector();
     void updateCurrentPageTask();
     void logMessage(QString message);

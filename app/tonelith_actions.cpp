@@ -3,6 +3,8 @@
 
 #include "app/tonelith.h"
 
+#include "app/shortcuteditor.h"
+
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/csoundcompat.h"
@@ -30,20 +32,65 @@
 
 namespace {
 
-// Built-in shortcuts of the listed actions, in the order of setKeyboardShortcutsList().
+/// Built-in shortcut of one listed action: a key text (translated, then parsed), or a fixed
+/// key combination, or none at all.
+struct DefaultKey
+{
+    const char *text; // nullptr: the action has no default and keeps what it has
+    int code = 0;     // a fixed combination, used when not 0
+};
+
+// In the order of setKeyboardShortcutsList().
 // clang-format off
-const char *const defaultShortcuts[] = {
-    "Ctrl+N", "Ctrl+O", "Alt+R", "Ctrl+S", "Shift+Ctrl+S", "", "Ctrl+W", "Ctrl+P", "Ctrl+Q", "",
-    "Ctrl+Z", "Shift+Ctrl+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+D", "", "", "", "",
-    "Shift+Ctrl+C", "Ctrl+F", "Ctrl+G", "Ctrl+,", "Ctrl+E", "Ctrl+R", "Ctrl+Shift+T", "Ctrl+.",
-    "Ctrl+Shift+P", "Ctrl+Shift+.", "Ctrl+Space", "Alt+F", "Ctrl+/", "Ctrl+I", "Shift+Ctrl+I", "",
-    "", "Ctrl+0", "Ctrl+1", "F5", "Ctrl+2", "", "", "Ctrl+3", "Ctrl+5", "Ctrl+8", "Ctrl+9",
-    "Ctrl+Shift+V", "", "Ctrl+U", "Ctrl+M", "Ctrl+4", "Shift+F1", "Ctrl+Left", "Ctrl+Right",
-    "Shift+Alt+F1", "", "F1", "", "Ctrl+Shift+F", "Alt+Ctrl+0", "Alt+Ctrl+4", "Alt+Ctrl+2",
-    "Alt+Ctrl+1", "Ctrl+Shift+A", "", "Ctrl+K", "Shift+Alt+K", "Ctrl+L", "Alt+Left",
-    "Shift+Ctrl+E", "Shift+Ctrl+W", "Shift+Alt+S", "Shift+Alt+1", "Shift+Alt+2", "Shift+Alt+3",
-    "Shift+Alt+4", "Shift+Alt+5", "Shift+Alt+6", "Shift+Alt+7", "Shift+Alt+L", "Shift+Alt+P"};
+const DefaultKey defaultShortcuts[] = {
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+N")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+O")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Alt+R")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+S")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Ctrl+S")}, {""},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+W")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+P")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Q")}, {""},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Z")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Ctrl+Z")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+X")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+C")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+V")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+D")},
+    {""}, {""}, {""}, {""},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Ctrl+C")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+F")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+G")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+,")},
+    {QT_TRANSLATE_NOOP("Tonelith", "CTRL+E")}, {QT_TRANSLATE_NOOP("Tonelith", "CTRL+R")},
+    {"", (Qt::CTRL | Qt::SHIFT | Qt::Key_T).toCombined()},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+.")},
+    {""}, // "Pause": its key went to "MIDI Learn"
+    {"", (Qt::CTRL | Qt::SHIFT | Qt::Key_Period).toCombined()},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Space")}, {QT_TRANSLATE_NOOP("Tonelith", "Alt+F")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+/")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+I")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Ctrl+I")}, {""}, {""},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+0")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+1")},
+    {QT_TRANSLATE_NOOP("Tonelith", "F5")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+2")},
+    {""}, {""},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+3")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+5")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+8")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+9")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Shift+V")}, {""},
+    {"", (Qt::CTRL | Qt::Key_U).toCombined()},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+M")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+4")},
+    {"", (Qt::SHIFT | Qt::Key_F1).toCombined()},
+    {"", (Qt::CTRL | Qt::Key_Left).toCombined()},
+    {"", (Qt::CTRL | Qt::Key_Right).toCombined()},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+F1")}, {""},
+    {QT_TRANSLATE_NOOP("Tonelith", "F1")},
+    {nullptr}, // "File Information"
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Shift+F")}, {QT_TRANSLATE_NOOP("Tonelith", "Alt+Ctrl+0")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Alt+Ctrl+4")}, {QT_TRANSLATE_NOOP("Tonelith", "Alt+Ctrl+2")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Alt+Ctrl+1")}, {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Shift+A")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+Shift+M")}, // "MIDI Learn"
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+K")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+K")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Ctrl+L")},
+    {"", (Qt::ALT | Qt::Key_Left).toCombined()},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Ctrl+E")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Ctrl+W")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+S")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+1")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+2")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+3")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+4")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+5")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+6")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+7")},
+    {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+L")}, {QT_TRANSLATE_NOOP("Tonelith", "Shift+Alt+P")}};
 // clang-format on
+static_assert(std::size(defaultShortcuts) == 82, "one default per listed action");
 
 void notAvailableYet(const char *what)
 {
@@ -201,8 +248,7 @@ void Tonelith::createActions()
     connect(configureAct, &QAction::triggered, this, &Tonelith::configure);
     setShortcutsAct = make(tr("Keyboard Shortcuts"), tr("Set Keyboard Shortcuts"));
     setShortcutsAct->setIconText(tr("Set Shortcuts"));
-    connect(setShortcutsAct, &QAction::triggered, this,
-            [] { notAvailableYet("openShortcutDialog"); });
+    connect(setShortcutsAct, &QAction::triggered, this, &Tonelith::openShortcutDialog);
 
     // Run control.
     runAct =
@@ -528,9 +574,31 @@ void Tonelith::setKeyboardShortcutsList()
 void Tonelith::setDefaultKeyboardShortcuts()
 {
     const int count = static_cast<int>(std::size(defaultShortcuts));
-    for (int i = 0; i < m_keyActions.size() && i < count; ++i)
-        m_keyActions[i]->setShortcut(QKeySequence::fromString(
-            QString::fromLatin1(defaultShortcuts[i]), QKeySequence::PortableText));
+    for (int i = 0; i < m_keyActions.size() && i < count; ++i) {
+        const DefaultKey &key = defaultShortcuts[i];
+        if (!key.text)
+            continue;
+        m_keyActions[i]->setShortcut(
+            key.code != 0 ? QKeySequence(key.code)
+                          : QKeySequence::fromString(tr(key.text), QKeySequence::PortableText));
+    }
+    if (insertMidiControlInstrumentAct)
+        insertMidiControlInstrumentAct->setShortcut(QKeySequence());
+    storeSettings();
+}
+
+void Tonelith::openShortcutDialog()
+{
+    bool changed = false;
+    {
+        ShortcutEditor editor(this, m_keyActions);
+        connect(&editor, &ShortcutEditor::restoreDefaultShortcuts, this,
+                &Tonelith::setDefaultKeyboardShortcuts);
+        editor.exec();
+        changed = editor.hasChanged();
+    } // the editor hands its keys to the actions as it goes
+    if (changed)
+        writeSettings(storedFileList(), documentTabs ? std::max(0, documentTabs->currentIndex()) : 0);
 }
 
 void Tonelith::createStatusBar()
