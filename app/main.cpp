@@ -6,7 +6,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QApplication>
 #include <QDebug>

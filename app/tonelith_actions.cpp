@@ -10,7 +10,8 @@
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/iconnames.h"
+#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -107,7 +108,8 @@ QIcon Tonelith::themeIcon(const QString &fileName) const
 void Tonelith::createActions()
 {
     // 1. The icon set named by the record now (its default until the settings are read).
-    m_iconPrefix = QStringLiteral(":/themes/") + m_options->theme + QLatin1Char('/');
+    m_iconPrefix = QStringLiteral(":/themes/") + IconNames::iconSetFor(m_options->theme)
+                   + QLatin1Char('/');
 
     auto make = [this](const QString &text, const QString &tip, const QString &icon = QString(),
                        const QString &iconText = QString()) {

@@ -8,7 +8,7 @@
 #include "engine/consolewidget.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
 #include "panel/widgetlayout.h"

@@ -9,10 +9,10 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "panel/widgetpanel.h"
-#include "resources/iconnames.h"
+#include "base/iconnames.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -27,7 +27,7 @@
 
 QIcon Tonelith::runStateIcon(const QString &fileName) const
 {
-    return QIcon(IconNames::themeIconPath(m_options->theme, fileName));
+    return QIcon(IconNames::themeIconPath(IconNames::iconSetFor(m_options->theme), fileName));
 }
 
 QString Tonelith::temporaryRunPath() const

@@ -5,11 +5,12 @@
 
 #include "app/settingstable.h"
 
+#include "base/iconnames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "panel/midilearndialog.h"
@@ -178,6 +179,7 @@ void Tonelith::clearSettings()
 
 void Tonelith::applySettings()
 {
+    IconNames::setProgramTheme(m_options->theme); // the panels' icons follow the window's
     for (DocumentPage *page : std::as_const(documentPages))
         setCurrentOptionsForPage(page);
     const Qt::ToolButtonStyle style =

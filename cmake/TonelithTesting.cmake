@@ -1,28 +1,38 @@
-# Builds the calling folder's *.cpp/*.h into the static library tonelith_<folder>, linked
-# PUBLIC to the given libraries. Names of our own libraries that do not exist yet are skipped
-# (so a folder can name a neighbour that has not been written).
+# Builds the calling folder's *.cpp/*.h (and those of the FOLDERS named, for a link unit
+# made of several folders) into the static library tonelith_<folder>. The libraries named
+# before any keyword, or after PUBLIC, are linked PUBLIC; those after PRIVATE, PRIVATE.
+# Every name must exist: a misspelt or missing dependency fails the configuration.
 function(tonelith_add_library folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PUBLIC;PRIVATE;FOLDERS")
   file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h *.qrc)
-  if(NOT sources)
-    return()
-  endif()
+  foreach(extra IN LISTS arg_FOLDERS)
+    file(GLOB extra_sources CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/${extra}/*.cpp ${PROJECT_SOURCE_DIR}/${extra}/*.h)
+    list(APPEND sources ${extra_sources})
+  endforeach()
+  foreach(dependency IN LISTS arg_UNPARSED_ARGUMENTS arg_PUBLIC arg_PRIVATE)
+    if(dependency MATCHES "^tonelith_|::" AND NOT TARGET ${dependency})
+      message(FATAL_ERROR "tonelith_${folder} names ${dependency}, which does not exist (yet): "
+        "check its spelling and the order of TONELITH_LIBRARIES")
+    endif()
+  endforeach()
   add_library(tonelith_${folder} STATIC ${sources})
   target_include_directories(tonelith_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(tonelith_${folder} PRIVATE ${TONELITH_WARNINGS})
-  foreach(dependency IN LISTS ARGN)
-    if(dependency MATCHES "^tonelith_")
-      target_link_libraries(tonelith_${folder} PUBLIC $<TARGET_NAME_IF_EXISTS:${dependency}>)
-    else()
-      target_link_libraries(tonelith_${folder} PUBLIC ${dependency})
-    endif()
-  endforeach()
+  target_link_libraries(tonelith_${folder}
+    PUBLIC ${arg_UNPARSED_ARGUMENTS} ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
 
 # Registers one Qt Test executable: offscreen, with a timeout, a label per library and
-# the fixtures path. Extra sources may follow the library name.
+# the fixtures path. Extra sources may follow the library name. The test links
+# tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
 function(tonelith_add_test name library)
   add_executable(${name} ${name}.cpp ${ARGN})
-  target_link_libraries(${name} PRIVATE tonelith_${library} Qt6::Test)
+  set(unit ${library})
+  if(DEFINED TONELITH_UNIT_${library})
+    set(unit ${TONELITH_UNIT_${library}})
+  endif()
+  target_link_libraries(${name} PRIVATE tonelith_${unit} Qt6::Test)
   target_compile_options(${name} PRIVATE ${TONELITH_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     TONELITH_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -6,7 +6,7 @@
 
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "language/highlighter.h"
 #include "panel/midilearndialog.h"
 #include "panel/widgetlayout.h"

@@ -8,7 +8,7 @@
 #include "texteditlinenumbers.h"
 #include "texteditor.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "ui_filebeditor.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QDebug>
 #include <QEvent>

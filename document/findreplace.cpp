@@ -2,7 +2,7 @@
 
 #include "ui_findreplace.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QEvent>
 #include <QTextCursor>

@@ -1,5 +1,6 @@
 #include "csoundengine.h"
 
+#include "base/mousechannel.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
@@ -754,11 +755,11 @@ void CsoundEngine::dispatchOnce()
         CSOUND *csound = ud->csound;
         if (csound) {
             if (ud->wl) {
-                QList<double> values(6);
-                for (int i = 0; i < 6; ++i)
+                QList<double> values(MouseChannelCount);
+                for (int i = 0; i < MouseChannelCount; ++i)
                     values[i] = ud->mouseValues[i];
                 ud->wl->getMouseValues(&values);
-                for (int i = 0; i < 6; ++i)
+                for (int i = 0; i < MouseChannelCount; ++i)
                     ud->mouseValues[i] = values[i];
             }
             QMutexLocker messages(&messageMutex);
@@ -1194,14 +1195,9 @@ void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, v
     } else if (kind == 'k') {
         if (std::strncmp(channelName, "_Mouse", 6) == 0) {
             // Matched in place: a mouse channel builds no text.
-            static const char *const names[] = {"X", "Y", "RelX", "RelY", "But1", "But2"};
-            const char *rest = channelName + 6;
-            for (int i = 0; i < 6; ++i) {
-                if (std::strcmp(rest, names[i]) == 0) {
-                    *static_cast<MYFLT *>(value) = ud->mouseValues[i];
-                    break;
-                }
-            }
+            const int index = mouseChannelIndex(channelName);
+            if (index >= 0)
+                *static_cast<MYFLT *>(value) = ud->mouseValues[index];
         } else {
             *static_cast<MYFLT *>(value) =
                 ud->wl->getValueForChannel(QString::fromUtf8(channelName), nullptr, 0.0);

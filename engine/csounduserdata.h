@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/mousechannel.h"
 #include "engine/audioringbuffer.h"
 #include "engine/perfflags.h"
 
@@ -79,7 +80,7 @@ struct CsoundUserData
     std::atomic<bool> runDispatcher{true};
     /// Mouse x, y, relative x, relative y, button 1, button 2: written by the dispatcher,
     /// read on the performance thread (invalue "_Mouse..." channels).
-    std::array<std::atomic<double>, 6> mouseValues{};
+    std::array<std::atomic<double>, MouseChannelCount> mouseValues{};
     AudioRingBuffer audioOutputBuffer;
     std::atomic<bool> enableWidgets{false};
     std::atomic<int> flags{0}; // PerfFlags bits

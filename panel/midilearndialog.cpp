@@ -1,6 +1,6 @@
 #include "midilearndialog.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include "widgets/vornwidget.h"
 

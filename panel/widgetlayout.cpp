@@ -1,8 +1,9 @@
 #include "widgetlayout.h"
 
-#include "panel/clampedint.h"
-
-#include "engine/userprompt.h"
+#include "base/clampedint.h"
+#include "base/iconnames.h"
+#include "base/mousechannel.h"
+#include "base/userprompt.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
@@ -78,17 +79,13 @@ QString freshUuid()
 }
 
 // The mouse value a "_Mouse..." channel shows, or false when name is no mouse channel.
-bool mouseChannelValue(const QString &name, const int values[6], double *value)
+bool mouseChannelValue(const QString &name, const int values[MouseChannelCount], double *value)
 {
-    static const char *const names[6] = {"_MouseX",    "_MouseY",    "_MouseRelX",
-                                         "_MouseRelY", "_MouseBut1", "_MouseBut2"};
-    for (int i = 0; i < 6; ++i) {
-        if (name == QLatin1String(names[i])) {
-            *value = values[i];
-            return true;
-        }
-    }
-    return false;
+    const int index = mouseChannelIndex(name);
+    if (index < 0)
+        return false;
+    *value = values[index];
+    return true;
 }
 
 // Dark text on a light window.
@@ -138,8 +135,7 @@ WidgetLayout::~WidgetLayout()
 
 void WidgetLayout::createActions()
 {
-    const QString iconFolder = isLightTheme() ? QStringLiteral(":/themes/breeze/")
-                                              : QStringLiteral(":/themes/breeze-dark/");
+    const QString iconSet = IconNames::programIconSet();
     struct ActionRow
     {
         const char *text;
@@ -192,7 +188,8 @@ void WidgetLayout::createActions()
         auto *action = new QAction(tr(row.text), this);
         action->setObjectName(QLatin1String(row.slotName));
         // Themes without these pictures leave the actions without icons.
-        const QString icon = row.icon ? iconFolder + QLatin1String(row.icon) : QString();
+        const QString icon =
+            row.icon ? IconNames::themeIconPath(iconSet, QLatin1String(row.icon)) : QString();
         if (!icon.isEmpty() && QFile::exists(icon))
             action->setIcon(QIcon(icon));
         byName.insert(action->objectName(), action);
@@ -896,21 +893,18 @@ void WidgetLayout::refreshWidgets()
         }
     }
 
-    const int mouse[6] = {
+    const int mouse[MouseChannelCount] = {
         m_mouseX,    m_mouseY,   relativeMouse(m_mouseRelX), relativeMouse(m_mouseRelY),
         m_mouseBut1, m_mouseBut2};
-    const QLatin1String mousePrefix("_Mouse");
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
         widget->applyPendingMessages(); // property messages sent from the performance thread
         if (widget->isValueChanged() || widget->isValue2Changed())
             widget->refreshWidget();
         double value = 0.0;
-        const QString channel = widget->getChannelName();
-        if (channel.startsWith(mousePrefix) && mouseChannelValue(channel, mouse, &value))
+        if (mouseChannelValue(widget->getChannelName(), mouse, &value))
             widget->setValue(value);
-        const QString channel2 = widget->getChannel2Name();
-        if (channel2.startsWith(mousePrefix) && mouseChannelValue(channel2, mouse, &value))
+        if (mouseChannelValue(widget->getChannel2Name(), mouse, &value))
             widget->setValue2(value);
     }
 }
@@ -1063,7 +1057,7 @@ QString WidgetLayout::getStringForChannel(QString channel, bool *found)
 void WidgetLayout::getMouseValues(QList<double> *values)
 {
     // The engine's dispatcher thread.
-    if (!values || values->size() < 6 || !m_enabled.load())
+    if (!values || values->size() < MouseChannelCount || !m_enabled.load())
         return;
     QReadLocker locker(&mouseLock);
     (*values)[0] = m_mouseX;

@@ -4,7 +4,7 @@
 // alike in their saved and exported forms. Header-only; GUI thread (they read widget
 // properties).
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QLocale>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "qvdial.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QDebug>
 #include <QFont>

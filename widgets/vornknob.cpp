@@ -5,7 +5,7 @@
 #include "widgets/qvdial.h"
 #include "widgets/selectcolorbutton.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

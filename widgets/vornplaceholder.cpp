@@ -1,6 +1,6 @@
 #include "vornplaceholder.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QDomElement>
 #include <QDomNode>

@@ -3,7 +3,7 @@
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QDialog>
 #include <QDoubleSpinBox>

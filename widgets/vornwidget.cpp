@@ -1,6 +1,6 @@
 #include "vornwidget.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 #include "panel/widgetlayout.h"
 
 #include <QAction>

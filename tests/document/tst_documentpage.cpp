@@ -8,7 +8,7 @@
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "language/highlighter.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornbutton.h"

@@ -6,7 +6,7 @@
 #include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QClipboard>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "document/filebeditor.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "tests/engine/enginetesting.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"

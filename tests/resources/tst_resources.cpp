@@ -1,4 +1,4 @@
-#include "resources/iconnames.h"
+#include "base/iconnames.h"
 
 #include <QColor>
 #include <QDir>

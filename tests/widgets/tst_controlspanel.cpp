@@ -17,7 +17,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "widgets/vornbutton.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

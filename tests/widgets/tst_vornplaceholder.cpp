@@ -1,6 +1,6 @@
 #include "widgets/vornplaceholder.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"

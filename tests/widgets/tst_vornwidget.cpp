@@ -1,7 +1,7 @@
 #include "widgets/vornwidget.h"
 
-#include "engine/userprompt.h"
-#include "panel/clampedint.h"
+#include "base/userprompt.h"
+#include "base/clampedint.h"
 #include "panel/widgetlayout.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QTest>
 

@@ -1,5 +1,8 @@
 #include "iconnames.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 namespace IconNames {
 
 QStringList iconSets()
@@ -52,6 +55,34 @@ QStringList allThemeIcons()
     QStringList names = actionIcons() + helpDockIcons() + panelIcons();
     names.removeDuplicates(); // "edit-find.png" serves the inspector and the help dock's find
     return names;
+}
+
+QString iconSetFor(const QString &theme)
+{
+    if (iconSets().contains(theme))
+        return theme;
+    const QPalette palette = QGuiApplication::palette();
+    const bool light = palette.color(QPalette::Active, QPalette::Text).lightness()
+                       < palette.color(QPalette::Active, QPalette::Window).lightness();
+    return light ? QStringLiteral("breeze") : QStringLiteral("breeze-dark");
+}
+
+namespace {
+QString &programTheme()
+{
+    static QString theme; // empty: the palette decides
+    return theme;
+}
+} // namespace
+
+void setProgramTheme(const QString &theme)
+{
+    programTheme() = theme;
+}
+
+QString programIconSet()
+{
+    return iconSetFor(programTheme());
 }
 
 QString themeIconPath(const QString &iconSet, const QString &fileName)
