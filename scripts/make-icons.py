@@ -28,7 +28,7 @@ ICON_SIZE = 44
 
 # Our file name -> the Breeze icon whose meaning is closest (path below the theme folder,
 # without ".svg"). A name ending in ".svg" is written as a self-contained SVG, every other
-# name as a PNG. Keep this list in step with resources/iconnames.cpp.
+# name as a PNG. Keep this list in step with base/iconnames.cpp.
 ICONS = {
     # Main window actions
     "edit-new.png": "actions/22/document-new",
