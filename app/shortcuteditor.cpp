@@ -1,6 +1,6 @@
 #include "app/shortcuteditor.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QAction>
 #include <QApplication>
