@@ -4,19 +4,12 @@
 #include "base/iconnames.h"
 #include "base/mousechannel.h"
 #include "base/userprompt.h"
+#include "panel/widgetfactory.h"
 #include "widgets/vornbutton.h"
-#include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
 #include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
-#include "widgets/vornknob.h"
-#include "widgets/vornlineedit.h"
-#include "widgets/vornmeter.h"
 #include "widgets/vornscope.h"
-#include "widgets/vornscrollnumber.h"
-#include "widgets/vornslider.h"
-#include "widgets/vornspinbox.h"
-#include "widgets/vorntable.h"
 #include "widgets/vorntext.h"
 #include "widgets/vornwidget.h"
 
@@ -56,7 +49,6 @@ Q_LOGGING_CATEGORY(lcRealtime, "tonelith.panel.realtime", QtInfoMsg)
 
 constexpr int MidiRingSize = 128;
 constexpr int MaxPanelCoordinate = 4096; // panel positions and sizes are below this
-const QColor DefaultLineEditBackground(240, 240, 240);
 
 // One panel element on its own line, its text escaped by the same writer as the widgets'.
 QString panelElement(const char *name, const QString &text)
@@ -153,21 +145,6 @@ void WidgetLayout::createActions()
         {QT_TR_NOOP("Duplicate Selected"), "duplicate", nullptr},
         {QT_TR_NOOP("Delete Selected"), "deleteSelected", nullptr},
         {QT_TR_NOOP("Properties"), "propertiesDialog", nullptr},
-        {QT_TR_NOOP("Slider"), "createNewSlider", nullptr},
-        {QT_TR_NOOP("Label"), "createNewLabel", nullptr},
-        {QT_TR_NOOP("Display"), "createNewDisplay", nullptr},
-        {QT_TR_NOOP("ScrollNumber"), "createNewScrollNumber", nullptr},
-        {QT_TR_NOOP("LineEdit"), "createNewLineEdit", nullptr},
-        {QT_TR_NOOP("SpinBox"), "createNewSpinBox", nullptr},
-        {QT_TR_NOOP("Button"), "createNewButton", nullptr},
-        {QT_TR_NOOP("Knob"), "createNewKnob", nullptr},
-        {QT_TR_NOOP("Checkbox"), "createNewCheckBox", nullptr},
-        {QT_TR_NOOP("Menu"), "createNewMenu", nullptr},
-        {QT_TR_NOOP("Controller"), "createNewMeter", nullptr},
-        {QT_TR_NOOP("Console"), "createNewConsole", nullptr},
-        {QT_TR_NOOP("Graph"), "createNewGraph", nullptr},
-        {QT_TR_NOOP("Scope"), "createNewScope", nullptr},
-        {QT_TR_NOOP("Table Plot"), "createNewTableDisplay", nullptr},
         {QT_TR_NOOP("Align Left"), "alignLeft", "align-horizontal-left.svg"},
         {QT_TR_NOOP("Align Right"), "alignRight", "align-horizontal-right.svg"},
         {QT_TR_NOOP("Align Top"), "alignTop", "align-vertical-top.svg"},
@@ -184,7 +161,7 @@ void WidgetLayout::createActions()
     };
     // clang-format on
     QHash<QString, QAction *> byName;
-    for (const ActionRow &row : rows) {
+    const auto addAction = [this, &byName, &iconSet](const ActionRow &row) {
         auto *action = new QAction(tr(row.text), this);
         action->setObjectName(QLatin1String(row.slotName));
         // Themes without these pictures leave the actions without icons.
@@ -193,7 +170,20 @@ void WidgetLayout::createActions()
         if (!icon.isEmpty() && QFile::exists(icon))
             action->setIcon(QIcon(icon));
         byName.insert(action->objectName(), action);
+        return action;
+    };
+    // The editing rows, then a "new widget" action per kind, then the layout and presets.
+    constexpr int editingRows = 9;
+    for (int i = 0; i < editingRows; ++i)
+        addAction(rows[i]);
+    for (const WidgetFactory::WidgetKind &kind : WidgetFactory::kinds()) {
+        QAction *action = addAction({kind.menuText, kind.actionName, nullptr});
+        const QString word = QLatin1String(kind.word);
+        connect(action, &QAction::triggered, this,
+                [this, word] { createNewWidget(word, -1, -1, QString()); });
     }
+    for (std::size_t i = editingRows; i < std::size(rows); ++i)
+        addAction(rows[i]);
     // The slots that exist so far; the editing commands are wired as they come.
     connect(byName.value(QStringLiteral("cut")), &QAction::triggered, this, &WidgetLayout::cut);
     connect(byName.value(QStringLiteral("copy")), &QAction::triggered, this, &WidgetLayout::copy);
@@ -202,28 +192,6 @@ void WidgetLayout::createActions()
             &WidgetLayout::clearWidgets);
     connect(byName.value(QStringLiteral("duplicate")), &QAction::triggered, this,
             &WidgetLayout::duplicate);
-    using Create = QString (WidgetLayout::*)(int, int, QString);
-    const std::pair<const char *, Create> creators[] = {
-        {"createNewSlider", &WidgetLayout::createNewSlider},
-        {"createNewLabel", &WidgetLayout::createNewLabel},
-        {"createNewDisplay", &WidgetLayout::createNewDisplay},
-        {"createNewScrollNumber", &WidgetLayout::createNewScrollNumber},
-        {"createNewLineEdit", &WidgetLayout::createNewLineEdit},
-        {"createNewSpinBox", &WidgetLayout::createNewSpinBox},
-        {"createNewButton", &WidgetLayout::createNewButton},
-        {"createNewKnob", &WidgetLayout::createNewKnob},
-        {"createNewCheckBox", &WidgetLayout::createNewCheckBox},
-        {"createNewMenu", &WidgetLayout::createNewMenu},
-        {"createNewMeter", &WidgetLayout::createNewMeter},
-        {"createNewConsole", &WidgetLayout::createNewConsole},
-        {"createNewGraph", &WidgetLayout::createNewGraph},
-        {"createNewScope", &WidgetLayout::createNewScope},
-        {"createNewTableDisplay", &WidgetLayout::createNewTableDisplay},
-    };
-    for (const auto &[name, create] : creators) {
-        connect(byName.value(QLatin1String(name)), &QAction::triggered, this,
-                [this, create = create] { (this->*create)(-1, -1, QString()); });
-    }
 
     // The widget menu's edit part; null stands for a separator.
     // clang-format off
@@ -371,111 +339,79 @@ int WidgetLayout::parseXmlNode(QDomNode node)
     return 0;
 }
 
-VornWidget *WidgetLayout::createWidgetOfKind(const QString &type)
+VornWidget *WidgetLayout::createWidgetOfKind(const QString &type,
+                                             const WidgetFactory::WidgetKind **kindFound)
 {
-    const auto numeric = [this](VornWidget *widget) {
-        connect(widget, qOverload<std::pair<QString, double>>(&VornWidget::newValue), this,
-                qOverload<std::pair<QString, double>>(&WidgetLayout::newValue));
-    };
-    const auto textual = [this](VornWidget *widget) {
+    using namespace WidgetFactory;
+    const WidgetKind *kind = kindForType(type);
+    if (!kind)
+        return nullptr;
+    VornWidget *widget = kind->create(type, this);
+    if (kind->connections & PanelFonts) {
+        if (auto *text = qobject_cast<VornText *>(widget)) {
+            text->setFontOffset(m_fontOffset);
+            text->setFontScaling(m_fontScaling);
+        }
+    }
+    if (kind->connections & QueuesEvents) {
+        if (auto *button = qobject_cast<VornButton *>(widget))
+            connect(button, &VornButton::queueEventSignal, this, &WidgetLayout::queueEvent);
+    }
+    if (kind->connections & TextValues) {
         connect(widget, qOverload<std::pair<QString, QString>>(&VornWidget::newValue), this,
                 qOverload<std::pair<QString, QString>>(&WidgetLayout::newValue));
-    };
-    const auto fonts = [this](VornText *text) {
-        text->setFontOffset(m_fontOffset);
-        text->setFontScaling(m_fontScaling);
-    };
-
-    if (type == QLatin1String("BSBLabel") || type == QLatin1String("BSBDisplay")) {
-        auto *text = new VornText(this);
-        text->setTransparentForMouse(true);
-        fonts(text);
-        text->setType(type == QLatin1String("BSBLabel") ? QStringLiteral("label")
-                                                        : QStringLiteral("display"));
-        return text;
     }
-    if (type == QLatin1String("BSBSpinBox")) {
-        auto *spinBox = new VornSpinBox(this);
-        numeric(spinBox);
-        return spinBox;
+    if (kind->connections & NumericValues) {
+        connect(widget, qOverload<std::pair<QString, double>>(&VornWidget::newValue), this,
+                qOverload<std::pair<QString, double>>(&WidgetLayout::newValue));
     }
-    if (type == QLatin1String("BSBLineEdit")) {
-        auto *lineEdit = new VornLineEdit(this);
-        numeric(lineEdit);
-        textual(lineEdit);
-        lineEdit->setProperty("TNLT_bgcolormode", true);
-        lineEdit->setProperty("TNLT_bgcolor", DefaultLineEditBackground);
-        return lineEdit;
-    }
-    if (type == QLatin1String("BSBCheckBox")) {
-        auto *checkBox = new VornCheckBox(this);
-        numeric(checkBox);
-        return checkBox;
-    }
-    if (type == QLatin1String("BSBSlider") || type == QLatin1String("BSBHSlider")
-        || type == QLatin1String("BSBVSlider")) {
-        auto *slider = new VornSlider(this);
-        numeric(slider);
-        return slider;
-    }
-    if (type == QLatin1String("BSBKnob")) {
-        auto *knob = new VornKnob(this);
-        numeric(knob);
-        return knob;
-    }
-    if (type == QLatin1String("BSBScrollNumber")) {
-        auto *scrollNumber = new VornScrollNumber(this);
-        fonts(scrollNumber);
-        numeric(scrollNumber);
-        return scrollNumber;
-    }
-    if (type == QLatin1String("BSBButton")) {
-        auto *button = new VornButton(this);
-        connect(button, &VornButton::queueEventSignal, this, &WidgetLayout::queueEvent);
-        textual(button);
-        numeric(button);
-        return button;
-    }
-    if (type == QLatin1String("BSBDropdown")) {
-        auto *comboBox = new VornComboBox(this);
-        numeric(comboBox);
-        return comboBox;
-    }
-    if (type == QLatin1String("BSBController")) {
-        auto *meter = new VornMeter(this);
-        numeric(meter);
-        return meter;
-    }
-    if (type == QLatin1String("BSBGraph")) {
-        auto *graph = new VornGraph(this);
-        numeric(graph);
-        return graph;
-    }
-    if (type == QLatin1String("BSBScope"))
-        return new VornScope(this);
-    if (type == QLatin1String("BSBConsole"))
-        return new VornConsole(this);
-    if (type == QLatin1String("BSBTableDisplay"))
-        return new VornTable(this);
-    return nullptr;
+    if (kindFound)
+        *kindFound = kind;
+    return widget;
 }
 
-void WidgetLayout::announceWidget(VornWidget *widget)
+void WidgetLayout::announceWidget(VornWidget *widget, const WidgetFactory::WidgetKind *kind)
 {
-    if (auto *button = qobject_cast<VornButton *>(widget)) {
-        emit registerButton(button);
-    } else if (auto *graph = qobject_cast<VornGraph *>(widget)) {
-        m_graphs.append(graph);
-        emit requestCsoundUserData(graph);
-        emit registerGraph(graph);
-    } else if (auto *scope = qobject_cast<VornScope *>(widget)) {
-        m_scopes.append(scope);
-        emit registerScope(scope);
-    } else if (auto *console = qobject_cast<VornConsole *>(widget)) {
-        m_consoles.append(console);
-    } else if (qobject_cast<VornTable *>(widget)) {
-        emit requestCsoundUserData(widget);
+    using namespace WidgetFactory;
+    m_widgetKinds.insert(widget, kind);
+    const unsigned lists = kind->lists;
+    if (lists & Buttons) {
+        if (auto *button = qobject_cast<VornButton *>(widget))
+            emit registerButton(button);
     }
+    if (lists & Graphs) {
+        if (auto *graph = qobject_cast<VornGraph *>(widget)) {
+            m_graphs.append(graph);
+            emit requestCsoundUserData(graph);
+            emit registerGraph(graph);
+        }
+    }
+    if (lists & Scopes) {
+        if (auto *scope = qobject_cast<VornScope *>(widget)) {
+            m_scopes.append(scope);
+            emit registerScope(scope);
+        }
+    }
+    if (lists & Consoles) {
+        if (auto *console = qobject_cast<VornConsole *>(widget))
+            m_consoles.append(console);
+    }
+    if (lists & RunRecord)
+        emit requestCsoundUserData(widget);
+}
+
+void WidgetLayout::forgetWidgetKind(VornWidget *widget)
+{
+    using namespace WidgetFactory;
+    const WidgetKind *kind = m_widgetKinds.take(widget);
+    if (!kind)
+        return;
+    if (kind->lists & Consoles)
+        m_consoles.removeAll(qobject_cast<VornConsole *>(widget));
+    if (kind->lists & Graphs)
+        m_graphs.removeAll(qobject_cast<VornGraph *>(widget));
+    if (kind->lists & Scopes)
+        m_scopes.removeAll(qobject_cast<VornScope *>(widget));
 }
 
 int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
@@ -496,7 +432,8 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
     const QDomElement element = node.toElement();
     const QString type = element.attribute(QStringLiteral("type"));
     *version = element.attribute(QStringLiteral("version")).toInt();
-    VornWidget *widget = createWidgetOfKind(type);
+    const WidgetFactory::WidgetKind *kind = nullptr;
+    VornWidget *widget = createWidgetOfKind(type, &kind);
     if (!widget) {
         qDebug() << type << " not implemented";
         qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
@@ -570,7 +507,7 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
     widget->keepXmlElement(element);
     widget->applyInternalProperties();
     registerWidget(widget);
-    announceWidget(widget);
+    announceWidget(widget, kind);
     return widget;
 }
 
@@ -653,6 +590,7 @@ void WidgetLayout::clearWidgetLayout()
     m_consoles.clear();
     m_graphs.clear();
     m_scopes.clear();
+    m_widgetKinds.clear();
     clearWidgetControllers();
     for (VornWidget *widget : std::as_const(widgets))
         retireWidget(widget);
@@ -770,12 +708,7 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
     }
     widget->close();
     retireWidget(widget);
-    if (auto *console = qobject_cast<VornConsole *>(widget))
-        m_consoles.removeAll(console);
-    if (auto *graph = qobject_cast<VornGraph *>(widget))
-        m_graphs.removeAll(graph);
-    if (auto *scope = qobject_cast<VornScope *>(widget))
-        m_scopes.removeAll(scope);
+    forgetWidgetKind(widget);
     unregisterWidgetController(widget);
     setModified(true);
     fitToWidgets();
@@ -1197,8 +1130,8 @@ template <typename Change> void WidgetLayout::changeTextWidgetFonts(Change chang
 {
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
-        const QString type = widget->getWidgetType();
-        if (type != QLatin1String("BSBLabel") && type != QLatin1String("BSBScrollNumber"))
+        const WidgetFactory::WidgetKind *kind = WidgetFactory::kindForType(widget->getWidgetType());
+        if (!kind || !(kind->lists & WidgetFactory::FollowsFontChanges))
             continue;
         if (auto *text = qobject_cast<VornText *>(widget)) {
             change(text);
@@ -1301,22 +1234,36 @@ void WidgetLayout::changeEvent(QEvent *event)
 // ---------------------------------------------------------------------------------------
 // Widgets from scripts
 
+QList<VornWidget *> WidgetLayout::widgetsAnswering(const QString &id)
+{
+    QList<VornWidget *> found;
+    for (VornWidget *widget : getWidgets()) {
+        if (widget->getUuid() == id || widget->getChannelName() == id)
+            found.append(widget);
+    }
+    return found;
+}
+
+VornWidget *WidgetLayout::findWidget(const QString &id)
+{
+    const QList<VornWidget *> found = widgetsAnswering(id);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 void WidgetLayout::setWidgetProperty(QString id, QString property, QVariant value)
 {
+    // Every widget that answers to id takes the property.
     const QByteArray name = property.toLocal8Bit();
-    bool changedAny = false;
-    for (VornWidget *widget : getWidgets()) {
-        if (widget->getUuid() == id || widget->getChannelName() == id) {
-            {
-                // The engine may be reading this widget's names right now.
-                QMutexLocker locker(&widgetsMutex);
-                widget->setProperty(name.constData(), value);
-            }
-            widget->applyInternalProperties();
-            changedAny = true;
+    const QList<VornWidget *> targets = widgetsAnswering(id);
+    for (VornWidget *widget : targets) {
+        {
+            // The engine may be reading this widget's names right now.
+            QMutexLocker locker(&widgetsMutex);
+            widget->setProperty(name.constData(), value);
         }
+        widget->applyInternalProperties();
     }
-    if (changedAny) {
+    if (!targets.isEmpty()) {
         forgetLoadedText();
         widgetChanged();
     }
@@ -1324,11 +1271,8 @@ void WidgetLayout::setWidgetProperty(QString id, QString property, QVariant valu
 
 QVariant WidgetLayout::getWidgetProperty(QString id, QString property)
 {
-    for (VornWidget *widget : getWidgets()) {
-        if (widget->getUuid() == id || widget->getChannelName() == id)
-            return widget->property(property.toLocal8Bit().constData());
-    }
-    return QVariant();
+    VornWidget *widget = findWidget(id);
+    return widget ? widget->property(property.toLocal8Bit().constData()) : QVariant();
 }
 
 QStringList WidgetLayout::getUuids()
@@ -1342,27 +1286,19 @@ QStringList WidgetLayout::getUuids()
 
 QStringList WidgetLayout::listProperties(QString id)
 {
-    QMutexLocker locker(&widgetsMutex);
+    VornWidget *widget = findWidget(id);
     QStringList names;
-    for (VornWidget *widget : std::as_const(m_widgets)) {
-        if (widget->getUuid() == id || widget->getChannelName() == id) {
-            for (const QByteArray &name : widget->dynamicPropertyNames())
-                names << QString::fromUtf8(name);
-            break;
-        }
-    }
+    if (!widget)
+        return names;
+    QMutexLocker locker(&widgetsMutex);
+    for (const QByteArray &name : widget->dynamicPropertyNames())
+        names << QString::fromUtf8(name);
     return names;
 }
 
 bool WidgetLayout::destroyWidget(QString id)
 {
-    VornWidget *target = nullptr;
-    for (VornWidget *widget : getWidgets()) {
-        if (widget->getUuid() == id || widget->getChannelName() == id) {
-            target = widget;
-            break;
-        }
-    }
+    VornWidget *target = findWidget(id);
     if (!target)
         return false;
     deleteWidget(target);
@@ -1372,82 +1308,82 @@ bool WidgetLayout::destroyWidget(QString id)
 
 QString WidgetLayout::createNewLabel(int x, int y, QString channel)
 {
-    return createNewWidget("label", x, y, channel);
+    return createNewWidget(QStringLiteral("label"), x, y, channel);
 }
 
 QString WidgetLayout::createNewDisplay(int x, int y, QString channel)
 {
-    return createNewWidget("display", x, y, channel);
+    return createNewWidget(QStringLiteral("display"), x, y, channel);
 }
 
 QString WidgetLayout::createNewScrollNumber(int x, int y, QString channel)
 {
-    return createNewWidget("scroll", x, y, channel);
+    return createNewWidget(QStringLiteral("scroll"), x, y, channel);
 }
 
 QString WidgetLayout::createNewLineEdit(int x, int y, QString channel)
 {
-    return createNewWidget("line", x, y, channel);
+    return createNewWidget(QStringLiteral("line"), x, y, channel);
 }
 
 QString WidgetLayout::createNewSpinBox(int x, int y, QString channel)
 {
-    return createNewWidget("spinbox", x, y, channel);
+    return createNewWidget(QStringLiteral("spinbox"), x, y, channel);
 }
 
 QString WidgetLayout::createNewSlider(int x, int y, QString channel)
 {
-    return createNewWidget("slider", x, y, channel);
+    return createNewWidget(QStringLiteral("slider"), x, y, channel);
 }
 
 QString WidgetLayout::createNewButton(int x, int y, QString channel)
 {
-    return createNewWidget("button", x, y, channel);
+    return createNewWidget(QStringLiteral("button"), x, y, channel);
 }
 
 QString WidgetLayout::createNewKnob(int x, int y, QString channel)
 {
-    return createNewWidget("knob", x, y, channel);
+    return createNewWidget(QStringLiteral("knob"), x, y, channel);
 }
 
 QString WidgetLayout::createNewCheckBox(int x, int y, QString channel)
 {
-    return createNewWidget("checkbox", x, y, channel);
+    return createNewWidget(QStringLiteral("checkbox"), x, y, channel);
 }
 
 QString WidgetLayout::createNewMenu(int x, int y, QString channel)
 {
-    return createNewWidget("menu", x, y, channel);
+    return createNewWidget(QStringLiteral("menu"), x, y, channel);
 }
 
 QString WidgetLayout::createNewMeter(int x, int y, QString channel)
 {
-    return createNewWidget("meter", x, y, channel);
+    return createNewWidget(QStringLiteral("meter"), x, y, channel);
 }
 
 QString WidgetLayout::createNewConsole(int x, int y, QString channel)
 {
-    return createNewWidget("console", x, y, channel);
+    return createNewWidget(QStringLiteral("console"), x, y, channel);
 }
 
 QString WidgetLayout::createNewGraph(int x, int y, QString channel)
 {
-    return createNewWidget("graph", x, y, channel);
+    return createNewWidget(QStringLiteral("graph"), x, y, channel);
 }
 
 QString WidgetLayout::createNewScope(int x, int y, QString channel)
 {
-    return createNewWidget("scope", x, y, channel);
+    return createNewWidget(QStringLiteral("scope"), x, y, channel);
 }
 
 QString WidgetLayout::createNewTableDisplay(int x, int y, QString channel)
 {
-    return createNewWidget("table", x, y, channel);
+    return createNewWidget(QStringLiteral("table"), x, y, channel);
 }
 
-QString WidgetLayout::createNewWidget(const char *kind, int x, int y, QString channel)
+QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString channel)
 {
-    const QLatin1String word(kind);
+    const WidgetFactory::WidgetKind *kind = WidgetFactory::kindForWord(word);
     if (word == QLatin1String("button"))
         qDebug() << "WidgetLayout::createNewButton";
     if (x < 0)
@@ -1460,136 +1396,14 @@ QString WidgetLayout::createNewWidget(const char *kind, int x, int y, QString ch
         channel = word + QString::number(widgetsBefore);
     if (word == QLatin1String("line"))
         qDebug() << "createNewLineEdit";
-
-    // The default description of each kind, written as the panel XML reads it: the settings
-    // a new widget of the kind starts with, the same as the kind's default legacy line gives.
-    QString text;
-    QXmlStreamWriter writer(&text);
-    const auto element = [&writer](const char *name, const QString &value) {
-        writer.writeTextElement(QLatin1String(name), value);
-    };
-    const auto colour = [&writer](const char *name, int r, int g, int b, const char *mode) {
-        writer.writeStartElement(QLatin1String(name));
-        if (mode)
-            writer.writeAttribute(QStringLiteral("mode"), QLatin1String(mode));
-        writer.writeTextElement(QStringLiteral("r"), QString::number(r));
-        writer.writeTextElement(QStringLiteral("g"), QString::number(g));
-        writer.writeTextElement(QStringLiteral("b"), QString::number(b));
-        writer.writeEndElement();
-    };
-    const auto object = [&](const char *type, const QString &objectName, int width, int height) {
-        writer.writeStartElement(QStringLiteral("bsbObject"));
-        writer.writeAttribute(QStringLiteral("type"), QLatin1String(type));
-        writer.writeAttribute(QStringLiteral("version"), QStringLiteral("2"));
-        element("objectName", objectName);
-        element("x", QString::number(x));
-        element("y", QString::number(y));
-        element("width", QString::number(width));
-        element("height", QString::number(height));
-    };
-    // Label, display, scroll number, line edit and spin box share the text settings.
-    const auto textSettings = [&](bool background, bool border) {
-        element("alignment", QStringLiteral("left"));
-        element("font", QStringLiteral("Arial"));
-        element("fontsize", QStringLiteral("10"));
-        colour("color", 0, 0, 0, nullptr);
-        colour("bgcolor", 255, 255, 255, background ? "background" : "nobackground");
-        element("bordermode", border ? QStringLiteral("border") : QStringLiteral("noborder"));
-    };
-
-    if (word == QLatin1String("label")) {
-        object("BSBLabel", QString(), 80, 25); // the name is the label's text, not its channel
-        textSettings(false, false);
-        element("precision", QStringLiteral("3"));
-        element("label", channel);
-    } else if (word == QLatin1String("display")) {
-        object("BSBDisplay", channel, 80, 25);
-        textSettings(false, true);
-        element("precision", QStringLiteral("3"));
-        element("label", QStringLiteral("Display"));
-    } else if (word == QLatin1String("scroll")) {
-        object("BSBScrollNumber", channel, 80, 25);
-        textSettings(true, true);
-        element("resolution", QStringLiteral("0.001"));
-        element("value", QStringLiteral("0"));
-    } else if (word == QLatin1String("line")) {
-        object("BSBLineEdit", channel, 100, 25);
-        textSettings(true, true);
-        element("label", QStringLiteral("Type here"));
-    } else if (word == QLatin1String("spinbox")) {
-        object("BSBSpinBox", channel, 80, 25);
-        textSettings(false, false);
-        element("resolution", QStringLiteral("0.001"));
-        element("value", QStringLiteral("0"));
-    } else if (word == QLatin1String("slider")) {
-        object("BSBVSlider", channel, 20, 100);
-        element("minimum", QStringLiteral("0"));
-        element("maximum", QStringLiteral("1"));
-        element("value", QStringLiteral("0"));
-    } else if (word == QLatin1String("button")) {
-        object("BSBButton", channel, 100, 30);
-        element("type", QStringLiteral("event"));
-        element("pressedValue", QStringLiteral("1"));
-        element("text", channel);
-        element("image", QStringLiteral("/"));
-        element("eventLine", QStringLiteral("i1 0 10"));
-    } else if (word == QLatin1String("knob")) {
-        object("BSBKnob", channel, 80, 80);
-        element("minimum", QStringLiteral("0"));
-        element("maximum", QStringLiteral("1"));
-        element("resolution", QStringLiteral("0.01"));
-        element("value", QStringLiteral("0"));
-    } else if (word == QLatin1String("checkbox")) {
-        object("BSBCheckBox", channel, 20, 20);
-        element("selected", QStringLiteral("false"));
-    } else if (word == QLatin1String("menu")) {
-        object("BSBDropdown", channel, 80, 30);
-        writer.writeStartElement(QStringLiteral("bsbDropdownItemList"));
-        for (int i = 0; i < 3; ++i) {
-            writer.writeStartElement(QStringLiteral("bsbDropdownItem"));
-            element("name", QStringLiteral("item%1").arg(i + 1));
-            element("value", QString::number(i));
-            element("stringvalue", QString());
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-        element("selectedIndex", QStringLiteral("1"));
-    } else if (word == QLatin1String("meter")) {
-        // The name is the vertical (second) channel; the horizontal one is "hor" and the
-        // number of widgets.
-        object("BSBController", QStringLiteral("hor%1").arg(widgetsBefore), 30, 80);
-        element("objectName2", channel);
-        element("xMin", QStringLiteral("0"));
-        element("xMax", QStringLiteral("1"));
-        element("yMin", QStringLiteral("0"));
-        element("yMax", QStringLiteral("1"));
-        element("xValue", QStringLiteral("0"));
-        element("yValue", QStringLiteral("0"));
-        element("type", QStringLiteral("fill"));
-        element("pointsize", QStringLiteral("1"));
-        element("fadeSpeed", QStringLiteral("0"));
-        colour("color", 0, 234, 0, nullptr);
-    } else if (word == QLatin1String("console")) {
-        // Consoles, graphs, scopes and table plots take no channel from here.
-        object("BSBConsole", QString(), 320, 400);
-    } else if (word == QLatin1String("graph")) {
-        object("BSBGraph", QString(), 350, 150);
-        element("zoomx", QStringLiteral("1"));
-    } else if (word == QLatin1String("scope")) {
-        object("BSBScope", QString(), 350, 150);
-        element("type", QStringLiteral("scope"));
-        element("zoomx", QStringLiteral("2"));
-        element("value", QStringLiteral("-255")); // every channel
-    } else if (word == QLatin1String("table")) {
-        object("BSBTableDisplay", QString(), 350, 150);
-        element("tableNumber", QStringLiteral("0"));
-    } else {
+    if (!kind)
         return QString();
-    }
-    writer.writeEndElement();
 
+    // The kind's default description, read as the panel XML is.
+    WidgetFactory::DescriptionWriter writer(x, y, channel, widgetsBefore);
+    kind->describe(writer);
     QDomDocument description;
-    description.setContent(text);
+    description.setContent(writer.finish());
     int version = 0;
     VornWidget *widget = createXmlWidget(description.documentElement(), false, false, &version);
     if (!widget)

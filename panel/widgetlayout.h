@@ -42,6 +42,9 @@ class VornScope;
 class VornWidget;
 struct CSOUND_;
 struct windat_;
+namespace WidgetFactory {
+struct WidgetKind;
+}
 
 /// One MIDI controller binding: `widget` answers controller `cc` on MIDI channel `channel`.
 /// Only channels 1 to 16 and controllers 0 to 127 can match a message.
@@ -76,15 +79,20 @@ public:
     /// kinds, unreadable nodes) and until the panel is edited: the loaded text unchanged.
     QString getWidgetsText();
     QString getPresetsText();
-    /// The panel in the legacy line format; never empty.
+    /// The panel in the legacy line format. Not built yet: always the bare panel line.
     QString getMacWidgetsText();
-    /// The selected widgets inside a bsbPanel element without panel properties.
+    /// The selected widgets inside a bsbPanel element without panel properties. Not built
+    /// yet: nothing can be selected, so the element is always empty.
     QString getSelectedWidgetsText();
+    /// Not built yet: empty.
     QString getCsladspaLines();
+    /// Not built yet: empty.
     QString getCabbageWidgets();
+    /// Not built yet: empty.
     QString getQml();
+    /// Not built yet: empty.
     QString getMidiControllerInstrument();
-    /// Pushes the panel's current text onto the undo history when it changed.
+    /// Not built yet (there is no undo history): does nothing.
     void markHistory();
 
     /// One child of bsbPanel: 0 for panel elements and groups, the widget element's
@@ -132,7 +140,9 @@ public:
     void getMouseValues(QList<double> *values);
     /// Drops the numeric values the engine has not taken yet (text values stay).
     void flush();
+    /// Not built yet (the panel keeps no presets): does nothing.
     void loadPreset(int number);
+    /// Not built yet (the panel keeps no presets): does nothing.
     void loadPresetFromIndex(int index);
 
     /// MIDI input thread: copies a message of one to three bytes into the ring. False
@@ -150,16 +160,19 @@ public:
     void setOpenProperties(bool open) { m_openProperties = open; }
 
     // Graphs (Csound's graph callbacks: GUI thread at compile, performance thread after).
+    // Not built yet: the four callbacks ignore Csound's displays.
     virtual void appendCurve(windat_ *windat);
     virtual void updateCurve(windat_ *windat);
     virtual void killCurve(windat_ *windat);
     virtual int killCurves(CSOUND_ *csound);
-    /// Discards waiting curves and graph updates (try-locks layoutMutex for 200 ms).
+    /// Would discard waiting curves and graph updates; there are none yet (the display
+    /// callbacks are not built), so it only holds the refresh tick's graph work for its call.
     void flushGraphBuffer();
     void clearGraphs();
     void engineStopped();
 
     // Display and settings.
+    /// Not built yet: the mode is only stored (widgets cannot be moved or resized).
     void setEditMode(bool active);
     void setKeyRepeatMode(bool repeat);
     /// Shows or hides the tooltips (description, channels, MIDI binding) of every widget.
@@ -175,12 +188,15 @@ public:
     void setContained(bool contained);
     bool isModified();
     void setModified(bool modified = true);
+    /// Not built yet: does nothing.
     void undo();
+    /// Not built yet: does nothing.
     void redo();
     QRect getOuterGeometry();
     /// An invalid rect stores the panel's geometry; a rect at x or y 0 or less changes
     /// nothing; otherwise each member below 4096 is stored.
     void setOuterGeometry(QRect r);
+    /// Not built yet: does nothing.
     void adjustWidgetSize();
     /// Where new widgets are placed (the last menu position).
     void setCurrentPosition(QPoint position);
@@ -230,6 +246,10 @@ public slots:
     QString createNewGraph(int x = -1, int y = -1, QString channel = QString());
     QString createNewScope(int x = -1, int y = -1, QString channel = QString());
     QString createNewTableDisplay(int x = -1, int y = -1, QString channel = QString());
+    /// A new widget of the kind called word (a row of WidgetFactory's kind table), as the
+    /// createNew slots make them; empty for an unknown word.
+    QString createNewWidget(const QString &word, int x = -1, int y = -1,
+                            QString channel = QString());
 
     /// Any thread (widgets, Csound's outvalue, scripts): sets a channel from outside and
     /// keeps the value for the engine's next cycle. "channel/property" sets a property.
@@ -237,6 +257,7 @@ public slots:
     /// the next refresh tick from any other.
     void newValue(std::pair<QString, double> channelValue);
     void newValue(std::pair<QString, QString> channelValue);
+    /// Not built yet: does nothing (the engine takes the values itself).
     void processNewValues();
     /// Passes engine console text to the panel's console widgets (GUI thread).
     void appendMessage(QString message);
@@ -253,6 +274,7 @@ public slots:
     void widgetChanged(VornWidget *widget);
     /// Fits a contained panel to its widgets.
     void widgetChanged();
+    // Not built yet: the four clipboard commands do nothing.
     void cut();
     void copy();
     void paste();
@@ -292,14 +314,19 @@ private:
     void createActions();
     // Applies a font change to every label and scroll number, then lets each redraw its text.
     template <typename Change> void changeTextWidgetFonts(Change change);
-    // Creates the widget of an XML kind with its kind's connections, or null.
-    VornWidget *createWidgetOfKind(const QString &type);
+    // Creates the widget of an XML type with its kind's connections, or null; kind is set to
+    // the kind's row.
+    VornWidget *createWidgetOfKind(const QString &type, const WidgetFactory::WidgetKind **kind);
     // newXmlWidget's work: the registered widget, or null (version -1 or -2).
     VornWidget *createXmlWidget(const QDomNode &node, bool offset, bool newUuid, int *version);
-    // The creation steps shared by the createNew family; kind names the default description.
-    QString createNewWidget(const char *kind, int x, int y, QString channel);
-    // Gives a new widget's extra registrations (lists, engine signals) once it is registered.
-    void announceWidget(VornWidget *widget);
+    // Gives a new widget its kind's lists and engine registrations once it is registered.
+    void announceWidget(VornWidget *widget, const WidgetFactory::WidgetKind *kind);
+    // Takes a deleted widget out of its kind's lists.
+    void forgetWidgetKind(VornWidget *widget);
+    // The first widget whose uuid or channel is id (a copy of the list is searched), or null.
+    VornWidget *findWidget(const QString &id);
+    // Every widget whose uuid or channel is id, in panel order.
+    QList<VornWidget *> widgetsAnswering(const QString &id);
     // Out of sight, cut from the panel's slots, deleted by the event loop.
     void retireWidget(VornWidget *widget);
     bool isBound(const VornWidget *widget) const;
@@ -313,6 +340,7 @@ private:
     QList<VornConsole *> m_consoles;                   // GUI thread
     QList<VornGraph *> m_graphs;                       // GUI thread
     QList<VornScope *> m_scopes;                       // GUI thread
+    QHash<VornWidget *, const WidgetFactory::WidgetKind *> m_widgetKinds; // GUI thread
     QList<RegisteredController> registeredControllers; // GUI thread
 
     QTimer m_refreshTimer;
