@@ -1,6 +1,7 @@
 #include "userprompt.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 
 namespace {
 
@@ -116,6 +117,34 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
     if (handler())
         return askFile(PromptRequest::Directory, caption, dir, QString()).toString();
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+double getDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                 double minimum, double maximum, int decimals, double step, bool *ok)
+{
+    bool accepted = false;
+    double result = value;
+    if (handler()) {
+        PromptRequest request;
+        request.kind = PromptRequest::Number;
+        request.title = title;
+        request.text = label;
+        request.value = value;
+        request.minimum = minimum;
+        request.maximum = maximum;
+        request.decimals = decimals;
+        request.step = step;
+        const QVariant answer = handler()(request);
+        accepted = answer.isValid();
+        if (accepted)
+            result = qBound(minimum, answer.toDouble(), maximum);
+    } else {
+        result = QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals,
+                                         &accepted, Qt::WindowFlags(), step);
+    }
+    if (ok)
+        *ok = accepted;
+    return accepted ? result : value;
 }
 
 } // namespace UserPrompt

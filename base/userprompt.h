@@ -12,13 +12,29 @@ class QWidget;
 /// One question put to the user: a message box or a file dialog.
 struct PromptRequest
 {
-    enum Kind { Information, Warning, Critical, Question, OpenFile, OpenFiles, SaveFile, Directory };
+    enum Kind {
+        Information,
+        Warning,
+        Critical,
+        Question,
+        OpenFile,
+        OpenFiles,
+        SaveFile,
+        Directory,
+        Number
+    };
     Kind kind = Information;
     QString title;
     QString text;   // message text, or the file dialog's start directory
     QString filter; // file dialogs only
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Number dialogs only: the starting value, its range, decimals and step.
+    double value = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int decimals = 0;
+    double step = 1.0;
 };
 
 /// The one door through which the program asks the user something. Normally it shows the
@@ -27,7 +43,8 @@ struct PromptRequest
 namespace UserPrompt {
 
 /// Answers a request: a QMessageBox::StandardButton (as int) for message boxes, a QString
-/// for OpenFile, SaveFile and Directory, a QStringList for OpenFiles.
+/// for OpenFile, SaveFile and Directory, a QStringList for OpenFiles, a double for Number (an
+/// invalid QVariant when the user cancels).
 using Handler = std::function<QVariant(const PromptRequest &)>;
 
 /// Installs `handler` (an empty one restores the real dialogs). Returns the previous one.
@@ -60,5 +77,11 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString());
 QString getExistingDirectory(QWidget *parent, const QString &caption,
                              const QString &dir = QString());
+
+/// A number dialog: the number chosen (within minimum..maximum), or value when the user
+/// cancels; ok (when given) tells which.
+double getDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                 double minimum, double maximum, int decimals, double step = 1.0,
+                 bool *ok = nullptr);
 
 } // namespace UserPrompt

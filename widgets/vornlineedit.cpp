@@ -1,7 +1,187 @@
 #include "vornlineedit.h"
 
+#include "widgets/controltexts.h"
+
+#include "panel/clampedint.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QXmlStreamWriter>
+
 VornLineEdit::VornLineEdit(QWidget *parent)
-    : VornText(parent, QStringLiteral("BSBLineEdit"), QStringLiteral("edit"), nullptr)
-{}
+    : VornText(parent)
+{
+    delete m_widget;
+    auto *edit = new QLineEdit(this);
+    m_widget = edit;
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(edit, &QLineEdit::textEdited, this, &VornLineEdit::textEdited);
+    edit->setMouseTracking(true);
+    setMouseTracking(true);
+    edit->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    textType = QStringLiteral("edit");
+    setProperty("TNLT_bordermode", QVariant());
+    setProperty("TNLT_borderradius", QVariant());
+    setProperty("TNLT_borderwidth", QVariant());
+}
 
 VornLineEdit::~VornLineEdit() = default;
+
+QLineEdit *VornLineEdit::field() const
+{
+    return static_cast<QLineEdit *>(m_widget);
+}
+
+void VornLineEdit::keepFieldText()
+{
+    QString text = field()->text();
+    m_fieldNumber = text.toDouble(); // C locale, blanks around the number allowed; else 0
+    std::unique_lock<std::mutex> locker(m_stringMutex);
+    m_fieldText.swap(text);
+    locker.unlock(); // the old copy is released outside the lock
+}
+
+double VornLineEdit::getValue()
+{
+    return m_fieldNumber.load();
+}
+
+QString VornLineEdit::getStringValue()
+{
+    std::unique_lock<std::mutex> locker(m_stringMutex);
+    return m_fieldText;
+}
+
+void VornLineEdit::textEdited(QString text)
+{
+    keepFieldText();
+    storeText(text, m_value.load());
+    m_valueChanged = true;
+    emit newValue(std::pair<QString, QString>(getChannelName(), text));
+}
+
+void VornLineEdit::setText(QString text)
+{
+    showText(text);
+}
+
+void VornLineEdit::showText(const QString &text)
+{
+    setProperty("TNLT_label", text);
+    QLineEdit *edit = field();
+    const int cursor = edit->cursorPosition();
+    {
+        const QSignalBlocker blocker(edit);
+        edit->setText(text);
+    }
+    edit->setCursorPosition(cursor); // limited to the new length by the field
+    keepFieldText();
+}
+
+void VornLineEdit::dropEvent(QDropEvent *event)
+{
+    qDebug() << "VornLineEdit::dropEvent";
+    QWidget::dropEvent(event);
+}
+
+QString VornLineEdit::getWidgetType()
+{
+    return QStringLiteral("BSBLineEdit");
+}
+
+void VornLineEdit::applyInternalProperties()
+{
+    VornWidget::applyInternalProperties();
+    const QString text = property("TNLT_label").toString();
+    storeText(text, text.toDouble());
+    m_valueChanged = true;
+    setCentredAlignment(property("TNLT_alignment").toString());
+    const QColor colour = property("TNLT_color").value<QColor>();
+    setTextColor(colour);
+    const QString borderStyle = property("TNLT_bordermode").toString() == QLatin1String("border")
+                                    ? QStringLiteral("solid")
+                                    : QStringLiteral("none");
+    const QString background =
+        property("TNLT_bgcolormode").toBool()
+            ? QStringLiteral("; background-color:")
+                  + property("TNLT_bgcolor").value<QColor>().name()
+            : QStringLiteral("; ");
+    field()->setStyleSheet(
+        QStringLiteral("QLineEdit { font-family:\"") + property("TNLT_font").toString()
+        + QStringLiteral("\"; font-size: ") + fontSizeText() + QStringLiteral("px") + background
+        + QStringLiteral("; color:") + colour.name() + QStringLiteral("; border-color:")
+        + colour.name() + QStringLiteral("; border-radius:")
+        + QString::number(clampedInt(property("TNLT_borderradius")))
+        + QStringLiteral("px; border-width:")
+        + QString::number(clampedInt(property("TNLT_borderwidth")))
+        + QStringLiteral("px; border-style: ") + borderStyle + QStringLiteral("; }"));
+    // The field holds the text at once, so a panel written before the next tick keeps it.
+    showText(text);
+}
+
+void VornLineEdit::createPropertiesDialog()
+{
+    VornText::createPropertiesDialog();
+    dialog->setWindowTitle(QStringLiteral("Line Edit"));
+    hideRow("borderRadius", borderRadiusSpinBox);
+    hideRow("borderWidth", borderWidthSpinBox);
+    textEdit->setPlainText(property("TNLT_label").toString());
+}
+
+QString VornLineEdit::getWidgetXmlText()
+{
+    m_xmlText.clear();
+    QXmlStreamWriter writer(&m_xmlText);
+    createXmlWriter(writer);
+    const QString background = property("TNLT_bgcolormode").toBool()
+                                   ? QStringLiteral("background")
+                                   : QStringLiteral("nobackground");
+    writer.writeTextElement(QStringLiteral("label"), field()->text());
+    writer.writeTextElement(QStringLiteral("alignment"), property("TNLT_alignment").toString());
+    writer.writeTextElement(QStringLiteral("font"), property("TNLT_font").toString());
+    writer.writeTextElement(QStringLiteral("fontsize"),
+                            QString::number(clampedInt(property("TNLT_fontsize"))));
+    writer.writeTextElement(QStringLiteral("precision"),
+                            QString::number(clampedInt(property("TNLT_precision"))));
+    writeColour(writer, QStringLiteral("color"), field()->palette().color(QPalette::WindowText));
+    writeColour(writer, QStringLiteral("bgcolor"), property("TNLT_bgcolor").value<QColor>(),
+                background);
+    writer.writeTextElement(QStringLiteral("background"), background);
+    writer.writeEndElement();
+    return m_xmlText;
+}
+
+QString VornLineEdit::getWidgetLine()
+{
+    const QRect place = geometry();
+    QString text = field()->text();
+    text.replace(QLatin1Char('\n'), QChar(0x00AC));
+    text.replace(QLatin1Char('\r'), QChar(0x00AC));
+    return QStringLiteral("ioText {%1, %2} {%3, %4} ")
+               .arg(place.x())
+               .arg(place.y())
+               .arg(place.width())
+               .arg(place.height())
+           + textType + QLatin1Char(' ') + QString::number(m_value.load(), 'f', 6)
+           + QStringLiteral(" 0.00100 \"") + getChannelName() + QStringLiteral("\" ")
+           + property("TNLT_alignment").toString() + QStringLiteral(" \"")
+           + property("TNLT_font").toString() + QStringLiteral("\" ")
+           // Readers of this line add 2 to the size they find.
+           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
+           + legacyColours() + QStringLiteral("noborder ") + text;
+}
+
+QString VornLineEdit::getCabbageLine()
+{
+    return controltexts::cabbageHead("texteditor ", getChannelName(), geometry())
+           + QStringLiteral("text(\"") + property("TNLT_label").toString()
+           + QStringLiteral("\"), fontcolour(") + rgbText(property("TNLT_color").value<QColor>())
+           + QStringLiteral("), colour(") + rgbText(property("TNLT_bgcolor").value<QColor>())
+           + QStringLiteral(") ");
+}
