@@ -98,6 +98,7 @@ QString VornLineEdit::getWidgetType()
 void VornLineEdit::applyInternalProperties()
 {
     VornWidget::applyInternalProperties();
+    precision = clampedInt(property("TNLT_precision")); // how a number written to it shows
     const QString text = property("TNLT_label").toString();
     storeText(text, text.toDouble());
     m_valueChanged = true;
