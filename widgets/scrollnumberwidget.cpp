@@ -1,6 +1,6 @@
 #include "scrollnumberwidget.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QMouseEvent>
 

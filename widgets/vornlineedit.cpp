@@ -2,7 +2,7 @@
 
 #include "widgets/controltexts.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QDebug>
 #include <QDialog>

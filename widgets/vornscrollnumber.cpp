@@ -3,8 +3,8 @@
 #include "widgets/controltexts.h"
 #include "widgets/scrollnumberwidget.h"
 
-#include "engine/userprompt.h"
-#include "panel/clampedint.h"
+#include "base/userprompt.h"
+#include "base/clampedint.h"
 
 #include <QComboBox>
 #include <QDialog>

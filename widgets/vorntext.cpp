@@ -4,7 +4,7 @@
 #include "widgets/jsstring.h"
 #include "widgets/selectcolorbutton.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "controlstesting.h"
 #include "texttesting.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 
 #include <QDoubleSpinBox>
