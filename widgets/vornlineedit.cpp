@@ -160,22 +160,9 @@ QString VornLineEdit::getWidgetXmlText()
 
 QString VornLineEdit::getWidgetLine()
 {
-    const QRect place = geometry();
-    QString text = field()->text();
-    text.replace(QLatin1Char('\n'), QChar(0x00AC));
-    text.replace(QLatin1Char('\r'), QChar(0x00AC));
-    return QStringLiteral("ioText {%1, %2} {%3, %4} ")
-               .arg(place.x())
-               .arg(place.y())
-               .arg(place.width())
-               .arg(place.height())
-           + textType + QLatin1Char(' ') + QString::number(m_value.load(), 'f', 6)
-           + QStringLiteral(" 0.00100 \"") + getChannelName() + QStringLiteral("\" ")
-           + property("TNLT_alignment").toString() + QStringLiteral(" \"")
-           + property("TNLT_font").toString() + QStringLiteral("\" ")
-           // Readers of this line add 2 to the size they find.
-           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
-           + legacyColours() + QStringLiteral("noborder ") + text;
+    return legacyTextLine(geometry(), QString::number(m_value.load(), 'f', 6),
+                          QStringLiteral("0.00100"), property("TNLT_alignment").toString(), false,
+                          field()->text());
 }
 
 QString VornLineEdit::getCabbageLine()

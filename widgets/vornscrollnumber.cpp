@@ -257,15 +257,9 @@ QString VornScrollNumber::getWidgetLine()
     const bool border = mode == QLatin1String("border") || mode == QLatin1String("true");
     // The value is also the trailing text, from which readers take it.
     const QString value = QString::number(m_value.load(), 'f', 6);
-    return controltexts::legacyHead("ioText", geometry()) + textType + QLatin1Char(' ') + value
-           + QLatin1Char(' ') + QString::number(property("TNLT_resolution").toDouble(), 'f', 6)
-           + QStringLiteral(" \"") + getChannelName() + QStringLiteral("\" ")
-           + property("TNLT_alignment").toString() + QStringLiteral(" \"")
-           + property("TNLT_font").toString() + QStringLiteral("\" ")
-           // Readers of this line add 2 to the size they find.
-           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
-           + legacyColours() + (border ? QStringLiteral("border ") : QStringLiteral("noborder "))
-           + value;
+    return legacyTextLine(geometry(), value,
+                          QString::number(property("TNLT_resolution").toDouble(), 'f', 6),
+                          property("TNLT_alignment").toString(), border, value);
 }
 
 QString VornScrollNumber::getCabbageLine()

@@ -250,19 +250,9 @@ QString VornSpinBox::getWidgetLine()
     const double bounded = qBound(box->minimum(), m_value.load(), box->maximum());
     const QString shown =
         QString::number(QString::number(bounded, 'f', box->decimals()).toDouble(), 'f', 6);
-    return QStringLiteral("ioText {%1, %2} {%3, %4} ")
-               .arg(clampedInt(property("TNLT_x")))
-               .arg(clampedInt(property("TNLT_y")))
-               .arg(clampedInt(property("TNLT_width")))
-               .arg(clampedInt(property("TNLT_height")))
-           + textType + QLatin1Char(' ') + shown + QLatin1Char(' ')
-           + QString::number(property("TNLT_resolution").toDouble(), 'f', 6)
-           + QStringLiteral(" \"") + getChannelName() + QStringLiteral("\" ")
-           + property("TNLT_alignment").toString() + QStringLiteral(" \"")
-           + property("TNLT_font").toString() + QStringLiteral("\" ")
-           // Readers of this line add 2 to the size they find.
-           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
-           + legacyColours() + QStringLiteral("noborder ") + shown;
+    return legacyTextLine(propertyPlace(), shown,
+                          QString::number(property("TNLT_resolution").toDouble(), 'f', 6),
+                          property("TNLT_alignment").toString(), false, shown);
 }
 
 QString VornSpinBox::getCabbageLine()

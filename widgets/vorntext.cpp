@@ -538,7 +538,15 @@ QString VornText::fixedRangePort(const QString &channel)
            + QStringLiteral("\nRange=-9999|9999");
 }
 
-QString VornText::legacyColours() const
+QRect VornText::propertyPlace() const
+{
+    return QRect(clampedInt(property("TNLT_x")), clampedInt(property("TNLT_y")),
+                 clampedInt(property("TNLT_width")), clampedInt(property("TNLT_height")));
+}
+
+QString VornText::legacyTextLine(const QRect &place, const QString &value,
+                                 const QString &resolution, const QString &alignment, bool border,
+                                 QString text)
 {
     const QPalette palette = m_widget ? m_widget->palette() : QPalette();
     QColor background = colourProperty(this, "TNLT_bgcolor");
@@ -546,8 +554,17 @@ QString VornText::legacyColours() const
         background = palette.color(QPalette::Window);
     const bool filled = property("TNLT_bgcolormode").toBool()
                         || (m_widget && m_widget->autoFillBackground());
-    return legacyColour(palette.color(QPalette::WindowText)) + legacyColour(background)
-           + (filled ? QStringLiteral("background ") : QStringLiteral("nobackground "));
+    text.replace(QLatin1Char('\n'), QChar(0x00AC));
+    text.replace(QLatin1Char('\r'), QChar(0x00AC));
+    return controltexts::legacyHead("ioText", place) + textType + QLatin1Char(' ') + value
+           + QLatin1Char(' ') + resolution + QStringLiteral(" \"") + getChannelName()
+           + QStringLiteral("\" ") + alignment + QStringLiteral(" \"")
+           + property("TNLT_font").toString() + QStringLiteral("\" ")
+           // Readers of this line add 2 to the size they find.
+           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
+           + legacyColour(palette.color(QPalette::WindowText)) + legacyColour(background)
+           + (filled ? QStringLiteral("background ") : QStringLiteral("nobackground "))
+           + (border ? QStringLiteral("border ") : QStringLiteral("noborder ")) + text;
 }
 
 QString VornText::getWidgetLine()
@@ -564,21 +581,9 @@ QString VornText::getWidgetLine()
     }
     const bool framed = m_borderSolid
                         || (innerLabel() && innerLabel()->frameShape() != QFrame::NoFrame);
-    QString text = property("TNLT_label").toString();
-    text.replace(QLatin1Char('\n'), QChar(0x00AC));
-    text.replace(QLatin1Char('\r'), QChar(0x00AC));
-    // Readers of this line add 2 to the size they find.
-    return QStringLiteral("ioText {%1, %2} {%3, %4} ")
-               .arg(clampedInt(property("TNLT_x")))
-               .arg(clampedInt(property("TNLT_y")))
-               .arg(clampedInt(property("TNLT_width")))
-               .arg(clampedInt(property("TNLT_height")))
-           + textType + QLatin1Char(' ') + QString::number(m_value.load(), 'f', 6)
-           + QStringLiteral(" 0.00100 \"") + getChannelName() + QStringLiteral("\" ") + alignment
-           + QStringLiteral(" \"") + property("TNLT_font").toString() + QStringLiteral("\" ")
-           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
-           + legacyColours() + (framed ? QStringLiteral("border ") : QStringLiteral("noborder "))
-           + text;
+    return legacyTextLine(propertyPlace(), QString::number(m_value.load(), 'f', 6),
+                          QStringLiteral("0.00100"), alignment, framed,
+                          property("TNLT_label").toString());
 }
 
 QString VornText::getCabbageLine()

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -92,11 +93,16 @@ protected:
     /// Sets the inner control's alignment flags from "left", "center" and "right", always
     /// vertically centred; anything else gives no flags (the spin box and line edit rule).
     void setCentredAlignment(const QString &alignment);
-    /// The legacy colour and background tokens, "{r, g, b} {r, g, b} background " (components
-    /// times 256): the inner control's text colour, then TNLT_bgcolor (the inner control's
-    /// window colour while it has none), then whether a background shows (TNLT_bgcolormode or
-    /// the inner control's own filling).
-    QString legacyColours() const;
+    /// One legacy ioText line: the place, the kind word, the value and resolution tokens, the
+    /// channel, alignment, font and size (written 2 smaller: readers add 2), the colour tokens
+    /// (components times 256: the inner control's text colour, then TNLT_bgcolor or, while it
+    /// has none, the inner control's window colour), the background token (TNLT_bgcolormode or
+    /// the inner control's own filling), the border token, then text with every line feed and
+    /// carriage return written as "¬".
+    QString legacyTextLine(const QRect &place, const QString &value, const QString &resolution,
+                           const QString &alignment, bool border, QString text);
+    /// TNLT_x, TNLT_y, TNLT_width and TNLT_height.
+    QRect propertyPlace() const;
     /// Hides a row of the text dialog: its field and its caption.
     void hideRow(const char *key, QWidget *field);
 
