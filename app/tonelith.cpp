@@ -101,16 +101,10 @@ Tonelith::Tonelith(QStringList fileNames)
         darkMode =
             palette.color(QPalette::Text).lightness() > palette.color(QPalette::Window).lightness();
     }
-    // 6. The colour themes follow the system scheme once the theme code lands; until then the
-    // change is only logged.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
-            [](Qt::ColorScheme scheme) {
-                qDebug() << "Tonelith:"
-                         << (scheme == Qt::ColorScheme::Dark ? "Dark scheme detected"
-                                                             : "Light scheme detected");
-            });
-#endif
+    // 6. The colours follow the desktop's scheme.
+    m_colorScheme = new ColorSchemeWatcher(this);
+    connect(m_colorScheme, &ColorSchemeWatcher::colorSchemeChanged, this,
+            &Tonelith::onColorSchemeChanged);
     // 7. Help dock.
     helpPanel = new DockHelp(this);
     helpPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/colorschemewatcher.h"
 #include "engine/configlists.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPalette>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -18,6 +20,7 @@
 
 #include <cstdarg>
 
+class ColorSchemeWatcher;
 class CsoundEngine;
 class CsoundHtmlView;
 class DockConsole;
@@ -116,7 +119,15 @@ public:
     /// `rememberfile` is on, else none.
     QStringList storedFileList() const;
     void applySettings();
+    /// Pushes the page settings of the record into `page`, its colours last.
     void setCurrentOptionsForPage(DocumentPage *page);
+    /// Gives `page` the highlighting theme and the console colours (text and background
+    /// ordered by lightness for the dark or light palette). A null page does nothing.
+    void applyThemeToPage(DocumentPage *page);
+    /// The application palette of the dark or the light colour mode.
+    static QPalette makeAppPalette(bool dark);
+    /// The run switches as page flags: no buffer 1, no Python 2, no messages 4, no events 8.
+    int pageFlags() const;
     void sendEvent(int index, QString line, double delay);
     static void utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format,
                                          va_list args);
@@ -144,7 +155,8 @@ public:
     int curPage = -1;
     int curCsdPage = -1;
     Options *m_options = nullptr;
-    bool darkMode = false;
+    bool darkMode = false; // the window works with a dark palette
+    ColorSchemeWatcher *m_colorScheme = nullptr; // the desktop's light or dark scheme
     DockHelp *helpPanel = nullptr;
     WidgetPanel *widgetPanel = nullptr;
     DockConsole *m_console = nullptr;
@@ -376,6 +388,13 @@ public slots:
     void setHelpFullScreen(bool full);
     void setWidgetsFullScreen(bool full);
     void configure();
+    /// Applies a colour theme mode: palette (for a fixed mode), icon set, highlighting theme,
+    /// action and tab icons, page colours.
+    void setColors(QString themeMode);
+    /// The desktop changed its scheme: the dark flag follows, and in mode "auto" the colours.
+    void applyThemeFromSystem(ColorScheme scheme);
+    /// Handler of the desktop's scheme changes: logs the scheme and applies it.
+    void onColorSchemeChanged(ColorScheme scheme);
 
     // Edit commands that forward to the current document.
     void undo();
@@ -401,6 +420,9 @@ private:
     QIcon themeIcon(const QString &fileName) const;
     /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
     QIcon runStateIcon(const QString &fileName) const;
+    /// The action's icon from the current icon set (":/themes/<theme>/<fileName>"); a null
+    /// action is skipped.
+    void setThemeIcon(QAction *action, const QString &fileName);
     /// Calls a slot of the current document by name (slots the document class may not have
     /// yet); logs when it has none.
     void invokeOnPage(const char *member);

@@ -179,6 +179,7 @@ void Tonelith::clearSettings()
 
 void Tonelith::applySettings()
 {
+    setColors(m_options->themeMode);
     IconNames::setProgramTheme(m_options->theme); // the panels' icons follow the window's
     for (DocumentPage *page : std::as_const(documentPages))
         setCurrentOptionsForPage(page);
@@ -193,49 +194,6 @@ void Tonelith::applySettings()
     documentTabs->setTabsClosable(m_options->tabShowCloseButton);
     fillFavoriteMenu();
     csoundHtmlView->setOptions(m_options);
-}
-
-void Tonelith::setCurrentOptionsForPage(DocumentPage *page)
-{
-    if (!page)
-        return;
-    page->setTextFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
-    page->setTabStopWidth(m_options->tabWidth);
-    page->setTabIndents(m_options->tabIndents);
-    page->setLineWrapMode(m_options->wrapLines ? QPlainTextEdit::WidgetWidth
-                                               : QPlainTextEdit::NoWrap);
-    page->setAutoComplete(m_options->autoComplete, m_options->autoCompleteDelay);
-    page->setAutoParameterMode(m_options->autoParameterMode);
-    page->setConsoleFont(
-        QFont(m_options->consolefont, static_cast<int>(m_options->consolefontsize)));
-    page->setConsoleColors(m_options->consoleFontColor, m_options->consoleBgColor);
-    page->setKeyRepeatMode(m_options->keyRepeat);
-    page->setConsoleBufferSize(m_options->consoleBufferSize);
-    page->setWidgetEnabled(m_options->enableWidgets);
-    page->showWidgetTooltips(m_options->showTooltips);
-    page->setFontOffset(m_options->fontOffset);
-    page->setFontScaling(m_options->fontScaling);
-    page->setOpenProperties(m_options->openProperties);
-    page->setGraphUpdateRate(m_options->graphUpdateRate);
-    page->setPythonExecutable(m_options->pythonExecutable);
-    if (DocumentView *view = page->getView())
-        view->setBase64EncoderPath(m_options->base64Encoder);
-    page->enableScoreSyntaxHighlighting(m_options->highlightScore);
-    page->showLineNumbers(m_options->showLineNumberArea);
-    page->setColorVariables(m_options->colorvariables);
-    page->setHighlightingTheme(m_options->highlightingTheme);
-    page->setLineEnding(m_options->lineEnding);
-    page->useOldFormat(m_options->oldFormat);
-    int flags = 0;
-    if (m_options->noBuffer)
-        flags |= 1;
-    if (m_options->noPython)
-        flags |= 2;
-    if (m_options->noMessages)
-        flags |= 4;
-    if (m_options->noEvents)
-        flags |= 8;
-    page->setFlags(flags);
 }
 
 void Tonelith::setHelpEntry()

@@ -166,7 +166,9 @@ void tst_SettingsTable::storeLayout()
     cleanup();
     makeWindow();
     for (const SettingEntry &entry : SettingsTable::entries()) {
-        if (!entry.read || !entry.write || entry.key == QLatin1String("rtAudioModule"))
+        // The icon set follows the theme mode when the settings are applied.
+        if (!entry.read || !entry.write || entry.key == QLatin1String("rtAudioModule")
+            || entry.key == QLatin1String("theme"))
             continue;
         QVariant back = entry.write(m_window->m_options);
         QVERIFY(back.convert(written.value(SettingsTable::path(entry)).metaType()));
