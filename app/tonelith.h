@@ -126,6 +126,9 @@ public:
     void applyThemeToPage(DocumentPage *page);
     /// The application palette of the dark or the light colour mode.
     static QPalette makeAppPalette(bool dark);
+    /// The action's icon from the current icon set (":/themes/<theme>/<fileName>"); a null
+    /// action is skipped.
+    void setThemeIcon(QAction *action, const QString &fileName);
     /// The run switches as page flags: no buffer 1, no Python 2, no messages 4, no events 8.
     int pageFlags() const;
     void sendEvent(int index, QString line, double delay);
@@ -420,9 +423,6 @@ private:
     QIcon themeIcon(const QString &fileName) const;
     /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
     QIcon runStateIcon(const QString &fileName) const;
-    /// The action's icon from the current icon set (":/themes/<theme>/<fileName>"); a null
-    /// action is skipped.
-    void setThemeIcon(QAction *action, const QString &fileName);
     /// Calls a slot of the current document by name (slots the document class may not have
     /// yet); logs when it has none.
     void invokeOnPage(const char *member);

@@ -1,0 +1,398 @@
+#include "windowfixture.h"
+
+#include "app/colorschemewatcher.h"
+#include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
+#include "engine/csounduserdata.h"
+#include "language/highlighter.h"
+#include "panel/widgetlayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+/// One page setting: how to change it in the record, and what the page shows of it.
+struct PageStep
+{
+    const char *name;
+    std::function<void(Options *)> change;
+    std::function<QVariant(DocumentPage *)> probe;
+};
+
+QVariant panelOf(DocumentPage *page, const char *property)
+{
+    return page->getWidgetLayout()->property(property);
+}
+
+// clang-format off
+const PageStep pageSteps[] = {
+    {"tabWidth", [](Options *o) { o->tabWidth += 40; },
+     [](DocumentPage *p) { return QVariant(p->getView()->getMainEditor()->tabStopDistance()); }},
+    {"wrapLines", [](Options *o) { o->wrapLines = !o->wrapLines; },
+     [](DocumentPage *p) { return QVariant(int(p->getView()->getMainEditor()->lineWrapMode())); }},
+    {"openProperties", [](Options *o) { o->openProperties = !o->openProperties; },
+     [](DocumentPage *p) { return panelOf(p, "openProperties"); }},
+    {"graphUpdateRate", [](Options *o) { o->graphUpdateRate += 5; },
+     [](DocumentPage *p) { return QVariant(p->getWidgetLayout()->graphUpdateRate); }},
+    {"enableWidgets", [](Options *o) { o->enableWidgets = !o->enableWidgets; },
+     [](DocumentPage *p) { return QVariant(bool(p->getEngine()->getUserData()->enableWidgets)); }},
+    {"font", [](Options *o) { o->font = QStringLiteral("Courier"); },
+     [](DocumentPage *p) { return QVariant(p->getView()->getMainEditor()->font().family()); }},
+    {"fontsize", [](Options *o) { o->fontsize += 3; },
+     [](DocumentPage *p) { return QVariant(p->getView()->getMainEditor()->font().pointSize()); }},
+    {"lineEnding", [](Options *o) { o->lineEnding = 1 - o->lineEnding; },
+     [](DocumentPage *p) { return QVariant(p->getLineEnding()); }},
+    {"consolefont", [](Options *o) { o->consolefont = QStringLiteral("Courier"); },
+     [](DocumentPage *p) { return QVariant(p->getConsole()->document()->defaultFont().family()); }},
+    {"consolefontsize", [](Options *o) { o->consolefontsize += 3; },
+     [](DocumentPage *p) { return QVariant(p->getConsole()->document()->defaultFont().pointSize()); }},
+    {"pythonExecutable", [](Options *o) { o->pythonExecutable = QStringLiteral("/opt/py"); },
+     [](DocumentPage *p) { return QVariant(p->getPythonExecutable()); }},
+    {"oldFormat", [](Options *o) { o->oldFormat = !o->oldFormat; },
+     [](DocumentPage *p) { return QVariant(p->isOldFormat()); }},
+    {"showLineNumberArea", [](Options *o) { o->showLineNumberArea = !o->showLineNumberArea; },
+     [](DocumentPage *p) { return QVariant(p->getView()->getMainEditor()->isLineAreaVisible()); }},
+    {"highlightScore", [](Options *o) { o->highlightScore = !o->highlightScore; },
+     [](DocumentPage *p) { return QVariant(p->getView()->getHighlighter()->scoreSyntaxHighlighting); }},
+    {"noBuffer", [](Options *o) { o->noBuffer = true; },
+     [](DocumentPage *p) { return QVariant(int(p->getEngine()->getUserData()->flags)); }},
+    {"noEvents", [](Options *o) { o->noEvents = true; },
+     [](DocumentPage *p) { return QVariant(int(p->getEngine()->getUserData()->flags)); }},
+    {"highlightingTheme", [](Options *o) { o->highlightingTheme = QStringLiteral("dark"); },
+     [](DocumentPage *p) { return QVariant(p->getHighlightingTheme()); }},
+    {"consoleFontColor", [](Options *o) { o->consoleFontColor = QColor(Qt::darkBlue); },
+     [](DocumentPage *p) { return QVariant(p->getConsole()->palette().color(QPalette::Text)); }},
+};
+// clang-format on
+
+} // namespace
+
+class tst_TonelithThemes : public QObject
+{
+    Q_OBJECT
+private:
+    WindowFixture m_fixture;
+    DocumentPage *page() const { return m_fixture.window->documentPages.value(0); }
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void pageOptions_data();
+    void pageOptions();
+    void fontSizeTruncated();
+    void runSwitchFlags_data();
+    void runSwitchFlags();
+    void consoleColours_data();
+    void consoleColours();
+    void nullPage();
+    void appPalette_data();
+    void appPalette();
+    void schemeHandler_data();
+    void schemeHandler();
+    void watcherFollowsDesktopPalette();
+    void autoModeFollowsDesktop();
+    void themeModes_data();
+    void themeModes();
+    void nullActionGetsNoIcon();
+    void darkWindowGrab();
+};
+
+void tst_TonelithThemes::pageOptions_data()
+{
+    QTest::addColumn<int>("step");
+    for (int i = 0; i < int(std::size(pageSteps)); ++i)
+        QTest::addRow("%s", pageSteps[i].name) << i;
+}
+
+// A changed setting reaches the page when the options are applied to it.
+void tst_TonelithThemes::pageOptions()
+{
+    QFETCH(int, step);
+    m_fixture.makeWindow();
+    const PageStep &row = pageSteps[step];
+    m_fixture.window->setCurrentOptionsForPage(page());
+    const QVariant before = row.probe(page());
+    row.change(m_fixture.window->m_options);
+    m_fixture.window->setCurrentOptionsForPage(page());
+    QVERIFY2(row.probe(page()) != before, qPrintable(before.toString()));
+}
+
+void tst_TonelithThemes::fontSizeTruncated()
+{
+    m_fixture.makeWindow();
+    m_fixture.window->m_options->fontsize = 12.9f;
+    m_fixture.window->m_options->consolefontsize = 9.9f;
+    m_fixture.window->setCurrentOptionsForPage(page());
+    QCOMPARE(page()->getView()->getMainEditor()->font().pointSize(), 12);
+    QCOMPARE(page()->getConsole()->document()->defaultFont().pointSize(), 9);
+}
+
+void tst_TonelithThemes::runSwitchFlags_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("flags");
+    QTest::addRow("all four") << true << 15;
+    QTest::addRow("none") << false << 0;
+}
+
+void tst_TonelithThemes::runSwitchFlags()
+{
+    QFETCH(bool, on);
+    QFETCH(int, flags);
+    m_fixture.makeWindow();
+    Options *o = m_fixture.window->m_options;
+    o->noBuffer = o->noPython = o->noMessages = o->noEvents = on;
+    m_fixture.window->setCurrentOptionsForPage(page());
+    QCOMPARE(int(page()->getEngine()->getUserData()->flags), flags);
+}
+
+void tst_TonelithThemes::consoleColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("shownText");
+    QTest::addColumn<QColor>("shownBackground");
+    const QColor red = QColor::fromHsl(0, 255, 128);
+    const QColor green = QColor::fromHsl(120, 255, 128);
+    // clang-format off
+    QTest::addRow("dark, black on white")  << true  << QColor(Qt::black) << QColor(Qt::white) << QColor(Qt::white) << QColor(Qt::black);
+    QTest::addRow("light, black on white") << false << QColor(Qt::black) << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
+    QTest::addRow("light, white on black") << false << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::black) << QColor(Qt::white);
+    QTest::addRow("equal, light")          << false << red << green << red << green;
+    QTest::addRow("equal, dark")           << true  << red << green << green << red;
+    // clang-format on
+}
+
+void tst_TonelithThemes::consoleColours()
+{
+    QFETCH(bool, dark);
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(QColor, shownText);
+    QFETCH(QColor, shownBackground);
+    m_fixture.makeWindow();
+    m_fixture.window->darkMode = dark;
+    m_fixture.window->m_options->consoleFontColor = text;
+    m_fixture.window->m_options->consoleBgColor = background;
+    m_fixture.window->applyThemeToPage(page());
+    QCOMPARE(page()->getConsole()->palette().color(QPalette::Text), shownText);
+    QCOMPARE(page()->getConsole()->palette().color(QPalette::Base), shownBackground);
+    // The configured colours stay as they were.
+    QCOMPARE(m_fixture.window->m_options->consoleFontColor, text);
+    QVERIFY(m_fixture.logContains(QStringLiteral("applyThemeToPage")));
+}
+
+void tst_TonelithThemes::nullPage()
+{
+    m_fixture.makeWindow();
+    m_fixture.log.clear();
+    m_fixture.window->applyThemeToPage(nullptr);
+    QVERIFY(!m_fixture.logContains(QStringLiteral("applyThemeToPage")));
+}
+
+void tst_TonelithThemes::appPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QStringList>("colours");
+    // Window, WindowText, Base, AlternateBase, ToolTipBase, ToolTipText, Text, Button,
+    // ButtonText, BrightText, Link, LinkVisited, Highlight, HighlightedText.
+    QTest::addRow("dark") << true
+                          << QStringList{"#31363b", "#eff0f1", "#232629", "#31363b", "#31363b",
+                                         "#eff0f1", "#eff0f1", "#31363b", "#eff0f1", "#ffffff",
+                                         "#2980b9", "#7f8c8d", "#3daee9", "#eff0f1"};
+    QTest::addRow("light") << false
+                           << QStringList{"#eff0f1", "#232627", "#fcfcfc", "#eff0f1", "#232627",
+                                          "#fcfcfc", "#232627", "#eff0f1", "#232627", "#ffffff",
+                                          "#2980b9", "#7f8c8d", "#3daee9", "#fcfcfc"};
+}
+
+void tst_TonelithThemes::appPalette()
+{
+    QFETCH(bool, dark);
+    QFETCH(QStringList, colours);
+    const QPalette::ColorRole roles[] = {
+        QPalette::Window,     QPalette::WindowText,  QPalette::Base,
+        QPalette::AlternateBase, QPalette::ToolTipBase, QPalette::ToolTipText,
+        QPalette::Text,       QPalette::Button,      QPalette::ButtonText,
+        QPalette::BrightText, QPalette::Link,        QPalette::LinkVisited,
+        QPalette::Highlight,  QPalette::HighlightedText};
+    const QPalette palette = Tonelith::makeAppPalette(dark);
+    for (int i = 0; i < int(std::size(roles)); ++i) {
+        QCOMPARE(palette.color(QPalette::Active, roles[i]), QColor(colours[i]));
+        QCOMPARE(palette.color(QPalette::Inactive, roles[i]), QColor(colours[i]));
+    }
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Text), QColor("#7f8c8d"));
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor("#7f8c8d"));
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::Window), QColor(colours[0]));
+    QCOMPARE(ColorSchemeWatcher::schemeOfPalette(palette),
+             dark ? ColorScheme::Dark : ColorScheme::Light);
+}
+
+void tst_TonelithThemes::schemeHandler_data()
+{
+    QTest::addColumn<ColorScheme>("scheme");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("unknown") << ColorScheme::Unknown << "Light scheme detected" << false;
+    QTest::addRow("light") << ColorScheme::Light << "Light scheme detected" << false;
+    QTest::addRow("dark") << ColorScheme::Dark << "Dark scheme detected" << true;
+}
+
+void tst_TonelithThemes::schemeHandler()
+{
+    QFETCH(ColorScheme, scheme);
+    QFETCH(QString, line);
+    QFETCH(bool, dark);
+    m_fixture.makeWindow();
+    // A fixed mode: the handler's flag stays as it set it.
+    m_fixture.window->m_options->themeMode = QStringLiteral("light");
+    m_fixture.window->darkMode = !dark;
+    m_fixture.log.clear();
+    emit m_fixture.window->m_colorScheme->colorSchemeChanged(scheme);
+    QVERIFY(m_fixture.logContains(QStringLiteral("operator() : ") + line));
+    QVERIFY(m_fixture.logContains(QStringLiteral("applyThemeFromSystem")));
+    QCOMPARE(m_fixture.window->darkMode, dark);
+}
+
+// In mode "auto" a change of the desktop's palette recolours the window.
+void tst_TonelithThemes::autoModeFollowsDesktop()
+{
+    const QPalette before = QApplication::palette();
+    m_fixture.makeWindow();
+    QCOMPARE(m_fixture.window->m_options->themeMode, QStringLiteral("auto"));
+    for (bool dark : {true, false}) {
+        QApplication::setPalette(Tonelith::makeAppPalette(dark));
+        QCoreApplication::setAttribute(Qt::AA_SetPalette, false);
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(qApp, &change);
+        QCOMPARE(m_fixture.window->darkMode, dark);
+        QCOMPARE(m_fixture.window->m_options->theme,
+                 dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"));
+        QCOMPARE(page()->getHighlightingTheme(),
+                 dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
+    QApplication::setPalette(before);
+}
+
+void tst_TonelithThemes::watcherFollowsDesktopPalette()
+{
+    const QPalette before = QApplication::palette();
+    ColorSchemeWatcher watcher;
+    QSignalSpy spy(&watcher, &ColorSchemeWatcher::colorSchemeChanged);
+    const ColorScheme start = watcher.colorScheme();
+    const bool toDark = start != ColorScheme::Dark;
+    // A desktop palette arrives (the program has none of its own).
+    QApplication::setPalette(Tonelith::makeAppPalette(toDark));
+    QCoreApplication::setAttribute(Qt::AA_SetPalette, false);
+    QEvent change(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(watcher.colorScheme(), toDark ? ColorScheme::Dark : ColorScheme::Light);
+    // A palette the program installs says nothing about the desktop.
+    QApplication::setPalette(Tonelith::makeAppPalette(!toDark));
+    QCoreApplication::sendEvent(qApp, &change);
+    QCOMPARE(spy.count(), 1);
+    QApplication::setPalette(before);
+}
+
+void tst_TonelithThemes::themeModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("iconSet");
+    QTest::addColumn<QString>("highlighting");
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("dark") << "dark" << "breeze-dark" << "dark" << true;
+    QTest::addRow("light") << "light" << "breeze" << "light" << false;
+    QTest::addRow("light-classic") << "light-classic" << "breeze" << "classic" << false;
+}
+
+void tst_TonelithThemes::themeModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, iconSet);
+    QFETCH(QString, highlighting);
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    m_fixture.makeWindow();
+    m_fixture.window->m_options->themeMode = mode;
+    m_fixture.window->setColors(mode);
+    QCOMPARE(m_fixture.window->m_options->theme, iconSet);
+    QCOMPARE(m_fixture.window->m_options->highlightingTheme, highlighting);
+    QCOMPARE(m_fixture.window->darkMode, dark);
+    QCOMPARE(QApplication::palette().color(QPalette::Window),
+             Tonelith::makeAppPalette(dark).color(QPalette::Window));
+    QCOMPARE(page()->getHighlightingTheme(), highlighting);
+    QCOMPARE(m_fixture.window->stopAct->icon().pixmap(16, 16).toImage(),
+             QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet))
+                 .pixmap(16, 16)
+                 .toImage());
+    // A fixed mode ignores the desktop.
+    m_fixture.window->applyThemeFromSystem(dark ? ColorScheme::Light : ColorScheme::Dark);
+    QCOMPARE(m_fixture.window->m_options->theme, iconSet);
+    QApplication::setPalette(before);
+}
+
+void tst_TonelithThemes::nullActionGetsNoIcon()
+{
+    m_fixture.makeWindow();
+    m_fixture.window->setThemeIcon(nullptr, QStringLiteral("media-play.png"));
+    m_fixture.window->setThemeIcon(m_fixture.window->aboutAct, QStringLiteral("about.png"));
+    QVERIFY(m_fixture.window->aboutAct->icon().pixmap(16, 16).isNull());
+}
+
+// A dark window with one running and one idle document, grabbed for review.
+void tst_TonelithThemes::darkWindowGrab()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.csd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\nsr = 44100\n"
+               "ksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\naSig oscili 0.1, 440\n"
+               "outs aSig, aSig\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 20\n</CsScore>\n"
+               "</CsoundSynthesizer>\n");
+    file.close();
+    // Beside the test program: a run changes the current directory.
+    const QString shot = QCoreApplication::applicationDirPath()
+                         + QStringLiteral("/tst_tonelith_themes-dark.png");
+    const QPalette before = QApplication::palette();
+    m_fixture.makeWindow({path});
+    Tonelith *window = m_fixture.window;
+    window->m_options->themeMode = QStringLiteral("dark");
+    window->setColors(QStringLiteral("dark"));
+    QVERIFY(window->darkMode);
+    QCOMPARE(window->m_options->theme, QStringLiteral("breeze-dark"));
+    QTRY_VERIFY(window->documentPages.size() >= 1);
+    window->newFile();
+    const int running = static_cast<int>(
+        window->documentPages.indexOf(window->documentPages.value(window->isOpen(path))));
+    QVERIFY(running >= 0);
+    window->play(true, running);
+    QTRY_VERIFY(window->documentPages[running]->isRunning());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->documentTabs->tabIcon(running).pixmap(16, 16).toImage(),
+             QIcon(QStringLiteral(":/themes/breeze-dark/media-play.png")).pixmap(16, 16).toImage());
+    QVERIFY(window->grab().save(shot));
+    window->stopAll();
+    QApplication::setPalette(before);
+}
+
+QTEST_MAIN(tst_TonelithThemes)
+#include "tst_tonelith_themes.moc"

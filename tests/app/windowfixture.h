@@ -1,0 +1,90 @@
+#pragma once
+
+// Shared set-up of the main-window tests: settings in a temporary folder, message boxes and
+// file dialogs answered by a handler that records them, the debug log captured.
+
+#include "app/tonelith.h"
+#include "engine/options.h"
+#include "engine/userprompt.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class WindowFixture
+{
+public:
+    /// Once per test program.
+    void setUp()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        s_log = &log;
+        qInstallMessageHandler(&WindowFixture::capture);
+        UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
+            prompts.append(request);
+            if (!answers.isEmpty())
+                return answers.takeFirst();
+            if (request.kind >= PromptRequest::OpenFile)
+                return request.kind == PromptRequest::OpenFiles ? QVariant(QStringList())
+                                                                : QVariant(QString());
+            return static_cast<int>(request.buttons & QMessageBox::No ? QMessageBox::No
+                                                                      : QMessageBox::Ok);
+        });
+    }
+    void tearDown()
+    {
+        UserPrompt::setHandler({});
+        qInstallMessageHandler(nullptr);
+        s_log = nullptr;
+    }
+    /// Before each test: an empty store, no answers, no log.
+    void reset()
+    {
+        QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
+        prompts.clear();
+        answers.clear();
+        log.clear();
+    }
+    Tonelith *makeWindow(const QStringList &files = {})
+    {
+        window = new Tonelith(files);
+        window->m_options->rtAudioModule = QStringLiteral("null");
+        return window;
+    }
+    void destroyWindow()
+    {
+        if (!window)
+            return;
+        window->stopAll();
+        window->close();
+        delete window;
+        window = nullptr;
+    }
+    bool logContains(const QString &text) const
+    {
+        for (const QString &line : log) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    Tonelith *window = nullptr;
+    QList<PromptRequest> prompts;
+    QList<QVariant> answers;
+    QStringList log;
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (s_log)
+            s_log->append(message);
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    }
+    static inline QStringList *s_log = nullptr;
+    QTemporaryDir m_config;
+};
