@@ -5,7 +5,7 @@
 
 #include "app/tonelith.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include <QSettings>
 #include <QStandardPaths>
