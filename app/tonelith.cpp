@@ -551,6 +551,11 @@ void Tonelith::documentWasModified()
         setWindowModified(true);
 }
 
+void Tonelith::documentWasModified(bool status)
+{
+    setWindowModified(status);
+}
+
 void Tonelith::setLineAndColumn(int line, int column)
 {
     if (lineColumnLabel)

@@ -56,7 +56,8 @@ QString readDocumentFile(QIODevice *device);
 bool isProtectedFile(const QString &fileName, const QString &manualDir);
 /// The installed Csound manual's folder when it is there, else empty.
 QString defaultManualDir();
-/// Replaces every "\r\n" by "\n", then every remaining "\r" by "\n".
+/// Replaces every "\r\n" by "\n" until none is left (so "\r\r\n" becomes one "\n"), then every
+/// remaining "\r" by "\n".
 void changeNewLines(QByteArray &line);
 /// The orchestra's companion score: `fileName` (ending ".orc") gets the suffix ".sco" (only the
 /// suffix changes). When that file exists and can be read, `text` becomes the csd skeleton
@@ -369,7 +370,10 @@ public slots:
     void logMessage(QString message);
     void statusBarMessage(QString message);
     void markInspectorUpdate();
+    /// A page reports an edit: the window's modified flag (only for the current page).
     void documentWasModified();
+    /// Sets or clears the window's modified flag; the tab icons stay the run state's.
+    void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
     void setCurrentAudioFile(QString fileName);
     void setHelpEntry();

@@ -882,7 +882,7 @@ void Tonelith::connectActions()
             Qt::UniqueConnection);
     connect(page, &DocumentPage::currentTextUpdated, this, &Tonelith::markInspectorUpdate,
             Qt::UniqueConnection);
-    connect(page, &BaseDocument::modified, this, &Tonelith::documentWasModified,
+    connect(page, &BaseDocument::modified, this, qOverload<>(&Tonelith::documentWasModified),
             Qt::UniqueConnection);
     connect(page, &BaseDocument::unmodified, this, [this, page] {
         if (page == currentPage())

@@ -6,6 +6,7 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
 #include "base/userprompt.h"
@@ -145,7 +146,9 @@ QString defaultManualDir()
 
 void changeNewLines(QByteArray &line)
 {
-    line.replace("\r\n", "\n");
+    // "\r\r\n" is one line end: a run of carriage returns before a line feed collapses.
+    while (line.contains("\r\n"))
+        line.replace("\r\n", "\n");
     line.replace('\r', '\n');
 }
 
@@ -217,22 +220,30 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
         return false;
     }
     auto *page = new DocumentPage(this, m_opcodeTree, &configlists, m_midiLearn);
+    // The new page lands right of the current one and becomes current.
     const int insertPoint = documentPages.isEmpty() ? 0 : curPage + 1;
+    curPage = insertPoint;
+    documentPages.insert(insertPoint, page);
     setCurrentOptionsForPage(page);
     page->setFileName(fileName);
-    documentPages.insert(insertPoint, page);
-    curPage = insertPoint;
-    m_midiHandler->addListener(page);
     // Every document reports the end of its runs, also while it is not the current one.
     connect(page, &DocumentPage::stopSignal, this, &Tonelith::markStopped, Qt::UniqueConnection);
-    page->loadTextString(text);
-    documentTabs->insertTab(insertPoint, page->getView(), QString());
-    documentTabs->setCurrentIndex(insertPoint);
     connectActions();
-    setCurrentFile(fileName);
-    if (!fileName.startsWith(QLatin1String(":/")) && !fileName.isEmpty())
+    page->loadTextString(text);
+    if (m_options->widgetsIndependent) {
+        if (WidgetLayout *panel = page->getWidgetLayout())
+            panel->setGeometry(page->getWidgetLayoutOuterGeometry());
+    }
+    // A resource keeps the last directory; an unnamed page empties it.
+    if (!fileName.startsWith(QLatin1String(":/")))
         lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
+    documentTabs->insertTab(insertPoint, page->getView(), QString());
+    documentTabs->setCurrentIndex(insertPoint);
+    setCurrentFile(fileName);
+    m_midiHandler->addListener(page);
+    page->getEngine()->setMidiHandler(m_midiHandler);
+    setCurrentOptionsForPage(page);
     return true;
 }
 

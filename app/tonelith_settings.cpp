@@ -17,6 +17,10 @@
 #include "panel/widgetpanel.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDebug>
 #include <QDockWidget>
 #include <QHash>
@@ -349,7 +353,25 @@ void Tonelith::setWidgetsFullScreen(bool full)
 
 void Tonelith::configure()
 {
-    qDebug() << "Tonelith::configure: the preferences dialog is not available in this build yet";
+    // The full preferences dialog is not part of the program yet: this one only lets OK
+    // apply the settings record as it stands and store it, as the full dialog's OK does.
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("configureDialog"));
+    dialog.setWindowTitle(tr("Configuration"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("The settings are kept in %1.")
+                                     .arg(QSettings(QStringLiteral("tonelith"),
+                                                    QStringLiteral("tonelith"))
+                                              .fileName()),
+                                 &dialog));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    applySettings();
+    storeSettings();
 }
 
 void Tonelith::undo()
