@@ -1,0 +1,302 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
+class QFontComboBox;
+class QFrame;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace Ui {
+
+/// The widgets of the preferences dialog, known by their object names, with the form's own
+/// enable rules. setupUi() builds them into the dialog; retranslateUi() sets every text again
+/// in the current language.
+class ConfigDialog
+{
+public:
+    void setupUi(QDialog *dialog);
+    void retranslateUi(QDialog *dialog);
+
+    QGridLayout *gridLayout_5;
+    QScrollArea *scrollArea;
+    QWidget *scrollAreaWidgetContents;
+    QGridLayout *gridLayout_18;
+    QTabWidget *editorTabWidget;
+    QHBoxLayout *buttonLayout;
+    QPushButton *okButton;
+    QPushButton *applyButton;
+    QPushButton *cancelButton;
+
+    // Run
+    QWidget *tab_2;
+    QVBoxLayout *verticalLayout_10;
+    QGroupBox *groupBox_12;
+    QGridLayout *gridLayout_21;
+    QGridLayout *gridLayout_19;
+    QCheckBox *RtUseOptionsCheckBox;
+    QCheckBox *RtOverrideCheckBox;
+    QPushButton *testAudioSetupButton;
+    QLabel *label_3;
+    QComboBox *RtModuleComboBox;
+    QLabel *samplerateLabel;
+    QComboBox *samplerateComboBox;
+    QLabel *label_4;
+    QLineEdit *RtInputLineEdit;
+    QToolButton *audioInputToolButton;
+    QCheckBox *numChannelsCheckBox;
+    QLabel *numInputChannelsLabel;
+    QSpinBox *numInputChannelsSpinBox;
+    QLabel *label_5;
+    QLineEdit *RtOutputLineEdit;
+    QToolButton *audioOutputToolButton;
+    QLabel *label_41;
+    QSpinBox *numChannelsSpinBox;
+    QGroupBox *groupBox_15;
+    QGridLayout *gridLayout_8;
+    QGridLayout *midilayout;
+    QCheckBox *csoundMidiCheckBox;
+    QComboBox *RtMidiModuleComboBox;
+    QLabel *label_37;
+    QComboBox *midiInterfaceComboBox;
+    QLabel *label_12;
+    QLineEdit *RtMidiInputLineEdit;
+    QToolButton *midiInputToolButton;
+    QLabel *label_38;
+    QComboBox *midiOutInterfaceComboBox;
+    QLabel *label_8;
+    QLineEdit *RtMidiOutputLineEdit;
+    QToolButton *midiOutputToolButton;
+    QGroupBox *groupBox_tab2;
+    QGridLayout *gridLayout_15;
+    QGridLayout *formatLayout;
+    QCheckBox *FileUseOptionsCheckBox;
+    QCheckBox *FileOverrideCheckBox;
+    QLabel *label_9;
+    QComboBox *FileTypeComboBox;
+    QCheckBox *AskFilenameCheckBox;
+    QCheckBox *FilePlayFinishedCheckBox;
+    QLabel *label_10;
+    QComboBox *FileFormatComboBox;
+    QCheckBox *InputFilenameCheckBox;
+    QLineEdit *InputFilenameLineEdit;
+    QToolButton *inputFilenameToolButton;
+    QCheckBox *OutputFilenameCheckBox;
+    QLineEdit *OutputFilenameLineEdit;
+    QToolButton *outputFilenameToolButton;
+
+    // Advanced
+    QWidget *tab_14;
+    QFrame *frame;
+    QGridLayout *gridLayout_10;
+    QCheckBox *BufferSizeCheckBox;
+    QLineEdit *BufferSizeLineEdit;
+    QCheckBox *HwBufferSizeCheckBox;
+    QLineEdit *HwBufferSizeLineEdit;
+    QCheckBox *multicoreCheckBox;
+    QSpinBox *numThreadsSpinBox;
+    QCheckBox *sampleAccurateCheckBox;
+    QCheckBox *realtimeCheckBox;
+    QCheckBox *checkSyntaxBeforeRunCheckBox;
+    QCheckBox *daemonCheckBox;
+    QCheckBox *limiterCheckBox;
+    QDoubleSpinBox *limiterSpinBox;
+    QCheckBox *AdditionalFlagsCheckBox;
+    QLineEdit *AdditionalFlagsLineEdit;
+    QLabel *label_6;
+    QLineEdit *JackNameLineEdit;
+
+    // General
+    QWidget *tab;
+    QGridLayout *gridLayout_general;
+    QGroupBox *groupBox_8;
+    QRadioButton *ApiRadioButton;
+    QRadioButton *ExternalRadioButton;
+    QGroupBox *groupBox_13;
+    QComboBox *languageComboBox;
+    QGroupBox *groupBox_14;
+    QCheckBox *noMessagesCheckBox;
+    QCheckBox *noBufferCheckBox;
+    QCheckBox *noEventsCheckBox;
+    QCheckBox *noPythonCheckBox;
+    QGroupBox *groupBox_9;
+    QLabel *label_21;
+    QComboBox *sampleFormatComboBox;
+    QGroupBox *groupBox;
+    QLabel *label_31;
+    QComboBox *themeComboBox;
+    QGroupBox *groupBox_6;
+    QGridLayout *consoleFontLayout;
+    QLabel *label_11;
+    QFontComboBox *consoleFontComboBox;
+    QLabel *label_23;
+    QPushButton *consoleFontColorPushButton;
+    QLabel *label_15;
+    QComboBox *consoleFontSizeComboBox;
+    QLabel *label_24;
+    QPushButton *consoleBgColorPushButton;
+    QLabel *label_27;
+    QComboBox *consoleBufferComboBox;
+    QCheckBox *keyRepeatCheckBox;
+    QCheckBox *debugLiveEventsCheckBox;
+    QCheckBox *simultaneousCheckBox;
+    QLabel *label_40;
+    QSpinBox *debugPortSpinBox;
+
+    // Editor
+    QWidget *tab_4;
+    QGroupBox *groupBox_5;
+    QLabel *label;
+    QFontComboBox *fontComboBox;
+    QLabel *label_2;
+    QComboBox *fontSizeComboBox;
+    QLabel *label_34;
+    QComboBox *lineEndingComboBox;
+    QLabel *label_19;
+    QSpinBox *tabWidthSpinBox;
+    QCheckBox *tabIndentCheckBox;
+    QCheckBox *wrapLinesCheckBox;
+    QCheckBox *autoCompleteCheckBox;
+    QSpinBox *autoCompleteDelaySpinBox;
+    QCheckBox *autoParameterModeCheckBox;
+    QCheckBox *highlightScoreCheckBox;
+    QCheckBox *lineNumbersCheckBox;
+    QCheckBox *tabShortcutActiveCheckBox;
+    QCheckBox *tabCloseButtonCheckBox;
+    QGroupBox *groupBox_10;
+    QCheckBox *toolbarCheckBox;
+    QCheckBox *autoplayCheckBox;
+    QCheckBox *iconTextCheckBox;
+    QCheckBox *askIfTemporaryCheckBox;
+    QCheckBox *lockToolbarCheckBox;
+    QCheckBox *saveChangesCheckBox;
+    QLabel *toolbarIconSizeLabel;
+    QSpinBox *toolbarIconSizeSpinBox;
+    QCheckBox *autoJoinCheckBox;
+    QLabel *label_35;
+    QSpinBox *menusDepthSpinBox;
+    QCheckBox *rememberFileCheckBox;
+
+    // Widgets
+    QWidget *tab_6;
+    QGroupBox *groupBox_7;
+    QCheckBox *widgetsCheckBox;
+    QCheckBox *midiCcToCurrentPageOnlyCheckBox;
+    QCheckBox *saveWidgetsCheckBox;
+    QCheckBox *showWidgetsOnRunCheckBox;
+    QCheckBox *showTooltipsCheckBox;
+    QCheckBox *openPropertiesCheckBox;
+    QCheckBox *widgetsIndependentCheckBox;
+    QCheckBox *oldFormatCheckBox;
+    QCheckBox *enableFLTKCheckBox;
+    QCheckBox *terminalFLTKCheckBox;
+    QLabel *label_32;
+    QDoubleSpinBox *fontScalingSpinBox;
+    QLabel *label_33;
+    QDoubleSpinBox *fontOffsetSpinBox;
+    QGroupBox *horizontalGroupBox;
+    QLabel *label_13;
+    QSpinBox *graphUpdateRateSpinBox;
+
+    // Environment
+    QWidget *tab_3;
+    QFrame *frame_3;
+    QGridLayout *environLayout;
+    QLabel *label_7;
+    QLineEdit *CsdocdirLineEdit;
+    QToolButton *csdocdirToolButton;
+    QCheckBox *Opcode7dir64CheckBox;
+    QLineEdit *Opcode7dir64LineEdit;
+    QToolButton *opcode7dir64ToolButton;
+    QCheckBox *IncdirCheckBox;
+    QLineEdit *IncdirLineEdit;
+    QToolButton *incdirToolButton;
+    QCheckBox *SadirCheckBox;
+    QLineEdit *SadirLineEdit;
+    QToolButton *sadirToolButton;
+    QCheckBox *SsdirCheckBox;
+    QLineEdit *SsdirLineEdit;
+    QToolButton *ssdirToolButton;
+    QCheckBox *SfdirCheckBox;
+    QLineEdit *SfdirLineEdit;
+    QToolButton *sfdirToolButton;
+    QCheckBox *rawWaveCheckBox;
+    QLineEdit *rawWaveLineEdit;
+    QToolButton *rawWaveToolButton;
+    QLabel *label_28;
+    QLineEdit *favoriteLineEdit;
+    QToolButton *favoriteToolButton;
+    QLabel *label_42;
+    QLineEdit *examplePathlineEdit;
+    QToolButton *examplePathToolButton;
+    QLabel *pythonDirlabel;
+    QLineEdit *pythonDirLineEdit;
+    QToolButton *pythonDirToolButton;
+    QLabel *label_29;
+    QLineEdit *pythonExecutableLineEdit;
+    QToolButton *pythonExecutableToolButton;
+    QLabel *label_36;
+    QLineEdit *csoundExecutableLineEdit;
+    QToolButton *csoundExecutableToolButton;
+    QLabel *label_30;
+    QLineEdit *logFileLineEdit;
+    QToolButton *logFileToolButton;
+    QLabel *label_25;
+    QLineEdit *sdkLineEdit;
+    QToolButton *sdkToolButton;
+    QLabel *label_39;
+    QLineEdit *templateLineEdit;
+    QToolButton *templateToolButton;
+
+    // External
+    QWidget *tab_5;
+    QGroupBox *groupBox_4;
+    QLabel *label_14;
+    QLineEdit *TerminalLineEdit;
+    QToolButton *terminalToolButton;
+    QLabel *label_16;
+    QLineEdit *WaveEditorLineEdit;
+    QToolButton *waveEditorToolButton;
+    QLabel *label_17;
+    QLineEdit *WavePlayerLineEdit;
+    QToolButton *wavePlayerToolButton;
+    QLabel *label_20;
+    QLineEdit *browserLineEdit;
+    QToolButton *browserToolButton;
+    QLabel *label_22;
+    QLineEdit *dotLineEdit;
+    QToolButton *dotToolButton;
+    QLabel *label_26;
+    QLineEdit *pdfViewerLineEdit;
+    QToolButton *pdfViewerToolButton;
+
+    // Template
+    QWidget *tab_7;
+    QGroupBox *groupBox_11;
+    QPlainTextEdit *templateTextEdit;
+    QPushButton *clearTemplatePushButton;
+    QPushButton *defaultTemplatePushButton;
+
+private:
+    // Re-applies one translated text; filled while the widgets are built.
+    std::vector<std::function<void()>> m_texts;
+};
+
+} // namespace Ui

@@ -1,0 +1,10 @@
+#include "platforminfo.h"
+
+#include "engine/csoundcompat.h"
+
+#include <QSysInfo>
+
+PlatformInfo PlatformInfo::current()
+{
+    return PlatformInfo{QSysInfo::productType(), csoundGetVersion()};
+}
