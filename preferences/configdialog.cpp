@@ -3,11 +3,11 @@
 #include "preferences/chooser.h"
 #include "preferences/devicecatalog.h"
 
+#include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/midibackend.h"
 #include "engine/options.h"
 #include "engine/rtmidibackend.h"
-#include "engine/userprompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "preferences/keyselector.h"
 
-#include "engine/userprompt.h"
+#include "base/userprompt.h"
 
 #include "ui_keyboardshortcuts.h"
 

@@ -1,8 +1,8 @@
 #include "platforminfo.h"
 
-#include "engine/csoundcompat.h"
-
 #include <QSysInfo>
+
+#include <csound.h>
 
 PlatformInfo PlatformInfo::current()
 {

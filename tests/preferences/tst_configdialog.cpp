@@ -3,9 +3,9 @@
 #include "preferences/chooser.h"
 #include "preferences/configdialog.h"
 
+#include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/options.h"
-#include "engine/userprompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
