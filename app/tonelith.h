@@ -153,6 +153,7 @@ public:
     QString initialDir;
     QStringList csoundFlagNames;
     bool m_resetPrefs = false;
+    int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
     QWidget *utilitiesDialog = nullptr;

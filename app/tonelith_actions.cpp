@@ -3,7 +3,6 @@
 
 #include "app/tonelith.h"
 
-#include "app/shortcuteditor.h"
 
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -17,6 +16,7 @@
 #include "language/inspector.h"
 #include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
+#include "preferences/keyboardshortcuts.h"
 
 #include <QAction>
 #include <QDebug>
@@ -593,11 +593,11 @@ void Tonelith::openShortcutDialog()
 {
     bool changed = false;
     {
-        ShortcutEditor editor(this, m_keyActions);
-        connect(&editor, &ShortcutEditor::restoreDefaultShortcuts, this,
+        KeyboardShortcuts editor(this, m_keyActions);
+        connect(&editor, &KeyboardShortcuts::restoreDefaultShortcuts, this,
                 &Tonelith::setDefaultKeyboardShortcuts);
         editor.exec();
-        changed = editor.hasChanged();
+        changed = editor.changed;
     } // the editor hands its keys to the actions as it goes
     if (changed)
         writeSettings(storedFileList(), documentTabs ? std::max(0, documentTabs->currentIndex()) : 0);

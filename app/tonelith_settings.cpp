@@ -8,6 +8,7 @@
 #include "base/iconnames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
 #include "base/userprompt.h"
@@ -15,18 +16,18 @@
 #include "language/dockhelp.h"
 #include "panel/midilearndialog.h"
 #include "panel/widgetpanel.h"
+#include "preferences/configdialog.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCheckBox>
 #include <QDebug>
 #include <QDockWidget>
 #include <QHash>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolBar>
@@ -353,25 +354,21 @@ void Tonelith::setWidgetsFullScreen(bool full)
 
 void Tonelith::configure()
 {
-    // The full preferences dialog is not part of the program yet: this one only lets OK
-    // apply the settings record as it stands and store it, as the full dialog's OK does.
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("configureDialog"));
-    dialog.setWindowTitle(tr("Configuration"));
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(tr("The settings are kept in %1.")
-                                     .arg(QSettings(QStringLiteral("tonelith"),
-                                                    QStringLiteral("tonelith"))
-                                              .fileName()),
-                                 &dialog));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    applySettings();
-    storeSettings();
+    ConfigDialog dialog(this, m_options, &configlists);
+    dialog.setCurrentTab(m_configureTab);
+    // Multi-threaded performance exists from Csound 5.126 on.
+    const bool multicore = csoundGetVersion() >= 5126;
+    dialog.multicoreCheckBox->setEnabled(multicore);
+    dialog.numThreadsSpinBox->setEnabled(multicore);
+    connect(dialog.applyButton, &QPushButton::released, this, &Tonelith::applySettings);
+    connect(&dialog, &ConfigDialog::disableInternalRtMidi, this, &Tonelith::disableInternalRtMidi);
+    // The dialog's own connection comes first: the form is written before the test plays.
+    connect(dialog.testAudioSetupButton, &QPushButton::released, this, &Tonelith::testAudioSetup);
+    if (dialog.exec() == QDialog::Accepted) {
+        applySettings();
+        storeSettings();
+    }
+    m_configureTab = dialog.currentTab();
 }
 
 void Tonelith::undo()

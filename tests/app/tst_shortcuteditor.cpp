@@ -1,17 +1,18 @@
-#include "app/shortcuteditor.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
 #include "base/userprompt.h"
+#include "preferences/keyboardshortcuts.h"
+#include "preferences/keyselector.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QKeySequenceEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,24 @@ const std::pair<const char *, const char *> defaults[] = {
     {"Toggle parameter mode", "Shift+Alt+P"}};
 // clang-format on
 
+// Clicks the row of `text` and presses the key in the selector that opens, then OK.
+void captureOnRow(KeyboardShortcuts *editor, const QString &text, Qt::Key key,
+                  Qt::KeyboardModifiers modifiers)
+{
+    auto *table = editor->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    int row = 0;
+    while (row < table->rowCount() && table->item(row, 0)->text() != text)
+        ++row;
+    QVERIFY(row < table->rowCount());
+    QTimer::singleShot(0, editor, [key, modifiers] {
+        auto *selector = qobject_cast<KeySelector *>(QApplication::activeModalWidget());
+        QVERIFY(selector);
+        QTest::keyClick(selector, key, modifiers);
+        selector->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    editor->assignShortcut(row, 0);
+}
+
 } // namespace
 
 class tst_ShortcutEditor : public QObject
@@ -70,7 +89,7 @@ class tst_ShortcutEditor : public QObject
 private:
     Tonelith *makeWindow();
     /// Runs the window's editor; `work` acts on it while it is shown, then it is closed.
-    void runEditor(const std::function<void(ShortcutEditor *)> &work);
+    void runEditor(const std::function<void(KeyboardShortcuts *)> &work);
     QHash<QString, QVariant> storedShortcuts() const;
 
     QTemporaryDir m_config;
@@ -99,16 +118,16 @@ Tonelith *tst_ShortcutEditor::makeWindow()
     return m_window;
 }
 
-void tst_ShortcutEditor::runEditor(const std::function<void(ShortcutEditor *)> &work)
+void tst_ShortcutEditor::runEditor(const std::function<void(KeyboardShortcuts *)> &work)
 {
     bool ran = false;
     QTimer::singleShot(0, this, [&] {
-        auto *editor = qobject_cast<ShortcutEditor *>(QApplication::activeModalWidget());
+        auto *editor = qobject_cast<KeyboardShortcuts *>(QApplication::activeModalWidget());
         if (!editor)
             return;
         ran = true;
         work(editor);
-        editor->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        editor->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
     });
     m_window->openShortcutDialog();
     QVERIFY(ran);
@@ -171,10 +190,10 @@ void tst_ShortcutEditor::restoreDefaultsLeavesFileInformation()
     makeWindow();
     m_window->infoAct->setShortcut(keys("Ctrl+Alt+I"));
     m_window->runAct->setShortcut(keys("F9"));
-    runEditor([](ShortcutEditor *editor) {
-        editor->findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton"))->click();
+    runEditor([](KeyboardShortcuts *editor) {
+        editor->findChild<QPushButton *>(QStringLiteral("restorePushButton"))->click();
         // The table shows the restored keys at once.
-        QCOMPARE(editor->keyOf(QStringLiteral("Run Csound")), keys("Ctrl+R"));
+        QCOMPARE(editor->getShortcut(QStringLiteral("Run Csound")), QStringLiteral("Ctrl+R"));
     });
     QCOMPARE(m_window->infoAct->shortcut(), keys("Ctrl+Alt+I"));
     QCOMPARE(m_window->runAct->shortcut(), keys("Ctrl+R"));
@@ -223,12 +242,10 @@ void tst_ShortcutEditor::editorStoresWithoutAmpersand()
     out.write("<CsoundSynthesizer>\n</CsoundSynthesizer>\n");
     out.close();
     QVERIFY(m_window->loadFile(file) >= 0);
-    runEditor([](ShortcutEditor *editor) {
-        auto *edit = editor->findChild<QKeySequenceEdit *>(QStringLiteral("Save As..."));
-        QVERIFY(edit);
-        edit->setKeySequence(keys("Ctrl+Alt+S"));
-        emit edit->editingFinished();
-        QVERIFY(editor->hasChanged());
+    runEditor([](KeyboardShortcuts *editor) {
+        captureOnRow(editor, QStringLiteral("Save As..."), Qt::Key_S,
+                     Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(editor->changed);
     });
     QCOMPARE(m_window->saveAsAct->shortcut(), keys("Ctrl+Alt+S"));
     QCOMPARE(storedShortcuts().value(QStringLiteral("Save As...")).toString(),
@@ -243,11 +260,9 @@ void tst_ShortcutEditor::editorStoresWithoutAmpersand()
 void tst_ShortcutEditor::editorRefusesUsedKey()
 {
     makeWindow();
-    runEditor([this](ShortcutEditor *editor) {
-        auto *edit = editor->findChild<QKeySequenceEdit *>(QStringLiteral("Save As..."));
-        edit->setKeySequence(keys("Ctrl+N"));
-        emit edit->editingFinished();
-        QVERIFY(!editor->hasChanged());
+    runEditor([this](KeyboardShortcuts *editor) {
+        captureOnRow(editor, QStringLiteral("Save As..."), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(!editor->changed);
         QCOMPARE(m_prompts.size(), 1);
         QCOMPARE(m_prompts[0].title, QStringLiteral("Invalid shortcut"));
         QCOMPARE(m_prompts[0].text, QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
@@ -260,8 +275,8 @@ void tst_ShortcutEditor::restoreOnlyWritesNothingMore()
     makeWindow();
     while (!m_window->documentPages.isEmpty())
         m_window->deleteTab(0);
-    runEditor([](ShortcutEditor *editor) {
-        editor->findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton"))->click();
+    runEditor([](KeyboardShortcuts *editor) {
+        editor->findChild<QPushButton *>(QStringLiteral("restorePushButton"))->click();
     });
     QVERIFY(QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).allKeys().isEmpty());
 }

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -171,7 +170,7 @@ void tst_TonelithPages::configureAcceptedAppliesAndStores()
         if (!dialog)
             return;
         shown = true;
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     window->configure();
     QVERIFY(shown);
