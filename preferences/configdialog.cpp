@@ -652,12 +652,16 @@ void ConfigDialog::onRtModuleComboBoxChanged(int index)
     RtOutputLineEdit->setText(output);
 }
 
-void ConfigDialog::chooseDevice(QWidget *button, QLineEdit *edit, const QStringList &entries,
-                                const QStringList &identifiers)
+void ConfigDialog::chooseDevice(QWidget *button, QLineEdit *edit,
+                                const QList<QPair<QString, QString>> &devices, bool audio)
 {
+    QStringList entries;
+    for (const auto &device : devices)
+        entries << (audio ? audioEntry(device.first, device.second, edit->text())
+                          : midiEntry(device.first, device.second));
     const int chosen = Chooser::menuEntry(button, entries);
-    if (chosen >= 0 && chosen < identifiers.size())
-        edit->setText(identifiers.at(chosen));
+    if (chosen >= 0 && chosen < devices.size())
+        edit->setText(devices.at(chosen).second);
 }
 
 void ConfigDialog::selectAudioInput()
@@ -671,13 +675,7 @@ void ConfigDialog::selectAudioInput()
     else
         devices << qMakePair(tr("Default"), QStringLiteral("adc"));
     devices << m_catalog->audioInputDevices(module);
-    QStringList entries;
-    QStringList identifiers;
-    for (const auto &device : devices) {
-        entries << audioEntry(device.first, device.second, RtInputLineEdit->text());
-        identifiers << device.second;
-    }
-    chooseDevice(audioInputToolButton, RtInputLineEdit, entries, identifiers);
+    chooseDevice(audioInputToolButton, RtInputLineEdit, devices, true);
 }
 
 void ConfigDialog::selectAudioOutput()
@@ -693,13 +691,7 @@ void ConfigDialog::selectAudioOutput()
         devices << qMakePair(tr("Default"), QStringLiteral("dac"));
     devices << m_catalog->audioOutputDevices(module);
     devices << qMakePair(tr("No Output"), QString());
-    QStringList entries;
-    QStringList identifiers;
-    for (const auto &device : devices) {
-        entries << audioEntry(device.first, device.second, RtOutputLineEdit->text());
-        identifiers << device.second;
-    }
-    chooseDevice(audioOutputToolButton, RtOutputLineEdit, entries, identifiers);
+    chooseDevice(audioOutputToolButton, RtOutputLineEdit, devices, true);
 }
 
 void ConfigDialog::selectMidiInput()
@@ -717,17 +709,10 @@ void ConfigDialog::selectMidiInput()
         mapping.remove(entry.first);
     QStringList names = mapping.keys();
     names.sort();
-    QStringList entries;
-    QStringList identifiers;
-    for (const QString &name : names) {
-        entries << midiEntry(name, mapping.value(name));
-        identifiers << mapping.value(name);
-    }
-    for (const auto &entry : fixed) {
-        entries << midiEntry(entry.first, entry.second);
-        identifiers << entry.second;
-    }
-    chooseDevice(midiInputToolButton, RtMidiInputLineEdit, entries, identifiers);
+    QList<QPair<QString, QString>> devices;
+    for (const QString &name : std::as_const(names))
+        devices << qMakePair(name, mapping.value(name));
+    chooseDevice(midiInputToolButton, RtMidiInputLineEdit, devices + fixed, false);
 }
 
 void ConfigDialog::selectMidiOutput()
@@ -738,13 +723,7 @@ void ConfigDialog::selectMidiOutput()
         devices << qMakePair(QStringLiteral("jack"), QStringLiteral("jack"));
     devices << m_catalog->midiOutputDevices(module);
     devices << qMakePair(QStringLiteral("Disabled"), QString());
-    QStringList entries;
-    QStringList identifiers;
-    for (const auto &device : devices) {
-        entries << midiEntry(device.first, device.second);
-        identifiers << device.second;
-    }
-    chooseDevice(midiOutputToolButton, RtMidiOutputLineEdit, entries, identifiers);
+    chooseDevice(midiOutputToolButton, RtMidiOutputLineEdit, devices, false);
 }
 
 void ConfigDialog::on_csoundMidiCheckBox_toggled(bool checked)

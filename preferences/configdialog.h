@@ -112,9 +112,11 @@ private:
     void browseDir(QString &path);
     void pickInto(void (ConfigDialog::*picker)(QString &), QString &path, QLineEdit *edit);
     void pickColor(QColor &color, QPushButton *button);
-    // A menu of (name, identifier) entries at `button`; the chosen identifier goes into `edit`.
-    void chooseDevice(QWidget *button, QLineEdit *edit, const QStringList &entries,
-                      const QStringList &identifiers);
+    // A menu of (name, identifier) devices at `button`; the chosen identifier goes into
+    // `edit`. Audio entries read "name  (identifier)" and mark the current one with "> ";
+    // MIDI entries read "name (identifier)".
+    void chooseDevice(QWidget *button, QLineEdit *edit,
+                      const QList<QPair<QString, QString>> &devices, bool audio);
 
     Options *m_options;
     ConfigLists *m_lists;

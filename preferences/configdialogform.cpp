@@ -48,6 +48,18 @@ QSpacerItem *vSpacer()
     return new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
 }
 
+// One row of a path grid: a label or check box, the path, and its "..." button.
+void addPathRow(QGridLayout *grid, QWidget *parent, int row, QWidget *first, QLineEdit *&edit,
+                const char *editName, QToolButton *&button, const char *buttonName)
+{
+    edit = make<QLineEdit>(parent, editName);
+    button = make<QToolButton>(parent, buttonName);
+    button->setText(QStringLiteral("..."));
+    grid->addWidget(first, row, 0);
+    grid->addWidget(edit, row, 2);
+    grid->addWidget(button, row, 3);
+}
+
 // Each enable rule: the control follows the check box's state, or its opposite.
 void follow(QCheckBox *box, std::initializer_list<QWidget *> controls, bool inverted = false)
 {
@@ -972,13 +984,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
         environLayout->setColumnStretch(2, 1);
         frameGrid->addLayout(environLayout, 0, 0);
         page->addWidget(frame_3);
-        const auto row = [&](int index, QWidget *first, QLineEdit *&edit, const char *editName,
-                             QToolButton *&button, const char *buttonName) {
-            edit = make<QLineEdit>(frame_3, editName);
-            button = dots(frame_3, buttonName);
-            environLayout->addWidget(first, index, 0);
-            environLayout->addWidget(edit, index, 2);
-            environLayout->addWidget(button, index, 3);
+        const auto row = [this](int index, QWidget *first, QLineEdit *&edit, const char *editName,
+                                QToolButton *&button, const char *buttonName) {
+            addPathRow(environLayout, frame_3, index, first, edit, editName, button, buttonName);
         };
         label_7 = lab(frame_3, "label_7", QT_TRANSLATE_NOOP("ConfigDialog", "Html Doc Directory"));
         row(0, label_7, CsdocdirLineEdit, "CsdocdirLineEdit", csdocdirToolButton,
@@ -1095,13 +1103,10 @@ void ConfigDialog::setupUi(QDialog *dialog)
         page->setObjectName(QStringLiteral("gridLayout_11"));
         groupBox_4 = group(tab_5, "groupBox_4", QT_TRANSLATE_NOOP("ConfigDialog", "External programs"));
         auto *grid = new QGridLayout(groupBox_4);
-        const auto row = [&](int index, QLabel *first, QLineEdit *&edit, const char *editName,
-                             QToolButton *&button, const char *buttonName) {
-            edit = make<QLineEdit>(groupBox_4, editName);
-            button = dots(groupBox_4, buttonName);
-            grid->addWidget(first, index, 0);
-            grid->addWidget(edit, index, 2);
-            grid->addWidget(button, index, 3);
+        const auto row = [this, grid](int index, QLabel *first, QLineEdit *&edit,
+                                      const char *editName, QToolButton *&button,
+                                      const char *buttonName) {
+            addPathRow(grid, groupBox_4, index, first, edit, editName, button, buttonName);
         };
         label_14 = lab(groupBox_4, "label_14", QT_TRANSLATE_NOOP("ConfigDialog", "Terminal"));
         row(0, label_14, TerminalLineEdit, "TerminalLineEdit", terminalToolButton,
