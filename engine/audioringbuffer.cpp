@@ -1,5 +1,7 @@
 #include "audioringbuffer.h"
 
+#include <algorithm>
+
 AudioRingBuffer::AudioRingBuffer()
 {
     size = 16384;
@@ -46,4 +48,17 @@ void AudioRingBuffer::writeScaled(const double *samples, long count, double fact
     // to the new write position whenever a write wraps past the end, as a reader behind it
     // would be, threw away unread samples on every wrap.)
     writePos = (count + writePos) % size;
+}
+
+int AudioRingBuffer::copyOut(double *destination, int capacity, long *writePosition)
+{
+    // A plain copy: a shared copy of `buffer` would make the performance thread's next write
+    // detach it, an allocation on the real-time thread.
+    QMutexLocker locker(&mutex);
+    const int count = std::min<qsizetype>(size, buffer.size());
+    if (count <= 0 || count > capacity || !destination)
+        return 0;
+    std::copy_n(buffer.constData(), count, destination);
+    *writePosition = writePos;
+    return count;
 }

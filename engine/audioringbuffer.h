@@ -18,6 +18,12 @@ public:
     /// Performance thread, every control cycle. Copies count samples (times factor) in at
     /// writePos; a write that reaches readPos drags it along. Never allocates.
     void writeScaled(const double *samples, long count, double factor);
+    /// Under `mutex`: copies every sample into destination, which holds capacity doubles, and
+    /// the write position into *writePosition; returns the number of samples copied. When the
+    /// ring holds more than capacity samples (a run re-allocated it) it copies nothing and
+    /// returns 0. The ring's storage is never shared, so the next write copies nothing.
+    /// Any thread but the performance thread.
+    int copyOut(double *destination, int capacity, long *writePosition);
 
     QVector<double> buffer;
     long writePos = 0;

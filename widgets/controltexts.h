@@ -6,7 +6,9 @@
 
 #include "base/clampedint.h"
 
+#include <QColor>
 #include <QLocale>
+#include <QMetaType>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -19,6 +21,14 @@ namespace controltexts {
 inline QString shortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+/// A colour property: a QColor (constructor, reader, dialog) or a colour text.
+inline QColor colorOf(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QColor)
+        return value.value<QColor>();
+    return QColor::fromString(value.toString());
 }
 
 inline QString boolText(bool value)

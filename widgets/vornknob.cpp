@@ -26,19 +26,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// A colour property holds a QColor (constructor, reader, dialog) or a colour text.
-QColor colorOf(const QVariant &value)
-{
-    if (value.metaType().id() == QMetaType::QColor)
-        return value.value<QColor>();
-    return QColor::fromString(value.toString());
-}
-
-} // namespace
-
 using controltexts::boolText;
+using controltexts::colorOf;
 using controltexts::shortest;
 
 VornKnob::VornKnob(QWidget *parent)

@@ -12,6 +12,9 @@ private slots:
     void allocateKeepsReadPos();
     void writeScaled_data();
     void writeScaled();
+    void copyOut_data();
+    void copyOut();
+    void copyOutLeavesTheStorageAlone();
 };
 
 void TestAudioRingBuffer::construction()
@@ -92,6 +95,55 @@ void TestAudioRingBuffer::writeScaled()
     QCOMPARE(ring.readPos, expectedRead);
     QCOMPARE(ring.writePos, expectedWrite);
     QCOMPARE(ring.buffer, expectedBuffer);
+}
+
+void TestAudioRingBuffer::copyOut_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("expected");
+    // clang-format off
+    QTest::addRow("room to spare")  << 12 << 8;
+    QTest::addRow("exactly fits")   << 8  << 8;
+    QTest::addRow("too small")      << 7  << 0;
+    QTest::addRow("no room at all") << 0  << 0;
+    // clang-format on
+}
+
+void TestAudioRingBuffer::copyOut()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, expected);
+    AudioRingBuffer ring;
+    ring.allocate(8);
+    const double samples[] = {1, 2, 3};
+    ring.writeScaled(samples, 3, 0.5);
+    std::vector<double> copy(12, -1.0);
+    long position = -7;
+    QCOMPARE(ring.copyOut(copy.data(), capacity, &position), expected);
+    if (expected > 0) {
+        QCOMPARE(position, 3L);
+        QCOMPARE(copy[0], 0.5);
+        QCOMPARE(copy[2], 1.5);
+        QCOMPARE(copy[7], 0.0);
+    } else {
+        QCOMPARE(position, -7L); // untouched
+        QCOMPARE(copy[0], -1.0);
+    }
+}
+
+// The performance thread's next write finds the storage unshared: no detach, no allocation.
+void TestAudioRingBuffer::copyOutLeavesTheStorageAlone()
+{
+    AudioRingBuffer ring;
+    ring.allocate(16);
+    const double *storage = ring.buffer.constData();
+    std::vector<double> copy(16);
+    long position = 0;
+    QCOMPARE(ring.copyOut(copy.data(), 16, &position), 16);
+    const double samples[] = {1, 2};
+    ring.writeScaled(samples, 2, 1.0);
+    QCOMPARE(ring.buffer.constData(), storage);
+    QVERIFY(ring.buffer.isDetached());
 }
 
 QTEST_GUILESS_MAIN(TestAudioRingBuffer)

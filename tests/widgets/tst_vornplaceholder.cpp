@@ -209,7 +209,7 @@ void tst_VornPlaceholder::panelRoundTrip()
 {
     int count = 0;
     const QString text = placeholderPanelText(&count);
-    QVERIFY(count >= 5); // the meter and the engine displays stay placeholders here
+    QVERIFY(count >= 3); // the graph, table display and console stay placeholders here
     WidgetLayout panel;
     panel.loadXmlWidgets(text);
     QVERIFY(m_prompts.isEmpty());

@@ -1,0 +1,64 @@
+#include "lissajoudata.h"
+
+#include "widgets/scopeitem.h"
+#include "widgets/scopeparams.h"
+#include "widgets/scopewidget.h"
+
+#include <QGraphicsScene>
+#include <QPen>
+
+#include <algorithm>
+
+using scopemath::pixel;
+
+LissajouData::LissajouData(ScopeParams *params)
+    : DataDisplay(params)
+    , curveData(std::max(params->width, 0))
+    , curve(new ScopeItem(params->width, params->height))
+{
+    QPen pen(Qt::green);
+    pen.setCosmetic(true);
+    curve->setPen(pen);
+    curve->hide();
+    params->scene->addItem(curve);
+}
+
+LissajouData::~LissajouData() = default;
+
+void LissajouData::resize()
+{
+    curveData.resize(std::max(params->width, 0) * 8);
+    curve->setSize(params->width, params->height);
+}
+
+void LissajouData::updateData(int channel, double zoomx, double zoomy, bool freeze)
+{
+    const int nchnls = readyChannels(channel, freeze);
+    if (nchnls < 2 || nchnls <= channel || !takeSnapshot(nchnls))
+        return;
+    zoomx = scopemath::zoom(zoomx);
+    zoomy = scopemath::zoom(zoomy);
+    const int k = channel < 0 ? 0 : channel - 1;
+    const int W = params->width;
+    const int H = params->height;
+    const long long w0 = oldest();
+    const int n = int(curveData.size());
+    for (int i = 0; i < n; ++i) {
+        const long long j = wrap(w0 + k + static_cast<long long>(i) * nchnls);
+        const double x = sample(j);
+        const double y = sample(j + 1);
+        curveData[i] = QPointF(pixel(x * W * zoomx * 0.25), pixel(-y * H * zoomy * 0.25));
+    }
+    params->view->setSceneRect(-(W / 2), -(H / 2), W, H);
+    curve->setPolygon(curveData);
+}
+
+void LissajouData::show()
+{
+    curve->show();
+}
+
+void LissajouData::hide()
+{
+    curve->hide();
+}

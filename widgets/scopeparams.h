@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct CsoundUserData;
+class QGraphicsScene;
+class ScopeWidget;
+
+/// How the oscilloscope trace chooses its first frame: the oldest frame of the ring, or the
+/// first rising zero crossing among the frames on screen.
+enum TriggerMode { NoTrigger = 0, TriggerUp = 1 };
+
+/// "TriggerUp" gives TriggerUp, any other text NoTrigger (case-sensitive).
+TriggerMode triggerNameToMode(const QString &name);
+/// The saved name of a trigger; empty for a value that is neither.
+QString triggerModeToName(TriggerMode mode);
+
+/// What a scope shares with its three traces. A plain record, owned by the scope; GUI thread.
+struct ScopeParams
+{
+    CsoundUserData *ud = nullptr; // the engine's run record; null until the scope is registered
+    QGraphicsScene *scene = nullptr;
+    ScopeWidget *view = nullptr;
+    int width = 0;
+    int height = 0;
+    TriggerMode triggerMode = NoTrigger;
+    /// Whether the engine of ud performs. By default the engine's own isRunning(); tests put
+    /// a fake here.
+    std::function<bool(CsoundUserData *)> engineRunning;
+    /// A record is there and its engine performs.
+    bool running() const;
+    /// The last copy of the ring, allocated on the GUI thread before the copy is taken, and
+    /// the write position that came with it.
+    std::vector<double> snapshot;
+    int snapshotSize = 0;
+    long snapshotWrite = 0;
+};
