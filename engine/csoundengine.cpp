@@ -4,6 +4,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
+#include "engine/enginescopesource.h"
 #include "engine/midihandler.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vorngraph.h"
@@ -851,8 +852,10 @@ QList<std::pair<int, QString>> CsoundEngine::getErrorLines()
 
 void CsoundEngine::registerScope(VornScope *scope)
 {
-    if (scope)
-        scope->setUd(ud);
+    if (!scope)
+        return;
+    scope->setUd(ud);
+    scope->setScopeSource(std::make_unique<EngineScopeSource>(this));
 }
 
 void CsoundEngine::registerGraph(VornGraph *graph)

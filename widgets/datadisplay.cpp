@@ -2,8 +2,9 @@
 
 #include "widgets/scopeparams.h"
 
-#include "engine/csounduserdata.h"
-#include "panel/clampedint.h"
+#include "widgets/scopesource.h"
+
+#include "base/clampedint.h"
 
 #include <QtGlobal>
 
@@ -40,7 +41,8 @@ int DataDisplay::readyChannels(int channel, bool freeze) const
 {
     if (!params->running() || freeze || channel == 0)
         return 0;
-    return params->ud->numChnls > 0 ? params->ud->numChnls : 0;
+    const int nchnls = params->source->channelCount();
+    return nchnls > 0 ? nchnls : 0;
 }
 
 bool DataDisplay::takeSnapshot(int nchnls)
@@ -55,8 +57,8 @@ bool DataDisplay::takeSnapshot(int nchnls)
     if (params->snapshot.size() < wanted)
         params->snapshot.resize(wanted);
     long position = 0;
-    params->snapshotSize = params->ud->audioOutputBuffer.copyOut(
-        params->snapshot.data(), int(params->snapshot.size()), &position);
+    params->snapshotSize = params->source->copyRing(params->snapshot.data(),
+                                                    int(params->snapshot.size()), &position);
     params->snapshotWrite = position;
     return params->snapshotSize > 0;
 }

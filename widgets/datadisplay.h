@@ -21,7 +21,7 @@ public:
     virtual void hide() = 0;
 
 protected:
-    /// The run's channel count when a record is there, its engine runs, the view is not
+    /// The run's channel count when a source is there, its run performs, the view is not
     /// frozen and channel is not 0; otherwise 0.
     int readyChannels(int channel, bool freeze) const;
     /// Copies the ring into params' snapshot; false when there is nothing to draw from.

@@ -1,7 +1,6 @@
 #include "scopeparams.h"
 
-#include "engine/csoundengine.h"
-#include "engine/csounduserdata.h"
+#include "widgets/scopesource.h"
 
 TriggerMode triggerNameToMode(const QString &name)
 {
@@ -21,9 +20,5 @@ QString triggerModeToName(TriggerMode mode)
 
 bool ScopeParams::running() const
 {
-    if (!ud)
-        return false;
-    if (engineRunning)
-        return engineRunning(ud);
-    return ud->csEngine && ud->csEngine->isRunning();
+    return source && source->isRunning();
 }

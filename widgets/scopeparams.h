@@ -2,11 +2,12 @@
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <vector>
 
 struct CsoundUserData;
 class QGraphicsScene;
+class ScopeSource;
 class ScopeWidget;
 
 /// How the oscilloscope trace chooses its first frame: the oldest frame of the ring, or the
@@ -27,10 +28,9 @@ struct ScopeParams
     int width = 0;
     int height = 0;
     TriggerMode triggerMode = NoTrigger;
-    /// Whether the engine of ud performs. By default the engine's own isRunning(); tests put
-    /// a fake here.
-    std::function<bool(CsoundUserData *)> engineRunning;
-    /// A record is there and its engine performs.
+    /// The runs to read, given by the engine at registration; null until then.
+    std::unique_ptr<ScopeSource> source;
+    /// A source is there and its run performs.
     bool running() const;
     /// The last copy of the ring, allocated on the GUI thread before the copy is taken, and
     /// the write position that came with it.

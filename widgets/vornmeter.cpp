@@ -5,7 +5,7 @@
 #include "widgets/meterwidget.h"
 #include "widgets/selectcolorbutton.h"
 
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,10 +4,10 @@
 #include "widgets/poincaredata.h"
 #include "widgets/scopedata.h"
 #include "widgets/scopeparams.h"
+#include "widgets/scopesource.h"
 #include "widgets/scopewidget.h"
 
-#include "engine/csounduserdata.h"
-#include "panel/clampedint.h"
+#include "base/clampedint.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -79,6 +79,11 @@ VornScope::~VornScope()
 void VornScope::setUd(CsoundUserData *ud)
 {
     params->ud = ud;
+}
+
+void VornScope::setScopeSource(std::unique_ptr<ScopeSource> source)
+{
+    params->source = std::move(source);
 }
 
 int VornScope::channel() const
@@ -225,7 +230,7 @@ void VornScope::createPropertiesDialog()
     channelBox->addItem(QStringLiteral("all"), -255);
     int count = 16;
     if (params->running())
-        count = params->ud->numChnls;
+        count = params->source->channelCount();
     for (int i = 1; i <= count; ++i)
         channelBox->addItem(QString::number(i), i);
     channelBox->addItem(QStringLiteral("none"), 0);

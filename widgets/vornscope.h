@@ -2,6 +2,8 @@
 
 #include "widgets/vornwidget.h"
 
+#include <memory>
+
 class DataDisplay;
 class LissajouData;
 class PoincareData;
@@ -11,6 +13,7 @@ class QGraphicsScene;
 class QLabel;
 class QResizeEvent;
 class ScopeData;
+class ScopeSource;
 class ScopeWidget;
 struct ScopeParams;
 
@@ -29,8 +32,11 @@ public:
     explicit VornScope(QWidget *parent = nullptr);
     ~VornScope() override;
 
-    /// Stores the run record whose ring the traces read. GUI thread.
+    /// Stores the engine's run record. GUI thread.
     void setUd(CsoundUserData *ud);
+    /// The runs the traces read (their ring, channel count and state); null draws nothing.
+    /// The engine gives it when it registers the scope. GUI thread.
+    void setScopeSource(std::unique_ptr<ScopeSource> source);
     /// Any thread: stores the channel selection; on the GUI thread the caption follows at
     /// once, elsewhere at the next refresh.
     void setValue(double value) override;

@@ -5,10 +5,11 @@
 #include "widgets/scopedata.h"
 #include "widgets/scopeitem.h"
 #include "widgets/scopeparams.h"
+#include "widgets/scopesource.h"
 #include "widgets/scopewidget.h"
 #include "widgets/vornscope.h"
 
-#include "engine/csounduserdata.h"
+#include "engine/audioringbuffer.h"
 
 #include <QGraphicsPolygonItem>
 #include <QTest>
@@ -25,8 +26,33 @@ namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
-// A scope on a shown panel over a synthetic ring: a run record whose engine "runs" as long
-// as `running` says, with nchnls channels of 2048 frames.
+// An engine as a scope sees it: a ring, a channel count and a running state.
+struct FakeRun
+{
+    AudioRingBuffer ring;
+    int numChnls = 0;
+    bool running = true;
+};
+
+class FakeSource : public ScopeSource
+{
+public:
+    explicit FakeSource(FakeRun *run)
+        : m_run(run)
+    {}
+    bool isRunning() override { return m_run->running; }
+    int channelCount() override { return m_run->numChnls; }
+    int copyRing(double *destination, int capacity, long *writePosition) override
+    {
+        return m_run->ring.copyOut(destination, capacity, writePosition);
+    }
+
+private:
+    FakeRun *m_run;
+};
+
+// A scope on a shown panel over a synthetic ring of nchnls channels of 2048 frames, whose
+// engine "runs" as long as `running` says.
 struct Rig
 {
     Rig(int width, int height, int nchnls)
@@ -37,18 +63,17 @@ struct Rig
         scope->setProperty("TNLT_height", height);
         scope->setWidgetGeometry(0, 0, width, height);
         panel.show();
-        scope->setUd(&ud);
-        scope->scopeParams()->engineRunning = [this](CsoundUserData *) { return running; };
-        ud.numChnls = nchnls;
-        ud.audioOutputBuffer.allocate(nchnls * 2048);
+        scope->setScopeSource(std::make_unique<FakeSource>(&run));
+        run.numChnls = nchnls;
+        run.ring.allocate(nchnls * 2048);
     }
 
     /// Fills every frame; value(frame, channel) gives the sample. The oldest frame is at
     /// the write position, which is set to firstFrame × nchnls.
     template <typename F> void fill(F value, int firstFrame = 0)
     {
-        AudioRingBuffer &ring = ud.audioOutputBuffer;
-        const int nchnls = ud.numChnls > 0 ? ud.numChnls : 1;
+        AudioRingBuffer &ring = run.ring;
+        const int nchnls = run.numChnls > 0 ? run.numChnls : 1;
         const int frames = ring.size / nchnls;
         for (int f = 0; f < frames; ++f)
             for (int c = 0; c < nchnls; ++c)
@@ -75,8 +100,7 @@ struct Rig
 
     QWidget panel;
     VornScope *scope;
-    CsoundUserData ud;
-    bool running = true;
+    FakeRun run;
 };
 
 QList<double> ys(const QPolygonF &polygon, int from, int count)
@@ -322,7 +346,7 @@ void tst_DataDisplay::earlyReturnsKeepThePicture_data()
     QTest::newRow("engine stopped") << "stopped";
     QTest::newRow("frozen view") << "frozen";
     QTest::newRow("channel 0") << "none";
-    QTest::newRow("no record") << "unregistered";
+    QTest::newRow("not registered") << "unregistered";
 }
 
 void tst_DataDisplay::earlyReturnsKeepThePicture()
@@ -335,11 +359,11 @@ void tst_DataDisplay::earlyReturnsKeepThePicture()
         const QPolygonF before[] = {rig.trace(), rig.lissajous(), rig.poincare()};
         rig.fill([](int, int) { return -0.75; });
         if (why == "stopped")
-            rig.running = false;
+            rig.run.running = false;
         else if (why == "frozen")
             rig.scope->view()->freeze = true;
         else if (why == "unregistered")
-            rig.scope->setUd(nullptr);
+            rig.scope->setScopeSource(nullptr);
         rig.show(type, why == "none" ? 0 : 1);
         QCOMPARE(rig.trace(), before[0]);
         QCOMPARE(rig.lissajous(), before[1]);
@@ -411,13 +435,13 @@ void tst_DataDisplay::emptyOrChannellessRing()
 {
     for (const char *type : {"scope", "lissajou", "poincare"}) {
         Rig rig(10, 10, 2);
-        rig.ud.audioOutputBuffer.allocate(0);
+        rig.run.ring.allocate(0);
         rig.show(type, -255);
         rig.show(type, 1);
-        rig.ud.audioOutputBuffer.allocate(4096);
-        rig.ud.numChnls = 0;
+        rig.run.ring.allocate(4096);
+        rig.run.numChnls = 0;
         rig.show(type, -255);
-        rig.ud.numChnls = -3;
+        rig.run.numChnls = -3;
         rig.show(type, 1);
         QVERIFY(rig.trace().isEmpty());
         QVERIFY(rig.lissajous().isEmpty());
@@ -431,14 +455,14 @@ void tst_DataDisplay::snapshotLeavesTheRingUnshared()
 {
     Rig rig(50, 50, 2);
     rig.fill([](int, int) { return 0.25; });
-    const double *storage = rig.ud.audioOutputBuffer.buffer.constData();
+    const double *storage = rig.run.ring.buffer.constData();
     rig.show("scope", -255);
     rig.show("lissajou", 1);
     rig.show("poincare", 1);
-    QVERIFY(rig.ud.audioOutputBuffer.buffer.isDetached());
+    QVERIFY(rig.run.ring.buffer.isDetached());
     const double more[] = {0.5, 0.5, 0.5, 0.5};
-    rig.ud.audioOutputBuffer.writeScaled(more, 4, 1.0);
-    QCOMPARE(rig.ud.audioOutputBuffer.buffer.constData(), storage);
+    rig.run.ring.writeScaled(more, 4, 1.0);
+    QCOMPARE(rig.run.ring.buffer.constData(), storage);
     QVERIFY(rig.scope->scopeParams()->snapshot.size() <= std::size_t(2 * 2048));
 }
 
@@ -447,7 +471,7 @@ void tst_DataDisplay::snapshotLeavesTheRingUnshared()
 void tst_DataDisplay::snapshotWhileTheRingIsReallocated()
 {
     Rig rig(200, 100, 2);
-    AudioRingBuffer &ring = rig.ud.audioOutputBuffer;
+    AudioRingBuffer &ring = rig.run.ring;
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         const int sizes[] = {4096, 3000, 16384, 2, 0, 4097};
