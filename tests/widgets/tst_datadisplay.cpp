@@ -5,11 +5,10 @@
 #include "widgets/scopedata.h"
 #include "widgets/scopeitem.h"
 #include "widgets/scopeparams.h"
-#include "widgets/scopesource.h"
 #include "widgets/scopewidget.h"
 #include "widgets/vornscope.h"
 
-#include "engine/audioringbuffer.h"
+#include "scopetesting.h"
 
 #include <QGraphicsPolygonItem>
 #include <QTest>
@@ -25,31 +24,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
-
-// An engine as a scope sees it: a ring, a channel count and a running state.
-struct FakeRun
-{
-    AudioRingBuffer ring;
-    int numChnls = 0;
-    bool running = true;
-};
-
-class FakeSource : public ScopeSource
-{
-public:
-    explicit FakeSource(FakeRun *run)
-        : m_run(run)
-    {}
-    bool isRunning() override { return m_run->running; }
-    int channelCount() override { return m_run->numChnls; }
-    int copyRing(double *destination, int capacity, long *writePosition) override
-    {
-        return m_run->ring.copyOut(destination, capacity, writePosition);
-    }
-
-private:
-    FakeRun *m_run;
-};
 
 // A scope on a shown panel over a synthetic ring of nchnls channels of 2048 frames, whose
 // engine "runs" as long as `running` says.
