@@ -1,12 +1,18 @@
 #include "datadisplay.h"
 
+#include "widgets/scopeitem.h"
 #include "widgets/scopeparams.h"
 
 #include "widgets/scopesource.h"
+#include "widgets/scopewidget.h"
 
 #include "base/clampedint.h"
 
+#include <QGraphicsScene>
+#include <QPen>
 #include <QtGlobal>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -89,4 +95,40 @@ double DataDisplay::loudest(long long index, int nchnls) const
 long long DataDisplay::oldest() const
 {
     return params->snapshotWrite;
+}
+
+PointsDisplay::PointsDisplay(ScopeParams *params, const QPen &pen)
+    : DataDisplay(params)
+    , curveData(std::max(params->width, 0))
+    , curve(new ScopeItem(params->width, params->height))
+{
+    curve->setPen(pen);
+    curve->hide();
+    params->scene->addItem(curve);
+}
+
+PointsDisplay::~PointsDisplay() = default;
+
+void PointsDisplay::resize()
+{
+    curveData.resize(std::max(params->width, 0) * 8);
+    curve->setSize(params->width, params->height);
+}
+
+void PointsDisplay::show()
+{
+    curve->show();
+}
+
+void PointsDisplay::hide()
+{
+    curve->hide();
+}
+
+void PointsDisplay::present()
+{
+    const int W = params->width;
+    const int H = params->height;
+    params->view->setSceneRect(-(W / 2), -(H / 2), W, H);
+    curve->setPolygon(curveData);
 }

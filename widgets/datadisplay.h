@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPolygonF>
+
+class QPen;
+class ScopeItem;
 struct ScopeParams;
 
 /// One way of showing a run's output audio in a scope: the oscilloscope, Lissajous or
@@ -36,6 +40,28 @@ protected:
     long long oldest() const;
 
     ScopeParams *params;
+};
+
+/// A trace drawn as single points around the centre of the scene (the Lissajous figure and
+/// the Poincaré map): width points at first, 8 per pixel of width after every resize.
+class PointsDisplay : public DataDisplay
+{
+public:
+    PointsDisplay(ScopeParams *params, const QPen &pen);
+    ~PointsDisplay() override;
+
+    void resize() override;
+    void show() override;
+    void hide() override;
+
+    ScopeItem *item() const { return curve; }
+
+protected:
+    /// Centres the view on the picture and hands the points to the item.
+    void present();
+
+    QPolygonF curveData;
+    ScopeItem *curve;
 };
 
 namespace scopemath {

@@ -1,35 +1,27 @@
 #include "lissajoudata.h"
 
-#include "widgets/scopeitem.h"
 #include "widgets/scopeparams.h"
-#include "widgets/scopewidget.h"
 
-#include <QGraphicsScene>
 #include <QPen>
-
-#include <algorithm>
 
 using scopemath::pixel;
 
-LissajouData::LissajouData(ScopeParams *params)
-    : DataDisplay(params)
-    , curveData(std::max(params->width, 0))
-    , curve(new ScopeItem(params->width, params->height))
+namespace {
+
+QPen lissajousPen()
 {
     QPen pen(Qt::green);
     pen.setCosmetic(true);
-    curve->setPen(pen);
-    curve->hide();
-    params->scene->addItem(curve);
+    return pen;
 }
+
+} // namespace
+
+LissajouData::LissajouData(ScopeParams *params)
+    : PointsDisplay(params, lissajousPen())
+{}
 
 LissajouData::~LissajouData() = default;
-
-void LissajouData::resize()
-{
-    curveData.resize(std::max(params->width, 0) * 8);
-    curve->setSize(params->width, params->height);
-}
 
 void LissajouData::updateData(int channel, double zoomx, double zoomy, bool freeze)
 {
@@ -49,16 +41,5 @@ void LissajouData::updateData(int channel, double zoomx, double zoomy, bool free
         const double y = sample(j + 1);
         curveData[i] = QPointF(pixel(x * W * zoomx * 0.25), pixel(-y * H * zoomy * 0.25));
     }
-    params->view->setSceneRect(-(W / 2), -(H / 2), W, H);
-    curve->setPolygon(curveData);
-}
-
-void LissajouData::show()
-{
-    curve->show();
-}
-
-void LissajouData::hide()
-{
-    curve->hide();
+    present();
 }

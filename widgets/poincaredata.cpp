@@ -1,34 +1,18 @@
 #include "poincaredata.h"
 
-#include "widgets/scopeitem.h"
 #include "widgets/scopeparams.h"
-#include "widgets/scopewidget.h"
 
-#include <QGraphicsScene>
 #include <QPen>
-
-#include <algorithm>
 
 using scopemath::frame;
 using scopemath::pixel;
 
 PoincareData::PoincareData(ScopeParams *params)
-    : DataDisplay(params)
-    , curveData(std::max(params->width, 0))
-    , curve(new ScopeItem(params->width, params->height))
-{
-    curve->setPen(QPen(QBrush(Qt::green), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    curve->hide();
-    params->scene->addItem(curve);
-}
+    : PointsDisplay(params,
+                    QPen(QBrush(Qt::green), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin))
+{}
 
 PoincareData::~PoincareData() = default;
-
-void PoincareData::resize()
-{
-    curveData.resize(std::max(params->width, 0) * 8);
-    curve->setSize(params->width, params->height);
-}
 
 void PoincareData::updateData(int channel, double zoomx, double zoomy, bool freeze)
 {
@@ -47,16 +31,5 @@ void PoincareData::updateData(int channel, double zoomx, double zoomy, bool free
         curveData[i] = QPointF(pixel(lastValue * W * zoomx * 0.5), pixel(-v * H * zoomy * 0.5));
         lastValue = v;
     }
-    params->view->setSceneRect(-(W / 2), -(H / 2), W, H);
-    curve->setPolygon(curveData);
-}
-
-void PoincareData::show()
-{
-    curve->show();
-}
-
-void PoincareData::hide()
-{
-    curve->hide();
+    present();
 }

@@ -2,28 +2,17 @@
 
 #include "widgets/datadisplay.h"
 
-#include <QPolygonF>
-
-class ScopeItem;
-
 /// The Poincaré map of one channel: each sample (vertical) against the one zoomx frames
 /// before it (horizontal); full scale at zoom 1 reaches half the width or height from the
 /// centre. GUI thread.
-class PoincareData : public DataDisplay
+class PoincareData : public PointsDisplay
 {
 public:
     explicit PoincareData(ScopeParams *params);
     ~PoincareData() override;
 
-    void resize() override;
     void updateData(int channel, double zoomx, double zoomy, bool freeze) override;
-    void show() override;
-    void hide() override;
-
-    ScopeItem *item() const { return curve; }
 
 private:
-    QPolygonF curveData;
-    ScopeItem *curve;
     double lastValue = 0.0; // the last sample of the previous update, kept across runs
 };
