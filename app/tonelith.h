@@ -25,6 +25,7 @@ class CsoundEngine;
 class CsoundHtmlView;
 class DockConsole;
 class DockHelp;
+class FileEncoding;
 class DocumentPage;
 class Inspector;
 class MidiHandler;
@@ -46,10 +47,10 @@ class Risset;
 class WidgetPanel;
 struct CSOUND_;
 
-/// A document file's text: the lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") as
-/// UTF-8, byte for byte; every other line with its line end made "\n" (one added where the last
-/// line has none), in the system encoding.
-QString readDocumentFile(QIODevice *device);
+/// A document file's text in the file's own encoding (stored in *encoding when given): the
+/// lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") byte for byte; every other line
+/// with its line end made "\n" (one added where the last line has none).
+QString readDocumentFile(QIODevice *device, FileEncoding *encoding = nullptr);
 /// True for a file the program edits only as a copy: one inside `manualDir` (when given) or
 /// inside a folder of the installed system, and one the user cannot write (or, when it does
 /// not exist, cannot create).

@@ -5,6 +5,7 @@
 #include "app/privatetemp.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/fileencoding.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/midihandler.h"
@@ -61,12 +62,12 @@ QString saveFilter()
         "Be careful to respect spacing parenthesis and usage of punctuation");
 }
 
-// One line of text outside embedded-file blocks: line ends normalised, system encoding,
-// ended by "\n".
-void appendTextLine(QString &text, QByteArray line)
+// One line of text outside embedded-file blocks: line ends normalised, decoded in the file's
+// encoding, ended by "\n".
+void appendTextLine(QString &text, QByteArray line, const FileEncoding &encoding)
 {
     changeNewLines(line);
-    text += QString::fromLocal8Bit(line);
+    text += encoding.decode(line);
     if (!line.endsWith('\n'))
         text += QLatin1Char('\n');
 }
@@ -77,9 +78,7 @@ bool readCompanionLines(const QString &fileName, QString &text)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    text.clear();
-    while (!file.atEnd())
-        appendTextLine(text, file.readLine());
+    text = readDocumentFile(&file);
     return true;
 }
 
@@ -92,21 +91,29 @@ QString joinSkeleton(const QString &orc, const QString &sco)
 
 } // namespace
 
-QString readDocumentFile(QIODevice *device)
+QString readDocumentFile(QIODevice *device, FileEncoding *encoding)
 {
+    const QByteArray bytes = device->readAll();
+    const FileEncoding found = FileEncoding::detect(bytes);
+    if (encoding)
+        *encoding = found;
     QString text;
     bool insideBlock = false;
-    while (!device->atEnd()) {
-        QByteArray line = device->readLine();
+    qsizetype start = found.hasByteOrderMark() ? 3 : 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        QByteArray line = bytes.mid(start, end - start);
+        start = end;
         if (line.contains("<CsFileB "))
             insideBlock = true;
         if (insideBlock) {
-            text += QString::fromUtf8(line);
+            text += found.decode(line);
             if (line.contains("</CsFileB>") && !line.contains("<CsFileB "))
                 insideBlock = false;
             continue;
         }
-        appendTextLine(text, std::move(line));
+        appendTextLine(text, std::move(line), found);
     }
     return text;
 }
@@ -278,7 +285,8 @@ int Tonelith::loadFile(QString fileName, bool runNow)
     }
     // 4., 5.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QString text = readDocumentFile(&file);
+    FileEncoding encoding;
+    QString text = readDocumentFile(&file, &encoding);
     file.close();
     // 6. Joining with the companion: only the suffix of the name changes, and the document
     // becomes a .csd only when the companion was there to join.
@@ -302,6 +310,11 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         return -1;
     }
     DocumentPage *page = documentPages[curPage];
+    page->fileEncoding = encoding;
+    if (encoding.kind() != FileEncoding::Utf8) {
+        statusBarMessage(tr("%1 is not UTF-8: it was read as %2 and is saved that way.")
+                             .arg(QFileInfo(fileName).fileName(), encoding.name()));
+    }
     if (!m_options->autoJoin && orcOrSco) {
         // 9.
         markCurrentUnmodified();
@@ -539,8 +552,15 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     QGuiApplication::restoreOverrideCursor();
     // 8. first: the name, the title, the last directory and the recent list change only when
     // the file was really written; a failed save leaves the document modified as it was.
+    // The file keeps the encoding it came in; a character that encoding cannot hold makes
+    // it UTF-8, so nothing typed is lost.
+    if (!page->fileEncoding.canEncode(text)) {
+        statusBarMessage(tr("%1 holds characters %2 cannot write: it is saved as UTF-8.")
+                             .arg(QFileInfo(fileName).fileName(), page->fileEncoding.name()));
+        page->fileEncoding = FileEncoding(FileEncoding::Utf8);
+    }
     QString error;
-    if (!PrivateTemp::writeFile(fileName, text.toUtf8(), &error)) {
+    if (!PrivateTemp::writeFile(fileName, page->fileEncoding.encode(text), &error)) {
         UserPrompt::warning(this, tr("Application"),
                             tr("Cannot write file %1:\n%2.").arg(fileName, error));
         return false;

@@ -5,6 +5,7 @@
 #include "app/privatetemp.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/fileencoding.h"
 #include "document/livecodeeditor.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
@@ -181,8 +182,12 @@ void Tonelith::play(bool realtime, int index)
                 bytes = text.toUtf8();
             }
         } else {
-            // The copy is written in UTF-8 like a saved document, so no character is lost.
-            bytes = page->getBasicText().toUtf8();
+            // The copy is written in the document's encoding like a saved document (UTF-8 when
+            // that encoding cannot hold the text), so no character is lost.
+            const QString text = page->getBasicText();
+            bytes = page->fileEncoding.canEncode(text)
+                        ? page->fileEncoding.encode(text)
+                        : FileEncoding(FileEncoding::Utf8).encode(text);
         }
         if (copy.write(bytes) != bytes.size() || !copy.flush()) {
             qDebug() << "Error creating temporary file " << copy.fileName();

@@ -2,6 +2,7 @@
 
 #include "document/appproperties.h"
 #include "document/editormode.h"
+#include "document/fileencoding.h"
 
 #include <QList>
 #include <QMutex>
@@ -105,6 +106,8 @@ public:
     bool askForCompanion = false;
     /// While set, the main window's next save asks for a new name and clears it.
     bool saveAsOnNextSave = false;
+    /// The encoding the document's file came in; saving writes it the same way.
+    FileEncoding fileEncoding;
 
 public slots:
     /// Starts a run: clears the panels' pending values and graphs when idle, then the engine's

@@ -362,7 +362,12 @@ void BaseView::setFullText(QString text, bool moveToStart)
             qDebug() << "File corrupt, not loading remaining CsFileB sections.";
             break;
         }
+        // The block goes with its line end; the lines of a block keep their bytes, so a file
+        // with CR LF lines has a CR there too.
         int blockEnd = end + fileEnd.size();
+        if (blockEnd + 1 < text.size() && text.at(blockEnd) == QLatin1Char('\r')
+            && text.at(blockEnd + 1) == QLatin1Char('\n'))
+            ++blockEnd;
         if (blockEnd < text.size() && text.at(blockEnd) == QLatin1Char('\n'))
             ++blockEnd;
         const QString block = text.mid(start, blockEnd - start);
@@ -378,7 +383,9 @@ void BaseView::setFullText(QString text, bool moveToStart)
     // The application section.
     const QLatin1String appOpen("<CsApp>");
     const QLatin1String appClose("</CsApp>");
-    const int appStart = text.indexOf(appOpen);
+    // The last section is the one a save writes back (at the end of the text): taking it
+    // keeps two sections in their places from one save to the next.
+    const int appStart = text.lastIndexOf(appOpen);
     const int appEnd = appStart < 0 ? -1 : text.indexOf(appClose, appStart);
     if (appStart >= 0 && appEnd >= 0) {
         int sectionEnd = appEnd + appClose.size();
@@ -405,6 +412,7 @@ void BaseView::setFullText(QString text, bool moveToStart)
     } else {
         const QString orc = takeSection(text, "CsInstruments");
         const QString sco = takeSection(text, "CsScore");
+        hasOptionsSection = text.contains(QLatin1String("<CsOptions>"));
         const QString options = takeSection(text, "CsOptions");
         const QString otherCsd = takeSection(text, "CsoundSynthesizer");
         setTextWithoutUndo(orcEditor, orc);
@@ -439,7 +447,7 @@ QString BaseView::getFullText() const
         if (!other.isEmpty())
             text += other;
         text += QLatin1String("<CsoundSynthesizer>\n");
-        if (!options.isEmpty())
+        if (!options.isEmpty() || hasOptionsSection)
             text += QLatin1String("<CsOptions>\n") + endedSection(options)
                     + QLatin1String("</CsOptions>\n");
         text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextOf(orcEditor))

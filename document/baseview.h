@@ -143,6 +143,8 @@ protected:
     QList<QWidget *> editors;
     /// Set while setFullText() fills the section editors: their changes are not edits.
     bool loadingText = false;
+    /// The split view's text had an options section (written back even when it is empty).
+    bool hasOptionsSection = false;
     /// Each section text editor's text as last seen, to tell edits from recolouring.
     QHash<const QPlainTextEdit *, QString> sectionTexts;
 

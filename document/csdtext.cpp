@@ -81,7 +81,9 @@ WidgetText takeWidgetText(QString &text)
     // Presets are taken even without a panel: left in the text, they would be read by the
     // next opening in place of the ones written after the (default) panel, and the two
     // blocks would change places on every save.
-    const qsizetype start = text.indexOf(presetsStart);
+    // The last block is the one a save writes (after the panel, at the end): taking it keeps
+    // two blocks in their places from one save to the next.
+    const qsizetype start = text.lastIndexOf(presetsStart);
     if (start >= 0) {
         const qsizetype end = text.indexOf(presetsEnd, start);
         if (end < 0) {
@@ -143,7 +145,9 @@ QString reindentXml(const QString &xml, int indent)
     }
     if (reader.hasError()) {
         qDebug() << "CsdText::reindentXml: kept as it is:" << reader.errorString();
-        return xml;
+        // Kept as it is, but ended by a line feed like every written panel, so that what
+        // follows keeps its own line.
+        return xml.endsWith(QLatin1Char('\n')) ? xml : xml + QLatin1Char('\n');
     }
     if (out.startsWith(QLatin1Char('\n')))
         out.remove(0, 1); // the writer's line break before the first element

@@ -19,20 +19,20 @@ bool carriesPanel(const QString &fileName);
 struct WidgetText
 {
     QStringList panels;          ///< every complete bsbPanel block, in text order
-    QString presets;             ///< the first complete bsbPresets block, or empty
+    QString presets;             ///< the last bsbPresets block when complete, or empty
     bool panelsComplete = true;  ///< false: a bsbPanel start without end tag stopped the search
     bool presetsComplete = true; ///< false: a bsbPresets start without end tag
 };
 
 /// Cuts the bsbPanel blocks out of `text`, each with the line feed right after it. A start tag
 /// without end tag stops the search and stays in the text with everything after it; the
-/// complete blocks before it are kept. Unless the only panel found was broken, the first
-/// complete bsbPresets block is cut too (with its line feed); an unterminated one stays.
+/// complete blocks before it are kept. Unless the only panel found was broken, the last
+/// bsbPresets block is cut too (with its line feed); an unterminated one stays.
 WidgetText takeWidgetText(QString &text);
 
 /// `xml` re-indented with `indent` blanks per level, elements in order, attributes in their
 /// order, each element on its own line, ending in a line feed. A text that does not parse is
-/// returned unchanged, so a panel is never lost on the way to the file.
+/// returned unchanged (ended by a line feed), so a panel is never lost on the way to the file.
 QString reindentXml(const QString &xml, int indent = 1);
 
 /// `text` without its `MacOptions`, `MacGUI` and `MacPresets` blocks (each with the line feed

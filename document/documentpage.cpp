@@ -569,7 +569,11 @@ int DocumentPage::getViewMode()
 
 void DocumentPage::setViewMode(int mode)
 {
+    // Showing the text another way is no edit of it.
+    const bool wasModified = isModified();
     view->setViewMode(mode);
+    if (!wasModified && isModified())
+        setModified(false);
 }
 
 void DocumentPage::jumpToLine(int line)

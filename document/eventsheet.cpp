@@ -219,7 +219,29 @@ bool EventSheet::textFollows(int row, int column) const
     return false;
 }
 
+QString EventSheet::plainLine(int row)
+{
+    const QString line = getLine(row, false, false, false, 0.0);
+    // A row as it was read is written back as it stood in the score ("f1" stays "f1", no
+    // blank is added); any change of its cells makes the row written from its cells.
+    const QTableWidgetItem *first = item(row, 0);
+    if (first && first->data(SourceFormRole).toString() == line
+        && first->data(SourceLineRole).isValid())
+        return first->data(SourceLineRole).toString();
+    return line;
+}
+
+QString EventSheet::getScoreText()
+{
+    return plainText(true);
+}
+
 QString EventSheet::getPlainText(bool toSeconds)
+{
+    return plainText(false, toSeconds);
+}
+
+QString EventSheet::plainText(bool asRead, bool toSeconds)
 {
     // Rows without any cell at the end are left out: the empty rows of a sheet (ten at
     // construction, or what is left over from a longer score) must not add lines to the score.
@@ -234,7 +256,7 @@ QString EventSheet::getPlainText(bool toSeconds)
     QStringList lines;
     lines.reserve(lastRow + 1);
     for (int row = 0; row <= lastRow; ++row)
-        lines << getLine(row, toSeconds, false, false, 0.0);
+        lines << (asRead ? plainLine(row) : getLine(row, toSeconds, false, false, 0.0));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -349,6 +371,16 @@ void EventSheet::setFromText(const QString &text, int rowOffset, int columnOffse
             const Field pair = j < fields.size() ? fields.at(j) : Field();
             cell->setData(Qt::DisplayRole, pair.first);
             cell->setData(Qt::UserRole, pair.second);
+        }
+        // A whole line read into a row of its own: the row remembers the line as it stood.
+        if (columnOffset == 0 && numColumns == 0) {
+            if (QTableWidgetItem *first = item(rowOffset + g, 0)) {
+                QString source = g < lines.size() ? lines.at(g) : QString();
+                if (source.endsWith(QLatin1Char('\r')))
+                    source.chop(1); // a line end, not part of the line
+                first->setData(SourceLineRole, source);
+                first->setData(SourceFormRole, getLine(rowOffset + g, false, false, false, 0.0));
+            }
         }
     }
     applyColumnNames();

@@ -34,6 +34,9 @@ public:
     /// The whole sheet as score text, rows joined with "\n". Rows without any cell at the end
     /// of the sheet are not written, so the empty rows of a fresh sheet add no lines.
     QString getPlainText(bool toSeconds = false);
+    /// The score text: a row read from a whole line and unchanged since is written as that
+    /// line stood ("f1" stays "f1", no blank is added); any other row as getPlainText writes it.
+    QString getScoreText();
     /// The text of the selected cells in the clipboard format: one line per selected row, each
     /// cell's text followed by its separator or one blank. With cut, the cells are removed.
     QString getSelection(bool cut = false);
@@ -95,6 +98,15 @@ private slots:
     void cellChangedSlot(int row, int column);
 
 private:
+    /// Column 0 of a row read from a whole line: the line as it stood, and the row's own
+    /// writing of it then (the line is written back as it stood while the two agree).
+    static constexpr int SourceLineRole = Qt::UserRole + 1;
+    static constexpr int SourceFormRole = Qt::UserRole + 2;
+    /// Row `row` as a score line for the text.
+    QString plainLine(int row);
+    /// The rows up to the last one with a cell, one line each (asRead: plainLine()).
+    QString plainText(bool asRead, bool toSeconds = false);
+
     void createActions();
     /// Shows a history snapshot: the cells become exactly the snapshot's fields.
     void showSnapshot(const QString &snapshot);

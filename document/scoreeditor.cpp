@@ -38,13 +38,13 @@ void ScoreEditor::setPlainText(const QString &text)
 
 QString ScoreEditor::getPlainText()
 {
-    return mode == 1 ? sheet->getPlainText(false) : plainTextOf(textEditor);
+    return mode == 1 ? sheet->getScoreText() : plainTextOf(textEditor);
 }
 
 QString ScoreEditor::getSelection()
 {
     if (mode == 1)
-        return sheet->getPlainText(false);
+        return sheet->getScoreText();
     return plainSelection(textEditor->textCursor());
 }
 

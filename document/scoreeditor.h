@@ -22,7 +22,7 @@ public slots:
     /// Mode 1: empties the sheet and writes the text into it (one history step, textChanged()).
     /// Mode 0: the text editor's text.
     void setPlainText(const QString &text);
-    /// The score text of the current child.
+    /// The score text of the current child (the sheet writes unchanged lines as they stood).
     QString getPlainText();
     /// Mode 1: the whole sheet's text; mode 0: the text editor's selected text.
     QString getSelection();

@@ -4,6 +4,7 @@
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/fileencoding.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
@@ -110,6 +111,9 @@ private slots:
     void favouritesEmpty();
     void readDocumentFileKeepsBlocks();
     void loadSaveBytes();
+    void roundTrip_data();
+    void roundTrip();
+    void splitViewKeepsText();
     void loadAlreadyOpen();
     void openDialog();
     void newFileAndTitle();
@@ -635,6 +639,96 @@ void tst_Tonelith::loadSaveBytes()
     QCOMPARE(current()->getFileName(), out);
     QVERIFY(m_window->recentFiles.startsWith(out));
     QCOMPARE(m_window->lastUsedDir, m_dir.path() + QLatin1Char('/'));
+}
+
+// Opened, saved and opened again, three times: no character is lost, the file keeps its
+// encoding, and every save after the first writes the same bytes.
+void tst_Tonelith::roundTrip_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("kept"); // text every save holds, in the file's encoding
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("byteOrderMark");
+    QTest::newRow("separators")
+        << "separators.csd"
+        << QString::fromUtf8("para\u2029graph \uFDD0 frame \uFDD1 end, kept: \u00A0 \u2028 "
+                             "\uFEFF \u0085 \U0001F3B5 e\u0301\n")
+        << int(FileEncoding::Utf8) << false;
+    QTest::newRow("latin-1") << "latin1.csd" << QString::fromUtf8("; café à la crème, ° ü\n")
+                             << int(FileEncoding::Latin1) << false;
+    QTest::newRow("windows-1252")
+        << "windows1252.csd" << QString::fromUtf8("; € “quoted” – naïve\n")
+        << int(FileEncoding::Windows1252) << false;
+    QTest::newRow("byte-order mark") << "bom.csd" << QString::fromUtf8("mark é\n")
+                                     << int(FileEncoding::Utf8) << true;
+    QTest::newRow("unreadable panel")
+        << "unreadable-panel.csd" << QStringLiteral("<objectName>k</objectName>\n</bsbPanel>\n")
+        << int(FileEncoding::Utf8) << false;
+    QTest::newRow("two app sections")
+        << "two-csapp.csd" << QStringLiteral("<appName>second</appName>")
+        << int(FileEncoding::Utf8) << false;
+    QTest::newRow("two presets blocks") << "two-presets.csd" << QStringLiteral("name=\"two\"")
+                                        << int(FileEncoding::Utf8) << false;
+    QTest::newRow("CR LF and embedded files")
+        << "crlf-fileb.csd" << QStringLiteral("<CsFileB filename=\"b.txt\">\nZGVm\n</CsFileB>\n")
+        << int(FileEncoding::Utf8) << false;
+    QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
+                              << int(FileEncoding::Utf8) << false;
+}
+
+void tst_Tonelith::roundTrip()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, kept);
+    QFETCH(int, encoding);
+    QFETCH(bool, byteOrderMark);
+    makeWindow();
+    const QString path = m_dir.filePath(QStringLiteral("round-trip-") + fixture);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/" + fixture, path));
+    const QString original =
+        FileEncoding::restoreCharacters(FileEncoding(FileEncoding::Kind(encoding), byteOrderMark)
+                                            .decode(readFile(path)));
+    QVERIFY2(QString(original).replace(QLatin1String("\r\n"), QLatin1String("\n")).contains(kept),
+             "the fixture holds the text");
+    QList<QByteArray> saves;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(m_window->loadFile(path, false) >= 0);
+        QVERIFY(!current()->isModified());
+        QVERIFY(m_window->saveFile(path, true));
+        const QByteArray bytes = readFile(path);
+        saves.append(bytes);
+        QCOMPARE(FileEncoding::detect(bytes),
+                 FileEncoding(FileEncoding::Kind(encoding), byteOrderMark));
+        const QString text =
+            FileEncoding::restoreCharacters(FileEncoding::detect(bytes).decode(bytes));
+        QVERIFY2(text.contains(kept), bytes.constData());
+        // Nothing taken out of the text leaves an empty line behind.
+        QVERIFY2(!text.contains(QLatin1String("<CsoundSynthesizer>\n\n")), bytes.constData());
+        m_window->deleteTab(-1);
+    }
+    QCOMPARE(saves[1], saves[0]);
+    QCOMPARE(saves[2], saves[1]);
+}
+
+// Showing a document in the split view and back changes nothing: the same text, byte for
+// byte, and the document stays unmodified.
+void tst_Tonelith::splitViewKeepsText()
+{
+    makeWindow();
+    const QString path = m_dir.filePath("split-view.csd");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/score-f1.csd", path));
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    const QString before = current()->getView()->getFullText();
+    QVERIFY(before.contains(QLatin1String("\nf1 0 1024 10 1\n\ni 1 0 0.01\n;  comment\n")));
+    m_window->splitView(true);
+    QVERIFY(current()->getView()->isSplitView());
+    QCOMPARE(current()->getView()->getFullText(), before);
+    m_window->splitView(false);
+    QCOMPARE(current()->getView()->getFullText(), before);
+    QVERIFY(!current()->isModified());
+    QVERIFY(!m_window->isWindowModified());
 }
 
 void tst_Tonelith::loadAlreadyOpen()

@@ -503,21 +503,21 @@ void tst_BaseView::splitViewEndTagsStartTheirLines_data()
     // clang-format off
     QTest::addRow("score ending in a line feed")
         << orc + "<CsScore>\ni 1 0 1\ne\n</CsScore>\n"
-        << orc + "<CsScore>\ni 1 0 1 \ne \n</CsScore>\n";
+        << orc + "<CsScore>\ni 1 0 1\ne\n</CsScore>\n";
     QTest::addRow("score without its last line feed")
         << orc + "<CsScore>\ni 1 0 1</CsScore>\n"
-        << orc + "<CsScore>\ni 1 0 1 \n</CsScore>\n";
+        << orc + "<CsScore>\ni 1 0 1\n</CsScore>\n";
     QTest::addRow("score ending in blank lines")
         << orc + "<CsScore>\ni 1 0 1\n\n\n</CsScore>\n"
-        << orc + "<CsScore>\ni 1 0 1 \n \n \n</CsScore>\n";
+        << orc + "<CsScore>\ni 1 0 1\n\n\n</CsScore>\n";
     QTest::addRow("empty score") << orc + "<CsScore>\n</CsScore>\n"
                                  << orc + "<CsScore>\n</CsScore>\n";
     QTest::addRow("options without their last line feed")
         << "<CsOptions>\n-n</CsOptions>\n" + orc + "<CsScore>\ne\n</CsScore>\n"
-        << "<CsOptions>\n-n\n</CsOptions>\n" + orc + "<CsScore>\ne \n</CsScore>\n";
+        << "<CsOptions>\n-n\n</CsOptions>\n" + orc + "<CsScore>\ne\n</CsScore>\n";
     QTest::addRow("orchestra without its last line feed")
         << "<CsInstruments>\ninstr 1\nendin</CsInstruments>\n<CsScore>\ne\n</CsScore>\n"
-        << "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n<CsScore>\ne \n</CsScore>\n";
+        << "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n<CsScore>\ne\n</CsScore>\n";
     QTest::addRow("a blank last orchestra line is the user's")
         << "<CsInstruments>\nendin\n  </CsInstruments>\n<CsScore>\n</CsScore>\n"
         << "<CsInstruments>\nendin\n  \n</CsInstruments>\n<CsScore>\n</CsScore>\n";
@@ -557,12 +557,16 @@ void tst_BaseView::splitViewScoreInTheSheet()
             cells << cell->text() + "|" + cell->data(Qt::UserRole).toString();
     }
     QCOMPARE(cells, (QStringList{"i| ", "1| ", "0| ", "1| ", "440|"}));
-    // Written back with a blank after every field, the last one included.
-    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 440 \n</CsScore>\n"));
+    // An unchanged line is written back as it stood.
+    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 440\n</CsScore>\n"));
 
-    // A statement typed into the score's empty last line ends with its own line feed.
+    // A statement typed into the score's empty last line ends with its own line feed; the
+    // line before it stays as it was.
     sheet->setItem(1, 0, new QTableWidgetItem("e"));
-    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 440 \ne \n</CsScore>\n"));
+    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 440\ne \n</CsScore>\n"));
+    // A changed cell writes its row from the cells: a blank after every field.
+    sheet->item(0, 4)->setText("220");
+    QVERIFY(m_view->getFullText().contains("<CsScore>\ni 1 0 1 220 \ne \n</CsScore>\n"));
 }
 
 void tst_BaseView::base64EncoderPathReachesTheFileEditor()

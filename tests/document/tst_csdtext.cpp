@@ -55,6 +55,10 @@ void tst_CsdText::takeWidgetText_data()
     QTest::addRow("unterminated presets stay in the text")
         << body + panelA + "\n<bsbPresets>\n<preset>"
         << QStringList{panelA} << "" << true << false << body + "<bsbPresets>\n<preset>";
+    QTest::addRow("two presets blocks: the last one, which a save writes, is taken")
+        << body + "<bsbPresets>1</bsbPresets>\n" + panelA + "\n" + presets + "\n"
+        << QStringList{panelA} << presets << true << true
+        << body + "<bsbPresets>1</bsbPresets>\n";
     QTest::addRow("presets without a panel are taken too")
         << body + presets + "\n"
         << QStringList() << presets << true << true << body;
@@ -102,9 +106,11 @@ void tst_CsdText::reindentXml_data()
     QTest::addRow("declaration dropped")
         << "<?xml version=\"1.0\"?><bsbPanel/>" << "<bsbPanel/>\n";
     QTest::addRow("not well-formed: unchanged, the panel is not lost")
-        << "<bsbPanel><x>1</bsbPanel>" << "<bsbPanel><x>1</bsbPanel>";
+        << "<bsbPanel><x>1</bsbPanel>" << "<bsbPanel><x>1</bsbPanel>\n";
     QTest::addRow("two roots: unchanged")
-        << "<bsbPanel/><bsbPanel/>" << "<bsbPanel/><bsbPanel/>";
+        << "<bsbPanel/><bsbPanel/>" << "<bsbPanel/><bsbPanel/>\n";
+    QTest::addRow("not well-formed with its line feed: unchanged")
+        << "<bsbPanel><x>1</bsbPanel>\n" << "<bsbPanel><x>1</bsbPanel>\n";
     // clang-format on
 }
 

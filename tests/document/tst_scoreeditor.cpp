@@ -75,16 +75,18 @@ void tst_ScoreEditor::sheetRoundTrip_data()
     QTest::addColumn<QString>("score");
     QTest::addColumn<QString>("expected");
     // clang-format off
-    QTest::addRow("one note") << "i 1 0 1 440" << "i 1 0 1 440 ";
-    QTest::addRow("three lines") << "i1 0 1\ni2 1 1\ne" << "i 1 0 1 \ni 2 1 1 \ne ";
+    // Unchanged lines are written back as they stood: no blank added, "i1" stays "i1".
+    QTest::addRow("one note") << "i 1 0 1 440" << "i 1 0 1 440";
+    QTest::addRow("three lines") << "i1 0 1\ni2 1 1\ne" << "i1 0 1\ni2 1 1\ne";
     QTest::addRow("section text") << "\n; melody\nf 1 0 8192 10 1\ni 1 0 2 \"a b.wav\" ; voice\n"
-        << " \n; melody \nf 1 0 8192 10 1 \ni 1 0 2 \"a b.wav\" ; voice \n ";
+        << "\n; melody\nf 1 0 8192 10 1\ni 1 0 2 \"a b.wav\" ; voice\n";
     QTest::addRow("more lines than rows") << "i 1 0 1\ni 1 1 1\ni 1 2 1\ni 1 3 1\ni 1 4 1\n"
                                              "i 1 5 1\ni 1 6 1\ni 1 7 1\ni 1 8 1\ni 1 9 1\n"
                                              "i 1 10 1\ne"
-        << "i 1 0 1 \ni 1 1 1 \ni 1 2 1 \ni 1 3 1 \ni 1 4 1 \ni 1 5 1 \ni 1 6 1 \n"
-           "i 1 7 1 \ni 1 8 1 \ni 1 9 1 \ni 1 10 1 \ne ";
-    QTest::addRow("empty") << "" << " ";
+        << "i 1 0 1\ni 1 1 1\ni 1 2 1\ni 1 3 1\ni 1 4 1\ni 1 5 1\ni 1 6 1\n"
+           "i 1 7 1\ni 1 8 1\ni 1 9 1\ni 1 10 1\ne";
+    QTest::addRow("empty") << "" << "";
+    QTest::addRow("leading blanks and f1") << "  f1 0 8 10 1\t\n" << "  f1 0 8 10 1\t\n";
     // clang-format on
 }
 
@@ -105,14 +107,14 @@ void tst_ScoreEditor::shorterScoreLeavesNoTrailingLines()
 {
     m_editor->setPlainText("i 1 0 1\ni 2 0 1\ni 3 0 1");
     QCOMPARE(sheet()->rowCount(), 10);
-    QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1 \ni 2 0 1 \ni 3 0 1 "));
+    QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1\ni 2 0 1\ni 3 0 1"));
 
     // After a longer score the sheet keeps its rows; the empty ones are not written.
     m_editor->setPlainText(QString("i 1 0 1\n").repeated(14) + "e");
     QCOMPARE(sheet()->rowCount(), 15);
     m_editor->setPlainText("i 9 0 1");
     QCOMPARE(sheet()->rowCount(), 15);
-    QCOMPARE(m_editor->getPlainText(), QString("i 9 0 1 "));
+    QCOMPARE(m_editor->getPlainText(), QString("i 9 0 1"));
 }
 
 void tst_ScoreEditor::selectionIsTheWholeSheet()
@@ -160,7 +162,7 @@ void tst_ScoreEditor::copyAndCut()
     sheet()->selectionModel()->select(sheet()->model()->index(0, 4), QItemSelectionModel::Select);
     m_editor->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("440 "));
-    QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1 440 "));
+    QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1 440"));
 
     QSignalSpy changed(m_editor.get(), &ScoreEditor::textChanged);
     m_editor->cut();
@@ -220,7 +222,7 @@ void tst_ScoreEditor::textMode()
 
     m_editor->setMode(1);
     QVERIFY(!sheet()->isHidden());
-    QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1 "));
+    QCOMPARE(m_editor->getPlainText(), QString("i 1 0 1"));
 }
 
 void tst_ScoreEditor::textModeKeepsSpecialCharacters()
