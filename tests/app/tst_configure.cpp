@@ -2,6 +2,7 @@
 #include "base/userprompt.h"
 #include "engine/options.h"
 #include "preferences/configdialog.h"
+#include "preferences/keyboardshortcuts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +36,7 @@ private slots:
     void applyPushesTheRecord();
     void remembersTheFirstFourTabs_data();
     void remembersTheFirstFourTabs();
+    void shortcutEditorListsTheWindowActions();
 
 private:
     /// Runs the window's configure(); `work` acts on the open dialog, which it must close.
@@ -160,6 +163,28 @@ void tst_Configure::remembersTheFirstFourTabs()
     int shown = -1;
     runDialog([&shown](ConfigDialog *dialog) { shown = dialog->currentTab(); });
     QCOMPARE(shown, reopensOn);
+}
+
+// The editor shows one row per shortcut-editable action; with TONELITH_GRAB_DIR set it is
+// saved there as a picture.
+void tst_Configure::shortcutEditorListsTheWindowActions()
+{
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *editor = qobject_cast<KeyboardShortcuts *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        ran = true;
+        auto *table = editor->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QCOMPARE(table->rowCount(), static_cast<int>(m_window->m_keyActions.size()));
+        QCOMPARE(editor->getShortcut(QStringLiteral("Run Csound")), QStringLiteral("Ctrl+R"));
+        const QString grabs = qEnvironmentVariable("TONELITH_GRAB_DIR");
+        if (!grabs.isEmpty())
+            QVERIFY(editor->grab().save(grabs + QStringLiteral("/shortcuts.png")));
+        editor->reject();
+    });
+    m_window->openShortcutDialog();
+    QVERIFY(ran);
+    QCOMPARE(m_window->runAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 QTEST_MAIN(tst_Configure)

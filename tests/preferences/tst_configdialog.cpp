@@ -123,6 +123,11 @@ private slots:
     void setCurrentTab_data();
     void setCurrentTab();
     void tabsShowWholeTexts();
+    void checkRtMidiModule_data();
+    void checkRtMidiModule();
+    void warnOpcodeDir();
+    void recommendEnvironmentSettings_data();
+    void recommendEnvironmentSettings();
 
 private:
     std::unique_ptr<ConfigDialog> makeDialog(Options &options, bool realLibrary = false);
@@ -1036,6 +1041,80 @@ void tst_ConfigDialog::tabsShowWholeTexts()
         if (!grabs.isEmpty())
             QVERIFY(dialog->grab().save(QStringLiteral("%1/config-%2.png").arg(grabs).arg(tab)));
     }
+}
+
+void tst_ConfigDialog::checkRtMidiModule_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("devices");
+    QTest::newRow("jack") << "jack" << "dummy";
+    QTest::newRow("portmidi") << "portmidi" << "hw:1";
+}
+
+void tst_ConfigDialog::checkRtMidiModule()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, devices);
+    Options options = baseRecord();
+    options.rtMidiOutputDevice = QStringLiteral("hw:1");
+    auto dialog = makeDialog(options);
+    // Reachable by name, as the dialog's interface promises.
+    QVERIFY(QMetaObject::invokeMethod(dialog.get(), "checkRtMidiModule", Q_ARG(QString, module)));
+    QCOMPARE(dialog->RtMidiInputLineEdit->text(), devices);
+    QCOMPARE(dialog->RtMidiOutputLineEdit->text(), devices);
+    QCOMPARE(options.rtMidiInputDevice, QStringLiteral("hw:1")); // the record waits for OK
+}
+
+void tst_ConfigDialog::warnOpcodeDir()
+{
+    Options options = baseRecord();
+    auto dialog = makeDialog(options);
+    dialog->warnOpcodeDir(false);
+    QVERIFY(m_prompts.isEmpty());
+    dialog->warnOpcodeDir(true);
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts.at(0).title, QStringLiteral("Tonelith"));
+    QVERIFY(m_prompts.at(0).text.startsWith(QStringLiteral("Please note that OPCODEDIR")));
+}
+
+void tst_ConfigDialog::recommendEnvironmentSettings_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("recommended");
+    QTest::newRow("nothing set") << "" << "" << true;
+    QTest::newRow("variable set") << "/env/plugins" << "" << true;
+    QTest::newRow("field filled") << "" << "/mine" << false;
+}
+
+void tst_ConfigDialog::recommendEnvironmentSettings()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, typed);
+    QFETCH(bool, recommended);
+    const QByteArray previous = qgetenv("OPCODE7DIR64");
+    qputenv("OPCODE7DIR64", variable.toLocal8Bit());
+    Options options = baseRecord();
+    options.opcode7dir64 = typed;
+    options.opcode7dir64Active = false;
+    auto dialog = makeDialog(options);
+    dialog->recommendEnvironmentSettings();
+    qputenv("OPCODE7DIR64", previous);
+    const QString shown = dialog->Opcode7dir64LineEdit->text();
+    if (!recommended) {
+        QCOMPARE(shown, typed);
+    } else if (!variable.isEmpty()) {
+        QCOMPARE(shown, variable);
+        QVERIFY(!dialog->Opcode7dir64CheckBox->isChecked());
+    } else {
+        QVERIFY(shown.startsWith(QStringLiteral("/usr/local/lib/csound/plugins64-6.0:")));
+        QVERIFY(shown.endsWith(QStringLiteral("/csound6/plugins64")));
+        QVERIFY(QFileInfo(shown.section(QLatin1Char(':'), 1)).isDir());
+        QVERIFY(dialog->Opcode7dir64CheckBox->isChecked());
+    }
+    QCOMPARE(dialog->IncdirLineEdit->text(), QStringLiteral("/inc ")); // filled: left alone
+    QCOMPARE(options.opcode7dir64, typed); // the record waits for OK
 }
 
 QTEST_MAIN(tst_ConfigDialog)
