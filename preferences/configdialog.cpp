@@ -111,9 +111,8 @@ void setColorButton(QPushButton *button, const QColor &color)
 // "name  (identifier)", or the name alone for an empty identifier; "> " marks the current one.
 QString audioEntry(const QString &name, const QString &identifier, const QString &current)
 {
-    const QString text = identifier.isEmpty()
-                             ? name
-                             : name + QStringLiteral("  (") + identifier + QLatin1Char(')');
+    const QString text =
+        identifier.isEmpty() ? name : name + QStringLiteral("  (") + identifier + QLatin1Char(')');
     return identifier == current ? QStringLiteral("> ") + text : text;
 }
 
@@ -156,9 +155,9 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
     fillInternalMidiPorts();
     loadRecord();
     connectButtons();
-    for (QWidget *python : {static_cast<QWidget *>(pythonDirLineEdit),
-                            static_cast<QWidget *>(pythonDirToolButton),
-                            static_cast<QWidget *>(noPythonCheckBox)})
+    for (QWidget *python :
+         {static_cast<QWidget *>(pythonDirLineEdit), static_cast<QWidget *>(pythonDirToolButton),
+          static_cast<QWidget *>(noPythonCheckBox)})
         python->setEnabled(false);
     noPythonCheckBox->setChecked(false);
 }
@@ -224,10 +223,9 @@ void ConfigDialog::fillInternalMidiPorts()
     midiOutInterfaceComboBox->clear();
     {
         std::unique_ptr<MidiBackend> backend =
-            m_services.midiBackend
-                ? m_services.midiBackend(m_options->rtMidiApi)
-                : std::make_unique<RtMidiBackend>(m_options->rtMidiApi, "Tonelith Configuration",
-                                                  100);
+            m_services.midiBackend ? m_services.midiBackend(m_options->rtMidiApi)
+                                   : std::make_unique<RtMidiBackend>(m_options->rtMidiApi,
+                                                                     "Tonelith Configuration", 100);
         const auto listPorts = [&backend](MidiBackend::Direction direction, QComboBox *box) {
             if (!backend || !backend->isAvailable(direction))
                 return;
@@ -287,9 +285,9 @@ void ConfigDialog::loadRecord()
     iconTextCheckBox->setChecked(o.iconText);
     lockToolbarCheckBox->setChecked(o.lockToolbar);
     toolbarIconSizeSpinBox->setValue(o.toolbarIconSize);
-    for (QWidget *toolbarControl : {static_cast<QWidget *>(iconTextCheckBox),
-                                    static_cast<QWidget *>(lockToolbarCheckBox),
-                                    static_cast<QWidget *>(toolbarIconSizeSpinBox)})
+    for (QWidget *toolbarControl :
+         {static_cast<QWidget *>(iconTextCheckBox), static_cast<QWidget *>(lockToolbarCheckBox),
+          static_cast<QWidget *>(toolbarIconSizeSpinBox)})
         toolbarControl->setEnabled(o.showToolbar);
     autoplayCheckBox->setChecked(o.autoplay);
     askIfTemporaryCheckBox->setChecked(o.askIfTemporary);
@@ -573,8 +571,8 @@ void ConfigDialog::storeRecord()
 
     // Run: MIDI
     o.useCsoundMidi = csoundMidiCheckBox->isChecked();
-    o.rtMidiModule = RtMidiModuleComboBox->currentIndex() < 0 ? QString()
-                                                              : RtMidiModuleComboBox->currentText();
+    o.rtMidiModule =
+        RtMidiModuleComboBox->currentIndex() < 0 ? QString() : RtMidiModuleComboBox->currentText();
     o.rtMidiInputDevice = RtMidiInputLineEdit->text();
     o.rtMidiOutputDevice = RtMidiOutputLineEdit->text();
     o.midiInterface = midiInterfaceComboBox->currentData().toInt();
@@ -739,7 +737,8 @@ void ConfigDialog::on_csoundMidiCheckBox_toggled(bool checked)
 void ConfigDialog::checkRtMidiModule(QString module)
 {
     if (module == QLatin1String("jack")) {
-        qDebug() << "checkRtMidiModule:" << "Setting dummy input and output for jack midi";
+        qDebug() << "checkRtMidiModule:"
+                 << "Setting dummy input and output for jack midi";
         RtMidiInputLineEdit->setText(QStringLiteral("dummy"));
         RtMidiOutputLineEdit->setText(QStringLiteral("dummy"));
     }
@@ -851,24 +850,26 @@ void ConfigDialog::recommendEnvironmentSettings()
 {
     QDir base(QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0));
     base.cdUp();
-    const auto recommend = [&base](QLineEdit *edit, QCheckBox *box, const char *variable,
-                                   const QString &folder, const QString &prefix) {
-        if (!edit->text().isEmpty())
-            return;
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty()) {
-            qDebug().noquote() << "recommendEnvironmentSettings:"
-                               << QStringLiteral("$%1 is already set to ").arg(QLatin1String(variable))
-                                      + value;
-            edit->setText(value);
-            box->setChecked(false);
-            return;
-        }
-        const QString path = base.absoluteFilePath(folder);
-        QDir().mkpath(path);
-        edit->setText(prefix + path);
-        box->setChecked(true);
-    };
+    const auto recommend =
+        [&base](QLineEdit *edit, QCheckBox *box, const char *variable, const QString &folder,
+                const QString &prefix) {
+            if (!edit->text().isEmpty())
+                return;
+            const QString value = qEnvironmentVariable(variable);
+            if (!value.isEmpty()) {
+                qDebug().noquote()
+                    << "recommendEnvironmentSettings:"
+                    << QStringLiteral("$%1 is already set to ").arg(QLatin1String(variable))
+                           + value;
+                edit->setText(value);
+                box->setChecked(false);
+                return;
+            }
+            const QString path = base.absoluteFilePath(folder);
+            QDir().mkpath(path);
+            edit->setText(prefix + path);
+            box->setChecked(true);
+        };
     recommend(Opcode7dir64LineEdit, Opcode7dir64CheckBox, "OPCODE7DIR64",
               QStringLiteral("csound6/plugins64"),
               QStringLiteral("/usr/local/lib/csound/plugins64-6.0:"));

@@ -30,8 +30,7 @@ QString translated(const char *source)
     return QCoreApplication::translate("ConfigDialog", source);
 }
 
-template <typename T>
-T *make(QWidget *parent, const char *name)
+template <typename T> T *make(QWidget *parent, const char *name)
 {
     auto *widget = new T(parent);
     widget->setObjectName(QLatin1String(name));
@@ -201,7 +200,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
                           "are ignored"));
     testAudioSetupButton = make<QPushButton>(groupBox_12, "testAudioSetupButton");
     text(testAudioSetupButton, QT_TRANSLATE_NOOP("ConfigDialog", "\u25B6  Test Audio Setup"));
-    tip(testAudioSetupButton, QT_TRANSLATE_NOOP("ConfigDialog", "Test the current audio/midi setup"));
+    tip(testAudioSetupButton,
+        QT_TRANSLATE_NOOP("ConfigDialog", "Test the current audio/midi setup"));
     gridLayout_19->addWidget(RtUseOptionsCheckBox, 0, 0);
     gridLayout_19->addWidget(RtOverrideCheckBox, 0, 1, 1, 2);
     gridLayout_19->addWidget(testAudioSetupButton, 0, 4, 1, 3);
@@ -218,9 +218,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
         lab(groupBox_12, "samplerateLabel", QT_TRANSLATE_NOOP("ConfigDialog", "Samplerate"));
     samplerateLabel->setMaximumWidth(100);
     samplerateComboBox = make<QComboBox>(groupBox_12, "samplerateComboBox");
-    items(samplerateComboBox,
-          {QT_TRANSLATE_NOOP("ConfigDialog", "Orchestra"), QT_TRANSLATE_NOOP("ConfigDialog", "System"),
-           "22050", "44100", "48000", "88200", "96000", "192000"});
+    items(samplerateComboBox, {QT_TRANSLATE_NOOP("ConfigDialog", "Orchestra"),
+                               QT_TRANSLATE_NOOP("ConfigDialog", "System"), "22050", "44100",
+                               "48000", "88200", "96000", "192000"});
     tip(samplerateComboBox,
         QT_TRANSLATE_NOOP(
             "ConfigDialog",
@@ -241,10 +241,10 @@ void ConfigDialog::setupUi(QDialog *dialog)
                                    "after selecting the real-time module."));
     RtInputLineEdit = make<QLineEdit>(groupBox_12, "RtInputLineEdit");
     RtInputLineEdit->setMinimumWidth(150);
-    tip(RtInputLineEdit, QT_TRANSLATE_NOOP("ConfigDialog",
-                                           "The audio device used for input. Use the \"...\" "
-                                           "button to pick one of the available devices after "
-                                           "selecting the real-time module."));
+    tip(RtInputLineEdit,
+        QT_TRANSLATE_NOOP("ConfigDialog", "The audio device used for input. Use the \"...\" "
+                                          "button to pick one of the available devices after "
+                                          "selecting the real-time module."));
     audioInputToolButton = dots(groupBox_12, "audioInputToolButton");
     tip(audioInputToolButton, QT_TRANSLATE_NOOP("ConfigDialog", "Browse a list of input devices"));
     numChannelsCheckBox =
@@ -272,8 +272,7 @@ void ConfigDialog::setupUi(QDialog *dialog)
     gridLayout_19->addWidget(numChannelsCheckBox, 2, 4);
     gridLayout_19->addWidget(numInputChannelsLabel, 2, 5);
     gridLayout_19->addWidget(numInputChannelsSpinBox, 2, 6);
-    label_5 =
-        lab(groupBox_12, "label_5", QT_TRANSLATE_NOOP("ConfigDialog", "Output device (-o)"));
+    label_5 = lab(groupBox_12, "label_5", QT_TRANSLATE_NOOP("ConfigDialog", "Output device (-o)"));
     static const char outputTip[] =
         QT_TRANSLATE_NOOP("ConfigDialog", "The audio device used for output. Use the \"...\" "
                                           "button to pick one after selecting the real-time "
@@ -344,9 +343,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
     midilayout->addWidget(midiInterfaceComboBox, 1, 6);
     label_12 = lab(groupBox_15, "label_12", QT_TRANSLATE_NOOP("ConfigDialog", "Input device"));
     label_12->setStyleSheet(QStringLiteral("padding-right: 6"));
-    tip(label_12, QT_TRANSLATE_NOOP("ConfigDialog",
-                                    "The Csound MIDI input device, which corresponds to "
-                                    "parameter \"-M\""));
+    tip(label_12,
+        QT_TRANSLATE_NOOP("ConfigDialog", "The Csound MIDI input device, which corresponds to "
+                                          "parameter \"-M\""));
     RtMidiInputLineEdit = make<QLineEdit>(groupBox_15, "RtMidiInputLineEdit");
     RtMidiInputLineEdit->setMinimumWidth(150);
     static const char midiDeviceTip[] = QT_TRANSLATE_NOOP(
@@ -371,9 +370,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
     midilayout->addWidget(midiOutInterfaceComboBox, 3, 6);
     midilayout->addItem(hSpacer(), 3, 7);
     label_8 = lab(groupBox_15, "label_8", QT_TRANSLATE_NOOP("ConfigDialog", "Output device"));
-    tip(label_8, QT_TRANSLATE_NOOP("ConfigDialog",
-                                   "The Csound MIDI output device, which corresponds to "
-                                   "parameter \"-Q\""));
+    tip(label_8,
+        QT_TRANSLATE_NOOP("ConfigDialog", "The Csound MIDI output device, which corresponds to "
+                                          "parameter \"-Q\""));
     RtMidiOutputLineEdit = make<QLineEdit>(groupBox_15, "RtMidiOutputLineEdit");
     tip(RtMidiOutputLineEdit, midiDeviceTip);
     midiOutputToolButton = dots(groupBox_15, "midiOutputToolButton");
@@ -499,7 +498,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
         edit->setMaximumWidth(100);
         edit->setEnabled(false);
     }
-    multicoreCheckBox = check(frame, "multicoreCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Multicore"));
+    multicoreCheckBox =
+        check(frame, "multicoreCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Multicore"));
     tip(multicoreCheckBox,
         QT_TRANSLATE_NOOP("ConfigDialog", "Use multiple cores when running Csound"));
     numThreadsSpinBox = make<QSpinBox>(frame, "numThreadsSpinBox");
@@ -515,7 +515,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
                           "Sample-accurate mode: rendering is not quantized to performance "
                           "cycles but starts at the sample that corresponds to an event's start "
                           "time."));
-    realtimeCheckBox = check(frame, "realtimeCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Realtime"));
+    realtimeCheckBox =
+        check(frame, "realtimeCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Realtime"));
     tip(realtimeCheckBox,
         QT_TRANSLATE_NOOP("ConfigDialog",
                           "Realtime priority mode: all initialization (loading of buffers and "
@@ -611,18 +612,21 @@ void ConfigDialog::setupUi(QDialog *dialog)
         languageComboBox->setMaximumWidth(234);
         layout->addWidget(languageComboBox);
     }
-    groupBox_14 = group(tab, "groupBox_14", QT_TRANSLATE_NOOP("ConfigDialog", "Performance tweaks"));
+    groupBox_14 =
+        group(tab, "groupBox_14", QT_TRANSLATE_NOOP("ConfigDialog", "Performance tweaks"));
     {
         auto *layout = new QVBoxLayout(groupBox_14);
         noMessagesCheckBox = check(groupBox_14, "noMessagesCheckBox",
                                    QT_TRANSLATE_NOOP("ConfigDialog", "No messages to consoles"));
         noBufferCheckBox = check(groupBox_14, "noBufferCheckBox",
                                  QT_TRANSLATE_NOOP("ConfigDialog", "Disable recording and scopes"));
-        noEventsCheckBox = check(groupBox_14, "noEventsCheckBox",
-                                 QT_TRANSLATE_NOOP("ConfigDialog", "Disable realtime score events"));
+        noEventsCheckBox =
+            check(groupBox_14, "noEventsCheckBox",
+                  QT_TRANSLATE_NOOP("ConfigDialog", "Disable realtime score events"));
         noPythonCheckBox = check(groupBox_14, "noPythonCheckBox",
                                  QT_TRANSLATE_NOOP("ConfigDialog", "Disable python callback"));
-        for (QCheckBox *box : {noMessagesCheckBox, noBufferCheckBox, noEventsCheckBox, noPythonCheckBox})
+        for (QCheckBox *box :
+             {noMessagesCheckBox, noBufferCheckBox, noEventsCheckBox, noPythonCheckBox})
             layout->addWidget(box);
     }
     groupBox_9 = group(tab, "groupBox_9", QT_TRANSLATE_NOOP("ConfigDialog", "Record button"));
@@ -670,20 +674,19 @@ void ConfigDialog::setupUi(QDialog *dialog)
         label_15 = lab(groupBox_6, "label_15", QT_TRANSLATE_NOOP("ConfigDialog", "Size"));
         consoleFontSizeComboBox = make<QComboBox>(groupBox_6, "consoleFontSizeComboBox");
         consoleFontSizeComboBox->setMaximumWidth(80);
-        consoleFontSizeComboBox->addItems({QStringLiteral("6"), QStringLiteral("8"),
-                                           QStringLiteral("9"), QStringLiteral("10"),
-                                           QStringLiteral("11"), QStringLiteral("12"),
-                                           QStringLiteral("14"), QStringLiteral("18"),
-                                           QStringLiteral("20"), QStringLiteral("24"),
-                                           QStringLiteral("30"), QStringLiteral("36"),
-                                           QStringLiteral("48")});
+        consoleFontSizeComboBox->addItems(
+            {QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"),
+             QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("18"),
+             QStringLiteral("20"), QStringLiteral("24"), QStringLiteral("30"), QStringLiteral("36"),
+             QStringLiteral("48")});
         label_24 =
             lab(groupBox_6, "label_24", QT_TRANSLATE_NOOP("ConfigDialog", "Background Color"));
         consoleBgColorPushButton = make<QPushButton>(groupBox_6, "consoleBgColorPushButton");
         label_27 = lab(groupBox_6, "label_27", QT_TRANSLATE_NOOP("ConfigDialog", "Buffer size"));
         consoleBufferComboBox = make<QComboBox>(groupBox_6, "consoleBufferComboBox");
         consoleBufferComboBox->setMaximumWidth(80);
-        items(consoleBufferComboBox, {"256", "1024", QT_TRANSLATE_NOOP("ConfigDialog", "No limit")});
+        items(consoleBufferComboBox,
+              {"256", "1024", QT_TRANSLATE_NOOP("ConfigDialog", "No limit")});
         consoleFontLayout->addWidget(label_11, 0, 0);
         consoleFontLayout->addWidget(consoleFontComboBox, 0, 1, 1, 2);
         consoleFontLayout->addWidget(label_23, 0, 3);
@@ -701,19 +704,19 @@ void ConfigDialog::setupUi(QDialog *dialog)
     debugLiveEventsCheckBox =
         check(tab, "debugLiveEventsCheckBox",
               QT_TRANSLATE_NOOP("ConfigDialog", "Debug mode for Live Event Sheet"));
-    simultaneousCheckBox = check(
-        tab, "simultaneousCheckBox",
-        QT_TRANSLATE_NOOP("ConfigDialog", "Allow simultaneous play (May have problems with "
-                                          "portmidi,coreaudio, and alsa audio) "));
+    simultaneousCheckBox =
+        check(tab, "simultaneousCheckBox",
+              QT_TRANSLATE_NOOP("ConfigDialog", "Allow simultaneous play (May have problems with "
+                                                "portmidi,coreaudio, and alsa audio) "));
     {
         auto *loose = new QVBoxLayout();
         loose->addWidget(keyRepeatCheckBox);
         loose->addWidget(debugLiveEventsCheckBox);
         loose->addWidget(simultaneousCheckBox);
         auto *debugRow = new QHBoxLayout();
-        label_40 = lab(tab, "label_40",
-                         QT_TRANSLATE_NOOP("ConfigDialog",
-                                           "Html remote debugging port (requires restart): "));
+        label_40 = lab(
+            tab, "label_40",
+            QT_TRANSLATE_NOOP("ConfigDialog", "Html remote debugging port (requires restart): "));
         debugPortSpinBox = make<QSpinBox>(tab, "debugPortSpinBox");
         debugPortSpinBox->setMaximumWidth(100);
         debugPortSpinBox->setRange(0, 65535);
@@ -755,10 +758,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
         fontSizeComboBox->setFixedWidth(100);
         fontSizeComboBox->addItems(
             {QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"),
-             QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
-             QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"),
-             QStringLiteral("20"), QStringLiteral("24"), QStringLiteral("30"),
-             QStringLiteral("36"), QStringLiteral("48")});
+             QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"),
+             QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("24"),
+             QStringLiteral("30"), QStringLiteral("36"), QStringLiteral("48")});
         fontSizeComboBox->setStyleSheet(
             QStringLiteral("margin-top: 2; margin-bottom: 2; padding: 2"));
         label_34 = make<QLabel>(groupBox_5, "label_34");
@@ -785,8 +787,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
                                   QT_TRANSLATE_NOOP("ConfigDialog", "Tab key always indents"));
         wrapLinesCheckBox =
             check(groupBox_5, "wrapLinesCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Wrap Lines"));
-        autoCompleteCheckBox = check(groupBox_5, "autoCompleteCheckBox",
-                                     QT_TRANSLATE_NOOP("ConfigDialog", "Autocomplete while typing"));
+        autoCompleteCheckBox =
+            check(groupBox_5, "autoCompleteCheckBox",
+                  QT_TRANSLATE_NOOP("ConfigDialog", "Autocomplete while typing"));
         tip(autoCompleteCheckBox,
             QT_TRANSLATE_NOOP("ConfigDialog",
                               "<html><body><p>If on, the autocompletion menu is shown after the "
@@ -804,8 +807,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
         autoParameterModeCheckBox =
             check(groupBox_5, "autoParameterModeCheckBox",
                   QT_TRANSLATE_NOOP("ConfigDialog", "Show signature after autocomplete"));
-        highlightScoreCheckBox = check(groupBox_5, "highlightScoreCheckBox",
-                                       QT_TRANSLATE_NOOP("ConfigDialog", "Score syntax highlighting"));
+        highlightScoreCheckBox =
+            check(groupBox_5, "highlightScoreCheckBox",
+                  QT_TRANSLATE_NOOP("ConfigDialog", "Score syntax highlighting"));
         tip(highlightScoreCheckBox,
             QT_TRANSLATE_NOOP("ConfigDialog",
                               "<html><body><p>Apply syntax highlighting to the score.</p><p>In "
@@ -813,9 +817,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
                               "loading time significantly</p></body></html>"));
         lineNumbersCheckBox = check(groupBox_5, "lineNumbersCheckBox",
                                     QT_TRANSLATE_NOOP("ConfigDialog", "Show line numbers"));
-        tabShortcutActiveCheckBox =
-            check(groupBox_5, "tabShortcutActiveCheckBox",
-                  QT_TRANSLATE_NOOP("ConfigDialog", "Switch tabs with Alt/Ctrl+[1-9]  (Restart needed)"));
+        tabShortcutActiveCheckBox = check(
+            groupBox_5, "tabShortcutActiveCheckBox",
+            QT_TRANSLATE_NOOP("ConfigDialog", "Switch tabs with Alt/Ctrl+[1-9]  (Restart needed)"));
         tip(tabShortcutActiveCheckBox,
             QT_TRANSLATE_NOOP("ConfigDialog", "Switch tabs using alt+[1-9] or control+[1-9] "
                                               "depending on the platform. Requires restart "));
@@ -832,8 +836,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
 
         groupBox_10 = group(tab_4, "groupBox_10", QT_TRANSLATE_NOOP("ConfigDialog", "Behavior"));
         auto *behavior = new QGridLayout(groupBox_10);
-        toolbarCheckBox =
-            check(groupBox_10, "toolbarCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Show Toolbars"));
+        toolbarCheckBox = check(groupBox_10, "toolbarCheckBox",
+                                QT_TRANSLATE_NOOP("ConfigDialog", "Show Toolbars"));
         autoplayCheckBox =
             check(groupBox_10, "autoplayCheckBox",
                   QT_TRANSLATE_NOOP("ConfigDialog", "Autoplay files when launched from file"));
@@ -842,8 +846,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
         askIfTemporaryCheckBox =
             check(groupBox_10, "askIfTemporaryCheckBox",
                   QT_TRANSLATE_NOOP("ConfigDialog", "Ask when playing a temporary file"));
-        lockToolbarCheckBox =
-            check(groupBox_10, "lockToolbarCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Lock Toolbars"));
+        lockToolbarCheckBox = check(groupBox_10, "lockToolbarCheckBox",
+                                    QT_TRANSLATE_NOOP("ConfigDialog", "Lock Toolbars"));
         tip(lockToolbarCheckBox,
             QT_TRANSLATE_NOOP("ConfigDialog", "Lock the toolbars in place, remove handle"));
         saveChangesCheckBox =
@@ -851,7 +855,7 @@ void ConfigDialog::setupUi(QDialog *dialog)
                   QT_TRANSLATE_NOOP("ConfigDialog", "Save changes automatically on run"));
         auto *iconRow = new QHBoxLayout();
         toolbarIconSizeLabel = lab(groupBox_10, "toolbarIconSizeLabel",
-                                     QT_TRANSLATE_NOOP("ConfigDialog", "Toolbar Icon Size"));
+                                   QT_TRANSLATE_NOOP("ConfigDialog", "Toolbar Icon Size"));
         toolbarIconSizeSpinBox = make<QSpinBox>(groupBox_10, "toolbarIconSizeSpinBox");
         toolbarIconSizeSpinBox->setRange(14, 48);
         toolbarIconSizeSpinBox->setSuffix(QStringLiteral(" px"));
@@ -863,7 +867,7 @@ void ConfigDialog::setupUi(QDialog *dialog)
                   QT_TRANSLATE_NOOP("ConfigDialog", "Automatically Join orc/sco files"));
         auto *depthRow = new QHBoxLayout();
         label_35 = lab(groupBox_10, "label_35",
-                         QT_TRANSLATE_NOOP("ConfigDialog", "Favorites/Scripts menus max. depth"));
+                       QT_TRANSLATE_NOOP("ConfigDialog", "Favorites/Scripts menus max. depth"));
         menusDepthSpinBox = make<QSpinBox>(groupBox_10, "menusDepthSpinBox");
         menusDepthSpinBox->setRange(0, 99);
         depthRow->addWidget(label_35);
@@ -895,8 +899,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
         auto *page = new QVBoxLayout(tab_6);
         groupBox_7 = group(tab_6, "groupBox_7", QT_TRANSLATE_NOOP("ConfigDialog", "Widgets"));
         auto *column = new QVBoxLayout(groupBox_7);
-        widgetsCheckBox =
-            check(groupBox_7, "widgetsCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Enable Widgets"));
+        widgetsCheckBox = check(groupBox_7, "widgetsCheckBox",
+                                QT_TRANSLATE_NOOP("ConfigDialog", "Enable Widgets"));
         midiCcToCurrentPageOnlyCheckBox =
             check(groupBox_7, "midiCcToCurrentPageOnlyCheckBox",
                   QT_TRANSLATE_NOOP("ConfigDialog", "MIDI CC to current page only"));
@@ -905,18 +909,21 @@ void ConfigDialog::setupUi(QDialog *dialog)
         showWidgetsOnRunCheckBox = check(groupBox_7, "showWidgetsOnRunCheckBox",
                                          QT_TRANSLATE_NOOP("ConfigDialog", "Show Widgets on Play"));
         tip(showWidgetsOnRunCheckBox,
-            QT_TRANSLATE_NOOP("ConfigDialog", "Make the widget panel visible when a csd is played"));
-        showTooltipsCheckBox = check(groupBox_7, "showTooltipsCheckBox",
-                                     QT_TRANSLATE_NOOP("ConfigDialog", "Show Tooltips for widgets"));
+            QT_TRANSLATE_NOOP("ConfigDialog",
+                              "Make the widget panel visible when a csd is played"));
+        showTooltipsCheckBox =
+            check(groupBox_7, "showTooltipsCheckBox",
+                  QT_TRANSLATE_NOOP("ConfigDialog", "Show Tooltips for widgets"));
         openPropertiesCheckBox =
             check(groupBox_7, "openPropertiesCheckBox",
                   QT_TRANSLATE_NOOP("ConfigDialog", "Open Properties when creating widget"));
         tip(openPropertiesCheckBox,
             QT_TRANSLATE_NOOP("ConfigDialog", "Automatically open properties dialog when a new "
                                               "widget is created"));
-        widgetsIndependentCheckBox = check(
-            groupBox_7, "widgetsIndependentCheckBox",
-            QT_TRANSLATE_NOOP("ConfigDialog", "Widgets are an independent window (requires restart)"));
+        widgetsIndependentCheckBox =
+            check(groupBox_7, "widgetsIndependentCheckBox",
+                  QT_TRANSLATE_NOOP("ConfigDialog",
+                                    "Widgets are an independent window (requires restart)"));
         oldFormatCheckBox = check(groupBox_7, "oldFormatCheckBox",
                                   QT_TRANSLATE_NOOP("ConfigDialog", "Store Old Widget Format"));
         tip(oldFormatCheckBox,
@@ -927,17 +934,17 @@ void ConfigDialog::setupUi(QDialog *dialog)
         static const char fltkTip[] = QT_TRANSLATE_NOOP(
             "ConfigDialog", "FLTK widgets from Csound can crash when running using the API. "
                             "Preferably leave unchecked and run Csound from the terminal");
-        enableFLTKCheckBox =
-            check(groupBox_7, "enableFLTKCheckBox", QT_TRANSLATE_NOOP("ConfigDialog", "Enable FLTK"));
+        enableFLTKCheckBox = check(groupBox_7, "enableFLTKCheckBox",
+                                   QT_TRANSLATE_NOOP("ConfigDialog", "Enable FLTK"));
         tip(enableFLTKCheckBox, fltkTip);
-        terminalFLTKCheckBox = check(groupBox_7, "terminalFLTKCheckBox",
-                                     QT_TRANSLATE_NOOP("ConfigDialog", "Run FLTK csds in Terminal"));
+        terminalFLTKCheckBox =
+            check(groupBox_7, "terminalFLTKCheckBox",
+                  QT_TRANSLATE_NOOP("ConfigDialog", "Run FLTK csds in Terminal"));
         tip(terminalFLTKCheckBox, fltkTip);
-        for (QCheckBox *box :
-             {widgetsCheckBox, midiCcToCurrentPageOnlyCheckBox, saveWidgetsCheckBox,
-              showWidgetsOnRunCheckBox, showTooltipsCheckBox, openPropertiesCheckBox,
-              widgetsIndependentCheckBox, oldFormatCheckBox, enableFLTKCheckBox,
-              terminalFLTKCheckBox})
+        for (QCheckBox *box : {widgetsCheckBox, midiCcToCurrentPageOnlyCheckBox,
+                               saveWidgetsCheckBox, showWidgetsOnRunCheckBox, showTooltipsCheckBox,
+                               openPropertiesCheckBox, widgetsIndependentCheckBox,
+                               oldFormatCheckBox, enableFLTKCheckBox, terminalFLTKCheckBox})
             column->addWidget(box);
         column->addSpacing(8);
         auto *fontRow = new QHBoxLayout();
@@ -1003,8 +1010,10 @@ void ConfigDialog::setupUi(QDialog *dialog)
         row(5, SsdirCheckBox, SsdirLineEdit, "SsdirLineEdit", ssdirToolButton, "ssdirToolButton");
         SfdirCheckBox = check(frame_3, "SfdirCheckBox", "SFDIR");
         row(6, SfdirCheckBox, SfdirLineEdit, "SfdirLineEdit", sfdirToolButton, "sfdirToolButton");
-        environLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
-        environLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Fixed), 7, 0);
+        environLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Fixed), 2,
+                               0);
+        environLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Fixed), 7,
+                               0);
         rawWaveCheckBox = check(frame_3, "rawWaveCheckBox", "RAWWAVE_PATH");
         row(8, rawWaveCheckBox, rawWaveLineEdit, "rawWaveLineEdit", rawWaveToolButton,
             "rawWaveToolButton");
@@ -1018,12 +1027,10 @@ void ConfigDialog::setupUi(QDialog *dialog)
             lab(frame_3, "pythonDirlabel", QT_TRANSLATE_NOOP("ConfigDialog", "Python Script Dir "));
         row(11, pythonDirlabel, pythonDirLineEdit, "pythonDirLineEdit", pythonDirToolButton,
             "pythonDirToolButton");
-        label_29 =
-            lab(frame_3, "label_29", QT_TRANSLATE_NOOP("ConfigDialog", "Python Executable"));
+        label_29 = lab(frame_3, "label_29", QT_TRANSLATE_NOOP("ConfigDialog", "Python Executable"));
         row(12, label_29, pythonExecutableLineEdit, "pythonExecutableLineEdit",
             pythonExecutableToolButton, "pythonExecutableToolButton");
-        label_36 =
-            lab(frame_3, "label_36", QT_TRANSLATE_NOOP("ConfigDialog", "Csound Executable"));
+        label_36 = lab(frame_3, "label_36", QT_TRANSLATE_NOOP("ConfigDialog", "Csound Executable"));
         row(13, label_36, csoundExecutableLineEdit, "csoundExecutableLineEdit",
             csoundExecutableToolButton, "csoundExecutableToolButton");
         label_30 = lab(frame_3, "label_30", QT_TRANSLATE_NOOP("ConfigDialog", "Log file"));
@@ -1031,9 +1038,9 @@ void ConfigDialog::setupUi(QDialog *dialog)
             "logFileToolButton");
         label_25 = lab(frame_3, "label_25", QT_TRANSLATE_NOOP("ConfigDialog", "VornApp SDK Dir"));
         row(15, label_25, sdkLineEdit, "sdkLineEdit", sdkToolButton, "sdkToolButton");
-        for (QWidget *disabled : {static_cast<QWidget *>(label_25),
-                                  static_cast<QWidget *>(sdkLineEdit),
-                                  static_cast<QWidget *>(sdkToolButton)})
+        for (QWidget *disabled :
+             {static_cast<QWidget *>(label_25), static_cast<QWidget *>(sdkLineEdit),
+              static_cast<QWidget *>(sdkToolButton)})
             disabled->setEnabled(false);
         label_39 =
             lab(frame_3, "label_39", QT_TRANSLATE_NOOP("ConfigDialog", "Template directory"));
@@ -1042,15 +1049,18 @@ void ConfigDialog::setupUi(QDialog *dialog)
         environLayout->addItem(vSpacer(), 17, 0);
         page->addItem(vSpacer());
 
-        tip(label_7, QT_TRANSLATE_NOOP("ConfigDialog", "Selects the location of the html documentation"));
-        tip(CsdocdirLineEdit, QT_TRANSLATE_NOOP("ConfigDialog", "Path to the html folder with the manual"));
+        tip(label_7,
+            QT_TRANSLATE_NOOP("ConfigDialog", "Selects the location of the html documentation"));
+        tip(CsdocdirLineEdit,
+            QT_TRANSLATE_NOOP("ConfigDialog", "Path to the html folder with the manual"));
         tip(Opcode7dir64CheckBox,
-            QT_TRANSLATE_NOOP("ConfigDialog",
-                              "<html><body><p>Defines the location of csound opcode plugins for "
-                              "the double precision (64-bit) version.</p><p><b>WARNING</b>: use "
-                              "only for the case were multiple installations of csound "
-                              "coexist.</p><p>Otherwise csound should be able to find its own "
-                              "builtin plugins without this variable being set.</p></body></html>"));
+            QT_TRANSLATE_NOOP(
+                "ConfigDialog",
+                "<html><body><p>Defines the location of csound opcode plugins for "
+                "the double precision (64-bit) version.</p><p><b>WARNING</b>: use "
+                "only for the case were multiple installations of csound "
+                "coexist.</p><p>Otherwise csound should be able to find its own "
+                "builtin plugins without this variable being set.</p></body></html>"));
         tip(Opcode7dir64LineEdit,
             QT_TRANSLATE_NOOP("ConfigDialog",
                               "<html><body><p>Defines the location of csound plugins for the "
@@ -1101,7 +1111,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
     {
         auto *page = new QGridLayout(tab_5);
         page->setObjectName(QStringLiteral("gridLayout_11"));
-        groupBox_4 = group(tab_5, "groupBox_4", QT_TRANSLATE_NOOP("ConfigDialog", "External programs"));
+        groupBox_4 =
+            group(tab_5, "groupBox_4", QT_TRANSLATE_NOOP("ConfigDialog", "External programs"));
         auto *grid = new QGridLayout(groupBox_4);
         const auto row = [this, grid](int index, QLabel *first, QLineEdit *&edit,
                                       const char *editName, QToolButton *&button,
@@ -1118,7 +1129,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
         row(2, label_17, WavePlayerLineEdit, "WavePlayerLineEdit", wavePlayerToolButton,
             "wavePlayerToolButton");
         label_20 = lab(groupBox_4, "label_20", QT_TRANSLATE_NOOP("ConfigDialog", "Browser"));
-        row(3, label_20, browserLineEdit, "browserLineEdit", browserToolButton, "browserToolButton");
+        row(3, label_20, browserLineEdit, "browserLineEdit", browserToolButton,
+            "browserToolButton");
         label_22 = lab(groupBox_4, "label_22", QT_TRANSLATE_NOOP("ConfigDialog", "Dot"));
         row(4, label_22, dotLineEdit, "dotLineEdit", dotToolButton, "dotToolButton");
         label_26 = lab(groupBox_4, "label_26", QT_TRANSLATE_NOOP("ConfigDialog", "PDF viewer"));
@@ -1133,7 +1145,8 @@ void ConfigDialog::setupUi(QDialog *dialog)
     {
         auto *page = new QGridLayout(tab_7);
         page->setObjectName(QStringLiteral("gridLayout_13"));
-        groupBox_11 = group(tab_7, "groupBox_11", QT_TRANSLATE_NOOP("ConfigDialog", "csd Template"));
+        groupBox_11 =
+            group(tab_7, "groupBox_11", QT_TRANSLATE_NOOP("ConfigDialog", "csd Template"));
         auto *grid = new QGridLayout(groupBox_11);
         grid->setObjectName(QStringLiteral("gridLayout_14"));
         templateTextEdit = make<QPlainTextEdit>(groupBox_11, "templateTextEdit");
@@ -1160,11 +1173,14 @@ void ConfigDialog::setupUi(QDialog *dialog)
     editorTabWidget->addTab(tab_5, QString());
     editorTabWidget->addTab(tab_7, QString());
     m_texts.push_back([this] {
-        static const char *const titles[] = {
-            QT_TRANSLATE_NOOP("ConfigDialog", "Run"),     QT_TRANSLATE_NOOP("ConfigDialog", "Advanced"),
-            QT_TRANSLATE_NOOP("ConfigDialog", "General"), QT_TRANSLATE_NOOP("ConfigDialog", "Editor"),
-            QT_TRANSLATE_NOOP("ConfigDialog", "Widgets"), QT_TRANSLATE_NOOP("ConfigDialog", "Environment"),
-            QT_TRANSLATE_NOOP("ConfigDialog", "External"), QT_TRANSLATE_NOOP("ConfigDialog", "Template")};
+        static const char *const titles[] = {QT_TRANSLATE_NOOP("ConfigDialog", "Run"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "Advanced"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "General"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "Editor"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "Widgets"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "Environment"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "External"),
+                                             QT_TRANSLATE_NOOP("ConfigDialog", "Template")};
         for (int i = 0; i < editorTabWidget->count(); ++i)
             editorTabWidget->setTabText(i, translated(titles[i]));
     });

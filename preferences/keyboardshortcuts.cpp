@@ -59,7 +59,8 @@ void KeyboardShortcuts::refreshTable()
     table->setRowCount(static_cast<int>(actionList.size()));
     for (int i = 0; i < actionList.size(); ++i) {
         itemAt(table, i, 0)->setText(plainText(actionList.at(i)));
-        itemAt(table, i, 1)->setText(actionList.at(i)->shortcut().toString(QKeySequence::PortableText));
+        itemAt(table, i, 1)
+            ->setText(actionList.at(i)->shortcut().toString(QKeySequence::PortableText));
     }
     table->sortItems(0, Qt::AscendingOrder);
 }

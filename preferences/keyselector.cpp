@@ -26,15 +26,16 @@ void KeySelector::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     // A modifier alone completes nothing: wait for the key that does.
-    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta
-        || key == Qt::Key_Alt || key == Qt::Key_unknown || key == 0)
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt
+        || key == Qt::Key_unknown || key == 0)
         return;
     const Qt::KeyboardModifiers modifiers =
         event->modifiers()
         & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     QString text;
     if (modifiers != Qt::NoModifier)
-        text = QKeySequence(static_cast<int>(modifiers.toInt())).toString(QKeySequence::PortableText);
+        text =
+            QKeySequence(static_cast<int>(modifiers.toInt())).toString(QKeySequence::PortableText);
     text += QKeySequence(key).toString(QKeySequence::PortableText);
     m_ui->newLabel->setText(text);
     shortcut = text;

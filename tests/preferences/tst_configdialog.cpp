@@ -41,37 +41,59 @@ void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &
 }
 
 // Every field the dialog shows, and three it must leave alone.
-#define TONELITH_DIALOG_FIELDS(X)                                                                  \
-    X(font) X(fontsize) X(consolefont) X(consolefontsize) X(consoleFontColor) X(consoleBgColor)  \
-    X(showLineNumberArea) X(lineEnding) X(tabWidth) X(tabIndents) X(themeMode) X(colorvariables) \
-    X(highlightingTheme) X(wrapLines) X(autoComplete) X(autoCompleteDelay) X(autoParameterMode)  \
-    X(highlightScore) X(tabShortcutActive) X(tabShowCloseButton) X(showToolbar) X(iconText)      \
-    X(lockToolbar) X(toolbarIconSize) X(autoplay) X(askIfTemporary) X(savechanges) X(autoJoin)   \
-    X(menuDepth) X(rememberfile) X(enableWidgets) X(midiCcToActivePageOnly) X(savewidgets)       \
-    X(showWidgetsOnRun) X(showTooltips) X(openProperties) X(widgetsIndependent) X(oldFormat)     \
-    X(enableFLTK) X(terminalFLTK) X(fontScaling) X(fontOffset) X(graphUpdateRate) X(useAPI)      \
-    X(language) X(noMessages) X(noBuffer) X(noEvents) X(noPython) X(sampleFormat)                \
-    X(consoleBufferSize) X(keyRepeat) X(debugLiveEvents) X(simultaneousRun) X(debugPort)         \
-    X(checkSyntaxBeforeRun) X(bufferSize) X(bufferSizeActive) X(HwBufferSize)                    \
-    X(HwBufferSizeActive) X(multicore) X(numThreads) X(sampleAccurateFlag) X(realtimeFlag)       \
-    X(useLimiter) X(limitValue) X(additionalFlags) X(additionalFlagsActive) X(rtJackName)        \
-    X(rtUseOptions) X(rtOverrideOptions) X(rtAudioModule) X(rtInputDevice) X(rtOutputDevice)     \
-    X(useSystemSamplerate) X(overrideSamplerate) X(overrideNumChannels) X(numChannels)           \
-    X(numInputChannels) X(useCsoundMidi) X(rtMidiModule) X(rtMidiInputDevice)                    \
-    X(rtMidiOutputDevice) X(midiInterface) X(midiInterfaceName) X(midiOutInterface)              \
-    X(midiOutInterfaceName) X(fileUseOptions) X(fileOverrideOptions) X(fileFileType)             \
-    X(fileSampleFormat) X(fileAskFilename) X(filePlayFinished) X(fileInputFilenameActive)        \
-    X(fileInputFilename) X(fileOutputFilenameActive) X(fileOutputFilename) X(csdocdir)           \
-    X(opcode7dir64) X(opcode7dir64Active) X(incdir) X(incdirActive) X(sadir) X(sadirActive)      \
-    X(ssdir) X(ssdirActive) X(sfdir) X(sfdirActive) X(rawWave) X(rawWaveActive) X(favoriteDir)   \
-    X(examplePath) X(pythonDir) X(pythonExecutable) X(csoundExecutable) X(logFile) X(sdkDir)     \
-    X(templateDir) X(terminal) X(waveeditor) X(waveplayer) X(browser) X(dot) X(pdfviewer)        \
-    X(csdTemplate) X(newParser) X(rtMidiApi) X(theme)
+#define TONELITH_DIALOG_FIELDS(X)                                                                       \
+    X(font)                                                                                             \
+    X(fontsize) X(consolefont) X(consolefontsize) X(consoleFontColor) X(consoleBgColor) X(              \
+        showLineNumberArea) X(lineEnding) X(tabWidth) X(tabIndents) X(themeMode) X(colorvariables)      \
+        X(highlightingTheme) X(wrapLines) X(autoComplete) X(autoCompleteDelay) X(                       \
+            autoParameterMode) X(highlightScore) X(tabShortcutActive) X(tabShowCloseButton)             \
+            X(showToolbar) X(iconText) X(lockToolbar) X(toolbarIconSize) X(autoplay) X(                 \
+                askIfTemporary) X(savechanges) X(autoJoin) X(menuDepth) X(rememberfile)                 \
+                X(enableWidgets) X(midiCcToActivePageOnly) X(savewidgets) X(showWidgetsOnRun) X(        \
+                    showTooltips) X(openProperties) X(widgetsIndependent) X(oldFormat) X(enableFLTK)    \
+                    X(terminalFLTK) X(fontScaling) X(fontOffset) X(graphUpdateRate) X(useAPI) X(        \
+                        language) X(noMessages) X(noBuffer) X(noEvents) X(noPython) X(sampleFormat)     \
+                        X(consoleBufferSize) X(keyRepeat) X(debugLiveEvents) X(simultaneousRun) X(      \
+                            debugPort) X(checkSyntaxBeforeRun) X(bufferSize) X(bufferSizeActive)        \
+                            X(HwBufferSize) X(HwBufferSizeActive) X(multicore) X(numThreads) X(         \
+                                sampleAccurateFlag) X(realtimeFlag) X(useLimiter) X(limitValue)         \
+                                X(additionalFlags) X(additionalFlagsActive) X(rtJackName) X(            \
+                                    rtUseOptions) X(rtOverrideOptions) X(rtAudioModule)                 \
+                                    X(rtInputDevice) X(rtOutputDevice) X(useSystemSamplerate) X(        \
+                                        overrideSamplerate) X(overrideNumChannels) X(numChannels)       \
+                                        X(numInputChannels) X(useCsoundMidi) X(rtMidiModule) X(         \
+                                            rtMidiInputDevice) X(rtMidiOutputDevice) X(midiInterface)   \
+                                            X(midiInterfaceName) X(midiOutInterface) X(                 \
+                                                midiOutInterfaceName) X(fileUseOptions)                 \
+                                                X(fileOverrideOptions) X(fileFileType) X(               \
+                                                    fileSampleFormat) X(fileAskFilename)                \
+                                                    X(filePlayFinished) X(fileInputFilenameActive) X(   \
+                                                        fileInputFilename) X(fileOutputFilenameActive)  \
+                                                        X(fileOutputFilename) X(csdocdir) X(            \
+                                                            opcode7dir64) X(opcode7dir64Active)         \
+                                                            X(incdir) X(incdirActive) X(sadir) X(       \
+                                                                sadirActive) X(ssdir) X(ssdirActive)    \
+                                                                X(sfdir) X(sfdirActive) X(rawWave) X(   \
+                                                                    rawWaveActive) X(favoriteDir)       \
+                                                                    X(examplePath) X(pythonDir) X(      \
+                                                                        pythonExecutable)               \
+                                                                        X(csoundExecutable) X(          \
+                                                                            logFile) X(sdkDir)          \
+                                                                            X(templateDir) X(           \
+                                                                                terminal) X(waveeditor) \
+                                                                                X(waveplayer) X(        \
+                                                                                    browser) X(dot)     \
+                                                                                    X(pdfviewer) X(     \
+                                                                                        csdTemplate)    \
+                                                                                        X(newParser) X( \
+                                                                                            rtMidiApi)  \
+                                                                                            X(theme)
 
 QVariantMap snapshot(const Options &o)
 {
     QVariantMap fields;
-#define TONELITH_SNAPSHOT(field) fields.insert(QStringLiteral(#field), QVariant::fromValue(o.field));
+#define TONELITH_SNAPSHOT(field)                                                                   \
+    fields.insert(QStringLiteral(#field), QVariant::fromValue(o.field));
     TONELITH_DIALOG_FIELDS(TONELITH_SNAPSHOT)
 #undef TONELITH_SNAPSHOT
     return fields;
@@ -532,8 +554,8 @@ void tst_ConfigDialog::moduleChangeRule()
     m_catalog.jackRunning = jackRunning;
     m_platform.productType = productType;
     Options options = baseRecord();
-    options.rtAudioModule = shown == QLatin1String("null") ? QStringLiteral("alsa")
-                                                           : QStringLiteral("null");
+    options.rtAudioModule =
+        shown == QLatin1String("null") ? QStringLiteral("alsa") : QStringLiteral("null");
     auto dialog = makeDialog(options);
     QCOMPARE(dialog->RtInputLineEdit->text(), QStringLiteral("adc3")); // loading keeps them
     const int index = dialog->RtModuleComboBox->findText(shown);
@@ -569,11 +591,16 @@ void tst_ConfigDialog::sampleRateLoad_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("system with jack") << true << 0 << "jack" << "System";
-    QTest::newRow("system with pulse") << true << 0 << "pulse" << "Orchestra";
-    QTest::newRow("listed rate") << false << 48000 << "pa_cb" << "48000";
-    QTest::newRow("unlisted rate") << false << 12345 << "pa_cb" << "Orchestra";
-    QTest::newRow("no override") << false << 0 << "pa_cb" << "Orchestra";
+    QTest::newRow("system with jack") << true << 0 << "jack"
+                                      << "System";
+    QTest::newRow("system with pulse") << true << 0 << "pulse"
+                                       << "Orchestra";
+    QTest::newRow("listed rate") << false << 48000 << "pa_cb"
+                                 << "48000";
+    QTest::newRow("unlisted rate") << false << 12345 << "pa_cb"
+                                   << "Orchestra";
+    QTest::newRow("no override") << false << 0 << "pa_cb"
+                                 << "Orchestra";
 }
 
 void tst_ConfigDialog::sampleRateLoad()
@@ -599,11 +626,20 @@ void tst_ConfigDialog::overrideEnableRules()
     options.fileOutputFilenameActive = false;
     auto dialog = makeDialog(options);
     ConfigDialog &d = *dialog;
-    const QList<QWidget *> governed = {
-        d.RtModuleComboBox,      d.label_3,          d.samplerateComboBox,   d.samplerateLabel,
-        d.RtInputLineEdit,       d.label_4,          d.audioInputToolButton, d.RtOutputLineEdit,
-        d.label_5,               d.audioOutputToolButton, d.numChannelsCheckBox,
-        d.numInputChannelsSpinBox, d.numInputChannelsLabel, d.numChannelsSpinBox};
+    const QList<QWidget *> governed = {d.RtModuleComboBox,
+                                       d.label_3,
+                                       d.samplerateComboBox,
+                                       d.samplerateLabel,
+                                       d.RtInputLineEdit,
+                                       d.label_4,
+                                       d.audioInputToolButton,
+                                       d.RtOutputLineEdit,
+                                       d.label_5,
+                                       d.audioOutputToolButton,
+                                       d.numChannelsCheckBox,
+                                       d.numInputChannelsSpinBox,
+                                       d.numInputChannelsLabel,
+                                       d.numChannelsSpinBox};
     QCOMPARE(governed.size(), 14);
     QVERIFY(!d.numChannelsSpinBox->isEnabled());
     d.RtUseOptionsCheckBox->setChecked(false);
@@ -1047,8 +1083,10 @@ void tst_ConfigDialog::checkRtMidiModule_data()
 {
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("devices");
-    QTest::newRow("jack") << "jack" << "dummy";
-    QTest::newRow("portmidi") << "portmidi" << "hw:1";
+    QTest::newRow("jack") << "jack"
+                          << "dummy";
+    QTest::newRow("portmidi") << "portmidi"
+                              << "hw:1";
 }
 
 void tst_ConfigDialog::checkRtMidiModule()
@@ -1083,9 +1121,12 @@ void tst_ConfigDialog::recommendEnvironmentSettings_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("recommended");
-    QTest::newRow("nothing set") << "" << "" << true;
-    QTest::newRow("variable set") << "/env/plugins" << "" << true;
-    QTest::newRow("field filled") << "" << "/mine" << false;
+    QTest::newRow("nothing set") << ""
+                                 << "" << true;
+    QTest::newRow("variable set") << "/env/plugins"
+                                  << "" << true;
+    QTest::newRow("field filled") << ""
+                                  << "/mine" << false;
 }
 
 void tst_ConfigDialog::recommendEnvironmentSettings()
@@ -1114,7 +1155,7 @@ void tst_ConfigDialog::recommendEnvironmentSettings()
         QVERIFY(dialog->Opcode7dir64CheckBox->isChecked());
     }
     QCOMPARE(dialog->IncdirLineEdit->text(), QStringLiteral("/inc ")); // filled: left alone
-    QCOMPARE(options.opcode7dir64, typed); // the record waits for OK
+    QCOMPARE(options.opcode7dir64, typed);                             // the record waits for OK
 }
 
 QTEST_MAIN(tst_ConfigDialog)

@@ -160,7 +160,8 @@ void tst_KeyboardShortcuts::takenKeyIsRefused()
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
     QCOMPARE(m_prompts.at(0).title, QStringLiteral("Invalid shortcut"));
-    QCOMPARE(m_prompts.at(0).text, QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
+    QCOMPARE(m_prompts.at(0).text,
+             QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
     QCOMPARE(m_prompts.at(0).defaultButton, QMessageBox::Ok);
     QVERIFY(!editor.changed);
     QCOMPARE(editor.getShortcut(QStringLiteral("AB")), QString());
@@ -221,8 +222,9 @@ void tst_KeyboardShortcuts::noKeyOrCancelChangesNothing()
             QTest::keyClick(selector, Qt::Key_Shift, Qt::ShiftModifier);
         else if (pressKey)
             QTest::keyClick(selector, Qt::Key_F7);
-        selector->findChild<QPushButton *>(ok ? QStringLiteral("okButton")
-                                              : QStringLiteral("cancelButton"))
+        selector
+            ->findChild<QPushButton *>(ok ? QStringLiteral("okButton")
+                                          : QStringLiteral("cancelButton"))
             ->click();
     });
     QVERIFY(!editor.changed);
