@@ -91,11 +91,12 @@ int VornScope::channel() const
     return clampedInt(m_value.load());
 }
 
+// Only stores and flags: on the performance thread nothing else may happen (not even asking
+// Qt which thread this is, which allocates on a thread Qt has not seen). The caption follows
+// at the panel's next refresh.
 void VornScope::setValue(double value)
 {
     VornWidget::setValue(value);
-    if (QThread::currentThread() == thread())
-        updateLabel();
 }
 
 void VornScope::refreshWidget()
@@ -146,6 +147,7 @@ void VornScope::applyInternalProperties()
     VornWidget::applyInternalProperties();
     setType(property("TNLT_type").toString());
     setValue(property("TNLT_value").toDouble());
+    updateLabel();
     params->triggerMode = triggerNameToMode(property("TNLT_triggermode").toString());
 }
 

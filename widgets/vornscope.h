@@ -37,8 +37,8 @@ public:
     /// The runs the traces read (their ring, channel count and state); null draws nothing.
     /// The engine gives it when it registers the scope. GUI thread.
     void setScopeSource(std::unique_ptr<ScopeSource> source);
-    /// Any thread: stores the channel selection; on the GUI thread the caption follows at
-    /// once, elsewhere at the next refresh.
+    /// Any thread: stores the channel selection and raises the flag; the caption follows at
+    /// the panel's next refresh.
     void setValue(double value) override;
     QString getWidgetLine() override;
     QString getWidgetXmlText() override;

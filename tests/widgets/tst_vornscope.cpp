@@ -162,7 +162,8 @@ void tst_VornScope::captionFromAnotherThreadWaitsForTheRefresh()
     scope->refreshWidget(); // the panel's refresh, on the GUI thread
     QCOMPARE(scope->caption()->text(), QStringLiteral("Scope ch:2"));
     QVERIFY(!scope->isValueChanged());
-    scope->setValue(0); // on the GUI thread: at once
+    scope->setValue(0); // from another widget of the channel, on the GUI thread
+    scope->refreshWidget();
     QCOMPARE(scope->caption()->text(), QStringLiteral("Scope ch:None"));
 }
 
