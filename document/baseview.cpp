@@ -144,6 +144,7 @@ BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, editor] { onSectionEditorChanged(editor); });
     connect(scoreEditor, &ScoreEditor::textChanged, this, &BaseView::onSectionTextChanged);
+    connect(scoreEditor, &ScoreEditor::sendEvent, this, &BaseView::sendEvent);
     connect(filebEditor, &FileBEditor::filesChanged, this, &BaseView::onSectionTextChanged);
 
     hideAllEditors();
@@ -327,6 +328,11 @@ bool BaseView::appendFileBText(const QString &block)
 void BaseView::setBase64EncoderPath(const QString &path)
 {
     filebEditor->setEncoderPath(path);
+}
+
+void BaseView::setPythonExecutable(const QString &executable)
+{
+    scoreEditor->setPythonExecutable(executable);
 }
 
 QString BaseView::getExtraText() const

@@ -68,6 +68,8 @@ public:
     bool appendFileBText(const QString &block);
     /// Path of the base64 encoder program used to embed files.
     void setBase64EncoderPath(const QString &path);
+    /// The interpreter that runs the event sheet's Python scripts.
+    void setPythonExecutable(const QString &executable);
 
     /// Text outside the CsoundSynthesizer element (split view).
     QString getExtraText() const;
@@ -117,6 +119,8 @@ signals:
     /// or the embedded files; not emitted while setFullText() fills the editors. The main
     /// editor's own changes are not reported here.
     void sectionEdited();
+    /// A score line sent from the event sheet, to be played by the document's performance.
+    void sendEvent(QString event);
 
 protected:
     /// A section editor's document changed: reported as an edit when its characters did.

@@ -77,10 +77,20 @@ void DocumentPage::init(QWidget *parent, OpEntryParser *parser)
     connect(documentView, &DocumentView::setHelp, this, &DocumentPage::setHelp);
     connectToMainWindow(console, SIGNAL(logMessage(QString)), SLOT(logMessage(QString)));
     connect(documentView, &DocumentView::contentsChanged, this, &DocumentPage::textChanged);
+    // Lines sent from the event sheet are played by this document's performance.
+    connect(documentView, &BaseView::sendEvent, this,
+            [this](const QString &line) { queueEvent(line); });
     // Compile errors come from play() on this thread: the lines are marked before it returns.
     connect(engine, &CsoundEngine::errorLines, documentView, &DocumentView::markErrorLines);
     // The engine's stop may come from its dispatcher thread: the connection then queues it.
     connect(engine, &CsoundEngine::stopSignal, this, &DocumentPage::perfEnded);
+}
+
+void DocumentPage::setPythonExecutable(QString executable)
+{
+    pythonExecutable = executable;
+    if (view)
+        view->setPythonExecutable(executable);
 }
 
 DocumentView *DocumentPage::getView() const

@@ -137,7 +137,8 @@ public:
     void setFontScaling(double scaling);
     void setOpenProperties(bool open);
     void setGraphUpdateRate(int rate);
-    void setPythonExecutable(QString executable) { pythonExecutable = executable; }
+    /// The interpreter of Python documents and of the event sheet's scripts.
+    void setPythonExecutable(QString executable);
     QString getPythonExecutable() const { return pythonExecutable; }
     /// Colours score statements or not; nothing is re-coloured until the next edit.
     void enableScoreSyntaxHighlighting(bool on);

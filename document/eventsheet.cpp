@@ -1,17 +1,38 @@
 #include "eventsheet.h"
 
+#include "onevaluedialog.h"
+#include "threevaluedialog.h"
+
+#include "base/userprompt.h"
+
 #include <QAbstractItemView>
 #include <QAction>
+#include <QBrush>
 #include <QClipboard>
+#include <QColor>
+#include <QContextMenuEvent>
 #include <QDebug>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QModelIndex>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -48,7 +69,96 @@ void distinctRowsAndColumns(const QModelIndexList &indexes, QList<int> *rows, QL
     }
 }
 
+// The seed of the generators of randomize and shuffle: the same selection gives the same
+// numbers every time.
+constexpr quint32 transformSeed = 4660;
+
+const QString outFileName = QStringLiteral("vornsheet_out_data.txt");
+const QString dataModuleName = QStringLiteral("vornsheet_data.py");
+const QString supportModuleName = QStringLiteral("vornsheet.py");
+
+// A cell of the data module: a bare Python number when the trimmed text is a finite decimal,
+// else a quoted Python string. Integers lose their leading zeros, which Python rejects.
+QString pythonLiteral(const QString &text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression integer(QStringLiteral("^([+-]?)0*([0-9]+)$"));
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (ok && std::isfinite(value) && decimal.match(trimmed).hasMatch()) {
+        const QRegularExpressionMatch whole = integer.match(trimmed);
+        if (!whole.hasMatch())
+            return trimmed;
+        return whole.captured(1) + whole.captured(2); // "007" is 7, "000" is 0
+    }
+    QString quoted = QStringLiteral("'");
+    for (const QChar ch : text) {
+        const ushort code = ch.unicode();
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('\''))
+            quoted += QLatin1Char('\\') + QString(ch);
+        else if (ch == QLatin1Char('\n'))
+            quoted += QStringLiteral("\\n");
+        else if (ch == QLatin1Char('\r'))
+            quoted += QStringLiteral("\\r");
+        else if (ch == QLatin1Char('\t'))
+            quoted += QStringLiteral("\\t");
+        else if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            quoted += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else
+            quoted += ch;
+    }
+    return quoted + QLatin1Char('\'');
+}
+
+QByteArray readAllOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "EventSheet::runScript cannot read" << path;
+        return QByteArray(); // an empty copy: the run goes on
+    }
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(content) == content.size();
+}
+
 } // namespace
+
+// Paints the loop's rows, columns 0 to 3, in the loop colour, empty cells included. The tint
+// is presentation only: no cell is made or changed for it.
+class LoopTintDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setLoop(int start, int end, bool active)
+    {
+        m_start = start;
+        m_end = end;
+        m_active = active;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() <= 3 && index.row() >= m_start && index.row() <= m_end)
+            option->backgroundBrush =
+                QBrush(m_active ? QColor(Qt::green) : QColor(200, 255, 200), Qt::SolidPattern);
+    }
+
+private:
+    int m_start = -1;
+    int m_end = -1;
+    bool m_active = false;
+};
 
 EventSheet::EventSheet(QWidget *parent)
     : QTableWidget(10, 6, parent)
@@ -64,9 +174,12 @@ EventSheet::EventSheet(QWidget *parent)
     connect(this, &QTableWidget::itemSelectionChanged, this, &EventSheet::newSelection);
     connect(this, &QTableWidget::cellChanged, this, &EventSheet::cellChangedSlot);
 
-    // Single-shot: every loop pass arms it again. Its timeout is to drive the sending of the
-    // loop rows, connected together with the sending commands.
+    loopTint = new LoopTintDelegate(this);
+    setItemDelegate(loopTint);
+
+    // Single-shot: every loop pass arms it again.
     loopTimer.setSingleShot(true);
+    connect(&loopTimer, &QTimer::timeout, this, &EventSheet::sendEvents);
 
     builtinScripts << QStringLiteral(":/python/sort_by_start.py")
                    << QStringLiteral(":/python/produce_score.py")
@@ -136,9 +249,31 @@ void EventSheet::createActions()
     deleteRowsAct = makeAction(tr("Delete Selected Rows"), tr("Delete Rows"), tr("Delete Rows"));
     getColumnNamesAct = makeAction(tr("Get Column Names From Score"), QString(), QString());
 
-    // The sending, loop, transformation, script and row commands connect their actions here
-    // as they are added to the sheet.
+    // "Send Events" itself always sends the selection, also while a loop runs.
+    connect(sendEventsAct, &QAction::triggered, this, [this] { sendRows(false); });
+    connect(sendEventsOffsetAct, &QAction::triggered, this, &EventSheet::sendEventsOffset);
+    connect(loopEventsAct, &QAction::triggered, this, &EventSheet::loopEvents);
+    connect(loopActiveAct, &QAction::toggled, this, &EventSheet::setLoopActive);
+    connect(markLoopAct, &QAction::triggered, this, &EventSheet::setLoopRange);
+    connect(stopAllEventsAct, &QAction::triggered, this, &EventSheet::stopAllEvents);
+    connect(subtractAct, &QAction::triggered, this, &EventSheet::subtract);
+    connect(addAct, &QAction::triggered, this, qOverload<>(&EventSheet::add));
+    connect(multiplyAct, &QAction::triggered, this, qOverload<>(&EventSheet::multiply));
+    connect(divideAct, &QAction::triggered, this, qOverload<>(&EventSheet::divide));
+    connect(randomizeAct, &QAction::triggered, this, qOverload<>(&EventSheet::randomize));
+    connect(reverseAct, &QAction::triggered, this, &EventSheet::reverse);
+    connect(shuffleAct, &QAction::triggered, this, qOverload<>(&EventSheet::shuffle));
+    connect(rotateAct, &QAction::triggered, this, qOverload<>(&EventSheet::rotate));
+    connect(fillAct, &QAction::triggered, this, qOverload<>(&EventSheet::fill));
+    connect(stopScriptAct, &QAction::triggered, this, &EventSheet::stopScript);
+    connect(insertColumnHereAct, &QAction::triggered, this, &EventSheet::insertColumnHere);
+    connect(insertRowHereAct, &QAction::triggered, this, &EventSheet::insertRowHere);
     connect(appendColumnAct, &QAction::triggered, this, &EventSheet::appendColumn);
+    connect(appendRowAct, &QAction::triggered, this, &EventSheet::appendRow);
+    connect(appendColumnsAct, &QAction::triggered, this, &EventSheet::appendColumns);
+    connect(appendRowsAct, &QAction::triggered, this, &EventSheet::appendRows);
+    connect(deleteColumnAct, &QAction::triggered, this, &EventSheet::deleteColumn);
+    connect(deleteRowsAct, &QAction::triggered, this, &EventSheet::deleteRows);
     connect(getColumnNamesAct, &QAction::triggered, this, &EventSheet::getColumnNamesFromScore);
 }
 
@@ -473,12 +608,139 @@ void EventSheet::getColumnNamesFromScore()
 
 void EventSheet::setTempo(double value)
 {
-    tempo = value;
+    // A tempo of 0 or below has no meaning for the conversion to seconds or the loop timer.
+    if (std::isfinite(value) && value > 0)
+        tempo = value;
 }
 
 void EventSheet::setLoopLength(double value)
 {
-    loopLength = value;
+    if (std::isfinite(value) && value > 0)
+        loopLength = value;
+}
+
+int EventSheet::loopInterval() const
+{
+    const double interval = loopLength * 1000 * 60 / tempo;
+    // At least 10 ms: a shorter pass would flood Csound with events.
+    if (!(interval < double(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return std::max(10, int(interval));
+}
+
+void EventSheet::sendEvents()
+{
+    sendRows(loopActive);
+}
+
+void EventSheet::sendRows(bool loopMode)
+{
+    int first = 0;
+    int last = -1;
+    if (loopMode) {
+        loopTimer.start(loopInterval());
+        qDebug() << " EventSheet::sendEvents() " << loopLength * 1000 * 60 / tempo;
+        first = loopStart;
+        last = loopEnd;
+    } else {
+        const QPair<int, int> range = getSelectedRowsRange();
+        first = range.first;
+        last = range.second;
+    }
+    for (int row = first; row <= last; ++row)
+        emit sendEvent(getLine(row, true, true, true, 0.0));
+}
+
+void EventSheet::sendAllEvents()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        emit sendEvent(getLine(row, true, true, true, 0.0));
+}
+
+void EventSheet::sendEventsOffset()
+{
+    QList<int> rows;
+    QList<int> columns;
+    distinctRowsAndColumns(selectedIndexes(), &rows, &columns);
+    if (rows.isEmpty())
+        return;
+    double earliest = 999999999999999.0;
+    bool found = false;
+    for (int row : std::as_const(rows)) {
+        const QTableWidgetItem *cell = item(row, 2);
+        if (!cell)
+            continue;
+        bool ok = false;
+        const double start = cellText(cell).toDouble(&ok);
+        if (ok && start < earliest) {
+            earliest = start;
+            found = true;
+        }
+    }
+    const double offset = found ? -earliest : 0.0;
+    for (int row : std::as_const(rows))
+        emit sendEvent(getLine(row, true, true, true, offset));
+}
+
+void EventSheet::loopEvents()
+{
+    const QPair<int, int> range = getSelectedRowsRange();
+    markLoop(range.first, range.second);
+    if (!loopActive) {
+        loopActive = true;
+        markLoop(loopStart, loopEnd);
+        sendEvents();
+    }
+    emit setLoopEnabledFromSheet(true);
+}
+
+void EventSheet::setLoopActive(bool loop)
+{
+    if (loop) {
+        if (loopActive)
+            return;
+        loopActive = true;
+        markLoop(loopStart, loopEnd);
+        sendEvents();
+        return;
+    }
+    // The timer keeps running: its last pass sends the selection once and arms no more.
+    loopActive = false;
+    markLoop(loopStart, loopEnd);
+}
+
+void EventSheet::markLoop(double start, double end)
+{
+    auto toRow = [](double value) {
+        if (!(value > std::numeric_limits<int>::min()))
+            return std::numeric_limits<int>::min();
+        if (!(value < std::numeric_limits<int>::max()))
+            return std::numeric_limits<int>::max();
+        return int(value);
+    };
+    loopStart = toRow(start);
+    loopEnd = toRow(end);
+    loopTint->setLoop(loopStart, loopEnd, loopActive);
+    viewport()->update();
+}
+
+void EventSheet::setLoopRange()
+{
+    qDebug() << "EventSheet::setLoopRange()";
+    const QPair<int, int> range = getSelectedRowsRange();
+    emit setLoopRangeFromSheet(range.first, range.second);
+}
+
+void EventSheet::stopAllEvents()
+{
+    loopTimer.stop();
+    loopActive = false;
+    markLoop(-1, -1);
+    while (!activeInstruments.isEmpty()) {
+        const double instrument = activeInstruments.takeFirst();
+        emit sendEvent(QStringLiteral("i -") + QString::number(instrument, 'f', 10)
+                       + QStringLiteral(" 0 1"));
+    }
 }
 
 void EventSheet::del()
@@ -547,8 +809,12 @@ void EventSheet::showSnapshot(const QString &snapshot)
     // The cells are rebuilt from the snapshot alone, so the sheet's text is the snapshot
     // again: writing it over the old cells would leave blank-filled cells in every row and
     // column, and the score would gain a line of blanks for every row of the sheet.
+    // Cell by cell rather than clearContents(), which resets the model and so the selection.
     const bool wasBlocked = blockSignals(true);
-    clearContents();
+    for (int row = 0; row < rowCount(); ++row)
+        for (int column = 0; column < columnCount(); ++column)
+            if (item(row, column))
+                delete takeItem(row, column);
     blockSignals(wasBlocked);
     setFromText(snapshot, 0, 0, 0, 0, true);
     emit modified(); // undo and redo change the score like any edit
@@ -618,4 +884,639 @@ void EventSheet::slideLeft(int row, int column)
 void EventSheet::applyColumnNames()
 {
     setHorizontalHeaderLabels(columnNames);
+}
+
+// ---- Transformations ------------------------------------------------------------------
+
+QTableWidgetItem *EventSheet::ensureItem(int row, int column, bool withToken)
+{
+    QTableWidgetItem *cell = item(row, column);
+    if (cell)
+        return cell;
+    cell = new QTableWidgetItem;
+    if (withToken)
+        skipHistoryMark = 1;
+    setItem(row, column, cell);
+    // The cell-change handling may have moved the new cell left: the pointer follows it.
+    return cell;
+}
+
+void EventSheet::writeCell(int row, int column, const QVariant &value)
+{
+    QTableWidgetItem *cell = item(row, column);
+    if (!cell)
+        return;
+    skipHistoryMark = 1;
+    cell->setData(Qt::DisplayRole, value);
+}
+
+void EventSheet::finishTransformation()
+{
+    skipHistoryMark = 0; // a write that changed nothing left the token unused
+    markHistory();
+}
+
+template <typename Operation> void EventSheet::applyNumeric(Operation operation)
+{
+    const QModelIndexList indexes = selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        QTableWidgetItem *cell = item(index.row(), index.column());
+        if (!cell)
+            continue;
+        bool ok = false;
+        const double x = cell->data(Qt::DisplayRole).toDouble(&ok);
+        if (!ok)
+            continue; // names, "." carries, comments and empty cells stay as they are
+        skipHistoryMark = 1;
+        cell->setData(Qt::DisplayRole, operation(x));
+    }
+    finishTransformation();
+}
+
+void EventSheet::add(double value)
+{
+    applyNumeric([value](double x) { return x + value; });
+}
+
+void EventSheet::multiply(double value)
+{
+    applyNumeric([value](double x) { return x * value; });
+}
+
+void EventSheet::divide(double value)
+{
+    applyNumeric([value](double x) { return x / value; });
+}
+
+void EventSheet::randomize(double min, double max, int mode)
+{
+    QRandomGenerator generator(transformSeed);
+    const double span = max - min;
+    // The number of integers from min to max; a Maximum below the Minimum gives one, so that
+    // there is never a modulo by zero or less.
+    double count = std::trunc(span + 1.0);
+    if (!(count >= 1.0))
+        count = 1.0;
+    count = std::min(count, 4294967296.0);
+    const QModelIndexList indexes = selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        QTableWidgetItem *cell = ensureItem(index.row(), index.column());
+        double value = 0.0;
+        if (mode != 0)
+            value = min + double(quint64(generator.generate()) % quint64(count));
+        else
+            value = min + QRandomGenerator::global()->generate() / 4294967295.0 * span;
+        skipHistoryMark = 1;
+        cell->setData(Qt::DisplayRole, value);
+    }
+    finishTransformation();
+}
+
+void EventSheet::reverse()
+{
+    const QModelIndexList indexes = selectedIndexes();
+    if (indexes.size() < 2)
+        return;
+    QList<int> rows;
+    QList<int> columns;
+    distinctRowsAndColumns(indexes, &rows, &columns);
+    const int groups = int(columns.size());
+    const int perGroup = int(indexes.size()) / groups;
+    if (perGroup <= 1)
+        return;
+    // No token: every cell that changes records its own history step.
+    for (int group = 0; group < groups; ++group) {
+        const int first = group * perGroup;
+        QList<QVariant> values;
+        for (int i = 0; i < perGroup; ++i) {
+            const QModelIndex &index = indexes.at(first + i);
+            const QTableWidgetItem *cell = item(index.row(), index.column());
+            values << (cell ? cell->data(Qt::DisplayRole) : QVariant());
+        }
+        for (int i = 0; i < perGroup; ++i) {
+            const QModelIndex &index = indexes.at(first + i);
+            ensureItem(index.row(), index.column(), false)
+                ->setData(Qt::DisplayRole, values.at(perGroup - 1 - i));
+        }
+    }
+}
+
+void EventSheet::shuffle(int iterations)
+{
+    QRandomGenerator generator(transformSeed);
+    const QModelIndexList indexes = selectedIndexes();
+    const quint32 count = quint32(indexes.size());
+    if (count < 3)
+        return;
+    for (int n = 0; n < iterations; ++n) {
+        const quint32 a = generator.generate() % count;
+        quint32 b = generator.generate() % count;
+        while (b == a)
+            b = generator.generate() % count;
+        QTableWidgetItem *first = ensureItem(indexes.at(a).row(), indexes.at(a).column());
+        QTableWidgetItem *second = ensureItem(indexes.at(b).row(), indexes.at(b).column());
+        const QVariant remembered = first->data(Qt::DisplayRole);
+        skipHistoryMark = 1;
+        first->setData(Qt::DisplayRole, second->data(Qt::DisplayRole));
+        skipHistoryMark = 1;
+        second->setData(Qt::DisplayRole, remembered);
+    }
+    finishTransformation();
+}
+
+void EventSheet::rotate(int amount)
+{
+    const QModelIndexList indexes = selectedIndexes();
+    const qint64 count = indexes.size();
+    QList<QVariant> values;
+    for (const QModelIndex &index : indexes) {
+        const QTableWidgetItem *cell = item(index.row(), index.column());
+        values << (cell ? cell->data(Qt::DisplayRole) : QVariant());
+    }
+    for (qint64 j = 0; j < count; ++j) {
+        const qint64 source = ((j - amount) % count + count) % count;
+        QTableWidgetItem *cell = ensureItem(indexes.at(j).row(), indexes.at(j).column());
+        skipHistoryMark = 1;
+        cell->setData(Qt::DisplayRole, values.at(source));
+    }
+    finishTransformation();
+}
+
+void EventSheet::fill(double from, double to, double slope)
+{
+    const QModelIndexList indexes = selectedIndexes();
+    const int count = int(indexes.size());
+    const double span = to - from;
+    const double step = span / (count - 1);
+    double value = from;
+    for (int i = 0; i < count; ++i) {
+        QTableWidgetItem *cell = ensureItem(indexes.at(i).row(), indexes.at(i).column());
+        skipHistoryMark = 1;
+        cell->setData(Qt::DisplayRole, value);
+        if (slope == 1) {
+            value += step;
+        } else if (slope >= 0) {
+            // from + span * (slope^(k / (count - 1)) - 1) / (slope - 1): from first, to last.
+            const double e = std::exp((double(i + 1) / (count - 1)) * std::log(slope));
+            value = from + span * (e - 1) / (slope - 1);
+        }
+    }
+    finishTransformation();
+}
+
+void EventSheet::subtract()
+{
+    OneValueDialog dialog(this, tr("Subtract"), 0);
+    if (dialog.exec() == QDialog::Accepted)
+        add(-dialog.value());
+}
+
+void EventSheet::add()
+{
+    OneValueDialog dialog(this, tr("Add"), 0);
+    if (dialog.exec() == QDialog::Accepted)
+        add(dialog.value());
+}
+
+void EventSheet::multiply()
+{
+    OneValueDialog dialog(this, tr("Multiply by"), 0);
+    if (dialog.exec() == QDialog::Accepted)
+        multiply(dialog.value());
+}
+
+void EventSheet::divide()
+{
+    OneValueDialog dialog(this, tr("Divide by"), 0);
+    if (dialog.exec() == QDialog::Accepted)
+        divide(dialog.value());
+}
+
+void EventSheet::randomize()
+{
+    ThreeValueDialog dialog(
+        this, {tr("Minimum"), tr("Maximum"), tr("Mode: 0=decimals 1=Integers only")}, {0, 1, 0});
+    dialog.spinBox(2)->setDecimals(0);
+    if (dialog.exec() == QDialog::Accepted)
+        randomize(dialog.value(0), dialog.value(1), int(dialog.value(2)));
+}
+
+void EventSheet::shuffle()
+{
+    OneValueDialog dialog(this, tr("Iterations"), 0);
+    dialog.spinBox()->setValue(10);
+    dialog.spinBox()->setDecimals(0);
+    dialog.spinBox()->selectAll();
+    if (dialog.exec() == QDialog::Accepted)
+        shuffle(int(dialog.value()));
+}
+
+void EventSheet::rotate()
+{
+    OneValueDialog dialog(this, tr("Rotate by"), 0);
+    dialog.spinBox()->setValue(1);
+    dialog.spinBox()->setDecimals(0);
+    if (dialog.exec() == QDialog::Accepted)
+        rotate(int(dialog.value()));
+}
+
+void EventSheet::fill()
+{
+    ThreeValueDialog dialog(this, {tr("From"), tr("To"), tr("Slope (1=Linear)")}, {1, 5, 1});
+    // "To" follows "From" while it is edited.
+    connect(dialog.spinBox(0), &QDoubleSpinBox::valueChanged, dialog.spinBox(1),
+            &QDoubleSpinBox::setValue);
+    if (dialog.exec() == QDialog::Accepted)
+        fill(dialog.value(0), dialog.value(1), dialog.value(2));
+}
+
+// ---- Rows and columns -----------------------------------------------------------------
+
+void EventSheet::insertColumnHere()
+{
+    // Not offered in any menu: columns are appended.
+}
+
+void EventSheet::insertRowHere()
+{
+    // Not offered in any menu: rows are appended.
+}
+
+void EventSheet::appendRow()
+{
+    insertRow(rowCount());
+}
+
+void EventSheet::appendRows()
+{
+    OneValueDialog dialog(this, tr("Add Rows:"), 10);
+    dialog.spinBox()->setDecimals(0);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int i = 0; i <= 255 && dialog.value() > i; ++i)
+        insertRow(rowCount());
+}
+
+void EventSheet::appendColumns()
+{
+    OneValueDialog dialog(this, tr("Add columns:"), 5);
+    dialog.spinBox()->setDecimals(0);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int i = 0; i <= 255 && dialog.value() > i; ++i)
+        appendColumn();
+}
+
+void EventSheet::deleteColumn()
+{
+    if (columnCount() < 1)
+        return;
+    removeColumn(columnCount() - 1);
+    if (!columnNames.isEmpty())
+        columnNames.removeLast();
+    // The score lost the column's fields: the document must know, although no history step
+    // is recorded.
+    emit modified();
+}
+
+void EventSheet::deleteRows()
+{
+    QList<int> rows;
+    QList<int> columns;
+    distinctRowsAndColumns(selectedIndexes(), &rows, &columns);
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        removeRow(*row); // from the highest, so that the lower indices stay valid
+    emit modified();
+}
+
+// ---- Context menu and keys ------------------------------------------------------------
+
+QMenu *EventSheet::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->addAction(getColumnNamesAct);
+    menu->addAction(sendEventsAct);
+    menu->addAction(sendEventsOffsetAct);
+    menu->addAction(loopEventsAct);
+    menu->addAction(markLoopAct);
+    menu->addAction(stopAllEventsAct);
+    menu->addSeparator();
+    for (QAction *action : {subtractAct, addAct, multiplyAct, divideAct, randomizeAct, reverseAct,
+                            shuffleAct, rotateAct, fillAct})
+        menu->addAction(action);
+    menu->addSeparator();
+
+    QMenu *scripts = menu->addMenu(tr("Python Scripts"));
+    QMenu *conversion = scripts->addMenu(tr("Conversion"));
+    for (const QString &path : std::as_const(convertScripts))
+        addScriptEntry(conversion, path);
+    QMenu *tests = scripts->addMenu(tr("Tests"));
+    for (const QString &path : std::as_const(testScripts))
+        addScriptEntry(tests, path);
+    for (const QString &path : std::as_const(builtinScripts))
+        addScriptEntry(scripts, path);
+    if (!scriptDirectory.isEmpty()) {
+        scripts->addSeparator();
+        addDirectoryToMenu(scripts, scriptDirectory, 0);
+    }
+    menu->addAction(stopScriptAct);
+    menu->addSeparator();
+    for (QAction *action : {appendColumnAct, appendRowAct, appendColumnsAct, appendRowsAct,
+                            deleteColumnAct, deleteRowsAct})
+        menu->addAction(action);
+    return menu;
+}
+
+void EventSheet::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createContextMenu());
+    menu->exec(event->globalPos());
+}
+
+void EventSheet::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool controlZ = event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
+    const bool controlShiftZ =
+        event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (event->matches(QKeySequence::Delete)) {
+        del();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy(false);
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::Undo) || controlZ) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo) || controlShiftZ) {
+        redo();
+    } else if (event->matches(QKeySequence::InsertLineSeparator)) {
+        sendEvents();
+    } else {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void EventSheet::cellDoubleClickedSlot(int row, int column)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    markHistory();
+}
+
+// ---- Scripts --------------------------------------------------------------------------
+
+void EventSheet::setScriptDirectory(QString dir)
+{
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    scriptDirectory = dir;
+}
+
+void EventSheet::setPythonExecutable(const QString &executable)
+{
+    pythonExecutable = executable.isEmpty() ? QStringLiteral("python3") : executable;
+}
+
+void EventSheet::addScriptEntry(QMenu *menu, const QString &path)
+{
+    QAction *entry = menu->addAction(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    entry->setData(path);
+    entry->setEnabled(!isScriptRunning()); // one run at a time
+    connect(entry, &QAction::triggered, this, [this, path] { runScript(path); });
+}
+
+void EventSheet::addDirectoryToMenu(QMenu *menu, const QString &dir, int depth)
+{
+    if (depth > 4)
+        return; // the script folder and four levels below it
+    const QDir directory(dir);
+    const QStringList files =
+        directory.entryList({QStringLiteral("*.py")}, QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList folders = directory.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (files.isEmpty() && folders.isEmpty())
+        return;
+    QMenu *target = menu;
+    if (dir != scriptDirectory) {
+        QString title = dir;
+        while (title.endsWith(QLatin1Char('/')))
+            title.chop(1);
+        target = menu->addMenu(title.mid(title.lastIndexOf(QLatin1Char('/')) + 1));
+    }
+    const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    for (const QString &folder : folders)
+        addDirectoryToMenu(target, prefix + folder, depth + 1);
+    for (const QString &file : files)
+        addScriptEntry(target, prefix + file);
+    if (target != menu && target->isEmpty())
+        delete target; // a folder that holds no script at any depth shown gets no menu
+}
+
+bool EventSheet::isScriptRunning() const
+{
+    return !m_script.isNull();
+}
+
+QString EventSheet::generateDataText(const QString &outFileName)
+{
+    int firstRow = 999999;
+    int firstColumn = 999999;
+    int lastRow = -1;
+    int lastColumn = -1;
+    const QModelIndexList indexes = selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        firstRow = std::min(firstRow, index.row());
+        firstColumn = std::min(firstColumn, index.column());
+        lastRow = std::max(lastRow, index.row());
+        lastColumn = std::max(lastColumn, index.column());
+    }
+    QStringList rows;
+    rows.reserve(rowCount());
+    for (int row = 0; row < rowCount(); ++row) {
+        QStringList cells;
+        cells.reserve(columnCount());
+        for (int column = 0; column < columnCount(); ++column) {
+            const QTableWidgetItem *cell = item(row, column);
+            cells << (cell ? pythonLiteral(cellText(cell)) : QStringLiteral("''"));
+        }
+        rows << QStringLiteral("[ ") + cells.join(QStringLiteral(", ")) + QStringLiteral(" ]");
+    }
+    QString text;
+    text += QStringLiteral("row = %1\n").arg(firstRow);
+    text += QStringLiteral("col = %1\n").arg(firstColumn);
+    text += QStringLiteral("num_rows = %1\n").arg(lastRow - firstRow + 1);
+    text += QStringLiteral("num_cols = %1\n").arg(lastColumn - firstColumn + 1);
+    text += QStringLiteral("total_rows = %1\n").arg(rowCount());
+    text += QStringLiteral("total_cols = %1\n").arg(columnCount());
+    text +=
+        QStringLiteral("data_all = [ ") + rows.join(QStringLiteral(",\n")) + QStringLiteral(" ]\n");
+    text += QStringLiteral("out_filename = ") + pythonLiteral(outFileName) + QLatin1Char('\n');
+    return text;
+}
+
+bool EventSheet::runScript(const QString &path)
+{
+    const QString scriptName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (isScriptRunning()) {
+        qDebug() << "EventSheet::runScript a script is running already:" << m_runScriptName;
+        return false;
+    }
+    // The script's copy must not overwrite the exchange's own modules.
+    if (scriptName.isEmpty() || scriptName == supportModuleName || scriptName == dataModuleName) {
+        UserPrompt::critical(this, scriptName, tr("Error running script"));
+        return false;
+    }
+
+    // A fresh directory only the user can enter: the script and its data are private.
+    const QDir temp(QDir::tempPath());
+    QString directory;
+    for (int attempt = 0; attempt < 100 && directory.isEmpty(); ++attempt) {
+        const QString name =
+            QStringLiteral("ZKT-") + QString::number(QRandomGenerator::global()->generate());
+        if (temp.mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            directory = temp.filePath(name);
+    }
+    if (directory.isEmpty()) {
+        qDebug() << "EventSheet::runScript no exchange directory in" << temp.path();
+        UserPrompt::critical(this, scriptName, tr("Error running script"));
+        return false;
+    }
+    m_runDirectory = directory;
+    m_runScriptName = scriptName;
+
+    const QString modulePath = directory + QLatin1Char('/') + supportModuleName;
+    qDebug() << "EventSheet::runScript module " << modulePath;
+    const bool written = writeFile(modulePath, readAllOf(QStringLiteral(":/python/vornsheet.py")))
+                         && writeFile(directory + QLatin1Char('/') + scriptName, readAllOf(path))
+                         && writeFile(directory + QLatin1Char('/') + dataModuleName,
+                                      generateDataText(outFileName).toUtf8());
+    if (!written) {
+        qDebug() << "EventSheet::runScript cannot write the exchange files in" << directory;
+        removeRunDirectory();
+        UserPrompt::critical(this, scriptName, tr("Error running script"));
+        return false;
+    }
+
+    // The interpreter gets the script's name as its only argument, never a shell line.
+    auto *process = new QProcess(this);
+    process->setWorkingDirectory(directory);
+    process->setProgram(pythonExecutable);
+    process->setArguments({scriptName});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // No __pycache__ left behind in the exchange directory.
+    environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    process->setProcessEnvironment(environment);
+    connect(process, &QProcess::finished, this,
+            [this, process](int exitCode, QProcess::ExitStatus status) {
+                if (process == m_script)
+                    completeScript(exitCode, status != QProcess::NormalExit);
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        // A crash also reports finished(); an interpreter that never started does not.
+        if (error == QProcess::FailedToStart && process == m_script)
+            completeScript(-1, true);
+    });
+    m_script = process;
+    process->start(QIODevice::ReadWrite);
+    return m_script == process;
+}
+
+void EventSheet::stopScript()
+{
+    if (!isScriptRunning())
+        return; // nothing runs: the request is dropped, the next run is left alone
+    stopScriptRequested = true;
+    // A stopped script counts as finished: an output file it has written is read.
+    completeScript(0, false);
+    stopScriptRequested = false;
+}
+
+void EventSheet::completeScript(int exitCode, bool failed)
+{
+    QProcess *process = m_script;
+    m_script = nullptr;
+    if (!process)
+        return;
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    const QByteArray output = process->readAllStandardOutput();
+    const QByteArray errors = process->readAllStandardError();
+    process->deleteLater();
+    qDebug().noquote() << "EventSheet::runScript Error -----\n" << errors;
+
+    const QString title = m_runScriptName;
+    const bool succeeded = !failed && exitCode == 0;
+    QByteArray outFile;
+    const bool hasOutFile =
+        succeeded && QFile::exists(m_runDirectory + QLatin1Char('/') + outFileName);
+    if (hasOutFile)
+        outFile = readAllOf(m_runDirectory + QLatin1Char('/') + outFileName);
+    removeRunDirectory();
+
+    if (!succeeded) {
+        UserPrompt::critical(this, title,
+                             debugMode ? QString::fromUtf8(errors) : tr("Error running script"));
+        emit scriptFinished(false);
+        return;
+    }
+    if (debugMode && !output.isEmpty())
+        UserPrompt::information(this, title + QStringLiteral(" Output"), QString::fromUtf8(output));
+    qDebug().noquote() << output;
+
+    QStringList lines = QString::fromUtf8(outFile).split(QLatin1Char('\n'));
+    QStringList header = lines.first().split(QLatin1Char(' '));
+    if (!lines.first().startsWith(QLatin1String("__@ ")) || header.size() < 5) {
+        qDebug() << "EventSheet::runScript invalid out file format";
+        emit scriptFinished(false);
+        return;
+    }
+    header.removeFirst();
+    int place[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        place[i] = header.at(i).toInt(&ok);
+        if (!ok)
+            place[i] = 0;
+    }
+    lines.removeFirst();
+    QString text = lines.join(QLatin1Char('\n'));
+    text.chop(1); // the final line end
+    setFromText(text, place[0], place[1], place[2], place[3], true);
+    markHistory(); // the whole run is one step
+    emit modified();
+    emit scriptFinished(true);
+}
+
+void EventSheet::removeRunDirectory()
+{
+    if (m_runDirectory.isEmpty())
+        return;
+    QDir directory(m_runDirectory);
+    for (const QString &name : {supportModuleName, m_runScriptName, dataModuleName, outFileName})
+        directory.remove(name);
+    // A __pycache__ of an interpreter that ignores PYTHONDONTWRITEBYTECODE.
+    QDir(directory.filePath(QStringLiteral("__pycache__"))).removeRecursively();
+    // A directory that still holds files the script left behind stays.
+    QDir(QDir::tempPath()).rmdir(directory.dirName());
+    m_runDirectory.clear();
+}
+
+EventSheet::~EventSheet()
+{
+    if (QProcess *process = m_script) {
+        m_script = nullptr;
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    removeRunDirectory();
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -9,6 +10,9 @@
 #include <QVariant>
 
 class QAction;
+class QMenu;
+class QProcess;
+class LoopTintDelegate;
 
 /// A table editor for Csound score text. Each row holds one score statement, each cell one
 /// field of it; a cell keeps in its Qt::UserRole the run of blanks that followed the field, so
@@ -24,6 +28,8 @@ public:
 
     /// A sheet of 10 rows and 6 columns with its actions.
     explicit EventSheet(QWidget *parent = nullptr);
+    /// Kills a running script and removes its exchange directory.
+    ~EventSheet() override;
 
     /// One row as a score statement. With toSeconds, p2 and p3 of i-statements are converted
     /// from beats to seconds at the sheet's tempo (p2 after adding p2Offset); with
@@ -61,13 +67,72 @@ public:
     /// The instrument numbers recorded by getLine since the last stop, in the order first sent.
     QList<double> getActiveInstruments() const { return activeInstruments; }
 
+    /// The loop's first and last row (-1 when there is no loop) and whether it runs.
+    int getLoopStart() const { return loopStart; }
+    int getLoopEnd() const { return loopEnd; }
+    bool isLoopActive() const { return loopActive; }
+    double getTempo() const { return tempo; }
+    double getLoopLength() const { return loopLength; }
+    /// The interval of one loop pass in milliseconds (at least 10).
+    int loopInterval() const;
+
+    // Transformations of the selected cells, in the order of selectedIndexes(). Each records
+    // one history step at the end, except reverse (one step per changed cell).
+    void add(double value);
+    void multiply(double value);
+    void divide(double value);
+    /// mode 0: decimals in [min, max]; any other mode: integers min + (g mod count), from a
+    /// generator seeded afresh on each call (the same numbers for the same selection).
+    void randomize(double min, double max, int mode);
+    void shuffle(int iterations);
+    void rotate(int amount);
+    /// From `from` to `to` over the selection; slope 1 is linear, other slopes >= 0 bend the
+    /// curve exponentially, a negative slope writes `from` everywhere.
+    void fill(double from, double to, double slope);
+
+    /// The context menu as contextMenuEvent shows it; the caller owns the menu.
+    QMenu *createContextMenu();
+    /// Adds the .py files under dir (and four levels of subfolders) to menu.
+    void addDirectoryToMenu(QMenu *menu, const QString &dir, int depth);
+    QString getScriptDirectory() const { return scriptDirectory; }
+    /// The Python interpreter that runs the sheet's scripts ("python3" until set).
+    void setPythonExecutable(const QString &executable);
+    QString getPythonExecutable() const { return pythonExecutable; }
+    /// Starts one script run over the sheet (asynchronous); false when it could not start.
+    /// One run at a time: a second request while a script runs is refused.
+    bool runScript(const QString &path);
+    /// True while a script runs.
+    bool isScriptRunning() const;
+    /// The exchange directory of the running script, empty when none runs.
+    QString scriptRunDirectory() const { return m_runDirectory; }
+    /// The data module's text for the current sheet and selection.
+    QString generateDataText(const QString &outFileName);
+
 public slots:
     /// Adds a column after the last one, labelled "p" and its index, 50 pixels wide.
     void appendColumn();
     /// Header labels from a comment in the first row of the form ";a|b|c|d".
     void getColumnNamesFromScore();
+    /// Beats per minute; values <= 0 or not finite are ignored.
     void setTempo(double value);
+    /// Loop length in beats; values <= 0 or not finite are ignored.
     void setLoopLength(double value);
+    /// Sends the selected row range, or in loop mode the loop rows and arms the loop timer.
+    void sendEvents();
+    /// Sends every row.
+    void sendAllEvents();
+    /// Sends the selected rows shifted so that the earliest of them starts at 0.
+    void sendEventsOffset();
+    /// Makes the selected rows the loop and starts looping.
+    void loopEvents();
+    /// Switches looping on or off; switched off, the timer runs out once more.
+    void setLoopActive(bool loop);
+    /// Stores the loop range and tints its rows (presentation only: no cell changes).
+    void markLoop(double start = -1, double end = -1);
+    /// Announces the selected row range through setLoopRangeFromSheet.
+    void setLoopRange();
+    /// Ends the loop and sends a turn-off event for every instrument sent since the last stop.
+    void stopAllEvents();
     /// Removes the selected cells and records a history step.
     void del();
     /// copy(true), then a history step.
@@ -85,6 +150,29 @@ public slots:
     /// Empties the history.
     void clearHistory();
 
+    // Dialog forms of the transformations: each asks for its values, then works.
+    void subtract();
+    void add();
+    void multiply();
+    void divide();
+    void randomize();
+    void reverse();
+    void shuffle();
+    void rotate();
+    void fill();
+
+    // Rows and columns.
+    void insertColumnHere();
+    void insertRowHere();
+    void appendRow();
+    void appendRows();
+    void appendColumns();
+    void deleteColumn();
+    void deleteRows();
+
+    /// Stores the user's script folder, with a final "/" when not empty.
+    void setScriptDirectory(QString dir);
+
 signals:
     /// One line of score text to perform.
     void sendEvent(QString event);
@@ -93,9 +181,19 @@ signals:
     /// The cells changed (a user edit, a loaded text, a clipboard command, undo or redo).
     void modified();
 
+    /// A script run ended (its changes, if any, are in the sheet).
+    void scriptFinished(bool success);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private slots:
     void newSelection();
     void cellChangedSlot(int row, int column);
+    void cellDoubleClickedSlot(int row, int column);
+    /// Asks a running script to stop; dropped when none runs.
+    void stopScript();
 
 private:
     /// Column 0 of a row read from a whole line: the line as it stood, and the row's own
@@ -108,6 +206,21 @@ private:
     QString plainText(bool asRead, bool toSeconds = false);
 
     void createActions();
+    /// Sends rows loopStart..loopEnd (arming the timer) in loop mode, else the selected range.
+    void sendRows(bool loopMode);
+    /// Writes one cell for a transformation: the change records no history step.
+    void writeCell(int row, int column, const QVariant &value);
+    /// The cell's item, created (with the history token set) when absent.
+    QTableWidgetItem *ensureItem(int row, int column, bool withToken = true);
+    /// One history step for a whole transformation.
+    void finishTransformation();
+    /// Applies a numeric operation to every selected numeric cell.
+    template <typename Operation> void applyNumeric(Operation operation);
+    /// A finished or stopped run: reads its output, reports failures, cleans up.
+    void completeScript(int exitCode, bool failed);
+    void removeRunDirectory();
+    /// One script entry of the menu: labelled with the file name, runs `path`.
+    void addScriptEntry(QMenu *menu, const QString &path);
     /// Shows a history snapshot: the cells become exactly the snapshot's fields.
     void showSnapshot(const QString &snapshot);
     /// A value written behind empty cells moves left until it stands next to a filled cell or
@@ -161,4 +274,9 @@ private:
     QStringList builtinScripts;
     QStringList convertScripts;
     QStringList testScripts;
+    QString pythonExecutable = QStringLiteral("python3");
+    LoopTintDelegate *loopTint = nullptr;
+    QPointer<QProcess> m_script; // the running script, a child of the sheet
+    QString m_runDirectory;      // its exchange directory
+    QString m_runScriptName;     // its file name, the title of its message boxes
 };

@@ -19,6 +19,7 @@ ScoreEditor::ScoreEditor(QWidget *parent)
 
     connect(sheet, &EventSheet::modified, this, &ScoreEditor::modified);
     connect(textEditor, &QPlainTextEdit::textChanged, this, &ScoreEditor::modified);
+    connect(sheet, &EventSheet::sendEvent, this, &ScoreEditor::sendEvent);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -139,4 +140,9 @@ void ScoreEditor::setMode(int newMode)
         sheet->hide();
         setFocusProxy(textEditor);
     }
+}
+
+void ScoreEditor::setPythonExecutable(const QString &executable)
+{
+    sheet->setPythonExecutable(executable);
 }

@@ -17,6 +17,8 @@ class ScoreEditor : public QWidget
 public:
     /// Starts in mode 1: the sheet is shown and takes the focus.
     explicit ScoreEditor(QWidget *parent = nullptr);
+    /// The event sheet of mode 1.
+    EventSheet *getSheet() const { return sheet; }
 
 public slots:
     /// Mode 1: empties the sheet and writes the text into it (one history step, textChanged()).
@@ -44,10 +46,14 @@ public slots:
     /// 1 shows the sheet, 0 the text editor; any other value changes nothing. No text is
     /// carried from one child to the other.
     void setMode(int mode);
+    /// The interpreter that runs the sheet's Python scripts.
+    void setPythonExecutable(const QString &executable);
 
 signals:
     /// The score changed in the sheet or in the text editor.
     void textChanged();
+    /// One line of score text that the sheet sends to the performance.
+    void sendEvent(QString event);
 
 private:
     int mode = 1;

@@ -20,6 +20,8 @@ import sys
 
 DATA_FILE = "vornsheet_data.py"
 NO_SELECTION = 999999
+# The escapes the sheet writes in quoted cells, besides \\, \' and \xNN.
+_ESCAPES = {"n": "\n", "r": "\r", "t": "\t"}
 
 
 def _parse_value(text):
@@ -35,10 +37,11 @@ def _parse_value(text):
 
 
 def _parse_list(text):
-    """Reads data_all: rows of cells, each a quoted text or a bare number.
+    r"""Reads data_all: rows of cells, each a quoted text or a bare number.
 
-    Parsed by hand rather than imported, so that bare cells that are numbers to the sheet but
-    not to Python (007, nan, inf) are read too."""
+    Parsed by hand, in step with the sheet's writer: a cell is a bare decimal number (an
+    integer without leading zeros) or a text in single quotes in which \\, \', \n, \r, \t
+    and \xNN are escaped."""
     rows, row, token, depth, i = [], [], None, 0, 0
 
     def finish():
@@ -54,7 +57,14 @@ def _parse_list(text):
             while i < len(text) and text[i] != "'":
                 if text[i] == "\\" and i + 1 < len(text):
                     i += 1
-                chars.append(text[i])
+                    escaped = text[i]
+                    if escaped == "x" and i + 2 < len(text):
+                        chars.append(chr(int(text[i + 1:i + 3], 16)))
+                        i += 2
+                    else:
+                        chars.append(_ESCAPES.get(escaped, escaped))
+                else:
+                    chars.append(text[i])
                 i += 1
             token = "".join(chars)
         elif ch == "[":
@@ -75,6 +85,14 @@ def _parse_list(text):
             token.append(ch)
         i += 1
     return rows
+
+
+def _filled_length(values):
+    """The number of cells up to the last one that is not empty."""
+    length = len(values)
+    while length and format_value(values[length - 1]) == "":
+        length -= 1
+    return length
 
 
 class Sheet:
@@ -117,8 +135,13 @@ class Sheet:
         write(rows, self.row, self.col, self.num_rows, self.num_cols, self.out_filename)
 
     def write_rows(self, rows, first_row):
-        """Writes whole rows (every column) from `first_row` on."""
-        write(rows, first_row, 0, len(rows), self.total_cols, self.out_filename)
+        """Writes whole rows from `first_row` on: as many columns as the longest of the new
+        rows and of the rows they replace, so that no old field is left behind and no empty
+        cell is added after the last field."""
+        width = max([_filled_length(values) for values in rows] + [1])
+        for r in range(first_row, min(first_row + len(rows), len(self.data))):
+            width = max(width, _filled_length(self.data[r]))
+        write(rows, first_row, 0, len(rows), width, self.out_filename)
 
 
 def load(path=DATA_FILE):
@@ -144,7 +167,7 @@ def format_value(value):
             return repr(value)
         if value == int(value):
             return str(int(value))
-        return ("%.6f" % value).rstrip("0").rstrip(".")
+        return ("%.10f" % value).rstrip("0").rstrip(".")
     return str(value)
 
 

@@ -1,6 +1,7 @@
 #include "document/documentpage.h"
 
 #include "document/documentview.h"
+#include "document/eventsheet.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
@@ -176,6 +177,9 @@ private slots:
     void pythonClosingThePageDuringARun();
     void pythonSecondRunEndsTheFirst();
     void pythonInterpreterMissing();
+
+    // Lines sent from the event sheet.
+    void sheetEventsReachThePerformance();
 
     // Recording names.
     void recordNames_data();
@@ -527,6 +531,87 @@ void TestDocumentPage::recordRefusesExamples()
     QCOMPARE(m_prompts.first().kind, PromptRequest::Critical);
     QCOMPARE(m_prompts.first().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.first().text, QStringLiteral("You must save the examples to use Record."));
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines sent from the event sheet
+
+namespace {
+
+int countLines(ConsoleWidget *console, const QString &line)
+{
+    return int(console->toPlainText().split(QLatin1Char('\n')).count(line));
+}
+
+QAction *sheetAction(EventSheet *sheet, const QString &text)
+{
+    const QList<QAction *> actions = sheet->findChildren<QAction *>();
+    for (QAction *action : actions)
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+double channelValue(CsoundEngine *engine, const char *name)
+{
+    int error = 0;
+    const MYFLT value = csoundGetControlChannel(engine->getCsound(), name, &error);
+    return error == 0 ? double(value) : -1.0;
+}
+
+} // namespace
+
+void TestDocumentPage::sheetEventsReachThePerformance()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sheet_live.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("sheet_live.csd")), file));
+    load(file, readFile(file));
+    m_page->setViewMode(2 | 4 | 8);
+    auto *sheet = m_page->getView()->findChild<EventSheet *>();
+    QVERIFY(sheet);
+    ConsoleWidget *console = m_page->getConsole();
+    auto selectRows = [sheet](int first, int last) {
+        sheet->clearSelection();
+        for (int row = first; row <= last; ++row)
+            sheet->selectionModel()->select(sheet->model()->index(row, 0),
+                                            QItemSelectionModel::Select);
+    };
+
+    // Idle: every line is refused with a message.
+    sheet->setFromText(QStringLiteral("i 1 0 0.01 1\ni 1 0 0.01 2"), 0, 0, 0, 0, true);
+    selectRows(0, 1);
+    sheet->sendEvents();
+    const QString refused = QStringLiteral("Csound is not running! Event ignored.");
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, refused), 2, 2000);
+
+    CsoundOptions options = runOptions(file);
+    QCOMPARE(m_page->play(&options), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, 5000);
+    sheet->setFromText(QStringLiteral("i 1 0 0.01 1\ni 1 0 0.01 2\ni 1 0 0.01 3\ni 1 0 -1 5"),
+                       0, 0, 0, 0, true);
+    selectRows(0, 2);
+    sheetAction(sheet, QStringLiteral("&Send Events"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 1, 2000);
+    const QString text = console->toPlainText();
+    const int one = int(text.indexOf(QStringLiteral("sheet value 1")));
+    const int two = int(text.indexOf(QStringLiteral("sheet value 2")));
+    const int three = int(text.indexOf(QStringLiteral("sheet value 3")));
+    QVERIFY(one >= 0 && one < two && two < three); // first in, first out
+
+    // Shift+Return sends the selection too.
+    QTest::keyClick(sheet, Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 2, 2000);
+
+    // A held note, then "Stop Events": the turn-off line ends it.
+    selectRows(3, 3);
+    QSignalSpy sent(sheet, &EventSheet::sendEvent);
+    sheet->sendEvents();
+    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 1.0, 2000);
+    sheetAction(sheet, QStringLiteral("&Stop Events"))->trigger();
+    QCOMPARE(sent.last().at(0).toString(), QStringLiteral("i -1.0000000000 0 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, 2000);
+    m_page->stop();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@ import vornsheet
 
 
 def cps2mid(hz):
+    if hz <= 0:
+        raise ValueError("not a frequency")
     return 69 + 12 * math.log2(hz / 440.0)
 
 

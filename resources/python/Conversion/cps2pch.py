@@ -3,14 +3,14 @@
 import math
 import vornsheet
 
-C0 = 1.02197486  # Hz of octave 0 in Csound's octave notation: cpsoct(8) is middle C
-
 
 def cps2pch(hz):
-    octave = math.log2(hz / C0)
+    if hz <= 0:
+        raise ValueError("not a frequency")
+    octave = 8.75 + math.log2(hz / 440.0)
     whole = math.floor(octave)
     semitones = round((octave - whole) * 12, 4)
-    if semitones >= 12:
+    if semitones >= 12:  # just below a whole octave: 8.00, never 7.12
         whole, semitones = whole + 1, semitones - 12
     return whole + semitones / 100.0
 

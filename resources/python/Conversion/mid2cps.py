@@ -1,4 +1,5 @@
-# Converts the selected MIDI note numbers into frequencies in Hz (69 = A4 = 440 Hz).
+# Converts the selected MIDI note numbers into frequencies in Hz (69 = A4 = 440 Hz), as
+# Csound's cpsmidinn does.
 import vornsheet
 
 
@@ -6,4 +7,4 @@ def mid2cps(note):
     return 440.0 * 2 ** ((note - 69) / 12.0)
 
 
-vornsheet.convert_selection(mid2cps, 4)
+vornsheet.convert_selection(mid2cps, 7)
