@@ -207,7 +207,7 @@ void tst_Resources::sheetScript_data()
                              << QByteArray("__@ 0 4 2 1\n69\n-0.1826\n");
     QTest::newRow("mid2cps") << "Conversion/mid2cps.py"
                              << sheetData(0, 0, 1, 2, "[ [ 69, 60 ],\n[  ],\n[  ] ]") << 0
-                             << QByteArray("__@ 0 0 1 2\n440 261.6256\n");
+                             << QByteArray("__@ 0 0 1 2\n440 261.6255653\n");
     QTest::newRow("cps2pch keeps text") << "Conversion/cps2pch.py" << sheetData(0, 4, 3, 1) << 0
                                         << QByteArray("__@ 0 4 3 1\n8.09\n2.118174\nx\n");
     QTest::newRow("pch2cps") << "Conversion/pch2cps.py" << sheetData(1, 4, 1, 1) << 0
