@@ -155,7 +155,7 @@ void describeSpinBox(DescriptionWriter &d)
 {
     d.object("BSBSpinBox", d.channel(), 80, 25);
     d.textSettings(false, false);
-    d.element("resolution", QStringLiteral("0.001"));
+    d.element("resolution", QStringLiteral("0.1"));
     d.element("value", QStringLiteral("0"));
 }
 

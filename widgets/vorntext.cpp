@@ -561,7 +561,7 @@ QString VornText::legacyTextLine(const QRect &place, const QString &value,
            + QStringLiteral("\" ") + alignment + QStringLiteral(" \"")
            + property("TNLT_font").toString() + QStringLiteral("\" ")
            // Readers of this line add 2 to the size they find.
-           + QString::number(clampedInt(property("TNLT_fontsize")) - 2) + QLatin1Char(' ')
+           + QString::number(qint64(clampedInt(property("TNLT_fontsize"))) - 2) + QLatin1Char(' ')
            + legacyColour(palette.color(QPalette::WindowText)) + legacyColour(background)
            + (filled ? QStringLiteral("background ") : QStringLiteral("nobackground "))
            + (border ? QStringLiteral("border ") : QStringLiteral("noborder ")) + text;

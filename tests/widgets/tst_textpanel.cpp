@@ -52,18 +52,26 @@ VornText *labelOn(WidgetLayout *panel)
     return nullptr;
 }
 
+void sendMouse(QWidget *target, QEvent::Type type, int y)
+{
+    const QPointF position(5, y);
+    QMouseEvent event(type, position, target->mapToGlobal(position), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Presses the left button at fromY and moves to toY; the release is left to the caller.
+void dragWithoutRelease(QWidget *target, int fromY, int toY)
+{
+    sendMouse(target, QEvent::MouseButtonPress, fromY);
+    sendMouse(target, QEvent::MouseMove, toY);
+}
+
 void drag(QWidget *target, int fromY, int toY)
 {
-    const auto send = [target](QEvent::Type type, int y) {
-        const QPointF position(5, y);
-        QMouseEvent event(type, position, target->mapToGlobal(position), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &event);
-    };
-    send(QEvent::MouseButtonPress, fromY);
-    send(QEvent::MouseMove, toY);
-    send(QEvent::MouseButtonRelease, toY);
+    dragWithoutRelease(target, fromY, toY);
+    sendMouse(target, QEvent::MouseButtonRelease, toY);
 }
 
 // Notes any event an inner control receives on a thread other than its own.
@@ -93,6 +101,7 @@ private slots:
     void valuesRaceFree();
     void xmlRoundTrip();
     void legacyRoundTrip();
+    void panelFontsReachLabelsAndScrollNumbers();
     void endToEndWithCsound();
     void screenshot();
 
@@ -272,6 +281,25 @@ void tst_TextPanel::legacyRoundTrip()
     QCOMPARE(labelOn(&third)->property("TNLT_fontsize").toInt(), 14);
 }
 
+// The panel's font scaling and offset change labels and scroll numbers; displays, spin boxes
+// and line edits keep what they were made with (a spin box or line edit one pixel more).
+void tst_TextPanel::panelFontsReachLabelsAndScrollNumbers()
+{
+    m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_text.xml")));
+    m_panel->setFontScaling(2.0);
+    m_panel->setFontOffset(1.0);
+    const auto sheet = [this](const QString &channel) {
+        return kindOn<VornWidget>(m_panel, channel)->findChildren<QWidget *>().value(0)
+            ->styleSheet();
+    };
+    QVERIFY(labelOn(m_panel)->findChild<QLabel *>()->styleSheet().contains(
+        QLatin1String("font-size: 29px")));
+    QVERIFY(sheet(QStringLiteral("scroll")).contains(QLatin1String("font-size: 29px")));
+    QVERIFY(sheet(QStringLiteral("disp")).contains(QLatin1String("font-size: 13px")));
+    QVERIFY(sheet(QStringLiteral("spin")).contains(QLatin1String("font-size: 14px")));
+    QVERIFY(sheet(QStringLiteral("line")).contains(QLatin1String("font-size: 13px")));
+}
+
 // A running Csound reads the spin box, the scroll number and the line edit, and writes back
 // what it read: each change reaches the orchestra and comes back on the displays.
 void tst_TextPanel::endToEndWithCsound()
@@ -325,13 +353,18 @@ void tst_TextPanel::endToEndWithCsound()
     QTest::keyClicks(field, QStringLiteral("abc"));
     QTRY_COMPARE_WITH_TIMEOUT(shown(echo), QStringLiteral("abc"), exchangeTimeoutMs);
 
-    // The scroll number: dragged up 7 pixels at resolution 1; Csound reads 7.
-    drag(scroll->findChild<ScrollNumberWidget *>(), 20, 13);
+    // The scroll number: dragged up 7 pixels at resolution 1; Csound reads 7. The release,
+    // which reaches the panel's mouse state, comes after the run: the panel's mouse lock is
+    // a QReadWriteLock, whose locking inside QtCore ThreadSanitizer cannot see.
+    auto *scrollLabel = scroll->findChild<ScrollNumberWidget *>();
+    dragWithoutRelease(scrollLabel, 20, 13);
     QTRY_COMPARE_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("seen_scroll")), 7.0,
                               exchangeTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(scroll->findChild<ScrollNumberWidget *>()->text(),
                               QStringLiteral("7"), exchangeTimeoutMs);
     engine.stop();
+    sendMouse(scrollLabel, QEvent::MouseButtonRelease, 13);
+    QVERIFY(!scrollLabel->pressed);
 }
 
 // The panel as a person would see it, saved beside the test.
