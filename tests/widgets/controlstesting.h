@@ -1,9 +1,11 @@
 #pragma once
 
-// Helpers shared by the tests of the panel's everyday controls (slider, knob, check box,
-// drop-down menu). Header-only: each test is one executable.
+// Helpers shared by the tests of the panel's controls (slider, knob, check box, drop-down
+// menu, and the text widgets). Header-only: each test is one executable.
 
 #include "widgets/vornwidget.h"
+
+#include "panel/widgetlayout.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -28,6 +30,16 @@ template <class Widget> Widget *makeWidget(QWidget *parent, const QVariantMap &p
     widget->applyInternalProperties();
     widget->refreshWidget();
     return widget;
+}
+
+/// The first widget of the panel on channel, as Kind (null when it is another kind).
+template <class Kind> Kind *kindOn(WidgetLayout *panel, const QString &channel)
+{
+    for (VornWidget *widget : panel->getWidgets()) {
+        if (widget->getChannelName() == channel)
+            return qobject_cast<Kind *>(widget);
+    }
+    return nullptr;
 }
 
 /// Watches the numeric values a widget sends.

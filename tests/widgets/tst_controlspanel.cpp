@@ -130,15 +130,6 @@ QString legacyLines(WidgetLayout *panel)
     return block;
 }
 
-template <class Kind> Kind *kindOn(WidgetLayout *panel, const QString &channel)
-{
-    for (VornWidget *widget : panel->getWidgets()) {
-        if (widget->getChannelName() == channel)
-            return qobject_cast<Kind *>(widget);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class tst_ControlsPanel : public QObject

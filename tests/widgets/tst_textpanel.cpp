@@ -34,15 +34,6 @@ using namespace texttesting;
 
 namespace {
 
-template <class Kind> Kind *kindOn(WidgetLayout *panel, const QString &channel)
-{
-    for (VornWidget *widget : panel->getWidgets()) {
-        if (widget->getChannelName() == channel)
-            return qobject_cast<Kind *>(widget);
-    }
-    return nullptr;
-}
-
 VornText *labelOn(WidgetLayout *panel)
 {
     for (VornWidget *widget : panel->getWidgets()) {
