@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QShowEvent>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 OneValueDialog::OneValueDialog(QWidget *parent, const QString &label, double defaultValue)

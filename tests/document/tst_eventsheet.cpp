@@ -212,6 +212,7 @@ private slots:
     void deleteLastColumn();
     void deleteSelectedRows();
     void contextMenuOrder();
+    void lookOfTheSheetAndItsMenu();
 
     // Scripts.
     void scriptDirectorySlash();
@@ -1493,6 +1494,39 @@ void tst_EventSheet::contextMenuOrder()
     QCOMPARE(entries(submenu(scripts, "Tests")), (QStringList{"python_test.py", "tk_test.py"}));
     QCOMPARE(submenu(scripts, "Tests")->actions().at(1)->data().toString(),
              QString(":/python/Tests/tk_test.py"));
+}
+
+void tst_EventSheet::lookOfTheSheetAndItsMenu()
+{
+    m_sheet->setFromText(";instr|start|dur|amp|freq\ni 1 0 1 0.5 440\ni 1 1 1 0.4 550\n"
+                         "i 1 2 1 0.3 660\ni 1 3 1 0.2 770\ni 1 4 2 0.1 880");
+    action(*m_sheet, "Get Column Names From Score")->trigger();
+    QCOMPARE(m_sheet->horizontalHeaderItem(0)->text(), QString("Event"));
+    QCOMPARE(m_sheet->horizontalHeaderItem(1)->text(), QString("p1\ninstr"));
+    QCOMPARE(m_sheet->horizontalHeaderItem(5)->text(), QString("p5\nfreq"));
+    m_sheet->setLoopLength(1000); // no second pass while the image is taken
+    for (int row = 2; row <= 4; ++row)
+        select(*m_sheet, row, 1);
+    m_sheet->loopEvents();
+    m_sheet->clearSelection();
+    m_sheet->resize(520, 330);
+    m_sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
+    const QImage image = m_sheet->grab().toImage();
+    const QRect cell = m_sheet->visualRect(m_sheet->model()->index(3, 2));
+    const QPoint inSheet = m_sheet->viewport()->mapTo(m_sheet.get(), cell.topLeft());
+    QCOMPARE(QColor(image.pixel(inSheet + QPoint(2, 2))), QColor(Qt::green));
+
+    std::unique_ptr<QMenu> menu(m_sheet->createContextMenu());
+    menu->adjustSize();
+    const QPixmap menuImage = menu->grab();
+    QVERIFY(menuImage.height() > 200);
+    const QString grabs = qEnvironmentVariable("TONELITH_GRAB_DIR");
+    if (!grabs.isEmpty()) {
+        QVERIFY(image.save(grabs + QStringLiteral("/eventsheet-loop.png")));
+        QVERIFY(menuImage.save(grabs + QStringLiteral("/eventsheet-menu.png")));
+    }
+    m_sheet->stopAllEvents();
 }
 
 // ---------------------------------------------------------------------------------------
