@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -25,6 +26,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 const QStringList csdSectionTags = {QStringLiteral("CsInstruments"), QStringLiteral("CsScore"),
                                     QStringLiteral("CsoundSynthesizer"),
@@ -105,24 +107,36 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     hoverWidget->hide();
 
     // The base view has put the editors into the splitter in list order.
-    for (QWidget *editor : std::as_const(editors))
+    for (QWidget *editor : std::as_const(editors)) {
         editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        editor->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(editor, &QWidget::customContextMenuRequested, this,
+                &DocumentView::createContextMenu);
+    }
 
-    connect(orcEditor, &QPlainTextEdit::textChanged, this, &DocumentView::textChanged);
+    connect(orcEditor, &QPlainTextEdit::textChanged, this,
+            [this] { editorTextChanged(orcEditor); });
+    connect(orcEditor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { syntaxCheckIn(orcEditor); });
 
     setFocusProxy(mainEditor);
     internalChange = false;
 
     connect(mainEditor, &QPlainTextEdit::textChanged, this, &DocumentView::textChanged);
+    connect(mainEditor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { syntaxCheckIn(mainEditor); });
     connect(mainEditor, &TextEditor::escapePressed, this, &DocumentView::escapePressed);
     connect(mainEditor, &TextEditor::newLine, this, &DocumentView::indentNewLine);
     connect(mainEditor, &TextEditor::requestIndent, this, &DocumentView::indent);
     connect(mainEditor, &TextEditor::requestUnindent, this, &DocumentView::unindent);
+    connect(mainEditor, &TextEditor::tabPressed, this, &DocumentView::nextParameter);
+    connect(mainEditor, &TextEditor::backtabPressed, this, &DocumentView::prevParameter);
     // In this order: parameter mode ends, then a saved cursor position comes back.
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::exitParameterMode);
     connect(mainEditor, &TextEditor::enterPressed, this, &DocumentView::finishParameterMode);
     connect(mainEditor, &TextEditor::requestParameterModeExit, this,
             &DocumentView::exitParameterMode);
+    connect(mainEditor, &TextEditor::showParameterInfo, this, &DocumentView::showHoverText);
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::restoreCursorPosition);
     // The split view's section editors report their edits here: they make the document
     // modified as the main editor's do in the single view.
@@ -136,7 +150,15 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     syntaxMenu = new MySyntaxMenu(mainEditor);
     syntaxMenu->setAutoFillBackground(true);
-    connect(syntaxMenu, &MySyntaxMenu::keyPressed, mainEditor, &QPlainTextEdit::insertPlainText);
+    // Typing goes on in the editor the popup completes in (the orchestra editor when split).
+    connect(syntaxMenu, &MySyntaxMenu::keyPressed, this,
+            [this](const QString &text) { completionEditor()->insertPlainText(text); });
+    wordsClock = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
 
     // Through mode 1 to 0, so that the single view's set-up runs once.
     setViewMode(1);
@@ -204,21 +226,57 @@ void DocumentView::setModified(bool mod)
 
 void DocumentView::textChanged()
 {
+    editorTextChanged(mainEditor);
+}
+
+void DocumentView::editorTextChanged(TextEditor *editor)
+{
+    if (ownEditDepth > 0) {
+        ownEditChanged = true; // the view's own edit: judged when it ends (ownEdit())
+        return;
+    }
     if (internalChange) {
-        internalChange = false;
+        internalChange = false; // ignored once
         return;
     }
-    // In the split view the section editors report their edits through sectionEdited().
-    if (isSplitView())
-        return;
-    if (!mainEditor->document()->isModified()) {
-        modified = false;
+    if (editor == mainEditor) {
+        // In the split view the section editors report their edits through sectionEdited().
+        if (isSplitView())
+            return;
+        if (!mainEditor->document()->isModified()) {
+            modified = false;
+            return;
+        }
+        emit contentsChanged();
+        modified = true;
+    } else if (!isSplitView() || !editor->document()->isModified()) {
         return;
     }
-    emit contentsChanged();
-    modified = true;
-    // The completion popup opens from here once it exists: the settings are kept in
-    // autoComplete and autoCompleteDelay.
+    if (fileType != CsdMode && fileType != OrcMode)
+        return;
+    syntaxCheckIn(editor);
+    if (!autoComplete)
+        return;
+    if (autoCompleteTimer)
+        autoCompleteTimer->stop();
+    switch (editor->lastKey) {
+    case Qt::Key_Space:
+    case Qt::Key_Comma:
+    case Qt::Key_Colon:
+    case Qt::Key_BraceLeft:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return;
+    default:
+        break;
+    }
+    if (!autoCompleteTimer) {
+        autoCompleteTimer = new QTimer(this);
+        autoCompleteTimer->setSingleShot(true);
+        connect(autoCompleteTimer, &QTimer::timeout, this, &DocumentView::autoCompleteAtCursor);
+    }
+    // Restarted by every key: the popup opens the delay after the last one.
+    autoCompleteTimer->start(autoCompleteDelay);
 }
 
 void DocumentView::insertText(const QString &text, int section)
@@ -517,6 +575,7 @@ void DocumentView::unmarkErrorLines()
     errorMarked = false;
 
     QTextDocument *document = mainEditor->document();
+    const bool wasModified = document->isModified();
     QTextCharFormat format = document->lastBlock().charFormat();
     format.clearBackground();
     QTextCursor all(document);
@@ -524,6 +583,8 @@ void DocumentView::unmarkErrorLines()
     internalChange = true;
     all.setCharFormat(format);
     internalChange = false;
+    if (!wasModified)
+        document->setModified(false); // a colour is no edit of the document
 
     mainEditor->setTextCursor(saved);
     scrollBar->setValue(scroll);
@@ -584,15 +645,20 @@ void DocumentView::gotoLineDialog()
 // ---------------------------------------------------------------------------------------
 // Line commands
 
-template <typename Edit> void DocumentView::ownEdit(Edit edit)
+void DocumentView::ownEdit(const std::function<void()> &edit)
 {
-    internalChange = true;
+    // Nested own edits are part of the outer one.
+    if (ownEditDepth++ == 0)
+        ownEditChanged = false;
     edit();
-    // Cleared at once: an edit that changed nothing sent no signal, and the flag must not
-    // swallow the user's next edit.
-    internalChange = false;
-    if (mainEditor->document()->isModified())
-        modified = true;
+    if (--ownEditDepth > 0)
+        return;
+    const bool changed = ownEditChanged;
+    ownEditChanged = false;
+    // An own edit opens no completion, but it is an edit: the document is modified and its
+    // page hears of it once. The split view's section editors report through sectionEdited().
+    if (changed && !isSplitView() && mainEditor->document()->isModified())
+        setModified(true);
 }
 
 QString DocumentView::commentMarker() const
@@ -945,8 +1011,11 @@ QString rewriteChannelLines(const QString &text, const QString &rename, const QS
 {
     static const QRegularExpression commentStart(QStringLiteral("[\\s]*[;]"));
     QString result;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    // A final line feed ends the last line; it starts no empty line of its own.
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    for (QString line : std::as_const(lines)) {
         if (line.contains(rename)) {
             line.replace(rename, renameTo);
         } else if (line.contains(swap)) {
@@ -981,17 +1050,29 @@ QString DocumentView::changeToChnget(const QString &text)
                                QStringLiteral("outvalue"), QStringLiteral("chnset"));
 }
 
+void DocumentView::replaceMainText(const QString &text)
+{
+    if (text == plainTextOf(mainEditor))
+        return;
+    // One edit over the whole text: Undo brings the text before the rewrite back.
+    QTextCursor cursor(mainEditor->document());
+    ownEdit([&] {
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+    });
+    cursor.movePosition(QTextCursor::Start);
+    mainEditor->setTextCursor(cursor);
+}
+
 void DocumentView::getToIn()
 {
     if (isSplitView()) {
         qDebug() << "Not implemented for split view.";
         return;
     }
-    const QString text = changeToInvalue(mainEditor->toPlainText());
-    ownEdit([&] {
-        mainEditor->setPlainText(text); // a new text: the undo history starts anew
-        mainEditor->document()->setModified(true);
-    });
+    replaceMainText(changeToInvalue(plainTextOf(mainEditor)));
 }
 
 void DocumentView::inToGet()
@@ -1000,11 +1081,7 @@ void DocumentView::inToGet()
         qDebug() << "Not implemented for split view.";
         return;
     }
-    const QString text = changeToChnget(mainEditor->toPlainText());
-    ownEdit([&] {
-        mainEditor->setPlainText(text);
-        mainEditor->document()->setModified(true);
-    });
+    replaceMainText(changeToChnget(plainTextOf(mainEditor)));
 }
 
 void DocumentView::insertChn_k(QString channel)
@@ -1058,7 +1135,8 @@ void DocumentView::insertChn_k(QString channel)
         cursor.movePosition(QTextCursor::StartOfBlock);
         ownEdit([&] { cursor.insertText(marker); });
     }
-    if (getBasicText().contains(QStringLiteral("chn_k \"") + channel)) {
+    // Declared only with its closing quote: "amp" is not declared by "amplitude".
+    if (getBasicText().contains(QStringLiteral("chn_k \"%1\"").arg(channel))) {
         UserPrompt::information(this, tr("chn_kdeclaration"),
                                 tr("This channel is already declared."));
     } else {

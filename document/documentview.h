@@ -2,21 +2,25 @@
 
 #include "document/baseview.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
 
+#include <functional>
 #include <utility>
 
 class HoverWidget;
 class MySyntaxMenu;
 class OpEntryParser;
+class QAction;
+class QContextMenuEvent;
 class QLabel;
+class QMenu;
 class QPrinter;
 class QTimer;
 class ScoreEditor;
+class QTextBlock;
 
 /// The csd section tags offered by completion after everything else: "CsInstruments",
 /// "CsScore", "CsoundSynthesizer", "CsOptions".
@@ -79,6 +83,26 @@ public:
     /// Whether accepting an opcode from the completion popup with Return enters parameter mode.
     void setAutoParameterMode(bool on);
 
+    /// Forward search from entry `index` of `block`'s parentheses (and on through the
+    /// following lines) for the ")" that closes at `depth` 0; selects it and returns true when
+    /// found. A loop over the lines: an unmatched "(" in a long text cannot exhaust the stack.
+    bool matchLeftParenthesis(QTextBlock block, int index, int depth);
+    /// Backward search from entry `index` (and on through the previous lines) for the "("
+    /// that opens at `depth` 0; selects it and returns true when found.
+    bool matchRightParenthesis(QTextBlock block, int index, int depth);
+    /// Adds a one-character bracket highlight at document position `position` of the editor
+    /// of the last syntax check: Highlight for a matched bracket, Midlight for a lone one.
+    void createParenthesisSelection(int position, bool matched);
+    /// The words of the main editor's text (split at blanks and operators, repeats removed),
+    /// rebuilt at most once every 4000 ms.
+    QStringList getAllWords();
+    /// The clock (milliseconds, monotonic) of the word cache; tests inject their own.
+    void setWordsClock(std::function<qint64()> clock);
+    /// Builds the editor's right-click menu: the editor's standard entries, "Evaluate
+    /// Selection", "Opcode Help", "Show/hide line numbers" and the "Opcodes" tree of the
+    /// catalogue. The caller owns it. Null (and a debug line) in the split view.
+    QMenu *buildContextMenu();
+
     /// The find state shared by every find-and-replace dialog of this view.
     QString getLastSearch() const { return lastSearch; }
     QString getLastReplace() const { return lastReplace; }
@@ -101,6 +125,33 @@ public slots:
     void findString() { findString(QString()); }
     /// Does nothing.
     void updateContext() {}
+    /// Reports the cursor's line and column, highlights the bracket at the cursor and its
+    /// partner, and sends the syntax of the opcode the line uses up to the cursor.
+    void syntaxCheck();
+    /// Collects the names (variables, literals; no opcodes, nothing from comment lines) of
+    /// the instrument or opcode block around the main editor's cursor into the completion's
+    /// context names. The argument is not used.
+    void updateOrcContext(QString orc = QString());
+    /// Builds the completion popup for the word before the cursor and shows it when it has
+    /// entries (the page's "Autocomplete" action also calls it).
+    void autoCompleteAtCursor();
+    /// Inserts the completion entry that sent the signal (see insertCompletion()).
+    void insertAutoCompleteText();
+    /// Parameter mode: selects the next / previous argument of the cursor's line (a run
+    /// between blanks, brackets, commas and "\"; a string's contents) and shows the hover box.
+    void nextParameter();
+    void prevParameter();
+    /// Shows the hover box above the main editor's cursor, the selected text in bold.
+    void showHoverText();
+    void hideHoverText();
+    /// Fills the hover box with the last opcode syntax, every occurrence of `text` in bold,
+    /// and places it with its bottom above the point (`x`, `y`) of the main editor, never
+    /// wider than the view.
+    void updateHoverText(int x, int y, QString text);
+    /// Runs the right-click menu at `pos` (main editor viewport coordinates).
+    void createContextMenu(QPoint pos);
+    /// Inserts the synopsis of the "Opcodes" menu entry that sent the signal.
+    void opcodeFromMenu();
     /// Escape in the main editor: removes the error marks, then leaves parameter mode or, out
     /// of it, hides the hover box. Single view only.
     void escapePressed();
@@ -207,6 +258,8 @@ signals:
     void newLineAndColumn(int line, int column);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
     MySyntaxMenu *syntaxMenu = nullptr;
     HoverWidget *hoverWidget = nullptr;
     QLabel *hoverLabel = nullptr;
@@ -226,8 +279,9 @@ protected:
     bool findCaseSensitive = false;
     /// Names used in the current instrument or opcode block.
     QStringList orcContext;
-    /// Started at the last rebuild of allWords; invalid before the first.
-    QElapsedTimer lastWordsUpdate;
+    /// Clock time (ms) of the last rebuild of allWords; -1 before the first.
+    qint64 lastWordsUpdate = -1;
+    std::function<qint64()> wordsClock;
     QStringList allWords;
     /// Long Csound options offered after "--"; those taking a value keep their "=" or ":".
     QStringList optionWords;
@@ -243,13 +297,38 @@ protected:
 private slots:
     /// After getActiveSection(): the first arrow key puts the cursor back where it was.
     void restoreCursorPosition();
+    /// Clears and hides the completion popup.
+    void destroySyntaxMenu();
+    /// Asks for help on the word under the cursor (setHelp()).
+    void opcodeHelp();
 
 private:
+    /// The editor completion and the syntax line work in: the main editor, or the orchestra
+    /// editor in the split view.
+    TextEditor *completionEditor() const;
+    /// A text change of the main or orchestra editor: the modified state and the completion
+    /// trigger, each judged by that editor's own document.
+    void editorTextChanged(TextEditor *editor);
+    /// syntaxCheck() on one editor.
+    void syntaxCheckIn(QPlainTextEdit *editor);
+    /// Puts the completion entry `action` in place of the typed word: its name after Tab or a
+    /// click, its data after Return (and then parameter mode when so set).
+    void insertCompletion(QAction *action);
+    /// Inserts an "Opcodes" menu entry's synopsis over the main editor's selection.
+    void insertSynopsis(QAction *action);
+    /// Selects `start`..`end` of the main editor's block `block` as the current argument,
+    /// without a syntax check, and shows the hover box.
+    void selectParameter(const QTextBlock &block, int start, int end);
+    /// Nesting depth of the own edit under way (0: none).
+    int ownEditDepth = 0;
+    /// A text change arrived during the own edit under way.
+    bool ownEditChanged = false;
+
     /// The editor that line jumps move: main editor, or the orchestra editor when split.
     TextEditor *jumpTarget() const;
-    /// Runs one of the view's own edits of the main editor: it opens no completion and
-    /// reports no contentsChanged, yet leaves the view modified as any edit does.
-    template <typename Edit> void ownEdit(Edit edit);
+    /// Runs one of the view's own edits: it opens no completion, and when it changed the text
+    /// the view becomes modified and reports contentsChanged() once (single view).
+    void ownEdit(const std::function<void()> &edit);
     /// The comment marker and indent unit of the document kind (empty: none).
     QString commentMarker() const;
     QString indentUnit() const;
@@ -263,6 +342,9 @@ private:
     /// Runs a clipboard or undo command (called with a QPlainTextEdit* or a ScoreEditor*)
     /// on the editor the user works in (see cut()).
     template <typename Command> void editorCommand(Command command);
+    /// Replaces the main editor's whole text by `text` as one undoable own edit (nothing when
+    /// it is the same); the cursor goes to the start.
+    void replaceMainText(const QString &text);
     /// Split view: shows or hides `editor`.
     void showSectionEditor(QWidget *editor, bool show);
 };

@@ -1,7 +1,32 @@
 #include "mysyntaxmenu.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace {
+
+/// Text a key may type into the editor: no shortcut (Ctrl, Alt, Meta) and no control
+/// character, so that Ctrl+S or Escape-like keys never write invisible characters.
+bool isTypedText(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 MySyntaxMenu::MySyntaxMenu(QWidget *parent)
     : QMenu(parent)
+    , m_target(parent)
 {
     setStyleSheet(QStringLiteral(
         "QMenu { background-color: #f8f8f8; color: #5050A0 !important; border-radius: 4px;"
@@ -9,4 +34,37 @@ MySyntaxMenu::MySyntaxMenu(QWidget *parent)
         "QMenu::item { font-family: monospace; font-size: 12px; padding: 0px 4px 0px 4px; }"
         "QMenu::item:selected { color: #f8f8f8; background-color: #3daee9; }"
         "QMenu::separator { background-color: #7070c0; }"));
+}
+
+void MySyntaxMenu::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        hide();
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Return: {
+        QAction *action = activeAction() ? activeAction() : defaultAction();
+        returnPressed = event->key() == Qt::Key_Return;
+        close();
+        if (action)
+            action->trigger();
+        return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        QMenu::keyPressEvent(event);
+        returnPressed = false;
+        return;
+    case Qt::Key_Backspace:
+        close();
+        if (m_target)
+            QCoreApplication::sendEvent(m_target, event);
+        return;
+    default:
+        close();
+        if (isTypedText(event))
+            emit keyPressed(event->text());
+        return;
+    }
 }

@@ -1279,9 +1279,9 @@ void TestDocumentPage::editorCommandsByName()
     // The main window's menu actions reach these by name.
     load(QStringLiteral("/tmp/c.csd"), QStringLiteral("outvalue \"f\", kf\nsecond\n"));
     QVERIFY(QMetaObject::invokeMethod(m_page, "inToGet"));
-    QCOMPARE(mainText(), QStringLiteral("chnset kf, \"f\"\nsecond\n\n"));
+    QCOMPARE(mainText(), QStringLiteral("chnset kf, \"f\"\nsecond\n"));
     QVERIFY(QMetaObject::invokeMethod(m_page, "getToIn"));
-    QCOMPARE(mainText(), QStringLiteral("outvalue \"f\", kf\nsecond\n\n\n"));
+    QCOMPARE(mainText(), QStringLiteral("outvalue \"f\", kf\nsecond\n"));
     QVERIFY(QMetaObject::invokeMethod(m_page, "comment"));
     QVERIFY(mainText().startsWith(QStringLiteral(";outvalue")));
     QVERIFY(QMetaObject::invokeMethod(m_page, "uncomment"));
@@ -1292,7 +1292,7 @@ void TestDocumentPage::editorCommandsByName()
     QVERIFY(mainText().startsWith(QStringLiteral("outvalue")));
     QVERIFY(QMetaObject::invokeMethod(m_page, "killToEnd"));
     QVERIFY(QMetaObject::invokeMethod(m_page, "killLine"));
-    QCOMPARE(mainText(), QStringLiteral("second\n\n\n"));
+    QCOMPARE(mainText(), QStringLiteral("second\n"));
     QVERIFY(m_page->isModified());
 
     m_page->setViewMode(2);

@@ -761,9 +761,9 @@ void tst_DocumentView::markingKeepsTheModifiedState()
     QCOMPARE(changed.count(), 0); // the view's own edit is no change of the contents
     QVERIFY(!m_view->internalChange);
 
-    // Unmarking is an edit of the formats: the document is modified afterwards.
+    // Unmarking is no edit either: a colour does not make the document modified.
     m_view->unmarkErrorLines();
-    QVERIFY(document->isModified());
+    QCOMPARE(document->isModified(), modifiedBefore);
     QCOMPARE(changed.count(), 0);
     QVERIFY(markedLines(m_view->mainEditor).isEmpty());
     QVERIFY(!m_view->errorMarked);
@@ -1045,17 +1045,17 @@ void tst_DocumentView::lineCommands()
 
 void tst_DocumentView::lineCommandsAreOwnEdits()
 {
-    // The view's own edits report no contentsChanged, yet the document is modified, and the
-    // user's next keystroke counts again.
+    // The view's own edits open no completion, but they are edits: the document is modified
+    // and contentsChanged comes once; the user's next keystroke counts again.
     m_view->mainEditor->setPlainText(QStringLiteral("out a1\n"));
     m_view->mainEditor->document()->setModified(false);
     QSignalSpy changes(m_view.get(), &DocumentView::contentsChanged);
     m_view->comment();
-    QCOMPARE(changes.count(), 0);
+    QCOMPARE(changes.count(), 1);
     QVERIFY(m_view->isModified());
     QVERIFY(!m_view->internalChange);
     m_view->mainEditor->textCursor().insertText(QStringLiteral("x"));
-    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.count(), 2);
 
     // A command that changes nothing leaves no flag behind.
     m_view->setFileType(XmlMode);
@@ -1197,26 +1197,26 @@ void tst_DocumentView::channelConversions_data()
     QTest::addColumn<QString>("toChnget");
     QTest::addColumn<QString>("toInvalue");
     // clang-format off
-    // Every rewrite ends each line with a line feed: the text grows by one at each pass.
-    QTest::addRow("outvalue swaps")      << "outvalue \"freq\", kfreq"
-                                         << "chnset kfreq, \"freq\"\n"
-                                         << "outvalue \"freq\", kfreq\n\n";
+    // Every line of a rewrite ends with a line feed; a final one is kept, not doubled.
+    QTest::addRow("outvalue swaps")      << "outvalue \"freq\", kfreq ; c"
+                                         << "chnset kfreq, \"freq\"  ; c\n"
+                                         << "outvalue \"freq\", kfreq   ; c\n";
     QTest::addRow("comment kept")        << "outvalue \"amp\", kamp ; level"
                                          << "chnset kamp, \"amp\"  ; level\n"
-                                         << "outvalue \"amp\", kamp   ; level\n\n";
+                                         << "outvalue \"amp\", kamp   ; level\n";
     QTest::addRow("invalue renamed")     << "kf invalue \"freq\""
                                          << "kf chnget \"freq\"\n"
-                                         << "kf invalue \"freq\"\n\n";
+                                         << "kf invalue \"freq\"\n";
     QTest::addRow("both names")          << "kx chnget \"a\" ; chnset"
                                          << "kx chnget \"a\" ; chnset\n"
-                                         << "kx invalue \"a\" ; chnset\n\n";
-    QTest::addRow("inside a word")       << "kx chngetk \"a\""
-                                         << "kx chngetk \"a\"\n"
-                                         << "kx invaluek \"a\"\n\n";
+                                         << "kx invalue \"a\" ; chnset\n";
+    QTest::addRow("inside a word")       << "kx chngetks \"a\""
+                                         << "kx chngetks \"a\"\n"
+                                         << "kx invalueks \"a\"\n";
     QTest::addRow("name in a comment")   << "; outvalue comes later"
                                          << "; chnset , comes later\n"
-                                         << "; outvalue comes later, \n\n";
-    QTest::addRow("final line feed")     << "a\n" << "a\n\n" << "a\n\n\n";
+                                         << "; outvalue comes later, \n";
+    QTest::addRow("final line feed")     << "a\nb\n" << "a\nb\n" << "a\nb\n";
     // clang-format on
 }
 
@@ -1237,9 +1237,13 @@ void tst_DocumentView::conversionReplacesTheText()
     QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("chnset kf, \"f\"\n"));
     QVERIFY(m_view->mainEditor->document()->isModified());
     QVERIFY(m_view->isModified());
-    QVERIFY(!m_view->mainEditor->document()->isUndoAvailable()); // a new text, not an edit
     m_view->getToIn();
-    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("outvalue \"f\", kf\n\n"));
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("outvalue \"f\", kf\n"));
+    // Each rewrite is one edit: Undo brings back the text before it.
+    m_view->mainEditor->undo();
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("chnset kf, \"f\"\n"));
+    m_view->mainEditor->undo();
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("outvalue \"f\", kf"));
 }
 
 void tst_DocumentView::insertChn_k_data()
@@ -1259,8 +1263,14 @@ void tst_DocumentView::insertChn_k_data()
         << "sr = 44100\n\ninstr 1\nendin\n" << QStringList{"amp"}
         << "sr = 44100\n\n;;channels\nchn_k \"amp\",3\n\n\ninstr 1\nendin\n" << 0;
     QTest::addRow("already declared")
+        << ";;channels\nchn_k \"amp\",3\n" << QStringList{"amp"}
+        << ";;channels\nchn_k \"amp\",3\n" << 1;
+    QTest::addRow("a longer name declared")
         << ";;channels\nchn_k \"amplitude\",3\n" << QStringList{"amp"}
-        << ";;channels\nchn_k \"amplitude\",3\n" << 1;
+        << ";;channels\nchn_k \"amp\",3\nchn_k \"amplitude\",3\n" << 0;
+    QTest::addRow("sr line, no 0dbfs")
+        << "sr=44100\ninstr 1\n" << QStringList{"amp"}
+        << "\n;;channels\nchn_k \"amp\",3\n\nsr=44100\ninstr 1\n" << 0;
     // clang-format on
 }
 

@@ -1,0 +1,703 @@
+// The editing aids of DocumentView: the syntax line and bracket highlights, the word lists,
+// the completion popup, parameter mode with its hover box, and the right-click menu.
+
+#include "documentview.h"
+
+#include "hoverwidget.h"
+#include "mysyntaxmenu.h"
+#include "texteditlinenumbers.h"
+#include "texteditor.h"
+
+#include "language/highlighter.h"
+#include "language/opentryparser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+/// Characters that end an argument in parameter mode.
+bool isParameterSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case '(':
+    case ')':
+    case ',':
+    case '[':
+    case ']':
+    case '\\':
+        return true;
+    default:
+        return c.isSpace();
+    }
+}
+
+/// The run of non-separators around `p` of `text` (the run that ends at `p` when `p` stands
+/// on a separator): [start, end).
+std::pair<int, int> parameterAt(const QString &text, int p)
+{
+    int start = p;
+    while (start > 0 && !isParameterSeparator(text.at(start - 1)))
+        --start;
+    int end = p;
+    while (end < text.size() && !isParameterSeparator(text.at(end)))
+        ++end;
+    return {start, end};
+}
+
+/// The parenthesis list of a line; empty when the highlighter left no record there.
+QList<ParenthesisInfo *> parenthesesOf(const QTextBlock &block)
+{
+    if (auto *data = dynamic_cast<TextBlockData *>(block.userData()))
+        return data->parentheses();
+    return {};
+}
+
+/// The text of a completion entry: the name in a 14-column field, the inputs (cut to 27
+/// characters and "…" past 28) and, from column 42, the kind of the first output.
+QString completionEntryText(const Opcode &opcode)
+{
+    QString text = opcode.opcodeName;
+    if (text.size() < 14)
+        text = text.leftJustified(14);
+    else
+        text += QLatin1Char(' ');
+    QString inputs = opcode.inArgs.simplified();
+    if (inputs.size() > 28)
+        inputs = inputs.left(27) + QChar(0x2026);
+    text = (text + inputs).leftJustified(42);
+    const QString outputs = opcode.outArgs.trimmed();
+    switch (outputs.isEmpty() ? 0 : outputs.at(0).unicode()) {
+    case 'S':
+        text += QStringLiteral(" :S");
+        break;
+    case 'a':
+        text += QStringLiteral(" :a");
+        break;
+    case 'f':
+        text += QStringLiteral(" :pvs");
+        break;
+    case 'i':
+        text += QStringLiteral(" :i");
+        break;
+    case 'k':
+        text += QStringLiteral(" :k");
+        break;
+    case 'x':
+        text += QStringLiteral(" :x");
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+/// What Return inserts for a completion entry: the functional form "name(inputs)" on a line
+/// of one word, else "outputs name inputs".
+QString completionEntryData(const Opcode &opcode, bool twoWords)
+{
+    const QString name = opcode.opcodeName.simplified();
+    const QString inputs = opcode.inArgs.simplified();
+    const QString outputs = opcode.outArgs.simplified();
+    if (!twoWords && !inputs.isEmpty())
+        return QStringLiteral("%1(%2)").arg(name, inputs);
+    QString data = outputs;
+    if (!outputs.isEmpty())
+        data += QLatin1Char(' ');
+    data += name;
+    if (!inputs.isEmpty()) {
+        if (inputs.contains(QStringLiteral("(x)")))
+            data += QStringLiteral("(x)");
+        else
+            data += QLatin1Char(' ') + inputs;
+    }
+    return data;
+}
+
+/// The synopsis an "Opcodes" menu entry inserts: outputs, name and inputs, one blank apart.
+QString menuSynopsis(const Opcode &opcode)
+{
+    const QString &outputs = opcode.outArgs;
+    const QString &name = opcode.opcodeName;
+    const QString &inputs = opcode.inArgs;
+    QString synopsis = outputs;
+    if (!outputs.isEmpty() && !outputs.endsWith(QLatin1Char(' '))
+        && !name.startsWith(QLatin1Char(' ')))
+        synopsis += QLatin1Char(' ');
+    synopsis += name;
+    if (!inputs.isEmpty() && !inputs.startsWith(QLatin1Char(' '))
+        && !name.endsWith(QLatin1Char(' ')))
+        synopsis += QLatin1Char(' ');
+    return synopsis + inputs;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Syntax line and brackets
+
+TextEditor *DocumentView::completionEditor() const
+{
+    return isSplitView() ? orcEditor : mainEditor;
+}
+
+void DocumentView::syntaxCheck()
+{
+    syntaxCheckIn(completionEditor());
+}
+
+void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
+{
+    // Only the shown editor counts: the hidden one changes when the view mode changes.
+    if (editor != completionEditor())
+        return;
+    lastEditor = editor;
+    const QTextCursor cursor = editor->textCursor();
+    emit newLineAndColumn(cursor.blockNumber() + 1, cursor.positionInBlock() + 1);
+
+    editor->setExtraSelections({});
+    const QTextBlock block = cursor.block();
+    const QList<ParenthesisInfo *> parentheses = parenthesesOf(block);
+    const int p = cursor.positionInBlock();
+    for (int i = 0; i < parentheses.size(); ++i) {
+        const ParenthesisInfo *info = parentheses.at(i);
+        if (info->character == '(' && info->position == p) {
+            const bool matched = matchLeftParenthesis(block, i + 1, 0);
+            createParenthesisSelection(block.position() + info->position, matched);
+        } else if (info->character == ')' && info->position == p - 1) {
+            const bool matched = matchRightParenthesis(block, i - 1, 0);
+            createParenthesisSelection(block.position() + info->position, matched);
+        }
+    }
+
+    // The opcode the line uses up to the end of the word at the cursor.
+    bool showHover = false;
+    bool found = false;
+    if (opcodeParser) {
+        const QString line = block.text();
+        int end = p;
+        while (end < line.size() && isWordCharacter(line.at(end)))
+            ++end;
+        static const QRegularExpression boundary(QStringLiteral("\\b"));
+        const QStringList parts = line.left(end).split(boundary, Qt::SkipEmptyParts);
+        for (int i = int(parts.size()) - 1; i >= 0 && !found; --i) {
+            const QString &part = parts.at(i);
+            if (!opcodeParser->isOpcode(part))
+                continue;
+            const QString syntax = opcodeParser->getSyntax(part);
+            if (syntax.isEmpty())
+                continue;
+            found = true;
+            hoverText = syntax;
+            emit opcodeSyntaxSignal(syntax);
+            showHover = i == parts.size() - 1 && cursor.hasSelection();
+        }
+    }
+    if (showHover)
+        showHoverText();
+    else
+        hoverWidget->hide();
+}
+
+bool DocumentView::matchLeftParenthesis(QTextBlock block, int index, int depth)
+{
+    for (; block.isValid(); block = block.next(), index = 0) {
+        const QList<ParenthesisInfo *> parentheses = parenthesesOf(block);
+        for (int i = index; i < parentheses.size(); ++i) {
+            const ParenthesisInfo *info = parentheses.at(i);
+            if (info->character == '(') {
+                ++depth;
+            } else if (depth == 0) {
+                createParenthesisSelection(block.position() + info->position, true);
+                return true;
+            } else {
+                --depth;
+            }
+        }
+    }
+    return false;
+}
+
+bool DocumentView::matchRightParenthesis(QTextBlock block, int index, int depth)
+{
+    for (bool first = true; block.isValid(); block = block.previous(), first = false) {
+        const QList<ParenthesisInfo *> parentheses = parenthesesOf(block);
+        for (int i = first ? index : int(parentheses.size()) - 1; i >= 0; --i) {
+            const ParenthesisInfo *info = parentheses.at(i);
+            if (info->character == ')') {
+                ++depth;
+            } else if (depth == 0) {
+                createParenthesisSelection(block.position() + info->position, true);
+                return true;
+            } else {
+                --depth;
+            }
+        }
+    }
+    return false;
+}
+
+void DocumentView::createParenthesisSelection(int position, bool matched)
+{
+    QPlainTextEdit *editor = lastEditor ? lastEditor : mainEditor;
+    QList<QTextEdit::ExtraSelection> selections = editor->extraSelections();
+    QTextEdit::ExtraSelection selection;
+    selection.format.setBackground(
+        QApplication::palette().color(matched ? QPalette::Highlight : QPalette::Midlight));
+    selection.cursor = QTextCursor(editor->document());
+    selection.cursor.setPosition(position);
+    selection.cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    selections.append(selection);
+    editor->setExtraSelections(selections);
+}
+
+// ---------------------------------------------------------------------------------------
+// Word lists
+
+void DocumentView::setWordsClock(std::function<qint64()> clock)
+{
+    wordsClock = std::move(clock);
+    lastWordsUpdate = -1;
+}
+
+QStringList DocumentView::getAllWords()
+{
+    const qint64 now = wordsClock();
+    if (allWords.isEmpty() || lastWordsUpdate < 0 || now - lastWordsUpdate > 4000) {
+        qDebug() << "getAllWords"
+                 << ":"
+                 << "Updating all words, time since last update: "
+                 << (lastWordsUpdate < 0 ? 0 : now - lastWordsUpdate) << "msecs";
+        static const QRegularExpression separators(
+            QStringLiteral("[\\s\\+\\-\\*\\/\\=\\#\\&\\,\\\"\\'\\|\\[\\]\\(\\)\\<\\>\\.\\;\\:\\^]"));
+        QStringList words = plainTextOf(mainEditor).split(separators, Qt::SkipEmptyParts);
+        words.removeDuplicates();
+        allWords = words;
+        lastWordsUpdate = now;
+    }
+    return allWords;
+}
+
+void DocumentView::updateOrcContext(QString orc)
+{
+    Q_UNUSED(orc)
+    const auto beginsWith = [](const QTextBlock &block, const char *word) {
+        return block.text().trimmed().startsWith(QLatin1String(word));
+    };
+    QTextBlock header = mainEditor->textCursor().block();
+    while (!beginsWith(header, "instr") && !beginsWith(header, "opcode")
+           && header.previous().isValid())
+        header = header.previous();
+    QStringList lines;
+    for (QTextBlock block = header.next(); block.isValid(); block = block.next()) {
+        lines << block.text();
+        if (beginsWith(block, "endin"))
+            break;
+    }
+    static const QRegularExpression separators(
+        QStringLiteral("[\\s,+-/\\*\\.\\^\\(\\)\\[\\]$]"));
+    QSet<QString> names;
+    for (const QString &text : std::as_const(lines)) {
+        const QString line = text.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QStringList parts = line.split(separators, Qt::SkipEmptyParts);
+        for (const QString &part : parts) {
+            if (!opcodeParser || !opcodeParser->isOpcode(part))
+                names.insert(part);
+        }
+    }
+    orcContext = QStringList(names.cbegin(), names.cend());
+    orcContext.sort(); // a stable order for the popup
+}
+
+// ---------------------------------------------------------------------------------------
+// Completion
+
+void DocumentView::destroySyntaxMenu()
+{
+    syntaxMenu->clear();
+    syntaxMenu->hide();
+}
+
+void DocumentView::autoCompleteAtCursor()
+{
+    TextEditor *editor = completionEditor();
+    const QTextCursor cursor = editor->textCursor();
+    const QString line = cursor.block().text();
+    const int column = cursor.positionInBlock();
+    QString before = line.left(column);
+    while (!before.isEmpty()
+           && (before.back().isSpace() || closingCharacters.contains(QString(before.back()))))
+        before.chop(1);
+
+    static const QRegularExpression wordAtEnd(QStringLiteral("([\\w]+)$"));
+    const QRegularExpressionMatch wordMatch = wordAtEnd.match(before);
+    if (!wordMatch.hasMatch())
+        return;
+    const QString word = wordMatch.captured(1);
+    if (word.size() < 3)
+        return;
+    const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
+    const qsizetype slashes = line.indexOf(QStringLiteral("//"));
+    if ((semicolon >= 0 && semicolon < column) || (slashes >= 0 && slashes < column))
+        return; // in a comment
+    static const QRegularExpression header(QStringLiteral("^\\s*(opcode|instr)"));
+    if (header.match(line).hasMatch())
+        return;
+    static const QRegularExpression twoWordsPattern(QStringLiteral("\\s*\\w+\\s+\\w+"));
+    const bool twoWords = twoWordsPattern.match(line).hasMatch();
+
+    syntaxMenu->clear();
+    const auto addEntry = [this](const QString &text, const QString &data) {
+        QAction *action = syntaxMenu->addAction(text);
+        action->setData(data);
+        connect(action, &QAction::triggered, this, [this, action] { insertCompletion(action); });
+        return action;
+    };
+
+    static const QRegularExpression optionPattern(QStringLiteral("\\s*-([+-])(\\w*)"));
+    const QRegularExpressionMatch option = optionPattern.match(line);
+    if (option.hasMatch()) {
+        const QString prefix = option.captured(2);
+        const QStringList &words =
+            option.captured(1) == QLatin1String("-") ? optionWords : rtOptionWords;
+        for (const QString &candidate : words) {
+            if (candidate.startsWith(prefix))
+                addEntry(candidate, candidate);
+        }
+    } else {
+        QSet<QString> listed;
+        updateOrcContext();
+        for (QString name : std::as_const(orcContext)) {
+            if (name.endsWith(QLatin1Char(',')))
+                name.chop(1);
+            if (name.startsWith(word) && name != word && !listed.contains(name)) {
+                addEntry(name, name);
+                listed.insert(name);
+            }
+        }
+
+        const QList<Opcode> opcodes =
+            opcodeParser ? opcodeParser->getMatchingOpcodes(word, 0) : QList<Opcode>();
+        const bool onlyTheWord = std::all_of(opcodes.cbegin(), opcodes.cend(),
+                                             [&word](const Opcode &opcode) {
+                                                 return opcode.opcodeName == word;
+                                             });
+        if (!onlyTheWord) {
+            for (const Opcode &opcode : opcodes) {
+                const QString data = completionEntryData(opcode, twoWords);
+                addEntry(completionEntryText(opcode), data)->setToolTip(data);
+                listed.insert(opcode.opcodeName);
+            }
+            syntaxMenu->addSeparator();
+        }
+
+        static const QRegularExpression startsWithLetter(
+            QStringLiteral("\\b[A-Za-z][a-zA-Z0-9_]*\\b"));
+        if (startsWithLetter.match(word).capturedStart() == 0) {
+            const QStringList words = getAllWords();
+            for (const QString &candidate : words) {
+                if (candidate != word && candidate.startsWith(word, Qt::CaseInsensitive)
+                    && !listed.contains(candidate)) {
+                    addEntry(candidate, candidate);
+                    listed.insert(candidate);
+                }
+            }
+        }
+        for (const QString &tag : csdSectionTags) {
+            if (tag != word && tag.startsWith(word, Qt::CaseInsensitive) && !listed.contains(tag))
+                addEntry(tag, tag);
+        }
+    }
+
+    QAction *first = nullptr;
+    for (QAction *action : syntaxMenu->actions()) {
+        if (!action->isSeparator()) {
+            first = action;
+            break;
+        }
+    }
+    if (!first) {
+        syntaxMenu->clear();
+        return;
+    }
+    syntaxMenu->setDefaultAction(first);
+    syntaxMenu->setTarget(editor);
+    const QPoint corner = editor->cursorRect().bottomRight() + QPoint(1, 1);
+    syntaxMenu->popup(editor->viewport()->mapToGlobal(corner));
+}
+
+void DocumentView::insertAutoCompleteText()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        insertCompletion(action);
+}
+
+void DocumentView::insertCompletion(QAction *action)
+{
+    if (isSplitView())
+        qDebug() << "Not implemented for split view.";
+    TextEditor *target = completionEditor();
+
+    // The typed word, also when closing characters or blanks stand between it and the
+    // cursor (the popup was built from the same word).
+    QTextCursor cursor = target->textCursor();
+    cursor.clearSelection();
+    const QTextBlock block = cursor.block();
+    const QString line = block.text();
+    const int column = cursor.positionInBlock();
+    int end = column;
+    while (end > 0
+           && (line.at(end - 1).isSpace() || closingCharacters.contains(QString(line.at(end - 1)))))
+        --end;
+    if (end == column) {
+        while (end < line.size() && isWordCharacter(line.at(end)))
+            ++end;
+    }
+    int start = qMin(end, column);
+    while (start > 0 && isWordCharacter(line.at(start - 1)))
+        --start;
+    cursor.setPosition(block.position() + start);
+    cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    const QString prefix = line.left(start).simplified();
+
+    const QString text = action->text();
+    const QString data = action->data().toString();
+    QString insertion;
+    if (!syntaxMenu->returnPressed) {
+        const qsizetype blank = text.indexOf(QLatin1Char(' '), 1);
+        insertion = blank > 0 ? text.left(blank) : text;
+    } else if (prefix.isEmpty()) {
+        insertion = data;
+    } else {
+        // Output variables already typed: the data without its output part.
+        static const QRegularExpression afterOutputs(QStringLiteral("\\w\\s+\\w"));
+        const QRegularExpressionMatch match = afterOutputs.match(data);
+        insertion = match.hasMatch() ? data.mid(match.capturedStart() + 1).trimmed()
+                                     : data.trimmed();
+    }
+    ownEdit([&] { cursor.insertText(insertion); });
+    target->setTextCursor(cursor);
+
+    if (syntaxMenu->returnPressed && autoParameterMode && target == mainEditor && opcodeParser
+        && opcodeParser->isOpcode(text.section(QLatin1Char(' '), 0, 0))
+        && data.simplified().split(QLatin1Char(' ')).size() >= 2) {
+        mainEditor->moveCursor(QTextCursor::StartOfBlock);
+        mainEditor->parameterMode = true;
+        mainEditor->setCursorWidth(8);
+        prevParameter();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Parameter mode and the hover box
+
+void DocumentView::selectParameter(const QTextBlock &block, int start, int end)
+{
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + start);
+    cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    {
+        // No syntax check: it would hide the box that is about to show.
+        const QSignalBlocker blocker(mainEditor);
+        mainEditor->setTextCursor(cursor);
+    }
+    mainEditor->viewport()->update();
+    showHoverText();
+}
+
+void DocumentView::nextParameter()
+{
+    const QTextCursor cursor = mainEditor->textCursor();
+    QTextBlock block = cursor.block();
+    QString text = block.text();
+    int p = cursor.position() - block.position();
+    bool selection = cursor.hasSelection();
+    const int selectionEnd = cursor.selectionEnd() - block.position();
+    // A move right with a selection only collapses it onto its end.
+    const auto moveRight = [&] {
+        p = selection ? qMax(p, selectionEnd) : p + 1;
+        selection = false;
+    };
+    while (p < text.size() && !isParameterSeparator(text.at(p)))
+        moveRight();
+    while (p < text.size() && isParameterSeparator(text.at(p)))
+        moveRight();
+    if (p == 0 && block.previous().isValid()) { // an empty line: to the previous line's end
+        block = block.previous();
+        text = block.text();
+        p = int(text.size());
+    }
+    if (p < text.size() && text.at(p) == QLatin1Char('"')) {
+        // A string: its contents up to the closing quote or the end of the line.
+        int end = p + 1;
+        while (end < text.size() && text.at(end) != QLatin1Char('"'))
+            ++end;
+        selectParameter(block, p + 1, end);
+        return;
+    }
+    const auto [start, end] = parameterAt(text, p);
+    selectParameter(block, start, end);
+}
+
+void DocumentView::prevParameter()
+{
+    const QTextCursor cursor = mainEditor->textCursor();
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    int p = cursor.position() - block.position();
+    // A move left with a selection only collapses it onto its start.
+    if (p > 0)
+        p = cursor.hasSelection() ? cursor.selectionStart() - block.position() : p - 1;
+    while (p > 0 && (p >= text.size() || !isParameterSeparator(text.at(p))))
+        --p;
+    while (p > 0 && p < text.size() && isParameterSeparator(text.at(p)))
+        --p;
+    if (p < text.size() && text.at(p) == QLatin1Char('"')) {
+        // The end of a string: its contents back to the opening quote or the line's start.
+        int start = p - 1;
+        while (start >= 0 && text.at(start) != QLatin1Char('"'))
+            --start;
+        selectParameter(block, start + 1, p);
+        return;
+    }
+    const auto [start, end] = parameterAt(text, p);
+    selectParameter(block, start, end);
+}
+
+void DocumentView::showHoverText()
+{
+    // The cursor rectangle in the main editor's own coordinates, where the box lives.
+    const QRect rect = mainEditor->cursorRect().translated(mainEditor->viewport()->pos());
+    updateHoverText(rect.left(), rect.top(), mainEditor->textCursor().selectedText());
+}
+
+void DocumentView::hideHoverText()
+{
+    hoverWidget->hide();
+}
+
+void DocumentView::updateHoverText(int x, int y, QString text)
+{
+    QString shown = hoverText;
+    if (!text.isEmpty())
+        shown.replace(text, QStringLiteral("<b>") + text + QStringLiteral("</b>"));
+    hoverLabel->setText(shown);
+    hoverLabel->adjustSize();
+    const QRect contents = hoverLabel->contentsRect();
+    const int viewWidth = width();
+    const bool fits = contents.width() + 10 <= viewWidth;
+    const int w = qMin(contents.width() + 10, viewWidth);
+    const int referenceWidth = fits ? contents.width() : viewWidth;
+
+    // How far into the syntax's first line the argument stands, as a share of the box.
+    int offset = 0;
+    const qsizetype at = hoverText.indexOf(text);
+    if (at >= 0) {
+        const qsizetype lineEnd = hoverText.indexOf(QStringLiteral("<br />"));
+        offset = int(10 + double(at) / double(lineEnd + 5) * referenceWidth);
+    }
+    int left = 0;
+    if (offset <= x) {
+        left = x - offset;
+        if (left + w > viewWidth)
+            left = viewWidth - w;
+    }
+    const int h = contents.height() + 10;
+    hoverLabel->resize(w, h);
+    hoverWidget->setGeometry(left, y - h, w, h); // its last row right above the cursor
+    hoverWidget->raise();
+    hoverWidget->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Context menu
+
+void DocumentView::contextMenuEvent(QContextMenuEvent *event)
+{
+    qDebug() << "DocumentView::contextMenuEvent";
+    createContextMenu(event->pos());
+}
+
+QMenu *DocumentView::buildContextMenu()
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view.";
+        return nullptr;
+    }
+    QMenu *menu = mainEditor->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(tr("Evaluate Selection"), this, qOverload<>(&DocumentView::evaluate));
+    menu->addAction(tr("Opcode Help"), this, &DocumentView::opcodeHelp);
+    menu->addAction(tr("Show/hide line numbers"), this, &BaseView::toggleLineArea);
+    menu->addSeparator();
+    QMenu *opcodes = menu->addMenu(QStringLiteral("Opcodes"));
+    if (!opcodeParser)
+        return menu;
+
+    QString previousMain;
+    QMenu *mainMenu = nullptr;
+    const int count = opcodeParser->getCategoryCount();
+    for (int i = 0; i < count; ++i) {
+        const QStringList parts = opcodeParser->getCategory(i).split(QLatin1Char(':'));
+        const QString mainName = parts.value(0);
+        if (!mainMenu || mainName != previousMain) {
+            mainMenu = opcodes->addMenu(mainName);
+            previousMain = mainName;
+        }
+        QMenu *target = parts.size() > 1 ? mainMenu->addMenu(parts.at(1)) : mainMenu;
+        const QList<Opcode> list = opcodeParser->getOpcodeList(i);
+        for (const Opcode &opcode : list) {
+            QAction *action = target->addAction(opcode.opcodeName);
+            action->setData(menuSynopsis(opcode));
+            connect(action, &QAction::triggered, this, [this, action] { insertSynopsis(action); });
+        }
+    }
+    return menu;
+}
+
+void DocumentView::createContextMenu(QPoint pos)
+{
+    QMenu *menu = buildContextMenu();
+    if (!menu)
+        return;
+    menu->exec(mainEditor->viewport()->mapToGlobal(pos));
+    delete menu;
+}
+
+void DocumentView::opcodeFromMenu()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        insertSynopsis(action);
+}
+
+void DocumentView::insertSynopsis(QAction *action)
+{
+    if (isSplitView()) {
+        qDebug() << "Not implemented for split view";
+        return;
+    }
+    QTextCursor cursor = mainEditor->textCursor();
+    ownEdit([&] { cursor.insertText(action->data().toString()); });
+    mainEditor->setTextCursor(cursor);
+}
+
+void DocumentView::opcodeHelp()
+{
+    emit setHelp();
+}
