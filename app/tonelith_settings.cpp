@@ -267,7 +267,8 @@ void Tonelith::toggleParameterMode()
 
 void Tonelith::autocomplete()
 {
-    invokeOnPage("autoComplete");
+    if (DocumentPage *page = currentPage())
+        page->autoComplete();
 }
 
 void Tonelith::gotoLineDialog()

@@ -681,6 +681,11 @@ void DocumentPage::setAutoComplete(bool on, int delay)
     getView()->setAutoComplete(on, delay);
 }
 
+void DocumentPage::autoComplete()
+{
+    getView()->autoCompleteAtCursor();
+}
+
 void DocumentPage::setAutoParameterMode(bool on)
 {
     getView()->setAutoParameterMode(on);

@@ -266,6 +266,8 @@ public slots:
     void gotoNextRow();
     void toggleLineArea();
     void toggleParameterMode();
+    /// Opens the completion popup for the word before the cursor (the "Autocomplete" action).
+    void autoComplete();
     // Line commands and channel rewrites of the view (the main window reaches them by name).
     void comment();
     void uncomment();
