@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -151,8 +152,12 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     syntaxMenu = new MySyntaxMenu(mainEditor);
     syntaxMenu->setAutoFillBackground(true);
     // Typing goes on in the editor the popup completes in (the orchestra editor when split).
-    connect(syntaxMenu, &MySyntaxMenu::keyPressed, this,
-            [this](const QString &text) { completionEditor()->insertPlainText(text); });
+    connect(syntaxMenu, &MySyntaxMenu::keyPressed, this, [this](const QString &text) {
+        keyTyped = true; // typing goes on through the popup
+        completionEditor()->insertPlainText(text);
+    });
+    mainEditor->installEventFilter(this);
+    orcEditor->installEventFilter(this);
     wordsClock = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -224,6 +229,13 @@ void DocumentView::setModified(bool mod)
     modified = mod;
 }
 
+bool DocumentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == mainEditor || watched == orcEditor))
+        keyTyped = true;
+    return BaseView::eventFilter(watched, event);
+}
+
 void DocumentView::textChanged()
 {
     editorTextChanged(mainEditor);
@@ -231,6 +243,9 @@ void DocumentView::textChanged()
 
 void DocumentView::editorTextChanged(TextEditor *editor)
 {
+    // Only typing opens the popup: a text given to the view (a document read in, a view-mode
+    // change) or the highlighter's recolouring is no typing.
+    const bool typed = std::exchange(keyTyped, false);
     if (ownEditDepth > 0) {
         ownEditChanged = true; // the view's own edit: judged when it ends (ownEdit())
         return;
@@ -252,7 +267,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
     } else if (!isSplitView() || !editor->document()->isModified()) {
         return;
     }
-    if (fileType != CsdMode && fileType != OrcMode)
+    if (!typed || (fileType != CsdMode && fileType != OrcMode))
         return;
     syntaxCheckIn(editor);
     if (!autoComplete)

@@ -259,6 +259,8 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    /// Notes key presses of the main and orchestra editors (see keyTyped).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     MySyntaxMenu *syntaxMenu = nullptr;
     HoverWidget *hoverWidget = nullptr;
@@ -323,6 +325,8 @@ private:
     int ownEditDepth = 0;
     /// A text change arrived during the own edit under way.
     bool ownEditChanged = false;
+    /// A key was pressed in the main or orchestra editor since their last text change.
+    bool keyTyped = false;
 
     /// The editor that line jumps move: main editor, or the orchestra editor when split.
     TextEditor *jumpTarget() const;

@@ -433,7 +433,7 @@ void DocumentView::autoCompleteAtCursor()
         }
     }
     if (!first) {
-        syntaxMenu->clear();
+        destroySyntaxMenu();
         return;
     }
     syntaxMenu->setDefaultAction(first);

@@ -1,0 +1,376 @@
+// The completion popup of the editor view: when it opens, what it lists, its keys and what
+// accepting an entry writes.
+
+#include "document/mysyntaxmenu.h"
+
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "language/opentryparser.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <memory>
+
+namespace {
+
+const QString catalogueFile = QStringLiteral(TONELITH_FIXTURES "/opcodes-completion.xml");
+const QString committedCatalogueFile =
+    QStringLiteral(TONELITH_FIXTURES "/../../resources/opcodes.xml");
+
+class TestView : public DocumentView
+{
+public:
+    explicit TestView(OpEntryParser *parser)
+        : DocumentView(nullptr, parser)
+    {}
+    using DocumentView::mainEditor;
+    using DocumentView::orcContext;
+    using DocumentView::syntaxMenu;
+};
+
+/// The popup's entries: texts, "-" for a separator.
+QStringList entries(const MySyntaxMenu *menu)
+{
+    QStringList texts;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *action : actions)
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+/// The entries' names: a text up to its first blank.
+QStringList names(const MySyntaxMenu *menu)
+{
+    QStringList result;
+    for (const QString &text : entries(menu))
+        result << text.section(QLatin1Char(' '), 0, 0);
+    return result;
+}
+
+} // namespace
+
+class tst_MySyntaxMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensAfterTheDelay();
+    void cancellingKeys_data();
+    void cancellingKeys();
+    void candidates_data();
+    void candidates();
+    void entryColumns();
+    void documentWordListedOnce();
+    void accepting_data();
+    void accepting();
+    void noPopupAfterAnInsertion();
+    void shortcutsInsertNothing();
+    void typingGoesOn();
+    void committedCatalogue();
+    void ownEditReportsTheChange();
+
+private:
+    /// Types `text` at the end of the main editor as the user would.
+    void type(const QString &text);
+    /// Builds the popup at once (as the timer would).
+    void complete(const QString &line);
+
+    std::unique_ptr<OpEntryParser> m_parser;
+    QHash<QString, Opcode> m_udos;
+    std::unique_ptr<TestView> m_view;
+    qint64 m_now = 0;
+};
+
+void tst_MySyntaxMenu::init()
+{
+    m_parser = std::make_unique<OpEntryParser>(catalogueFile);
+    Opcode udo;
+    udo.opcodeName = QStringLiteral("oscFoo");
+    udo.outArgs = QStringLiteral("a");
+    udo.inArgs = QStringLiteral("k");
+    m_udos.insert(udo.opcodeName, udo);
+    m_parser->inspectorUdos = &m_udos;
+    m_view = std::make_unique<TestView>(m_parser.get());
+    // Every completion sees the words of the text it is given.
+    m_view->setWordsClock([this] { return m_now += 5000; });
+    m_view->resize(700, 400);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->mainEditor->setFocus();
+}
+
+void tst_MySyntaxMenu::cleanup()
+{
+    m_view.reset();
+    m_parser.reset();
+    m_udos.clear();
+}
+
+void tst_MySyntaxMenu::type(const QString &text)
+{
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->mainEditor, text);
+}
+
+void tst_MySyntaxMenu::complete(const QString &line)
+{
+    m_view->mainEditor->setPlainText(line);
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    m_view->autoCompleteAtCursor();
+}
+
+void tst_MySyntaxMenu::opensAfterTheDelay()
+{
+    type(QStringLiteral("os"));
+    QTest::qWait(300);
+    QVERIFY(!m_view->syntaxMenu->isVisible()); // two letters: nothing
+
+    QElapsedTimer clock;
+    type(QStringLiteral("c"));
+    clock.start();
+    QTest::qWait(90);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(names(m_view->syntaxMenu),
+             (QStringList{"oscil", "oscili", "oscilikts", "oscFoo", "-"}));
+    // Placed at the cursor's bottom-right corner.
+    const QRect cursor = m_view->mainEditor->cursorRect();
+    const QPoint corner =
+        m_view->mainEditor->viewport()->mapToGlobal(cursor.bottomRight() + QPoint(1, 1));
+    QCOMPARE(m_view->syntaxMenu->pos(), corner);
+}
+
+void tst_MySyntaxMenu::cancellingKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addRow("space") << "osc" << int(Qt::Key_Space);
+    QTest::addRow("comma") << "osc" << int(Qt::Key_Comma);
+    QTest::addRow("colon") << "osc" << int(Qt::Key_Colon);
+    QTest::addRow("brace") << "osc" << int(Qt::Key_BraceLeft);
+    QTest::addRow("backspace") << "osci" << int(Qt::Key_Backspace);
+    QTest::addRow("delete") << "oscx" << int(Qt::Key_Delete);
+}
+
+void tst_MySyntaxMenu::cancellingKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    type(typed);
+    if (key == Qt::Key_Delete)
+        m_view->mainEditor->moveCursor(QTextCursor::PreviousCharacter);
+    const char character = key == Qt::Key_Space   ? ' '
+                           : key == Qt::Key_Comma ? ','
+                           : key == Qt::Key_Colon ? ':'
+                           : key == Qt::Key_BraceLeft ? '{'
+                                                      : '\0';
+    QTest::keyClick(m_view->mainEditor, Qt::Key(key), Qt::NoModifier);
+    if (character && m_view->mainEditor->toPlainText() == typed) // a key without its text
+        QTest::keyClick(m_view->mainEditor, character);
+    QTest::qWait(400);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
+void tst_MySyntaxMenu::candidates_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    // clang-format off
+    QTest::addRow("two letters") << int(CsdMode) << "" << "os" << QStringList{};
+    QTest::addRow("three letters") << int(CsdMode) << "" << "osc"
+        << QStringList{"oscil", "oscili", "oscilikts", "oscFoo", "-"};
+    QTest::addRow("after a semicolon") << int(CsdMode) << "a1 = 1 ; " << "osc" << QStringList{};
+    QTest::addRow("after slashes") << int(CsdMode) << "a1 = 1 // " << "osc" << QStringList{};
+    QTest::addRow("instrument header") << int(CsdMode) << "instr " << "osc" << QStringList{};
+    QTest::addRow("opcode header") << int(CsdMode) << "opcode Foo, a, k " << "osc"
+        << QStringList{};
+    QTest::addRow("score file") << int(ScoMode) << "" << "osc" << QStringList{};
+    QTest::addRow("python file") << int(PythonMode) << "" << "osc" << QStringList{};
+    QTest::addRow("html file") << int(HtmlMode) << "" << "osc" << QStringList{};
+    QTest::addRow("orc file") << int(OrcMode) << "" << "oscili"
+        << QStringList{"oscili", "oscilikts", "-"};
+    QTest::addRow("section tag") << int(CsdMode) << "" << "css" << QStringList{"CsScore"};
+    QTest::addRow("document words") << int(CsdMode) << "gkOscLevel init 0\n" << "gkosc"
+        << QStringList{"gkOscLevel"};
+    QTest::addRow("word from a digit") << int(CsdMode) << "1abcd\n" << "1ab" << QStringList{};
+    QTest::addRow("long option") << int(CsdMode) << "" << "--sam"
+        << QStringList{"sample-accurate"};
+    QTest::addRow("rt option") << int(CsdMode) << "" << "-+rta" << QStringList{"rtaudio"};
+    QTest::addRow("rt option too short") << int(CsdMode) << "" << "-+rt" << QStringList{};
+    // clang-format on
+}
+
+void tst_MySyntaxMenu::candidates()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    m_view->setFileType(editor_mode_t(fileType));
+    m_view->mainEditor->setPlainText(text);
+    type(typed);
+    if (expected.isEmpty()) {
+        QTest::qWait(400);
+        QVERIFY(!m_view->syntaxMenu->isVisible());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QCOMPARE(names(m_view->syntaxMenu), expected);
+    // The first entry is the one Return takes without a choice.
+    QCOMPARE(m_view->syntaxMenu->defaultAction(), m_view->syntaxMenu->actions().first());
+}
+
+void tst_MySyntaxMenu::entryColumns()
+{
+    // A name of the instrument comes first; the context is kept without opcodes.
+    m_view->mainEditor->setPlainText(QStringLiteral("instr 1\noscLevel = 440\nosc"));
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    m_view->autoCompleteAtCursor();
+    const QStringList texts = entries(m_view->syntaxMenu);
+    QCOMPARE(texts.value(0), QStringLiteral("oscLevel"));
+    QCOMPARE(texts.value(1), QStringLiteral("oscil") + QString(9, ' ')
+                                 + QStringLiteral("xamp, xcps[, ifn, iphs]") + QString(6, ' ')
+                                 + QStringLiteral(":a"));
+    QCOMPARE(texts.value(3), QStringLiteral("oscilikts") + QString(5, ' ')
+                                 + QStringLiteral("xamp, xcps, kfn, async, kph")
+                                 + QChar(0x2026) + QStringLiteral(" :a"));
+    QCOMPARE(texts.value(4), QStringLiteral("oscFoo") + QString(8, ' ') + QStringLiteral("k")
+                                 + QString(27, ' ') + QStringLiteral(" :a"));
+    QCOMPARE(texts.value(5), QStringLiteral("-"));
+    // The opcode entries carry what Return writes, also as their tool tip.
+    const QAction *oscil = m_view->syntaxMenu->actions().value(1);
+    QCOMPARE(oscil->data().toString(), QStringLiteral("oscil(xamp, xcps[, ifn, iphs])"));
+    QCOMPARE(oscil->toolTip(), oscil->data().toString());
+}
+
+void tst_MySyntaxMenu::documentWordListedOnce()
+{
+    complete(QStringLiteral("aout oscil 1, 2\nOscar\nosc"));
+    const QStringList listed = names(m_view->syntaxMenu);
+    QCOMPARE(listed.count(QStringLiteral("oscil")), 1);
+    // After the separator the document words, then the tags.
+    QCOMPARE(listed.mid(listed.indexOf(QStringLiteral("-"))), (QStringList{"-", "Oscar"}));
+    complete(QStringLiteral("oscilx\noscil"));
+    QCOMPARE(names(m_view->syntaxMenu),
+             (QStringList{"oscil", "oscili", "oscilikts", "-", "oscilx"}));
+    // Only the typed word matches: no opcode entries, no separator, still the words.
+    complete(QStringLiteral("oscilikts2\noscilikts"));
+    QCOMPARE(names(m_view->syntaxMenu), (QStringList{"oscilikts2"}));
+    complete(QStringLiteral("kfoo = 1\noscFoo"));
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
+void tst_MySyntaxMenu::accepting_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("parameterMode");
+    QTest::addColumn<QString>("selected");
+    // clang-format off
+    QTest::addRow("return, empty line") << "osc" << int(Qt::Key_Return)
+        << "oscil(xamp, xcps[, ifn, iphs])" << true << "oscil";
+    QTest::addRow("return after outputs") << "aout osc" << int(Qt::Key_Return)
+        << "aout oscil xamp, xcps[, ifn, iphs]" << true << "aout";
+    QTest::addRow("return before a bracket") << "a1 = (osc)" << int(Qt::Key_Return)
+        << "a1 = (oscil(xamp, xcps[, ifn, iphs]))" << true << "a1";
+    QTest::addRow("tab") << "aout osc" << int(Qt::Key_Tab) << "aout oscil" << false << "";
+    QTest::addRow("escape") << "aout osc" << int(Qt::Key_Escape) << "aout osc" << false << "";
+    // clang-format on
+}
+
+void tst_MySyntaxMenu::accepting()
+{
+    QFETCH(QString, line);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    QFETCH(bool, parameterMode);
+    QFETCH(QString, selected);
+    m_view->setAutoParameterMode(true);
+    complete(line);
+    QVERIFY(m_view->syntaxMenu->isVisible());
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key(key));
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected);
+    QCOMPARE(m_view->mainEditor->parameterMode, parameterMode);
+    QCOMPARE(m_view->mainEditor->textCursor().selectedText(), selected);
+    if (parameterMode)
+        QCOMPARE(m_view->mainEditor->cursorWidth(), 8);
+}
+
+void tst_MySyntaxMenu::noPopupAfterAnInsertion()
+{
+    type(QStringLiteral("aout osc"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Tab);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("aout oscil"));
+    QTest::qWait(400);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
+void tst_MySyntaxMenu::shortcutsInsertNothing()
+{
+    complete(QStringLiteral("osc"));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("osc"));
+    complete(QStringLiteral("osc"));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Left);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("osc"));
+}
+
+void tst_MySyntaxMenu::typingGoesOn()
+{
+    complete(QStringLiteral("osc"));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_I);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("osci"));
+    complete(QStringLiteral("osc"));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Backspace);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("os"));
+    // Down chooses the second entry; Return takes it.
+    complete(QStringLiteral("osc"));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Down);
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Down);
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Return);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("oscili(xamp, xcps[, ifn, iphs])"));
+}
+
+void tst_MySyntaxMenu::committedCatalogue()
+{
+    OpEntryParser catalogue(committedCatalogueFile);
+    TestView view(&catalogue);
+    view.mainEditor->setPlainText(QStringLiteral("moogl"));
+    view.mainEditor->moveCursor(QTextCursor::End);
+    view.autoCompleteAtCursor();
+    QVERIFY(names(view.syntaxMenu).contains(QStringLiteral("moogladder")));
+    QTest::keyClick(view.syntaxMenu, Qt::Key_Return);
+    QCOMPARE(view.mainEditor->toPlainText(), QStringLiteral("moogladder(ain, kcf, kres[, istor])"));
+}
+
+void tst_MySyntaxMenu::ownEditReportsTheChange()
+{
+    // The insertion opens no completion, but the document is modified and its page hears of
+    // it once.
+    complete(QStringLiteral("osc"));
+    m_view->mainEditor->document()->setModified(false);
+    m_view->setModified(false);
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Tab);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(m_view->isModified());
+}
+
+QTEST_MAIN(tst_MySyntaxMenu)
+#include "tst_mysyntaxmenu.moc"
