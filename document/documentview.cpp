@@ -510,9 +510,15 @@ void DocumentView::escapePressed()
     if (errorMarked)
         unmarkErrorLines();
     if (mainEditor->parameterMode) {
-        // Right and back left drops the selected argument and keeps the cursor at its end.
-        mainEditor->moveCursor(QTextCursor::NextCharacter);
-        mainEditor->moveCursor(QTextCursor::PreviousCharacter);
+        // Right, then left: a move with a selection only collapses it, so the selected
+        // argument is dropped and the cursor stands one left of where it ended.
+        QTextCursor cursor = mainEditor->textCursor();
+        if (cursor.hasSelection())
+            cursor.setPosition(cursor.selectionEnd());
+        else
+            cursor.movePosition(QTextCursor::NextCharacter);
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        mainEditor->setTextCursor(cursor);
         exitParameterMode();
         return;
     }

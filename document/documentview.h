@@ -311,6 +311,9 @@ private:
     /// A text change of the main or orchestra editor: the modified state and the completion
     /// trigger, each judged by that editor's own document.
     void editorTextChanged(TextEditor *editor);
+    /// The syntax of the last opcode (nearest the end) of `text`, empty when it holds none;
+    /// `lastWord` tells whether that opcode is the text's last word.
+    QString lineSyntax(const QString &text, bool *lastWord) const;
     /// syntaxCheck() on one editor.
     void syntaxCheckIn(QPlainTextEdit *editor);
     /// Puts the completion entry `action` in place of the typed word: its name after Tab or a

@@ -185,32 +185,42 @@ void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
     }
 
     // The opcode the line uses up to the end of the word at the cursor.
+    const QString line = block.text();
+    int end = p;
+    while (end < line.size() && isWordCharacter(line.at(end)))
+        ++end;
+    bool atCursor = false;
+    const QString syntax = lineSyntax(line.left(end), &atCursor);
     bool showHover = false;
-    bool found = false;
-    if (opcodeParser) {
-        const QString line = block.text();
-        int end = p;
-        while (end < line.size() && isWordCharacter(line.at(end)))
-            ++end;
-        static const QRegularExpression boundary(QStringLiteral("\\b"));
-        const QStringList parts = line.left(end).split(boundary, Qt::SkipEmptyParts);
-        for (int i = int(parts.size()) - 1; i >= 0 && !found; --i) {
-            const QString &part = parts.at(i);
-            if (!opcodeParser->isOpcode(part))
-                continue;
-            const QString syntax = opcodeParser->getSyntax(part);
-            if (syntax.isEmpty())
-                continue;
-            found = true;
-            hoverText = syntax;
-            emit opcodeSyntaxSignal(syntax);
-            showHover = i == parts.size() - 1 && cursor.hasSelection();
-        }
+    if (!syntax.isEmpty()) {
+        hoverText = syntax;
+        emit opcodeSyntaxSignal(syntax);
+        showHover = atCursor && cursor.hasSelection();
     }
     if (showHover)
         showHoverText();
     else
         hoverWidget->hide();
+}
+
+QString DocumentView::lineSyntax(const QString &text, bool *lastWord) const
+{
+    if (!opcodeParser)
+        return QString();
+    static const QRegularExpression boundary(QStringLiteral("\\b"));
+    const QStringList parts = text.split(boundary, Qt::SkipEmptyParts);
+    for (int i = int(parts.size()) - 1; i >= 0; --i) {
+        const QString &part = parts.at(i);
+        if (!opcodeParser->isOpcode(part))
+            continue;
+        const QString syntax = opcodeParser->getSyntax(part);
+        if (syntax.isEmpty())
+            continue;
+        if (lastWord)
+            *lastWord = i == parts.size() - 1;
+        return syntax;
+    }
+    return QString();
 }
 
 bool DocumentView::matchLeftParenthesis(QTextBlock block, int index, int depth)
@@ -517,6 +527,12 @@ void DocumentView::selectParameter(const QTextBlock &block, int start, int end)
         const QSignalBlocker blocker(mainEditor);
         mainEditor->setTextCursor(cursor);
     }
+    // The box shows the opcode of this line: the one before the argument, else any.
+    QString syntax = lineSyntax(block.text().left(end), nullptr);
+    if (syntax.isEmpty())
+        syntax = lineSyntax(block.text(), nullptr);
+    if (!syntax.isEmpty())
+        hoverText = syntax;
     mainEditor->viewport()->update();
     showHoverText();
 }
@@ -550,6 +566,12 @@ void DocumentView::nextParameter()
             ++end;
         selectParameter(block, p + 1, end);
         return;
+    }
+    // At the end of the line the last argument is selected again, also past trailing
+    // separators (a final "\").
+    if (p == text.size()) {
+        while (p > 0 && isParameterSeparator(text.at(p - 1)))
+            --p;
     }
     const auto [start, end] = parameterAt(text, p);
     selectParameter(block, start, end);

@@ -1,0 +1,222 @@
+// Parameter mode of the editor view (Tab and Backtab walk the arguments of a line) and the
+// hover box that shows the opcode's syntax above the cursor.
+
+#include "document/hoverwidget.h"
+
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "language/opentryparser.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <memory>
+
+namespace {
+
+const QString catalogueFile = QStringLiteral(TONELITH_FIXTURES "/opcodes-completion.xml");
+
+class TestView : public DocumentView
+{
+public:
+    explicit TestView(OpEntryParser *parser)
+        : DocumentView(nullptr, parser)
+    {}
+    using DocumentView::hoverLabel;
+    using DocumentView::hoverText;
+    using DocumentView::hoverWidget;
+    using DocumentView::mainEditor;
+};
+
+} // namespace
+
+class tst_HoverWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void walk_data();
+    void walk();
+    void tabOnAnEmptyLine();
+    void hoverBox();
+    void everyOccurrenceBold();
+    void wideSyntaxFitsTheView();
+    void escapeLeavesTheMode();
+    void returnDropsUnfilledArguments();
+    void clickHidesTheBox();
+
+private:
+    /// Puts `text` into the main editor with the cursor at `position` and parameter mode on.
+    void start(const QString &text, int position);
+
+    std::unique_ptr<OpEntryParser> m_parser;
+    std::unique_ptr<TestView> m_view;
+};
+
+void tst_HoverWidget::init()
+{
+    m_parser = std::make_unique<OpEntryParser>(catalogueFile);
+    m_view = std::make_unique<TestView>(m_parser.get());
+    m_view->resize(700, 400);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void tst_HoverWidget::cleanup()
+{
+    m_view.reset();
+    m_parser.reset();
+}
+
+void tst_HoverWidget::start(const QString &text, int position)
+{
+    m_view->mainEditor->setPlainText(text);
+    QTextCursor cursor(m_view->mainEditor->document());
+    cursor.setPosition(position);
+    m_view->mainEditor->setTextCursor(cursor);
+    m_view->toggleParameterMode();
+    QVERIFY(m_view->mainEditor->parameterMode);
+}
+
+void tst_HoverWidget::walk_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("keys"); // ">" Tab, "<" Backtab
+    QTest::addColumn<QStringList>("selected");
+    const QString line = QStringLiteral("aout oscil 0.5, \"my file.wav\", 1");
+    // clang-format off
+    QTest::addRow("tab from the start") << line << 0 << ">>>>>"
+        << QStringList{"oscil", "0.5", "my file.wav", "1", "1"};
+    QTest::addRow("backtab from the end") << line << 0 << ">>>>><<<<<"
+        << QStringList{"oscil", "0.5", "my file.wav", "1", "1",
+                       "my file.wav", "0.5", "oscil", "aout", "aout"};
+    QTest::addRow("whole numbers and expressions") << "a1 oscil -1, kcps*2" << 0 << ">>>"
+        << QStringList{"oscil", "-1", "kcps*2"};
+    QTest::addRow("tabs and blank runs") << "a1\toscil   0.5,\t\t440" << 0 << ">>>"
+        << QStringList{"oscil", "0.5", "440"};
+    QTest::addRow("brackets") << "a1 = oscil(0.5, [ifn])" << 3 << ">>>"
+        << QStringList{"oscil", "0.5", "ifn"};
+    QTest::addRow("final backslash") << "a1 oscil 0.5, \\" << 0 << ">>>"
+        << QStringList{"oscil", "0.5", "0.5"};
+    QTest::addRow("unterminated string") << "prints \"abc def" << 0 << ">"
+        << QStringList{"abc def"};
+    QTest::addRow("backtab without an opening quote") << "abc def\", x" << 11 << "<"
+        << QStringList{"abc def"};
+    // clang-format on
+}
+
+void tst_HoverWidget::walk()
+{
+    QFETCH(QString, line);
+    QFETCH(int, position);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, selected);
+    start(line + QStringLiteral("\nnext line"), position);
+    QStringList seen;
+    for (const QChar key : keys) {
+        QTest::keyClick(m_view->mainEditor, key == QLatin1Char('>') ? Qt::Key_Tab : Qt::Key_Backtab);
+        seen << m_view->mainEditor->textCursor().selectedText();
+        QCOMPARE(m_view->mainEditor->textCursor().blockNumber(), 0); // never the next line
+    }
+    QCOMPARE(seen, selected);
+    // The walk inserts nothing.
+    QCOMPARE(m_view->mainEditor->toPlainText(), line + QStringLiteral("\nnext line"));
+}
+
+void tst_HoverWidget::tabOnAnEmptyLine()
+{
+    start(QStringLiteral("a1 oscil 1, 2\n\nnext"), 14);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    const QTextCursor cursor = m_view->mainEditor->textCursor();
+    QCOMPARE(cursor.blockNumber(), 0);
+    QCOMPARE(cursor.position(), 13); // the end of the previous line
+}
+
+void tst_HoverWidget::hoverBox()
+{
+    m_view->mainEditor->setPlainText(QStringLiteral("\n\n\n\naout oscil xamp, xcps"));
+    m_view->mainEditor->moveCursor(QTextCursor::End); // the syntax line takes in "oscil"
+    QCOMPARE(m_view->hoverText,
+             QStringLiteral("ares oscil xamp, xcps[, ifn, iphs]<br />[ A simple oscillator. ]"));
+    m_view->mainEditor->moveCursor(QTextCursor::StartOfBlock);
+    m_view->toggleParameterMode();
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QCOMPARE(m_view->mainEditor->textCursor().selectedText(), QStringLiteral("xamp"));
+    QVERIFY(m_view->hoverWidget->isVisible());
+    QVERIFY(m_view->hoverLabel->text().contains(QStringLiteral("<b>xamp</b>")));
+    const QRect cursor = m_view->mainEditor->cursorRect().translated(
+        m_view->mainEditor->viewport()->pos());
+    const QRect box = m_view->hoverWidget->geometry();
+    QCOMPARE(box.bottom(), cursor.top() - 1);
+    QVERIFY(box.left() >= 0);
+    QVERIFY(box.right() < m_view->width());
+    QVERIFY(box.left() <= cursor.left()); // the argument stands above the cursor
+}
+
+void tst_HoverWidget::everyOccurrenceBold()
+{
+    m_view->hoverText = QStringLiteral("ares oscil xamp, xcps<br />[ a ]");
+    m_view->updateHoverText(100, 200, QStringLiteral("a"));
+    const QString text = m_view->hoverLabel->text();
+    QCOMPARE(text.count(QStringLiteral("<b>a</b>")), m_view->hoverText.count(QLatin1Char('a')));
+    QVERIFY(m_view->hoverWidget->isVisible());
+}
+
+void tst_HoverWidget::wideSyntaxFitsTheView()
+{
+    m_view->resize(320, 300);
+    m_view->hoverText = QString(40, QLatin1Char('x')) + QStringLiteral(" kamp ")
+                        + QString(200, QLatin1Char('y')) + QStringLiteral("<br />[ long ]");
+    for (const int x : {0, 150, 300}) {
+        m_view->updateHoverText(x, 250, QStringLiteral("kamp"));
+        const QRect box = m_view->hoverWidget->geometry();
+        QVERIFY2(box.width() <= m_view->width(), qPrintable(QString::number(box.width())));
+        QVERIFY(box.left() >= 0);
+        QVERIFY(box.left() + box.width() <= m_view->width());
+        QCOMPARE(box.bottom(), 249);
+    }
+}
+
+void tst_HoverWidget::escapeLeavesTheMode()
+{
+    start(QStringLiteral("aout oscil 0.5, 440"), 0);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab); // "0.5", ending at 14
+    QVERIFY(m_view->hoverWidget->isVisible());
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Escape);
+    QVERIFY(!m_view->mainEditor->parameterMode);
+    QCOMPARE(m_view->mainEditor->cursorWidth(), 1);
+    QVERIFY(!m_view->mainEditor->textCursor().hasSelection());
+    QCOMPARE(m_view->mainEditor->textCursor().position(), 13);
+    QVERIFY(!m_view->hoverWidget->isVisible());
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("aout oscil 0.5, 440"));
+}
+
+void tst_HoverWidget::returnDropsUnfilledArguments()
+{
+    start(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]\nendin"), 0);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QTest::keyClicks(m_view->mainEditor, QStringLiteral("0.5"));
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Return);
+    QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("aout oscil 0.5\n\nendin"));
+    QVERIFY(!m_view->mainEditor->parameterMode);
+}
+
+void tst_HoverWidget::clickHidesTheBox()
+{
+    m_view->hoverText = QStringLiteral("ares oscil xamp<br />[ x ]");
+    m_view->updateHoverText(50, 100, QString());
+    QVERIFY(m_view->hoverWidget->isVisible());
+    QTest::mouseClick(m_view->hoverWidget, Qt::LeftButton);
+    QVERIFY(!m_view->hoverWidget->isVisible());
+}
+
+QTEST_MAIN(tst_HoverWidget)
+#include "tst_hoverwidget.moc"
