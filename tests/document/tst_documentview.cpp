@@ -7,12 +7,15 @@
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
 #include "base/userprompt.h"
+#include "language/opentryparser.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -34,9 +37,11 @@ namespace {
 class TestView : public DocumentView
 {
 public:
-    TestView()
-        : DocumentView(nullptr, nullptr)
+    explicit TestView(OpEntryParser *parser = nullptr)
+        : DocumentView(nullptr, parser)
     {}
+    using DocumentView::hoverText;
+    using DocumentView::orcContext;
     using DocumentView::autoComplete;
     using DocumentView::autoCompleteDelay;
     using DocumentView::autoParameterMode;
@@ -91,6 +96,39 @@ void select(TestView &view, int from, int to)
 }
 
 using IntList = QList<int>;
+
+const QString catalogueFile = QStringLiteral(TONELITH_FIXTURES "/opcodes-completion.xml");
+
+/// A view over the test catalogue, coloured so that the lines carry their bracket lists.
+struct CatalogueView
+{
+    CatalogueView()
+        : parser(catalogueFile)
+        , view(&parser)
+    {
+        view.getHighlighter()->setTheme(QStringLiteral("light"));
+    }
+    OpEntryParser parser;
+    TestView view;
+};
+
+/// The bracket highlights of the main editor: position and whether it is the Highlight
+/// colour ("H") or the Midlight colour ("M"), sorted by position.
+QStringList bracketHighlights(const TestView &view)
+{
+    QStringList marks;
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    for (const QTextEdit::ExtraSelection &selection : view.mainEditor->extraSelections()) {
+        const bool matched = selection.format.background().color() == highlight;
+        marks << QStringLiteral("%1%2")
+                     .arg(selection.cursor.selectionStart())
+                     .arg(matched ? QLatin1Char('H') : QLatin1Char('M'));
+    }
+    std::sort(marks.begin(), marks.end(), [](const QString &a, const QString &b) {
+        return a.chopped(1).toInt() < b.chopped(1).toInt();
+    });
+    return marks;
+}
 using ErrorList = QList<std::pair<int, QString>>;
 
 /// The error list the engine would send for these line numbers.
@@ -209,6 +247,8 @@ private slots:
     void lineCommands_data();
     void lineCommands();
     void lineCommandsAreOwnEdits();
+    void ownEditsReportOnce_data();
+    void ownEditsReportOnce();
     void lineCommandsInSplitView();
     void newLineIndentation_data();
     void newLineIndentation();
@@ -227,6 +267,22 @@ private slots:
     void insertChn_k_data();
     void insertChn_k();
     void insertChn_kWithoutAPlace();
+
+    // Syntax line, brackets and word lists
+    void syntaxLine_data();
+    void syntaxLine();
+    void brackets_data();
+    void brackets();
+    void unmatchedBracketInALongText();
+    void allWordsAreCached();
+    void orcContext();
+
+    // Context menu
+    void contextMenuTree();
+    void contextMenuSynopses_data();
+    void contextMenuSynopses();
+    void contextMenuEntries();
+    void noContextMenuInSplitView();
 
 private:
     std::unique_ptr<TestView> m_view;
@@ -1063,6 +1119,35 @@ void tst_DocumentView::lineCommandsAreOwnEdits()
     QVERIFY(!m_view->internalChange);
 }
 
+void tst_DocumentView::ownEditsReportOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("comment") << "out a1\n" << "comment" << ";out a1\n";
+    QTest::addRow("uncomment") << ";out a1\n" << "uncomment" << "out a1\n";
+    QTest::addRow("indent") << "out a1\n" << "indent" << "\tout a1\n";
+    QTest::addRow("unindent") << "\tout a1\n" << "unindent" << "out a1\n";
+    QTest::addRow("inToGet") << "outvalue \"f\", kf\n" << "inToGet" << "chnset kf, \"f\"\n";
+}
+
+void tst_DocumentView::ownEditsReportOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, command);
+    QFETCH(QString, expected);
+    // As a document page loads a file.
+    m_view->setFullText(text, true);
+    m_view->mainEditor->document()->setModified(false);
+    m_view->setModified(false);
+    m_view->mainEditor->moveCursor(QTextCursor::EndOfBlock);
+    QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
+    QVERIFY(QMetaObject::invokeMethod(m_view.get(), command.toLatin1().constData()));
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected);
+    QVERIFY(m_view->isModified());
+    QCOMPARE(changed.count(), 1);
+}
+
 void tst_DocumentView::lineCommandsInSplitView()
 {
     m_view->setFullText(orchestra, true);
@@ -1328,6 +1413,241 @@ void tst_DocumentView::insertChn_kWithoutAPlace()
     UserPrompt::setHandler(previous);
     QCOMPARE(m_view->mainEditor->toPlainText(),
              QStringLiteral("; notes\n\n;;channels\nchn_k \"amp\",3\nsome text\n"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Syntax line, brackets and word lists
+
+void tst_DocumentView::syntaxLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("syntax");
+    const QString oscil =
+        QStringLiteral("ares oscil xamp, xcps[, ifn, iphs]<br />[ A simple oscillator. ]");
+    // clang-format off
+    QTest::addRow("after the opcode") << "instr 1\naout oscil 1, 440" << 25 << 2 << 18 << oscil;
+    QTest::addRow("inside the opcode name") << "aout oscil 1" << 7 << 1 << 8 << oscil;
+    QTest::addRow("before the opcode") << "aout oscil 1" << 2 << 1 << 3 << "";
+    QTest::addRow("the nearest of two") << "a1 oscil 1, 2\nout a1 + rand(1)" << 27 << 2 << 14
+        << "ares rand xamp [, iseed] [, isel] [, ioffset]<br />"
+           "[ Output is a controlled random number series. ]";
+    QTest::addRow("no opcode") << "kx = 1" << 6 << 1 << 7 << "";
+    // clang-format on
+}
+
+void tst_DocumentView::syntaxLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, syntax);
+    CatalogueView catalogue;
+    TestView &view = catalogue.view;
+    view.mainEditor->setPlainText(text);
+    QSignalSpy lines(&view, &DocumentView::newLineAndColumn);
+    QSignalSpy syntaxes(&view, &DocumentView::opcodeSyntaxSignal);
+    QTextCursor cursor(view.mainEditor->document());
+    cursor.setPosition(position);
+    view.mainEditor->setTextCursor(cursor);
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.first(), (QVariantList{line, column}));
+    if (syntax.isEmpty()) {
+        QCOMPARE(syntaxes.count(), 0);
+    } else {
+        QCOMPARE(syntaxes.count(), 1);
+        QCOMPARE(syntaxes.first().first().toString(), syntax);
+        QCOMPARE(view.hoverText, syntax);
+    }
+    QVERIFY(view.hoverWidget->isHidden()); // shown only for a selected opcode
+}
+
+void tst_DocumentView::brackets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QStringList>("highlights");
+    // clang-format off
+    QTest::addRow("partner two lines up") << "a = (1 +\n2 +\n3)" << 15
+        << QStringList{"4H", "14H"};
+    QTest::addRow("partner two lines down") << "a = (1 +\n2 +\n3)" << 4
+        << QStringList{"4H", "14H"};
+    QTest::addRow("nested") << "x((a)(b))" << 1 << QStringList{"1H", "8H"};
+    QTest::addRow("unbalanced close") << "a = 1)" << 6 << QStringList{"5M"};
+    QTest::addRow("unbalanced open") << "a = (1" << 4 << QStringList{"4M"};
+    QTest::addRow("between close and open") << "(a)(b)" << 3
+        << QStringList{"0H", "2H", "3H", "5H"};
+    QTest::addRow("away from brackets") << "(a)(b)" << 1 << QStringList{};
+    // clang-format on
+}
+
+void tst_DocumentView::brackets()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(QStringList, highlights);
+    CatalogueView catalogue;
+    TestView &view = catalogue.view;
+    view.mainEditor->setPlainText(text);
+    QTextCursor cursor(view.mainEditor->document());
+    cursor.setPosition(position);
+    view.mainEditor->setTextCursor(cursor);
+    QCOMPARE(bracketHighlights(view), highlights);
+    // Moving away clears them.
+    view.mainEditor->appendPlainText(QStringLiteral("zz"));
+    view.mainEditor->moveCursor(QTextCursor::End);
+    QCOMPARE(bracketHighlights(view), QStringList{});
+}
+
+void tst_DocumentView::unmatchedBracketInALongText()
+{
+    // The search for a partner runs over every following line: a loop, not a recursion per
+    // line, so it cannot exhaust the stack.
+    CatalogueView catalogue;
+    TestView &view = catalogue.view;
+    QString text = QStringLiteral("a = (1\n");
+    text += QStringLiteral("x\n").repeated(200000);
+    view.mainEditor->setPlainText(text);
+    QTextCursor cursor(view.mainEditor->document());
+    cursor.setPosition(4);
+    view.mainEditor->setTextCursor(cursor);
+    QCOMPARE(bracketHighlights(view), QStringList{"4M"});
+}
+
+void tst_DocumentView::allWordsAreCached()
+{
+    qint64 now = 1000;
+    m_view->setWordsClock([&now] { return now; });
+    m_view->mainEditor->setPlainText(QStringLiteral("aSig oscili 0.5, 440 ; tone\nout aSig"));
+    QCOMPARE(m_view->getAllWords(),
+             (QStringList{"aSig", "oscili", "0", "5", "440", "tone", "out"}));
+    m_view->mainEditor->setPlainText(QStringLiteral("kNew = a+b"));
+    now += 4000;
+    QCOMPARE(m_view->getAllWords().first(), QStringLiteral("aSig")); // still the cache
+    now += 1;
+    QCOMPARE(m_view->getAllWords(), (QStringList{"kNew", "a", "b"}));
+}
+
+void tst_DocumentView::orcContext()
+{
+    CatalogueView catalogue;
+    TestView &view = catalogue.view;
+    view.mainEditor->setPlainText(QStringLiteral("gkLevel init 0\n"
+                                                 "instr 1\n"
+                                                 "kfreq = 440*2\n"
+                                                 "; kcomment = 1\n"
+                                                 "aout oscil gkLevel, kfreq\n"
+                                                 "out aout\n"
+                                                 "endin\n"
+                                                 "instr 2\n"
+                                                 "kother = 1\n"
+                                                 "endin\n"));
+    putCursorOnLine(view, 5);
+    view.updateOrcContext();
+    QStringList context = view.orcContext;
+    context.sort();
+    QCOMPARE(context, (QStringList{"2", "440", "=", "aout", "endin", "gkLevel", "kfreq"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Context menu
+
+void tst_DocumentView::contextMenuTree()
+{
+    CatalogueView catalogue;
+    std::unique_ptr<QMenu> menu(catalogue.view.buildContextMenu());
+    QVERIFY(menu);
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QVERIFY(texts.contains(QStringLiteral("Evaluate Selection")));
+    const qsizetype evaluate = texts.indexOf(QStringLiteral("Evaluate Selection"));
+    QCOMPARE(texts.mid(evaluate - 1),
+             (QStringList{"-", "Evaluate Selection", "Opcode Help", "Show/hide line numbers", "-",
+                          "Opcodes"}));
+    QMenu *opcodes = menu->actions().last()->menu();
+    QVERIFY(opcodes);
+    // Consecutive categories share their main submenu; one without ":" holds its opcodes.
+    const auto titles = [](const QMenu *parent) {
+        QStringList result;
+        for (const QAction *action : parent->actions())
+            result << action->text();
+        return result;
+    };
+    QCOMPARE(titles(opcodes), (QStringList{"Signal Generators", "OSC", "Signal Generators"}));
+    const QMenu *generators = opcodes->actions().at(0)->menu();
+    QCOMPARE(titles(generators), (QStringList{"Basic Oscillators", "FM Synthesis"}));
+    QCOMPARE(titles(generators->actions().at(0)->menu()),
+             (QStringList{"oscil", "oscili", "oscilikts"}));
+    QCOMPARE(titles(opcodes->actions().at(1)->menu()), (QStringList{"OSCsend", "OSCinit"}));
+    QCOMPARE(titles(opcodes->actions().at(2)->menu()), QStringList{"Random"});
+}
+
+void tst_DocumentView::contextMenuSynopses_data()
+{
+    QTest::addColumn<QString>("outArgs");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("inArgs");
+    QTest::addColumn<QString>("synopsis");
+    QTest::addRow("all three") << "ares" << "oscil" << "xamp, xcps" << "ares oscil xamp, xcps";
+    QTest::addRow("no outputs") << "" << "out" << "asig" << "out asig";
+    QTest::addRow("no inputs") << "ihandle" << "OSCinit" << "" << "ihandle OSCinit";
+    QTest::addRow("outputs end in a blank") << "ares " << "oscil" << "xamp" << "ares oscil xamp";
+    QTest::addRow("inputs start with a blank") << "k" << "f" << " (x)" << "k f (x)";
+}
+
+void tst_DocumentView::contextMenuSynopses()
+{
+    QFETCH(QString, outArgs);
+    QFETCH(QString, name);
+    QFETCH(QString, inArgs);
+    QFETCH(QString, synopsis);
+    OpEntryParser parser(QStringLiteral("/nonexistent/opcodes.xml"));
+    parser.categoryList = QStringList{QStringLiteral("Tests")};
+    Opcode opcode;
+    opcode.opcodeName = name;
+    opcode.outArgs = outArgs;
+    opcode.inArgs = inArgs;
+    parser.categoryOpcodes = {QList<Opcode>{opcode}};
+    TestView view(&parser);
+    std::unique_ptr<QMenu> menu(view.buildContextMenu());
+    QAction *entry =
+        menu->actions().last()->menu()->actions().at(0)->menu()->actions().at(0);
+    QCOMPARE(entry->text(), name);
+    QCOMPARE(entry->data().toString(), synopsis);
+    // Choosing it writes the synopsis over the selection.
+    view.mainEditor->setPlainText(QStringLiteral("[sel]"));
+    select(view, 0, 5);
+    entry->trigger();
+    QCOMPARE(view.mainEditor->toPlainText(), synopsis);
+}
+
+void tst_DocumentView::contextMenuEntries()
+{
+    std::unique_ptr<QMenu> menu(m_view->buildContextMenu());
+    QSignalSpy help(m_view.get(), &DocumentView::setHelp);
+    QSignalSpy evaluate(m_view.get(), qOverload<QString>(&DocumentView::evaluate));
+    m_view->mainEditor->setPlainText(QStringLiteral("i 1 0 1"));
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QLatin1String("Opcode Help"))
+            action->trigger();
+        if (action->text() == QLatin1String("Evaluate Selection"))
+            action->trigger();
+    }
+    QCOMPARE(help.count(), 1);
+    QCOMPARE(evaluate.count(), 1);
+    QCOMPARE(evaluate.first().first().toString(), QStringLiteral("i 1 0 1\n"));
+}
+
+void tst_DocumentView::noContextMenuInSplitView()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->setViewMode(6);
+    QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view.");
+    QVERIFY(!m_view->buildContextMenu());
 }
 
 QTEST_MAIN(tst_DocumentView)
