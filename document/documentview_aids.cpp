@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -80,29 +81,14 @@ QString completionEntryText(const Opcode &opcode)
     if (inputs.size() > 28)
         inputs = inputs.left(27) + QChar(0x2026);
     text = (text + inputs).leftJustified(42);
+    // The kind of the first output: audio, control, init, string, spectral or any rate.
+    static const QHash<QChar, QString> kinds = {
+        {QLatin1Char('S'), QStringLiteral(" :S")}, {QLatin1Char('a'), QStringLiteral(" :a")},
+        {QLatin1Char('f'), QStringLiteral(" :pvs")}, {QLatin1Char('i'), QStringLiteral(" :i")},
+        {QLatin1Char('k'), QStringLiteral(" :k")}, {QLatin1Char('x'), QStringLiteral(" :x")}};
     const QString outputs = opcode.outArgs.trimmed();
-    switch (outputs.isEmpty() ? 0 : outputs.at(0).unicode()) {
-    case 'S':
-        text += QStringLiteral(" :S");
-        break;
-    case 'a':
-        text += QStringLiteral(" :a");
-        break;
-    case 'f':
-        text += QStringLiteral(" :pvs");
-        break;
-    case 'i':
-        text += QStringLiteral(" :i");
-        break;
-    case 'k':
-        text += QStringLiteral(" :k");
-        break;
-    case 'x':
-        text += QStringLiteral(" :x");
-        break;
-    default:
-        break;
-    }
+    if (!outputs.isEmpty())
+        text += kinds.value(outputs.at(0));
     return text;
 }
 
