@@ -296,6 +296,8 @@ QString VornKnob::getQml()
 
 void VornKnob::createPropertiesDialog()
 {
+    // The dialog starts from the value shown now: OK without an edit keeps it.
+    setProperty("TNLT_value", getValue());
     VornWidget::createPropertiesDialog();
     dialog->setWindowTitle(tr("Knob"));
     const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;

@@ -196,6 +196,8 @@ QString VornSlider::getCsladspaLine()
 
 void VornSlider::createPropertiesDialog()
 {
+    // The dialog starts from the value shown now: OK without an edit keeps it.
+    setProperty("TNLT_value", getValue());
     VornWidget::createPropertiesDialog();
     dialog->setWindowTitle(tr("Slider"));
     const auto rangeBox = [this](const char *name, double value) {

@@ -626,6 +626,11 @@ void tst_VornKnob::dialog()
     QCOMPARE(dial->decimals, 1);
     QCOMPARE(dial->borderWidth, 3);
     QVERIFY(k->getWidgetXmlText().contains(QLatin1String("<textcolor>#010203</textcolor>")));
+    // OK without an edit keeps the value the knob shows.
+    k->setValue(321);
+    whenDialogOpen(k, [](QDialog *dialog) { acceptDialog(dialog); });
+    k->openProperties();
+    QCOMPARE(k->getValue(), 321.0);
 }
 
 QTEST_MAIN(tst_VornKnob)

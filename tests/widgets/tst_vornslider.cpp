@@ -42,7 +42,7 @@ private slots:
     void qml_data();
     void qml();
     void xmlText();
-    void dialogSetsRangeAndRestoresValue();
+    void dialogSetsRangeAndKeepsValue();
     void resolutionDoesNotRound();
 
 private:
@@ -411,7 +411,7 @@ void tst_VornSlider::xmlText()
     QCOMPARE(s->getWidgetXmlText(), expected);
 }
 
-void tst_VornSlider::dialogSetsRangeAndRestoresValue()
+void tst_VornSlider::dialogSetsRangeAndKeepsValue()
 {
     VornSlider *s = slider(200, 30, 0, 1, 0.5);
     s->findChild<QSlider *>()->setValue(150); // the user moves the handle: 0.75
@@ -434,9 +434,15 @@ void tst_VornSlider::dialogSetsRangeAndRestoresValue()
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(s->property("TNLT_minimum").toDouble(), -2.0);
     QCOMPARE(s->property("TNLT_maximum").toDouble(), 2.0);
-    QCOMPARE(s->getValue(), 0.5); // back to the value it was read with
+    QCOMPARE(s->getValue(), 0.75); // the value shown when the dialog opened
     s->setValue(5);
     QCOMPARE(s->getValue(), 2.0); // the new range clamps
+    // OK without an edit keeps the current value.
+    s->setValue(0.79);
+    whenDialogOpen(s, [](QDialog *dialog) { acceptDialog(dialog); });
+    s->openProperties();
+    QCOMPARE(accepted.count(), 2);
+    QCOMPARE(s->getValue(), 0.79);
 }
 
 void tst_VornSlider::resolutionDoesNotRound()
