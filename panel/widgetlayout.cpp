@@ -565,7 +565,7 @@ QString WidgetLayout::getWidgetsText()
     {
         QMutexLocker locker(&widgetsMutex);
         for (VornWidget *widget : std::as_const(m_widgets))
-            pieces << widget->getWidgetXmlText() << QStringLiteral("\n");
+            pieces << widget->getSavedXmlText() << QStringLiteral("\n");
     }
     pieces << QStringLiteral("</bsbPanel>");
     return pieces.join(QString());

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QDialog>
+#include <QDomElement>
 #include <QDynamicPropertyChangeEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextStream>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
@@ -268,7 +270,51 @@ void VornWidget::setCsoundUserData(CsoundUserData *ud)
 
 void VornWidget::keepXmlElement(const QDomElement &object)
 {
-    Q_UNUSED(object); // a built kind has read everything it needs from the properties
+    // A built kind has read what it knows into its properties; the elements are kept so that
+    // those it does not write itself go back into the file.
+    m_readChildren.clear();
+    for (QDomElement child = object.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        QString text;
+        QTextStream stream(&text);
+        child.save(stream, -1);
+        m_readChildren.append({child.tagName(), text});
+    }
+}
+
+QString VornWidget::getSavedXmlText()
+{
+    QString xml = getWidgetXmlText();
+    if (m_readChildren.isEmpty())
+        return xml;
+    const QLatin1String endTag("</bsbObject>");
+    const qsizetype end = xml.lastIndexOf(endTag);
+    if (end < 0)
+        return xml;
+    auto written = [&xml, end](const QString &tag) {
+        const QString open = QLatin1Char('<') + tag;
+        for (qsizetype at = xml.indexOf(open); at >= 0 && at < end;
+             at = xml.indexOf(open, at + 1)) {
+            const QChar next = at + open.size() < xml.size() ? xml.at(at + open.size()) : QChar();
+            if (next == QLatin1Char('>') || next == QLatin1Char(' ') || next == QLatin1Char('/'))
+                return true;
+        }
+        return false;
+    };
+    QString kept;
+    for (const auto &[tag, text] : std::as_const(m_readChildren)) {
+        if (!written(tag))
+            kept += QStringLiteral("    ") + text + QLatin1Char('\n');
+    }
+    if (!kept.isEmpty()) {
+        qsizetype lineStart = end;
+        while (lineStart > 0 && xml.at(lineStart - 1) == QLatin1Char(' '))
+            --lineStart;
+        if (lineStart > 0 && xml.at(lineStart - 1) != QLatin1Char('\n'))
+            kept.prepend(QLatin1Char('\n'));
+        xml.insert(lineStart, kept);
+    }
+    return xml;
 }
 
 void VornWidget::createXmlWriter(QXmlStreamWriter &writer)

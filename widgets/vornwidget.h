@@ -98,6 +98,9 @@ public:
     /// children into properties. Kinds that are not built yet keep their own elements to write
     /// them back unchanged; the others ignore it. GUI thread.
     virtual void keepXmlElement(const QDomElement &object);
+    /// getWidgetXmlText() with the child elements read from the file that the kind does not
+    /// write itself (elements of a newer or another program) put back before the end tag.
+    QString getSavedXmlText();
 
     /// Opens the bsbObject element on writer and writes the common head; the caller writes its
     /// own elements and closes the element.
@@ -187,6 +190,8 @@ protected:
     CsoundUserData *m_csoundUserData = nullptr;
     QString m_description;
     QString m_xmlText; // the buffer getWidgetXmlText fills
+    /// The bsbObject's child elements as read: tag name and the element's own text.
+    QList<std::pair<QString, QString>> m_readChildren;
 
     QAction *propertiesAct = nullptr;
     QAction *addChn_kAct = nullptr;

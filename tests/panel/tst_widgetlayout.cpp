@@ -152,6 +152,7 @@ private slots:
     void roundTrip();
     void repeatedUuidGetsFreshOne();
     void duplicateOffsetsAndRenews();
+    void unknownChildElementsKept();
     void loaderBoxes_data();
     void loaderBoxes();
     void malformedTextKeepsPanel();
@@ -303,6 +304,29 @@ void tst_WidgetLayout::duplicateOffsetsAndRenews()
     QCOMPARE(m_panel->newXmlWidget(document.documentElement(), true, true), 2);
     QCOMPARE(m_panel->getWidgets().last()->property("TNLT_x").toInt(),
              std::numeric_limits<int>::max());
+}
+
+// A known widget keeps the elements it does not know (a newer program's) through a save.
+void tst_WidgetLayout::unknownChildElementsKept()
+{
+    const QString knob = QStringLiteral(
+        "<bsbObject type=\"BSBKnob\" version=\"2\"><objectName>amp</objectName><x>5</x>"
+        "<y>5</y><width>80</width><height>80</height>"
+        "<uuid>{11111111-2222-4333-8444-555555555555}</uuid><minimum>0</minimum>"
+        "<maximum>1</maximum><value>0.5</value>"
+        "<futureSetting mode=\"fast\">7<part>x</part></futureSetting><flag/></bsbObject>");
+    m_panel->loadXmlWidgets(panelWith(knob));
+    QCOMPARE(m_panel->getWidgets().size(), 1);
+    const QString once = m_panel->getWidgetsText();
+    QVERIFY2(once.contains(QLatin1String(
+                 "<futureSetting mode=\"fast\">7<part>x</part></futureSetting>")),
+             qPrintable(once));
+    QVERIFY2(once.contains(QLatin1String("<flag/>")), qPrintable(once));
+    QCOMPARE(once.count(QLatin1String("<value>")), 1); // a known element is not doubled
+    QDomDocument check;
+    QVERIFY(check.setContent(once));
+    m_panel->loadXmlWidgets(once);
+    QCOMPARE(m_panel->getWidgetsText(), once);
 }
 
 void tst_WidgetLayout::loaderBoxes_data()
