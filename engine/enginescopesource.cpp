@@ -23,6 +23,5 @@ int EngineScopeSource::copyRing(double *destination, int capacity, long *writePo
 {
     if (!m_engine)
         return 0;
-    return m_engine->getUserData()->audioOutputBuffer.copyOut(destination, capacity,
-                                                              writePosition);
+    return m_engine->getUserData()->audioOutputBuffer.copyOut(destination, capacity, writePosition);
 }

@@ -63,8 +63,8 @@ bool DataDisplay::takeSnapshot(int nchnls)
     if (params->snapshot.size() < wanted)
         params->snapshot.resize(wanted);
     long position = 0;
-    params->snapshotSize = params->source->copyRing(params->snapshot.data(),
-                                                    int(params->snapshot.size()), &position);
+    params->snapshotSize =
+        params->source->copyRing(params->snapshot.data(), int(params->snapshot.size()), &position);
     params->snapshotWrite = position;
     return params->snapshotSize > 0;
 }

@@ -8,8 +8,7 @@ using scopemath::frame;
 using scopemath::pixel;
 
 PoincareData::PoincareData(ScopeParams *params)
-    : PointsDisplay(params,
-                    QPen(QBrush(Qt::green), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin))
+    : PointsDisplay(params, QPen(QBrush(Qt::green), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin))
 {}
 
 PoincareData::~PoincareData() = default;

@@ -17,8 +17,8 @@ ScopeData::ScopeData(ScopeParams *params)
     , curveData(std::max(params->width, 0) + 2)
     , curve(new QGraphicsPolygonItem)
 {
-    curve->setPen(QPen(QBrush(QColor(QStringLiteral("#40FF40"))), 0, Qt::SolidLine,
-                       Qt::SquareCap, Qt::BevelJoin));
+    curve->setPen(QPen(QBrush(QColor(QStringLiteral("#40FF40"))), 0, Qt::SolidLine, Qt::SquareCap,
+                       Qt::BevelJoin));
     curve->hide();
     params->scene->addItem(curve);
 }

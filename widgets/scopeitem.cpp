@@ -14,8 +14,7 @@ QRectF ScopeItem::boundingRect() const
     return QRectF(-(m_width / 2), -(m_height / 2), m_width, m_height);
 }
 
-void ScopeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-                      QWidget *widget)
+void ScopeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     Q_UNUSED(option);
     Q_UNUSED(widget);

@@ -15,8 +15,7 @@ public:
     /// (−(width / 2), −(height / 2), width, height), halves truncated.
     QRectF boundingRect() const override;
     /// Every point of the polygon as a single point, no lines.
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     void setPen(const QPen &pen);
     QPen pen() const { return m_pen; }

@@ -198,8 +198,8 @@ QString VornMeter::getWidgetLine()
                  .arg(color.blue() << 8)
            + QLatin1Char('"') + getChannelName() + QStringLiteral("\" ")
            + QString::number(m_value.load(), 'f', 6) + QStringLiteral(" \"") + getChannel2Name()
-           + QStringLiteral("\" ") + QString::number(m_value2.load(), 'f', 6)
-           + QLatin1Char(' ') + property("TNLT_type").toString() + QLatin1Char(' ')
+           + QStringLiteral("\" ") + QString::number(m_value2.load(), 'f', 6) + QLatin1Char(' ')
+           + property("TNLT_type").toString() + QLatin1Char(' ')
            + QString::number(clampedInt(property("TNLT_pointsize"))) + QLatin1Char(' ')
            + QString::number(clampedInt(property("TNLT_fadeSpeed"))) + QStringLiteral(" mouse");
 }
@@ -306,11 +306,10 @@ QString VornMeter::getQml()
     const QString channel = horizontal ? getChannelName() : getChannel2Name();
     const QRect place = geometry();
     // One pass over the template: a channel name holding "%9" stays as it is.
-    return QString::fromLatin1(kMeterQml)
-        .arg(QString::number(place.x()), QString::number(place.y()),
-             QString::number(place.width()), QString::number(place.height()), shortest(min),
-             shortest(max), shortest(value), jsStringBody(channel, QLatin1Char('"')),
-             colorOf(property("TNLT_color")).name());
+    return QString::fromLatin1(kMeterQml).arg(
+        QString::number(place.x()), QString::number(place.y()), QString::number(place.width()),
+        QString::number(place.height()), shortest(min), shortest(max), shortest(value),
+        jsStringBody(channel, QLatin1Char('"')), colorOf(property("TNLT_color")).name());
 }
 
 void VornMeter::createPropertiesDialog()
@@ -352,19 +351,17 @@ void VornMeter::createPropertiesDialog()
     connect(bgCheckBox, &QCheckBox::toggled, bgColorButton, &SelectColorButton::setEnabled);
     borderCheckBox = new QCheckBox(tr("Border"), dialog);
     borderCheckBox->setObjectName(QStringLiteral("borderCheckBox"));
-    borderCheckBox->setChecked(property("TNLT_bordermode").toString()
-                               == QLatin1String("border"));
+    borderCheckBox->setChecked(property("TNLT_bordermode").toString() == QLatin1String("border"));
     layout->addWidget(borderCheckBox, 5, 4, fieldAlign);
-    borderColorButton = colourButton(
-        "borderColorButton", QColor::fromString(property("TNLT_borderColor").toString()));
+    borderColorButton = colourButton("borderColorButton",
+                                     QColor::fromString(property("TNLT_borderColor").toString()));
     layout->addWidget(borderColorButton, 5, 5, fieldAlign);
 
     caption(tr("Type"), 6, 0);
     typeComboBox = new QComboBox(dialog);
     typeComboBox->setObjectName(QStringLiteral("typeComboBox"));
-    typeComboBox->addItems({QStringLiteral("fill"), QStringLiteral("llif"),
-                            QStringLiteral("line"), QStringLiteral("crosshair"),
-                            QStringLiteral("point")});
+    typeComboBox->addItems({QStringLiteral("fill"), QStringLiteral("llif"), QStringLiteral("line"),
+                            QStringLiteral("crosshair"), QStringLiteral("point")});
     typeComboBox->setCurrentIndex(
         typeComboBox->findText(m_meter->getTypeName(), Qt::MatchExactly | Qt::MatchCaseSensitive));
     layout->addWidget(typeComboBox, 6, 1, fieldAlign);
@@ -421,8 +418,7 @@ void VornMeter::checkTypeComboBox()
 {
     qDebug() << "checkTypeComboBox";
     const QString type = typeComboBox->currentText();
-    pointSizeSpinBox->setEnabled(type == QLatin1String("line")
-                                 || type == QLatin1String("point"));
+    pointSizeSpinBox->setEnabled(type == QLatin1String("line") || type == QLatin1String("point"));
 }
 
 void VornMeter::applyProperties()

@@ -181,8 +181,7 @@ QString VornScope::getWidgetXmlText()
     writer.writeTextElement(QStringLiteral("dispx"), fixed8("TNLT_dispx"));
     writer.writeTextElement(QStringLiteral("dispy"), fixed8("TNLT_dispy"));
     writer.writeTextElement(QStringLiteral("mode"), fixed8("TNLT_mode"));
-    writer.writeTextElement(QStringLiteral("triggermode"),
-                            property("TNLT_triggermode").toString());
+    writer.writeTextElement(QStringLiteral("triggermode"), property("TNLT_triggermode").toString());
     writer.writeEndElement();
     return m_xmlText;
 }
@@ -196,8 +195,8 @@ QString VornScope::getWidgetLine()
         .arg(place.width())
         .arg(place.height())
         .arg(property("TNLT_type").toString(),
-             QString::number(property("TNLT_zoomx").toDouble(), 'f', 6),
-             QString::number(channel()), getChannelName());
+             QString::number(property("TNLT_zoomx").toDouble(), 'f', 6), QString::number(channel()),
+             getChannelName());
 }
 
 void VornScope::createPropertiesDialog()
@@ -266,9 +265,8 @@ void VornScope::applyProperties()
         setProperty("TNLT_type", typeComboBox->currentData().toString());
     setProperty("TNLT_zoomx", zoomxBox->value());
     setProperty("TNLT_zoomy", zoomyBox->value());
-    setProperty("TNLT_value", channelBox->currentIndex() >= 0
-                                  ? channelBox->currentData().toInt()
-                                  : channel());
+    setProperty("TNLT_value",
+                channelBox->currentIndex() >= 0 ? channelBox->currentData().toInt() : channel());
     if (triggerComboBox->currentIndex() >= 0)
         setProperty("TNLT_triggermode", triggerComboBox->currentData().toString());
     params->triggerMode = triggerNameToMode(property("TNLT_triggermode").toString());

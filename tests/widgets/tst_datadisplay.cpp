@@ -162,8 +162,8 @@ void tst_DataDisplay::oscilloscopeFullScale()
 
 void tst_DataDisplay::oscilloscopeTrigger_data()
 {
-    QTest::addColumn<QList<double>>("samples"); // the first frames, oldest first
-    QTest::addColumn<int>("firstFrame");        // where the oldest frame sits in the ring
+    QTest::addColumn<QList<double>>("samples");  // the first frames, oldest first
+    QTest::addColumn<int>("firstFrame");         // where the oldest frame sits in the ring
     QTest::addColumn<QList<double>>("expected"); // y of the first points
     // Height 16: a sample of k/8 draws at y −k.
     // clang-format off
@@ -305,8 +305,8 @@ void tst_DataDisplay::poincareScaleAndFirstPoint()
     rig.show("poincare", 1);
     const QPolygonF points = rig.poincare();
     QCOMPARE(points.size(), 800);
-    QCOMPARE(points[0], QPointF(0, -25));  // lastValue starts at 0
-    QCOMPARE(points[1], QPointF(25, 12));  // (0.5, −0.25) at scale 0.5
+    QCOMPARE(points[0], QPointF(0, -25)); // lastValue starts at 0
+    QCOMPARE(points[1], QPointF(25, 12)); // (0.5, −0.25) at scale 0.5
     QCOMPARE(points[2], QPointF(-12, -25));
     // The next update pairs its first sample with the last one of this update.
     rig.scope->updateData();

@@ -48,8 +48,8 @@ QRectF itemGeometry(MeterWidget *view, const QString &item)
         return view->blockItem()->rect();
     if (item == QLatin1String("point"))
         return view->pointItem()->rect();
-    const QLineF line = item == QLatin1String("vline") ? view->vlineItem()->line()
-                                                       : view->hlineItem()->line();
+    const QLineF line =
+        item == QLatin1String("vline") ? view->vlineItem()->line() : view->hlineItem()->line();
     return QRectF(line.p1(), line.p2());
 }
 
@@ -324,8 +324,7 @@ void tst_VornMeter::otherButtonsSendNothing()
     m_panel->show();
     const auto spy = watchValues(meter);
     QWidget *surface = meter->view()->viewport();
-    sendMouse(surface, QEvent::MouseButtonPress, QPoint(50, 50), Qt::RightButton,
-              Qt::RightButton);
+    sendMouse(surface, QEvent::MouseButtonPress, QPoint(50, 50), Qt::RightButton, Qt::RightButton);
     sendMouse(surface, QEvent::MouseMove, QPoint(60, 60), Qt::NoButton, Qt::RightButton);
     sendMouse(surface, QEvent::MouseMove, QPoint(70, 70), Qt::NoButton, Qt::NoButton);
     QCOMPARE(spy->size(), 0);
@@ -412,7 +411,8 @@ void tst_VornMeter::colourTokens()
 void tst_VornMeter::fadeSpeedForms()
 {
     VornMeter *meter = make({{"fadeSpeed", 2.5}});
-    QVERIFY(meter->getWidgetXmlText().contains(QStringLiteral("<fadeSpeed>2.50000000</fadeSpeed>")));
+    QVERIFY(
+        meter->getWidgetXmlText().contains(QStringLiteral("<fadeSpeed>2.50000000</fadeSpeed>")));
     QVERIFY(meter->getWidgetLine().endsWith(QStringLiteral(" fill 1 2 mouse")));
 }
 
@@ -505,8 +505,8 @@ void tst_VornMeter::qmlItem()
 void tst_VornMeter::qmlChannelIsEscaped()
 {
     VornMeter *meter = make({{"width", 80}, {"height", 30}, {"objectName", "a\"b\\c%9"}});
-    QVERIFY(meter->getQml().contains(
-        QStringLiteral("property string channel: \"a\\\"b\\\\c%9\"\n")));
+    QVERIFY(
+        meter->getQml().contains(QStringLiteral("property string channel: \"a\\\"b\\\\c%9\"\n")));
 }
 
 void tst_VornMeter::noQmlItemButFill()
@@ -531,35 +531,38 @@ void tst_VornMeter::xmlElement()
                              {"xValue", 0.25},
                              {"yValue", 0.5},
                              {"randomizableGroup", 3}});
-    QCOMPARE(meter->getWidgetXmlText(),
-             QStringLiteral("<bsbObject type=\"BSBController\" version=\"2\">\n"
-                            "    <objectName>hor</objectName>\n"
-                            "    <x>1</x>\n    <y>2</y>\n    <width>30</width>\n    <height>80</height>\n"
-                            "    <uuid>{u}</uuid>\n    <visible>true</visible>\n"
-                            "    <midichan>0</midichan>\n    <midicc>-3</midicc>\n"
-                            "    <description></description>\n"
-                            "    <objectName2>ver</objectName2>\n"
-                            "    <xMin>0.00000000</xMin>\n    <xMax>1.00000000</xMax>\n"
-                            "    <yMin>0.00000000</yMin>\n    <yMax>1.00000000</yMax>\n"
-                            "    <xValue>0.25000000</xValue>\n    <yValue>0.50000000</yValue>\n"
-                            "    <type>fill</type>\n    <pointsize>1</pointsize>\n"
-                            "    <fadeSpeed>1.00000000</fadeSpeed>\n"
-                            "    <mouseControl act=\"press\">jump</mouseControl>\n"
-                            "    <bordermode>noborder</bordermode>\n"
-                            "    <borderColor>#00FF00</borderColor>\n"
-                            "    <color>\n        <r>0</r>\n        <g>255</g>\n        <b>0</b>\n    </color>\n"
-                            "    <randomizable mode=\"both\" group=\"3\">false</randomizable>\n"
-                            "    <bgcolor>\n        <r>30</r>\n        <g>30</g>\n        <b>30</b>\n    </bgcolor>\n"
-                            "    <bgcolormode>true</bgcolormode>\n"
-                            "</bsbObject>"));
+    QCOMPARE(
+        meter->getWidgetXmlText(),
+        QStringLiteral(
+            "<bsbObject type=\"BSBController\" version=\"2\">\n"
+            "    <objectName>hor</objectName>\n"
+            "    <x>1</x>\n    <y>2</y>\n    <width>30</width>\n    <height>80</height>\n"
+            "    <uuid>{u}</uuid>\n    <visible>true</visible>\n"
+            "    <midichan>0</midichan>\n    <midicc>-3</midicc>\n"
+            "    <description></description>\n"
+            "    <objectName2>ver</objectName2>\n"
+            "    <xMin>0.00000000</xMin>\n    <xMax>1.00000000</xMax>\n"
+            "    <yMin>0.00000000</yMin>\n    <yMax>1.00000000</yMax>\n"
+            "    <xValue>0.25000000</xValue>\n    <yValue>0.50000000</yValue>\n"
+            "    <type>fill</type>\n    <pointsize>1</pointsize>\n"
+            "    <fadeSpeed>1.00000000</fadeSpeed>\n"
+            "    <mouseControl act=\"press\">jump</mouseControl>\n"
+            "    <bordermode>noborder</bordermode>\n"
+            "    <borderColor>#00FF00</borderColor>\n"
+            "    <color>\n        <r>0</r>\n        <g>255</g>\n        <b>0</b>\n    </color>\n"
+            "    <randomizable mode=\"both\" group=\"3\">false</randomizable>\n"
+            "    <bgcolor>\n        <r>30</r>\n        <g>30</g>\n        <b>30</b>\n    "
+            "</bgcolor>\n"
+            "    <bgcolormode>true</bgcolormode>\n"
+            "</bsbObject>"));
 }
 
 void tst_VornMeter::xmlWritesCurrentValues()
 {
     VornMeter *meter = make({{"width", 100}, {"height", 20}, {"xValue", 0.2}});
     m_panel->show();
-    sendMouse(meter->view()->viewport(), QEvent::MouseButtonPress, QPoint(60, 5),
-              Qt::LeftButton, Qt::LeftButton);
+    sendMouse(meter->view()->viewport(), QEvent::MouseButtonPress, QPoint(60, 5), Qt::LeftButton,
+              Qt::LeftButton);
     QVERIFY(meter->getWidgetXmlText().contains(QStringLiteral("<xValue>0.60000000</xValue>")));
     QCOMPARE(meter->property("TNLT_xValue").toDouble(), 0.2); // the property is not the value
 }

@@ -46,8 +46,8 @@ void press(QWidget *target, Qt::MouseButton button)
 
 void release(QWidget *target, Qt::MouseButton button)
 {
-    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(5, 5),
-                      target->mapToGlobal(QPointF(5, 5)), button, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)),
+                      button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -368,8 +368,7 @@ void tst_VornScope::dialogChannelList()
         QCOMPARE(channel->currentData().toInt(), -255);
         QCOMPARE(channel->itemData(channel->count() - 1).toInt(), 0);
         auto *type = dialog->findChild<QComboBox *>("typeComboBox");
-        QCOMPARE(itemTexts(type),
-                 (QStringList{"Oscilloscope", "Lissajou curve", "Poincare map"}));
+        QCOMPARE(itemTexts(type), (QStringList{"Oscilloscope", "Lissajou curve", "Poincare map"}));
         auto *trigger = dialog->findChild<QComboBox *>("triggerComboBox");
         QCOMPARE(itemTexts(trigger), (QStringList{"No Trigger", "Trigger Up"}));
         auto *zoom = dialog->findChild<QDoubleSpinBox *>("zoomxBox");

@@ -128,16 +128,16 @@ void tst_VornScopeLive::cleanup()
 
 void tst_VornScopeLive::scopesAndMetersFollowARun()
 {
-    m_panel->loadXmlWidgets(panelWith(
-        meter("fill", "level", "levelY", QRect(10, 10, 100, 20))
-        + meter("llif", "level", "levelY", QRect(10, 40, 100, 20))
-        + meter("line", "level", "levelY", QRect(10, 70, 100, 20))
-        + meter("crosshair", "padx", "pady", QRect(120, 10, 80, 80))
-        + meter("point", "padx", "pady", QRect(210, 10, 80, 80))
-        + scope("scope", "", 1, QRect(10, 100, 350, 150))
-        + scope("lissajou", "", -255, QRect(370, 100, 200, 150))
-        + scope("poincare", "scope1", -255, QRect(370, 10, 200, 85)) + display("echo_padx")
-        + display("echo_pady") + display("seen_pad") + display("cycle")));
+    m_panel->loadXmlWidgets(panelWith(meter("fill", "level", "levelY", QRect(10, 10, 100, 20))
+                                      + meter("llif", "level", "levelY", QRect(10, 40, 100, 20))
+                                      + meter("line", "level", "levelY", QRect(10, 70, 100, 20))
+                                      + meter("crosshair", "padx", "pady", QRect(120, 10, 80, 80))
+                                      + meter("point", "padx", "pady", QRect(210, 10, 80, 80))
+                                      + scope("scope", "", 1, QRect(10, 100, 350, 150))
+                                      + scope("lissajou", "", -255, QRect(370, 100, 200, 150))
+                                      + scope("poincare", "scope1", -255, QRect(370, 10, 200, 85))
+                                      + display("echo_padx") + display("echo_pady")
+                                      + display("seen_pad") + display("cycle")));
     const QList<VornScope *> scopes = kindsOf<VornScope>(m_panel.get());
     const QList<VornMeter *> meters = kindsOf<VornMeter>(m_panel.get());
     QCOMPARE(scopes.size(), 3);
@@ -176,8 +176,8 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
         circle.cbegin(), circle.cend(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
     const auto [top, bottom] = std::minmax_element(
         circle.cbegin(), circle.cend(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
-    QVERIFY(left->x() <= -20 && right->x() >= 20);   // 0.5 × 200 / 4 = 25
-    QVERIFY(top->y() <= -15 && bottom->y() >= 15);   // 0.5 × 150 / 4 = 18
+    QVERIFY(left->x() <= -20 && right->x() >= 20); // 0.5 × 200 / 4 = 25
+    QVERIFY(top->y() <= -15 && bottom->y() >= 15); // 0.5 × 150 / 4 = 18
     QVERIFY(!poincare->poincare()->item()->polygon().isEmpty());
 
     // The orchestra chose channel 2 for scope1: the caption follows on the GUI thread (the
@@ -192,8 +192,7 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
     pressAt(pad->view()->viewport(), QPoint(40, 20)); // 0.5, 0.75 on 80 × 80
     const double cycleAtPress = m_panel->getValueForChannel(QStringLiteral("cycle"));
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("echo_padx")) == 0.5
-                                 && m_panel->getValueForChannel(QStringLiteral("echo_pady"))
-                                        == 0.75
+                                 && m_panel->getValueForChannel(QStringLiteral("echo_pady")) == 0.75
                                  && m_panel->getValueForChannel(QStringLiteral("seen_pad"))
                                         != seenBefore,
                              2000);
