@@ -108,11 +108,10 @@ void VornLineEdit::applyInternalProperties()
     const QString borderStyle = property("TNLT_bordermode").toString() == QLatin1String("border")
                                     ? QStringLiteral("solid")
                                     : QStringLiteral("none");
-    const QString background =
-        property("TNLT_bgcolormode").toBool()
-            ? QStringLiteral("; background-color:")
-                  + property("TNLT_bgcolor").value<QColor>().name()
-            : QStringLiteral("; ");
+    const QString background = property("TNLT_bgcolormode").toBool()
+                                   ? QStringLiteral("; background-color:")
+                                         + property("TNLT_bgcolor").value<QColor>().name()
+                                   : QStringLiteral("; ");
     field()->setStyleSheet(
         QStringLiteral("QLineEdit { font-family:\"") + property("TNLT_font").toString()
         + QStringLiteral("\"; font-size: ") + fontSizeText() + QStringLiteral("px") + background

@@ -3,8 +3,8 @@
 #include "widgets/controltexts.h"
 #include "widgets/scrollnumberwidget.h"
 
-#include "base/userprompt.h"
 #include "base/clampedint.h"
+#include "base/userprompt.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -109,9 +109,9 @@ void VornScrollNumber::setValueFromWidget(double value)
 void VornScrollNumber::setValueFromDialog()
 {
     // A cancelled dialog gives its starting value: the current value is sent once more.
-    const double value = UserPrompt::getDouble(
-        this, tr("Enter New Value"), tr("Value"), m_value.load(),
-        property("TNLT_minimum").toDouble(), property("TNLT_maximum").toDouble(), 3, 1.0);
+    const double value = UserPrompt::getDouble(this, tr("Enter New Value"), tr("Value"),
+                                               m_value.load(), property("TNLT_minimum").toDouble(),
+                                               property("TNLT_maximum").toDouble(), 3, 1.0);
     setValue(value);
     sendValue();
 }

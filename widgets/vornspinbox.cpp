@@ -147,11 +147,11 @@ void VornSpinBox::applyInternalProperties()
     m_valueChanged = true;
     setCentredAlignment(property("TNLT_alignment").toString());
     setTextColor(property("TNLT_color").value<QColor>());
-    const QString background =
-        property("TNLT_bgcolormode").toBool()
-            ? QStringLiteral("background-color:")
-                  + property("TNLT_bgcolor").value<QColor>().name() + QLatin1Char(';')
-            : QString();
+    const QString background = property("TNLT_bgcolormode").toBool()
+                                   ? QStringLiteral("background-color:")
+                                         + property("TNLT_bgcolor").value<QColor>().name()
+                                         + QLatin1Char(';')
+                                   : QString();
     box->setStyleSheet(QStringLiteral("QDoubleSpinBox {font-family: \"")
                        + property("TNLT_font").toString() + QStringLiteral("\";font-size: ")
                        + fontSizeText() + QStringLiteral("px;color: ")
@@ -174,8 +174,7 @@ void VornSpinBox::createPropertiesDialog()
         return box;
     };
     layout->addWidget(new QLabel(QStringLiteral("Resolution"), dialog), 4, 0, labelAlign);
-    resolutionSpinBox =
-        numberBox("resolutionSpinBox", 0.0, property("TNLT_resolution").toDouble());
+    resolutionSpinBox = numberBox("resolutionSpinBox", 0.0, property("TNLT_resolution").toDouble());
     layout->addWidget(resolutionSpinBox, 4, 1, fieldAlign);
     layout->addWidget(new QLabel(QStringLiteral("Min ="), dialog), 2, 0, labelAlign);
     minimumSpinBox = numberBox("minimumSpinBox", -OpenBound, property("TNLT_minimum").toDouble());

@@ -552,14 +552,15 @@ QString VornText::legacyTextLine(const QRect &place, const QString &value,
     QColor background = colourProperty(this, "TNLT_bgcolor");
     if (!background.isValid())
         background = palette.color(QPalette::Window);
-    const bool filled = property("TNLT_bgcolormode").toBool()
-                        || (m_widget && m_widget->autoFillBackground());
+    const bool filled =
+        property("TNLT_bgcolormode").toBool() || (m_widget && m_widget->autoFillBackground());
     text.replace(QLatin1Char('\n'), QChar(0x00AC));
     text.replace(QLatin1Char('\r'), QChar(0x00AC));
     return controltexts::legacyHead("ioText", place) + textType + QLatin1Char(' ') + value
            + QLatin1Char(' ') + resolution + QStringLiteral(" \"") + getChannelName()
            + QStringLiteral("\" ") + alignment + QStringLiteral(" \"")
-           + property("TNLT_font").toString() + QStringLiteral("\" ")
+           + property("TNLT_font").toString()
+           + QStringLiteral("\" ")
            // Readers of this line add 2 to the size they find.
            + QString::number(qint64(clampedInt(property("TNLT_fontsize"))) - 2) + QLatin1Char(' ')
            + legacyColour(palette.color(QPalette::WindowText)) + legacyColour(background)
@@ -579,8 +580,8 @@ QString VornText::getWidgetLine()
         else if (flags & Qt::AlignRight)
             alignment = QStringLiteral("right");
     }
-    const bool framed = m_borderSolid
-                        || (innerLabel() && innerLabel()->frameShape() != QFrame::NoFrame);
+    const bool framed =
+        m_borderSolid || (innerLabel() && innerLabel()->frameShape() != QFrame::NoFrame);
     return legacyTextLine(propertyPlace(), QString::number(m_value.load(), 'f', 6),
                           QStringLiteral("0.00100"), alignment, framed,
                           property("TNLT_label").toString());
@@ -608,8 +609,8 @@ QString VornText::getCabbageLine()
     line += QStringLiteral("colour(") + rgbText(colourProperty(this, "TNLT_bgcolor"))
             + QStringLiteral("), ");
     if (label)
-        line += QStringLiteral("text(\"") + property("TNLT_label").toString()
-                + QStringLiteral("\") ");
+        line +=
+            QStringLiteral("text(\"") + property("TNLT_label").toString() + QStringLiteral("\") ");
     else
         line += QStringLiteral("range(-1000000000000,1000000000000,%1), active(0)")
                     .arg(QString::number(m_value.load(), 'g', 6));
@@ -630,13 +631,13 @@ QString VornText::getQml()
     qml += QStringLiteral("\t\ty: %1  * scaleItem.scale\n").arg(place.y());
     qml += QStringLiteral("\t\twidth: %1 * scaleItem.scale\n").arg(place.width());
     qml += QStringLiteral("\t\theight: %1 * scaleItem.scale\n").arg(place.height());
-    qml += QStringLiteral("\t\tcolor: \"%1\"\n")
-               .arg(property("TNLT_bgcolormode").toBool()
-                        ? colourProperty(this, "TNLT_bgcolor").name()
-                        : QStringLiteral("transparent"));
+    qml +=
+        QStringLiteral("\t\tcolor: \"%1\"\n")
+            .arg(property("TNLT_bgcolormode").toBool() ? colourProperty(this, "TNLT_bgcolor").name()
+                                                       : QStringLiteral("transparent"));
     if (property("TNLT_bordermode").toString() == QLatin1String("border")) {
-        qml += QStringLiteral("\t\tborder.width: %1\n")
-                   .arg(clampedInt(property("TNLT_borderwidth")));
+        qml +=
+            QStringLiteral("\t\tborder.width: %1\n").arg(clampedInt(property("TNLT_borderwidth")));
         qml += QStringLiteral("\t\tradius: %1\n").arg(clampedInt(property("TNLT_borderradius")));
         qml += QStringLiteral("\t\tborder.color: \"%1\"\n")
                    .arg(colourProperty(this, "TNLT_color").name());

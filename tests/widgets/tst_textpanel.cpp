@@ -247,7 +247,8 @@ void tst_TextPanel::legacyRoundTrip()
     QCOMPARE(first.count(QLatin1Char('\n')), 9);
     QVERIFY(first.contains(QStringLiteral(
         "ioText {10, 10} {250, 44} label 0.000000 0.00100 \"\" center \"DejaVu Sans\" 12 "
-        "{5120, 10240, 40960} {65280, 61440, 51200} background border Text widgets\u00acround trip\n")));
+        "{5120, 10240, 40960} {65280, 61440, 51200} background border Text widgets\u00acround "
+        "trip\n")));
     QVERIFY(first.contains(QLatin1String(
         "ioText {140, 62} {120, 30} editnum 2.000000 0.100000 \"spin\" center \"DejaVu Sans\" 11 "
         "{32768, 0, 0} {65280, 65280, 65280} background noborder 2.000000\n")));
@@ -280,7 +281,9 @@ void tst_TextPanel::panelFontsReachLabelsAndScrollNumbers()
     m_panel->setFontScaling(2.0);
     m_panel->setFontOffset(1.0);
     const auto sheet = [this](const QString &channel) {
-        return kindOn<VornWidget>(m_panel, channel)->findChildren<QWidget *>().value(0)
+        return kindOn<VornWidget>(m_panel, channel)
+            ->findChildren<QWidget *>()
+            .value(0)
             ->styleSheet();
     };
     QVERIFY(labelOn(m_panel)->findChild<QLabel *>()->styleSheet().contains(
@@ -327,16 +330,15 @@ void tst_TextPanel::endToEndWithCsound()
     clock.start();
     QTest::keyClick(box, Qt::Key_Return);
     const double cycleAtReturn = m_panel->getValueForChannel(QStringLiteral("cycle"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("seen_spin"))
-                                 != seenBefore,
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("seen_spin")) != seenBefore,
                              exchangeTimeoutMs);
     const double cycles = m_panel->getValueForChannel(QStringLiteral("seen_spin")) - cycleAtReturn;
     QVERIFY2(cycles <= 2, qPrintable(QString::number(cycles)));
     QTRY_COMPARE_WITH_TIMEOUT(disp->getStringValue(), QStringLiteral("1.000"), exchangeTimeoutMs);
     m_panel->refreshWidgets(); // the tick after the value arrived
     QCOMPARE(shown(disp), QStringLiteral("1.000"));
-    qInfo() << "spin box to display:" << cycles << "control cycles to Csound,"
-            << clock.elapsed() << "ms to the shown display";
+    qInfo() << "spin box to display:" << cycles << "control cycles to Csound," << clock.elapsed()
+            << "ms to the shown display";
 
     // The line edit: "abc" typed; Csound echoes it on "echo".
     auto *field = line->findChild<QLineEdit *>();

@@ -187,8 +187,8 @@ void tst_VornLineEdit::dropOutsideFieldIgnored()
 {
     struct DropTarget : VornLineEdit
     {
-        using VornLineEdit::VornLineEdit;
         using VornLineEdit::dropEvent;
+        using VornLineEdit::VornLineEdit;
     };
     auto *edit = new DropTarget(m_parent);
     setProperties(edit, {{"objectName", "name"}, {"label", "kept"}});
@@ -209,34 +209,35 @@ void tst_VornLineEdit::xmlElement()
                                    {"label", "hello"},
                                    {"bgcolor", QColor(Qt::white)},
                                    {"bgcolormode", true}});
-    QCOMPARE(edit->getWidgetXmlText(), QStringLiteral("<bsbObject type=\"BSBLineEdit\" version=\"2\">\n"
-                                                      "    <objectName>name</objectName>\n"
-                                                      "    <x>0</x>\n"
-                                                      "    <y>0</y>\n"
-                                                      "    <width>20</width>\n"
-                                                      "    <height>20</height>\n"
-                                                      "    <uuid>{e}</uuid>\n"
-                                                      "    <visible>true</visible>\n"
-                                                      "    <midichan>0</midichan>\n"
-                                                      "    <midicc>-3</midicc>\n"
-                                                      "    <description></description>\n"
-                                                      "    <label>hello</label>\n"
-                                                      "    <alignment>left</alignment>\n"
-                                                      "    <font>Arial</font>\n"
-                                                      "    <fontsize>12</fontsize>\n"
-                                                      "    <precision>3</precision>\n"
-                                                      "    <color>\n"
-                                                      "        <r>0</r>\n"
-                                                      "        <g>0</g>\n"
-                                                      "        <b>0</b>\n"
-                                                      "    </color>\n"
-                                                      "    <bgcolor mode=\"background\">\n"
-                                                      "        <r>255</r>\n"
-                                                      "        <g>255</g>\n"
-                                                      "        <b>255</b>\n"
-                                                      "    </bgcolor>\n"
-                                                      "    <background>background</background>\n"
-                                                      "</bsbObject>"));
+    QCOMPARE(edit->getWidgetXmlText(),
+             QStringLiteral("<bsbObject type=\"BSBLineEdit\" version=\"2\">\n"
+                            "    <objectName>name</objectName>\n"
+                            "    <x>0</x>\n"
+                            "    <y>0</y>\n"
+                            "    <width>20</width>\n"
+                            "    <height>20</height>\n"
+                            "    <uuid>{e}</uuid>\n"
+                            "    <visible>true</visible>\n"
+                            "    <midichan>0</midichan>\n"
+                            "    <midicc>-3</midicc>\n"
+                            "    <description></description>\n"
+                            "    <label>hello</label>\n"
+                            "    <alignment>left</alignment>\n"
+                            "    <font>Arial</font>\n"
+                            "    <fontsize>12</fontsize>\n"
+                            "    <precision>3</precision>\n"
+                            "    <color>\n"
+                            "        <r>0</r>\n"
+                            "        <g>0</g>\n"
+                            "        <b>0</b>\n"
+                            "    </color>\n"
+                            "    <bgcolor mode=\"background\">\n"
+                            "        <r>255</r>\n"
+                            "        <g>255</g>\n"
+                            "        <b>255</b>\n"
+                            "    </bgcolor>\n"
+                            "    <background>background</background>\n"
+                            "</bsbObject>"));
     // Read back by the panel, the background stays on and the text shows at once.
     WidgetLayout panel;
     panel.loadXmlWidgets(QStringLiteral("<bsbPanel>") + edit->getWidgetXmlText()

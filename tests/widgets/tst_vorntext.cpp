@@ -102,8 +102,7 @@ void tst_VornText::styleSheet()
     QFETCH(double, offset);
     QFETCH(QString, present);
     QFETCH(QString, absent);
-    VornText *text =
-        makeText(m_parent, QStringLiteral("display"), properties, scaling, offset);
+    VornText *text = makeText(m_parent, QStringLiteral("display"), properties, scaling, offset);
     const QString sheet = innerLabel(text)->styleSheet();
     QVERIFY2(sheet.contains(present), qPrintable(sheet));
     if (!absent.isEmpty())
@@ -120,8 +119,8 @@ void tst_VornText::defaultStyleSheet()
     QCOMPARE(text->property("TNLT_borderwidth").toInt(), 0);
 
     // The border rule rewrites the properties it corrects.
-    VornText *border = makeText(m_parent, QStringLiteral("label"),
-                                {{"bordermode", "border"}, {"borderwidth", 0}});
+    VornText *border =
+        makeText(m_parent, QStringLiteral("label"), {{"bordermode", "border"}, {"borderwidth", 0}});
     QCOMPARE(border->property("TNLT_bordermode").toString(), QStringLiteral("noborder"));
 }
 
@@ -197,8 +196,10 @@ void tst_VornText::dialogTitleAndChannelRow_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("channelRow");
-    QTest::addRow("label") << "label" << "Label" << false;
-    QTest::addRow("display") << "display" << "Display" << true;
+    QTest::addRow("label") << "label"
+                           << "Label" << false;
+    QTest::addRow("display") << "display"
+                             << "Display" << true;
 }
 
 void tst_VornText::dialogTitleAndChannelRow()
@@ -324,37 +325,38 @@ void tst_VornText::xmlElement()
     text->setValue(0.25);
     text->refreshWidget();
     QCOMPARE(text->getWidgetType(), QStringLiteral("BSBDisplay"));
-    QCOMPARE(text->getWidgetXmlText(), QStringLiteral("<bsbObject type=\"BSBDisplay\" version=\"2\">\n"
-                                                      "    <objectName>freq</objectName>\n"
-                                                      "    <x>10</x>\n"
-                                                      "    <y>20</y>\n"
-                                                      "    <width>80</width>\n"
-                                                      "    <height>25</height>\n"
-                                                      "    <uuid>{d}</uuid>\n"
-                                                      "    <visible>true</visible>\n"
-                                                      "    <midichan>0</midichan>\n"
-                                                      "    <midicc>-3</midicc>\n"
-                                                      "    <description></description>\n"
-                                                      "    <label>0.25</label>\n"
-                                                      "    <alignment>left</alignment>\n"
-                                                      "    <valignment>top</valignment>\n"
-                                                      "    <font>Arial</font>\n"
-                                                      "    <fontsize>14</fontsize>\n"
-                                                      "    <precision>2</precision>\n"
-                                                      "    <color>\n"
-                                                      "        <r>0</r>\n"
-                                                      "        <g>0</g>\n"
-                                                      "        <b>0</b>\n"
-                                                      "    </color>\n"
-                                                      "    <bgcolor mode=\"nobackground\">\n"
-                                                      "        <r>1</r>\n"
-                                                      "        <g>2</g>\n"
-                                                      "        <b>3</b>\n"
-                                                      "    </bgcolor>\n"
-                                                      "    <bordermode>border</bordermode>\n"
-                                                      "    <borderradius>1</borderradius>\n"
-                                                      "    <borderwidth>2</borderwidth>\n"
-                                                      "</bsbObject>"));
+    QCOMPARE(text->getWidgetXmlText(),
+             QStringLiteral("<bsbObject type=\"BSBDisplay\" version=\"2\">\n"
+                            "    <objectName>freq</objectName>\n"
+                            "    <x>10</x>\n"
+                            "    <y>20</y>\n"
+                            "    <width>80</width>\n"
+                            "    <height>25</height>\n"
+                            "    <uuid>{d}</uuid>\n"
+                            "    <visible>true</visible>\n"
+                            "    <midichan>0</midichan>\n"
+                            "    <midicc>-3</midicc>\n"
+                            "    <description></description>\n"
+                            "    <label>0.25</label>\n"
+                            "    <alignment>left</alignment>\n"
+                            "    <valignment>top</valignment>\n"
+                            "    <font>Arial</font>\n"
+                            "    <fontsize>14</fontsize>\n"
+                            "    <precision>2</precision>\n"
+                            "    <color>\n"
+                            "        <r>0</r>\n"
+                            "        <g>0</g>\n"
+                            "        <b>0</b>\n"
+                            "    </color>\n"
+                            "    <bgcolor mode=\"nobackground\">\n"
+                            "        <r>1</r>\n"
+                            "        <g>2</g>\n"
+                            "        <b>3</b>\n"
+                            "    </bgcolor>\n"
+                            "    <bordermode>border</bordermode>\n"
+                            "    <borderradius>1</borderradius>\n"
+                            "    <borderwidth>2</borderwidth>\n"
+                            "</bsbObject>"));
     QVERIFY(text->getWidgetLine().startsWith(
         QLatin1String("ioText {10, 20} {80, 25} display 0.250000 0.00100 \"freq\" left")));
     QVERIFY(text->getWidgetLine().endsWith(QLatin1String(" 0.25")));
