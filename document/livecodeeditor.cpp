@@ -1,33 +1,47 @@
 #include "document/livecodeeditor.h"
 
 #include "document/documentview.h"
+#include "ui_livecodeeditor.h"
 
-#include <QCheckBox>
-#include <QVBoxLayout>
+#include <QEvent>
 
-LiveCodeEditor::LiveCodeEditor(QWidget *parent, OpEntryParser *opcodes)
+LiveCodeEditor::LiveCodeEditor(QWidget *parent, OpEntryParser *parser)
     : QWidget(parent)
+    , m_ui(std::make_unique<Ui::LiveCodeEditor>())
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new DocumentView(this, opcodes);
-    m_modeBox = new QCheckBox(tr("Csound Mode"), this);
-    m_modeBox->setChecked(true);
-    layout->addWidget(m_view);
-    layout->addWidget(m_modeBox);
-    connect(m_view, qOverload<QString>(&DocumentView::evaluate), this, &LiveCodeEditor::evaluate);
-    connect(m_modeBox, &QCheckBox::toggled, this, [this](bool on) {
-        if (on == m_csdMode)
-            return;
-        m_csdMode = on;
-        emit enableCsdMode(on);
-    });
+    m_ui->setupUi(this);
+    documentView = new DocumentView(this, parser);
+    documentView->showLineArea(true);
+    documentView->setFullText(QString(), false);
+    m_ui->verticalLayout->addWidget(documentView);
+    connect(m_ui->modeComboBox, &QComboBox::currentIndexChanged, this,
+            &LiveCodeEditor::modeChanged);
+    connect(documentView, qOverload<QString>(&DocumentView::evaluate), this,
+            &LiveCodeEditor::evaluateSlot);
 }
 
 LiveCodeEditor::~LiveCodeEditor() = default;
 
 void LiveCodeEditor::setCsdMode(bool csdMode)
 {
-    m_csdMode = csdMode;
-    m_modeBox->setChecked(csdMode);
+    // One entry only: index 1 is no entry, so the selector shows nothing and reports -1.
+    m_ui->modeComboBox->setCurrentIndex(csdMode ? 0 : 1);
+}
+
+void LiveCodeEditor::modeChanged(int index)
+{
+    documentView->setFileType(index == 0 ? CsdMode : PythonMode);
+    emit enableCsdMode(index == 0);
+}
+
+void LiveCodeEditor::evaluateSlot(QString code)
+{
+    emit evaluate(code);
+}
+
+void LiveCodeEditor::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_ui->retranslateUi(this);
+    QWidget::changeEvent(event);
 }

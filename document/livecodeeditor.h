@@ -2,33 +2,47 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DocumentView;
 class OpEntryParser;
-class QCheckBox;
 
-/// The code pad: an editor view whose text is sent to the running performance, in Csound mode
-/// as orchestra code or score events, in Python mode to the Python console.
+namespace Ui {
+class LiveCodeEditor;
+}
+
+/// The code pad: a scratch editor view with line numbers under a mode selector. It evaluates
+/// nothing itself: "Evaluate Selection" hands the text on through evaluate(), and the main
+/// window decides by the mode what to do with it (Csound mode: orchestra code or score events
+/// for the running performance; Python mode: nothing). GUI thread only.
 class LiveCodeEditor : public QWidget
 {
     Q_OBJECT
 public:
-    LiveCodeEditor(QWidget *parent, OpEntryParser *opcodes);
+    /// `parser` is the program's opcode catalogue (not owned).
+    LiveCodeEditor(QWidget *parent, OpEntryParser *parser);
     ~LiveCodeEditor() override;
 
     /// The pad's editor view (the dock's focus proxy).
-    DocumentView *getDocumentView() const { return m_view; }
-    bool isCsdMode() const { return m_csdMode; }
+    DocumentView *getDocumentView() const { return documentView; }
 
 public slots:
-    /// Csound mode (true) or Python mode.
+    /// Csound mode (true) shows "Csound Mode"; Python mode leaves the selector empty.
     void setCsdMode(bool csdMode);
+    /// The selector's index changed: 0 is Csound mode, anything else (-1: no entry) Python
+    /// mode; the view's document kind follows and enableCsdMode() reports it.
+    void modeChanged(int index);
+    /// Passes the view's code on as evaluate().
+    void evaluateSlot(QString code);
 
 signals:
     void evaluate(QString code);
-    void enableCsdMode(bool csdMode);
+    void enableCsdMode(bool enable);
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
-    DocumentView *m_view = nullptr;
-    QCheckBox *m_modeBox = nullptr;
-    bool m_csdMode = true;
+    std::unique_ptr<Ui::LiveCodeEditor> m_ui;
+    DocumentView *documentView = nullptr;
 };

@@ -4,10 +4,14 @@
 #include "document/hoverwidget.h"
 
 #include "document/documentview.h"
+#include "document/mysyntaxmenu.h"
 #include "document/texteditlinenumbers.h"
 #include "language/opentryparser.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -28,7 +32,18 @@ public:
     using DocumentView::hoverText;
     using DocumentView::hoverWidget;
     using DocumentView::mainEditor;
+    using DocumentView::syntaxMenu;
 };
+
+/// The folder for the look images: $TONELITH_LOOKS when set (to keep and view them), else a
+/// temporary folder.
+QString looksFolder(QTemporaryDir &temporary)
+{
+    const QString kept = qEnvironmentVariable("TONELITH_LOOKS");
+    if (!kept.isEmpty() && QDir().mkpath(kept))
+        return kept;
+    return temporary.path();
+}
 
 } // namespace
 
@@ -48,6 +63,7 @@ private slots:
     void escapeLeavesTheMode();
     void returnDropsUnfilledArguments();
     void clickHidesTheBox();
+    void savedLooks();
 
 private:
     /// Puts `text` into the main editor with the cursor at `position` and parameter mode on.
@@ -216,6 +232,67 @@ void tst_HoverWidget::clickHidesTheBox()
     QVERIFY(m_view->hoverWidget->isVisible());
     QTest::mouseClick(m_view->hoverWidget, Qt::LeftButton);
     QVERIFY(!m_view->hoverWidget->isVisible());
+}
+
+void tst_HoverWidget::savedLooks()
+{
+    QTemporaryDir temporary;
+    const QDir folder(looksFolder(temporary));
+    const QString orchestra = QStringLiteral("<CsInstruments>\n"
+                                             "sr = 44100\n"
+                                             "instr 1\n"
+                                             "  kamp = 0.5\n"
+                                             "  aout oscil xamp, 440\n"
+                                             "  outs aout aout\n"
+                                             "endin\n"
+                                             "</CsInstruments>\n");
+
+    // The completion popup after "osc", drawn where it stands over the view.
+    m_view->setWordsClock([] { return qint64(0); });
+    m_view->mainEditor->setPlainText(orchestra);
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    m_view->mainEditor->moveCursor(QTextCursor::Up);
+    m_view->mainEditor->moveCursor(QTextCursor::Up);
+    m_view->mainEditor->moveCursor(QTextCursor::EndOfBlock);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Return);
+    QTest::keyClicks(m_view->mainEditor, QStringLiteral("  a1 osc"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QImage popup = m_view->grab().toImage();
+    {
+        QPainter painter(&popup);
+        const QPoint at = m_view->mapFromGlobal(m_view->syntaxMenu->pos());
+        painter.drawPixmap(at, m_view->syntaxMenu->grab());
+    }
+    QVERIFY(popup.save(folder.filePath(QStringLiteral("completion-popup.png"))));
+    m_view->syntaxMenu->hide();
+
+    // Parameter mode on the oscillator line, its second argument selected.
+    m_view->mainEditor->setPlainText(orchestra);
+    QTextCursor line(m_view->mainEditor->document()->findBlockByNumber(4));
+    line.movePosition(QTextCursor::EndOfBlock);
+    m_view->mainEditor->setTextCursor(line);
+    m_view->mainEditor->moveCursor(QTextCursor::StartOfBlock);
+    m_view->toggleParameterMode();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QCOMPARE(m_view->mainEditor->textCursor().selectedText(), QStringLiteral("xamp"));
+    QVERIFY(m_view->hoverWidget->isVisible());
+    QVERIFY(m_view->hoverLabel->text().contains(QStringLiteral("<b>xamp</b>")));
+    QVERIFY(m_view->grab().save(folder.filePath(QStringLiteral("parameter-mode.png"))));
+    m_view->escapePressed();
+
+    // Two error lines in the light and the dark theme.
+    for (const char *theme : {"light", "dark"}) {
+        m_view->getHighlighter()->setTheme(QLatin1String(theme));
+        const QTextCharFormat format = m_view->getHighlighter()->getFormat(QStringLiteral("default"));
+        m_view->setColors(format.foreground().color(), format.background().color());
+        m_view->mainEditor->setPlainText(orchestra);
+        m_view->markErrorLines({{3, QStringLiteral("error")}, {5, QStringLiteral("error")}});
+        m_view->mainEditor->moveCursor(QTextCursor::Start); // both marks in sight
+        const QImage image = m_view->grab().toImage();
+        QVERIFY(image.save(folder.filePath(QStringLiteral("error-lines-%1.png").arg(QLatin1String(theme)))));
+        m_view->unmarkErrorLines();
+    }
 }
 
 QTEST_MAIN(tst_HoverWidget)

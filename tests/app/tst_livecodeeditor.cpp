@@ -1,0 +1,240 @@
+// The code pad in the main window: its mode selector, the "Code Pad in Csound Mode" action,
+// and code evaluated from the pad into a real running performance. Also the window's
+// "Autocomplete" action, which reaches the current page's editor.
+
+#include "document/livecodeeditor.h"
+
+#include "app/tonelith.h"
+#include "base/userprompt.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/mysyntaxmenu.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
+#include "engine/options.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <memory>
+
+namespace {
+
+QStringList *g_log = nullptr;
+
+void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (g_log)
+        g_log->append(message);
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Instrument 1 says "old"; the score only keeps the performance going.
+const char *const padText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
+                            "sr = 44100\nksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
+                            "prints \"old\\n\"\nendin\n</CsInstruments>\n<CsScore>\n"
+                            "f 0 20\n</CsScore>\n</CsoundSynthesizer>\n";
+
+/// Triggers the entry `text` of the view's right-click menu.
+void triggerMenuEntry(DocumentView *view, const QString &text)
+{
+    std::unique_ptr<QMenu> menu(view->buildContextMenu());
+    QVERIFY(menu);
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no menu entry " + text));
+}
+
+} // namespace
+
+class tst_LiveCodeEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void padStartsInCsoundMode();
+    void evaluateFromThePad();
+    void modeFollowsTheAction();
+    void autocompleteAction();
+
+private:
+    bool logContains(const QString &text) const;
+    LiveCodeEditor *pad() const
+    {
+        return qobject_cast<LiveCodeEditor *>(m_window->m_scratchPad->widget());
+    }
+    DocumentPage *current() const { return m_window->documentPages.value(m_window->curPage); }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_dir;
+    Tonelith *m_window = nullptr;
+    QStringList m_log;
+};
+
+void tst_LiveCodeEditor::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+    g_log = &m_log;
+    qInstallMessageHandler(captureMessages);
+    UserPrompt::setHandler([](const PromptRequest &request) -> QVariant {
+        switch (request.kind) {
+        case PromptRequest::OpenFile:
+        case PromptRequest::SaveFile:
+        case PromptRequest::Directory:
+            return QString();
+        case PromptRequest::OpenFiles:
+            return QStringList();
+        default:
+            return static_cast<int>(request.buttons & QMessageBox::No ? QMessageBox::No
+                                                                      : QMessageBox::Ok);
+        }
+    });
+}
+
+void tst_LiveCodeEditor::init()
+{
+    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
+    m_log.clear();
+    m_window = new Tonelith(QStringList());
+    m_window->m_options->rtAudioModule = QStringLiteral("null");
+}
+
+void tst_LiveCodeEditor::cleanup()
+{
+    m_window->stopAll();
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+}
+
+void tst_LiveCodeEditor::cleanupTestCase()
+{
+    UserPrompt::setHandler({});
+    qInstallMessageHandler(nullptr);
+    g_log = nullptr;
+}
+
+bool tst_LiveCodeEditor::logContains(const QString &text) const
+{
+    for (const QString &line : m_log) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void tst_LiveCodeEditor::padStartsInCsoundMode()
+{
+    QVERIFY(pad());
+    DocumentView *view = pad()->getDocumentView();
+    QVERIFY(view->getMainEditor()->toPlainText().isEmpty());
+    auto *combo = pad()->findChild<QComboBox *>(QStringLiteral("modeComboBox"));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(combo->currentText(), QStringLiteral("Csound Mode"));
+    QCOMPARE(view->getFileType(), CsdMode);
+    QVERIFY(m_window->scratchPadCsdModeAct->isChecked());
+}
+
+void tst_LiveCodeEditor::evaluateFromThePad()
+{
+    const QString path = m_dir.filePath(QStringLiteral("pad.csd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(padText);
+    file.close();
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    m_window->play();
+    QTRY_VERIFY(current()->isRunning());
+    const auto console = [this] { return current()->getConsole()->toPlainText(); };
+
+    DocumentView *view = pad()->getDocumentView();
+    TextEditLineNumbers *editor = view->getMainEditor();
+    editor->setPlainText(QStringLiteral("instr 1\nprints \"new\\n\"\nendin\ni 1 0 0"));
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->toPlainText().indexOf(QLatin1String("i 1 0 0")),
+                       QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
+    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+    // The score line without a selection: the cursor's line with its line end.
+    editor->moveCursor(QTextCursor::End);
+    triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
+    QTRY_VERIFY_WITH_TIMEOUT(console().contains(QLatin1String("new")), 5000);
+    QVERIFY(!console().contains(QLatin1String("old")));
+    m_window->stop();
+    QTRY_VERIFY(!current()->isRunning());
+}
+
+void tst_LiveCodeEditor::modeFollowsTheAction()
+{
+    auto *combo = pad()->findChild<QComboBox *>(QStringLiteral("modeComboBox"));
+    DocumentView *view = pad()->getDocumentView();
+    QSignalSpy modes(pad(), &LiveCodeEditor::enableCsdMode);
+
+    m_window->scratchPadCsdModeAct->setChecked(false);
+    QCOMPARE(modes.count(), 1);
+    QCOMPARE(modes.first().first().toBool(), false);
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(combo->currentText().isEmpty());
+    QCOMPARE(view->getFileType(), PythonMode);
+    view->getMainEditor()->setPlainText(QStringLiteral("print(1)"));
+    view->getMainEditor()->moveCursor(QTextCursor::End);
+    view->comment();
+    QCOMPARE(view->getMainEditor()->toPlainText(), QStringLiteral("#print(1)"));
+    // Nothing is evaluated in Python mode: not even the orchestra parser is asked.
+    QSignalSpy evaluated(pad(), &LiveCodeEditor::evaluate);
+    triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
+    QCOMPARE(evaluated.count(), 1);
+    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+
+    m_window->scratchPadCsdModeAct->setChecked(true);
+    QCOMPARE(modes.count(), 2);
+    QCOMPARE(modes.last().first().toBool(), true);
+    QCOMPARE(combo->currentText(), QStringLiteral("Csound Mode"));
+    QCOMPARE(view->getFileType(), CsdMode);
+    QVERIFY(m_window->scratchPadCsdModeAct->isChecked());
+    // The pad's own setting reaches the action too, once.
+    pad()->setCsdMode(false);
+    QVERIFY(!m_window->scratchPadCsdModeAct->isChecked());
+    QCOMPARE(modes.count(), 3);
+}
+
+void tst_LiveCodeEditor::autocompleteAction()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    DocumentView *view = current()->getView();
+    view->getMainEditor()->setPlainText(QStringLiteral("osc"));
+    view->getMainEditor()->moveCursor(QTextCursor::End);
+    auto *menu = view->findChild<MySyntaxMenu *>();
+    QVERIFY(menu);
+    QVERIFY(!menu->isVisible());
+    m_window->autoCompleteAct->trigger();
+    QVERIFY(menu->isVisible());
+    QVERIFY(menu->actions().size() > 1);
+}
+
+QTEST_MAIN(tst_LiveCodeEditor)
+#include "tst_livecodeeditor.moc"
