@@ -346,6 +346,9 @@ public slots:
     void stopAll();
     void stopAllOthers();
     void record(bool on);
+    /// Starts (running the page first when it is idle) or stops recording the indexed
+    /// document (-1: the current one).
+    void record(bool on, int index);
     void render();
     void runInTerm(bool realtime = true);
     void evaluate(QString code = QString());
@@ -361,6 +364,8 @@ public slots:
     void runScript(QString fileName);
     void breakpointReached();
     void markStopped();
+    /// Unchecks "Run Csound".
+    void perfEnded();
 
     // Window.
     void storeSettings();
@@ -419,6 +424,9 @@ private:
     /// Gives the listed actions the stored shortcuts (keys: texts without "&").
     void applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts);
     void showNewFormatWarning();
+    /// The render's "Output Filename" dialog: the chosen name (with the type's suffix), stored
+    /// as the output file; empty when cancelled or when an existing file is not to be replaced.
+    QString askRenderFileName();
     void createStatusBar();
     void createToolBars();
     void createMenus();
@@ -457,7 +465,6 @@ private:
 
     QString m_serverName;
     QString m_iconPrefix;
-    QList<DocumentPage *> m_pausedPages;
     QByteArray m_layoutBeforeEditorFullScreen; // docks and tool bars, restored afterwards
     QTimer *m_inspectorTimer = nullptr;
     QTimer *m_pageTaskTimer = nullptr;

@@ -269,7 +269,7 @@ void Tonelith::createActions()
     connect(stopAllAct, &QAction::triggered, this, &Tonelith::stopAll);
     recordAct = make(tr("Record"), tr("Record"), QStringLiteral("media-record.png"), tr("Record"));
     checkable(recordAct, false);
-    connect(recordAct, &QAction::toggled, this, &Tonelith::record);
+    connect(recordAct, &QAction::toggled, this, qOverload<bool>(&Tonelith::record));
     renderAct = make(tr("Render to file"), tr("Render to file"), QStringLiteral("render.svg"),
                      tr("Render"));
     connect(renderAct, &QAction::triggered, this, &Tonelith::render);

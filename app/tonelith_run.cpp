@@ -286,18 +286,14 @@ void Tonelith::pause(int index)
     if (index < 0 || index >= documentPages.size())
         return;
     DocumentPage *page = documentPages[index];
+    // An idle page has nothing to pause: its engine and its (empty) icon stay as they are.
     if (!page->isRunning())
         return;
-    CsoundEngine *engine = page->getEngine();
-    const bool wasPaused = engine && engine->getUserData() && m_pausedPages.contains(page);
     page->pause();
-    if (wasPaused) {
-        m_pausedPages.removeAll(page);
-        setTabIconForPage(page, runStateIcon(QStringLiteral("media-play.png")));
-    } else {
-        m_pausedPages.append(page);
-        setTabIconForPage(page, runStateIcon(QStringLiteral("media-pause.png")));
-    }
+    CsoundEngine *engine = page->getEngine();
+    const bool paused = engine && engine->isPaused();
+    documentTabs->setTabIcon(index, runStateIcon(paused ? QStringLiteral("media-pause.png")
+                                                        : QStringLiteral("media-play.png")));
 }
 
 void Tonelith::stop()
@@ -307,26 +303,30 @@ void Tonelith::stop()
 
 void Tonelith::stop(int index)
 {
+    if (curPage >= documentPages.size())
+        return;
+    csoundHtmlView->stop();
     if (index == -1)
         index = curPage;
-    if (index < 0 || index >= documentPages.size())
-        return;
-    DocumentPage *page = documentPages[index];
-    m_pausedPages.removeAll(page);
-    page->stop();
-    csoundHtmlView->stop();
-    setTabIconForPage(page, QIcon());
-    if (index == curPage) {
-        runAct->setChecked(false);
-        const QSignalBlocker blocker(recordAct);
-        recordAct->setChecked(false);
+    if (index >= 0 && index < documentPages.size()) {
+        // Asked unconditionally: a running test that cannot take the engine's lock at once
+        // would otherwise leave the run going. A page that does not run only logs it.
+        documentPages[index]->stop();
+        documentTabs->setTabIcon(index, QIcon());
+    } else {
+        qDebug() << "Tonelith::stop : document index" << index << "out of range (max="
+                 << documentPages.size() << ")";
     }
+    markStopped();
 }
 
 void Tonelith::stopAll()
 {
-    for (int i = 0; i < documentPages.size(); ++i)
-        stop(i);
+    for (int i = 0; i < documentPages.size(); ++i) {
+        documentPages[i]->stop();
+        documentTabs->setTabIcon(i, QIcon());
+    }
+    markStopped();
 }
 
 void Tonelith::stopAllOthers()
@@ -335,53 +335,121 @@ void Tonelith::stopAllOthers()
         if (i == curPage)
             continue;
         documentPages[i]->stop();
-        m_pausedPages.removeAll(documentPages[i]);
         documentTabs->setTabIcon(i, QIcon());
     }
 }
 
 void Tonelith::markStopped()
 {
-    // Every document's stop signal reaches here; only the current one's changes the actions.
+    // Every document's stop signal reaches here: a run that ended in the background clears
+    // only its own icon; the current one's end also resets the actions.
     auto *stopped = qobject_cast<DocumentPage *>(sender());
     if (stopped) {
-        m_pausedPages.removeAll(stopped);
         setTabIconForPage(stopped, QIcon());
+        if (stopped != currentPage())
+            return;
     }
-    if (!stopped
-        || (curPage >= 0 && curPage < documentPages.size() && documentPages[curPage] == stopped)) {
-        runAct->setChecked(false);
-        const QSignalBlocker blocker(recordAct);
-        recordAct->setChecked(false);
-    }
+    if (curPage >= 0 && curPage < documentTabs->count())
+        documentTabs->setTabIcon(curPage, QIcon());
+    runAct->setChecked(false);
+    // Unchecking "Record" ends a recording and names the file it wrote.
+    recordAct->setChecked(false);
+}
+
+void Tonelith::perfEnded()
+{
+    runAct->setChecked(false);
 }
 
 void Tonelith::record(bool on)
 {
-    if (curPage < 0 || curPage >= documentPages.size())
+    record(on, -1);
+}
+
+void Tonelith::record(bool on, int index)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentPages.size())
         return;
-    DocumentPage *page = documentPages[curPage];
+    DocumentPage *page = documentPages[index];
     if (on) {
         if (!page->isRunning())
-            play(true, -1);
-        if (page->record(m_options->sampleFormat) != 0) {
+            play(true, index);
+        // A page that would not start, or that refuses to record, shows only its own refusal:
+        // "Record" goes back unchecked without the stop-recording path and its message.
+        const bool refused = !page->isRunning() || page->record(m_options->sampleFormat) != 0;
+        if (refused) {
             const QSignalBlocker blocker(recordAct);
             recordAct->setChecked(false);
+            documentTabs->setTabIcon(index, QIcon());
             return;
         }
-        documentTabs->setTabIcon(curPage, runStateIcon(QStringLiteral("media-record.png")));
+        documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-record.png")));
     } else {
         page->stopRecording();
         if (page->isRunning())
-            documentTabs->setTabIcon(curPage, runStateIcon(QStringLiteral("media-play.png")));
-        UserPrompt::information(this, tr("Record"),
+            documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
+        UserPrompt::information(nullptr, tr("Record"),
                                 tr("Recorded to audiofile ") + currentAudioFile);
     }
 }
 
+QString Tonelith::askRenderFileName()
+{
+    const int type = m_options->fileFileType;
+    const QString pattern = configlists.fileTypeExtensions.value(type, QStringLiteral("*.wav"));
+    const QString longName = configlists.fileTypeLongNames.value(type, QStringLiteral("WAVE"));
+    QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
+    const QString start =
+        m_options->fileOutputFilenameActive ? m_options->fileOutputFilename : lastFileDir;
+    QString chosen = UserPrompt::getSaveFileName(this, tr("Output Filename"), start, filter,
+                                                 &filter);
+    if (chosen.isEmpty())
+        return QString();
+    // ".wav", ".aif", ".htk", ...: the pattern's first entry without its "*".
+    const QString suffix = pattern.section(QLatin1Char(';'), 0, 0).mid(1);
+    if (!chosen.endsWith(QLatin1String(".wav")) && !chosen.endsWith(QLatin1String(".aif"))
+        && !chosen.endsWith(suffix))
+        chosen += suffix;
+    m_options->fileOutputFilename = chosen;
+    if (QFile::exists(chosen)) {
+        const auto answer = UserPrompt::warning(
+            this, tr("Tonelith"),
+            tr("The file %1 already exists.\n Do you want to overwrite it?").arg(chosen),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save)
+            return QString();
+    }
+    lastFileDir = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
 void Tonelith::render()
 {
+    if (m_options->fileAskFilename && askRenderFileName().isEmpty())
+        return;
+    const QString output = m_options->fileOutputFilename.isEmpty()
+                               ? QStringLiteral("test.wav")
+                               : m_options->fileOutputFilename;
+    currentAudioFile = output;
+    // The render names its output file, whatever the document's own options say (a "-o"
+    // given to Csound wins over the one in <CsOptions>); the settings keep their values.
+    const bool active = m_options->fileOutputFilenameActive;
+    const QString stored = m_options->fileOutputFilename;
+    m_options->fileOutputFilenameActive = true;
+    m_options->fileOutputFilename = output;
+    const int index = curPage;
     play(false, -1);
+    m_options->fileOutputFilenameActive = active;
+    m_options->fileOutputFilename = stored;
+    if (index < 0 || index >= documentPages.size() || !documentPages[index]->isRunning())
+        return;
+    // play() made the document's folder current: a relative name lands there.
+    const QString written = QFileInfo(output).absoluteFilePath();
+    statusBarMessage(tr("Rendering to %1").arg(written));
+    if (CsoundEngine *engine = documentPages[index]->getEngine())
+        engine->queueMessage(tr("Tonelith: rendering to %1\n").arg(written));
 }
 
 void Tonelith::runInTerm(bool realtime)
@@ -423,8 +491,9 @@ void Tonelith::evaluateString(QString evalCode)
 {
     if (!scratchPadCsdModeAct->isChecked())
         return;
-    static const QRegularExpression scoreLine(
-        QStringLiteral("[if]\\s*-*[0-9]+\\s+[0-9]+\\s+[0-9]+.*\\n"));
+    // A score line: "i" or "f", then three numeric fields, integer or real ("i 1 0.5 0.25").
+    static const QRegularExpression scoreLine(QStringLiteral(
+        "[if]\\s*-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9].*\\n"));
     if (scoreLine.match(evalCode).hasMatch()) {
         sendEvent(curCsdPage, evalCode, 0);
         return;

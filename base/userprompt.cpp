@@ -39,13 +39,14 @@ QMessageBox::StandardButton ask(PromptRequest::Kind kind, QWidget *parent, const
 }
 
 QVariant askFile(PromptRequest::Kind kind, const QString &caption, const QString &dir,
-                 const QString &filter)
+                 const QString &filter, const QString &selectedFilter = QString())
 {
     PromptRequest request;
     request.kind = kind;
     request.title = caption;
     request.text = dir;
     request.filter = filter;
+    request.selectedFilter = selectedFilter;
     return handler()(request);
 }
 
@@ -105,11 +106,13 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter)
+                        const QString &filter, QString *selectedFilter)
 {
     if (handler())
-        return askFile(PromptRequest::SaveFile, caption, dir, filter).toString();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return askFile(PromptRequest::SaveFile, caption, dir, filter,
+                       selectedFilter ? *selectedFilter : QString())
+            .toString();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)

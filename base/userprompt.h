@@ -27,6 +27,7 @@ struct PromptRequest
     QString title;
     QString text;   // message text, or the file dialog's start directory
     QString filter; // file dialogs only
+    QString selectedFilter; // save dialogs: the filter shown first
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Number dialogs only: the starting value, its range, decimals and step.
@@ -73,8 +74,9 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString());
 QStringList getOpenFileNames(QWidget *parent, const QString &caption,
                              const QString &dir = QString(), const QString &filter = QString());
+/// `selectedFilter`, when given, names the filter shown first and receives the one chosen.
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                        const QString &filter = QString());
+                        const QString &filter = QString(), QString *selectedFilter = nullptr);
 QString getExistingDirectory(QWidget *parent, const QString &caption,
                              const QString &dir = QString());
 

@@ -214,7 +214,14 @@ void BaseDocument::pause()
 void BaseDocument::stop()
 {
     if (!engine->isRunning()) {
+        // isRunning() only tries the performance lock for a moment: a busy lock reads as
+        // "not running". The engine's own stop waits for the lock and ignores an idle engine,
+        // so a stop request always reaches a performance that exists.
         qDebug() << "BaseDocument::stop: Csound is not running";
+        if (runState == Idle) {
+            QMutexLocker locker(&runMutex);
+            engine->stop();
+        }
         return;
     }
     if (runState == Starting) {
