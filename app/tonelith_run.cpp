@@ -349,11 +349,12 @@ void Tonelith::markStopped()
         if (stopped != currentPage())
             return;
     }
+    runAct->setChecked(false);
+    // Unchecking "Record" ends a recording and names the file it wrote; the icon is cleared
+    // after it, as the stop-recording path puts a running page's play icon back.
+    recordAct->setChecked(false);
     if (curPage >= 0 && curPage < documentTabs->count())
         documentTabs->setTabIcon(curPage, QIcon());
-    runAct->setChecked(false);
-    // Unchecking "Record" ends a recording and names the file it wrote.
-    recordAct->setChecked(false);
 }
 
 void Tonelith::perfEnded()

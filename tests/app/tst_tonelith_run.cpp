@@ -1,0 +1,428 @@
+#include "windowfixture.h"
+
+#include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/livecodeeditor.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
+#include "engine/csounduserdata.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QByteArray csd(const QByteArray &options, const QByteArray &score)
+{
+    return "<CsoundSynthesizer>\n<CsOptions>\n" + options
+           + "</CsOptions>\n<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 2\n0dbfs = 1\n"
+             "instr 1\naSig oscili 0.2, 440\nouts aSig, aSig\nendin\n"
+             "instr 2\nprints \"EVENT-TWO\\n\"\nendin\n</CsInstruments>\n<CsScore>\n"
+           + score + "</CsScore>\n</CsoundSynthesizer>\n";
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
+
+QImage themeImage(const char *file)
+{
+    return iconImage(QIcon(QStringLiteral(":/themes/breeze/") + QLatin1String(file)));
+}
+
+} // namespace
+
+class tst_TonelithRun : public QObject
+{
+    Q_OBJECT
+private:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+    /// Three saved documents of two seconds; the last one current.
+    void openThree();
+    DocumentPage *page(int i) const { return m_fixture.window->documentPages[i]; }
+    QString console(int i) const { return page(i)->getConsole()->toPlainText(); }
+
+    WindowFixture m_fixture;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void playAndPause();
+    void pauseIdlePage();
+    void stopCurrent();
+    void stopOutOfRange();
+    void backgroundEndClearsOwnIcon();
+    void stopAllOthersKeepsCurrent();
+    void stopWhileLockBusy();
+    void recordIdlePage();
+    void recordExampleRefused();
+    void sendEvent();
+    void codePadScoreLine();
+    void renderDefaultName();
+    void renderDialogFilter_data();
+    void renderDialogFilter();
+    void renderSuffixes_data();
+    void renderSuffixes();
+    void renderOverwriteCancelled();
+    void renderManualExample();
+};
+
+void tst_TonelithRun::openThree()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    window->deleteTab(0);
+    for (int i = 0; i < 3; ++i) {
+        const QString path = write(QStringLiteral("two-%1.csd").arg(i), csd("", "i 1 0 2\n"));
+        QVERIFY(window->loadFile(path) >= 0);
+    }
+    QCOMPARE(window->documentPages.size(), 3);
+}
+
+void tst_TonelithRun::playAndPause()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->play();
+    QVERIFY(page(2)->isRunning());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(2)), themeImage("media-play.png"));
+    window->pause();
+    QVERIFY(page(2)->getEngine()->isPaused());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(2)), themeImage("media-pause.png"));
+    window->pause();
+    QVERIFY(!page(2)->getEngine()->isPaused());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(2)), themeImage("media-play.png"));
+}
+
+void tst_TonelithRun::pauseIdlePage()
+{
+    openThree();
+    m_fixture.window->pause(0);
+    QVERIFY(!page(0)->isRunning());
+    QVERIFY(!page(0)->getEngine()->isPaused());
+    QVERIFY(m_fixture.window->documentTabs->tabIcon(0).isNull());
+}
+
+void tst_TonelithRun::stopCurrent()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->play();
+    QVERIFY(window->runAct->isChecked());
+    window->stop();
+    QVERIFY(!page(2)->isRunning());
+    QVERIFY(window->documentTabs->tabIcon(2).isNull());
+    QVERIFY(!window->runAct->isChecked());
+}
+
+void tst_TonelithRun::stopOutOfRange()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->m_options->simultaneousRun = true;
+    window->play(true, 0);
+    window->play();
+    QVERIFY(page(0)->isRunning() && page(2)->isRunning());
+    {
+        const QSignalBlocker blocker(window->recordAct);
+        window->recordAct->setChecked(true);
+    }
+    m_fixture.log.clear();
+    window->stop(7);
+    QVERIFY(m_fixture.logContains(
+        QStringLiteral("Tonelith::stop : document index 7 out of range (max= 3 )")));
+    QVERIFY(page(0)->isRunning());
+    QVERIFY(page(2)->isRunning());
+    QVERIFY(window->documentTabs->tabIcon(2).isNull());
+    QVERIFY(!window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(!window->runAct->isChecked());
+    QVERIFY(!window->recordAct->isChecked());
+}
+
+void tst_TonelithRun::backgroundEndClearsOwnIcon()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->m_options->simultaneousRun = true;
+    const QString shortRun = write(QStringLiteral("short.csd"), csd("", "i 1 0 0.3\n"));
+    window->documentTabs->setCurrentIndex(0);
+    QVERIFY(window->loadFile(shortRun) >= 0);
+    const int background = window->curPage;
+    window->play();
+    window->documentTabs->setCurrentIndex(3);
+    window->play();
+    QVERIFY(window->runAct->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(window->documentTabs->tabIcon(background).isNull(), 10000);
+    QVERIFY(page(3)->isRunning());
+    QVERIFY(window->runAct->isChecked());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(3)), themeImage("media-play.png"));
+}
+
+void tst_TonelithRun::stopAllOthersKeepsCurrent()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->m_options->simultaneousRun = true;
+    window->play(true, 0);
+    window->play();
+    window->stopAllOthers();
+    QVERIFY(!page(0)->isRunning());
+    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(page(2)->isRunning());
+    QVERIFY(window->runAct->isChecked());
+}
+
+// The quick check of the run state fails while another thread holds the engine's lock; the
+// stop still reaches the performance.
+void tst_TonelithRun::stopWhileLockBusy()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->play();
+    QVERIFY(page(2)->isRunning());
+    QSignalSpy stopped(page(2), &DocumentPage::stopSignal);
+    QMutex *perfMutex = page(2)->getEngine()->getUserData()->perfMutex;
+    std::atomic<bool> locked{false};
+    QThread *holder = QThread::create([perfMutex, &locked] {
+        perfMutex->lock();
+        locked = true;
+        QThread::msleep(10);
+        perfMutex->unlock();
+    });
+    holder->start();
+    while (!locked)
+        QThread::yieldCurrentThread();
+    window->stop();
+    holder->wait();
+    delete holder;
+    QTRY_VERIFY(!page(2)->isRunning());
+    QTRY_COMPARE(stopped.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(stopped.count(), 1);
+}
+
+void tst_TonelithRun::recordIdlePage()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("take.csd"), csd("", "i 1 0 0.5\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    for (const char *suffix : {"-000.wav", "-001.wav"}) {
+        const QString expected = path + QLatin1String(suffix);
+        m_fixture.prompts.clear();
+        window->recordAct->setChecked(true);
+        QVERIFY(window->documentPages[window->curPage]->isRunning());
+        QCOMPARE(iconImage(window->documentTabs->tabIcon(window->curPage)),
+                 themeImage("media-record.png"));
+        QCOMPARE(window->currentAudioFile, expected);
+        // The run ends by itself: "Record" is unchecked and the file named.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->recordAct->isChecked(), 10000);
+        QCOMPARE(m_fixture.prompts.size(), 1);
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Record"));
+        QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("Recorded to audiofile ") + expected);
+        const QByteArray wav = readFile(expected);
+        QVERIFY(wav.startsWith("RIFF"));
+        QCOMPARE(int(quint8(wav[34])), 16); // bits per sample
+        QVERIFY(wav.size() > 44 + 4);
+    }
+}
+
+void tst_TonelithRun::recordExampleRefused()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    QVERIFY(window->loadFile(QStringLiteral(":/examples/hello.csd")) >= 0);
+    m_fixture.prompts.clear();
+    window->recordAct->setChecked(true);
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("You must save the examples to use Record."));
+    QVERIFY(!window->recordAct->isChecked());
+    QVERIFY(window->documentTabs->tabIcon(window->curPage).isNull());
+    window->stopAll();
+}
+
+void tst_TonelithRun::sendEvent()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("events.csd"), csd("", "f 0 3\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    const int index = window->curPage;
+    window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), 2.9);
+    QTRY_VERIFY(console(index).contains(QStringLiteral("Csound is not running! Event ignored.")));
+    window->play();
+    QVERIFY(page(index)->isRunning());
+    window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), 2.9);
+    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+}
+
+void tst_TonelithRun::codePadScoreLine()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("pad.csd"), csd("", "f 0 3\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    const int index = window->curPage;
+    window->play();
+    QVERIFY(page(index)->isRunning());
+    QVERIFY(window->scratchPadCsdModeAct->isChecked());
+    auto *pad = qobject_cast<LiveCodeEditor *>(window->m_scratchPad->widget());
+    QVERIFY(pad);
+    emit pad->evaluate(QStringLiteral("i 2 0.5 0.25\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+}
+
+void tst_TonelithRun::renderDefaultName()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("render.csd"), csd("-odac\n", "i 1 0 0.2\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    window->m_options->fileAskFilename = false;
+    window->m_options->fileOutputFilename.clear();
+    window->render();
+    QCOMPARE(window->currentAudioFile, QStringLiteral("test.wav"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
+    const QByteArray wav = readFile(m_dir.filePath(QStringLiteral("test.wav")));
+    QVERIFY(wav.startsWith("RIFF"));
+    QVERIFY(wav.size() > 44 + 4);
+    QVERIFY(window->m_options->fileOutputFilename.isEmpty());
+}
+
+void tst_TonelithRun::renderDialogFilter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("filter");
+    QTest::addRow("WAVE") << 0 << "WAVE Files (*.wav)";
+    QTest::addRow("AIFF") << 1 << "AIFF Files (*.aif;*.aiff)";
+}
+
+void tst_TonelithRun::renderDialogFilter()
+{
+    QFETCH(int, type);
+    QFETCH(QString, filter);
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->fileAskFilename = true;
+    window->m_options->fileFileType = type;
+    window->lastFileDir = m_dir.path();
+    m_fixture.prompts.clear();
+    m_fixture.answers = {QString()}; // cancelled
+    window->render();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::SaveFile);
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Output Filename"));
+    QCOMPARE(m_fixture.prompts[0].text, m_dir.path());
+    QCOMPARE(m_fixture.prompts[0].filter, filter);
+    QCOMPARE(m_fixture.prompts[0].selectedFilter, filter);
+    QVERIFY(!window->runAct->isChecked());
+}
+
+void tst_TonelithRun::renderSuffixes_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::addRow("no suffix") << "take" << "take.aif" << QByteArray("FORM");
+    QTest::addRow("wav stays") << "take.wav" << "take.wav" << QByteArray("FORM");
+    QTest::addRow("aiff gets aif") << "take.aiff" << "take.aiff.aif" << QByteArray("FORM");
+}
+
+void tst_TonelithRun::renderSuffixes()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, magic);
+    QTemporaryDir dir;
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = dir.filePath(QStringLiteral("doc.csd"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(csd("", "i 1 0 0.2\n"));
+    }
+    QVERIFY(window->loadFile(path) >= 0);
+    window->m_options->fileAskFilename = true;
+    window->m_options->fileFileType = 1;
+    m_fixture.answers = {dir.filePath(chosen)};
+    window->render();
+    QCOMPARE(window->m_options->fileOutputFilename, dir.filePath(written));
+    QCOMPARE(window->currentAudioFile, dir.filePath(written));
+    QCOMPARE(window->lastFileDir, dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
+    QVERIFY(readFile(dir.filePath(written)).startsWith(magic));
+}
+
+void tst_TonelithRun::renderOverwriteCancelled()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("over.csd"), csd("", "i 1 0 0.2\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    const QString existing = write(QStringLiteral("take.wav"), "old");
+    window->m_options->fileAskFilename = true;
+    window->lastFileDir = QStringLiteral("/somewhere");
+    m_fixture.prompts.clear();
+    m_fixture.answers = {existing, int(QMessageBox::Cancel)};
+    window->render();
+    QCOMPARE(m_fixture.prompts.size(), 2);
+    QCOMPARE(m_fixture.prompts[1].text,
+             QStringLiteral("The file %1 already exists.\n Do you want to overwrite it?")
+                 .arg(existing));
+    QCOMPARE(m_fixture.prompts[1].buttons, QMessageBox::Save | QMessageBox::Cancel);
+    QCOMPARE(m_fixture.prompts[1].defaultButton, QMessageBox::Save);
+    QVERIFY(!window->documentPages[window->curPage]->isRunning());
+    QCOMPARE(window->m_options->fileOutputFilename, existing);
+    QCOMPARE(window->lastFileDir, QStringLiteral("/somewhere"));
+    QCOMPARE(readFile(existing), QByteArray("old"));
+}
+
+// A manual example asks for the sound card in its options; the render still writes the file.
+void tst_TonelithRun::renderManualExample()
+{
+    const QString manual = QStringLiteral("/usr/share/doc/csound-doc/html/examples/oscil.csd");
+    if (!QFile::exists(manual))
+        QSKIP("the Csound manual is not installed");
+    QByteArray text = readFile(manual);
+    QVERIFY(text.contains("-odac"));
+    // A short score is enough.
+    const qsizetype start = text.indexOf("<CsScore>");
+    const qsizetype end = text.indexOf("</CsScore>");
+    text.replace(start, end - start, "<CsScore>\nf1 0 16384 10 1\ni 1 0 0.3 1\n");
+    const QString path = write(QStringLiteral("oscil.csd"), text);
+    Tonelith *window = m_fixture.makeWindow();
+    QVERIFY(window->loadFile(path) >= 0);
+    const int index = window->curPage;
+    window->m_options->fileAskFilename = true;
+    const QString out = m_dir.filePath(QStringLiteral("oscil-render.wav"));
+    m_fixture.answers = {out};
+    window->render();
+    QVERIFY(window->statusBar()->currentMessage().contains(out));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[index]->isRunning(), 10000);
+    const QByteArray wav = readFile(out);
+    QVERIFY(wav.startsWith("RIFF"));
+    QVERIFY(wav.size() > 44 + 4);
+    QTRY_VERIFY(console(index).contains(out));
+}
+
+QTEST_MAIN(tst_TonelithRun)
+#include "tst_tonelith_run.moc"
