@@ -56,9 +56,9 @@ void DescriptionWriter::colour(const char *name, int r, int g, int b, const char
     m_writer.writeEndElement();
 }
 
-void DescriptionWriter::textSettings(bool background, bool border)
+void DescriptionWriter::textSettings(bool background, bool border, const char *alignment)
 {
-    element("alignment", QStringLiteral("left"));
+    element("alignment", QLatin1String(alignment));
     element("font", QStringLiteral("Arial"));
     element("fontsize", QStringLiteral("10"));
     colour("color", 0, 0, 0, nullptr);
@@ -154,7 +154,7 @@ void describeLineEdit(DescriptionWriter &d)
 void describeSpinBox(DescriptionWriter &d)
 {
     d.object("BSBSpinBox", d.channel(), 80, 25);
-    d.textSettings(false, false);
+    d.textSettings(false, false, "right"); // numbers line up on the right
     d.element("resolution", QStringLiteral("0.1"));
     d.element("value", QStringLiteral("0"));
 }

@@ -33,7 +33,7 @@ public:
     /// An element of r, g and b children, with a mode attribute when mode is not null.
     void colour(const char *name, int r, int g, int b, const char *mode = nullptr);
     /// The settings that labels, displays, scroll numbers, line edits and spin boxes share.
-    void textSettings(bool background, bool border);
+    void textSettings(bool background, bool border, const char *alignment = "left");
     void startElement(const char *name);
     void endElement();
     /// Closes the bsbObject element and returns the whole text.

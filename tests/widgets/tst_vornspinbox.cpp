@@ -123,6 +123,16 @@ void tst_VornSpinBox::newSpinBox()
     QCOMPARE(spin->getWidgetType(), QStringLiteral("BSBSpinBox"));
     QVERIFY(!spin->property("TNLT_label").isValid());
     QVERIFY(!spin->property("TNLT_borderwidth").isValid());
+
+    // Made by the panel's command: the same number, range and alignment.
+    WidgetLayout panel;
+    QVERIFY(!panel.createNewSpinBox(0, 0, QStringLiteral("amp")).isEmpty());
+    auto *made = qobject_cast<VornSpinBox *>(panel.getWidgets().value(0));
+    QVERIFY(made);
+    panel.refreshWidgets();
+    QCOMPARE(box(made)->text(), QStringLiteral("0.0"));
+    QCOMPARE(box(made)->maximum(), 999999999999.0);
+    QCOMPARE(int(box(made)->alignment()), int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
 void tst_VornSpinBox::midiIgnoredWhileOpen_data()
