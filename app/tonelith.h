@@ -117,6 +117,8 @@ public:
     void clearSettings();
     /// The shortcut of every listed action by its text without "&", in portable text.
     QHash<QString, QVariant> shortcutHash() const;
+    /// The file-name part of a path.
+    static QString strippedName(const QString &fullFileName);
     /// The documents to reopen at the next start: the open files in tab order while
     /// `rememberfile` is on, else none.
     QStringList storedFileList() const;
@@ -394,6 +396,8 @@ public slots:
     void toggleParameterMode();
     void autocomplete();
     void gotoLineDialog();
+    /// Gives the current page the user-defined opcode names the inspector found.
+    void setParsedUDOs();
     void splitView(bool split);
     void showHtml5Gui(bool show);
     void setFullScreen(bool full);

@@ -14,6 +14,7 @@
 #include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
+#include "language/inspector.h"
 #include "panel/midilearndialog.h"
 #include "panel/widgetpanel.h"
 #include "preferences/configdialog.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QMenu>
@@ -275,6 +277,17 @@ void Tonelith::gotoLineDialog()
 {
     if (DocumentPage *page = currentPage())
         page->gotoLineDialog();
+}
+
+void Tonelith::setParsedUDOs()
+{
+    if (DocumentPage *page = currentPage())
+        page->setParsedUDOs(m_inspector->parsedUdoNames);
+}
+
+QString Tonelith::strippedName(const QString &fullFileName)
+{
+    return QFileInfo(fullFileName).fileName();
 }
 
 void Tonelith::splitView(bool split)

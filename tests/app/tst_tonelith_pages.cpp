@@ -22,12 +22,6 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const QByteArray shortCsd = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
                             "sr = 44100\nksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
                             "aSig oscili 0.1, 440\nouts aSig, aSig\nendin\n</CsInstruments>\n"
@@ -41,11 +35,9 @@ class tst_TonelithPages : public QObject
 private:
     QString file(const QString &name, const QByteArray &bytes = shortCsd)
     {
-        const QString path = m_dir.filePath(name);
-        return writeFile(path, bytes) ? path : QString();
+        return m_fixture.writeFile(name, bytes);
     }
     WindowFixture m_fixture;
-    QTemporaryDir m_dir;
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
@@ -66,6 +58,7 @@ private slots:
     void companionUnreadable();
     void fileOpenEvents();
     void serverAfterKilledInstance();
+    void passThroughs();
 };
 
 void tst_TonelithPages::documentLimit()
@@ -126,7 +119,7 @@ void tst_TonelithPages::recentList()
     QVERIFY(window->makeNewPage(paths[10], QStringLiteral("x")));
     QCOMPARE(window->recentFiles.first(), paths[20]);
     QCOMPARE(window->recentFiles.indexOf(paths[10]), 10);
-    QCOMPARE(window->lastUsedDir, m_dir.path() + QLatin1Char('/'));
+    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
 }
 
 void tst_TonelithPages::defaultDocumentEmptiesLastDirectory()
@@ -135,10 +128,10 @@ void tst_TonelithPages::defaultDocumentEmptiesLastDirectory()
     const QString path = file(QStringLiteral("kept.csd"));
     QVERIFY(window->loadFile(path) >= 0);
     const QStringList recent = window->recentFiles;
-    QCOMPARE(window->lastUsedDir, m_dir.path() + QLatin1Char('/'));
+    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
     // A resource page leaves both as they are.
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/x.csd"), QStringLiteral("x")));
-    QCOMPARE(window->lastUsedDir, m_dir.path() + QLatin1Char('/'));
+    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
     window->newFile();
     QCOMPARE(window->recentFiles, recent);
     QVERIFY(window->lastUsedDir.isEmpty());
@@ -219,7 +212,7 @@ void tst_TonelithPages::companionJoin()
     QString name = orc;
     QString text = QStringLiteral("instr 1\nendin\n");
     QVERIFY(fillCompanionSco(name, text));
-    QCOMPARE(name, m_dir.filePath(QStringLiteral("piece.sco")));
+    QCOMPARE(name, m_fixture.files.filePath(QStringLiteral("piece.sco")));
     QCOMPARE(text, QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n"
                                   "<CsInstruments>\ninstr 1\nendin\n\n</CsInstruments>\n"
                                   "<CsScore>\ns1\ns2\n</CsScore>\n</CsoundSynthesizer>\n"));
@@ -238,12 +231,12 @@ void tst_TonelithPages::companionUnreadable()
 {
     // A folder of the companion's name exists but cannot be read as a file.
     const QString orc = file(QStringLiteral("lone.orc"), "instr 1\nendin\n");
-    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("lone.sco")));
+    QVERIFY(QDir(m_fixture.files.path()).mkdir(QStringLiteral("lone.sco")));
     QString name = orc;
     QString text = QStringLiteral("instr 1\nendin\n");
     QVERIFY(!fillCompanionSco(name, text));
     QCOMPARE(text, QStringLiteral("instr 1\nendin\n"));
-    QCOMPARE(name, m_dir.filePath(QStringLiteral("lone.sco")));
+    QCOMPARE(name, m_fixture.files.filePath(QStringLiteral("lone.sco")));
 }
 
 void tst_TonelithPages::fileOpenEvents()
@@ -294,6 +287,18 @@ void tst_TonelithPages::serverAfterKilledInstance()
     QLocalSocket socket;
     socket.connectToServer(name);
     QVERIFY(socket.waitForConnected(2000));
+}
+
+void tst_TonelithPages::passThroughs()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    QCOMPARE(Tonelith::strippedName(QStringLiteral("/a/b/piece.csd")), QStringLiteral("piece.csd"));
+    QVERIFY(QMetaObject::invokeMethod(window, "setParsedUDOs"));
+    while (!window->documentPages.isEmpty())
+        window->deleteTab(0);
+    // Without a page nothing happens.
+    QVERIFY(QMetaObject::invokeMethod(window, "setParsedUDOs"));
+    QVERIFY(QMetaObject::invokeMethod(window, "gotoLineDialog"));
 }
 
 QTEST_MAIN(tst_TonelithPages)

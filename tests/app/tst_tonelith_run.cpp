@@ -54,11 +54,7 @@ class tst_TonelithRun : public QObject
 private:
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return QString();
-        return path;
+        return m_fixture.writeFile(name, bytes);
     }
     /// Three saved documents of two seconds; the last one current.
     void openThree();
@@ -66,7 +62,6 @@ private:
     QString console(int i) const { return page(i)->getConsole()->toPlainText(); }
 
     WindowFixture m_fixture;
-    QTemporaryDir m_dir;
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
@@ -304,7 +299,7 @@ void tst_TonelithRun::renderDefaultName()
     window->render();
     QCOMPARE(window->currentAudioFile, QStringLiteral("test.wav"));
     QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
-    const QByteArray wav = readFile(m_dir.filePath(QStringLiteral("test.wav")));
+    const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
     QVERIFY(window->m_options->fileOutputFilename.isEmpty());
@@ -325,14 +320,14 @@ void tst_TonelithRun::renderDialogFilter()
     Tonelith *window = m_fixture.makeWindow();
     window->m_options->fileAskFilename = true;
     window->m_options->fileFileType = type;
-    window->lastFileDir = m_dir.path();
+    window->lastFileDir = m_fixture.files.path();
     m_fixture.prompts.clear();
     m_fixture.answers = {QString()}; // cancelled
     window->render();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::SaveFile);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Output Filename"));
-    QCOMPARE(m_fixture.prompts[0].text, m_dir.path());
+    QCOMPARE(m_fixture.prompts[0].text, m_fixture.files.path());
     QCOMPARE(m_fixture.prompts[0].filter, filter);
     QCOMPARE(m_fixture.prompts[0].selectedFilter, filter);
     QVERIFY(!window->runAct->isChecked());
@@ -413,7 +408,7 @@ void tst_TonelithRun::renderManualExample()
     QVERIFY(window->loadFile(path) >= 0);
     const int index = window->curPage;
     window->m_options->fileAskFilename = true;
-    const QString out = m_dir.filePath(QStringLiteral("oscil-render.wav"));
+    const QString out = m_fixture.files.filePath(QStringLiteral("oscil-render.wav"));
     m_fixture.answers = {out};
     window->render();
     QVERIFY(window->statusBar()->currentMessage().contains(out));

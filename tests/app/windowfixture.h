@@ -7,6 +7,7 @@
 #include "engine/options.h"
 #include "base/userprompt.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -63,6 +64,14 @@ public:
         delete window;
         window = nullptr;
     }
+    /// Writes `bytes` to the file `name` in `files`; its path, empty when it cannot be written.
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
+                                                                                     : QString();
+    }
     bool logContains(const QString &text) const
     {
         for (const QString &line : log) {
@@ -76,6 +85,7 @@ public:
     QList<PromptRequest> prompts;
     QList<QVariant> answers;
     QStringList log;
+    QTemporaryDir files; // the tests' documents
 
 private:
     static void capture(QtMsgType type, const QMessageLogContext &, const QString &message)
