@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "valuedialog.h"
+
 #include <QString>
 
 class QDoubleSpinBox;
 class QLabel;
-class QShowEvent;
 class QVBoxLayout;
 
 /// A small modal dialog asking for one number: a label above a spin box (-999999 to 999999,
 /// 8 decimals). Return in the box, or leaving it, accepts; Escape rejects. GUI thread only.
-class OneValueDialog : public QDialog
+class OneValueDialog : public ValueDialog
 {
 public:
     OneValueDialog(QWidget *parent, const QString &label, double defaultValue);
@@ -18,12 +18,7 @@ public:
     QDoubleSpinBox *spinBox() const { return m_spinBox; }
     double value() const;
 
-protected:
-    void done(int result) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    bool m_closing = false; // done() was called: leaving the box no longer accepts
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_label = nullptr;
     QDoubleSpinBox *m_spinBox = nullptr;

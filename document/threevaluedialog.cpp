@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,7 +20,7 @@ QDoubleSpinBox *makeBox(QWidget *parent, double value)
 
 ThreeValueDialog::ThreeValueDialog(QWidget *parent, const QStringList &labels,
                                    const QList<double> &defaults)
-    : QDialog(parent)
+    : ValueDialog(parent)
 {
     m_layout = new QVBoxLayout(this);
     m_label1 = new QLabel(labels.value(0), this);
@@ -38,12 +37,7 @@ ThreeValueDialog::ThreeValueDialog(QWidget *parent, const QStringList &labels,
         m_spinBox3 = makeBox(this, defaults.value(2));
         m_layout->addWidget(m_label3);
         m_layout->addWidget(m_spinBox3);
-        // Only while shown and not yet closed: the box also finishes editing when an Escape
-        // hides the dialog, and that must not turn the rejection into an acceptance.
-        connect(m_spinBox3, &QDoubleSpinBox::editingFinished, this, [this] {
-            if (isVisible() && !m_closing)
-                accept();
-        });
+        acceptWhenEditingEnds(m_spinBox3);
     }
 }
 
@@ -84,16 +78,4 @@ void ThreeValueDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void ThreeValueDialog::done(int result)
-{
-    m_closing = true;
-    QDialog::done(result);
-}
-
-void ThreeValueDialog::showEvent(QShowEvent *event)
-{
-    m_closing = false;
-    QDialog::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "valuedialog.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,14 +9,13 @@
 class QDoubleSpinBox;
 class QKeyEvent;
 class QLabel;
-class QShowEvent;
 class QVBoxLayout;
 
 /// A small modal dialog asking for up to three numbers, each a label above a spin box
 /// (-999999 to 999999, 8 decimals). Return moves from the first box to the second and from
 /// the second to the third; Return in the third (or leaving it) accepts; Escape rejects.
 /// The third box exists only when its label is not empty. GUI thread only.
-class ThreeValueDialog : public QDialog
+class ThreeValueDialog : public ValueDialog
 {
 public:
     ThreeValueDialog(QWidget *parent, const QStringList &labels, const QList<double> &defaults);
@@ -25,12 +25,9 @@ public:
     double value(int index) const;
 
 protected:
-    void done(int result) override;
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool m_closing = false; // done() was called: leaving the box no longer accepts
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_label1 = nullptr;
     QDoubleSpinBox *m_spinBox1 = nullptr;
