@@ -137,7 +137,10 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     connect(mainEditor, &TextEditor::enterPressed, this, &DocumentView::finishParameterMode);
     connect(mainEditor, &TextEditor::requestParameterModeExit, this,
             &DocumentView::exitParameterMode);
-    connect(mainEditor, &TextEditor::showParameterInfo, this, &DocumentView::showHoverText);
+    // The hint comes once the blank after the comma is typed: that edit's syntax check
+    // would hide a box shown before it.
+    connect(mainEditor, &TextEditor::showParameterInfo, this, &DocumentView::showHoverText,
+            Qt::QueuedConnection);
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::restoreCursorPosition);
     // The split view's section editors report their edits here: they make the document
     // modified as the main editor's do in the single view.

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,7 @@ private slots:
     void evaluateFromThePad();
     void modeFollowsTheAction();
     void autocompleteAction();
+    void statusBarShowsTheSyntax();
 
 private:
     bool logContains(const QString &text) const;
@@ -234,6 +236,17 @@ void tst_LiveCodeEditor::autocompleteAction()
     m_window->autoCompleteAct->trigger();
     QVERIFY(menu->isVisible());
     QVERIFY(menu->actions().size() > 1);
+}
+
+void tst_LiveCodeEditor::statusBarShowsTheSyntax()
+{
+    DocumentView *view = current()->getView();
+    view->getMainEditor()->setPlainText(QStringLiteral("instr 1\naout moogladder ain, 1000, 0.5"));
+    view->getMainEditor()->moveCursor(QTextCursor::End);
+    const QString message = m_window->statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(QStringLiteral("asig moogladder ain, ")), qPrintable(message));
+    QVERIFY(message.endsWith(QStringLiteral("[, istor] [ Moog ladder lowpass filter. ]")));
+    QVERIFY(!message.contains(QStringLiteral("<br />")));
 }
 
 QTEST_MAIN(tst_LiveCodeEditor)

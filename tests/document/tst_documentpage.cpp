@@ -370,6 +370,13 @@ void TestDocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
     QCOMPARE(editor->textCursor().selectedText(), QString("  outs aSig aSig"));
     QCOMPARE(m_page->isModified(), modifiedBefore); // marking is no edit
 
+    // Escape in the editor clears the marks, and leaves the modified state as it was.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!background(12).isValid());
+    QCOMPARE(m_page->isModified(), modifiedBefore);
+    QVERIFY(m_page->play(&failing) < 0);
+    QVERIFY(background(12).isValid());
+
     // The next run starts without the old marks (here a run of a correct file).
     const QString beep = fixture("beep.csd");
     CsoundOptions passing = runOptions(beep);

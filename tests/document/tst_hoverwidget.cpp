@@ -63,6 +63,7 @@ private slots:
     void escapeLeavesTheMode();
     void returnDropsUnfilledArguments();
     void clickHidesTheBox();
+    void commaAndBlankShowTheHint();
     void savedLooks();
 
 private:
@@ -231,6 +232,20 @@ void tst_HoverWidget::clickHidesTheBox()
     m_view->updateHoverText(50, 100, QString());
     QVERIFY(m_view->hoverWidget->isVisible());
     QTest::mouseClick(m_view->hoverWidget, Qt::LeftButton);
+    QVERIFY(!m_view->hoverWidget->isVisible());
+}
+
+void tst_HoverWidget::commaAndBlankShowTheHint()
+{
+    m_view->mainEditor->setPlainText(QStringLiteral("\n\n\n\n"));
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->mainEditor, QStringLiteral("aout oscil 0.5,"));
+    QVERIFY(!m_view->hoverWidget->isVisible());
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Space);
+    QTRY_VERIFY(m_view->hoverWidget->isVisible());
+    QVERIFY(m_view->hoverLabel->text().startsWith(QStringLiteral("ares oscil")));
+    // Typing on hides it again.
+    QTest::keyClicks(m_view->mainEditor, QStringLiteral("4"));
     QVERIFY(!m_view->hoverWidget->isVisible());
 }
 

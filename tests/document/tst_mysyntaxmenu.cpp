@@ -75,6 +75,7 @@ private slots:
     void typingGoesOn();
     void committedCatalogue();
     void ownEditReportsTheChange();
+    void orchestraEditorOfTheSplitView();
 
 private:
     /// Types `text` at the end of the main editor as the user would.
@@ -369,6 +370,23 @@ void tst_MySyntaxMenu::ownEditReportsTheChange()
     QSignalSpy changed(m_view.get(), &DocumentView::contentsChanged);
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Tab);
     QCOMPARE(changed.count(), 1);
+    QVERIFY(m_view->isModified());
+}
+
+void tst_MySyntaxMenu::orchestraEditorOfTheSplitView()
+{
+    // Split view: the orchestra editor's own document decides, and the popup completes there.
+    m_view->setFullText(QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n"
+                                       "<CsScore>\n</CsScore>\n</CsoundSynthesizer>\n"),
+                        true);
+    m_view->setViewMode(6);
+    auto *orchestra = m_view->findChild<QPlainTextEdit *>(QStringLiteral("orcEditor"));
+    QVERIFY(orchestra);
+    orchestra->setFocus();
+    QTest::keyClicks(orchestra, QStringLiteral("aout osc"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Return);
+    QVERIFY(orchestra->toPlainText().contains(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]")));
     QVERIFY(m_view->isModified());
 }
 
