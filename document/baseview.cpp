@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -431,6 +432,22 @@ void BaseView::setFullText(QString text, bool moveToStart)
         otherEditor->moveCursor(QTextCursor::Start);
     }
     loadingText = false;
+    adaptWrapToLongLines();
+}
+
+void BaseView::adaptWrapToLongLines()
+{
+    // Breaking a line of hundreds of thousands of characters at word boundaries takes minutes
+    // when it has few blanks; breaking it anywhere is linear. Editors without such a line
+    // keep breaking at words.
+    for (QPlainTextEdit *editor : textEditors()) {
+        bool longLine = false;
+        for (QTextBlock block = editor->document()->begin(); block.isValid() && !longLine;
+             block = block.next())
+            longLine = block.length() > longLineLength;
+        editor->setWordWrapMode(longLine ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 }
 
 QString BaseView::getFullText() const

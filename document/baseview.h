@@ -87,6 +87,10 @@ public:
     /// or the split view's section editors their sections. `moveToStart` puts the main
     /// editor's cursor at the start.
     void setFullText(QString text, bool moveToStart);
+    /// Editors holding a line longer than longLineLength break their lines anywhere, the
+    /// others at word boundaries.
+    void adaptWrapToLongLines();
+    static constexpr int longLineLength = 4000;
     /// Joins the editors back into the document text (without panel and presets), ending in
     /// a line feed and followed by the CsApp section when in use.
     QString getFullText() const;

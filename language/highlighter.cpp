@@ -275,6 +275,12 @@ void Highlighter::highlightBlock(const QString &text)
 {
     if (theme == QLatin1String("none"))
         return;
+    // A line of many thousand characters (generated data, a table pasted as one line) stays
+    // uncoloured: colouring it would cost seconds, again after every edit of it.
+    if (text.size() > maxColouredLineLength) {
+        setCurrentBlockState(previousBlockState());
+        return;
+    }
 
     auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
     if (data)

@@ -61,6 +61,8 @@ class Highlighter : public QSyntaxHighlighter
     friend class tst_Highlighter;
 
 public:
+    /// Lines longer than this are left uncoloured.
+    static constexpr int maxColouredLineLength = 20000;
     /// Block states.
     enum BlockState {
         NoBlockOpen = 0,

@@ -114,6 +114,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void splitViewKeepsText();
+    void longSingleLine();
     void loadAlreadyOpen();
     void openDialog();
     void newFileAndTitle();
@@ -729,6 +730,32 @@ void tst_Tonelith::splitViewKeepsText()
     QCOMPARE(current()->getView()->getFullText(), before);
     QVERIFY(!current()->isModified());
     QVERIFY(!m_window->isWindowModified());
+}
+
+// A document of one 5 MB line without blanks opens, saves and closes in reasonable time
+// (bench_longline prints the times; the limit here is generous for slow machines).
+void tst_Tonelith::longSingleLine()
+{
+    makeWindow();
+    QByteArray bytes = "<CsoundSynthesizer>\n<CsInstruments>\n;";
+    bytes += QByteArray("abcdefgh").repeated(5 * 1024 * 1024 / 8);
+    bytes += "\n</CsInstruments>\n<CsScore>\n</CsScore>\n</CsoundSynthesizer>\n";
+    const QString path = m_dir.filePath("long-line.csd");
+    QVERIFY(writeFile(path, bytes));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_window->loadFile(path, false) >= 0);
+    QCoreApplication::processEvents();
+    current()->getView()->jumpToLine(4, false); // past the long line: laid out
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->saveFile(path, false));
+    m_window->deleteTab(-1);
+    QCoreApplication::processEvents();
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(readFile(path), bytes);
 }
 
 void tst_Tonelith::loadAlreadyOpen()
