@@ -2,43 +2,28 @@
 // and code evaluated from the pad into a real running performance. Also the window's
 // "Autocomplete" action, which reaches the current page's editor.
 
+#include "windowfixture.h"
+
 #include "document/livecodeeditor.h"
 
-#include "app/tonelith.h"
-#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/mysyntaxmenu.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
-#include "engine/options.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFile>
 #include <QMenu>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
 #include <memory>
 
 namespace {
-
-QStringList *g_log = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (g_log)
-        g_log->append(message);
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 // Instrument 1 says "old"; the score only keeps the performance going.
 const char *const padText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
@@ -78,71 +63,36 @@ private slots:
     void statusBarShowsTheSyntax();
 
 private:
-    bool logContains(const QString &text) const;
     LiveCodeEditor *pad() const
     {
         return qobject_cast<LiveCodeEditor *>(m_window->m_scratchPad->widget());
     }
     DocumentPage *current() const { return m_window->documentPages.value(m_window->curPage); }
 
-    QTemporaryDir m_config;
-    QTemporaryDir m_dir;
+    WindowFixture m_fixture;
     Tonelith *m_window = nullptr;
-    QStringList m_log;
 };
 
 void tst_LiveCodeEditor::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-    g_log = &m_log;
-    qInstallMessageHandler(captureMessages);
-    UserPrompt::setHandler([](const PromptRequest &request) -> QVariant {
-        switch (request.kind) {
-        case PromptRequest::OpenFile:
-        case PromptRequest::SaveFile:
-        case PromptRequest::Directory:
-            return QString();
-        case PromptRequest::OpenFiles:
-            return QStringList();
-        default:
-            return static_cast<int>(request.buttons & QMessageBox::No ? QMessageBox::No
-                                                                      : QMessageBox::Ok);
-        }
-    });
+    m_fixture.setUp();
 }
 
 void tst_LiveCodeEditor::init()
 {
-    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
-    m_log.clear();
-    m_window = new Tonelith(QStringList());
-    m_window->m_options->rtAudioModule = QStringLiteral("null");
+    m_fixture.reset();
+    m_window = m_fixture.makeWindow();
 }
 
 void tst_LiveCodeEditor::cleanup()
 {
-    m_window->stopAll();
-    m_window->close();
-    delete m_window;
+    m_fixture.destroyWindow();
     m_window = nullptr;
 }
 
 void tst_LiveCodeEditor::cleanupTestCase()
 {
-    UserPrompt::setHandler({});
-    qInstallMessageHandler(nullptr);
-    g_log = nullptr;
-}
-
-bool tst_LiveCodeEditor::logContains(const QString &text) const
-{
-    for (const QString &line : m_log) {
-        if (line.contains(text))
-            return true;
-    }
-    return false;
+    m_fixture.tearDown();
 }
 
 void tst_LiveCodeEditor::padStartsInCsoundMode()
@@ -161,11 +111,8 @@ void tst_LiveCodeEditor::padStartsInCsoundMode()
 
 void tst_LiveCodeEditor::evaluateFromThePad()
 {
-    const QString path = m_dir.filePath(QStringLiteral("pad.csd"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(padText);
-    file.close();
+    const QString path = m_fixture.writeFile(QStringLiteral("pad.csd"), padText);
+    QVERIFY(!path.isEmpty());
     QVERIFY(m_window->loadFile(path, false) >= 0);
     m_window->play();
     QTRY_VERIFY(current()->isRunning());
@@ -179,7 +126,7 @@ void tst_LiveCodeEditor::evaluateFromThePad()
                        QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
     triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
-    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+    QVERIFY(!m_fixture.logContains(QStringLiteral("Not Csound code")));
     // The score line without a selection: the cursor's line with its line end.
     editor->moveCursor(QTextCursor::End);
     triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
@@ -209,7 +156,7 @@ void tst_LiveCodeEditor::modeFollowsTheAction()
     QSignalSpy evaluated(pad(), &LiveCodeEditor::evaluate);
     triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
     QCOMPARE(evaluated.count(), 1);
-    QVERIFY(!logContains(QStringLiteral("Not Csound code")));
+    QVERIFY(!m_fixture.logContains(QStringLiteral("Not Csound code")));
 
     m_window->scratchPadCsdModeAct->setChecked(true);
     QCOMPARE(modes.count(), 2);
