@@ -182,8 +182,10 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 DocumentView::~DocumentView()
 {
     // No signal of an editor or of the view may reach the view once this part is gone.
-    for (QWidget *editor : std::as_const(editors))
+    for (QWidget *editor : std::as_const(editors)) {
         editor->disconnect(this);
+        editor->removeEventFilter(this);
+    }
     syntaxMenu->disconnect(mainEditor);
     disconnect();
 }

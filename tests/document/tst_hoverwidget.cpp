@@ -9,8 +9,10 @@
 #include "language/opentryparser.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -279,6 +281,10 @@ void tst_HoverWidget::savedLooks()
         painter.drawPixmap(at, m_view->syntaxMenu->grab());
     }
     QVERIFY(popup.save(folder.filePath(QStringLiteral("completion-popup.png"))));
+    // On a real display, also the screen as it stands (the popup is a window of its own).
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            folder.filePath(QStringLiteral("completion-popup-screen.png")));
     m_view->syntaxMenu->hide();
 
     // Parameter mode on the oscillator line, its second argument selected.
