@@ -148,7 +148,7 @@ void tst_TonelithRun::stopOutOfRange()
         const QSignalBlocker blocker(window->recordAct);
         window->recordAct->setChecked(true);
     }
-    m_fixture.log.clear();
+    m_fixture.clearLog();
     window->stop(7);
     QVERIFY(m_fixture.logContains(
         QStringLiteral("Tonelith::stop : document index 7 out of range (max= 3 )")));

@@ -201,7 +201,7 @@ void tst_TonelithThemes::consoleColours()
 void tst_TonelithThemes::nullPage()
 {
     m_fixture.makeWindow();
-    m_fixture.log.clear();
+    m_fixture.clearLog();
     m_fixture.window->applyThemeToPage(nullptr);
     QVERIFY(!m_fixture.logContains(QStringLiteral("applyThemeToPage")));
 }
@@ -263,7 +263,7 @@ void tst_TonelithThemes::schemeHandler()
     // A fixed mode: the handler's flag stays as it set it.
     m_fixture.window->m_options->themeMode = QStringLiteral("light");
     m_fixture.window->darkMode = !dark;
-    m_fixture.log.clear();
+    m_fixture.clearLog();
     emit m_fixture.window->m_colorScheme->colorSchemeChanged(scheme);
     QVERIFY(m_fixture.logContains(QStringLiteral("operator() : ") + line));
     QVERIFY(m_fixture.logContains(QStringLiteral("applyThemeFromSystem")));

@@ -8,6 +8,7 @@
 #include "base/userprompt.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -47,7 +48,7 @@ public:
         QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
         prompts.clear();
         answers.clear();
-        log.clear();
+        clearLog();
     }
     Tonelith *makeWindow(const QStringList &files = {})
     {
@@ -64,6 +65,11 @@ public:
         delete window;
         window = nullptr;
     }
+    void clearLog()
+    {
+        const QMutexLocker locker(&s_logMutex);
+        log.clear();
+    }
     /// Writes `bytes` to the file `name` in `files`; its path, empty when it cannot be written.
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
@@ -74,6 +80,7 @@ public:
     }
     bool logContains(const QString &text) const
     {
+        const QMutexLocker locker(&s_logMutex);
         for (const QString &line : log) {
             if (line.contains(text))
                 return true;
@@ -90,11 +97,16 @@ public:
 private:
     static void capture(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
-        if (s_log)
-            s_log->append(message);
+        // Engine threads log too.
+        {
+            const QMutexLocker locker(&s_logMutex);
+            if (s_log)
+                s_log->append(message);
+        }
         if (type != QtDebugMsg && type != QtInfoMsg)
             fprintf(stderr, "%s\n", qPrintable(message));
     }
     static inline QStringList *s_log = nullptr;
+    static inline QMutex s_logMutex;
     QTemporaryDir m_config;
 };
