@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t ringSize = std::size_t(1) << 19; // about 6 s of stereo at 44.1 kHz
-
 void putLe(char *target, quint32 value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -38,10 +36,9 @@ bool AudioRecorder::start(const QString &path, int bits, int channels, int sampl
                  << "cannot write" << path;
         return false;
     }
-    if (m_ring.size() != ringSize)
-        m_ring.assign(ringSize, 0.0);
-    m_head = 0;
-    m_tail = 0;
+    if (!m_ring)
+        m_ring = std::make_unique<Ring>();
+    m_ring->reset(); // neither side runs now
     m_dataBytes = 0;
     writeHeader(0);
     m_quit = false;
@@ -55,12 +52,11 @@ void AudioRecorder::push(const double *samples, long count, double factor)
     // Performance thread.
     m_pushing = true;
     if (m_active && samples && count > 0) {
-        const std::size_t head = m_head.load(std::memory_order_relaxed);
-        const std::size_t space = ringSize - (head - m_tail.load(std::memory_order_acquire));
-        const std::size_t n = std::min<std::size_t>(space, static_cast<std::size_t>(count));
+        const std::size_t n =
+            std::min<std::size_t>(m_ring->writeSpace(), static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < n; ++i)
-            m_ring[(head + i) & (ringSize - 1)] = samples[i] * factor;
-        m_head.store(head + n, std::memory_order_release);
+            m_ring->freeSlot(i) = samples[i] * factor;
+        m_ring->publish(n);
     }
     m_pushing = false;
 }
@@ -89,16 +85,14 @@ void AudioRecorder::writerLoop()
 
 void AudioRecorder::writeAvailable()
 {
-    const std::size_t tail = m_tail.load(std::memory_order_relaxed);
-    const std::size_t head = m_head.load(std::memory_order_acquire);
-    const std::size_t count = head - tail;
+    const std::size_t count = m_ring->readAvailable();
     if (count == 0)
         return;
     const int width = m_bits / 8;
     m_bytes.resize(count * static_cast<std::size_t>(width));
     char *out = m_bytes.data();
     for (std::size_t i = 0; i < count; ++i) {
-        const double sample = std::clamp(m_ring[(tail + i) & (ringSize - 1)], -1.0, 1.0);
+        const double sample = std::clamp(m_ring->item(i), -1.0, 1.0);
         if (m_bits == 32) {
             const float value = static_cast<float>(sample);
             quint32 raw;
@@ -111,7 +105,7 @@ void AudioRecorder::writeAvailable()
         }
         out += width;
     }
-    m_tail.store(head, std::memory_order_release);
+    m_ring->release(count);
     m_file.write(m_bytes.data(), static_cast<qint64>(m_bytes.size()));
     m_dataBytes += m_bytes.size();
 }

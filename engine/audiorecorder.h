@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/spscring.h"
+
 #include <QFile>
 #include <QString>
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,9 +36,9 @@ private:
     void writeAvailable();
     void writeHeader(quint32 dataBytes);
 
-    std::vector<double> m_ring;         // power-of-two size, allocated by start()
-    std::atomic<std::size_t> m_head{0}; // written by the performance thread only
-    std::atomic<std::size_t> m_tail{0}; // written by the writer thread only
+    // About 6 s of stereo at 44.1 kHz; the performance thread produces, the writer consumes.
+    using Ring = SpscRing<double, std::size_t(1) << 19>;
+    std::unique_ptr<Ring> m_ring; // allocated by the first start()
     std::atomic<bool> m_active{false};  // push takes samples
     std::atomic<bool> m_pushing{false}; // push is inside its critical part
     std::atomic<bool> m_quit{false};

@@ -1,6 +1,7 @@
 #include "csoundengine.h"
 
 #include "base/mousechannel.h"
+#include "engine/channelexchange.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
@@ -17,26 +18,19 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QStringEncoder>
 #include <QThread>
 #include <QTimer>
 
 #include <csound.hpp> // declares Csound, which csPerfThread.hpp needs first
 
 #include <csPerfThread.hpp>
-#include <csound_type_system.h>
 #include <cwindow.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <climits>
 #include <cstdarg>
 #include <cstring>
 
-// Debug lines written on Csound's performance thread; off unless this category is enabled,
-// so that a normal run formats nothing there.
-Q_LOGGING_CATEGORY(lcEngineRealtime, "tonelith.engine.realtime", QtInfoMsg)
 
 namespace {
 
@@ -64,19 +58,6 @@ void destroyInstance(CSOUND *csound)
     csoundDestroy(csound);
 }
 
-// The kind of a channel as Csound 6 hands it to the channel callbacks (a CS_TYPE record):
-// 's' for a string, 'k' for a control value, 0 for anything else. Allocates nothing: the
-// callbacks run on the performance thread every cycle.
-char channelKind(const void *channelType)
-{
-    const auto *type = static_cast<const CS_TYPE *>(channelType);
-    if (!type || !type->varTypeName || !type->varTypeName[0] || type->varTypeName[1])
-        return 0;
-    const auto first = static_cast<unsigned char>(type->varTypeName[0]);
-    const char kind = static_cast<char>(std::tolower(first));
-    return kind == 's' || kind == 'k' ? kind : 0;
-}
-
 // Takes the host's callbacks off an instance whose performance has ended and resets it.
 void detachAndReset(CSOUND *csound)
 {
@@ -87,63 +68,6 @@ void detachAndReset(CSOUND *csound)
     csoundSetExitGraphCallback(csound, nullptr);
     csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
     csoundReset(csound);
-}
-
-// Csound 6's string value record (STRINGDAT of its core header, which hosts may not
-// include): the text and the size of its allocation.
-struct ChannelString
-{
-    char *data;
-    int size;
-};
-
-// The size of the string that Csound 6's invalue gives its output variable at init time; the
-// buffer handed to the input channel callback is never smaller.
-constexpr int invalueStringSize = 256;
-
-// The output string buffer is never smaller than this.
-constexpr int minimumStringBuffer = 2048;
-
-// Room for a channel name in the local 8-bit encoding on the performance thread's stack.
-constexpr qsizetype channelKeyCapacity = 512;
-
-// Bytes that the local 8-bit form of text may take, with its terminating zero.
-qsizetype local8BitSpace(QStringView text)
-{
-    return QStringEncoder(QStringConverter::System).requiredSpace(text.size()) + 1;
-}
-
-// Writes the local 8-bit form of text, terminated, into buffer without allocating; false
-// (and nothing written) when the buffer could be too small.
-bool encodeLocal8Bit(QStringView text, char *buffer, qsizetype capacity)
-{
-    QStringEncoder encoder(QStringConverter::System);
-    if (encoder.requiredSpace(text.size()) + 1 > capacity)
-        return false;
-    *encoder.appendToBuffer(buffer, text) = '\0';
-    return true;
-}
-
-// A channel name in the local 8-bit encoding: in key (any name up to 170 characters), or
-// else in spill, which then allocates.
-const char *channelKey(const QString &name, char (&key)[channelKeyCapacity], QByteArray &spill)
-{
-    if (encodeLocal8Bit(name, key, channelKeyCapacity))
-        return key;
-    spill = name.toLocal8Bit();
-    return spill.constData();
-}
-
-// The longest prefix of text[0..limit) that does not end inside a UTF-8 sequence.
-int utf8Prefix(const char *text, int length, int limit)
-{
-    if (length <= limit)
-        return length;
-    int cut = limit;
-    // Back off over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
 }
 
 } // namespace
@@ -533,12 +457,13 @@ int CsoundEngine::runCsound()
     } else {
         // Widgets switched on later in this run exchange nothing rather than the channels
         // of an earlier run (whose names would create channels in this instance).
-        clearChannelLists();
+        ChannelExchange::clearChannelLists(ud);
     }
     // Sized before the performance thread writes into it.
     ud->audioOutputBuffer.allocate(ud->numChnls * 2048);
     if (!html) {
         auto *thread = new CsoundPerformanceThread(csound);
+        ChannelExchange::forgetPerformanceThread(ud);
         thread->SetProcessCallback(&CsoundEngine::csThread, ud);
         ud->perfThread = thread;
         thread->Play();
@@ -768,7 +693,7 @@ void CsoundEngine::dispatchOnce()
         }
     }
     // What the per-cycle exchange left for a thread that may allocate.
-    serveExchange();
+    ChannelExchange::serve(ud);
     // 3. Hand at most consoleBufferSize messages on to the consoles (deliverMessages emits
     // them on the GUI thread).
     QMutexLocker messages(&messageMutex);
@@ -871,276 +796,43 @@ void CsoundEngine::requestCsoundUserData(VornWidget *widget)
 }
 
 // ---------------------------------------------------------------------------------------
-// Per-cycle callback and channels
+// Per-cycle callback and channels: the code is in channelexchange.cpp
 
 void CsoundEngine::csThread(void *data)
 {
-    // Performance thread, before every control cycle. Never waits for perfMutex.
-    auto *ud = static_cast<CsoundUserData *>(data);
-    CSOUND *csound = ud->csound;
-    if (!csound)
-        return; // a thread given up by stopCsound, running out its last cycle
-    const int flags = ud->flags;
-    // Csound's output buffer still holds the previous cycle's samples here.
-    const double *spout = csoundGetSpout(csound);
-    const long count = ud->numChnls * ud->ksmps;
-    const double scale = ud->zerodBFS != 0.0 ? 1.0 / ud->zerodBFS : 1.0;
-    if (!(flags & PerfFlag::noBuffer))
-        ud->audioOutputBuffer.writeScaled(spout, count, scale);
-    ud->csEngine->m_recorder.push(spout, count, scale);
-    if (ud->enableWidgets && ud->wl) {
-        writeWidgetValues(ud);
-        readWidgetValues(ud);
-    }
-    if (!(flags & PerfFlag::noEvents))
-        ud->csEngine->processEventQueue();
+    ChannelExchange::performCycle(static_cast<CsoundUserData *>(data));
 }
 
 void CsoundEngine::writeWidgetValues(CsoundUserData *ud)
 {
-    // Performance thread. Only changed values reach the panel (whose widgetsMutex
-    // setValue takes); the channel names were encoded by setupChannels.
-    CSOUND *csound = ud->csound;
-    for (int i = 0; i < ud->outputChannelKeys.size(); ++i) {
-        const QByteArray &key = ud->outputChannelKeys[i];
-        if (key.isEmpty())
-            continue;
-        MYFLT *pointer = nullptr;
-        if (csoundGetChannelPtr(csound, &pointer, key.constData(),
-                                CSOUND_CONTROL_CHANNEL | CSOUND_OUTPUT_CHANNEL)
-            != CSOUND_SUCCESS)
-            continue;
-        const double value = *pointer;
-        if (ud->previousOutputValues[i].toDouble() != value) {
-            ud->wl->setValue(ud->outputChannelNames[i], value);
-            ud->previousOutputValues[i] = value;
-        }
-    }
-    if (ud->outputStringChannelKeys.isEmpty())
-        return;
-    // The dispatcher may be growing the buffer: the strings wait for the next cycle.
-    std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
-    if (!bufferLock.owns_lock())
-        return;
-    char *buffer = ud->stringBuffer.data();
-    const int capacity = static_cast<int>(ud->stringBuffer.size());
-    for (int i = 0; i < ud->outputStringChannelKeys.size(); ++i) {
-        const QByteArray &key = ud->outputStringChannelKeys[i];
-        if (key.isEmpty())
-            continue;
-        MYFLT *pointer = nullptr;
-        if (csoundGetChannelPtr(csound, &pointer, key.constData(),
-                                CSOUND_STRING_CHANNEL | CSOUND_OUTPUT_CHANNEL)
-            != CSOUND_SUCCESS)
-            continue;
-        // Copied under the channel's own lock, bounded by both the channel's allocation
-        // and our buffer: another host thread may set the channel meanwhile.
-        const auto *channel = reinterpret_cast<const ChannelString *>(pointer);
-        int *channelLock = csoundGetChannelLock(csound, key.constData());
-        if (channelLock)
-            csoundSpinLock(channelLock);
-        int length = 0;
-        bool fits = true;
-        if (channel->data && channel->size > 0) {
-            length = static_cast<int>(strnlen(channel->data, static_cast<size_t>(channel->size)));
-            fits = length < capacity;
-            if (fits)
-                std::memcpy(buffer, channel->data, static_cast<size_t>(length));
-        }
-        if (channelLock)
-            csoundSpinUnLock(channelLock);
-        if (!fits) {
-            // Grown by the dispatcher; this channel is read again once it is.
-            requestStringBuffer(ud, length + 1);
-            continue;
-        }
-        buffer[length] = '\0';
-        const QByteArray &previous = ud->previousStringBytes[i];
-        if (previous.size() == length
-            && std::memcmp(previous.constData(), buffer, static_cast<size_t>(length)) == 0)
-            continue; // unchanged since the last cycle: nothing is built
-        ud->previousStringBytes[i] = QByteArray(buffer, length);
-        const QString text = QString::fromUtf8(buffer, length);
-        if (ud->previousStringValues[i].toString() != text) {
-            ud->wl->setValue(ud->outputStringChannelNames[i], text);
-            ud->previousStringValues[i] = text;
-        }
-    }
+    ChannelExchange::writeWidgetValues(ud);
 }
 
 void CsoundEngine::readWidgetValues(CsoundUserData *ud)
 {
-    // Performance thread: the panel's stores are only tried, and busy values wait a cycle.
-    // Nothing is allocated or freed here: names and texts are encoded into buffers that exist
-    // before the run, and a sent store goes to the dispatcher to be freed.
-    CSOUND *csound = ud->csound;
-    WidgetLayout *wl = ud->wl;
-    char key[channelKeyCapacity];
-    QByteArray spill; // only for a name too long for key
-    if (wl->valuesMutex.tryLock()) {
-        for (auto it = wl->newValues.constBegin(); it != wl->newValues.constEnd(); ++it) {
-            MYFLT *pointer = nullptr;
-            if (csoundGetChannelPtr(csound, &pointer, channelKey(it.key(), key, spill),
-                                    CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
-                == CSOUND_SUCCESS)
-                *pointer = it.value();
-        }
-        if (!wl->newValues.isEmpty() && !ud->retiredValues.retire(wl->newValues))
-            wl->newValues.clear(); // every slot taken within one dispatcher period
-        wl->valuesMutex.unlock();
-    }
-    if (!wl->stringValuesMutex.tryLock())
-        return;
-    if (!wl->newStringValues.isEmpty()) {
-        // The texts are encoded into the string buffer, which the dispatcher may be growing.
-        std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
-        if (bufferLock.owns_lock()) {
-            char *buffer = ud->stringBuffer.data();
-            const qsizetype capacity = static_cast<qsizetype>(ud->stringBuffer.size());
-            qsizetype needed = 0;
-            for (const QString &text : std::as_const(wl->newStringValues))
-                needed = std::max(needed, local8BitSpace(text));
-            if (needed > capacity) {
-                // The texts wait (whole) until the dispatcher has grown the buffer.
-                requestStringBuffer(ud, needed);
-            } else {
-                for (auto it = wl->newStringValues.constBegin();
-                     it != wl->newStringValues.constEnd(); ++it) {
-                    encodeLocal8Bit(it.value(), buffer, capacity);
-                    csoundSetStringChannel(csound, channelKey(it.key(), key, spill), buffer);
-                }
-                if (!ud->retiredStringValues.retire(wl->newStringValues))
-                    wl->newStringValues.clear();
-            }
-        }
-    }
-    wl->stringValuesMutex.unlock();
+    ChannelExchange::readWidgetValues(ud);
 }
 
 void CsoundEngine::setupChannels()
 {
-    CSOUND *csound = ud->csound;
-    WidgetLayout *wl = ud->wl;
-    clearChannelLists();
-    if (!csound || !wl)
-        return;
-    int stringSize = minimumStringBuffer;
-    csoundSetInputChannelCallback(csound, &CsoundEngine::inputValueCallback);
-    csoundSetOutputChannelCallback(csound, &CsoundEngine::outputValueCallback);
-    controlChannelInfo_t *list = nullptr;
-    const int count = csoundListChannels(csound, &list);
-    const QList<VornWidget *> widgets = wl->getWidgets();
-    for (int i = 0; i < count && list; ++i) {
-        const QString name = QString::fromLocal8Bit(list[i].name);
-        MYFLT *pointer = nullptr;
-        const int type = csoundGetChannelPtr(csound, &pointer, list[i].name, 0);
-        const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
-        if (kind == CSOUND_AUDIO_CHANNEL)
-            continue;
-        if (type & CSOUND_INPUT_CHANNEL) {
-            if (kind == CSOUND_STRING_CHANNEL) {
-                QMutexLocker locker(&wl->stringValuesMutex);
-                for (VornWidget *widget : widgets) {
-                    if (widget->getChannelName() == name)
-                        wl->newStringValues.insert(name, widget->getStringValue());
-                }
-            } else if (kind == CSOUND_CONTROL_CHANNEL) {
-                QMutexLocker locker(&wl->valuesMutex);
-                for (VornWidget *widget : widgets) {
-                    if (widget->getChannelName() == name)
-                        wl->newValues.insert(name, widget->getValue());
-                    if (widget->getChannel2Name() == name)
-                        wl->newValues.insert(name, widget->getValue2());
-                }
-            }
-        }
-        if (type & CSOUND_OUTPUT_CHANNEL) {
-            if (kind == CSOUND_STRING_CHANNEL) {
-                ud->outputStringChannelNames.append(name);
-                ud->outputStringChannelKeys.append(QByteArray(list[i].name));
-                ud->previousStringBytes.append(QByteArray());
-                stringSize = std::max(stringSize, csoundGetChannelDatasize(csound, list[i].name));
-                ud->previousStringValues.append(QString());
-                for (VornWidget *widget : widgets) {
-                    if (widget->getChannelName() == name)
-                        ud->previousStringValues.last() = widget->getStringValue();
-                }
-            } else if (kind == CSOUND_CONTROL_CHANNEL) {
-                ud->outputChannelNames.append(name);
-                ud->outputChannelKeys.append(QByteArray(list[i].name));
-                ud->previousOutputValues.append(0.0);
-                for (VornWidget *widget : widgets) {
-                    if (widget->getChannelName() == name)
-                        ud->previousOutputValues.last() = widget->getValue();
-                    else if (widget->getChannel2Name() == name)
-                        ud->previousOutputValues.last() = widget->getValue2();
-                }
-            }
-        }
-    }
-    if (list)
-        csoundDeleteChannelList(csound, list);
-    {
-        // The performance thread does not exist yet; the lock keeps the rule simple.
-        std::lock_guard<std::mutex> bufferLock(ud->stringBufferMutex);
-        ud->stringBuffer.assign(static_cast<size_t>(stringSize), '\0');
-    }
-    for (VornWidget *widget : widgets) {
-        const QString name = widget->getChannelName();
-        if (!name.startsWith(QLatin1String("_Browse")))
-            continue;
-        const QByteArray key = name.toLocal8Bit();
-        MYFLT *pointer = nullptr;
-        csoundGetChannelPtr(csound, &pointer, key.constData(),
-                            CSOUND_STRING_CHANNEL | CSOUND_INPUT_CHANNEL | CSOUND_OUTPUT_CHANNEL);
-        // Set now as well, so that the chosen file is there before the first cycle even if
-        // the panel holds its store then; the first cycle sends it again.
-        QByteArray text = widget->getStringValue().toLocal8Bit();
-        csoundSetStringChannel(csound, key.constData(), text.data());
-        QMutexLocker locker(&wl->stringValuesMutex);
-        wl->newStringValues.insert(name, widget->getStringValue());
-    }
+    ChannelExchange::setupChannels(ud);
 }
 
-void CsoundEngine::clearChannelLists()
+void CsoundEngine::outputValueCallback(CSOUND *csound, const char *channelName, void *value,
+                                       const void *channelType)
 {
-    ud->outputChannelNames.clear();
-    ud->outputStringChannelNames.clear();
-    ud->previousOutputValues.clear();
-    ud->previousStringValues.clear();
-    ud->outputChannelKeys.clear();
-    ud->outputStringChannelKeys.clear();
-    ud->previousStringBytes.clear();
-    ud->stringBufferWanted = 0;
+    ChannelExchange::outputValueCallback(csound, channelName, value, channelType);
 }
 
-void CsoundEngine::requestStringBuffer(CsoundUserData *ud, qsizetype size)
+void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, void *value,
+                                      const void *channelType)
 {
-    // Performance thread: asks for at least size bytes; a larger request made meanwhile holds.
-    const int wanted = static_cast<int>(std::min<qsizetype>(size, INT_MAX / 2));
-    int current = ud->stringBufferWanted.load();
-    while (current < wanted && !ud->stringBufferWanted.compare_exchange_weak(current, wanted)) {
-    }
+    ChannelExchange::inputValueCallback(csound, channelName, value, channelType);
 }
 
-void CsoundEngine::serveExchange()
+void CsoundEngine::recordCycle(const double *samples, long count, double factor)
 {
-    // Dispatcher thread: frees the panel stores that the performance thread has sent.
-    ud->retiredValues.release();
-    ud->retiredStringValues.release();
-    // A text outgrew the string buffer.
-    const int wanted = ud->stringBufferWanted.load();
-    if (wanted <= 0)
-        return;
-    std::lock_guard<std::mutex> bufferLock(ud->stringBufferMutex);
-    if (wanted > static_cast<int>(ud->stringBuffer.size())) {
-        // Doubled past the request, so that a text that keeps growing is not read late
-        // every time.
-        ud->stringBuffer.assign(static_cast<size_t>(wanted) * 2, '\0');
-    }
-    // A larger request made meanwhile stays for the next pass.
-    int served = wanted;
-    ud->stringBufferWanted.compare_exchange_strong(served, 0);
+    m_recorder.push(samples, count, factor);
 }
 
 void CsoundEngine::passOutString(QString name, QString text)
@@ -1153,62 +845,6 @@ void CsoundEngine::passOutValue(QString name, double value)
 {
     if (ud->wl)
         ud->wl->newValue(std::pair<QString, double>(name, value));
-}
-
-void CsoundEngine::outputValueCallback(CSOUND *csound, const char *channelName, void *value,
-                                       const void *channelType)
-{
-    // Performance thread (outvalue).
-    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !ud->wl)
-        return;
-    const char kind = channelKind(channelType);
-    if (kind == 's') {
-        ud->csEngine->passOutString(QString::fromUtf8(channelName),
-                                    QString::fromUtf8(static_cast<const char *>(value)));
-    } else if (kind == 'k') {
-        ud->wl->newValue(std::pair<QString, double>(QString::fromUtf8(channelName),
-                                                    *static_cast<MYFLT *>(value)));
-    } else {
-        qCDebug(lcEngineRealtime) << "outputValueCallback:"
-                                  << "Unsupported type";
-    }
-}
-
-void CsoundEngine::inputValueCallback(CSOUND *csound, const char *channelName, void *value,
-                                      const void *channelType)
-{
-    // Performance thread (invalue).
-    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !ud->wl || !channelName)
-        return;
-    const char kind = channelKind(channelType);
-    if (kind == 's') {
-        // value is invalue's own string (invalueStringSize bytes): the copy fits both it and
-        // the channel, and a cut never splits a character.
-        const QByteArray text =
-            ud->wl->getStringForChannel(QString::fromUtf8(channelName)).toLocal8Bit();
-        const int size = std::min(csoundGetChannelDatasize(csound, channelName),
-                                  invalueStringSize);
-        char *target = static_cast<char *>(value);
-        const int length =
-            size > 0 ? utf8Prefix(text.constData(), static_cast<int>(text.size()), size - 1) : 0;
-        std::memcpy(target, text.constData(), static_cast<size_t>(length));
-        target[length] = '\0';
-    } else if (kind == 'k') {
-        if (std::strncmp(channelName, "_Mouse", 6) == 0) {
-            // Matched in place: a mouse channel builds no text.
-            const int index = mouseChannelIndex(channelName);
-            if (index >= 0)
-                *static_cast<MYFLT *>(value) = ud->mouseValues[index];
-        } else {
-            *static_cast<MYFLT *>(value) =
-                ud->wl->getValueForChannel(QString::fromUtf8(channelName), nullptr, 0.0);
-        }
-    } else {
-        qCDebug(lcEngineRealtime) << "inputValueCallback:"
-                                  << "Unsupported type";
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1238,7 +874,10 @@ void CsoundEngine::processEventQueue()
     // oldest first, so an "f" row reaches Csound before the "i" rows queued after it. The
     // thread pointer is read without perfMutex: a stop joins this very thread before it
     // clears the pointer (only a thread that a stop gave up may find it null, and then
-    // drops the lines).
+    // drops the lines). InputMessage is not free of waits: it allocates the line's copy and
+    // takes the performance thread's own message-queue lock, which Csound's threads hold
+    // only to link or unlink one message.
+    ChannelExchange::checkPerformanceThread(ud, "processEventQueue");
     std::unique_lock<QMutex> lock(eventMutex, std::try_to_lock);
     if (!lock.owns_lock() || eventQueueSize == 0)
         return;

@@ -1,18 +1,8 @@
 #pragma once
 
-// Locks of the engine, in the order in which they nest (outer first):
-//   the document's run-state lock, eventMutex, perfMutex, the ring buffer's mutex,
-//   destroyMutex, messageMutex, the panel's locks.
-// perfMutex     the performance thread pointer and every change of run state.
-// destroyMutex  creating, swapping and destroying an instance; the dispatcher holds it
-//               around "read the instance, drain its messages" (and the mouse values).
-// messageMutex  messageQueue and consoleBufferSize.
-// eventMutex    eventQueue and eventQueueSize; only try-locked on the performance thread.
-// keyMutex      the two key buffers; only try-locked on the performance thread.
-// The run record's midiMutex (the MIDI circular buffers) is a leaf: held only to copy one
-// message into Csound's buffer or to clear the buffer pointers, never around another lock.
-// Nothing on Csound's performance thread waits for perfMutex (a stop holds it while it
-// waits for that thread), and the dispatcher only ever try-locks perfMutex.
+// The engine's locks and the order in which they nest with the panel's and the widgets'
+// are written once, at the top of engine/channelexchange.h, with the code of Csound's
+// performance thread.
 
 #include "engine/audiorecorder.h"
 #include "engine/csoundoptions.h"
@@ -107,18 +97,24 @@ public:
     int popKeyPressEvent();
     int popKeyReleaseEvent();
     /// Performance thread, every control cycle: sends the queued score lines, oldest first.
-    /// Never waits: while the GUI holds eventMutex the lines wait for the next cycle.
+    /// Never waits for eventMutex: while the GUI holds it the lines wait for the next cycle.
+    /// Each line goes through CsoundPerformanceThread::InputMessage, which allocates and
+    /// takes that thread's own queue lock (held only briefly by Csound's threads).
     void processEventQueue();
+    /// Performance thread, every control cycle: hands the cycle's output to the recorder.
+    void recordCycle(const double *samples, long count, double factor);
     /// MIDI input thread: one message for Csound's MIDI input (dropped without a run).
     void queueMidiIn(std::vector<unsigned char> *message);
     /// GUI thread: bytes from the virtual keyboard (dropped without a run).
     void queueVirtualMidiIn(std::vector<unsigned char> &message);
-    /// GUI thread, inside runCsound: channel callbacks, channel lists and first values.
+    /// GUI thread, inside runCsound: channel callbacks, channel lists and first values
+    /// (ChannelExchange::setupChannels).
     void setupChannels();
     /// Performance thread: hands an output string (or number) to the panel.
     void passOutString(QString name, QString text);
     void passOutValue(QString name, double value);
 
+    // The performance thread's code lives in engine/channelexchange.cpp; these forward to it.
     /// Performance thread, before every control cycle; data is the run record.
     static void csThread(void *data);
     /// Performance thread: changed output channels to the panel (whose setValue takes its
@@ -198,13 +194,6 @@ private:
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).
     void drainMessages(CSOUND_ *csound);
-    // Empties the output channel lists and caches. GUI thread, before a performance thread.
-    void clearChannelLists();
-    // Dispatcher thread: frees the panel stores the performance thread has sent and grows the
-    // string buffer to what it asked for.
-    void serveExchange();
-    // Performance thread: asks the dispatcher for a string buffer of at least size bytes.
-    static void requestStringBuffer(CsoundUserData *ud, qsizetype size);
     // One dispatcher pass (dispatcher thread).
     void dispatchOnce();
     // GUI thread, every refresh period: emits the messages the dispatcher handed on, then

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/mousechannel.h"
+#include "base/spscring.h"
 #include "engine/audioringbuffer.h"
 #include "engine/perfflags.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CsoundEngine;
@@ -26,7 +28,7 @@ struct CSOUND_;
 /// Emptied pending-value stores of the panel, on their way to the dispatcher, which frees
 /// them: the performance thread swaps a store it has sent with an empty slot here instead
 /// of freeing its entries itself. One producer (the performance thread), one consumer (the
-/// dispatcher); a slot between tail and head is full, every other slot is empty.
+/// dispatcher).
 template<typename Value>
 class RetiredStores
 {
@@ -35,37 +37,32 @@ public:
     /// when every slot is taken (the caller then empties it in place).
     bool retire(QHash<QString, Value> &store)
     {
-        const unsigned head = m_head.load(std::memory_order_relaxed);
-        if (head - m_tail.load(std::memory_order_acquire) == Capacity)
+        QHash<QString, Value> *slot = m_ring.slotToWrite();
+        if (!slot)
             return false;
-        m_slots[head % Capacity].swap(store);
-        m_head.store(head + 1, std::memory_order_release);
+        slot->swap(store); // the slot was emptied by release(): store leaves empty
+        m_ring.publish();
         return true;
     }
     /// Dispatcher thread: frees every retired store.
     void release()
     {
-        unsigned tail = m_tail.load(std::memory_order_relaxed);
-        const unsigned head = m_head.load(std::memory_order_acquire);
-        for (; tail != head; ++tail) {
-            m_slots[tail % Capacity].clear();
-            m_tail.store(tail + 1, std::memory_order_release);
+        while (QHash<QString, Value> *slot = m_ring.slotToRead()) {
+            slot->clear();
+            m_ring.release();
         }
     }
 
 private:
     // Sends per dispatcher period (50 ms) before the performance thread frees: a value sent
     // every control cycle of 32 samples at 48 kHz still finds a slot.
-    static constexpr unsigned Capacity = 64;
-    std::array<QHash<QString, Value>, Capacity> m_slots{};
-    std::atomic<unsigned> m_head{0};
-    std::atomic<unsigned> m_tail{0};
+    SpscRing<QHash<QString, Value>, 64> m_ring;
 };
 
 /// The run record of one engine: handed to Csound as the host data of every instance the
 /// engine creates and to the performance thread as the argument of the per-cycle callback.
 /// Allocated by the engine's constructor, freed by its destructor. Which lock guards which
-/// field is written in csoundengine.h; fields read across threads without a lock are atomic.
+/// field is written in channelexchange.h; fields read across threads without a lock are atomic.
 struct CsoundUserData
 {
     int compileResult = 0; // last csoundCompile result (256: a syntax check passed)
@@ -118,4 +115,6 @@ struct CsoundUserData
     std::atomic<void *> midiBuffer{nullptr};
     std::atomic<void *> virtualMidiBuffer{nullptr};
     std::mutex midiMutex;
+    /// Debug builds: the thread of the current run's first cycle (none before it).
+    std::atomic<std::thread::id> performanceThread{};
 };

@@ -47,7 +47,6 @@ namespace {
 // formats nor writes anything in a normal run.
 Q_LOGGING_CATEGORY(lcRealtime, "tonelith.panel.realtime", QtInfoMsg)
 
-constexpr int MidiRingSize = 128;
 constexpr int MaxPanelCoordinate = 4096; // panel positions and sizes are below this
 
 // One panel element on its own line, its text escaped by the same writer as the widgets'.
@@ -805,14 +804,11 @@ void WidgetLayout::refreshWidgets()
         recallPreset((preset & PresetByIndex) != 0,
                      static_cast<std::int32_t>(static_cast<std::uint32_t>(preset)));
 
-    // MIDI: this thread alone moves the read index; the writer published each slot before
-    // its index.
-    int read = midiReadIndex.load(std::memory_order_relaxed);
-    const int write = midiWriteIndex.load(std::memory_order_acquire);
-    if (read != write) {
+    // MIDI: the messages waiting now (the MIDI thread may add more meanwhile).
+    if (m_midiRing.readAvailable() > 0) {
         const QList<RegisteredController> bindings = registeredControllers;
-        while (read != write) {
-            const std::array<int, 3> message = midiQueue[read];
+        std::array<int, 3> message{};
+        while (m_midiRing.tryPop(message)) {
             if ((message[0] & 0xF0) == 0xB0) {
                 const int channel = (message[0] & 0x0F) + 1;
                 for (const RegisteredController &binding : bindings) {
@@ -821,8 +817,6 @@ void WidgetLayout::refreshWidgets()
                         binding.widget->setMidiValue(message[2]);
                 }
             }
-            read = (read + 1) % MidiRingSize;
-            midiReadIndex.store(read, std::memory_order_release);
         }
     }
 
@@ -846,13 +840,13 @@ bool WidgetLayout::queueMidiMessage(const unsigned char *bytes, int count)
 {
     if (!bytes || count < 1 || count > 3)
         return false;
-    const int write = midiWriteIndex.load(std::memory_order_relaxed);
-    const int next = (write + 1) % MidiRingSize;
-    if (next == midiReadIndex.load(std::memory_order_acquire))
+    // One slot stays free: the ring has always held at most 127.
+    std::array<int, 3> *slot = m_midiRing.writeSpace() > 1 ? m_midiRing.slotToWrite() : nullptr;
+    if (!slot)
         return false; // full: the panel misses this one, the engine still gets it
     for (int i = 0; i < count; ++i)
-        midiQueue[write][i] = bytes[i];
-    midiWriteIndex.store(next, std::memory_order_release);
+        (*slot)[i] = bytes[i];
+    m_midiRing.publish();
     return true;
 }
 

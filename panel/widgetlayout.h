@@ -25,6 +25,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "base/spscring.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -208,12 +210,11 @@ public:
     /// Ticks per second of the refresh loop (30 by default).
     int refreshRate() const { return m_refreshRate; }
 
-    /// MIDI ring of 128 slots (status, data 1, data 2): the document writes slots and the
-    /// write index on the MIDI input thread, the refresh tick reads them on the GUI thread.
-    /// Indices are stored with release and loaded with acquire; the ring holds at most 127.
-    std::array<std::array<int, 3>, 128> midiQueue{};
-    std::atomic<int> midiWriteIndex{0};
-    std::atomic<int> midiReadIndex{0};
+    /// MIDI ring of 128 slots (status, data 1, data 2): queueMidiMessage writes on the MIDI
+    /// input thread, the refresh tick reads on the GUI thread. It holds at most 127 (one slot
+    /// stays free). A message shorter than three bytes leaves the slot's other ints as they were.
+    using MidiRing = SpscRing<std::array<int, 3>, 128>;
+    MidiRing &midiRing() { return m_midiRing; }
     /// Graph refresh rate written by the document.
     int graphUpdateRate = 30;
 
@@ -341,6 +342,7 @@ private:
     QList<VornGraph *> m_graphs;                       // GUI thread
     QList<VornScope *> m_scopes;                       // GUI thread
     QHash<VornWidget *, const WidgetFactory::WidgetKind *> m_widgetKinds; // GUI thread
+    MidiRing m_midiRing;
     QList<RegisteredController> registeredControllers; // GUI thread
 
     QTimer m_refreshTimer;

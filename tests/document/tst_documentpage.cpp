@@ -93,7 +93,7 @@ int helloLines(ConsoleWidget *console)
 
 int ringCount(WidgetLayout *panel)
 {
-    return (panel->midiWriteIndex.load() - panel->midiReadIndex.load() + 128) % 128;
+    return int(panel->midiRing().readAvailable());
 }
 
 } // namespace
@@ -653,7 +653,7 @@ void TestDocumentPage::midiFillsRingAndEngine()
     // Checked before the event loop runs: the panel's refresh tick empties the ring.
     QCOMPARE(ringCount(panel), 127); // the ring is full
     for (int i = 0; i < 127; ++i)
-        QCOMPARE(panel->midiQueue[i], (std::array<int, 3>{0xB0, i, 64}));
+        QCOMPARE(panel->midiRing().item(i), (std::array<int, 3>{0xB0, i, 64}));
     QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 128.0, 5000);
     m_page->stop();
 }
@@ -667,12 +667,17 @@ void TestDocumentPage::midiTwoByteKeepsThirdInt()
     m_page->queueMidiIn(&program);
     QCOMPARE(ringCount(panel), 2);
     // Slot 1 had never been written: its third int keeps its earlier value (0).
-    QCOMPARE(panel->midiQueue[1], (std::array<int, 3>{0xC0, 5, 0}));
+    QCOMPARE(panel->midiRing().item(1), (std::array<int, 3>{0xC0, 5, 0}));
     // Reuse slot 0 after the ring has wrapped to it: its third int stays 99.
-    panel->midiReadIndex.store(2);
-    panel->midiWriteIndex.store(0);
+    WidgetLayout::MidiRing &ring = panel->midiRing();
+    ring.release(2);
+    std::vector<unsigned char> filler = {0x90, 2, 3};
+    for (std::size_t i = 2; i < WidgetLayout::MidiRing::capacity(); ++i) {
+        m_page->queueMidiIn(&filler);
+        ring.release();
+    }
     m_page->queueMidiIn(&program);
-    QCOMPARE(panel->midiQueue[0], (std::array<int, 3>{0xC0, 5, 99}));
+    QCOMPARE(ring.item(0), (std::array<int, 3>{0xC0, 5, 99}));
 }
 
 void TestDocumentPage::midiFourByteGoesNowhere()
@@ -727,8 +732,7 @@ void TestDocumentPage::midiProducerConsumerInOrder()
             std::this_thread::yield();
         std::vector<unsigned char> message(3);
         for (int seq = 0; seq < total; ++seq) {
-            while ((panel->midiWriteIndex.load(std::memory_order_relaxed) + 1) % 128
-                   == panel->midiReadIndex.load(std::memory_order_acquire))
+            while (panel->midiRing().writeSpace() <= 1)
                 std::this_thread::yield();
             message = sequenceMessage(seq);
             page->queueMidiIn(&message);
@@ -738,18 +742,18 @@ void TestDocumentPage::midiProducerConsumerInOrder()
     int expected = 0;
     bool inOrder = true;
     while (expected < total && inOrder) {
-        int read = panel->midiReadIndex.load(std::memory_order_relaxed);
-        const int write = panel->midiWriteIndex.load(std::memory_order_acquire);
-        while (read != write) {
-            if (decodeSequence(panel->midiQueue[read]) != expected) {
+        WidgetLayout::MidiRing &ring = panel->midiRing();
+        const std::size_t waiting = ring.readAvailable();
+        std::size_t read = 0;
+        for (; read < waiting; ++read) {
+            if (decodeSequence(ring.item(read)) != expected) {
                 inOrder = false;
                 break;
             }
             ++expected;
-            read = (read + 1) % 128;
         }
-        panel->midiReadIndex.store(read, std::memory_order_release);
-        if (read == write)
+        ring.release(read);
+        if (waiting == 0)
             std::this_thread::yield();
     }
     producer.join();

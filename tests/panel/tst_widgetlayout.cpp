@@ -761,7 +761,7 @@ void tst_WidgetLayout::midiRingHolds127()
     QCOMPARE(accepted, 127);
     QVERIFY(!m_panel->queueMidiMessage(message, 1));
     m_panel->refreshWidgets();
-    QCOMPARE(m_panel->midiReadIndex.load(), m_panel->midiWriteIndex.load());
+    QCOMPARE(m_panel->midiRing().readAvailable(), std::size_t(0));
     QVERIFY(m_panel->queueMidiMessage(message, 3)); // room again after the drain
     QVERIFY(!m_panel->queueMidiMessage(message, 0));
     QVERIFY(!m_panel->queueMidiMessage(message, 4));

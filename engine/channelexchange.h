@@ -1,0 +1,87 @@
+#pragma once
+
+// Every lock of a run, in the order in which they nest (outer first). A path may skip
+// locks but never takes an outer one while it holds an inner one.
+//
+//   1. the document's run-state lock                     (document/documentpage)
+//   2. CsoundEngine::eventMutex    eventQueue, eventQueueSize
+//   3. CsoundEngine::perfMutex     the performance thread pointer and every change of run
+//                                  state; a stop holds it while it waits for that thread
+//   4. AudioRingBuffer::mutex      the scope ring's samples and positions
+//   5. CsoundEngine::destroyMutex  creating, swapping and destroying an instance; the
+//                                  dispatcher holds it around "read the instance, drain its
+//                                  messages, read the mouse"
+//   6. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
+//   7. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
+//      valuesMutex or stringValuesMutex; layoutMutex and mouseLock stand apart
+//   8. VornWidget's m_stringMutex and m_messageMutex (widgets/vornwidget.h), taken inside
+//      widgetsMutex for one copy
+//
+// Leaf locks, never held around another lock:
+//   CsoundEngine::keyMutex          the key buffers
+//   CsoundUserData::midiMutex       the MIDI circular buffer pointers (one copy under it)
+//   CsoundUserData::stringBufferMutex  the string buffer (the dispatcher grows it)
+//   CsoundEngine::m_wakeMutex       the dispatcher's sleep
+//   CsoundEngine::m_reaperMutex     the list of given-up performance threads (released
+//                                   around each join and destroy)
+//   Csound's own channel spin locks (one string copy under each)
+//
+// On Csound's performance thread nothing waits for a lock the GUI may hold for long:
+// eventMutex, keyMutex, valuesMutex, stringValuesMutex and stringBufferMutex are only
+// tried (busy work waits for the next cycle). It takes the panel's widgetsMutex (held by
+// the GUI only for short list work) and AudioRingBuffer::mutex (held by readers for one
+// copy). It never takes perfMutex, destroyMutex or messageMutex. The dispatcher only ever
+// tries perfMutex.
+
+#include <QLoggingCategory>
+
+struct CsoundUserData;
+struct CSOUND_;
+
+// Debug lines written on Csound's performance thread; off unless this category is enabled,
+// so that a normal run formats nothing there.
+Q_DECLARE_LOGGING_CATEGORY(lcEngineRealtime)
+
+/// The channel exchange between a run and its panel: the per-cycle callback and what it
+/// calls, Csound's channel callbacks, and the GUI and dispatcher halves that prepare and
+/// serve them. Every function says which thread calls it; the data is the engine's run
+/// record.
+namespace ChannelExchange {
+
+/// Performance thread, before every control cycle: copies the output to the scope ring and
+/// the recorder, exchanges channel values with the panel, sends the queued score lines.
+void performCycle(CsoundUserData *ud);
+/// Performance thread: changed output channels to the panel (whose setValue takes its
+/// widget lock); allocates only the text of a changed output string.
+void writeWidgetValues(CsoundUserData *ud);
+/// Performance thread: the panel's pending values to Csound. Only tries the panel's stores
+/// (busy values wait a cycle); allocates nothing itself (a channel name of over 170
+/// characters aside).
+void readWidgetValues(CsoundUserData *ud);
+/// Performance thread: Csound's outvalue / invalue channel callbacks. channelType is the
+/// channel's const CS_TYPE* (its varTypeName is "k", "S", ...). Also called on the thread
+/// that compiles, for code that runs at init time.
+void outputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
+                         const void *channelType);
+void inputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
+                        const void *channelType);
+
+/// GUI thread, before the performance thread exists: installs the channel callbacks,
+/// lists the output channels, hands the panel's current values to the input channels and
+/// sizes the string buffer.
+void setupChannels(CsoundUserData *ud);
+/// GUI thread, before a performance thread: empties the output channel lists and caches.
+void clearChannelLists(CsoundUserData *ud);
+/// Dispatcher thread: frees the panel stores the performance thread has sent and grows the
+/// string buffer to what it asked for.
+void serve(CsoundUserData *ud);
+
+/// Debug builds: the first cycle of a run records its thread (performCycle);
+/// checkPerformanceThread ends the program with a message when a per-cycle entry point runs
+/// on another thread once one is recorded; forgetPerformanceThread clears the record before
+/// a run starts (GUI thread). Release builds do nothing.
+void notePerformanceThread(CsoundUserData *ud);
+void checkPerformanceThread(const CsoundUserData *ud, const char *where);
+void forgetPerformanceThread(CsoundUserData *ud);
+
+} // namespace ChannelExchange
