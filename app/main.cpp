@@ -51,13 +51,13 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
 
 int main(int argc, char *argv[])
 {
-    // 1.
+    // Log lines carry their level, file, line and function.
     qSetMessagePattern(QStringLiteral(
         "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
         "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
-    // 2.
+    // The application object.
     QApplication app(argc, argv);
-    // 3. No Csound instance exists before the main window: its constructor sets the library up.
+    // No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
         qDebug() << "Csound version too old: "
                  << "7.0";
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
                                                  "https://csound.com/download.html</a>"));
         return 0;
     }
-    // 4., 5.
+    // The command line: help and version end here.
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
     if (commandLine.help) {
         QTextStream out(stdout);
@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         out.flush();
         return 0;
     }
-    // 6. Hand the files to a running instance of this user.
+    // Hand the files to a running instance of this user.
     const QString serverName = SingleInstance::serverName();
     switch (SingleInstance::handOver(serverName, commandLine.files)) {
     case SingleInstance::ClientResult::HandedOver:
@@ -101,10 +101,10 @@ int main(int argc, char *argv[])
     case SingleInstance::ClientResult::NoInstance:
         break;
     }
-    // 7.
+    // Files the desktop asks to open before the window exists are kept.
     FileOpenEater fileOpenEater;
     app.installEventFilter(&fileOpenEater);
-    // 8.
+    // The splash screen.
     const QPixmap pixmap(QStringLiteral(":/images/splashscreen.png"));
     auto splash = std::make_unique<QSplashScreen>(pixmap);
     splash->showMessage(QStringLiteral("Version %1").arg(QLatin1String(programVersion)),
@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
     splash->show();
     splash->raise();
     QCoreApplication::processEvents();
-    // 9.
+    // The interface language of the settings.
     QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
     settings.beginGroup(QStringLiteral("GUI"));
     const QString language =
@@ -123,17 +123,17 @@ int main(int argc, char *argv[])
         app.installTranslator(&translator);
     else
         qDebug() << "main: could not load the translator for" << language;
-    // 10.
+    // The main window.
     auto *window = new Tonelith(commandLine.files);
-    // 11.
+    // Other starts of the program hand their files to this one.
     window->setServerName(serverName);
     if (!window->startServer())
         qDebug() << "Could not start local server.";
-    // 12., 13. The window is shown first: the splash screen waits for it to appear.
+    // The window is shown first: the splash screen waits for it to appear.
     window->show();
     splash->finish(window);
     splash.reset();
-    // 14.
+    // A run asked for on the command line.
     if (commandLine.play && !commandLine.files.isEmpty()) {
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
         if (headless) {
@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
         if (headless && !window->runAct->isChecked())
             return 1;
     }
-    // 15., 16.
+    // Kept file-open requests go to the window; the event loop.
     fileOpenEater.setMainWindow(window);
     return app.exec();
 }

@@ -62,7 +62,7 @@ Tonelith::Tonelith(QStringList fileNames)
     : QMainWindow(nullptr)
     , m_csoundInitStatus(initializeCsoundLibrary())
 {
-    // 1.
+    // The command-line flags the run options know.
     csoundFlagNames = {QStringLiteral("--syntax-check-only"),
                        QStringLiteral("--control-rate="),
                        QStringLiteral("--messagelevel="),
@@ -88,31 +88,31 @@ Tonelith::Tonelith(QStringList fileNames)
                        QStringLiteral("-+rtaudio"),
                        QStringLiteral("--format")};
     m_serverName = SingleInstance::serverName();
-    // 2., 3.
+    // Window title, icon and locale.
     initialDir = QCoreApplication::applicationDirPath();
     setWindowTitle(QStringLiteral("Tonelith[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/images/tonelith.png")));
     QLocale::setDefault(QLocale::system());
     curPage = -1;
-    // 4., 5.
+    // The settings record and the palette's dark mode.
     m_options = new Options(&configlists);
     {
         const QPalette palette = QApplication::palette();
         darkMode =
             palette.color(QPalette::Text).lightness() > palette.color(QPalette::Window).lightness();
     }
-    // 6. The colours follow the desktop's scheme.
+    // The colours follow the desktop's scheme.
     m_colorScheme = new ColorSchemeWatcher(this);
     connect(m_colorScheme, &ColorSchemeWatcher::colorSchemeChanged, this,
             &Tonelith::onColorSchemeChanged);
-    // 7. Help dock.
+    // Help dock.
     helpPanel = new DockHelp(this);
     helpPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
                                | Qt::BottomDockWidgetArea);
     helpPanel->setObjectName(QStringLiteral("helpPanel"));
     helpPanel->show();
     addDockWidget(Qt::RightDockWidgetArea, helpPanel);
-    // 8. Widget dock.
+    // Widget dock.
     widgetPanel = new WidgetPanel(this);
     widgetPanel->setFocusPolicy(Qt::NoFocus);
     widgetPanel->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
@@ -121,7 +121,7 @@ Tonelith::Tonelith(QStringList fileNames)
     widgetPanel->hide();
     addDockWidget(Qt::RightDockWidgetArea, widgetPanel);
     tabifyDockWidget(helpPanel, widgetPanel);
-    // 9. Console dock.
+    // Console dock.
     m_console = new DockConsole(this);
     m_console->setObjectName(QStringLiteral("m_console"));
     m_console->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
@@ -130,21 +130,21 @@ Tonelith::Tonelith(QStringList fileNames)
         QStringLiteral("qproperty-alignment: AlignCenter; padding: 3px; font-size: 9pt; "));
     m_console->setTitleBarWidget(consoleTitle);
     addDockWidget(Qt::RightDockWidgetArea, m_console);
-    // 10. Inspector.
+    // Inspector.
     m_inspector = new Inspector(this);
     m_inspector->setObjectName(QStringLiteral("Inspector"));
     m_inspector->parseText(QString());
     addDockWidget(Qt::LeftDockWidgetArea, m_inspector);
     m_inspector->hide();
-    // 11. Code pad dock.
+    // Code pad dock.
     m_scratchPad = new QDockWidget(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_scratchPad);
     m_scratchPad->setObjectName(QStringLiteral("Interactive Code Pad"));
     m_scratchPad->setWindowTitle(tr("Interactive Code Pad"));
     m_scratchPad->hide();
-    // 12.
+    // Manual examples open as documents.
     connect(helpPanel, &DockHelp::openManualExample, this, &Tonelith::openManualExample);
-    // 13. Window state and the debug port.
+    // Window state and the debug port.
     {
         QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
         settings.beginGroup(QStringLiteral("GUI"));
@@ -158,16 +158,16 @@ Tonelith::Tonelith(QStringList fileNames)
         settings.endGroup();
         settings.endGroup();
     }
-    // 14. The single-instance server (listening starts with startServer()).
+    // The single-instance server (listening starts with startServer()).
     m_server = new QLocalServer();
     connect(m_server, &QLocalServer::newConnection, this, &Tonelith::onNewConnection);
-    // 15. Remote debugging of HTML pages only when asked for, and only on the loopback.
+    // Remote debugging of HTML pages only when asked for, and only on the loopback.
     if (m_options->debugPort != 0) {
         qDebug() << "Set port " << m_options->debugPort << " for remote html debugging";
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
                 QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_options->debugPort));
     }
-    // 16. HTML dock.
+    // HTML dock.
     csoundHtmlView = new CsoundHtmlView(this);
     csoundHtmlView->setFocusPolicy(Qt::NoFocus);
     csoundHtmlView->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
@@ -183,28 +183,28 @@ Tonelith::Tonelith(QStringList fileNames)
     m_pageTaskTimer = new QTimer(this);
     m_pageTaskTimer->setSingleShot(true);
     connect(m_pageTaskTimer, &QTimer::timeout, this, &Tonelith::updateCurrentPageTask);
-    // 17., 18.
+    // Actions, status bar and tool bars.
     panelMapper = new QSignalMapper(this);
     createActions();
     createStatusBar();
     createToolBars();
     readSettings();
     createMenus();
-    // 19.
+    // Tool bar icon sizes.
     controlToolBar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
     panelToolBar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
-    // 20. MIDI.
+    // MIDI.
     m_midiHandler = new MidiHandler(m_options->rtMidiApi, this);
     m_midiLearn = new MidiLearnDialog(this);
     m_midiLearn->setModal(false);
     m_midiHandler->setMidiLearner(m_midiLearn);
-    // 21.
+    // The widget and code pad docks start hidden until the settings say otherwise.
     const bool widgetsHidden = widgetPanel->isHidden();
     showWidgetsAct->setChecked(false);
     const bool codePadHidden = m_scratchPad->isHidden();
     if (!codePadHidden)
         m_scratchPad->hide();
-    // 22. Tabs.
+    // Tabs.
     documentTabs = new QTabWidget(this);
     documentTabs->setTabsClosable(m_options->tabShowCloseButton);
     documentTabs->setMovable(true);
@@ -215,11 +215,11 @@ Tonelith::Tonelith(QStringList fileNames)
     connect(documentTabs->tabBar(), &QTabBar::tabMoved, this, &Tonelith::tabMoved);
     setCentralWidget(documentTabs);
     documentTabs->setDocumentMode(true);
-    // 23.
+    // The modified-document icon.
     modIcon.addFile(QStringLiteral(":/images/modIcon2.png"), QSize(), QIcon::Normal, QIcon::Off);
     modIcon.addFile(QStringLiteral(":/images/modIcon.png"), QSize(), QIcon::Disabled, QIcon::Off);
     documentTabs->setMinimumSize(500, 500);
-    // 24. Tab shortcuts.
+    // Tab shortcuts.
     if (m_options->tabShortcutActive) {
         auto *tabMapper = new QSignalMapper(this);
         for (int i = 0; i < 10; ++i) {
@@ -234,10 +234,10 @@ Tonelith::Tonelith(QStringList fileNames)
         auto *right = new QShortcut(QKeySequence(Qt::META | Qt::Key_Right), this);
         connect(right, &QShortcut::activated, this, &Tonelith::pageRight);
     }
-    // 25.
+    // The file and favourites menus.
     fillFileMenu();
     fillFavoriteMenu();
-    // 26.–28. Opcode catalogue and plugin opcodes.
+    // Opcode catalogue and plugin opcodes.
     m_risset = new Risset(m_options->pythonExecutable);
     m_opcodeTree = new OpEntryParser(QStringLiteral(":/opcodes.xml"));
     if (m_risset->isInstalled) {
@@ -269,9 +269,9 @@ Tonelith::Tonelith(QStringList fileNames)
                      << "Risset's opcodes.xml not found: " << path;
         }
     }
-    // 29.
+    // The inspector's user-defined opcodes reach the catalogue.
     m_opcodeTree->inspectorUdos = &m_inspector->udoHash;
-    // 30. Code pad.
+    // Code pad.
     auto *codePad = new LiveCodeEditor(m_scratchPad, m_opcodeTree);
     codePad->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(codePad, &LiveCodeEditor::evaluate, this, &Tonelith::evaluate);
@@ -279,7 +279,7 @@ Tonelith::Tonelith(QStringList fileNames)
     m_scratchPad->setWidget(codePad);
     m_scratchPad->setFocusProxy(codePad->getDocumentView());
     scratchPadCsdModeAct->setChecked(true);
-    // 31., 32. Command-line files, else one new document.
+    // Command-line files, else one new document.
     // A missing file gets the same message box as one opened later.
     QPointer<DocumentPage> commandLinePage;
     for (const QString &file : std::as_const(fileNames)) {
@@ -294,7 +294,7 @@ Tonelith::Tonelith(QStringList fileNames)
                  << "No open files, opening default";
         newFile();
     }
-    // 33. The manual.
+    // The manual.
     {
         QString docDir;
         if (!m_options->csdocdir.isEmpty()
@@ -322,23 +322,23 @@ Tonelith::Tonelith(QStringList fileNames)
         helpPanel->docDir = docDir;
         helpPanel->loadFile(docDir + QStringLiteral("/index.html"), QString());
     }
-    // 34., 35.
+    // The settings, then the stored window size.
     applySettings();
     {
         QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
         resize(settings.value(QStringLiteral("GUI/size"), QSize(800, 600)).toSize());
     }
-    // 36.
+    // Csound's library set up once more for this window.
     if (m_csoundInitStatus < 0 || csoundInitialize(0) < 0) {
         qDebug() << "CsoundEngine::CsoundEngine() Error initializing Csound!\nTonelith will "
                     "probably crash if you try to run Csound.";
     }
-    // 37., 38.
+    // Pending events, then the inspector and the current page.
     QCoreApplication::processEvents();
     m_closing = false;
     updateInspector();
     updateCurrentPageTask();
-    // 39.
+    // The widget dock as it was stored.
     if (!widgetsHidden)
         showWidgetsAct->setChecked(true);
     if (!m_options->widgetsIndependent)
@@ -350,9 +350,9 @@ Tonelith::Tonelith(QStringList fileNames)
     showInspectorAct->setChecked(!m_inspector->isHidden());
     showScratchPadAct->setChecked(!m_scratchPad->isHidden());
     showHtml5Act->setChecked(!csoundHtmlView->isHidden());
-    // 40.
+    // One pool thread per document.
     QThreadPool::globalInstance()->setMaxThreadCount(maxDocuments);
-    // 41. Reopen the documents of the last close.
+    // Reopen the documents of the last close.
     if (!lastFiles.isEmpty()) {
         if (!documentPages.isEmpty() && documentPages.first()->getFileName().isEmpty())
             deleteTab(0);
@@ -363,7 +363,7 @@ Tonelith::Tonelith(QStringList fileNames)
                 qDebug() << "Tonelith::Tonelith could not reopen" << path;
         }
     }
-    // 42. Select the stored tab.
+    // Select the stored tab.
     if (lastTabIndex < documentPages.size()) {
         if (documentTabs->currentIndex() == lastTabIndex) {
             changePage(documentTabs->currentIndex());

@@ -107,7 +107,7 @@ QIcon Tonelith::themeIcon(const QString &fileName) const
 
 void Tonelith::createActions()
 {
-    // 1. The icon set named by the record now (its default until the settings are read).
+    // The icon set named by the record now (its default until the settings are read).
     m_iconPrefix = QStringLiteral(":/themes/") + IconNames::iconSetFor(m_options->theme)
                    + QLatin1Char('/');
 
@@ -459,14 +459,14 @@ void Tonelith::createActions()
     donateAct = make(tr("Donate to Tonelith"), tr("Donate to support development of Tonelith"));
     connect(donateAct, &QAction::triggered, this, [] { notAvailableYet("donate"); });
 
-    // 8. Dock toggles follow their docks.
+    // Dock toggles follow their docks.
     connect(helpPanel, &DockHelp::Close, showHelpAct, &QAction::setChecked);
     connect(helpPanel, &DockHelp::requestExternalBrowser, this, &Tonelith::openExternalBrowser);
     connect(m_console, &DockConsole::Close, showConsoleAct, &QAction::setChecked);
     connect(m_inspector, &Inspector::Close, showInspectorAct, &QAction::setChecked);
     connect(m_scratchPad, &QDockWidget::visibilityChanged, showScratchPadAct, &QAction::setChecked);
 
-    // 9. Zoom keys.
+    // Zoom keys.
     auto *zoomIn = new QAction(this);
     zoomIn->setShortcut(QKeySequence::ZoomIn);
     zoomIn->setShortcutContext(Qt::ApplicationShortcut);
@@ -850,7 +850,7 @@ void Tonelith::connectActions()
     DocumentPage *page = documentPages[curPage];
     DocumentView *view = page->getView();
 
-    // 1. The editor actions follow the current document.
+    // The editor actions follow the current document.
     const std::pair<QAction *, const char *> editorActions[] = {{commentAct, "comment"},
                                                                 {indentAct, "indent"},
                                                                 {unindentAct, "unindent"},
@@ -861,7 +861,7 @@ void Tonelith::connectActions()
         connect(action, &QAction::triggered, this,
                 [this, member = member] { invokeOnPage(member); });
     }
-    // 2.
+    // The editor's line and column in the status bar.
     if (view) {
         disconnect(view, nullptr, this, nullptr);
         connect(view, &DocumentView::newLineAndColumn, this, &Tonelith::setLineAndColumn,
@@ -869,12 +869,12 @@ void Tonelith::connectActions()
         connect(view, &DocumentView::opcodeSyntaxSignal, this, &Tonelith::statusBarMessage,
                 Qt::UniqueConnection);
     }
-    // 3. The inspector.
+    // The inspector.
     disconnect(m_inspector, &Inspector::jumpToLine, nullptr, nullptr);
     disconnect(m_inspector, &Inspector::Close, nullptr, nullptr);
     connect(m_inspector, &Inspector::jumpToLine, page, qOverload<int>(&DocumentPage::jumpToLine));
     connect(m_inspector, &Inspector::Close, showInspectorAct, &QAction::setChecked);
-    // 4. Only the page's connections to this window are renewed: connections other parts of
+    // Only the page's connections to this window are renewed: connections other parts of
     // the program made from the page stay, and every page keeps its stop signal wired.
     disconnect(page, nullptr, this, nullptr);
     connect(page, &DocumentPage::stopSignal, this, &Tonelith::markStopped, Qt::UniqueConnection);
@@ -890,7 +890,7 @@ void Tonelith::connectActions()
     });
     connect(page, &DocumentPage::setCurrentAudioFile, this, &Tonelith::setCurrentAudioFile,
             Qt::UniqueConnection);
-    // 5. "Widgets".
+    // "Widgets".
     disconnect(showWidgetsAct, nullptr, nullptr, nullptr);
     if (m_options->widgetsIndependent) {
         connect(showWidgetsAct, &QAction::triggered, page,

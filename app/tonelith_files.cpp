@@ -258,7 +258,7 @@ int Tonelith::loadFile(QString fileName, bool runNow)
 {
     if (!m_options) // the window has closed; a late hand-over opens nothing
         return -1;
-    // 1.
+    // PDF files go to the viewer.
     if (fileName.endsWith(QLatin1String(".pdf"))) {
         if (!m_options->pdfviewer.isEmpty())
             QProcess::startDetached(m_options->pdfviewer, {fileName});
@@ -266,7 +266,7 @@ int Tonelith::loadFile(QString fileName, bool runNow)
             QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
         return 0;
     }
-    // 2.
+    // A file already open is shown, not read again.
     const int openIndex = isOpen(fileName);
     if (openIndex >= 0) {
         qDebug() << "loadFile"
@@ -276,19 +276,19 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         changePage(openIndex);
         return openIndex;
     }
-    // 3.
+    // Read the file.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         UserPrompt::warning(this, tr("Tonelith"),
                             tr("Cannot read file %1:\n%2.").arg(fileName, file.errorString()));
         return -1;
     }
-    // 4., 5.
+    // Its text, with a wait cursor.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     FileEncoding encoding;
     QString text = readDocumentFile(&file, &encoding);
     file.close();
-    // 6. Joining with the companion: only the suffix of the name changes, and the document
+    // Joining with the companion: only the suffix of the name changes, and the document
     // becomes a .csd only when the companion was there to join.
     QString name = fileName;
     const bool orcOrSco =
@@ -301,10 +301,10 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         if (joined)
             name = replaceSuffix(name, QStringLiteral(".csd"));
     }
-    // 7.
+    // The built-in default document has no name of its own.
     if (name == QLatin1String(":/default.csd"))
         name.clear();
-    // 8.
+    // A page for it.
     if (!makeNewPage(name, text)) {
         QGuiApplication::restoreOverrideCursor();
         return -1;
@@ -316,7 +316,7 @@ int Tonelith::loadFile(QString fileName, bool runNow)
                              .arg(QFileInfo(fileName).fileName(), encoding.name()));
     }
     if (!m_options->autoJoin && orcOrSco) {
-        // 9.
+        // Freshly read: not modified.
         markCurrentUnmodified();
         page->setModified(false);
         if (!loadCompanionFile(name))
@@ -325,7 +325,7 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         if (index >= 0 && index != curPage)
             documentTabs->setCurrentIndex(index);
     } else if (joined) {
-        // 10.
+        // The joined document keeps the companion's name.
         if (QFile::exists(name)) {
             // The joined text must not silently replace the existing file by a later Save.
             if (!saveAs()) {
@@ -336,15 +336,15 @@ int Tonelith::loadFile(QString fileName, bool runNow)
             qDebug() << "Tonelith::loadFile joined document not saved";
         }
     } else {
-        // 11.
+        // Loaded as it is on disk.
         page->setModified(false);
         markCurrentUnmodified();
     }
-    // 12. The manual's files, and files the user must not change, are edited as copies: Save
+    // The manual's files, and files the user must not change, are edited as copies: Save
     // asks for another name and a run goes through a temporary copy.
     if (isProtectedFile(name, m_options->csdocdir))
         page->saveAsOnNextSave = true;
-    // 13. Opening starts a run only for Csound documents.
+    // Opening starts a run only for Csound documents.
     QGuiApplication::restoreOverrideCursor();
     if (runNow && name.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive))
         play(true, -1);
@@ -535,12 +535,12 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
                                 .arg(fileName));
         return false;
     }
-    // 1.
+    // The HTML view follows the text being saved.
     if (!page->getHtmlText().isEmpty()) {
         qDebug() << "Update html on save";
         updateHtmlView();
     }
-    // 2.–4.
+    // The panel geometry and the text to write, with a wait cursor.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (!m_options->widgetsIndependent) {
         page->setWidgetLayoutOuterGeometry(widgetPanel->widget() ? widgetDockGeometryForPage()
@@ -550,7 +550,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
                              ? page->getFullText()
                              : page->getFullTextWithoutWidgets();
     QGuiApplication::restoreOverrideCursor();
-    // 8. first: the name, the title, the last directory and the recent list change only when
+    // Write first: the name, the title, the last directory and the recent list change only when
     // the file was really written; a failed save leaves the document modified as it was.
     // The file keeps the encoding it came in; a character that encoding cannot hold makes
     // it UTF-8, so nothing typed is lost.
@@ -565,7 +565,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
                             tr("Cannot write file %1:\n%2.").arg(fileName, error));
         return false;
     }
-    // 5.–7.
+    // Then the name, title, last folder and recent list.
     if (page->getFileName() != fileName) {
         page->setFileName(fileName);
         setCurrentFile(fileName);

@@ -39,7 +39,7 @@ QString Tonelith::temporaryRunPath() const
 
 void Tonelith::play(bool realtime, int index)
 {
-    // 1.
+    // Nothing to run without settings or a document.
     qDebug() << "Tonelith::play...";
     if (!m_options)
         return;
@@ -50,7 +50,7 @@ void Tonelith::play(bool realtime, int index)
         qDebug() << "Tonelith::play index out of range " << index;
         return;
     }
-    // 2.
+    // The page to run.
     curPage = index;
     DocumentPage *page = documentPages[index];
     QString fileName = page->getFileName();
@@ -68,7 +68,7 @@ void Tonelith::play(bool realtime, int index)
             runAct->setChecked(false);
         curPage = savedIndex;
     };
-    // 3., 4.
+    // Save what the run needs.
     if (!fileName.isEmpty()) {
         // Only an edited document is saved: an unchanged one runs from its own file as it is.
         if (m_options->savechanges && writable && page->isModified()
@@ -107,17 +107,17 @@ void Tonelith::play(bool realtime, int index)
             }
         }
     }
-    // 5.
-    // The writable test of step 2 stands: a document saved to the temporary name just now
+    // The file the run reads, logged.
+    // The writability test above stands: a document saved to the temporary name just now
     // still runs from a copy.
     fileName = page->getFileName();
     logMessage(QStringLiteral("__**__ ")
                + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
                + QStringLiteral(" Play: ") + fileName + QStringLiteral("\n"));
-    // 6.
+    // The run starts in the document's folder.
     if (fileName.contains(QLatin1Char('/')))
         QDir::setCurrent(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
-    // 7.
+    // HTML documents are not run here.
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
         UserPrompt::warning(this, tr("Tonelith"),
                             tr("Csound in html files should be started from html code."));
@@ -125,7 +125,7 @@ void Tonelith::play(bool realtime, int index)
         curPage = documentTabs->currentIndex();
         return;
     }
-    // 8.
+    // The files handed to Csound.
     QString firstFile = fileName;
     QString secondFile;
     if (!fileName.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
@@ -140,7 +140,7 @@ void Tonelith::play(bool realtime, int index)
             secondFile = companion;
         }
     }
-    // 9. A copy when the document's own file cannot be used.
+    // A copy when the document's own file cannot be used.
     QString runFile = firstFile;
     QTemporaryFile copy;
     if (firstFile.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
@@ -197,26 +197,26 @@ void Tonelith::play(bool realtime, int index)
         }
         runFile = copy.fileName();
     }
-    // 10.
+    // The run options name them.
     m_options->fileName = firstFile;
     m_options->runFileName1 = runFile;
     m_options->runFileName2 = secondFile;
     m_options->rt = realtime;
-    // 11.
+    // Other runs stop unless runs may overlap.
     if (!m_options->simultaneousRun) {
         stopAllOthers();
         csoundHtmlView->stop();
     }
-    // 12.
+    // The run action shows the run.
     if (index == savedIndex)
         runAct->setChecked(true);
-    // 13.
+    // FLTK documents may run in a terminal.
     if (page->usesFltk() && m_options->terminalFLTK) {
         runInTerm(true);
         curPage = savedIndex;
         return;
     }
-    // 14.
+    // Run, and report a failure.
     const int result = page->play(m_options);
     bool htmlStep = true;
     if (result == 0 && m_options->syntaxCheckOnly) {
@@ -254,7 +254,7 @@ void Tonelith::play(bool realtime, int index)
         qDebug() << "play: Return value not understood!";
         htmlStep = false;
     }
-    // 15.
+    // The HTML view talks to the new run.
     if (htmlStep && curPage >= 0 && curPage < documentPages.size()
         && !documentPages[curPage]->getHtmlText().isEmpty()) {
         if (!m_options->savechanges) {
@@ -263,7 +263,7 @@ void Tonelith::play(bool realtime, int index)
         }
         csoundHtmlView->setCsoundEngine(documentPages[curPage]->getEngine());
     }
-    // 16.
+    // The current page as before.
     curPage = savedIndex;
 }
 

@@ -22,10 +22,10 @@
 
 void Tonelith::changePage(int index)
 {
-    // 1.
+    // No page to change to.
     if (index < 0)
         return;
-    // 2. Leave the old document. Its stop signal stays connected: a run that ends in the
+    // Leave the old document. Its stop signal stays connected: a run that ends in the
     // background must still clear its own tab icon.
     if (curPage >= 0 && curPage < documentPages.size() && documentPages[curPage]) {
         DocumentPage *old = documentPages[curPage];
@@ -37,9 +37,9 @@ void Tonelith::changePage(int index)
             widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());
         }
     }
-    // 3.
+    // The current index.
     curPage = index;
-    // 4. Enter the new one.
+    // Enter the new one.
     if (index < documentPages.size() && documentPages[index]) {
         DocumentPage *page = documentPages[index];
         const QString fileName = page->getFileName();
@@ -74,16 +74,16 @@ void Tonelith::changePage(int index)
             page->parseUdos(true);
         }
     }
-    // 5.
+    // The inspector follows the page.
     if (documentPages.isEmpty()) {
         inspectorNeedsUpdate = true;
         return;
     }
-    // 6.
+    // The HTML view follows the page.
     if (curPage >= 0 && curPage < documentPages.size())
         updateHtmlView();
     inspectorNeedsUpdate = true;
-    // 7.
+    // MIDI controllers reach the active page only, when so set.
     for (int i = 0; i < documentPages.size(); ++i)
         documentPages[i]->panelMidiEnabled = !m_options->midiCcToActivePageOnly || i == curPage;
 }

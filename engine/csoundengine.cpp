@@ -286,10 +286,7 @@ int CsoundEngine::checkSyntax()
 {
     qDebug() << "checkSyntax:"
              << "$$$ checkSyntax 0";
-    {
-        QMutexLocker locker(&eventMutex); // eventMutex nests outside perfMutex
-        eventQueueSize = 0;
-    }
+    resetEventQueue();
     std::unique_lock<QMutex> lock(perfMutex);
     qDebug() << "checkSyntax:"
              << "$$$ checkSyntax 1";
@@ -300,42 +297,65 @@ int CsoundEngine::checkSyntax()
     CSOUND *csound = csoundCreate(ud);
     qDebug() << "checkSyntax:"
              << "$$$ checkSyntax 2";
-    ud->msgRefreshTime = refreshTime * 1000;
-    if (!checkOptions.runFileName1.isEmpty())
-        QDir::setCurrent(QFileInfo(checkOptions.runFileName1).absolutePath());
-    resetConsoles();
+    enterRunFolder(checkOptions);
     csoundCreateMessageBuffer(csound, 0);
 
-    CsoundOptions::ArgumentVector arguments = checkOptions.generateCmdLine();
-    ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
-    for (const QByteArray &argument : arguments.arguments())
-        qDebug() << argument;
-
-    int result = 0;
-    if (ud->compileResult == 256) {
-        qDebug() << "checkSyntax:"
-                 << "Syntax check ok, return code: " << ud->compileResult;
-    } else {
-        qDebug() << "Csound syntax check failed! " << ud->compileResult;
+    // A passed check returns 256.
+    const bool passed = compileOrGiveUp(csound, checkOptions, 256, lock, [this, csound] {
+        // Not in the run record: flushQueues would not see its messages.
         {
             QMutexLocker locker(&messageMutex);
             moveCsoundMessages(csound, messageQueue);
         }
         flushQueues();
         destroyInstance(csound);
-        csound = nullptr;
-        lock.unlock();
-        stop();
-        emit errorLines(getErrorLines());
-        result = -3;
-    }
-    if (csound) {
+    });
+    if (!passed)
+        return -3;
+    qDebug() << "checkSyntax:"
+             << "Syntax check ok, return code: " << ud->compileResult;
+    {
         destroyInstance(csound); // a passed check's messages go with it
         lock.unlock();
         queueMessage(tr("Syntax check passed: the syntax is correct.\n"));
         flushQueues();
     }
-    return result;
+    return 0;
+}
+
+void CsoundEngine::resetEventQueue()
+{
+    QMutexLocker locker(&eventMutex); // eventMutex nests outside perfMutex
+    eventQueueSize = 0;
+}
+
+void CsoundEngine::enterRunFolder(const CsoundOptions &runOptions)
+{
+    ud->msgRefreshTime = refreshTime * 1000;
+    if (!runOptions.runFileName1.isEmpty())
+        QDir::setCurrent(QFileInfo(runOptions.runFileName1).absolutePath());
+    resetConsoles();
+}
+
+bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptions, int success,
+                                   std::unique_lock<QMutex> &lock,
+                                   const std::function<void()> &discard)
+{
+    // The vector is sized from the flag count: no number of flags overruns it.
+    CsoundOptions::ArgumentVector arguments = runOptions.generateCmdLine();
+    ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+    for (const QByteArray &argument : arguments.arguments())
+        qDebug() << argument;
+    if (ud->compileResult == success)
+        return true;
+    qDebug() << (runOptions.syntaxCheckOnly ? "Csound syntax check failed! "
+                                            : "Csound compile failed! ")
+             << ud->compileResult;
+    discard(); // the failed instance goes once its messages are shown
+    lock.unlock();
+    stop();
+    emit errorLines(getErrorLines());
+    return false;
 }
 
 CSOUND *CsoundEngine::createInstance()
@@ -372,10 +392,7 @@ void CsoundEngine::releaseLeftoversLocked()
 
 int CsoundEngine::runCsound()
 {
-    {
-        QMutexLocker locker(&eventMutex); // eventMutex nests outside perfMutex
-        eventQueueSize = 0;
-    }
+    resetEventQueue();
     std::unique_lock<QMutex> lock(perfMutex);
     CsoundPerformanceThread *running = ud->perfThread;
     if (running && running->GetStatus() == 0) {
@@ -385,10 +402,7 @@ int CsoundEngine::runCsound()
     }
     releaseLeftoversLocked();
     ud->audioOutputBuffer.clear();
-    ud->msgRefreshTime = refreshTime * 1000;
-    if (!options.runFileName1.isEmpty())
-        QDir::setCurrent(QFileInfo(options.runFileName1).absolutePath());
-    resetConsoles();
+    enterRunFolder(options);
 
     CSOUND *csound = createInstance();
     if (!options.useCsoundMidi) {
@@ -418,21 +432,12 @@ int CsoundEngine::runCsound()
     const bool html = options.runFileName1.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
     int startResult = 0;
     if (!html) {
-        // The vector is sized from the flag count: no number of flags overruns it.
-        CsoundOptions::ArgumentVector arguments = options.generateCmdLine();
         qDebug() << "------------ Compiling csd...";
-        ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
-        for (const QByteArray &argument : arguments.arguments())
-            qDebug() << argument;
-        if (ud->compileResult != 0) {
-            qDebug() << "Csound compile failed! " << ud->compileResult;
-            flushQueues();
-            cleanupCsound(); // the failed instance goes once its messages are shown
-            lock.unlock();
-            stop();
-            emit errorLines(getErrorLines());
+        if (!compileOrGiveUp(csound, options, 0, lock, [this] {
+                flushQueues();
+                cleanupCsound();
+            }))
             return -3;
-        }
 #ifdef TONELITH_CSOUND_HAS_NEW_API
         startResult = csoundStart(csound);
 #else

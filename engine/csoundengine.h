@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -190,6 +191,16 @@ private:
     void stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord);
     // Joins an ended run and destroys any instance left (failed, html, ended). perfMutex held.
     void releaseLeftoversLocked();
+    // The steps a syntax check and a run share. No score line queued before them is sent.
+    void resetEventQueue();
+    // The message refresh period, the run file's folder as the working folder, fresh
+    // consoles. perfMutex held.
+    void enterRunFolder(const CsoundOptions &runOptions);
+    // Compiles csound with runOptions' command line; true when Csound returns success. On
+    // failure: discard shows the instance's messages and destroys it, lock (perfMutex) is
+    // released, the run is stopped and errorLines emitted; false.
+    bool compileOrGiveUp(CSOUND_ *csound, const CsoundOptions &runOptions, int success,
+                         std::unique_lock<QMutex> &lock, const std::function<void()> &discard);
     // Creates the instance with its message buffer under destroyMutex. perfMutex held.
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).
