@@ -184,8 +184,8 @@ signals:
     void breakpointReached();
 
 private:
-    friend class TestCsoundEngine; // holds keyMutex and eventMutex to show the try-locks
-    friend class TestCsoundEngineLive;
+    friend class tst_CsoundEngine; // holds keyMutex and eventMutex to show the try-locks
+    friend class tst_CsoundEngineLive;
 
     // Stops the run while perfMutex is held by `lock`; releases it before stopSignal.
     void stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord);

@@ -13,6 +13,7 @@
 #include "engine/csoundoptions.h"
 #include "base/userprompt.h"
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,9 +106,9 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString fixture(const QString &name)
+QString csdFixture(const QString &name)
 {
-    return QStringLiteral(TONELITH_FIXTURES "/csd/") + name;
+    return fixture(QStringLiteral("csd/") + name);
 }
 
 // The inner text of the first <tag ...>...</tag> section, or a null string without one.
@@ -292,7 +293,7 @@ void tst_BaseDocument::byteRoundTrip()
     // Normalised: the unquoted CsFileB attribute is written in quotes; the panel and the
     // presets are written as the widget panel writes them (re-indented by one blank per
     // level). Everything else (section order, CsFileB, CsApp) comes back byte for byte.
-    const QString path = fixture("full.csd");
+    const QString path = csdFixture("full.csd");
     const QString first = load(path, readDocument(path));
     QString expected = QString::fromUtf8(readBytes(path));
     expected.replace("<CsFileB filename=tables/tonelith.txt>",
@@ -319,7 +320,7 @@ void tst_BaseDocument::byteRoundTrip()
 void tst_BaseDocument::crlfRoundTrip()
 {
     // A file with CR LF everywhere comes back with the same bytes in the Windows mode.
-    const QString path = fixture("crlf.csd");
+    const QString path = csdFixture("crlf.csd");
     m_doc->setLineEnding(1);
     const QString saved = load(path, readDocument(path));
     QString expected = QString::fromUtf8(readBytes(path));
@@ -341,7 +342,7 @@ void tst_BaseDocument::manualExamples_data()
     // Copies of three manual examples (one with CR LF and blanks after its tags) always run;
     // the installed manual's whole folder runs where it is present.
     for (const char *name : {"oscil.csd", "line.csd", "ceil.csd"})
-        QTest::addRow("fixture %s", name) << fixture(QString::fromLatin1(name));
+        QTest::addRow("fixture %s", name) << csdFixture(QString::fromLatin1(name));
     const QDir manual("/usr/share/doc/csound-doc/html/examples");
     const QStringList examples = manual.entryList({"*.csd"}, QDir::Files, QDir::Name);
     if (examples.isEmpty())
@@ -478,7 +479,7 @@ void tst_BaseDocument::presetsWithoutPanelKeepTheirPlace()
 
 void tst_BaseDocument::oldFormatDoesNotPileUpLegacyBlocks()
 {
-    const QString path = fixture("legacy.csd");
+    const QString path = csdFixture("legacy.csd");
     m_doc->useOldFormat(true);
     const QString first = load(path, readDocument(path));
     QCOMPARE(first.count("<MacGUI>"), 1);
@@ -502,7 +503,7 @@ void tst_BaseDocument::oldFormatDoesNotPileUpLegacyBlocks()
 
 void tst_BaseDocument::legacyBlocksStayWithoutOldFormat()
 {
-    const QString path = fixture("legacy.csd");
+    const QString path = csdFixture("legacy.csd");
     const QString original = readDocument(path);
     const QString saved = load(path, original);
     QVERIFY(saved.startsWith(original)); // the legacy blocks are the user's text here
@@ -647,12 +648,12 @@ void tst_BaseDocument::splitViewKeepsText_data()
     QTest::addColumn<QString>("tail");
     QTest::addColumn<bool>("exact"); // all but the score byte for byte
     // clang-format off
-    QTest::addRow("full")  << fixture("full.csd")  << "" << true;
-    QTest::addRow("oscil") << fixture("oscil.csd") << "" << true;
+    QTest::addRow("full")  << csdFixture("full.csd")  << "" << true;
+    QTest::addRow("oscil") << csdFixture("oscil.csd") << "" << true;
     // Blanks after its section end tags are text outside the sections: the split view
     // gathers them in its other-text editors, so only the sections are compared.
-    QTest::addRow("blanks after the tags") << fixture("line.csd") << "" << false;
-    QTest::addRow("text after the synthesizer") << fixture("oscil.csd") << "after\n" << false;
+    QTest::addRow("blanks after the tags") << csdFixture("line.csd") << "" << false;
+    QTest::addRow("text after the synthesizer") << csdFixture("oscil.csd") << "after\n" << false;
     // clang-format on
 }
 
@@ -700,7 +701,7 @@ void tst_BaseDocument::splitViewEditMarksModified_data()
 void tst_BaseDocument::splitViewEditMarksModified()
 {
     QFETCH(QString, editor);
-    const QString path = fixture("full.csd");
+    const QString path = csdFixture("full.csd");
     m_doc->testView()->setViewMode(splitMode);
     load(path, readDocument(path));
     QVERIFY(!m_doc->isModified()); // filling the editors is not an edit
@@ -743,7 +744,7 @@ void tst_BaseDocument::runPauseRecordAndStop()
 {
     const QString path = m_dir.filePath("run.csd");
     QFile::remove(m_dir.filePath("output.wav"));
-    QVERIFY(QFile::copy(fixture("run.csd"), path));
+    QVERIFY(QFile::copy(csdFixture("run.csd"), path));
     load(path, readDocument(path));
     CsoundOptions options = runOptions(path);
     WidgetLayout *panel = m_doc->getWidgetLayout();
@@ -781,7 +782,7 @@ void tst_BaseDocument::panelEventReachesEngine()
 {
     const QString path = m_dir.filePath("event.csd");
     QFile::remove(path);
-    QVERIFY(QFile::copy(fixture("run.csd"), path));
+    QVERIFY(QFile::copy(csdFixture("run.csd"), path));
     load(path, readDocument(path));
     CsoundOptions options = runOptions(path);
     QCOMPARE(m_doc->play(&options), 0);
@@ -794,7 +795,7 @@ void tst_BaseDocument::destroyDuringRunStopsEngineFirst()
 {
     const QString path = m_dir.filePath("destroy.csd");
     QFile::remove(path);
-    QVERIFY(QFile::copy(fixture("run.csd"), path));
+    QVERIFY(QFile::copy(csdFixture("run.csd"), path));
     load(path, readDocument(path));
     CsoundOptions options = runOptions(path);
     QCOMPARE(m_doc->play(&options), 0);

@@ -14,6 +14,7 @@
 #include "panel/widgetlayout.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
+#include "tests/testing.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -38,11 +39,6 @@
 #include <vector>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TONELITH_FIXTURES "/") + name;
-}
 
 QString readFile(const QString &path)
 {
@@ -157,7 +153,7 @@ public:
     QStringList macOptionLines() const { return macOptions; }
 };
 
-class TestDocumentPage : public QObject
+class tst_DocumentPage : public QObject
 {
     Q_OBJECT
 private slots:
@@ -253,7 +249,7 @@ private:
     QList<PromptRequest> m_prompts;
 };
 
-void TestDocumentPage::initTestCase()
+void tst_DocumentPage::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     m_lists = std::make_unique<ConfigLists>();
@@ -268,7 +264,7 @@ void TestDocumentPage::initTestCase()
     });
 }
 
-void TestDocumentPage::init()
+void tst_DocumentPage::init()
 {
     m_prompts.clear();
     m_window = std::make_unique<FakeMainWindow>();
@@ -277,13 +273,13 @@ void TestDocumentPage::init()
     m_window->follow(m_page);
 }
 
-void TestDocumentPage::cleanup()
+void tst_DocumentPage::cleanup()
 {
     delete m_page; // the main window stops and deletes a page before it goes
     m_window.reset();
 }
 
-CsoundOptions TestDocumentPage::runOptions(const QString &file) const
+CsoundOptions tst_DocumentPage::runOptions(const QString &file) const
 {
     CsoundOptions options(m_lists.get());
     options.fileName = file;
@@ -293,13 +289,13 @@ CsoundOptions TestDocumentPage::runOptions(const QString &file) const
     return options;
 }
 
-void TestDocumentPage::load(const QString &name, QString text)
+void tst_DocumentPage::load(const QString &name, QString text)
 {
     m_page->setFileName(name);
     m_page->loadTextString(text);
 }
 
-QString TestDocumentPage::mainText() const
+QString tst_DocumentPage::mainText() const
 {
     return m_page->getView()->getMainEditor()->toPlainText();
 }
@@ -307,7 +303,7 @@ QString TestDocumentPage::mainText() const
 // ---------------------------------------------------------------------------------------
 // Running through the engine
 
-void TestDocumentPage::playsToTheEndOfTheScore()
+void tst_DocumentPage::playsToTheEndOfTheScore()
 {
     const QString file = fixture("beep.csd");
     load(file, readFile(file));
@@ -323,7 +319,7 @@ void TestDocumentPage::playsToTheEndOfTheScore()
     QVERIFY(m_page->getConsole()->toPlainText().contains(QStringLiteral("SECTION 1")));
 }
 
-void TestDocumentPage::compileErrorReportsLines()
+void tst_DocumentPage::compileErrorReportsLines()
 {
     // The page passes the engine's error lines on; marking them in the editor is the view's.
     const QString file = fixture("syntax-error.csd");
@@ -341,7 +337,7 @@ void TestDocumentPage::compileErrorReportsLines()
     QVERIFY2(found, "the error line of the missing comma is reported");
 }
 
-void TestDocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
+void tst_DocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
 {
     const QString file = fixture("syntax-error.csd");
     load(file, readFile(file));
@@ -386,7 +382,7 @@ void TestDocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRunning(), 5000);
 }
 
-void TestDocumentPage::stopWithoutRunOnlyLogs()
+void tst_DocumentPage::stopWithoutRunOnlyLogs()
 {
     QTest::ignoreMessage(QtDebugMsg, "BaseDocument::stop: Csound is not running");
     m_page->stop();
@@ -396,7 +392,7 @@ void TestDocumentPage::stopWithoutRunOnlyLogs()
 // ---------------------------------------------------------------------------------------
 // Running a .py document
 
-void TestDocumentPage::pythonRunShowsLinesAsTheyArrive()
+void tst_DocumentPage::pythonRunShowsLinesAsTheyArrive()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
@@ -430,7 +426,7 @@ void TestDocumentPage::pythonRunShowsLinesAsTheyArrive()
     QCOMPARE(m_window->stoppedMarks, 1);
 }
 
-void TestDocumentPage::pythonStopEndsRunQuickly()
+void tst_DocumentPage::pythonStopEndsRunQuickly()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
@@ -451,7 +447,7 @@ void TestDocumentPage::pythonStopEndsRunQuickly()
     QCOMPARE(m_page->getPythonExitCode(), -1);
 }
 
-void TestDocumentPage::pythonClosingThePageDuringARun()
+void tst_DocumentPage::pythonClosingThePageDuringARun()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
@@ -467,7 +463,7 @@ void TestDocumentPage::pythonClosingThePageDuringARun()
     QVERIFY(view); // the view stays with the main window
 }
 
-void TestDocumentPage::pythonSecondRunEndsTheFirst()
+void tst_DocumentPage::pythonSecondRunEndsTheFirst()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
@@ -482,7 +478,7 @@ void TestDocumentPage::pythonSecondRunEndsTheFirst()
     QCOMPARE(helloLines(m_page->getConsole()), 2);
 }
 
-void TestDocumentPage::pythonInterpreterMissing()
+void tst_DocumentPage::pythonInterpreterMissing()
 {
     const QString script = fixture("hello.py");
     load(script, readFile(script));
@@ -499,7 +495,7 @@ void TestDocumentPage::pythonInterpreterMissing()
 // ---------------------------------------------------------------------------------------
 // Recording names
 
-void TestDocumentPage::recordNames_data()
+void tst_DocumentPage::recordNames_data()
 {
     QTest::addColumn<int>("existing");
     QTest::addColumn<QString>("expected");
@@ -509,7 +505,7 @@ void TestDocumentPage::recordNames_data()
     QTest::addRow("up to 099") << 100 << "s.csd-100.wav";
 }
 
-void TestDocumentPage::recordNames()
+void tst_DocumentPage::recordNames()
 {
     QFETCH(int, existing);
     QFETCH(QString, expected);
@@ -528,7 +524,7 @@ void TestDocumentPage::recordNames()
     QCOMPARE(m_window->audioFile, dir.filePath(expected));
 }
 
-void TestDocumentPage::recordRefusesExamples()
+void tst_DocumentPage::recordRefusesExamples()
 {
     m_page->setFileName(QStringLiteral(":/examples/Simple.csd"));
     QSignalSpy names(m_page.data(), &DocumentPage::setCurrentAudioFile);
@@ -636,7 +632,7 @@ double engineMidiCount(CsoundEngine *engine)
 
 } // namespace
 
-void TestDocumentPage::midiFillsRingAndEngine()
+void tst_DocumentPage::midiFillsRingAndEngine()
 {
     const QString file = fixture("midicount.csd");
     load(file, readFile(file));
@@ -658,7 +654,7 @@ void TestDocumentPage::midiFillsRingAndEngine()
     m_page->stop();
 }
 
-void TestDocumentPage::midiTwoByteKeepsThirdInt()
+void tst_DocumentPage::midiTwoByteKeepsThirdInt()
 {
     WidgetLayout *panel = m_page->panel(0);
     std::vector<unsigned char> control = {0xB0, 1, 99};
@@ -680,7 +676,7 @@ void TestDocumentPage::midiTwoByteKeepsThirdInt()
     QCOMPARE(ring.item(0), (std::array<int, 3>{0xC0, 5, 99}));
 }
 
-void TestDocumentPage::midiFourByteGoesNowhere()
+void tst_DocumentPage::midiFourByteGoesNowhere()
 {
     const QString file = fixture("midicount.csd");
     load(file, readFile(file));
@@ -705,7 +701,7 @@ void TestDocumentPage::midiFourByteGoesNowhere()
     m_page->stop();
 }
 
-void TestDocumentPage::midiPanelDisabled()
+void tst_DocumentPage::midiPanelDisabled()
 {
     const QString file = fixture("midicount.csd");
     load(file, readFile(file));
@@ -719,7 +715,7 @@ void TestDocumentPage::midiPanelDisabled()
     m_page->stop();
 }
 
-void TestDocumentPage::midiProducerConsumerInOrder()
+void tst_DocumentPage::midiProducerConsumerInOrder()
 {
     // The MIDI thread writes, the GUI thread reads; every message arrives, in order and
     // whole. The producer waits for room instead of dropping, so that all can be checked.
@@ -774,14 +770,14 @@ const QString udoText = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
 
 } // namespace
 
-void TestDocumentPage::parseUdosFindsDefinitions()
+void tst_DocumentPage::parseUdosFindsDefinitions()
 {
     load(QString(), udoText);
     m_page->parseUdos(false);
     QCOMPARE(m_page->getUdoNames(), (QStringList{"Foo", "Bar"}));
 }
 
-void TestDocumentPage::parseUdosFirstLineAndUnforced()
+void tst_DocumentPage::parseUdosFirstLineAndUnforced()
 {
     load(QStringLiteral("/tmp/x.udo"), QStringLiteral("opcode First, a, k\nendop\n"
                                                       "opcode Second, k[], S\nendop\n"));
@@ -805,7 +801,7 @@ void TestDocumentPage::parseUdosFirstLineAndUnforced()
     QCOMPARE(m_page->getUdoNames(), (QStringList{"Fourth", "Third"}));
 }
 
-void TestDocumentPage::parseUdosRehighlights()
+void tst_DocumentPage::parseUdosRehighlights()
 {
     // A name used before it is defined is coloured only when the whole text is re-coloured.
     const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
@@ -846,7 +842,7 @@ void TestDocumentPage::parseUdosRehighlights()
 // ---------------------------------------------------------------------------------------
 // Scripting facade and statistics
 
-void TestDocumentPage::channelValuesOnTwoPanels()
+void tst_DocumentPage::channelValuesOnTwoPanels()
 {
     WidgetLayout *first = m_page->panel(0);
     WidgetLayout *second = m_page->addPanel();
@@ -861,13 +857,13 @@ void TestDocumentPage::channelValuesOnTwoPanels()
     QCOMPARE(m_page->getWidgetUuids(), first->getUuids() + second->getUuids());
 }
 
-void TestDocumentPage::unknownChannel()
+void tst_DocumentPage::unknownChannel()
 {
     QCOMPARE(m_page->getChannelValue(QStringLiteral("nothing")), 0.0);
     QCOMPARE(m_page->getChannelString(QStringLiteral("nothing")), QString());
 }
 
-void TestDocumentPage::createAndDestroyWidget()
+void tst_DocumentPage::createAndDestroyWidget()
 {
     m_page->setWidgetsText(sliderPanel({"amp"}));
     const QStringList uuids = m_page->getWidgetUuids();
@@ -903,14 +899,14 @@ const std::pair<const char *, CreateFunction> createFunctions[] = {
 
 } // namespace
 
-void TestDocumentPage::createEveryKind_data()
+void tst_DocumentPage::createEveryKind_data()
 {
     QTest::addColumn<int>("kind");
     for (int i = 0; i < int(std::size(createFunctions)); ++i)
         QTest::addRow("%s", createFunctions[i].first) << i;
 }
 
-void TestDocumentPage::createEveryKind()
+void tst_DocumentPage::createEveryKind()
 {
     QFETCH(int, kind);
     const QString uuid = (m_page->*createFunctions[kind].second)(20, 30, QStringLiteral("chan"));
@@ -921,7 +917,7 @@ void TestDocumentPage::createEveryKind()
     QCOMPARE(m_page->widgetCount(), 0);
 }
 
-void TestDocumentPage::statistics()
+void tst_DocumentPage::statistics()
 {
     const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
                                         "instr 1\nendin\n\tinstr 2\nendin\ninstrument\n"
@@ -954,7 +950,7 @@ void TestDocumentPage::statistics()
     QVERIFY(!m_page->usesFltk());
 }
 
-void TestDocumentPage::statisticsInSplitView()
+void tst_DocumentPage::statisticsInSplitView()
 {
     const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-d\n</CsOptions>\n"
                                         "<CsInstruments>\ninstr 1\nendin\ninstr 2\nendin\n"
@@ -981,7 +977,7 @@ const QString sectionsText = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-
 
 } // namespace
 
-void TestDocumentPage::setScoKeepsAttributes()
+void tst_DocumentPage::setScoKeepsAttributes()
 {
     load(QStringLiteral("/tmp/s.csd"), sectionsText);
     m_page->setSco(QStringLiteral("i 1 0 2"));
@@ -989,7 +985,7 @@ void TestDocumentPage::setScoKeepsAttributes()
     QCOMPARE(m_page->getSco(), QStringLiteral("\ni 1 0 2\n"));
 }
 
-void TestDocumentPage::setOrcFramesWithLineFeeds()
+void tst_DocumentPage::setOrcFramesWithLineFeeds()
 {
     load(QStringLiteral("/tmp/s.csd"), sectionsText);
     m_page->setOrc(QStringLiteral("instr 2\nendin"));
@@ -997,14 +993,14 @@ void TestDocumentPage::setOrcFramesWithLineFeeds()
         mainText().contains(QStringLiteral("<CsInstruments>\ninstr 2\nendin\n</CsInstruments>")));
 }
 
-void TestDocumentPage::optionsWithoutEndTag()
+void tst_DocumentPage::optionsWithoutEndTag()
 {
     load(QStringLiteral("/tmp/s.csd"),
          QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-odac\n</CsoundSynthesizer>\n"));
     QCOMPARE(m_page->getOptionsText(), QString());
 }
 
-void TestDocumentPage::csLadspaTwiceDoesNotGrow()
+void tst_DocumentPage::csLadspaTwiceDoesNotGrow()
 {
     load(QStringLiteral("/tmp/plug.csd"), sectionsText);
     const QRegularExpression uniqueId(QStringLiteral("\nUniqueID=([0-9]+)\n"));
@@ -1029,7 +1025,7 @@ void TestDocumentPage::csLadspaTwiceDoesNotGrow()
     QCOMPARE(masked(), second);
 }
 
-void TestDocumentPage::cabbageWithoutWidgets()
+void tst_DocumentPage::cabbageWithoutWidgets()
 {
     load(QStringLiteral("/tmp/cab.csd"), sectionsText);
     const QString before = mainText();
@@ -1042,7 +1038,7 @@ void TestDocumentPage::cabbageWithoutWidgets()
     QCOMPARE(m_page->getCabbageText(), QString());
 }
 
-void TestDocumentPage::htmlTextUpperCase_data()
+void tst_DocumentPage::htmlTextUpperCase_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -1056,7 +1052,7 @@ void TestDocumentPage::htmlTextUpperCase_data()
                                         << "<html><html";
 }
 
-void TestDocumentPage::htmlTextUpperCase()
+void tst_DocumentPage::htmlTextUpperCase()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
@@ -1064,7 +1060,7 @@ void TestDocumentPage::htmlTextUpperCase()
     QCOMPARE(m_page->getHtmlText(), expected);
 }
 
-void TestDocumentPage::macOptionsEscapeNames()
+void tst_DocumentPage::macOptionsEscapeNames()
 {
     m_page->setMacOptionLines({"Options: -d", "Size(1): 300"});
     QCOMPARE(m_page->getMacOptions(QStringLiteral("Options")), QStringLiteral("-d"));
@@ -1078,7 +1074,7 @@ void TestDocumentPage::macOptionsEscapeNames()
     QCOMPARE(m_page->macOptionLines(), (QStringList{"Options: -d", "Size(1): 400"}));
 }
 
-void TestDocumentPage::applyMacOptions_data()
+void tst_DocumentPage::applyMacOptions_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QRect>("expected");
@@ -1090,7 +1086,7 @@ void TestDocumentPage::applyMacOptions_data()
     QTest::addRow("none") << QStringList{"Other: 1"} << unchanged;
 }
 
-void TestDocumentPage::applyMacOptions()
+void tst_DocumentPage::applyMacOptions()
 {
     QFETCH(QStringList, options);
     QFETCH(QRect, expected);
@@ -1102,7 +1098,7 @@ void TestDocumentPage::applyMacOptions()
 // ---------------------------------------------------------------------------------------
 // Saving without widgets
 
-void TestDocumentPage::fullTextWithoutWidgets_data()
+void tst_DocumentPage::fullTextWithoutWidgets_data()
 {
     QTest::addColumn<int>("viewMode");
     QTest::addColumn<int>("lineEnding");
@@ -1112,7 +1108,7 @@ void TestDocumentPage::fullTextWithoutWidgets_data()
     QTest::addRow("split view, CRLF") << (2 | 4 | 8) << 1;
 }
 
-void TestDocumentPage::fullTextWithoutWidgets()
+void tst_DocumentPage::fullTextWithoutWidgets()
 {
     QFETCH(int, viewMode);
     QFETCH(int, lineEnding);
@@ -1143,7 +1139,7 @@ void TestDocumentPage::fullTextWithoutWidgets()
 // ---------------------------------------------------------------------------------------
 // Page state and wiring
 
-void TestDocumentPage::showWidgetsByKind_data()
+void tst_DocumentPage::showWidgetsByKind_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("shown");
@@ -1153,7 +1149,7 @@ void TestDocumentPage::showWidgetsByKind_data()
     QTest::addRow("upper-case CSD") << "/tmp/a.CSD" << false;
 }
 
-void TestDocumentPage::showWidgetsByKind()
+void tst_DocumentPage::showWidgetsByKind()
 {
     QFETCH(QString, name);
     QFETCH(bool, shown);
@@ -1168,7 +1164,7 @@ void TestDocumentPage::showWidgetsByKind()
     QVERIFY(!m_page->panel(0)->isVisible());
 }
 
-void TestDocumentPage::setModifiedFalseClearsAll()
+void tst_DocumentPage::setModifiedFalseClearsAll()
 {
     load(QStringLiteral("/tmp/m.csd"), sectionsText);
     WidgetLayout *second = m_page->addPanel();
@@ -1189,7 +1185,7 @@ void TestDocumentPage::setModifiedFalseClearsAll()
     QVERIFY(!m_page->isModified());
 }
 
-void TestDocumentPage::themeKeepsModifiedState_data()
+void tst_DocumentPage::themeKeepsModifiedState_data()
 {
     QTest::addColumn<bool>("modifiedBefore");
     QTest::addColumn<QString>("theme");
@@ -1199,7 +1195,7 @@ void TestDocumentPage::themeKeepsModifiedState_data()
     QTest::addRow("modified, classic") << true << "classic";
 }
 
-void TestDocumentPage::themeKeepsModifiedState()
+void tst_DocumentPage::themeKeepsModifiedState()
 {
     QFETCH(bool, modifiedBefore);
     QFETCH(QString, theme);
@@ -1216,7 +1212,7 @@ void TestDocumentPage::themeKeepsModifiedState()
     QCOMPARE(m_page->property("backgroundColor").value<QColor>(), format.background().color());
 }
 
-void TestDocumentPage::editCommandsFollowFocus()
+void tst_DocumentPage::editCommandsFollowFocus()
 {
     load(QStringLiteral("/tmp/e.csd"), sectionsText);
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -1254,7 +1250,7 @@ void TestDocumentPage::editCommandsFollowFocus()
     QCOMPARE(mainText(), text);
 }
 
-void TestDocumentPage::navigationReachesTheView()
+void tst_DocumentPage::navigationReachesTheView()
 {
     // The main window reaches these by name.
     load(QString(), QStringLiteral("a\nb\nc\nd\ne\nf\n"));
@@ -1285,7 +1281,7 @@ void TestDocumentPage::navigationReachesTheView()
     QVERIFY(view->findChild<QDialog *>("gotoLineDialog"));
 }
 
-void TestDocumentPage::editorCommandsByName()
+void tst_DocumentPage::editorCommandsByName()
 {
     // The main window's menu actions reach these by name.
     load(QStringLiteral("/tmp/c.csd"), QStringLiteral("outvalue \"f\", kf\nsecond\n"));
@@ -1311,7 +1307,7 @@ void TestDocumentPage::editorCommandsByName()
     QVERIFY(!m_page->getView()->findChild<QWidget *>(QStringLiteral("scoreEditor"))->isHidden());
 }
 
-void TestDocumentPage::panelDeclaresChannels()
+void tst_DocumentPage::panelDeclaresChannels()
 {
     load(QStringLiteral("/tmp/d.csd"), sectionsText);
     emit m_page->panel(0)->addChn_kSignal(QStringLiteral("amp"));
@@ -1319,7 +1315,7 @@ void TestDocumentPage::panelDeclaresChannels()
              qPrintable(mainText()));
 }
 
-void TestDocumentPage::panelButtonsReachMainWindow()
+void tst_DocumentPage::panelButtonsReachMainWindow()
 {
     WidgetLayout *panel = m_page->panel(0);
     panel->loadXmlWidgets(readFile(fixture("panel_buttons.xml")));
@@ -1339,7 +1335,7 @@ void TestDocumentPage::panelButtonsReachMainWindow()
     QCOMPARE(m_window->stops, 1);
 }
 
-void TestDocumentPage::missingMainWindowSlotIsReported()
+void tst_DocumentPage::missingMainWindowSlotIsReported()
 {
     // A parent without the main window's slots: every failed connection is logged.
     QWidget plainParent;
@@ -1362,13 +1358,13 @@ void TestDocumentPage::missingMainWindowSlotIsReported()
     delete page;
 }
 
-void TestDocumentPage::consoleLogReachesMainWindow()
+void tst_DocumentPage::consoleLogReachesMainWindow()
 {
     m_page->getConsole()->appendMessage(QStringLiteral("hello log\n"));
     QCOMPARE(m_window->log, QStringList{"hello log\n"});
 }
 
-void TestDocumentPage::dotText_data()
+void tst_DocumentPage::dotText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("empty");
@@ -1378,7 +1374,7 @@ void TestDocumentPage::dotText_data()
     QTest::addRow("sco: nothing") << "/tmp/g.sco" << true << false;
 }
 
-void TestDocumentPage::dotText()
+void tst_DocumentPage::dotText()
 {
     QFETCH(QString, name);
     QFETCH(bool, empty);
@@ -1397,7 +1393,7 @@ void TestDocumentPage::dotText()
     QCOMPARE(dot.contains(QStringLiteral("i 1 0 1")), hasScoreLine);
 }
 
-void TestDocumentPage::filePath()
+void tst_DocumentPage::filePath()
 {
     m_page->setFileName(QStringLiteral("/home/u/song.csd"));
     QCOMPARE(m_page->getFilePath(), QStringLiteral("/home/u"));
@@ -1405,5 +1401,5 @@ void TestDocumentPage::filePath()
     QCOMPARE(m_page->getFilePath(), QStringLiteral("song.csd"));
 }
 
-QTEST_MAIN(TestDocumentPage)
+QTEST_MAIN(tst_DocumentPage)
 #include "tst_documentpage.moc"

@@ -5,6 +5,7 @@
 
 #include "engine/csoundoptions.h"
 #include "engine/midibackend.h"
+#include "tests/testing.h"
 #include "widgets/vornwidget.h"
 
 #include <QFile>
@@ -21,21 +22,6 @@
 /// How long a check waits for the performance or the dispatcher. A waiting check ends as
 /// soon as it holds; the margin is for sanitizer builds on a busy machine.
 constexpr int exchangeTimeoutMs = 5000;
-
-/// A file of tests/fixtures.
-inline QString fixture(const QString &name)
-{
-    return QStringLiteral(TONELITH_FIXTURES "/") + name;
-}
-
-/// The text of a file of tests/fixtures, or empty when it cannot be read.
-inline QString fixtureText(const QString &name)
-{
-    QFile file(fixture(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 /// A panel section around `inner`.
 inline QString panelWith(const QString &inner)

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-class TestAudioRingBuffer : public QObject
+class tst_AudioRingBuffer : public QObject
 {
     Q_OBJECT
 private slots:
@@ -17,7 +17,7 @@ private slots:
     void copyOutLeavesTheStorageAlone();
 };
 
-void TestAudioRingBuffer::construction()
+void tst_AudioRingBuffer::construction()
 {
     AudioRingBuffer ring;
     QCOMPARE(ring.size, 16384);
@@ -26,7 +26,7 @@ void TestAudioRingBuffer::construction()
     QCOMPARE(ring.readPos, 0L);
 }
 
-void TestAudioRingBuffer::allocateKeepsReadPos()
+void tst_AudioRingBuffer::allocateKeepsReadPos()
 {
     AudioRingBuffer ring;
     ring.readPos = 7;
@@ -40,7 +40,7 @@ void TestAudioRingBuffer::allocateKeepsReadPos()
     QCOMPARE(ring.readPos, 0L);
 }
 
-void TestAudioRingBuffer::writeScaled_data()
+void tst_AudioRingBuffer::writeScaled_data()
 {
     QTest::addColumn<long>("readPos");
     QTest::addColumn<long>("writePos");
@@ -75,7 +75,7 @@ void TestAudioRingBuffer::writeScaled_data()
     // clang-format on
 }
 
-void TestAudioRingBuffer::writeScaled()
+void tst_AudioRingBuffer::writeScaled()
 {
     QFETCH(long, readPos);
     QFETCH(long, writePos);
@@ -97,7 +97,7 @@ void TestAudioRingBuffer::writeScaled()
     QCOMPARE(ring.buffer, expectedBuffer);
 }
 
-void TestAudioRingBuffer::copyOut_data()
+void tst_AudioRingBuffer::copyOut_data()
 {
     QTest::addColumn<int>("capacity");
     QTest::addColumn<int>("expected");
@@ -109,7 +109,7 @@ void TestAudioRingBuffer::copyOut_data()
     // clang-format on
 }
 
-void TestAudioRingBuffer::copyOut()
+void tst_AudioRingBuffer::copyOut()
 {
     QFETCH(int, capacity);
     QFETCH(int, expected);
@@ -132,7 +132,7 @@ void TestAudioRingBuffer::copyOut()
 }
 
 // The performance thread's next write finds the storage unshared: no detach, no allocation.
-void TestAudioRingBuffer::copyOutLeavesTheStorageAlone()
+void tst_AudioRingBuffer::copyOutLeavesTheStorageAlone()
 {
     AudioRingBuffer ring;
     ring.allocate(16);
@@ -146,5 +146,5 @@ void TestAudioRingBuffer::copyOutLeavesTheStorageAlone()
     QVERIFY(ring.buffer.isDetached());
 }
 
-QTEST_GUILESS_MAIN(TestAudioRingBuffer)
+QTEST_GUILESS_MAIN(tst_AudioRingBuffer)
 #include "tst_audioringbuffer.moc"

@@ -85,7 +85,7 @@ private:
 
 } // namespace
 
-class TestChannelExchange : public QObject
+class tst_ChannelExchange : public QObject
 {
     Q_OBJECT
 private slots:
@@ -115,13 +115,13 @@ private:
     std::unique_ptr<ConsoleWidget> m_console;
 };
 
-void TestChannelExchange::initTestCase()
+void tst_ChannelExchange::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     m_lists = std::make_unique<ConfigLists>();
 }
 
-void TestChannelExchange::init()
+void tst_ChannelExchange::init()
 {
     m_panel = std::make_unique<WidgetLayout>();
     m_engine = std::make_unique<CsoundEngine>(m_lists.get());
@@ -131,7 +131,7 @@ void TestChannelExchange::init()
     m_engine->enableWidgets(true);
 }
 
-void TestChannelExchange::cleanup()
+void tst_ChannelExchange::cleanup()
 {
     m_engine->stop();
     m_engine.reset();
@@ -139,19 +139,19 @@ void TestChannelExchange::cleanup()
     m_console.reset();
 }
 
-CsoundOptions TestChannelExchange::runOptions(const QString &file) const
+CsoundOptions tst_ChannelExchange::runOptions(const QString &file) const
 {
     return realTimeOptions(m_lists.get(), file);
 }
 
-void TestChannelExchange::playChannels()
+void tst_ChannelExchange::playChannels()
 {
     CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_channels.csd")));
     QCOMPARE(m_engine->play(&options), 0);
     QVERIFY(m_engine->isRunning());
 }
 
-void TestChannelExchange::scopeCopy_data()
+void tst_ChannelExchange::scopeCopy_data()
 {
     QTest::addColumn<int>("flags");
     QTest::addColumn<bool>("expectSound");
@@ -159,7 +159,7 @@ void TestChannelExchange::scopeCopy_data()
     QTest::addRow("noBuffer keeps zeros") << int(PerfFlag::noBuffer) << false;
 }
 
-void TestChannelExchange::scopeCopy()
+void tst_ChannelExchange::scopeCopy()
 {
     QFETCH(int, flags);
     QFETCH(bool, expectSound);
@@ -189,7 +189,7 @@ void TestChannelExchange::scopeCopy()
     }
 }
 
-void TestChannelExchange::outputChannelsReachThePanelOncePerChange_data()
+void tst_ChannelExchange::outputChannelsReachThePanelOncePerChange_data()
 {
     QTest::addColumn<QString>("channel");
     QTest::addColumn<double>("widgetValue");
@@ -201,7 +201,7 @@ void TestChannelExchange::outputChannelsReachThePanelOncePerChange_data()
     // clang-format on
 }
 
-void TestChannelExchange::outputChannelsReachThePanelOncePerChange()
+void tst_ChannelExchange::outputChannelsReachThePanelOncePerChange()
 {
     QFETCH(QString, channel);
     QFETCH(double, widgetValue);
@@ -218,7 +218,7 @@ void TestChannelExchange::outputChannelsReachThePanelOncePerChange()
     QCOMPARE(probe->numbers(), expected);
 }
 
-void TestChannelExchange::invalueAndOutvalue()
+void tst_ChannelExchange::invalueAndOutvalue()
 {
     auto *amp = new ProbeWidget(QStringLiteral("amp"), 0.0, QString(), m_panel.get());
     auto *caption = new ProbeWidget(QStringLiteral("caption"), 0.0, QString(), m_panel.get());
@@ -244,7 +244,7 @@ void TestChannelExchange::invalueAndOutvalue()
     QCOMPARE(csoundGetControlChannel(csound, "unknownOut", nullptr), 0.0);
 }
 
-void TestChannelExchange::busyPendingValuesArriveLater()
+void tst_ChannelExchange::busyPendingValuesArriveLater()
 {
     playChannels();
     CSOUND *csound = m_engine->getCsound();
@@ -267,7 +267,7 @@ void TestChannelExchange::busyPendingValuesArriveLater()
     QVERIFY(!m_panel->newValues.contains(QStringLiteral("in")));
 }
 
-void TestChannelExchange::sentStoresGoToTheDispatcher()
+void tst_ChannelExchange::sentStoresGoToTheDispatcher()
 {
     // The performance thread swaps a sent store for an empty one; when every slot waits for
     // the dispatcher it must empty the store itself.
@@ -292,7 +292,7 @@ void TestChannelExchange::sentStoresGoToTheDispatcher()
     QVERIFY(accepted >= 16);
 }
 
-void TestChannelExchange::pendingTextsReachCsound_data()
+void tst_ChannelExchange::pendingTextsReachCsound_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addRow("accented") << QStringLiteral("caf\u00e9 \u266b");
@@ -301,7 +301,7 @@ void TestChannelExchange::pendingTextsReachCsound_data()
     QTest::addRow("5000 characters") << QString(5000, QChar(0xE9));
 }
 
-void TestChannelExchange::pendingTextsReachCsound()
+void tst_ChannelExchange::pendingTextsReachCsound()
 {
     QFETCH(QString, text);
     playChannels();
@@ -317,7 +317,7 @@ void TestChannelExchange::pendingTextsReachCsound()
     QVERIFY(!m_panel->newStringValues.contains(QStringLiteral("textIn")));
 }
 
-void TestChannelExchange::stringsOfEverySize()
+void tst_ChannelExchange::stringsOfEverySize()
 {
     // Paths longer than invalue's string (256 bytes): ASCII, and one whose cut would fall
     // inside a two-byte character.
@@ -354,7 +354,7 @@ void TestChannelExchange::stringsOfEverySize()
     QCOMPARE(longText->texts(), QStringList{expected}); // one change, one setValue
 }
 
-void TestChannelExchange::graphsReachThePanel()
+void tst_ChannelExchange::graphsReachThePanel()
 {
     // A panel of our own, which sees the graph callbacks. It replaces the fixture's panel, so
     // that cleanup() stops the engine before the panel goes, however this test leaves.
@@ -388,5 +388,5 @@ void TestChannelExchange::graphsReachThePanel()
     QTRY_VERIFY_WITH_TIMEOUT(tableShown(), exchangeTimeoutMs);
 }
 
-QTEST_MAIN(TestChannelExchange)
+QTEST_MAIN(tst_ChannelExchange)
 #include "tst_channelexchange.moc"

@@ -6,6 +6,7 @@
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,11 +22,6 @@
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TONELITH_FIXTURES "/") + name;
-}
-
 const QString overflowMessage =
     QStringLiteral("\nTonelith: Message buffer overflow. Messages discarded!\n");
 
@@ -37,7 +33,7 @@ struct SignalCounter
 
 } // namespace
 
-class TestCsoundEngine : public QObject
+class tst_CsoundEngine : public QObject
 {
     Q_OBJECT
 private slots:
@@ -84,7 +80,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestCsoundEngine::initTestCase()
+void tst_CsoundEngine::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
@@ -92,7 +88,7 @@ void TestCsoundEngine::initTestCase()
     QVERIFY(m_lists->rtAudioNames.contains(QStringLiteral("null")));
 }
 
-void TestCsoundEngine::init()
+void tst_CsoundEngine::init()
 {
     m_engine = std::make_unique<CsoundEngine>(m_lists.get());
     m_console = std::make_unique<ConsoleWidget>();
@@ -103,13 +99,13 @@ void TestCsoundEngine::init()
         Qt::DirectConnection);
 }
 
-void TestCsoundEngine::cleanup()
+void tst_CsoundEngine::cleanup()
 {
     m_engine.reset();
     m_console.reset();
 }
 
-CsoundOptions TestCsoundEngine::runOptions(const QString &file) const
+CsoundOptions tst_CsoundEngine::runOptions(const QString &file) const
 {
     CsoundOptions options(m_lists.get());
     options.fileName = file;
@@ -119,12 +115,12 @@ CsoundOptions TestCsoundEngine::runOptions(const QString &file) const
     return options;
 }
 
-void TestCsoundEngine::waitForStop(SignalCounter &counter, int timeout)
+void tst_CsoundEngine::waitForStop(SignalCounter &counter, int timeout)
 {
     QTRY_VERIFY_WITH_TIMEOUT(counter.count.load() >= 1, timeout);
 }
 
-void TestCsoundEngine::freshEngine()
+void tst_CsoundEngine::freshEngine()
 {
     QVERIFY(m_engine->getCsound() == nullptr);
     QVERIFY(!m_engine->isRecording());
@@ -137,7 +133,7 @@ void TestCsoundEngine::freshEngine()
     QCOMPARE(ud->msgRefreshTime.load(), 50000);
 }
 
-void TestCsoundEngine::playsInRealTime()
+void tst_CsoundEngine::playsInRealTime()
 {
     CsoundOptions options = runOptions(fixture("beep.csd"));
     QCOMPARE(m_engine->play(&options), 0);
@@ -155,7 +151,7 @@ void TestCsoundEngine::playsInRealTime()
     QCOMPARE(m_engine->getUserData()->audioOutputBuffer.size, 2 * 2048);
 }
 
-void TestCsoundEngine::rendersToFile()
+void tst_CsoundEngine::rendersToFile()
 {
     const QString output = m_dir.filePath(QStringLiteral("render.wav"));
     CsoundOptions options = runOptions(fixture("beep.csd"));
@@ -174,7 +170,7 @@ void TestCsoundEngine::rendersToFile()
     QVERIFY(file.size() > 44100); // half a second of stereo 24-bit sound
 }
 
-void TestCsoundEngine::syntaxCheckOnly_data()
+void tst_CsoundEngine::syntaxCheckOnly_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("result");
@@ -185,7 +181,7 @@ void TestCsoundEngine::syntaxCheckOnly_data()
     // clang-format on
 }
 
-void TestCsoundEngine::syntaxCheckOnly()
+void tst_CsoundEngine::syntaxCheckOnly()
 {
     QFETCH(QString, file);
     QFETCH(int, result);
@@ -214,7 +210,7 @@ void TestCsoundEngine::syntaxCheckOnly()
     QCOMPARE(m_stops.count.load(), 0);
 }
 
-void TestCsoundEngine::checkBeforeRunNeverStartsAThread()
+void tst_CsoundEngine::checkBeforeRunNeverStartsAThread()
 {
     int errorCount = 0;
     connect(m_engine.get(), &CsoundEngine::errorLines, this, [&] { ++errorCount; });
@@ -233,7 +229,7 @@ void TestCsoundEngine::checkBeforeRunNeverStartsAThread()
     waitForStop(m_stops);
 }
 
-void TestCsoundEngine::failedCompileDestroysInstance()
+void tst_CsoundEngine::failedCompileDestroysInstance()
 {
     bool instanceGoneAtErrorLines = false;
     QString consoleAtErrorLines;
@@ -258,7 +254,7 @@ void TestCsoundEngine::failedCompileDestroysInstance()
     QCOMPARE(m_stops.count.load(), 1);
 }
 
-void TestCsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
+void tst_CsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
 {
     // With the dispatcher ended nothing notices the end of the score: the run stays "ended"
     // until the next play, which joins and cleans it up without a stopSignal for it.
@@ -285,7 +281,7 @@ void TestCsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
     QVERIFY(m_engine->getCsound() == nullptr);
 }
 
-void TestCsoundEngine::htmlRunFileCompilesNothing()
+void tst_CsoundEngine::htmlRunFileCompilesNothing()
 {
     const QString page = m_dir.filePath(QStringLiteral("X.HTML"));
     QFile file(page);
@@ -304,7 +300,7 @@ void TestCsoundEngine::htmlRunFileCompilesNothing()
     QVERIFY(m_engine->getCsound() == nullptr);
 }
 
-void TestCsoundEngine::secondPlayWhilePlaying()
+void tst_CsoundEngine::secondPlayWhilePlaying()
 {
     CsoundOptions options = runOptions(fixture("beep.csd"));
     QCOMPARE(m_engine->play(&options), 0);
@@ -318,7 +314,7 @@ void TestCsoundEngine::secondPlayWhilePlaying()
     QCOMPARE(m_stops.count.load(), 1);
 }
 
-void TestCsoundEngine::dispatcherLimitsMessagesPerPass()
+void tst_CsoundEngine::dispatcherLimitsMessagesPerPass()
 {
     QStringList received;
     connect(m_engine.get(), &CsoundEngine::passMessages, this,
@@ -332,7 +328,7 @@ void TestCsoundEngine::dispatcherLimitsMessagesPerPass()
     QCOMPARE(received, expected);
 }
 
-void TestCsoundEngine::dispatcherWithoutLimit()
+void tst_CsoundEngine::dispatcherWithoutLimit()
 {
     QStringList received;
     connect(m_engine.get(), &CsoundEngine::passMessages, this,
@@ -344,7 +340,7 @@ void TestCsoundEngine::dispatcherWithoutLimit()
     QCOMPARE(received.last(), QStringLiteral("m50\n"));
 }
 
-void TestCsoundEngine::messagesWithoutInstanceReachConsole()
+void tst_CsoundEngine::messagesWithoutInstanceReachConsole()
 {
     m_engine->evaluate(QStringLiteral("instr 2\nendin\n"));
     m_engine->queueEvent(QStringLiteral("i 1 0 1"));
@@ -356,7 +352,7 @@ void TestCsoundEngine::messagesWithoutInstanceReachConsole()
         QLatin1String("Csound is not running. Code not evaluated.")));
 }
 
-void TestCsoundEngine::threeEnginesAtOnce()
+void tst_CsoundEngine::threeEnginesAtOnce()
 {
     // More engines than a small thread pool has threads: each must still get its messages
     // and notice its end.
@@ -387,7 +383,7 @@ void TestCsoundEngine::threeEnginesAtOnce()
         QCOMPARE(stops[i].count.load(), 1);
 }
 
-void TestCsoundEngine::destroyingIdleEngineIsPrompt()
+void tst_CsoundEngine::destroyingIdleEngineIsPrompt()
 {
     auto engine = std::make_unique<CsoundEngine>(m_lists.get());
     QTest::qWait(60); // the dispatcher is asleep between passes
@@ -397,7 +393,7 @@ void TestCsoundEngine::destroyingIdleEngineIsPrompt()
     QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestCsoundEngine::setWidgetLayoutTwiceConnectsOnce()
+void tst_CsoundEngine::setWidgetLayoutTwiceConnectsOnce()
 {
     WidgetLayout layout;
     m_engine->setWidgetLayout(&layout);
@@ -410,7 +406,7 @@ void TestCsoundEngine::setWidgetLayoutTwiceConnectsOnce()
     m_engine->setWidgetLayout(nullptr);
 }
 
-void TestCsoundEngine::recordsDuringRun()
+void tst_CsoundEngine::recordsDuringRun()
 {
     const QString output = m_dir.filePath(QStringLiteral("recording.wav"));
     CsoundOptions options = runOptions(fixture("beep.csd"));
@@ -433,7 +429,7 @@ void TestCsoundEngine::recordsDuringRun()
     QVERIFY(file.size() > 44);
 }
 
-void TestCsoundEngine::recordingWithoutRun()
+void tst_CsoundEngine::recordingWithoutRun()
 {
     const QString output = m_dir.filePath(QStringLiteral("nothing.wav"));
     QCOMPARE(m_engine->startRecording(1, output), 0);
@@ -442,7 +438,7 @@ void TestCsoundEngine::recordingWithoutRun()
     QVERIFY(!QFileInfo::exists(output));
 }
 
-void TestCsoundEngine::isRunningUnderContention()
+void tst_CsoundEngine::isRunningUnderContention()
 {
     CsoundOptions options = runOptions(fixture("beep.csd"));
     QCOMPARE(m_engine->play(&options), 0);
@@ -473,7 +469,7 @@ void TestCsoundEngine::isRunningUnderContention()
     QCOMPARE(m_stops.count.load(), 1);
 }
 
-void TestCsoundEngine::userStopRacesEndOfScore()
+void tst_CsoundEngine::userStopRacesEndOfScore()
 {
     // A user stop around the moment the score ends by itself: exactly one stopSignal.
     std::mt19937 random(12345);
@@ -492,7 +488,7 @@ void TestCsoundEngine::userStopRacesEndOfScore()
     }
 }
 
-void TestCsoundEngine::stuckThreadIsReaped()
+void tst_CsoundEngine::stuckThreadIsReaped()
 {
     CsoundOptions options = runOptions(fixture("stuck.csd"));
     QCOMPARE(m_engine->play(&options), 0);
@@ -510,7 +506,7 @@ void TestCsoundEngine::stuckThreadIsReaped()
     QCOMPARE(m_stops.count.load(), 1);
 }
 
-void TestCsoundEngine::clearConsolesKeepsTheFirst()
+void tst_CsoundEngine::clearConsolesKeepsTheFirst()
 {
     m_console->appendMessage(QStringLiteral("first\n"));
     m_engine->clearConsoles(); // one console: nothing changes
@@ -523,7 +519,7 @@ void TestCsoundEngine::clearConsolesKeepsTheFirst()
     QVERIFY(second.toPlainText().isEmpty());
 }
 
-void TestCsoundEngine::ansiKeySequences_data()
+void tst_CsoundEngine::ansiKeySequences_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QList<int>>("codes");
@@ -560,21 +556,21 @@ void TestCsoundEngine::ansiKeySequences_data()
     // clang-format on
 }
 
-void TestCsoundEngine::ansiKeySequences()
+void tst_CsoundEngine::ansiKeySequences()
 {
     QFETCH(int, key);
     QFETCH(QList<int>, codes);
     QCOMPARE(m_engine->getAnsiKeySequence(key), codes);
 }
 
-void TestCsoundEngine::keyboardCallbackDeliversPressThenRelease_data()
+void tst_CsoundEngine::keyboardCallbackDeliversPressThenRelease_data()
 {
     QTest::addColumn<unsigned int>("type");
     QTest::addRow("key event") << unsigned(CSOUND_CALLBACK_KBD_EVENT);
     QTest::addRow("text event") << unsigned(CSOUND_CALLBACK_KBD_TEXT);
 }
 
-void TestCsoundEngine::keyboardCallbackDeliversPressThenRelease()
+void tst_CsoundEngine::keyboardCallbackDeliversPressThenRelease()
 {
     QFETCH(unsigned int, type);
     CsoundUserData *ud = m_engine->getUserData();
@@ -597,7 +593,7 @@ void TestCsoundEngine::keyboardCallbackDeliversPressThenRelease()
     QCOMPARE(value, -1);
 }
 
-void TestCsoundEngine::keyWaitsWhileKeyMutexIsBusy()
+void tst_CsoundEngine::keyWaitsWhileKeyMutexIsBusy()
 {
     CsoundUserData *ud = m_engine->getUserData();
     m_engine->keyPressForCsound(Qt::Key_F5);
@@ -632,5 +628,5 @@ void TestCsoundEngine::keyWaitsWhileKeyMutexIsBusy()
     QCOMPARE(received, (QList<int>{27, 91, 49, 53, 126}));
 }
 
-QTEST_MAIN(TestCsoundEngine)
+QTEST_MAIN(tst_CsoundEngine)
 #include "tst_csoundengine.moc"

@@ -27,7 +27,7 @@ using Bytes = std::vector<unsigned char>;
 
 } // namespace
 
-class TestCsoundEngineLive : public QObject
+class tst_CsoundEngineLive : public QObject
 {
     Q_OBJECT
 private slots:
@@ -61,52 +61,52 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestCsoundEngineLive::initTestCase()
+void tst_CsoundEngineLive::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     m_lists = std::make_unique<ConfigLists>();
 }
 
-void TestCsoundEngineLive::init()
+void tst_CsoundEngineLive::init()
 {
     m_engine = std::make_unique<CsoundEngine>(m_lists.get());
     m_console = std::make_unique<ConsoleWidget>();
     m_engine->registerConsole(m_console.get());
 }
 
-void TestCsoundEngineLive::cleanup()
+void tst_CsoundEngineLive::cleanup()
 {
     m_engine->stop();
     m_engine.reset();
     m_console.reset();
 }
 
-CsoundOptions TestCsoundEngineLive::runOptions(const QString &file) const
+CsoundOptions tst_CsoundEngineLive::runOptions(const QString &file) const
 {
     return realTimeOptions(m_lists.get(), file);
 }
 
-void TestCsoundEngineLive::playLive()
+void tst_CsoundEngineLive::playLive()
 {
     CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
     QCOMPARE(m_engine->play(&options), 0);
     QVERIFY(m_engine->isRunning());
 }
 
-void TestCsoundEngineLive::hold()
+void tst_CsoundEngineLive::hold()
 {
     // A paused performance thread runs no control cycle, so the per-cycle callback takes
     // nothing; everything queued meanwhile goes out in the first cycle after resume().
     m_engine->pause();
 }
 
-void TestCsoundEngineLive::resume()
+void tst_CsoundEngineLive::resume()
 {
     m_engine->pause();
 }
 
-void TestCsoundEngineLive::eventWhileIdleIsRefused()
+void tst_CsoundEngineLive::eventWhileIdleIsRefused()
 {
     m_engine->queueEvent(QStringLiteral("i 1 0 1"));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -114,7 +114,7 @@ void TestCsoundEngineLive::eventWhileIdleIsRefused()
         exchangeTimeoutMs);
 }
 
-void TestCsoundEngineLive::eventsOfOneCycleArriveInQueueOrder()
+void tst_CsoundEngineLive::eventsOfOneCycleArriveInQueueOrder()
 {
     playLive();
     hold();
@@ -136,7 +136,7 @@ void TestCsoundEngineLive::eventsOfOneCycleArriveInQueueOrder()
     QVERIFY(text.indexOf(QLatin1String("event 1")) < text.indexOf(QLatin1String("event 2")));
 }
 
-void TestCsoundEngineLive::fullQueueRefusesTheNextLine()
+void tst_CsoundEngineLive::fullQueueRefusesTheNextLine()
 {
     playLive();
     hold();
@@ -153,7 +153,7 @@ void TestCsoundEngineLive::fullQueueRefusesTheNextLine()
     QCOMPARE(csoundGetControlChannel(csound, "count", nullptr), 4096.0);
 }
 
-void TestCsoundEngineLive::evaluateWhileRunning()
+void tst_CsoundEngineLive::evaluateWhileRunning()
 {
     playLive();
     m_engine->evaluate(QStringLiteral("instr 9\nprints \"hi\\n\"\nendin\n"));
@@ -165,7 +165,7 @@ void TestCsoundEngineLive::evaluateWhileRunning()
                              exchangeTimeoutMs);
 }
 
-void TestCsoundEngineLive::evaluateWhileIdle()
+void tst_CsoundEngineLive::evaluateWhileIdle()
 {
     m_engine->evaluate(QStringLiteral("instr 9\nendin\n"));
     // Shown within a dispatcher period or two, not held back as a partial line.
@@ -174,7 +174,7 @@ void TestCsoundEngineLive::evaluateWhileIdle()
                              1000);
 }
 
-void TestCsoundEngineLive::midiWriteSplitsMessages_data()
+void tst_CsoundEngineLive::midiWriteSplitsMessages_data()
 {
     QTest::addColumn<Bytes>("written");
     QTest::addColumn<std::vector<Bytes>>("sent");
@@ -189,7 +189,7 @@ void TestCsoundEngineLive::midiWriteSplitsMessages_data()
     // clang-format on
 }
 
-void TestCsoundEngineLive::midiWriteSplitsMessages()
+void tst_CsoundEngineLive::midiWriteSplitsMessages()
 {
     QFETCH(Bytes, written);
     QFETCH(std::vector<Bytes>, sent);
@@ -204,7 +204,7 @@ void TestCsoundEngineLive::midiWriteSplitsMessages()
     QCOMPARE(port->sent(), sent);
 }
 
-void TestCsoundEngineLive::midiReadTakesPortsBeforeKeyboard()
+void tst_CsoundEngineLive::midiReadTakesPortsBeforeKeyboard()
 {
     // An HTML run file gives an instance with its MIDI buffers and no performance thread, so
     // the test plays Csound's part and reads.
@@ -230,7 +230,7 @@ void TestCsoundEngineLive::midiReadTakesPortsBeforeKeyboard()
     QCOMPARE(CsoundEngine::midiReadCb(csound, ud, buffer, 16), 0);
 }
 
-void TestCsoundEngineLive::midiWithoutInstanceIsDropped()
+void tst_CsoundEngineLive::midiWithoutInstanceIsDropped()
 {
     Bytes message{0x90, 60, 100};
     m_engine->queueMidiIn(&message);
@@ -248,14 +248,14 @@ void TestCsoundEngineLive::midiWithoutInstanceIsDropped()
              0);
 }
 
-void TestCsoundEngineLive::csoundOrHostMidi_data()
+void tst_CsoundEngineLive::csoundOrHostMidi_data()
 {
     QTest::addColumn<bool>("useCsoundMidi");
     QTest::addRow("host MIDI") << false;
     QTest::addRow("Csound's own MIDI") << true;
 }
 
-void TestCsoundEngineLive::csoundOrHostMidi()
+void tst_CsoundEngineLive::csoundOrHostMidi()
 {
     QFETCH(bool, useCsoundMidi);
     CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
@@ -284,7 +284,7 @@ void TestCsoundEngineLive::csoundOrHostMidi()
     }
 }
 
-void TestCsoundEngineLive::midiDuringStopAndPlay()
+void tst_CsoundEngineLive::midiDuringStopAndPlay()
 {
     // A MIDI input thread writes at 1 kHz while runs start and stop: no write may reach the
     // buffers of an instance being reset (AddressSanitizer watches).
@@ -312,5 +312,5 @@ void TestCsoundEngineLive::midiDuringStopAndPlay()
     QVERIFY(written > 20);
 }
 
-QTEST_MAIN(TestCsoundEngineLive)
+QTEST_MAIN(tst_CsoundEngineLive)
 #include "tst_csoundenginelive.moc"

@@ -47,14 +47,14 @@ private:
 
 } // namespace
 
-class TestCsoundEngineStress : public QObject
+class tst_CsoundEngineStress : public QObject
 {
     Q_OBJECT
 private slots:
     void everythingAtOnce();
 };
 
-void TestCsoundEngineStress::everythingAtOnce()
+void tst_CsoundEngineStress::everythingAtOnce()
 {
     constexpr int runMs = 10000;
     ConfigLists lists;
@@ -143,5 +143,5 @@ void TestCsoundEngineStress::everythingAtOnce()
     midi.removeListener(&kept);
 }
 
-QTEST_MAIN(TestCsoundEngineStress)
+QTEST_MAIN(tst_CsoundEngineStress)
 #include "tst_csoundenginestress.moc"

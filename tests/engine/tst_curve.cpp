@@ -4,7 +4,7 @@
 
 #include <vector>
 
-class TestCurve : public QObject
+class tst_Curve : public QObject
 {
     Q_OBJECT
 private slots:
@@ -21,7 +21,7 @@ private slots:
     void parseCaption();
 };
 
-void TestCurve::typeFromCaption_data()
+void tst_Curve::typeFromCaption_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("type");
@@ -35,7 +35,7 @@ void TestCurve::typeFromCaption_data()
     // clang-format on
 }
 
-void TestCurve::typeFromCaption()
+void tst_Curve::typeFromCaption()
 {
     QFETCH(QString, caption);
     QFETCH(int, type);
@@ -43,7 +43,7 @@ void TestCurve::typeFromCaption()
     QCOMPARE(int(curve.get_type()), type);
 }
 
-void TestCurve::keepsWhatItIsGiven()
+void tst_Curve::keepsWhatItIsGiven()
 {
     std::vector<double> points{0.5, -1, 0.25};
     auto *source = reinterpret_cast<windat_ *>(&points); // only kept, never read
@@ -64,7 +64,7 @@ void TestCurve::keepsWhatItIsGiven()
     QCOMPARE(curve.getOriginal(), nullptr);
 }
 
-void TestCurve::smallerSizeKeepsTheArray()
+void tst_Curve::smallerSizeKeepsTheArray()
 {
     std::vector<double> points{1, 2, 3, 4};
     Curve curve(points.data(), points.size(), QStringLiteral("signal"), 0, 0, 0, 0, 0, false,
@@ -79,7 +79,7 @@ void TestCurve::smallerSizeKeepsTheArray()
     QCOMPARE(curve.get_data(1), 8.0);
 }
 
-void TestCurve::largerSizeStartsFromZeros()
+void tst_Curve::largerSizeStartsFromZeros()
 {
     std::vector<double> points{1, 2};
     Curve curve(points.data(), points.size(), QStringLiteral("signal"), 0, 0, 0, 0, 0, false,
@@ -90,7 +90,7 @@ void TestCurve::largerSizeStartsFromZeros()
         QCOMPARE(curve.get_data(i), 0.0);
 }
 
-void TestCurve::captionTrimmedOnlyBySetter()
+void tst_Curve::captionTrimmedOnlyBySetter()
 {
     Curve curve(nullptr, 0, QStringLiteral("  ftable 1:  "), 0, 0, 0, 0, 0, false, nullptr);
     QCOMPARE(curve.get_caption(), QStringLiteral("  ftable 1:  "));
@@ -98,7 +98,7 @@ void TestCurve::captionTrimmedOnlyBySetter()
     QCOMPARE(curve.get_caption(), QStringLiteral("ftable 2:"));
 }
 
-void TestCurve::emptyCurve()
+void tst_Curve::emptyCurve()
 {
     // No points: no array is made, and growing it later works.
     Curve curve(nullptr, 0, QStringLiteral("signal"), 0, 0, 0, 0, 0, false, nullptr);
@@ -109,7 +109,7 @@ void TestCurve::emptyCurve()
     QCOMPARE(curve.get_data(1), 0.0);
 }
 
-void TestCurve::sameCaption()
+void tst_Curve::sameCaption()
 {
     Curve a(nullptr, 0, QStringLiteral("ftable 1:"), 0, 0, 0, 0, 0, false, nullptr);
     Curve b(nullptr, 0, QStringLiteral("ftable 1:"), 0, 0, 0, 0, 0, false, nullptr);
@@ -119,7 +119,7 @@ void TestCurve::sameCaption()
     QVERIFY(!a.has_same_caption(nullptr));
 }
 
-void TestCurve::copyHasNoSource()
+void tst_Curve::copyHasNoSource()
 {
     std::vector<double> points{1, 2, 3};
     auto *source = reinterpret_cast<windat_ *>(&points);
@@ -138,7 +138,7 @@ void TestCurve::copyHasNoSource()
     QCOMPARE(int(assigned.get_type()), 3);
 }
 
-void TestCurve::parseCaption_data()
+void tst_Curve::parseCaption_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("parts");
@@ -151,12 +151,12 @@ void TestCurve::parseCaption_data()
     // clang-format on
 }
 
-void TestCurve::parseCaption()
+void tst_Curve::parseCaption()
 {
     QFETCH(QString, caption);
     QFETCH(QStringList, parts);
     QCOMPARE(::parseCaption(caption), parts);
 }
 
-QTEST_GUILESS_MAIN(TestCurve)
+QTEST_GUILESS_MAIN(tst_Curve)
 #include "tst_curve.moc"

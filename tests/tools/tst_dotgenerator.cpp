@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class TestDotGenerator : public QObject
+class tst_DotGenerator : public QObject
 {
     Q_OBJECT
 private slots:
@@ -10,7 +10,7 @@ private slots:
     void labelsAreQuoted();
 };
 
-void TestDotGenerator::clustersNodesAndEdges()
+void tst_DotGenerator::clustersNodesAndEdges()
 {
     const QString orchestra = QStringLiteral("sr = 44100\n"
                                              "instr 1\n"
@@ -39,7 +39,7 @@ void TestDotGenerator::clustersNodesAndEdges()
     QCOMPARE(dot.count(QStringLiteral("->")), 5);
 }
 
-void TestDotGenerator::labelsAreQuoted()
+void tst_DotGenerator::labelsAreQuoted()
 {
     DotGenerator generator(QString(), QStringLiteral("instr \"x\"\nprints \"a\\\\b\"\nendin\n"),
                            nullptr);
@@ -49,5 +49,5 @@ void TestDotGenerator::labelsAreQuoted()
              qPrintable(dot));
 }
 
-QTEST_MAIN(TestDotGenerator)
+QTEST_MAIN(tst_DotGenerator)
 #include "tst_dotgenerator.moc"

@@ -15,6 +15,7 @@
 #include "widgets/vornspinbox.h"
 #include "widgets/vorntable.h"
 #include "widgets/vorntext.h"
+#include "tests/testing.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -27,14 +28,6 @@
 #include <type_traits>
 
 namespace {
-
-QString fixtureText()
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/panel-placeholders.xml"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 // Every kind by XML type, as the panel's factory makes it, and whether it is still a
 // placeholder: kinds that have been built are left to their own tests.
@@ -99,7 +92,7 @@ const QRegularExpression &objectPattern()
 // The fixture panel without the elements of kinds that are no longer placeholders.
 QString placeholderPanelText(int *count)
 {
-    QString text = fixtureText();
+    QString text = fixtureText(QStringLiteral("panel-placeholders.xml"));
     QString kept;
     int last = 0;
     *count = 0;
@@ -170,13 +163,13 @@ void tst_VornPlaceholder::initTestCase()
         m_prompts.append(request);
         return QVariant(int(QMessageBox::Ok));
     });
-    QVERIFY(!fixtureText().isEmpty());
+    QVERIFY(!fixtureText(QStringLiteral("panel-placeholders.xml")).isEmpty());
 }
 
 void tst_VornPlaceholder::elementWrittenBack_data()
 {
     QTest::addColumn<QString>("element");
-    auto match = objectPattern().globalMatch(fixtureText());
+    auto match = objectPattern().globalMatch(fixtureText(QStringLiteral("panel-placeholders.xml")));
     while (match.hasNext()) {
         const QRegularExpressionMatch object = match.next();
         if (isPlaceholderKind(object.captured(1)))
