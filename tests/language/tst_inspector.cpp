@@ -1,5 +1,6 @@
 #include "language/inspector.h"
 #include "language/treeitem.h"
+#include "tests/testing.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -9,14 +10,6 @@
 #include <memory>
 
 namespace {
-
-QString readFixture(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 // One line per item, "text @line", indented by two blanks per level.
 void describe(const QTreeWidgetItem *item, int depth, QStringList &out)
@@ -98,7 +91,7 @@ void tst_Inspector::constructorGroups()
 void tst_Inspector::csoundOutline()
 {
     QSignalSpy jumps(m_inspector.get(), &Inspector::jumpToLine);
-    m_inspector->parseText(readFixture("inspector.csd"));
+    m_inspector->parseText(fixtureText("inspector.csd"));
     // clang-format off
     const QStringList expected{
         "Opcodes @11",
@@ -127,7 +120,7 @@ void tst_Inspector::csoundOutline()
 
 void tst_Inspector::udoTableFromSecondUdo()
 {
-    m_inspector->parseText(readFixture("inspector.csd"));
+    m_inspector->parseText(fixtureText("inspector.csd"));
     QCOMPARE(m_inspector->udoHash.size(), 1);
     const Opcode udo = m_inspector->udoHash.value("Twice");
     QCOMPARE(udo.opcodeName, QStringLiteral("Twice"));
@@ -233,7 +226,7 @@ void tst_Inspector::textWithoutOrchestra()
 
 void tst_Inspector::keepsExpansionAcrossReparse()
 {
-    const QString text = readFixture("inspector.csd");
+    const QString text = fixtureText("inspector.csd");
     m_inspector->parseText(text);
     m_inspector->instrItem->setExpanded(false);
     m_inspector->ftableItem->setExpanded(true);
@@ -254,7 +247,7 @@ void tst_Inspector::pythonOutline()
 {
     const QHash<QString, Opcode> udosBefore{{"Keep", Opcode()}};
     m_inspector->udoHash = udosBefore;
-    m_inspector->parsePythonText(readFixture("inspector.py"));
+    m_inspector->parsePythonText(fixtureText("inspector.py"));
     // clang-format off
     const QStringList expected{
         "Imports @-1",
@@ -291,13 +284,13 @@ void tst_Inspector::pythonOutline()
 void tst_Inspector::csoundAfterPython()
 {
     m_inspector->parsePythonText("import os");
-    m_inspector->parseText(readFixture("inspector.csd"));
+    m_inspector->parseText(fixtureText("inspector.csd"));
     QCOMPARE(groupExpansion(*m_inspector), QList<bool>({true, true, true, false, false}));
 }
 
 void tst_Inspector::currentItemJumps()
 {
-    m_inspector->parseText(readFixture("inspector.csd"));
+    m_inspector->parseText(fixtureText("inspector.csd"));
     QSignalSpy jumps(m_inspector.get(), &Inspector::jumpToLine);
     m_inspector->treeWidget->setCurrentItem(m_inspector->instrItem->child(1)); // Mixer
     QCOMPARE(jumps.count(), 1);
@@ -309,7 +302,7 @@ void tst_Inspector::currentItemJumps()
     QCOMPARE(jumps.count(), 0);
     m_inspector->itemActivated(m_inspector->opcodeItem);
     QCOMPARE(jumps.count(), 0);
-    m_inspector->parseText(readFixture("inspector.csd"));
+    m_inspector->parseText(fixtureText("inspector.csd"));
     m_inspector->itemActivated(m_inspector->scoreItem);
     QCOMPARE(jumps.count(), 1);
     QCOMPARE(jumps.takeFirst().at(0).toInt(), 34);

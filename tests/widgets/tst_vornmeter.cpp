@@ -4,6 +4,7 @@
 #include "widgets/selectcolorbutton.h"
 
 #include "controlstesting.h"
+#include "tests/testing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,14 +28,6 @@ using namespace controlstesting;
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-QString fixtureFile(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 QVariantMap meterAt(int x, int y, int w, int h, const QString &type)
 {
@@ -496,7 +489,7 @@ void tst_VornMeter::qmlItem()
     QFETCH(QVariantMap, properties);
     QFETCH(QString, golden);
     VornMeter *meter = make(properties);
-    const QString expected = fixtureFile(golden);
+    const QString expected = fixtureText(golden);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(meter->getQml(), expected);
     QCOMPARE(expected.count(QLatin1Char('\n')), 50);
