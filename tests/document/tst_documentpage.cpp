@@ -564,7 +564,7 @@ double channelValue(CsoundEngine *engine, const char *name)
 
 } // namespace
 
-void TestDocumentPage::sheetEventsReachThePerformance()
+void tst_DocumentPage::sheetEventsReachThePerformance()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("sheet_live.csd"));
