@@ -112,8 +112,9 @@ public slots:
     /// `mod` true emits contentsChanged() first; then the flag becomes `mod`.
     void setModified(bool mod);
     void setModified() { setModified(true); }
-    /// A change of the main or orchestra editor's text: ignored once after the view's own
-    /// edits, else marks the view modified and reports contentsChanged().
+    /// A change of the main editor's text: ignored once after internalChange was set, else
+    /// marks the view modified, reports contentsChanged() and, after typing in a csd or orc
+    /// document, runs the syntax check and (re)starts the completion timer.
     void textChanged();
     /// Opens a new non-modal find-and-replace dialog on the main editor (single view only).
     void findReplace();

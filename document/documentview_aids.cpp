@@ -446,9 +446,7 @@ void DocumentView::insertAutoCompleteText()
 
 void DocumentView::insertCompletion(QAction *action)
 {
-    if (isSplitView())
-        qDebug() << "Not implemented for split view.";
-    TextEditor *target = completionEditor();
+    TextEditor *target = completionEditor(); // the orchestra editor in the split view
 
     // The typed word, also when closing characters or blanks stand between it and the
     // cursor (the popup was built from the same word).
