@@ -146,8 +146,8 @@ public slots:
     void showHoverText();
     void hideHoverText();
     /// Fills the hover box with the last opcode syntax, every occurrence of `text` in bold,
-    /// and places it with its bottom above the point (`x`, `y`) of the main editor, never
-    /// wider than the view.
+    /// and places it with its bottom above the point (`x`, `y`) of the main editor (below the
+    /// line when there is no room above), never wider than the view.
     void updateHoverText(int x, int y, QString text);
     /// Runs the right-click menu at `pos` (main editor viewport coordinates).
     void createContextMenu(QPoint pos);

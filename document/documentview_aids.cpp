@@ -83,9 +83,9 @@ QString completionEntryText(const Opcode &opcode)
     text = (text + inputs).leftJustified(42);
     // The kind of the first output: audio, control, init, string, spectral or any rate.
     static const QHash<QChar, QString> kinds = {
-        {QLatin1Char('S'), QStringLiteral(" :S")}, {QLatin1Char('a'), QStringLiteral(" :a")},
+        {QLatin1Char('S'), QStringLiteral(" :S")},   {QLatin1Char('a'), QStringLiteral(" :a")},
         {QLatin1Char('f'), QStringLiteral(" :pvs")}, {QLatin1Char('i'), QStringLiteral(" :i")},
-        {QLatin1Char('k'), QStringLiteral(" :k")}, {QLatin1Char('x'), QStringLiteral(" :x")}};
+        {QLatin1Char('k'), QStringLiteral(" :k")},   {QLatin1Char('x'), QStringLiteral(" :x")}};
     const QString outputs = opcode.outArgs.trimmed();
     if (!outputs.isEmpty())
         text += kinds.value(outputs.at(0));
@@ -278,8 +278,8 @@ QStringList DocumentView::getAllWords()
                  << ":"
                  << "Updating all words, time since last update: "
                  << (lastWordsUpdate < 0 ? 0 : now - lastWordsUpdate) << "msecs";
-        static const QRegularExpression separators(
-            QStringLiteral("[\\s\\+\\-\\*\\/\\=\\#\\&\\,\\\"\\'\\|\\[\\]\\(\\)\\<\\>\\.\\;\\:\\^]"));
+        static const QRegularExpression separators(QStringLiteral(
+            "[\\s\\+\\-\\*\\/\\=\\#\\&\\,\\\"\\'\\|\\[\\]\\(\\)\\<\\>\\.\\;\\:\\^]"));
         QStringList words = plainTextOf(mainEditor).split(separators, Qt::SkipEmptyParts);
         words.removeDuplicates();
         allWords = words;
@@ -304,8 +304,7 @@ void DocumentView::updateOrcContext(QString orc)
         if (beginsWith(block, "endin"))
             break;
     }
-    static const QRegularExpression separators(
-        QStringLiteral("[\\s,+-/\\*\\.\\^\\(\\)\\[\\]$]"));
+    static const QRegularExpression separators(QStringLiteral("[\\s,+-/\\*\\.\\^\\(\\)\\[\\]$]"));
     QSet<QString> names;
     for (const QString &text : std::as_const(lines)) {
         const QString line = text.trimmed();
@@ -390,10 +389,9 @@ void DocumentView::autoCompleteAtCursor()
 
         const QList<Opcode> opcodes =
             opcodeParser ? opcodeParser->getMatchingOpcodes(word, 0) : QList<Opcode>();
-        const bool onlyTheWord = std::all_of(opcodes.cbegin(), opcodes.cend(),
-                                             [&word](const Opcode &opcode) {
-                                                 return opcode.opcodeName == word;
-                                             });
+        const bool onlyTheWord =
+            std::all_of(opcodes.cbegin(), opcodes.cend(),
+                        [&word](const Opcode &opcode) { return opcode.opcodeName == word; });
         if (!onlyTheWord) {
             for (const Opcode &opcode : opcodes) {
                 const QString data = completionEntryData(opcode, twoWords);
@@ -482,8 +480,8 @@ void DocumentView::insertCompletion(QAction *action)
         // Output variables already typed: the data without its output part.
         static const QRegularExpression afterOutputs(QStringLiteral("\\w\\s+\\w"));
         const QRegularExpressionMatch match = afterOutputs.match(data);
-        insertion = match.hasMatch() ? data.mid(match.capturedStart() + 1).trimmed()
-                                     : data.trimmed();
+        insertion =
+            match.hasMatch() ? data.mid(match.capturedStart() + 1).trimmed() : data.trimmed();
     }
     ownEdit([&] { cursor.insertText(insertion); });
     target->setTextCursor(cursor);
@@ -626,7 +624,12 @@ void DocumentView::updateHoverText(int x, int y, QString text)
     }
     const int h = contents.height() + 10;
     hoverLabel->resize(w, h);
-    hoverWidget->setGeometry(left, y - h, w, h); // its last row right above the cursor
+    // Its last row right above the cursor; on the first lines, where that would leave the
+    // editor, below the cursor's line instead.
+    int top = y - h;
+    if (top < 0)
+        top = y + mainEditor->fontMetrics().height() + 1;
+    hoverWidget->setGeometry(left, top, w, h);
     hoverWidget->raise();
     hoverWidget->show();
 }

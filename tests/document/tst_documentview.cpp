@@ -1,12 +1,12 @@
 #include "document/documentview.h"
 
+#include "base/userprompt.h"
 #include "document/eventsheet.h"
 #include "document/hoverwidget.h"
 #include "document/mysyntaxmenu.h"
 #include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
-#include "base/userprompt.h"
 #include "language/opentryparser.h"
 
 #include <QApplication>
@@ -40,8 +40,6 @@ public:
     explicit TestView(OpEntryParser *parser = nullptr)
         : DocumentView(nullptr, parser)
     {}
-    using DocumentView::hoverText;
-    using DocumentView::orcContext;
     using DocumentView::autoComplete;
     using DocumentView::autoCompleteDelay;
     using DocumentView::autoParameterMode;
@@ -49,11 +47,13 @@ public:
     using DocumentView::editors;
     using DocumentView::errorMarked;
     using DocumentView::hoverLabel;
+    using DocumentView::hoverText;
     using DocumentView::hoverWidget;
     using DocumentView::internalChange;
     using DocumentView::mainEditor;
     using DocumentView::optionsEditor;
     using DocumentView::optionWords;
+    using DocumentView::orcContext;
     using DocumentView::orcEditor;
     using DocumentView::positionHistory;
     using DocumentView::rtOptionWords;
@@ -1124,11 +1124,13 @@ void tst_DocumentView::ownEditsReportOnce_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::addRow("comment") << "out a1\n" << "comment" << ";out a1\n";
     QTest::addRow("uncomment") << ";out a1\n" << "uncomment" << "out a1\n";
     QTest::addRow("indent") << "out a1\n" << "indent" << "\tout a1\n";
     QTest::addRow("unindent") << "\tout a1\n" << "unindent" << "out a1\n";
     QTest::addRow("inToGet") << "outvalue \"f\", kf\n" << "inToGet" << "chnset kf, \"f\"\n";
+    // clang-format on
 }
 
 void tst_DocumentView::ownEditsReportOnce()
@@ -1565,9 +1567,8 @@ void tst_DocumentView::contextMenuTree()
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QVERIFY(texts.contains(QStringLiteral("Evaluate Selection")));
     const qsizetype evaluate = texts.indexOf(QStringLiteral("Evaluate Selection"));
-    QCOMPARE(texts.mid(evaluate - 1),
-             (QStringList{"-", "Evaluate Selection", "Opcode Help", "Show/hide line numbers", "-",
-                          "Opcodes"}));
+    QCOMPARE(texts.mid(evaluate - 1), (QStringList{"-", "Evaluate Selection", "Opcode Help",
+                                                   "Show/hide line numbers", "-", "Opcodes"}));
     QMenu *opcodes = menu->actions().last()->menu();
     QVERIFY(opcodes);
     // Consecutive categories share their main submenu; one without ":" holds its opcodes.
@@ -1592,11 +1593,13 @@ void tst_DocumentView::contextMenuSynopses_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("inArgs");
     QTest::addColumn<QString>("synopsis");
+    // clang-format off
     QTest::addRow("all three") << "ares" << "oscil" << "xamp, xcps" << "ares oscil xamp, xcps";
     QTest::addRow("no outputs") << "" << "out" << "asig" << "out asig";
     QTest::addRow("no inputs") << "ihandle" << "OSCinit" << "" << "ihandle OSCinit";
     QTest::addRow("outputs end in a blank") << "ares " << "oscil" << "xamp" << "ares oscil xamp";
     QTest::addRow("inputs start with a blank") << "k" << "f" << " (x)" << "k f (x)";
+    // clang-format on
 }
 
 void tst_DocumentView::contextMenuSynopses()
@@ -1614,8 +1617,7 @@ void tst_DocumentView::contextMenuSynopses()
     parser.categoryOpcodes = {QList<Opcode>{opcode}};
     TestView view(&parser);
     std::unique_ptr<QMenu> menu(view.buildContextMenu());
-    QAction *entry =
-        menu->actions().last()->menu()->actions().at(0)->menu()->actions().at(0);
+    QAction *entry = menu->actions().last()->menu()->actions().at(0)->menu()->actions().at(0);
     QCOMPARE(entry->text(), name);
     QCOMPARE(entry->data().toString(), synopsis);
     // Choosing it writes the synopsis over the selection.

@@ -65,6 +65,7 @@ private slots:
     void escapeLeavesTheMode();
     void returnDropsUnfilledArguments();
     void clickHidesTheBox();
+    void boxBelowTheFirstLine();
     void commaAndBlankShowTheHint();
     void savedLooks();
 
@@ -138,7 +139,8 @@ void tst_HoverWidget::walk()
     start(line + QStringLiteral("\nnext line"), position);
     QStringList seen;
     for (const QChar key : keys) {
-        QTest::keyClick(m_view->mainEditor, key == QLatin1Char('>') ? Qt::Key_Tab : Qt::Key_Backtab);
+        QTest::keyClick(m_view->mainEditor,
+                        key == QLatin1Char('>') ? Qt::Key_Tab : Qt::Key_Backtab);
         seen << m_view->mainEditor->textCursor().selectedText();
         QCOMPARE(m_view->mainEditor->textCursor().blockNumber(), 0); // never the next line
     }
@@ -169,8 +171,8 @@ void tst_HoverWidget::hoverBox()
     QCOMPARE(m_view->mainEditor->textCursor().selectedText(), QStringLiteral("xamp"));
     QVERIFY(m_view->hoverWidget->isVisible());
     QVERIFY(m_view->hoverLabel->text().contains(QStringLiteral("<b>xamp</b>")));
-    const QRect cursor = m_view->mainEditor->cursorRect().translated(
-        m_view->mainEditor->viewport()->pos());
+    const QRect cursor =
+        m_view->mainEditor->cursorRect().translated(m_view->mainEditor->viewport()->pos());
     const QRect box = m_view->hoverWidget->geometry();
     QCOMPARE(box.bottom(), cursor.top() - 1);
     QVERIFY(box.left() >= 0);
@@ -235,6 +237,20 @@ void tst_HoverWidget::clickHidesTheBox()
     QVERIFY(m_view->hoverWidget->isVisible());
     QTest::mouseClick(m_view->hoverWidget, Qt::LeftButton);
     QVERIFY(!m_view->hoverWidget->isVisible());
+}
+
+void tst_HoverWidget::boxBelowTheFirstLine()
+{
+    // No room above the first line: the box goes below it rather than out of sight.
+    start(QStringLiteral("aout oscil xamp, xcps"), 0);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QVERIFY(m_view->hoverWidget->isVisible());
+    const QRect cursor =
+        m_view->mainEditor->cursorRect().translated(m_view->mainEditor->viewport()->pos());
+    const QRect box = m_view->hoverWidget->geometry();
+    QVERIFY(box.top() >= 0);
+    QVERIFY2(box.top() > cursor.top(),
+             qPrintable(QStringLiteral("%1 %2").arg(box.top()).arg(cursor.top())));
 }
 
 void tst_HoverWidget::commaAndBlankShowTheHint()
@@ -305,13 +321,15 @@ void tst_HoverWidget::savedLooks()
     // Two error lines in the light and the dark theme.
     for (const char *theme : {"light", "dark"}) {
         m_view->getHighlighter()->setTheme(QLatin1String(theme));
-        const QTextCharFormat format = m_view->getHighlighter()->getFormat(QStringLiteral("default"));
+        const QTextCharFormat format =
+            m_view->getHighlighter()->getFormat(QStringLiteral("default"));
         m_view->setColors(format.foreground().color(), format.background().color());
         m_view->mainEditor->setPlainText(orchestra);
         m_view->markErrorLines({{3, QStringLiteral("error")}, {5, QStringLiteral("error")}});
         m_view->mainEditor->moveCursor(QTextCursor::Start); // both marks in sight
         const QImage image = m_view->grab().toImage();
-        QVERIFY(image.save(folder.filePath(QStringLiteral("error-lines-%1.png").arg(QLatin1String(theme)))));
+        QVERIFY(image.save(
+            folder.filePath(QStringLiteral("error-lines-%1.png").arg(QLatin1String(theme)))));
         m_view->unmarkErrorLines();
     }
 }

@@ -168,9 +168,9 @@ void tst_MySyntaxMenu::cancellingKeys()
     type(typed);
     if (key == Qt::Key_Delete)
         m_view->mainEditor->moveCursor(QTextCursor::PreviousCharacter);
-    const char character = key == Qt::Key_Space   ? ' '
-                           : key == Qt::Key_Comma ? ','
-                           : key == Qt::Key_Colon ? ':'
+    const char character = key == Qt::Key_Space       ? ' '
+                           : key == Qt::Key_Comma     ? ','
+                           : key == Qt::Key_Colon     ? ':'
                            : key == Qt::Key_BraceLeft ? '{'
                                                       : '\0';
     QTest::keyClick(m_view->mainEditor, Qt::Key(key), Qt::NoModifier);
@@ -243,8 +243,8 @@ void tst_MySyntaxMenu::entryColumns()
                                  + QStringLiteral("xamp, xcps[, ifn, iphs]") + QString(6, ' ')
                                  + QStringLiteral(":a"));
     QCOMPARE(texts.value(3), QStringLiteral("oscilikts") + QString(5, ' ')
-                                 + QStringLiteral("xamp, xcps, kfn, async, kph")
-                                 + QChar(0x2026) + QStringLiteral(" :a"));
+                                 + QStringLiteral("xamp, xcps, kfn, async, kph") + QChar(0x2026)
+                                 + QStringLiteral(" :a"));
     QCOMPARE(texts.value(4), QStringLiteral("oscFoo") + QString(8, ' ') + QStringLiteral("k")
                                  + QString(27, ' ') + QStringLiteral(" :a"));
     QCOMPARE(texts.value(5), QStringLiteral("-"));
@@ -386,7 +386,8 @@ void tst_MySyntaxMenu::orchestraEditorOfTheSplitView()
     QTest::keyClicks(orchestra, QStringLiteral("aout osc"));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Return);
-    QVERIFY(orchestra->toPlainText().contains(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]")));
+    QVERIFY(
+        orchestra->toPlainText().contains(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]")));
     QVERIFY(m_view->isModified());
 }
 
