@@ -1,6 +1,7 @@
 #include "app/tonelith.h"
 
 #include "app/singleinstance.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
@@ -10,7 +11,6 @@
 #include "engine/dockconsole.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"

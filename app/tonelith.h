@@ -4,9 +4,9 @@
 #include "engine/configlists.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -163,7 +163,7 @@ public:
     int curPage = -1;
     int curCsdPage = -1;
     Options *m_options = nullptr;
-    bool darkMode = false; // the window works with a dark palette
+    bool darkMode = false;                       // the window works with a dark palette
     ColorSchemeWatcher *m_colorScheme = nullptr; // the desktop's light or dark scheme
     DockHelp *helpPanel = nullptr;
     WidgetPanel *widgetPanel = nullptr;

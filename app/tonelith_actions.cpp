@@ -3,14 +3,13 @@
 
 #include "app/tonelith.h"
 
-
+#include "base/iconnames.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
-#include "base/iconnames.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -108,8 +107,8 @@ QIcon Tonelith::themeIcon(const QString &fileName) const
 void Tonelith::createActions()
 {
     // The icon set named by the record now (its default until the settings are read).
-    m_iconPrefix = QStringLiteral(":/themes/") + IconNames::iconSetFor(m_options->theme)
-                   + QLatin1Char('/');
+    m_iconPrefix =
+        QStringLiteral(":/themes/") + IconNames::iconSetFor(m_options->theme) + QLatin1Char('/');
 
     auto make = [this](const QString &text, const QString &tip, const QString &icon = QString(),
                        const QString &iconText = QString()) {
@@ -600,7 +599,8 @@ void Tonelith::openShortcutDialog()
         changed = editor.changed;
     } // the editor hands its keys to the actions as it goes
     if (changed)
-        writeSettings(storedFileList(), documentTabs ? std::max(0, documentTabs->currentIndex()) : 0);
+        writeSettings(storedFileList(),
+                      documentTabs ? std::max(0, documentTabs->currentIndex()) : 0);
 }
 
 void Tonelith::createStatusBar()

@@ -3,6 +3,7 @@
 #include "app/tonelith.h"
 
 #include "app/privatetemp.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/fileencoding.h"
@@ -10,7 +11,6 @@
 #include "engine/csoundengine.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
 #include "panel/widgetlayout.h"

@@ -3,6 +3,8 @@
 #include "app/tonelith.h"
 
 #include "app/privatetemp.h"
+#include "base/iconnames.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/fileencoding.h"
@@ -10,10 +12,8 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "panel/widgetpanel.h"
-#include "base/iconnames.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -314,8 +314,8 @@ void Tonelith::stop(int index)
         documentPages[index]->stop();
         documentTabs->setTabIcon(index, QIcon());
     } else {
-        qDebug() << "Tonelith::stop : document index" << index << "out of range (max="
-                 << documentPages.size() << ")";
+        qDebug() << "Tonelith::stop : document index" << index
+                 << "out of range (max=" << documentPages.size() << ")";
     }
     markStopped();
 }
@@ -404,8 +404,8 @@ QString Tonelith::askRenderFileName()
     QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
     const QString start =
         m_options->fileOutputFilenameActive ? m_options->fileOutputFilename : lastFileDir;
-    QString chosen = UserPrompt::getSaveFileName(this, tr("Output Filename"), start, filter,
-                                                 &filter);
+    QString chosen =
+        UserPrompt::getSaveFileName(this, tr("Output Filename"), start, filter, &filter);
     if (chosen.isEmpty())
         return QString();
     // ".wav", ".aif", ".htk", ...: the pattern's first entry without its "*".
@@ -430,9 +430,8 @@ void Tonelith::render()
 {
     if (m_options->fileAskFilename && askRenderFileName().isEmpty())
         return;
-    const QString output = m_options->fileOutputFilename.isEmpty()
-                               ? QStringLiteral("test.wav")
-                               : m_options->fileOutputFilename;
+    const QString output = m_options->fileOutputFilename.isEmpty() ? QStringLiteral("test.wav")
+                                                                   : m_options->fileOutputFilename;
     currentAudioFile = output;
     // The render names its output file, whatever the document's own options say (a "-o"
     // given to Csound wins over the one in <CsOptions>); the settings keep their values.
@@ -493,8 +492,8 @@ void Tonelith::evaluateString(QString evalCode)
     if (!scratchPadCsdModeAct->isChecked())
         return;
     // A score line: "i" or "f", then three numeric fields, integer or real ("i 1 0.5 0.25").
-    static const QRegularExpression scoreLine(QStringLiteral(
-        "[if]\\s*-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9].*\\n"));
+    static const QRegularExpression scoreLine(
+        QStringLiteral("[if]\\s*-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9].*\\n"));
     if (scoreLine.match(evalCode).hasMatch()) {
         sendEvent(curCsdPage, evalCode, 0);
         return;

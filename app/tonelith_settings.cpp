@@ -6,12 +6,12 @@
 #include "app/settingstable.h"
 
 #include "base/iconnames.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -29,8 +29,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
-#include <QSpinBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -67,8 +67,8 @@ void Tonelith::readSettings()
 {
     QSettings settings(organisation, organisation);
     // A missing version is the current one; a text that is not a number reads as 0.
-    const int version = settings.value(QStringLiteral("settingsVersion"), SettingsTable::version)
-                            .toInt();
+    const int version =
+        settings.value(QStringLiteral("settingsVersion"), SettingsTable::version).toInt();
     if (version >= 1 && version <= 3) {
         UserPrompt::warning(
             this, tr("Settings changed"),

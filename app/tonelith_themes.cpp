@@ -4,12 +4,12 @@
 #include "app/tonelith.h"
 
 #include "app/colorschemewatcher.h"
+#include "base/iconnames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
-#include "base/iconnames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,9 +113,9 @@ void Tonelith::setColors(QString themeMode)
         QString state;
         if (page->isRunning()) {
             CsoundEngine *engine = page->getEngine();
-            state = page->isRecording()      ? QStringLiteral("media-record.png")
+            state = page->isRecording()            ? QStringLiteral("media-record.png")
                     : engine && engine->isPaused() ? QStringLiteral("media-pause.png")
-                                               : QStringLiteral("media-play.png");
+                                                   : QStringLiteral("media-play.png");
         }
         documentTabs->setTabIcon(i, state.isEmpty() ? QIcon() : runStateIcon(state));
     }

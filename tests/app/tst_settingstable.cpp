@@ -1,8 +1,8 @@
 #include "app/settingstable.h"
 #include "app/tonelith.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 
 #include <QAction>
 #include <QColor>
@@ -114,8 +114,7 @@ void tst_SettingsTable::storeLayout()
     for (const SettingEntry &entry : SettingsTable::entries()) {
         if (!entry.write)
             continue;
-        const QVariant value =
-            entry.read ? offDefault(entry.defaultValue) : entry.write(options);
+        const QVariant value = entry.read ? offDefault(entry.defaultValue) : entry.write(options);
         if (entry.read)
             entry.read(options, value);
         written.insert(SettingsTable::path(entry), value);
@@ -136,9 +135,9 @@ void tst_SettingsTable::storeLayout()
             expected = false;
         QVariant converted = stored;
         QVERIFY2(converted.convert(expected.metaType()), qPrintable(it.key()));
-        QVERIFY2(converted == expected, qPrintable(it.key() + QStringLiteral(": ")
-                                                   + stored.toString() + QStringLiteral(" != ")
-                                                   + expected.toString()));
+        QVERIFY2(converted == expected,
+                 qPrintable(it.key() + QStringLiteral(": ") + stored.toString()
+                            + QStringLiteral(" != ") + expected.toString()));
     }
     QCOMPARE(settings->value(QStringLiteral("Options/Editor/lastfiles")).toStringList(),
              QStringList({QStringLiteral("/a/x.csd"), QStringLiteral("/b/y.orc")}));
@@ -146,13 +145,12 @@ void tst_SettingsTable::storeLayout()
     QCOMPARE(settings->value(QStringLiteral("settingsVersion")).toInt(), 4);
     QCOMPARE(settings->value(QStringLiteral("GUI/language")).toString(), QStringLiteral("de"));
     QVERIFY(!settings->contains(QStringLiteral("Options/Run/rtMidiApi")));
-    const QList<std::pair<QString, int>> counts = {
-        {QStringLiteral("GUI"), 12},
-        {QStringLiteral("Options/Editor"), 45},
-        {QStringLiteral("Options/Run"), 54},
-        {QStringLiteral("Options/Environment"), 25},
-        {QStringLiteral("Options/External"), 6},
-        {QStringLiteral("Options/Template"), 1}};
+    const QList<std::pair<QString, int>> counts = {{QStringLiteral("GUI"), 12},
+                                                   {QStringLiteral("Options/Editor"), 45},
+                                                   {QStringLiteral("Options/Run"), 54},
+                                                   {QStringLiteral("Options/Environment"), 25},
+                                                   {QStringLiteral("Options/External"), 6},
+                                                   {QStringLiteral("Options/Template"), 1}};
     for (const auto &[group, count] : counts) {
         settings->beginGroup(group);
         QVERIFY2(settings->childKeys().size() == count,

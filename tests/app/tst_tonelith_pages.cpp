@@ -272,12 +272,11 @@ void tst_TonelithPages::serverAfterKilledInstance()
     const QString path = QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + name);
     QProcess child;
     child.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import os, signal, socket\n"
-                                "s = socket.socket(socket.AF_UNIX)\n"
-                                "s.bind('%1')\ns.listen(1)\n"
-                                "os.kill(os.getpid(), signal.SIGKILL)\n")
-                     .arg(path)});
+                {QStringLiteral("-c"), QStringLiteral("import os, signal, socket\n"
+                                                      "s = socket.socket(socket.AF_UNIX)\n"
+                                                      "s.bind('%1')\ns.listen(1)\n"
+                                                      "os.kill(os.getpid(), signal.SIGKILL)\n")
+                                           .arg(path)});
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY(QFile::exists(path));

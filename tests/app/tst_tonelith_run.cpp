@@ -254,7 +254,8 @@ void tst_TonelithRun::recordExampleRefused()
     m_fixture.prompts.clear();
     window->recordAct->setChecked(true);
     QCOMPARE(m_fixture.prompts.size(), 1);
-    QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("You must save the examples to use Record."));
+    QCOMPARE(m_fixture.prompts[0].text,
+             QStringLiteral("You must save the examples to use Record."));
     QVERIFY(!window->recordAct->isChecked());
     QVERIFY(window->documentTabs->tabIcon(window->curPage).isNull());
     window->stopAll();
@@ -338,9 +339,12 @@ void tst_TonelithRun::renderSuffixes_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("magic");
-    QTest::addRow("no suffix") << "take" << "take.aif" << QByteArray("FORM");
-    QTest::addRow("wav stays") << "take.wav" << "take.wav" << QByteArray("FORM");
-    QTest::addRow("aiff gets aif") << "take.aiff" << "take.aiff.aif" << QByteArray("FORM");
+    QTest::addRow("no suffix") << "take"
+                               << "take.aif" << QByteArray("FORM");
+    QTest::addRow("wav stays") << "take.wav"
+                               << "take.wav" << QByteArray("FORM");
+    QTest::addRow("aiff gets aif") << "take.aiff"
+                                   << "take.aiff.aif" << QByteArray("FORM");
 }
 
 void tst_TonelithRun::renderSuffixes()
@@ -380,9 +384,9 @@ void tst_TonelithRun::renderOverwriteCancelled()
     m_fixture.answers = {existing, int(QMessageBox::Cancel)};
     window->render();
     QCOMPARE(m_fixture.prompts.size(), 2);
-    QCOMPARE(m_fixture.prompts[1].text,
-             QStringLiteral("The file %1 already exists.\n Do you want to overwrite it?")
-                 .arg(existing));
+    QCOMPARE(
+        m_fixture.prompts[1].text,
+        QStringLiteral("The file %1 already exists.\n Do you want to overwrite it?").arg(existing));
     QCOMPARE(m_fixture.prompts[1].buttons, QMessageBox::Save | QMessageBox::Cancel);
     QCOMPARE(m_fixture.prompts[1].defaultButton, QMessageBox::Save);
     QVERIFY(!window->documentPages[window->curPage]->isRunning());

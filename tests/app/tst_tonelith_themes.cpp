@@ -227,11 +227,10 @@ void tst_TonelithThemes::appPalette()
     QFETCH(bool, dark);
     QFETCH(QStringList, colours);
     const QPalette::ColorRole roles[] = {
-        QPalette::Window,     QPalette::WindowText,  QPalette::Base,
-        QPalette::AlternateBase, QPalette::ToolTipBase, QPalette::ToolTipText,
-        QPalette::Text,       QPalette::Button,      QPalette::ButtonText,
-        QPalette::BrightText, QPalette::Link,        QPalette::LinkVisited,
-        QPalette::Highlight,  QPalette::HighlightedText};
+        QPalette::Window,      QPalette::WindowText,     QPalette::Base, QPalette::AlternateBase,
+        QPalette::ToolTipBase, QPalette::ToolTipText,    QPalette::Text, QPalette::Button,
+        QPalette::ButtonText,  QPalette::BrightText,     QPalette::Link, QPalette::LinkVisited,
+        QPalette::Highlight,   QPalette::HighlightedText};
     const QPalette palette = Tonelith::makeAppPalette(dark);
     for (int i = 0; i < int(std::size(roles)); ++i) {
         QCOMPARE(palette.color(QPalette::Active, roles[i]), QColor(colours[i]));
@@ -317,9 +316,15 @@ void tst_TonelithThemes::themeModes_data()
     QTest::addColumn<QString>("iconSet");
     QTest::addColumn<QString>("highlighting");
     QTest::addColumn<bool>("dark");
-    QTest::addRow("dark") << "dark" << "breeze-dark" << "dark" << true;
-    QTest::addRow("light") << "light" << "breeze" << "light" << false;
-    QTest::addRow("light-classic") << "light-classic" << "breeze" << "classic" << false;
+    QTest::addRow("dark") << "dark"
+                          << "breeze-dark"
+                          << "dark" << true;
+    QTest::addRow("light") << "light"
+                           << "breeze"
+                           << "light" << false;
+    QTest::addRow("light-classic") << "light-classic"
+                                   << "breeze"
+                                   << "classic" << false;
 }
 
 void tst_TonelithThemes::themeModes()
@@ -338,10 +343,9 @@ void tst_TonelithThemes::themeModes()
     QCOMPARE(QApplication::palette().color(QPalette::Window),
              Tonelith::makeAppPalette(dark).color(QPalette::Window));
     QCOMPARE(page()->getHighlightingTheme(), highlighting);
-    QCOMPARE(m_fixture.window->stopAct->icon().pixmap(16, 16).toImage(),
-             QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet))
-                 .pixmap(16, 16)
-                 .toImage());
+    QCOMPARE(
+        m_fixture.window->stopAct->icon().pixmap(16, 16).toImage(),
+        QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet)).pixmap(16, 16).toImage());
     // A fixed mode ignores the desktop.
     m_fixture.window->applyThemeFromSystem(dark ? ColorScheme::Light : ColorScheme::Dark);
     QCOMPARE(m_fixture.window->m_options->theme, iconSet);
@@ -369,8 +373,8 @@ void tst_TonelithThemes::darkWindowGrab()
                "</CsoundSynthesizer>\n");
     file.close();
     // Beside the test program: a run changes the current directory.
-    const QString shot = QCoreApplication::applicationDirPath()
-                         + QStringLiteral("/tst_tonelith_themes-dark.png");
+    const QString shot =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tst_tonelith_themes-dark.png");
     const QPalette before = QApplication::palette();
     m_fixture.makeWindow({path});
     Tonelith *window = m_fixture.window;

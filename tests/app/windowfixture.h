@@ -4,8 +4,8 @@
 // file dialogs answered by a handler that records them, the debug log captured.
 
 #include "app/tonelith.h"
-#include "engine/options.h"
 #include "base/userprompt.h"
+#include "engine/options.h"
 
 #include <QFile>
 #include <QMutex>
@@ -76,7 +76,7 @@ public:
         const QString path = files.filePath(name);
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
-                                                                                     : QString();
+                                                                                    : QString();
     }
     bool logContains(const QString &text) const
     {
