@@ -156,6 +156,7 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
             return 0; // only a broken panel: nothing is loaded, not even the default
         panel->loadXmlWidgets(CsdText::defaultPanelText());
         panel->markHistory();
+        panel->clearPresets(); // the text's presets replace the panel's, as its widgets do
         if (!found.presets.isEmpty())
             panel->loadXmlPresets(found.presets);
         return 0;
@@ -167,6 +168,7 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
     qDebug() << "BaseDocument::parseAndRemoveWidgetText: panel loaded in" << timer.elapsed()
              << "ms";
     panel->markHistory();
+    panel->clearPresets();
     if (!found.presets.isEmpty())
         panel->loadXmlPresets(found.presets);
     if (!found.panelsComplete || !found.presetsComplete)

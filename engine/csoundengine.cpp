@@ -8,6 +8,7 @@
 #include "engine/enginescopesource.h"
 #include "engine/midihandler.h"
 #include "panel/widgetlayout.h"
+#include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornscope.h"
 #include "widgets/vornwidget.h"
@@ -80,6 +81,10 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
     , refreshTime(50)
     , eventQueueSize(0)
 {
+    // Panel consoles show the engine's console view; documents make their engine first.
+    VornConsole::setViewMaker([](QWidget *parent) -> QTextEdit * {
+        return new ConsoleWidget(parent);
+    });
     QMutexLocker locker(&perfMutex);
     ud = new CsoundUserData;
     ud->audioOutputBuffer.size = 16384;

@@ -4,6 +4,7 @@
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
 #include "widgets/vornconsole.h"
+#include "widgets/vorndummy.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornknob.h"
 #include "widgets/vornlineedit.h"
@@ -280,6 +281,8 @@ std::deque<WidgetKind> &table()
          "createNewScope", &make<VornScope>, &describeScope, 0, Scopes},
         {{"BSBTableDisplay"}, "table", QT_TRANSLATE_NOOP("WidgetLayout", "Table Plot"),
          "createNewTableDisplay", &make<VornTable>, &describeTable, 0, RunRecord},
+        // The legacy reader's stand-in for unknown lines: no XML type, no menu entry.
+        {{}, "dummy", nullptr, nullptr, &make<VornDummy>, nullptr, 0, 0},
     };
     // clang-format on
     return rows;

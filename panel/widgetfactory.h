@@ -68,13 +68,16 @@ enum Membership : unsigned {
 
 struct WidgetKind
 {
-    QStringList xmlTypes; // the bsbObject types read as this kind
+    QStringList xmlTypes; // the bsbObject types read as this kind (none: never read from XML)
     const char *word;     // the kind's word: default channel names, createNewWidget
-    const char *menuText; // the "new widget" menu entry (translated in the panel's context)
-    const char *actionName; // object name of the menu action
+    /// The "new widget" menu entry (translated in the panel's context); null for a kind the
+    /// user cannot create (the legacy reader's placeholder).
+    const char *menuText;
+    const char *actionName; // object name of the menu action (null with menuText)
     /// Makes an unconfigured widget of the kind for one of its xmlTypes.
     VornWidget *(*create)(const QString &xmlType, QWidget *parent);
-    /// Writes the settings a new widget of the kind starts with (after object()).
+    /// Writes the settings a new widget of the kind starts with (after object()); null for a
+    /// kind without a menu entry.
     void (*describe)(DescriptionWriter &description);
     unsigned connections; // Connection bits
     unsigned lists;       // Membership bits

@@ -17,26 +17,41 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDebug>
+#include <QDialog>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
 #include <QDomNodeList>
 #include <QEvent>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPalette>
+#include <QPushButton>
 #include <QReadLocker>
 #include <QRubberBand>
+#include <QSpinBox>
 #include <QStringList>
 #include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QUuid>
+#include <QVBoxLayout>
 #include <QWriteLocker>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -176,7 +191,10 @@ void WidgetLayout::createActions()
     for (int i = 0; i < editingRows; ++i)
         addAction(rows[i]);
     for (const WidgetFactory::WidgetKind &kind : WidgetFactory::kinds()) {
+        if (!kind.menuText)
+            continue;
         QAction *action = addAction({kind.menuText, kind.actionName, nullptr});
+        m_createActions.append(action);
         const QString word = QLatin1String(kind.word);
         connect(action, &QAction::triggered, this,
                 [this, word] { createNewWidget(word, -1, -1, QString()); });
@@ -191,6 +209,12 @@ void WidgetLayout::createActions()
             &WidgetLayout::clearWidgets);
     connect(byName.value(QStringLiteral("duplicate")), &QAction::triggered, this,
             &WidgetLayout::duplicate);
+    connect(byName.value(QStringLiteral("savePreset")), &QAction::triggered, this,
+            qOverload<>(&WidgetLayout::savePreset));
+    connect(byName.value(QStringLiteral("newPreset")), &QAction::triggered, this,
+            &WidgetLayout::newPreset);
+    connect(byName.value(QStringLiteral("loadPreset")), &QAction::triggered, this,
+            qOverload<>(&WidgetLayout::loadPreset));
 
     // The widget menu's edit part; null stands for a separator.
     // clang-format off
@@ -205,6 +229,39 @@ void WidgetLayout::createActions()
         m_editActions.append(name ? byName.value(QLatin1String(name)) : nullptr);
     for (const char *name : {"savePreset", "newPreset", "loadPreset"})
         m_presetActions.append(byName.value(QLatin1String(name)));
+    m_actionsByName = byName;
+}
+
+void WidgetLayout::createContextMenu(QContextMenuEvent *event)
+{
+    if (!event)
+        return;
+    QMenu menu(this);
+    QMenu *create = menu.addMenu(tr("New Widget", "New Widget submenu in widget layout popup"));
+    for (QAction *action : std::as_const(m_createActions))
+        create->addAction(action);
+    menu.addSeparator();
+    QMenu *edit = menu.addMenu(tr("Edit", "Edit menu in widget layout right-click menu"));
+    for (const char *name :
+         {"cut", "copy", "paste", "selectAll", "deleteSelected", "clearWidgets"})
+        edit->addAction(m_actionsByName.value(QLatin1String(name)));
+    menu.addSeparator();
+    QMenu *presetMenu = menu.addMenu(tr("Presets", "Preset submenu in widget layout popup"));
+    for (const char *name : {"savePreset", "loadPreset", "newPreset"})
+        presetMenu->addAction(m_actionsByName.value(QLatin1String(name)));
+    menu.addSeparator();
+    menu.addAction(m_actionsByName.value(QStringLiteral("propertiesDialog")));
+    menu.addAction(m_actionsByName.value(QStringLiteral("reloadWidgets")));
+    setCurrentPosition(event->pos());
+    menu.exec(event->globalPos());
+}
+
+void WidgetLayout::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_editingEnabled)
+        return;
+    createContextMenu(event);
+    event->accept();
 }
 
 QList<QAction *> WidgetLayout::getParentActionList()
@@ -738,6 +795,11 @@ void WidgetLayout::widgetChanged()
     fitToWidgets();
 }
 
+void WidgetLayout::adjustLayoutSize()
+{
+    fitToWidgets();
+}
+
 void WidgetLayout::fitToWidgets()
 {
     if (!m_contained)
@@ -1002,6 +1064,27 @@ void WidgetLayout::setMouseOffset(int x, int y)
     m_mouseOffsetY = -y;
 }
 
+QPoint WidgetLayout::mouseOffset()
+{
+    QReadLocker locker(&mouseLock);
+    return QPoint(m_mouseOffsetX, m_mouseOffsetY);
+}
+
+void WidgetLayout::mousePressEventParent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void WidgetLayout::mouseReleaseEventParent(QMouseEvent *event)
+{
+    mouseReleaseEvent(event);
+}
+
+void WidgetLayout::mouseMoveEventParent(QMouseEvent *event)
+{
+    mouseMoveEvent(event);
+}
+
 void WidgetLayout::storeMouse(QMouseEvent *event)
 {
     const QPointF global = event->globalPosition();
@@ -1049,24 +1132,327 @@ void WidgetLayout::flush()
     newValues.clear();
 }
 
+// ---------------------------------------------------------------------------------------
+// Presets (GUI thread: the orchestra's recall requests wait in m_pendingPreset for the tick)
+
 void WidgetLayout::loadXmlPresets(QString text)
 {
-    m_presetsText = text;
+    QDomDocument document;
+    if (!document.setContent(text)) {
+        qDebug() << "WidgetLayout::loadXmlPresets Error parsing preset text.";
+        // Nothing parsed: the stored presets are written back as they came.
+        m_presetsText = text;
+        m_keepPresetsText = true;
+        return;
+    }
+    const QDomElement section = document.firstChildElement(QStringLiteral("bsbPresets"));
+    const QDomNodeList presetNodes = section.elementsByTagName(QStringLiteral("preset"));
+    QList<int> numbersRead;
+    for (int i = 0; i < presetNodes.size(); ++i) {
+        const QDomElement element = presetNodes.at(i).toElement();
+        const int number = element.attribute(QStringLiteral("number"), QStringLiteral("0")).toInt();
+        if (numbersRead.contains(number)) {
+            qDebug().noquote() << QStringLiteral("WidgetLayout::loadXmlPresets duplicate number. "
+                                                 "Ignored. ")
+                                      + QString::number(number);
+            continue;
+        }
+        numbersRead.append(number);
+        WidgetPreset preset;
+        preset.setName(element.attribute(QStringLiteral("name")));
+        preset.setNumber(number);
+        const QDomNodeList values = element.elementsByTagName(QStringLiteral("value"));
+        for (int j = 0; j < values.size(); ++j) {
+            const QDomElement value = values.at(j).toElement();
+            const QString id = value.attribute(QStringLiteral("id"));
+            const int mode = value.attribute(QStringLiteral("mode"), QStringLiteral("0")).toInt();
+            const QString valueText = value.text();
+            if (mode & 1)
+                preset.addValue(id, valueText.toDouble());
+            if (mode & 2)
+                preset.addValue2(id, valueText.toDouble());
+            if (mode & 4)
+                preset.addStringValue(id, valueText);
+        }
+        presets.append(preset);
+    }
+}
+
+void WidgetLayout::clearPresets()
+{
+    presets.clear();
+    currentPreset = -1;
+    m_presetsText.clear();
+    m_keepPresetsText = false;
 }
 
 QString WidgetLayout::getPresetsText()
 {
-    return m_presetsText.isEmpty() ? QStringLiteral("<bsbPresets>\n</bsbPresets>") : m_presetsText;
+    if (m_keepPresetsText)
+        return m_presetsText;
+    QString text = QStringLiteral("<bsbPresets>\n");
+    for (const WidgetPreset &preset : std::as_const(presets))
+        text += preset.getXmlText();
+    return text + QStringLiteral("</bsbPresets>");
 }
 
-void WidgetLayout::loadPreset(int number)
+int WidgetLayout::getPresetIndex(int num) const
 {
-    Q_UNUSED(number); // the panel keeps no presets yet
+    for (int i = 0; i < presets.size(); ++i) {
+        if (presets[i].getNumber() == num)
+            return i;
+    }
+    return -1;
+}
+
+bool WidgetLayout::presetExists(int num) const
+{
+    return getPresetIndex(num) >= 0;
+}
+
+void WidgetLayout::setPresetName(int num, QString name)
+{
+    const int index = getPresetIndex(num);
+    if (index < 0) {
+        qDebug() << "WidgetLayout::setPresetName invalid number.";
+        return;
+    }
+    presets[index].setName(name);
+    m_keepPresetsText = false;
+}
+
+QList<int> WidgetLayout::getPresetNums() const
+{
+    QList<int> numbers;
+    for (const WidgetPreset &preset : presets)
+        numbers.append(preset.getNumber());
+    return numbers;
+}
+
+QString WidgetLayout::getPresetName(int num) const
+{
+    const int index = getPresetIndex(num);
+    return index < 0 ? QString() : presets[index].getName();
+}
+
+void WidgetLayout::savePreset(int num, QString name)
+{
+    int index = getPresetIndex(num);
+    WidgetPreset preset;
+    preset.setName(name);
+    preset.setNumber(num);
+    if (index < 0) {
+        qDebug() << "WidgetLayout::savePreset new preset";
+        presets.append(preset);
+        index = int(presets.size()) - 1;
+    }
+    {
+        QMutexLocker locker(&widgetsMutex);
+        for (VornWidget *widget : std::as_const(m_widgets)) {
+            const QString id = widget->getUuid();
+            const QString type = widget->getWidgetType();
+            if (type == QLatin1String("BSBLabel") || type == QLatin1String("BSBConsole"))
+                continue;
+            if (type == QLatin1String("BSBLineEdit")) {
+                preset.addStringValue(id, widget->getStringValue());
+            } else if (type == QLatin1String("BSBButton")) {
+                if (widget->property("TNLT_latch").toBool())
+                    preset.addValue(id, widget->getValue());
+                preset.addStringValue(id, widget->getStringValue());
+            } else if (type == QLatin1String("BSBDisplay")) {
+                preset.addValue(id, widget->getValue());
+                preset.addStringValue(id, widget->getStringValue());
+            } else if (type == QLatin1String("BSBController")) {
+                preset.addValue(id, widget->getValue());
+                preset.addValue2(id, widget->getValue2());
+            } else {
+                preset.addValue(id, widget->getValue());
+            }
+        }
+    }
+    presets[index] = preset;
+    currentPreset = index;
+    m_keepPresetsText = false;
+}
+
+void WidgetLayout::loadPreset(int num)
+{
+    loadPresetFromIndex(getPresetIndex(num));
+}
+
+void WidgetLayout::loadPresetFromAction()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        loadPreset(action->data().toInt());
+}
+
+void WidgetLayout::loadPresetFromItem(QTreeWidgetItem *item, int column)
+{
+    if (item)
+        loadPreset(item->data(column, Qt::UserRole).toInt());
 }
 
 void WidgetLayout::loadPresetFromIndex(int index)
 {
-    Q_UNUSED(index); // the panel keeps no presets yet
+    if (index < 0 || index >= presets.size()) {
+        qDebug() << "WidgetLayout::loadPreset num invalid.";
+        return;
+    }
+    currentPreset = index;
+    const WidgetPreset preset = presets[index];
+    {
+        QMutexLocker locker(&widgetsMutex);
+        for (const PresetEntry &entry : preset.entries()) {
+            for (VornWidget *widget : std::as_const(m_widgets)) {
+                if (widget->getUuid() != entry.id)
+                    continue;
+                if (entry.mode & 1) {
+                    widget->setValue(double(entry.value));
+                    const QString channel = widget->getChannelName();
+                    if (!channel.isEmpty()) {
+                        QMutexLocker values(&valuesMutex);
+                        newValues.insert(channel, double(entry.value));
+                    }
+                }
+                if (entry.mode & 2) {
+                    widget->setValue2(double(entry.value2));
+                    const QString channel = widget->getChannel2Name();
+                    if (!channel.isEmpty()) {
+                        QMutexLocker values(&valuesMutex);
+                        newValues.insert(channel, double(entry.value2));
+                    }
+                }
+                if (entry.mode & 4) {
+                    widget->setValue(entry.stringValue);
+                    const QString channel = widget->getChannelName();
+                    if (!channel.isEmpty()) {
+                        QMutexLocker values(&stringValuesMutex);
+                        newStringValues.insert(channel, entry.stringValue);
+                    }
+                }
+            }
+        }
+    }
+    newValue(std::pair<QString, QString>(QStringLiteral("_GetPresetName"), preset.getName()));
+    newValue(std::pair<QString, double>(QStringLiteral("_GetPresetNumber"),
+                                        double(preset.getNumber())));
+}
+
+void WidgetLayout::newPreset()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("newPresetDialog"));
+    auto *layout = new QGridLayout(&dialog);
+    layout->addWidget(new QLabel(tr("New Preset Name:"), &dialog), 0, 0, Qt::AlignRight);
+    auto *nameEdit = new QLineEdit(&dialog);
+    nameEdit->setObjectName(QStringLiteral("presetName"));
+    layout->addWidget(nameEdit, 0, 1, Qt::AlignLeft);
+    layout->addWidget(new QLabel(tr("Number:"), &dialog), 1, 0, Qt::AlignRight);
+    auto *numberBox = new QSpinBox(&dialog); // its default range, 0 to 99
+    numberBox->setObjectName(QStringLiteral("presetNumber"));
+    layout->addWidget(numberBox, 1, 1, Qt::AlignLeft);
+    auto *cancel = new QPushButton(tr("Cancel"), &dialog);
+    auto *ok = new QPushButton(tr("Ok"), &dialog);
+    ok->setObjectName(QStringLiteral("okButton"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons, 2, 0, 1, 2, Qt::AlignCenter);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int number = numberBox->value();
+    if (presetExists(number)) {
+        const QMessageBox::StandardButton answer = UserPrompt::question(
+            this, tr("Preset Already Exists"),
+            tr("Preset number %1 already exists. Are you sure you want to overwrite it?")
+                .arg(number),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    savePreset(number, nameEdit->text());
+}
+
+void WidgetLayout::savePreset()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("storePresetDialog"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("Select Preset to save"), &dialog));
+    auto *list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("presetList"));
+    for (const WidgetPreset &preset : std::as_const(presets)) {
+        list->addItem(QString::number(preset.getNumber()) + QStringLiteral("  ")
+                          + preset.getName(),
+                      preset.getNumber());
+    }
+    list->setCurrentIndex(currentPreset); // -1: no current item
+    layout->addWidget(list);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(tr("Cancel"), &dialog);
+    auto *makeNew = new QPushButton(tr("New Preset"), &dialog);
+    makeNew->setObjectName(QStringLiteral("newPresetButton"));
+    auto *ok = new QPushButton(tr("Ok"), &dialog);
+    ok->setObjectName(QStringLiteral("okButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(makeNew);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(makeNew, &QPushButton::clicked, &dialog, [this, &dialog] {
+        newPreset();
+        dialog.reject();
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int index = list->currentIndex();
+    if (index < 0 || index >= presets.size()) {
+        newPreset();
+        return;
+    }
+    savePreset(presets[index].getNumber(), presets[index].getName());
+}
+
+void WidgetLayout::loadPreset()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("recallPresetDialog"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *tree = new QTreeWidget(&dialog);
+    tree->setObjectName(QStringLiteral("presetTree"));
+    tree->setColumnCount(1);
+    tree->setHeaderLabel(tr("Double-click Preset to Load"));
+    // By number; equal numbers keep their list order.
+    QList<int> order;
+    for (int i = 0; i < presets.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return presets[a].getNumber() < presets[b].getNumber();
+    });
+    for (int i : std::as_const(order)) {
+        auto *item = new QTreeWidgetItem(tree);
+        item->setText(0, QString::number(presets[i].getNumber()) + QStringLiteral("  ")
+                             + presets[i].getName());
+        item->setData(0, Qt::UserRole, presets[i].getNumber());
+    }
+    layout->addWidget(tree);
+    auto *buttons = new QHBoxLayout;
+    auto *close = new QPushButton(tr("Close"), &dialog);
+    auto *makeNew = new QPushButton(tr("New Preset"), &dialog);
+    makeNew->setObjectName(QStringLiteral("newPresetButton"));
+    buttons->addWidget(close);
+    buttons->addWidget(makeNew);
+    layout->addLayout(buttons);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &WidgetLayout::loadPresetFromItem);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(makeNew, &QPushButton::clicked, &dialog, [this, &dialog] {
+        newPreset();
+        dialog.reject();
+    });
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1390,7 +1776,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
         channel = word + QString::number(widgetsBefore);
     if (word == QLatin1String("line"))
         qDebug() << "createNewLineEdit";
-    if (!kind)
+    if (!kind || !kind->describe)
         return QString();
 
     // The kind's default description, read as the panel XML is.

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include "base/spscring.h"
+#include "panel/widgetpreset.h"
 
 #include <array>
 #include <atomic>
@@ -34,6 +35,8 @@
 
 class Curve;
 class QAction;
+class QContextMenuEvent;
+class QTreeWidgetItem;
 class QDomElement;
 class QDomNode;
 class QRubberBand;
@@ -75,11 +78,16 @@ public:
     /// Replaces every widget by those of a bsbPanel element. The old widgets go only once
     /// the new text has parsed; a text that does not parse leaves the panel as it was.
     void loadXmlWidgets(QString text);
-    /// Reads a bsbPresets element into the panel's presets.
+    /// Appends the presets of a bsbPresets element (a number met twice in it: the first
+    /// wins). A text that does not parse adds nothing and is what getPresetsText returns
+    /// until a preset is stored or renamed.
     void loadXmlPresets(QString text);
     /// The whole panel as a bsbPanel element. After a load that skipped elements (unknown
     /// kinds, unreadable nodes) and until the panel is edited: the loaded text unchanged.
     QString getWidgetsText();
+    /// Forgets every preset (a document loading new text); currentPreset becomes -1.
+    void clearPresets();
+    /// The bsbPresets element of every preset, in list order, with no line end at the end.
     QString getPresetsText();
     /// The panel in the legacy line format. Not built yet: always the bare panel line.
     QString getMacWidgetsText();
@@ -142,10 +150,20 @@ public:
     void getMouseValues(QList<double> *values);
     /// Drops the numeric values the engine has not taken yet (text values stay).
     void flush();
-    /// Not built yet (the panel keeps no presets): does nothing.
-    void loadPreset(int number);
-    /// Not built yet (the panel keeps no presets): does nothing.
-    void loadPresetFromIndex(int index);
+
+    // Presets: GUI thread only (a recall asked for by the orchestra waits for the tick).
+    /// List index of the first preset numbered num, or -1.
+    int getPresetIndex(int num) const;
+    bool presetExists(int num) const;
+    /// Renames the first preset numbered num (logs when there is none).
+    void setPresetName(int num, QString name);
+    /// The numbers of all presets, in list order.
+    QList<int> getPresetNums() const;
+    /// The name of the first preset numbered num; empty when none.
+    QString getPresetName(int num) const;
+    const QList<WidgetPreset> &getPresets() const { return presets; }
+    /// List index of the preset last stored or recalled; -1 before any.
+    int getCurrentPreset() const { return currentPreset; }
 
     /// MIDI input thread: copies a message of one to three bytes into the ring. False
     /// when the ring is full (127 waiting) or the length is not 1 to 3.
@@ -188,6 +206,19 @@ public:
     /// TNLT_bgcolor.
     void setBackground(bool on, QColor colour);
     void setContained(bool contained);
+    /// Whether the panel sits in the widget dock.
+    bool isContained() const { return m_contained; }
+    /// Fits a contained panel to its visible children; a free panel is left alone.
+    void adjustLayoutSize();
+    /// The mouse offset stored by setMouseOffset (the negated scroll position).
+    QPoint mouseOffset();
+    /// The panel's right-click menu (new widget, edit, presets, properties), run modally at
+    /// the event's global position; new widgets go where the user clicked.
+    void createContextMenu(QContextMenuEvent *event);
+    /// The widget dock's own mouse events, handled as the panel's.
+    void mousePressEventParent(QMouseEvent *event);
+    void mouseReleaseEventParent(QMouseEvent *event);
+    void mouseMoveEventParent(QMouseEvent *event);
     bool isModified();
     void setModified(bool modified = true);
     /// Not built yet: does nothing.
@@ -262,6 +293,24 @@ public slots:
     void processNewValues();
     /// Passes engine console text to the panel's console widgets (GUI thread).
     void appendMessage(QString message);
+    /// The recall dialog: presets by number; a double click recalls, the dialog stays open.
+    void loadPreset();
+    /// Recalls the preset whose number is the data of the action that sent the signal.
+    void loadPresetFromAction();
+    /// Recalls the preset whose number is the item's user-role data in that column.
+    void loadPresetFromItem(QTreeWidgetItem *item, int column);
+    /// Recalls the first preset numbered num (none: logs, changes nothing).
+    void loadPreset(int num);
+    /// Recalls the preset at list index: sets its widgets' values, queues them for the engine
+    /// and announces "_GetPresetName" and "_GetPresetNumber". A bad index only logs.
+    void loadPresetFromIndex(int index);
+    /// The new-preset dialog (name and number; asks before overwriting).
+    void newPreset();
+    /// The store dialog: stores again the chosen preset, or makes a new one.
+    void savePreset();
+    /// Stores the widgets' values as preset num named name: in place when the number
+    /// exists, else appended.
+    void savePreset(int num, QString name);
     /// Emits queueEventSignal with the score line.
     void queueEvent(QString eventLine);
     /// The widget dock's scroll position; relative mouse values are offset by its negation.
@@ -302,6 +351,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -389,10 +439,16 @@ private:
     bool m_keepLoadedText = false;
     bool m_loading = false;
 
+    QList<WidgetPreset> presets; // GUI thread
+    int currentPreset = -1;      // GUI thread
+    // The text of a preset section that did not parse, written back until presets change.
     QString m_presetsText;
+    bool m_keepPresetsText = false;
     bool m_openProperties = false;
     QRubberBand *m_rubberBand = nullptr;
 
     QList<QAction *> m_editActions;   // the widget menu's edit part (null: separator)
     QList<QAction *> m_presetActions; // store, new, recall
+    QList<QAction *> m_createActions; // one "new widget" action per kind with a menu entry
+    QHash<QString, QAction *> m_actionsByName;
 };

@@ -3,60 +3,96 @@
 #include "panel/widgetlayout.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 
 WidgetPanel::WidgetPanel(QWidget *parent)
     : QDockWidget(parent)
+    , m_stack(new QStackedWidget(this))
 {
-    setWindowTitle(tr("Widgets"));
+    setWindowTitle(QStringLiteral("Widgets"));
+    setMinimumSize(200, 140);
+    m_stack->show();
+    setWidget(m_stack);
+    setMouseTracking(true);
 }
 
 WidgetPanel::~WidgetPanel()
 {
-    // The panels belong to their documents: never delete one with the dock.
-    if (m_scrollArea && m_panel)
-        m_scrollArea->takeWidget();
+    // The panels belong to their documents, which delete them: never with the dock.
+    while (QScrollArea *page = currentPage()) {
+        if (QWidget *panel = page->takeWidget())
+            panel->setParent(nullptr);
+        m_stack->removeWidget(page);
+        delete page;
+    }
+}
+
+QScrollArea *WidgetPanel::currentPage() const
+{
+    return qobject_cast<QScrollArea *>(m_stack->currentWidget());
 }
 
 WidgetLayout *WidgetPanel::widgetLayout() const
 {
-    return qobject_cast<WidgetLayout *>(m_panel.data());
+    QScrollArea *page = currentPage();
+    return page ? qobject_cast<WidgetLayout *>(page->widget()) : nullptr;
 }
 
 void WidgetPanel::addWidgetLayout(WidgetLayout *panel)
 {
     if (!panel)
         return;
-    if (WidgetLayout *old = widgetLayout(); old && old != panel)
-        takeWidgetLayout(old->getOuterGeometry());
-    const QRect stored = panel->getOuterGeometry();
-    auto *scrollArea = new QScrollArea(this);
-    scrollArea->setWidgetResizable(true);
+    auto *page = new QScrollArea(this);
+    page->setWidget(panel);
+    page->setAutoFillBackground(true);
+    page->setBackgroundRole(QPalette::Window);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    // Keyboard focus given to the dock lands on the panel, whose keys go to Csound.
+    m_stack->setFocusProxy(panel);
+    page->setFocusProxy(panel);
+    connect(page->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &WidgetPanel::scrollBarMoved);
+    connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &WidgetPanel::scrollBarMoved);
     panel->setContained(true);
-    scrollArea->setWidget(panel);
+    setGeometry(panel->getOuterGeometry());
+    // Fitting the panel to its widgets is no change of the document.
+    const bool blocked = panel->blockSignals(true);
+    panel->adjustLayoutSize();
     panel->show();
-    QWidget *old = widget();
-    setWidget(scrollArea);
-    if (old && old != scrollArea)
-        old->deleteLater();
-    m_scrollArea = scrollArea;
-    m_panel = panel;
-    if (stored.width() > 0 && stored.height() > 0 && isFloating())
-        setGeometry(stored);
+    page->show();
+    panel->blockSignals(blocked);
 }
 
 WidgetLayout *WidgetPanel::takeWidgetLayout(QRect outerGeometry)
 {
-    WidgetLayout *panel = widgetLayout();
-    if (!panel || !m_scrollArea)
+    QScrollArea *page = currentPage();
+    if (!page)
         return nullptr;
-    m_scrollArea->takeWidget();
-    panel->setParent(nullptr);
-    panel->hide();
-    panel->setOuterGeometry(outerGeometry);
-    panel->setContained(false);
-    m_panel = nullptr;
+    auto *panel = qobject_cast<WidgetLayout *>(page->takeWidget());
+    if (panel) {
+        panel->setParent(nullptr);
+        panel->setOuterGeometry(outerGeometry);
+        panel->setContained(false);
+    }
+    m_stack->setFocusProxy(nullptr);
+    m_stack->removeWidget(page);
+    delete page;
     return panel;
+}
+
+QRect WidgetPanel::getOuterGeometry()
+{
+    const QRect place = geometry();
+    if (!currentPage() || place.x() < 0 || place.y() < 0)
+        return QRect(0, 0, 0, 0);
+    return place;
 }
 
 void WidgetPanel::showAndRaise(bool show)
@@ -70,4 +106,40 @@ void WidgetPanel::closeEvent(QCloseEvent *event)
 {
     emit Close(false);
     QDockWidget::closeEvent(event);
+}
+
+void WidgetPanel::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (WidgetLayout *panel = widgetLayout())
+        panel->createContextMenu(event);
+    else
+        event->ignore();
+}
+
+void WidgetPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (WidgetLayout *panel = widgetLayout())
+        panel->mousePressEventParent(event);
+}
+
+void WidgetPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (WidgetLayout *panel = widgetLayout())
+        panel->mouseReleaseEventParent(event);
+}
+
+void WidgetPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (WidgetLayout *panel = widgetLayout())
+        panel->mouseMoveEventParent(event);
+}
+
+void WidgetPanel::scrollBarMoved(int value)
+{
+    Q_UNUSED(value); // both positions are read
+    QScrollArea *page = currentPage();
+    WidgetLayout *panel = widgetLayout();
+    if (page && panel)
+        panel->setMouseOffset(page->horizontalScrollBar()->value(),
+                              page->verticalScrollBar()->value());
 }

@@ -1,18 +1,40 @@
 #pragma once
 
-#include "widgets/vornplaceholder.h"
+#include "widgets/vornwidget.h"
 
-/// Console of the running engine's messages inside the panel ("BSBConsole").
-/// Placeholder kind: keeps and writes back its own XML elements until its view is built.
-class VornConsole : public VornPlaceholder
+class QTextEdit;
+
+/// Console of the running engine's messages inside the panel ("BSBConsole"). Its font and
+/// colour settings are stored and written, not applied: the view keeps its own. Takes no
+/// MIDI and sends no values. GUI thread only.
+class VornConsole : public VornWidget
 {
     Q_OBJECT
 public:
+    /// Makes the view a console shows: the engine host's console view. The panel library
+    /// cannot name that class, so the engine sets the maker once, before documents make
+    /// panels; until then a console shows a plain read-only text view.
+    using ViewMaker = QTextEdit *(*)(QWidget *parent);
+    static void setViewMaker(ViewMaker maker);
+
     explicit VornConsole(QWidget *parent = nullptr);
     ~VornConsole() override;
 
-    /// Shows a piece of Csound output. GUI thread.
+    void setWidgetGeometry(int x, int y, int width, int height) override;
+    /// "ioListing {x, y} {width, height}".
+    QString getWidgetLine() override;
+    QString getCabbageLine() override;
+    QString getWidgetXmlText() override;
+    QString getWidgetType() override;
+
+    /// Shows a piece of Csound output. GUI thread only: a call from another thread is a
+    /// fault of the caller, logged and dropped (the panel queues engine text to this thread).
     void appendMessage(QString text);
     /// Moves the view to the last line. GUI thread.
     void scrollToEnd();
+    /// The inner view.
+    QTextEdit *view() const { return m_view; }
+
+private:
+    QTextEdit *m_view;
 };

@@ -431,9 +431,16 @@ QMenu *VornWidget::createContextMenu()
         }
     }
     menu->addSeparator();
-    // One entry per preset comes with the panel's presets; until they exist the submenu is
-    // empty.
-    menu->addMenu(tr("Presets"));
+    // One entry per preset, in list order; choosing one recalls it.
+    QMenu *presetMenu = menu->addMenu(tr("Presets"));
+    if (layout) {
+        const QList<int> numbers = layout->getPresetNums();
+        for (int number : numbers) {
+            QAction *recall = presetMenu->addAction(layout->getPresetName(number));
+            recall->setData(number);
+            connect(recall, &QAction::triggered, layout, &WidgetLayout::loadPresetFromAction);
+        }
+    }
     return menu;
 }
 

@@ -48,6 +48,7 @@ void tst_WidgetFactory::rowsAreConsistent()
     // Each word, type and action belongs to one row; each action names a createNew slot.
     QSet<QString> words;
     QSet<QString> types;
+    int menuRows = 0;
     const QMetaObject &panel = WidgetLayout::staticMetaObject;
     for (const WidgetFactory::WidgetKind &kind : WidgetFactory::kinds()) {
         const QString word = QLatin1String(kind.word);
@@ -59,10 +60,19 @@ void tst_WidgetFactory::rowsAreConsistent()
             types.insert(type);
             QCOMPARE(WidgetFactory::kindForType(type), &kind);
         }
+        if (!kind.menuText) {
+            // The legacy reader's placeholder: nothing reads it from XML or makes it new.
+            QVERIFY(kind.xmlTypes.isEmpty());
+            QVERIFY(!kind.actionName && !kind.describe);
+            continue;
+        }
+        ++menuRows;
         const QByteArray slot = QByteArray(kind.actionName) + "(int,int,QString)";
         QVERIFY2(panel.indexOfSlot(slot.constData()) >= 0, slot.constData());
     }
-    QCOMPARE(words.size(), 15);
+    QCOMPARE(menuRows, 15);
+    QVERIFY(WidgetFactory::kindForWord(QStringLiteral("dummy")));
+    QVERIFY(!WidgetFactory::kindForType(QStringLiteral("BSBDummy")));
     QVERIFY(!WidgetFactory::kindForType(QStringLiteral("BSBUnknown")));
     QVERIFY(!WidgetFactory::kindForWord(QStringLiteral("unknown")));
 }
@@ -70,8 +80,10 @@ void tst_WidgetFactory::rowsAreConsistent()
 void tst_WidgetFactory::everyKindIsCreatableByWordAndType_data()
 {
     QTest::addColumn<QString>("word");
-    for (const WidgetFactory::WidgetKind &kind : WidgetFactory::kinds())
-        QTest::addRow("%s", kind.word) << QString::fromLatin1(kind.word);
+    for (const WidgetFactory::WidgetKind &kind : WidgetFactory::kinds()) {
+        if (kind.menuText)
+            QTest::addRow("%s", kind.word) << QString::fromLatin1(kind.word);
+    }
 }
 
 void tst_WidgetFactory::everyKindIsCreatableByWordAndType()

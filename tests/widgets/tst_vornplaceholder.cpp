@@ -202,7 +202,7 @@ void tst_VornPlaceholder::panelRoundTrip()
 {
     int count = 0;
     const QString text = placeholderPanelText(&count);
-    QVERIFY(count >= 3); // the graph, table display and console stay placeholders here
+    QVERIFY(count >= 2); // the graph and the table display stay placeholders here
     WidgetLayout panel;
     panel.loadXmlWidgets(text);
     QVERIFY(m_prompts.isEmpty());
