@@ -556,12 +556,6 @@ void Tonelith::documentWasModified(bool status)
     setWindowModified(status);
 }
 
-void Tonelith::setLineAndColumn(int line, int column)
-{
-    if (lineColumnLabel)
-        lineColumnLabel->setText(tr("Line %1 Col %2").arg(line).arg(column));
-}
-
 void Tonelith::setCurrentAudioFile(QString fileName)
 {
     currentAudioFile = fileName;

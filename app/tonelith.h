@@ -19,6 +19,7 @@
 #include <QVariant>
 
 #include <cstdarg>
+#include <functional>
 
 class ColorSchemeWatcher;
 class CsoundEngine;
@@ -39,6 +40,7 @@ class QIODevice;
 class QLabel;
 class QLocalServer;
 class QMenu;
+class QPrinter;
 class QSignalMapper;
 class QTabWidget;
 class QTimer;
@@ -93,6 +95,16 @@ public:
     /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
+    /// Sets Csound's environment (sound, analysis, include, raw-wave and plugin folders) from
+    /// the settings.
+    void setupEnvironment();
+    /// The example collection's folder with `dir` appended.
+    QString getExamplePath(const QString &dir) const;
+    /// Copies the quick reference of the interface language into the private temporary
+    /// folder; its path (also kept for openQuickRef), empty on failure.
+    QString createQuickRefPdf();
+    /// (Re)opens the log file the settings name; closed when none is named.
+    void openLogFile();
     /// The save dialog; empty when cancelled or refused.
     QString getSaveFileName();
     /// The companion chooser before a run of an orchestra, score, .udo or .inc document.
@@ -117,6 +129,10 @@ public:
     void clearSettings();
     /// The shortcut of every listed action by its text without "&", in portable text.
     QHash<QString, QVariant> shortcutHash() const;
+    /// The Qt Quick export's proposed name: the document's base name with ".qml" beside it.
+    QString qmlExportName(const QString &fileName) const;
+    /// The File Information text of a document.
+    static QString fileInformation(DocumentPage *page);
     /// The file-name part of a path.
     static QString strippedName(const QString &fullFileName);
     /// The documents to reopen at the next start: the open files in tab order while
@@ -153,6 +169,9 @@ public:
     QStringList tempScriptFiles;
     QIcon modIcon;
     QString currentAudioFile;
+    /// The print dialog; tests put in their own (true: print on the printer it set up).
+    std::function<bool(QPrinter *)> printDialog;
+    QString quickRefFileName; // the extracted quick reference, empty until first use
     QString initialDir;
     QStringList csoundFlagNames;
     bool m_resetPrefs = false;
@@ -316,6 +335,13 @@ public slots:
     void duplicate();
     void openTemplate();
     void openExample();
+    /// Copies `templateFile` to a name the user chooses and opens the copy.
+    void openTemplateFile(const QString &templateFile);
+    void openExamplesFolder();
+    /// Opens the quick reference (extracted on first use) in the PDF viewer.
+    void openQuickRef();
+    /// Opens a PDF file in the viewer of the settings, else the desktop's.
+    void openPdfFile(QString name);
     void openManualExample(QString fileName);
 
     // Tabs and docks.
@@ -415,6 +441,14 @@ public slots:
     void onColorSchemeChanged(ColorScheme scheme);
 
     // Edit commands that forward to the current document.
+    void info();
+    void print();
+    void updateCabbageText();
+    void saveWidgetsToQml();
+    void insertMidiControlInstrument();
+    /// Inserts text at the cursor of the document at index (-1: the current one); only the
+    /// main text (section -1) takes it.
+    void insertText(QString text, int index = -1, int section = -1);
     void undo();
     void redo();
     void cut();
@@ -428,6 +462,14 @@ private:
     /// Gives the listed actions the stored shortcuts (keys: texts without "&").
     void applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts);
     void showNewFormatWarning();
+    /// The status tips of "Run Csound" and "Render to file" name the run mode the settings give.
+    void setRunModeTips();
+    /// Gives every listed action its built-in key sequence (nothing is stored).
+    void giveDefaultShortcuts();
+    /// The stored theme mode, "auto" when empty.
+    QString themeModeSetting() const;
+    /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
+    bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
     /// The render's "Output Filename" dialog: the chosen name (with the type's suffix), stored
     /// as the output file; empty when cancelled or when an existing file is not to be replaced.
     QString askRenderFileName();

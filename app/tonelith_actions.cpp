@@ -155,16 +155,16 @@ void Tonelith::createActions()
     closeTabAct->setProperty("iconFile", QStringLiteral("edit-close.png"));
     connect(closeTabAct, &QAction::triggered, this, [this] { closeTab(); });
     printAct = make(tr("Print"), tr("Print current document"));
-    connect(printAct, &QAction::triggered, this, [] { notAvailableYet("print"); });
+    connect(printAct, &QAction::triggered, this, &Tonelith::print);
     infoAct = make(tr("File Information"), tr("Show information for the current file"));
-    connect(infoAct, &QAction::triggered, this, [] { notAvailableYet("info"); });
+    connect(infoAct, &QAction::triggered, this, &Tonelith::info);
     exitAct = make(tr("E&xit"), tr("Exit the application"));
     connect(exitAct, &QAction::triggered, this, &QWidget::close);
     createCodeGraphAct = make(tr("View Code &Graph"), tr("View Code Graph"));
     connect(createCodeGraphAct, &QAction::triggered, this,
             [] { notAvailableYet("createCodeGraph"); });
     exportQmlAct = make(tr("Export widgets to QML"), tr("Export widgets in QML format"));
-    connect(exportQmlAct, &QAction::triggered, this, [] { notAvailableYet("saveWidgetsToQml"); });
+    connect(exportQmlAct, &QAction::triggered, this, &Tonelith::saveWidgetsToQml);
 
     // Edit, code and widget commands.
     undoAct = make(tr("Undo"), tr("Undo last action"), QStringLiteral("edit-undo.png"), tr("Undo"));
@@ -223,10 +223,8 @@ void Tonelith::createActions()
     insertMidiControlInstrumentAct =
         make(tr("Insert MidiControl instrument"),
              tr("Generate instrument according to MIDI bindings of widgets"));
-    connect(insertMidiControlInstrumentAct, &QAction::triggered, this, [this] {
-        if (DocumentPage *page = currentPage())
-            page->insertText(page->getMidiControllerInstrument(), -1);
-    });
+    connect(insertMidiControlInstrumentAct, &QAction::triggered, this,
+            &Tonelith::insertMidiControlInstrument);
     csladspaAct =
         make(tr("Insert/Update CsLADSPA text"), tr("Insert/Update CsLADSPA section to csd file"));
     connect(csladspaAct, &QAction::triggered, this, [this] {
@@ -235,10 +233,7 @@ void Tonelith::createActions()
     });
     cabbageAct =
         make(tr("Insert/Update Cabbage text"), tr("Insert/Update Cabbage section to csd file"));
-    connect(cabbageAct, &QAction::triggered, this, [this] {
-        if (DocumentPage *page = currentPage())
-            page->updateCabbageText();
-    });
+    connect(cabbageAct, &QAction::triggered, this, &Tonelith::updateCabbageText);
     editAct = make(tr("Widget Edit Mode"), tr("Activate Edit Mode for Widget Panel"));
     checkable(editAct, false);
     connect(editAct, &QAction::triggered, this, &Tonelith::setWidgetEditMode);
@@ -435,7 +430,7 @@ void Tonelith::createActions()
     connect(showOpcodeQuickRefAct, &QAction::triggered, helpPanel, &DockHelp::showOpcodeQuickRef);
     openQuickRefAct =
         make(tr("Quick Reference Guide"), tr("Open Quick Reference Guide in PDF viewer"));
-    connect(openQuickRefAct, &QAction::triggered, this, [] { notAvailableYet("openQuickRef"); });
+    connect(openQuickRefAct, &QAction::triggered, this, qOverload<>(&Tonelith::openQuickRef));
     resetPreferencesAct = make(tr("Reset Preferences"),
                                tr("Reset Tonelith's preferences to their original default state"));
     connect(resetPreferencesAct, &QAction::triggered, this, &Tonelith::resetPreferences);
@@ -574,6 +569,12 @@ void Tonelith::setKeyboardShortcutsList()
 
 void Tonelith::setDefaultKeyboardShortcuts()
 {
+    giveDefaultShortcuts();
+    storeSettings();
+}
+
+void Tonelith::giveDefaultShortcuts()
+{
     const int count = static_cast<int>(std::size(defaultShortcuts));
     for (int i = 0; i < m_keyActions.size() && i < count; ++i) {
         const DefaultKey &key = defaultShortcuts[i];
@@ -585,7 +586,6 @@ void Tonelith::setDefaultKeyboardShortcuts()
     }
     if (insertMidiControlInstrumentAct)
         insertMidiControlInstrumentAct->setShortcut(QKeySequence());
-    storeSettings();
 }
 
 void Tonelith::openShortcutDialog()
@@ -773,15 +773,29 @@ void Tonelith::createMenus()
 
 void Tonelith::fillExampleMenu()
 {
-    // The built-in examples; the example collection on disk comes with its own issue.
     examplesMenu = menuBar()->addMenu(tr("Examples"));
-    const QDir examples(QStringLiteral(":/examples"));
-    const QStringList files = examples.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : files) {
-        QAction *action = examplesMenu->addAction(file);
-        action->setData(QStringLiteral(":/examples/") + file);
-        connect(action, &QAction::triggered, this, &Tonelith::openExample);
-    }
+    QAction *folderAction = examplesMenu->addAction(tr("Open Examples Folder"));
+    connect(folderAction, &QAction::triggered, this, &Tonelith::openExamplesFolder);
+    examplesMenu->addSeparator();
+    // The built-in examples first, then the collection on disk, one sub-menu per folder.
+    const auto addFiles = [this](QMenu *menu, const QString &dirName) {
+        const QDir dir(dirName);
+        const QStringList files =
+            dir.entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")}, QDir::Files,
+                          QDir::Name | QDir::IgnoreCase);
+        for (const QString &file : files) {
+            QAction *action = menu->addAction(file);
+            action->setData(dir.filePath(file));
+            connect(action, &QAction::triggered, this, &Tonelith::openExample);
+        }
+    };
+    addFiles(examplesMenu, QStringLiteral(":/examples"));
+    const QDir collection(getExamplePath(QString()));
+    if (!collection.exists())
+        return;
+    for (const QString &folder :
+         collection.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        addFiles(examplesMenu->addMenu(folder), collection.filePath(folder));
 }
 
 void Tonelith::fillFileMenu()

@@ -254,16 +254,21 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
     return true;
 }
 
+void Tonelith::openPdfFile(QString name)
+{
+    if (!m_options->pdfviewer.isEmpty())
+        QProcess::startDetached(m_options->pdfviewer, {name});
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+}
+
 int Tonelith::loadFile(QString fileName, bool runNow)
 {
     if (!m_options) // the window has closed; a late hand-over opens nothing
         return -1;
     // PDF files go to the viewer.
     if (fileName.endsWith(QLatin1String(".pdf"))) {
-        if (!m_options->pdfviewer.isEmpty())
-            QProcess::startDetached(m_options->pdfviewer, {fileName});
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        openPdfFile(fileName);
         return 0;
     }
     // A file already open is shown, not read again.
@@ -447,21 +452,53 @@ void Tonelith::openFromAction(QString fileName)
         qDebug() << "Tonelith::openFromAction could not open" << fileName;
 }
 
+bool Tonelith::writeFileOrWarn(const QString &fileName, const QByteArray &bytes)
+{
+    QString error;
+    if (PrivateTemp::writeFile(fileName, bytes, &error))
+        return true;
+    UserPrompt::warning(this, tr("Application"),
+                        tr("Cannot write file %1:\n%2.").arg(fileName, error));
+    return false;
+}
+
 void Tonelith::openTemplate()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
-    const QString fileName = action->data().toString();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Tonelith::openTemplate cannot read" << fileName;
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        openTemplateFile(action->data().toString());
+}
+
+void Tonelith::openTemplateFile(const QString &templateFile)
+{
+    const QString proposed = lastUsedDir + templateFile.section(QLatin1Char('/'), -1);
+    const QString target = UserPrompt::getSaveFileName(
+        this, tr("Save Template As"), proposed,
+        tr("Known Files (*.csd *.html);;Csound Files (*.csd);;Html files (*.html);;All Files (*)"));
+    if (target.isEmpty()) {
+        qDebug() << "No file selected";
         return;
     }
-    QByteArray bytes = file.readAll();
-    changeNewLines(bytes);
-    if (makeNewPage(QString(), QString::fromUtf8(bytes)))
-        markCurrentUnmodified();
+    // The template stays as it is: its copy would replace it.
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(templateFile).absoluteFilePath()) {
+        UserPrompt::warning(this, tr("Application"),
+                            tr("Cannot write file %1:\n%2.")
+                                .arg(target, tr("it is the template itself")));
+        return;
+    }
+    QFile source(templateFile);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qDebug() << "Could not copy the template to " << target;
+        UserPrompt::warning(this, tr("Application"),
+                            tr("Cannot write file %1:\n%2.").arg(target, source.errorString()));
+        return;
+    }
+    // An existing target is replaced only once the copy is complete.
+    if (!writeFileOrWarn(target, source.readAll())) {
+        qDebug() << "Could not copy the template to " << target;
+        return;
+    }
+    if (loadFile(target, false) < 0)
+        qDebug() << "Tonelith::openTemplate could not open" << target;
 }
 
 void Tonelith::openExample()
@@ -559,12 +596,8 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
                              .arg(QFileInfo(fileName).fileName(), page->fileEncoding.name()));
         page->fileEncoding = FileEncoding(FileEncoding::Utf8);
     }
-    QString error;
-    if (!PrivateTemp::writeFile(fileName, page->fileEncoding.encode(text), &error)) {
-        UserPrompt::warning(this, tr("Application"),
-                            tr("Cannot write file %1:\n%2.").arg(fileName, error));
+    if (!writeFileOrWarn(fileName, page->fileEncoding.encode(text)))
         return false;
-    }
     // Then the name, title, last folder and recent list.
     if (page->getFileName() != fileName) {
         page->setFileName(fileName);

@@ -3,12 +3,15 @@
 
 #include "app/tonelith.h"
 
+#include "app/settingsrepairs.h"
 #include "app/settingstable.h"
 
 #include "base/iconnames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/livecodeeditor.h"
+#include "engine/midihandler.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
@@ -83,12 +86,12 @@ void Tonelith::readSettings()
         restoreState(settings.value(QStringLiteral("dockstate")).toByteArray(), 0);
     lastUsedDir = settings.value(QStringLiteral("lastuseddir")).toString();
     lastFileDir = settings.value(QStringLiteral("lastfiledir")).toString();
-    const QString language =
-        settings.value(QStringLiteral("language"), QLocale::system().name()).toString();
-    m_options->language =
-        std::max(0, static_cast<int>(configlists.languageCodes.indexOf(language)));
+    m_options->language = SettingsRepairs::languageIndex(
+        configlists.languageCodes, settings.value(QStringLiteral("language")),
+        QLocale::system().name());
     recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
-    setDefaultKeyboardShortcuts();
+    // Only the keys: storing here would overwrite what is still to be read.
+    giveDefaultShortcuts();
     applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
     settings.endGroup();
     for (const SettingEntry &entry : SettingsTable::entries()) {
@@ -98,9 +101,11 @@ void Tonelith::readSettings()
     // The manual's folder by default only when the manual is installed.
     if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
         m_options->csdocdir = defaultManualDir();
+    SettingsRepairs::repairMacPaths(m_options, QOperatingSystemVersion::current(),
+                                    [](const QString &path) { return QFileInfo::exists(path); });
     m_options->colorvariables = m_options->highlightingTheme != QLatin1String("none");
     if (version <= 0)
-        m_options->additionalFlags.remove(QStringLiteral("-d"));
+        m_options->additionalFlags = SettingsRepairs::removeNoDisplaysFlag(m_options->additionalFlags);
     if (version <= 1 && !m_options->rtJackName.endsWith(QLatin1Char('*')))
         m_options->rtJackName += QLatin1Char('*');
     lastFiles = settings.value(QStringLiteral("Options/Editor/lastfiles")).toStringList();
@@ -199,8 +204,53 @@ void Tonelith::applySettings()
         bar->setMovable(!m_options->lockToolbar);
     }
     documentTabs->setTabsClosable(m_options->tabShowCloseButton);
+    setRunModeTips();
+    if (!m_options->useCsoundMidi) {
+        // Ports are found by name every time: the system may have renumbered them.
+        m_options->midiInterface = m_midiHandler->findMidiInPortByName(m_options->midiInterfaceName);
+        m_midiHandler->setMidiInterface(m_options->midiInterface);
+        if (m_options->midiInterface == 9999
+            && !m_options->midiInterfaceName.contains(QLatin1String("None")))
+            qDebug() << "MIDI In interface" << m_options->midiInterfaceName << "not found!";
+        m_options->midiOutInterface =
+            m_midiHandler->findMidiOutPortByName(m_options->midiOutInterfaceName);
+        m_midiHandler->setMidiOutInterface(m_options->midiOutInterface);
+        if (m_options->midiOutInterface == 9999
+            && !m_options->midiOutInterfaceName.contains(QLatin1String("None")))
+            qDebug() << "MIDI Out interface" << m_options->midiOutInterfaceName << "not found!";
+    }
     fillFavoriteMenu();
+    if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
+        if (DocumentView *view = pad->getDocumentView())
+            view->setFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
+    }
+    // The new parser is all there is from Csound 5.14 on.
+    if (csoundGetVersion() <= 5139)
+        m_options->newParser = false;
+    setupEnvironment();
     csoundHtmlView->setOptions(m_options);
+}
+
+void Tonelith::setRunModeTips()
+{
+    const QString common = (m_options->useAPI ? tr("API") : tr("Console")) + QLatin1Char(' ')
+                           + (m_options->savewidgets ? tr("SaveWidgets") : tr("DontSaveWidgets"))
+                           + QLatin1Char(' ');
+    const auto optionsUse = [this](bool use, bool override) {
+        return QStringLiteral(" (")
+               + (use ? tr("UseTonelithOptions") : tr("DiscardTonelithOptions"))
+               + QLatin1Char(' ') + (override ? tr("OverrideCsOptions") : QString())
+               + QStringLiteral(") ");
+    };
+    const QString realtime = QStringLiteral(" (") + tr("Audio:") + m_options->rtAudioModule
+                             + QLatin1Char(' ') + tr("MIDI:") + m_options->rtMidiModule
+                             + QLatin1Char(')')
+                             + optionsUse(m_options->rtUseOptions, m_options->rtOverrideOptions)
+                             + common;
+    const QString file =
+        optionsUse(m_options->fileUseOptions, m_options->fileOverrideOptions) + common;
+    runAct->setStatusTip(tr("Play") + realtime);
+    renderAct->setStatusTip(tr("Render to file") + file);
 }
 
 void Tonelith::setHelpEntry()

@@ -48,6 +48,12 @@ QPalette Tonelith::makeAppPalette(bool dark)
     return palette;
 }
 
+QString Tonelith::themeModeSetting() const
+{
+    // An empty mode, like an absent one, follows the desktop.
+    return m_options->themeMode.isEmpty() ? QStringLiteral("auto") : m_options->themeMode;
+}
+
 void Tonelith::setThemeIcon(QAction *action, const QString &fileName)
 {
     if (!action)
@@ -57,7 +63,7 @@ void Tonelith::setThemeIcon(QAction *action, const QString &fileName)
 
 void Tonelith::setColors(QString themeMode)
 {
-    const QString storedMode = m_options->themeMode;
+    const QString storedMode = themeModeSetting();
     const bool automatic = storedMode == QLatin1String("auto");
     if (!automatic) {
         darkMode = themeMode == QLatin1String("dark");
@@ -130,7 +136,7 @@ void Tonelith::applyThemeFromSystem(ColorScheme scheme)
     darkMode = scheme == ColorScheme::Dark;
     qDebug() << "applyThemeFromSystem"
              << "Dark: " << (darkMode ? "true" : "false") << ColorSchemeWatcher::name(scheme);
-    if (m_options->themeMode != QLatin1String("auto"))
+    if (themeModeSetting() != QLatin1String("auto"))
         return;
     setColors(darkMode ? QStringLiteral("dark") : QStringLiteral("light"));
 }

@@ -44,3 +44,11 @@ inline int csoundCompileCSD(CSOUND *csound, const char *text, int mode, int asyn
 }
 
 #endif
+
+/// The environment variable the linked library reads its plugin folder from (the 64-bit
+/// build's name of its major version).
+#ifdef TONELITH_CSOUND_HAS_NEW_API
+inline constexpr char csoundPluginDirVariable[] = "OPCODE7DIR64";
+#else
+inline constexpr char csoundPluginDirVariable[] = "OPCODE6DIR64";
+#endif

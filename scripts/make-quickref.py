@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes Tonelith's one-page quick reference as a PDF under resources/doc/.
+"""Writes Tonelith's one-page quick reference as PDFs under resources/doc/: the English one and
+one per translated guide (German, Spanish, French, Italian), named "-<code>.pdf".
 
 The PDF is written directly (Helvetica and Courier, which every PDF viewer has), so this
 needs nothing but Python. The result is committed; rerun this script by hand after changing
@@ -10,7 +11,81 @@ Usage: scripts/make-quickref.py
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TARGET = os.path.join(ROOT, "resources", "doc", "Vornetta Quick Reference (0.4).pdf")
+TARGET_DIR = os.path.join(ROOT, "resources", "doc")
+BASE_NAME = "Tonelith Quick Reference"
+
+# The guide's own texts by language; action names stay as the menus show them.
+TEXTS = {
+    "": {
+        "title": "Tonelith Quick Reference", "subtitle": "Csound development environment",
+        "menus": {}, "document": "A Csound document (.csd)", "know": "Good to know",
+        "tips": None,
+    },
+    "de": {
+        "title": "Tonelith Kurzreferenz", "subtitle": "Entwicklungsumgebung für Csound",
+        "menus": {"File": "Datei", "Edit": "Bearbeiten", "Control": "Steuerung",
+                  "View": "Ansicht", "Help": "Hilfe"},
+        "document": "Ein Csound-Dokument (.csd)", "know": "Gut zu wissen",
+        "tips": [
+            "Widgets sprechen mit Csound über benannte Kanäle:",
+            "  kval chnget \"name\"    chnset kval, \"name\"",
+            "Shift+F1 auf einem Opcode öffnet seine Handbuchseite.",
+            "Evaluate selection schickt Code an ein laufendes",
+            "Dokument: Partiturzeilen als Ereignisse, der Rest",
+            "als Orchestercode.",
+            "Render to file schreibt die Ausgabe in eine",
+            "Klangdatei statt auf das Audiogerät.",
+        ],
+    },
+    "es": {
+        "title": "Tonelith: referencia rápida", "subtitle": "Entorno de desarrollo para Csound",
+        "menus": {"File": "Archivo", "Edit": "Editar", "Control": "Control", "View": "Ver",
+                  "Help": "Ayuda"},
+        "document": "Un documento Csound (.csd)", "know": "Conviene saber",
+        "tips": [
+            "Los widgets hablan con Csound por canales con nombre:",
+            "  kval chnget \"name\"    chnset kval, \"name\"",
+            "Shift+F1 sobre un opcode abre su página del manual.",
+            "Evaluate selection envía código a un documento en",
+            "marcha: las líneas de partitura como eventos, el",
+            "resto como código de orquesta.",
+            "Render to file escribe la salida en un archivo de",
+            "sonido en lugar del dispositivo de audio.",
+        ],
+    },
+    "fr": {
+        "title": "Tonelith : aide-mémoire", "subtitle": "Environnement de développement Csound",
+        "menus": {"File": "Fichier", "Edit": "Édition", "Control": "Contrôle",
+                  "View": "Affichage", "Help": "Aide"},
+        "document": "Un document Csound (.csd)", "know": "Bon à savoir",
+        "tips": [
+            "Les widgets parlent à Csound par des canaux nommés :",
+            "  kval chnget \"name\"    chnset kval, \"name\"",
+            "Shift+F1 sur un opcode ouvre sa page du manuel.",
+            "Evaluate selection envoie du code à un document",
+            "en cours : les lignes de partition comme événements,",
+            "le reste comme code d'orchestre.",
+            "Render to file écrit la sortie dans un fichier son",
+            "au lieu du périphérique audio.",
+        ],
+    },
+    "it": {
+        "title": "Tonelith: guida rapida", "subtitle": "Ambiente di sviluppo per Csound",
+        "menus": {"File": "File", "Edit": "Modifica", "Control": "Controllo", "View": "Vista",
+                  "Help": "Aiuto"},
+        "document": "Un documento Csound (.csd)", "know": "Buono a sapersi",
+        "tips": [
+            "I widget parlano con Csound tramite canali con nome:",
+            "  kval chnget \"name\"    chnset kval, \"name\"",
+            "Shift+F1 su un opcode apre la sua pagina del manuale.",
+            "Evaluate selection invia codice a un documento in",
+            "esecuzione: le righe di partitura come eventi, il",
+            "resto come codice d'orchestra.",
+            "Render to file scrive l'uscita in un file audio",
+            "invece che sul dispositivo audio.",
+        ],
+    },
+}
 
 # The default shortcuts, by menu.
 SHORTCUTS = [
@@ -99,12 +174,12 @@ class Page:
         self.ops.append(f"{r:.3f} {g:.3f} {b:.3f} rg {x:.1f} {y:.1f} {w:.1f} {h:.1f} re f")
 
 
-def layout():
+def layout(texts):
     page = Page()
     width, height = 595, 842
     page.box(0, height - 70, width, 70, 0.12, 0.16, 0.2)
-    page.text(40, height - 45, "FB", 24, "Tonelith Quick Reference", grey=0.95)
-    page.text(40, height - 62, "F", 10, "Csound development environment", grey=0.75)
+    page.text(40, height - 45, "FB", 24, texts["title"], grey=0.95)
+    page.text(40, height - 62, "F", 10, texts["subtitle"], grey=0.75)
 
     # Shortcuts in two columns.
     columns = [(40, height - 100), (300, height - 100)]
@@ -113,7 +188,7 @@ def layout():
         needed = 20 + 13 * len(rows)
         if y - needed < 330 and column == 0:
             column, (x, y) = 1, columns[1]
-        page.text(x, y, "FB", 12, menu)
+        page.text(x, y, "FB", 12, texts["menus"].get(menu, menu))
         page.rule(x, y - 4, x + 250)
         y -= 18
         for name, key in rows:
@@ -124,23 +199,23 @@ def layout():
 
     # A Csound document and a few tips.
     top = 300
-    page.text(40, top, "FB", 12, "A Csound document (.csd)")
+    page.text(40, top, "FB", 12, texts["document"])
     page.rule(40, top - 4, 290)
     y = top - 18
     for line in SKELETON:
         page.text(40, y, "C", 9, line)
         y -= 11.5
-    page.text(300, top, "FB", 12, "Good to know")
+    page.text(300, top, "FB", 12, texts["know"])
     page.rule(300, top - 4, 555)
     y = top - 18
-    for line in TIPS:
+    for line in texts["tips"] or TIPS:
         page.text(300, y, "F", 9.5, line)
         y -= 13
     return page, width, height
 
 
 def write_pdf(page, width, height, path):
-    content = "\n".join(page.ops).encode("latin-1")
+    content = "\n".join(page.ops).encode("cp1252")
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -168,9 +243,12 @@ def write_pdf(page, width, height, path):
 
 
 def main():
-    page, width, height = layout()
-    write_pdf(page, width, height, TARGET)
-    print("make-quickref:", os.path.relpath(TARGET, ROOT))
+    for code, texts in TEXTS.items():
+        page, width, height = layout(texts)
+        name = BASE_NAME + ("-" + code if code else "") + ".pdf"
+        target = os.path.join(TARGET_DIR, name)
+        write_pdf(page, width, height, target)
+        print("make-quickref:", os.path.relpath(target, ROOT))
 
 
 if __name__ == "__main__":

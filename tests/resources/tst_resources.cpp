@@ -274,13 +274,21 @@ void tst_Resources::sheetScript()
 
 void tst_Resources::quickReference()
 {
-    // The language-neutral guide; the per-language names fall back to it.
-    QFile file(QStringLiteral(":/doc/Vornetta Quick Reference (0.4).pdf"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray pdf = file.readAll();
-    QVERIFY(pdf.startsWith("%PDF-1."));
-    QVERIFY(pdf.endsWith("%%EOF\n"));
-    QVERIFY(pdf.contains("(Tonelith Quick Reference) Tj"));
+    // The language-neutral guide and the translated ones.
+    const std::pair<const char *, const char *> guides[] = {
+        {"", "(Tonelith Quick Reference) Tj"},
+        {"-de", "(Tonelith Kurzreferenz) Tj"},
+        {"-es", "(Tonelith: referencia r"},
+        {"-fr", "(Tonelith : aide-m"},
+        {"-it", "(Tonelith: guida rapida) Tj"}};
+    for (const auto &[code, title] : guides) {
+        QFile file(QStringLiteral(":/doc/Tonelith Quick Reference%1.pdf").arg(QLatin1String(code)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), code);
+        const QByteArray pdf = file.readAll();
+        QVERIFY(pdf.startsWith("%PDF-1."));
+        QVERIFY(pdf.endsWith("%%EOF\n"));
+        QVERIFY2(pdf.contains(title), code);
+    }
 }
 
 QTEST_MAIN(tst_Resources)

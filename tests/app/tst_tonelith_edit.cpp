@@ -1,0 +1,482 @@
+#include "windowfixture.h"
+
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/csoundcompat.h"
+#include "language/dockhelp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray counted = "<CsoundSynthesizer>\n<CsOptions>\n-odac\n</CsOptions>\n"
+                           "<CsInstruments>\nsr = 44100\nksmps = 32\n\n"
+                           "opcode Twice, a, a\nain xin\nxout ain * 2\nendop\n\n"
+                           "instr 1\nout oscili(0.1, 440)\nendin\n\n"
+                           "  instr 2\nout oscili(0.1, 220)\nendin\n"
+                           "</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+                           "</CsoundSynthesizer>\n";
+
+QString envValue(const char *name)
+{
+    const char *value = csoundGetEnv(nullptr, name);
+    return value ? QString::fromLocal8Bit(value) : QString();
+}
+
+} // namespace
+
+/// Receives the URLs the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl &url) { urls.append(url); }
+};
+
+class tst_TonelithEdit : public QObject
+{
+    Q_OBJECT
+    WindowFixture m_fixture;
+    Tonelith *window() const { return m_fixture.window; }
+    DocumentPage *current() const
+    {
+        return window()->documentPages.value(window()->curPage);
+    }
+    DocumentPage *openFixture(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_fixture.writeFile(name, bytes);
+        if (path.isEmpty() || window()->loadFile(path, false) < 0)
+            return nullptr;
+        return current();
+    }
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void lineAndColumn_data();
+    void lineAndColumn();
+    void fileInformation();
+    void copyFollowsFocus();
+    void cabbageOptions_data();
+    void cabbageOptions();
+    void printToPdf();
+    void qmlName_data();
+    void qmlName();
+    void qmlExport();
+    void qmlExportUnwritable();
+    void environment();
+    void examplePath();
+    void examplesFolderUrl();
+    void templateCopy();
+    void templateRefusals();
+    void quickReference_data();
+    void quickReference();
+};
+
+void tst_TonelithEdit::lineAndColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("80") << 80 << "Line : 3, Column : 80";
+    QTest::addRow("81") << 81 << "Line : 3, Column : <span style='color:red;'><b>81</b></span>";
+}
+
+void tst_TonelithEdit::lineAndColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    m_fixture.makeWindow();
+    window()->setLineAndColumn(3, column);
+    QCOMPARE(window()->lineColumnLabel->text(), text);
+}
+
+void tst_TonelithEdit::fileInformation()
+{
+    m_fixture.makeWindow();
+    DocumentPage *page = openFixture(QStringLiteral("counted.csd"), counted);
+    QVERIFY(page);
+    window()->info();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    const PromptRequest &box = m_fixture.prompts.first();
+    QCOMPARE(box.title, QStringLiteral("File Information"));
+    QCOMPARE(box.defaultButton, QMessageBox::Ok);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 11); // the path, a blank line, eight counts, the last line end
+    QCOMPARE(lines[0], QStringLiteral("Full Path: ") + page->getFileName());
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2], QStringLiteral("Number of lines (Csound Text): 25"));
+    QCOMPARE(lines[3], QStringLiteral("Number of characters (Csound Text): %1")
+                           .arg(QString::fromUtf8(counted).size()));
+    QVERIFY(lines[4].startsWith(QLatin1String("Number of lines (total): ")));
+    QVERIFY(lines[5].startsWith(QLatin1String("Number of characters (total): ")));
+    QCOMPARE(lines[6], QStringLiteral("Number of instruments: 2"));
+    QCOMPARE(lines[7], QStringLiteral("Number of UDOs: 1"));
+    QCOMPARE(lines[8], QStringLiteral("Number of Widgets: 0"));
+    QCOMPARE(lines[9], QStringLiteral("Embedded Files: 0"));
+    QCOMPARE(lines[10], QString());
+}
+
+void tst_TonelithEdit::copyFollowsFocus()
+{
+    m_fixture.makeWindow();
+    DocumentPage *page = openFixture(QStringLiteral("copy.csd"), counted);
+    QVERIFY(page);
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    auto *editor = page->getView()->getMainEditor();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    const QString selected = cursor.selectedText();
+    window()->helpPanel->show();
+    auto *browser = window()->helpPanel->findChild<QTextBrowser *>();
+    QVERIFY(browser);
+    browser->setPlainText(QStringLiteral("help text"));
+    browser->selectAll();
+    QApplication::setActiveWindow(window());
+    browser->setFocus();
+    QTRY_VERIFY(window()->helpPanel->hasFocus());
+    QApplication::clipboard()->clear();
+    window()->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("help text"));
+    // Cut goes to the document, whatever has the focus; with its editor focused it cuts
+    // the editor's selection.
+    window()->cut();
+    QCOMPARE(browser->toPlainText(), QStringLiteral("help text"));
+    editor->setFocus();
+    QTRY_VERIFY(!window()->helpPanel->hasFocus());
+    QVERIFY(!selected.isEmpty());
+    window()->cut();
+    QCOMPARE(QApplication::clipboard()->text(), selected);
+    QVERIFY(!editor->toPlainText().startsWith(selected));
+}
+
+void tst_TonelithEdit::cabbageOptions_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QVariantList>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("newOptions");
+    QTest::addColumn<QString>("newScore");
+    const QString line = "-n -d -+rtmidi=NULL -M0 --midi-key-cps=4 --midi-velocity-amp=5";
+    const QString cabbageScore = "f 0 3600\n;i 1 0 3600 ; don't forget to start your "
+                                 "instrument if you are using it as an effect!";
+    const QVariant yes = int(QMessageBox::Yes);
+    const QVariant no = int(QMessageBox::No);
+    QTest::addRow("options yes") << "-odac" << "i 1 0 1" << QVariantList{yes}
+                                 << QStringList{"Insert Cabbage options?"} << "-odac\n" + line
+                                 << "i 1 0 1";
+    QTest::addRow("options no") << "-odac" << "i 1 0 1" << QVariantList{no}
+                                << QStringList{"Insert Cabbage options?"} << "-odac"
+                                << "i 1 0 1";
+    QTest::addRow("blank options") << "   " << "i 1 0 1" << QVariantList{yes}
+                                   << QStringList{"Insert Cabbage options?"} << line
+                                   << "i 1 0 1";
+    QTest::addRow("has -d and -n") << "-nm0 --displays" << "i 1 0 1" << QVariantList{}
+                                   << QStringList{} << "-nm0 --displays" << "i 1 0 1";
+    QTest::addRow("blank score") << "-n -d" << "  \n " << QVariantList{yes}
+                                 << QStringList{"Insert scorelines for Cabbage?"} << "-n -d"
+                                 << cabbageScore;
+}
+
+void tst_TonelithEdit::cabbageOptions()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, score);
+    QFETCH(QVariantList, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, newOptions);
+    QFETCH(QString, newScore);
+    m_fixture.makeWindow();
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n"
+                                        "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
+                                        "<CsScore>\n%2\n</CsScore>\n</CsoundSynthesizer>\n")
+                             .arg(options, score);
+    DocumentPage *page = openFixture(QStringLiteral("cabbage.csd"), text.toUtf8());
+    QVERIFY(page);
+    // First the document's own warning about a panel without widgets.
+    m_fixture.answers = QVariantList{int(QMessageBox::Ok)} + answers;
+    m_fixture.prompts.clear();
+    window()->updateCabbageText();
+    QStringList titles;
+    for (const PromptRequest &request : std::as_const(m_fixture.prompts)) {
+        if (request.kind == PromptRequest::Question)
+            titles << request.title;
+    }
+    QCOMPARE(titles, asked);
+    QCOMPARE(page->getOptionsText().trimmed(), newOptions);
+    QCOMPARE(page->getSco().trimmed(), newScore.trimmed());
+}
+
+void tst_TonelithEdit::printToPdf()
+{
+    m_fixture.makeWindow();
+    QVERIFY(openFixture(QStringLiteral("print.csd"), counted));
+    const QString pdf = m_fixture.files.filePath(QStringLiteral("printed.pdf"));
+    window()->printDialog = [&pdf](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    };
+    window()->print();
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF"));
+    // A cancelled dialog prints nothing.
+    QFile::remove(pdf);
+    window()->printDialog = [](QPrinter *) { return false; };
+    window()->print();
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void tst_TonelithEdit::qmlName_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("proposed");
+    QTest::addRow("csd") << "/t/song.csd" << "/t/song.qml";
+    QTest::addRow("orc") << "/t/x.orc" << "/t/x.qml";
+    QTest::addRow("two dots") << "/t/a.b.csd" << "/t/a.b.qml";
+    QTest::addRow("csd in folder name") << "/t.csd/a.csd" << "/t.csd/a.qml";
+}
+
+void tst_TonelithEdit::qmlName()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, proposed);
+    m_fixture.makeWindow();
+    QCOMPARE(window()->qmlExportName(document), proposed);
+}
+
+void tst_TonelithEdit::qmlExport()
+{
+    m_fixture.makeWindow();
+    DocumentPage *page = openFixture(QStringLiteral("song.csd"), counted);
+    QVERIFY(page);
+    const QString target = m_fixture.files.filePath(QStringLiteral("song.qml"));
+    m_fixture.answers = {target};
+    window()->saveWidgetsToQml();
+    QCOMPARE(m_fixture.prompts.last().kind, PromptRequest::SaveFile);
+    QCOMPARE(m_fixture.prompts.last().text, target);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), page->getQml());
+    // The document itself is never the target.
+    m_fixture.answers = {page->getFileName()};
+    window()->saveWidgetsToQml();
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QFile source(page->getFileName());
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(source.readAll(), counted);
+}
+
+void tst_TonelithEdit::qmlExportUnwritable()
+{
+    m_fixture.makeWindow();
+    QVERIFY(openFixture(QStringLiteral("locked.csd"), counted));
+    QString target;
+    QTemporaryDir locked;
+    if (::geteuid() == 0) {
+        target = QStringLiteral("/proc/tonelith-locked.qml"); // the superuser writes anywhere else
+    } else {
+        target = locked.filePath(QStringLiteral("locked.qml"));
+        QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    m_fixture.answers = {target};
+    window()->saveWidgetsToQml();
+    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QVERIFY(m_fixture.prompts.last().text.startsWith(
+        QStringLiteral("Cannot write file %1:\n").arg(target)));
+    QVERIFY(!QFile::exists(target));
+}
+
+void tst_TonelithEdit::environment()
+{
+    m_fixture.makeWindow();
+    Options *o = window()->m_options;
+    o->sadir = QStringLiteral("/x");
+    o->sadirActive = true;
+    o->incdir = QStringLiteral("/inc");
+    o->incdirActive = false;
+    qputenv("RAWWAVE_PATH", "/r");
+    window()->setupEnvironment();
+    QCOMPARE(envValue("SADIR"), QStringLiteral("/x"));
+    QCOMPARE(envValue("INCDIR"), QString());
+    QCOMPARE(envValue("RAWWAVE_PATH"), QStringLiteral("/r"));
+    o->sadirActive = false;
+    o->rawWave = QStringLiteral("/w");
+    o->rawWaveActive = true;
+    window()->setupEnvironment();
+    QCOMPARE(envValue("SADIR"), QString());
+    QCOMPARE(envValue("RAWWAVE_PATH"), QStringLiteral("/w"));
+    QCOMPARE(qgetenv("RAWWAVE_PATH"), QByteArray("/w"));
+
+    // The plugin folder goes to the variable the linked library reads.
+    o->opcode7dir64 = QStringLiteral("/p");
+    o->opcode7dir64Active = true;
+    window()->setupEnvironment();
+    QCOMPARE(envValue(csoundPluginDirVariable), QStringLiteral("/p"));
+    o->opcode7dir64.clear();
+    window()->setupEnvironment();
+    QCOMPARE(envValue(csoundPluginDirVariable), QStringLiteral("/p"));
+    o->opcode7dir64Active = false;
+    m_fixture.log.clear();
+    window()->setupEnvironment();
+    QVERIFY(m_fixture.logContains(QStringLiteral("No OPCODE7DIR64 found")));
+    // Later instances of this test find their plugins again.
+    csoundSetGlobalEnv(csoundPluginDirVariable, nullptr);
+    csoundSetGlobalEnv("SADIR", "");
+    o->rawWaveActive = false;
+    qunsetenv("RAWWAVE_PATH");
+    window()->setupEnvironment();
+}
+
+void tst_TonelithEdit::examplePath()
+{
+    m_fixture.makeWindow();
+    QVERIFY(QDir(m_fixture.files.path()).mkpath(QStringLiteral("xy")));
+    window()->m_options->examplePath = m_fixture.files.filePath(QStringLiteral("x"));
+    QCOMPARE(window()->getExamplePath(QStringLiteral("y")),
+             m_fixture.files.filePath(QStringLiteral("xy")));
+    QCOMPARE(window()->getExamplePath(QStringLiteral("z")),
+             QCoreApplication::applicationDirPath()
+                 + QStringLiteral("/../share/tonelith/examples/z"));
+}
+
+void tst_TonelithEdit::examplesFolderUrl()
+{
+    m_fixture.makeWindow();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
+    window()->openExamplesFolder();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 1);
+    const QUrl url = catcher.urls.first();
+    QVERIFY(url.isLocalFile());
+    QVERIFY(QDir::isAbsolutePath(url.toLocalFile()));
+    QVERIFY(!url.toLocalFile().contains(QLatin1String("..")));
+    QVERIFY(url.toString().startsWith(QLatin1String("file:///")));
+}
+
+void tst_TonelithEdit::templateCopy()
+{
+    m_fixture.makeWindow();
+    const QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n"
+                            "</CsInstruments>\n</CsoundSynthesizer>\n";
+    const QString templateFile = m_fixture.writeFile(QStringLiteral("a.csd"), text);
+    QVERIFY(!templateFile.isEmpty());
+    QDir(m_fixture.files.path()).mkpath(QStringLiteral("out"));
+    const QString target = m_fixture.files.filePath(QStringLiteral("out/mine.csd"));
+    window()->lastUsedDir.clear();
+    m_fixture.answers = {target};
+    window()->openTemplateFile(templateFile);
+    QCOMPARE(m_fixture.prompts.first().kind, PromptRequest::SaveFile);
+    QCOMPARE(m_fixture.prompts.first().title, QStringLiteral("Save Template As"));
+    QCOMPARE(m_fixture.prompts.first().text, QStringLiteral("a.csd"));
+    QCOMPARE(current()->getFileName(), target);
+    QCOMPARE(current()->getFullText().left(text.size() - 1),
+             QString::fromUtf8(text).left(text.size() - 1));
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), text);
+}
+
+void tst_TonelithEdit::templateRefusals()
+{
+    m_fixture.makeWindow();
+    const QByteArray text = "<CsoundSynthesizer>\n</CsoundSynthesizer>\n";
+    const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), text);
+    const int pages = window()->documentPages.size();
+    // The template as its own target.
+    m_fixture.answers = {templateFile};
+    window()->openTemplateFile(templateFile);
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(window()->documentPages.size(), pages);
+    QFile own(templateFile);
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), text);
+    // A target that cannot be written keeps what it held.
+    QString target;
+    QByteArray before;
+    QTemporaryDir locked;
+    if (::geteuid() == 0) {
+        target = QStringLiteral("/proc/version"); // no one writes there, not even the superuser
+    } else {
+        target = locked.filePath(QStringLiteral("old.csd"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    {
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        before = existing.readAll();
+    }
+    m_fixture.answers = {target};
+    window()->openTemplateFile(templateFile);
+    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QVERIFY(m_fixture.prompts.last().text.startsWith(
+        QStringLiteral("Cannot write file %1:\n").arg(target)));
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), before);
+    QCOMPARE(window()->documentPages.size(), pages);
+    // Cancelled: nothing.
+    m_fixture.answers = {QString()};
+    window()->openTemplateFile(templateFile);
+    QVERIFY(m_fixture.logContains(QStringLiteral("No file selected")));
+}
+
+void tst_TonelithEdit::quickReference_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("resource");
+    QTest::addRow("de") << "de" << ":/doc/Tonelith Quick Reference-de.pdf";
+    QTest::addRow("it") << "it" << ":/doc/Tonelith Quick Reference-it.pdf";
+    QTest::addRow("ru") << "ru" << ":/doc/Tonelith Quick Reference.pdf";
+    QTest::addRow("en") << "en" << ":/doc/Tonelith Quick Reference.pdf";
+}
+
+void tst_TonelithEdit::quickReference()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, resource);
+    m_fixture.makeWindow();
+    window()->m_options->language =
+        static_cast<int>(window()->configlists.languageCodes.indexOf(code));
+    const QString path = window()->createQuickRefPdf();
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Tonelith Quick Reference.pdf"));
+    QVERIFY(QFileInfo(path).path().contains(QLatin1String("tonelith-tmp-")));
+    QFile extracted(path);
+    QVERIFY(extracted.open(QIODevice::ReadOnly));
+    QFile source(resource);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(extracted.readAll(), source.readAll());
+}
+
+QTEST_MAIN(tst_TonelithEdit)
+#include "tst_tonelith_edit.moc"

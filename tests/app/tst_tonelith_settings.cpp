@@ -1,0 +1,400 @@
+#include "windowfixture.h"
+
+#include "app/settingsrepairs.h"
+#include "app/settingstable.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "document/livecodeeditor.h"
+#include "engine/csoundcompat.h"
+#include "engine/midibackend.h"
+#include "engine/midihandler.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QOperatingSystemVersion>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+namespace {
+
+/// MIDI ports by name; remembers which port number is open.
+class NamedPorts : public MidiBackend
+{
+public:
+    std::vector<std::string> names[2];
+    int open[2] = {-1, -1};
+
+    bool isAvailable(Direction) const override { return true; }
+    void setInputCallback(MessageCallback, void *) override {}
+    unsigned int portCount(Direction d) override
+    {
+        return static_cast<unsigned int>(names[d].size());
+    }
+    std::string portName(Direction d, unsigned int port) override
+    {
+        return port < names[d].size() ? names[d][port] : std::string();
+    }
+    bool openPort(Direction d, unsigned int port, const std::string &) override
+    {
+        open[d] = static_cast<int>(port);
+        return port < names[d].size();
+    }
+    void closePort(Direction d) override { open[d] = -1; }
+    void sendMessage(const unsigned char *, std::size_t) override {}
+};
+
+QSettings store()
+{
+    return QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+}
+
+} // namespace
+
+class tst_TonelithSettings : public QObject
+{
+    Q_OBJECT
+    WindowFixture m_fixture;
+    Tonelith *window() const { return m_fixture.window; }
+    QStringList promptTitles() const
+    {
+        QStringList titles;
+        for (const PromptRequest &request : m_fixture.prompts)
+            titles << request.title;
+        return titles;
+    }
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void emptyStore();
+    void storedLanguage_data();
+    void storedLanguage();
+    void languageRule_data();
+    void languageRule();
+    void storedTexts();
+    void versionRepairs_data();
+    void versionRepairs();
+    void noDisplaysToken_data();
+    void noDisplaysToken();
+    void storedShortcuts();
+    void macPaths();
+    void runModeTips_data();
+    void runModeTips();
+    void barsAndTabs();
+    void midiPorts();
+    void codePadFont();
+};
+
+void tst_TonelithSettings::emptyStore()
+{
+    m_fixture.makeWindow();
+    window()->readSettings();
+    const Options *o = window()->m_options;
+    QVERIFY(m_fixture.prompts.isEmpty());
+    QCOMPARE(o->font, QStringLiteral("Menlo"));
+    QCOMPARE(o->fontsize, 12.0f);
+    QCOMPARE(o->rtAudioModule, QStringLiteral("pa_cb"));
+    QCOMPARE(o->rtMidiModule, QStringLiteral("portmidi"));
+    QCOMPARE(o->midiInterface, 9999);
+    QCOMPARE(o->dot, QStringLiteral("/usr/bin/dot"));
+    QCOMPARE(o->pythonExecutable, QStringLiteral("python3"));
+    QCOMPARE(o->debugPort, quint16(0));
+    QCOMPARE(o->useLimiter, csoundGetVersion() >= 6160);
+    QCOMPARE(o->csdTemplate.size(), 172);
+    QCOMPARE(o->csdTemplate, SettingsTable::defaultTemplate());
+    QVERIFY(o->csdTemplate.startsWith(QLatin1String("<CsoundSynthesizer>\n<CsOptions>\n-odac\n")));
+    QCOMPARE(window()->size(), QSize(600, 500));
+    QCOMPARE(window()->pos(), QPoint(200, 200));
+    // The manual's folder where it is installed (it is here when the manual is).
+    if (QFile::exists(QStringLiteral("/usr/share/doc/csound-doc/html/index.html")))
+        QCOMPARE(o->csdocdir, QStringLiteral("/usr/share/doc/csound-doc/html"));
+}
+
+void tst_TonelithSettings::storedLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("index");
+    QTest::addRow("de") << "de" << 2;
+    QTest::addRow("de_DE is no code") << "de_DE" << 0;
+    QTest::addRow("kr") << "kr" << 9;
+}
+
+void tst_TonelithSettings::storedLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, index);
+    store().setValue(QStringLiteral("GUI/language"), stored);
+    m_fixture.makeWindow();
+    QCOMPARE(window()->m_options->language, index);
+}
+
+void tst_TonelithSettings::languageRule_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("index");
+    QTest::addRow("system de_DE") << QVariant() << "de_DE" << 2;
+    QTest::addRow("system ko_KR") << QVariant() << "ko_KR" << 9;
+    QTest::addRow("system xx_YY") << QVariant() << "xx_YY" << 0;
+    QTest::addRow("system fa") << QVariant() << "fa" << 10;
+    QTest::addRow("empty stored") << QVariant(QString()) << "fr_FR" << 3;
+    QTest::addRow("stored wins") << QVariant(QStringLiteral("it")) << "de_DE" << 5;
+    QTest::addRow("stored exact") << QVariant(QStringLiteral("de_DE")) << "de_DE" << 0;
+}
+
+void tst_TonelithSettings::languageRule()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, locale);
+    QFETCH(int, index);
+    QCOMPARE(SettingsRepairs::languageIndex(ConfigLists().languageCodes, stored, locale), index);
+}
+
+void tst_TonelithSettings::storedTexts()
+{
+    {
+        QSettings settings = store();
+        settings.setValue(QStringLiteral("Options/Run/rtMidiApi"), QStringLiteral("macosx_core"));
+        settings.setValue(QStringLiteral("Options/Run/rtAudioModule"), QString());
+        settings.setValue(QStringLiteral("Options/Run/rtMidiModule"), QString());
+    }
+    m_fixture.makeWindow();
+    QCOMPARE(window()->m_options->rtMidiApi, 1);
+    QCOMPARE(window()->m_options->rtAudioModule, QStringLiteral("null")); // the fixture's
+    window()->readSettings();
+    QCOMPARE(window()->m_options->rtAudioModule, QStringLiteral("pa_cb"));
+    QCOMPARE(window()->m_options->rtMidiModule, QStringLiteral("portmidi"));
+}
+
+void tst_TonelithSettings::versionRepairs_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("templateReset");
+    QTest::addColumn<QString>("jackName");
+    QTest::addColumn<QString>("flags");
+    const QStringList none;
+    const QStringList both = {"Settings changed", "New widget format"};
+    const QString stored = "-d --displays -m0";
+    QTest::addRow("3") << "3" << QStringList{"Settings changed"} << false << "" << stored;
+    QTest::addRow("2") << "2" << both << true << "" << stored;
+    QTest::addRow("1") << "1" << both << true << "*" << stored;
+    QTest::addRow("0") << "0" << none << false << "*" << " --displays -m0";
+    QTest::addRow("abc") << "abc" << none << false << "*" << " --displays -m0";
+    QTest::addRow("4") << "4" << none << false << "" << stored;
+}
+
+void tst_TonelithSettings::versionRepairs()
+{
+    QFETCH(QString, version);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, templateReset);
+    QFETCH(QString, jackName);
+    QFETCH(QString, flags);
+    {
+        QSettings settings = store();
+        settings.setValue(QStringLiteral("settingsVersion"), version);
+        settings.setValue(QStringLiteral("Options/Template/csdTemplate"), QStringLiteral("mine"));
+        settings.setValue(QStringLiteral("Options/Run/rtJackName"), QString());
+        settings.setValue(QStringLiteral("Options/Run/additionalFlags"),
+                          QStringLiteral("-d --displays -m0"));
+    }
+    m_fixture.makeWindow();
+    QCOMPARE(promptTitles(), boxes);
+    QCOMPARE(window()->m_options->csdTemplate,
+             templateReset ? SettingsTable::defaultTemplate() : QStringLiteral("mine"));
+    QCOMPARE(window()->m_options->rtJackName, jackName);
+    QCOMPARE(window()->m_options->additionalFlags, flags);
+}
+
+void tst_TonelithSettings::noDisplaysToken_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("repaired");
+    QTest::addRow("alone") << "-d" << "";
+    QTest::addRow("first") << "-d --displays -m0" << " --displays -m0";
+    QTest::addRow("last") << "-m0 -d" << "-m0 ";
+    QTest::addRow("twice") << "-d\t-d -+rtaudio=null" << "\t -+rtaudio=null";
+    QTest::addRow("inside longer flags") << "--displays -dm --d" << "--displays -dm --d";
+}
+
+void tst_TonelithSettings::noDisplaysToken()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, repaired);
+    QCOMPARE(SettingsRepairs::removeNoDisplaysFlag(stored), repaired);
+}
+
+void tst_TonelithSettings::storedShortcuts()
+{
+    QHash<QString, QVariant> shortcuts;
+    shortcuts.insert(QStringLiteral("Save"), QStringLiteral("Ctrl+Alt+S"));
+    shortcuts.insert(QStringLiteral("Stop"), QString());
+    shortcuts.insert(QStringLiteral("No such action"), QStringLiteral("Ctrl+J"));
+    store().setValue(QStringLiteral("GUI/shortcuts"), shortcuts);
+    m_fixture.makeWindow();
+    QCOMPARE(window()->saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QVERIFY(window()->stopAct->shortcut().isEmpty());
+    QVERIFY(!window()->newAct->shortcut().isEmpty()); // no entry: the default stays
+}
+
+void tst_TonelithSettings::macPaths()
+{
+    Options options(nullptr);
+    options.terminal = QStringLiteral("/Applications/Utilities/Terminal.app");
+    options.browser = QStringLiteral("/Applications/Safari.app");
+    options.waveplayer = QStringLiteral("/Applications/Firefox.app");
+    options.pdfviewer = QStringLiteral("/System/Applications/Preview.app");
+    const QStringList present = {QStringLiteral("/System/Applications/Safari.app"),
+                                 QStringLiteral("/Applications/Firefox.app"),
+                                 QStringLiteral("/System/Applications/Utilities/Terminal.app")};
+    const auto exists = [&present](const QString &path) { return present.contains(path); };
+    Options old = options;
+    SettingsRepairs::repairMacPaths(&old, QOperatingSystemVersion::MacOSMojave, exists);
+    QCOMPARE(old.browser, options.browser);
+    QCOMPARE(old.terminal, options.terminal);
+    SettingsRepairs::repairMacPaths(&options, QOperatingSystemVersion::MacOSCatalina, exists);
+    QCOMPARE(options.browser, QStringLiteral("/System/Applications/Safari.app"));
+    QCOMPARE(options.terminal, QStringLiteral("/System/Applications/Utilities/Terminal.app"));
+    QCOMPARE(options.waveplayer, QStringLiteral("/Applications/Firefox.app"));
+    QCOMPARE(options.pdfviewer, QStringLiteral("/System/Applications/Preview.app"));
+    options.browser = QStringLiteral("/Applications/Safary.app");
+    SettingsRepairs::repairMacPaths(&options, QOperatingSystemVersion::MacOSCatalina, exists);
+    QCOMPARE(options.browser, QStringLiteral("/Applications/Safari.app"));
+    // Not macOS: nothing.
+    options.browser = QStringLiteral("/Applications/Safary.app");
+    SettingsRepairs::repairMacPaths(&options, QOperatingSystemVersion::current(), exists);
+    if (QOperatingSystemVersion::current().type() != QOperatingSystemVersion::MacOS)
+        QCOMPARE(options.browser, QStringLiteral("/Applications/Safary.app"));
+}
+
+void tst_TonelithSettings::runModeTips_data()
+{
+    QTest::addColumn<bool>("useAPI");
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("render");
+    QTest::addRow("defaults")
+        << true << false
+        << "Play (Audio:pa_cb MIDI:portmidi) (UseTonelithOptions ) API SaveWidgets "
+        << "Render to file (UseTonelithOptions ) API SaveWidgets ";
+    QTest::addRow("console, override")
+        << false << true
+        << "Play (Audio:pa_cb MIDI:portmidi) (UseTonelithOptions OverrideCsOptions) Console "
+           "SaveWidgets "
+        << "Render to file (UseTonelithOptions ) Console SaveWidgets ";
+}
+
+void tst_TonelithSettings::runModeTips()
+{
+    QFETCH(bool, useAPI);
+    QFETCH(bool, override);
+    QFETCH(QString, run);
+    QFETCH(QString, render);
+    m_fixture.makeWindow();
+    window()->m_options->rtAudioModule = QStringLiteral("pa_cb");
+    window()->m_options->useAPI = useAPI;
+    window()->m_options->rtOverrideOptions = override;
+    window()->applySettings();
+    QCOMPARE(window()->runAct->statusTip(), run);
+    QCOMPARE(window()->renderAct->statusTip(), render);
+}
+
+void tst_TonelithSettings::barsAndTabs()
+{
+    m_fixture.makeWindow();
+    window()->show();
+    Options *o = window()->m_options;
+    o->iconText = true;
+    o->showToolbar = false;
+    o->lockToolbar = false;
+    o->tabShowCloseButton = false;
+    o->toolbarIconSize = 32;
+    window()->applySettings();
+    for (QToolBar *bar : {window()->controlToolBar, window()->panelToolBar}) {
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(bar->isMovable());
+        QCOMPARE(bar->iconSize(), QSize(32, 32));
+    }
+    QVERIFY(!window()->documentTabs->tabsClosable());
+    o->iconText = false;
+    o->showToolbar = true;
+    o->lockToolbar = true;
+    o->tabShowCloseButton = true;
+    window()->applySettings();
+    for (QToolBar *bar : {window()->controlToolBar, window()->panelToolBar}) {
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(bar->isVisible());
+        QVERIFY(!bar->isMovable());
+    }
+    QVERIFY(window()->documentTabs->tabsClosable());
+}
+
+void tst_TonelithSettings::midiPorts()
+{
+    m_fixture.makeWindow();
+    auto backend = std::make_unique<NamedPorts>();
+    NamedPorts *ports = backend.get();
+    ports->names[MidiBackend::Input] = {"Port B", "Port A"};
+    ports->names[MidiBackend::Output] = {"Out A"};
+    MidiHandler *original = window()->m_midiHandler;
+    auto *handler = new MidiHandler(std::move(backend), window());
+    window()->m_midiHandler = handler;
+    Options *o = window()->m_options;
+
+    o->midiInterfaceName = QStringLiteral("None");
+    o->midiOutInterfaceName = QStringLiteral("None");
+    m_fixture.log.clear();
+    window()->applySettings();
+    QCOMPARE(o->midiInterface, 9999);
+    QCOMPARE(ports->open[MidiBackend::Input], -1);
+    QVERIFY(!m_fixture.logContains(QStringLiteral("not found")));
+
+    o->midiInterfaceName = QStringLiteral("Port A");
+    o->midiOutInterfaceName = QStringLiteral("Out A");
+    window()->applySettings();
+    QCOMPARE(o->midiInterface, 1);
+    QCOMPARE(ports->open[MidiBackend::Input], 1);
+    QCOMPARE(o->midiOutInterface, 0);
+    QCOMPARE(ports->open[MidiBackend::Output], 0);
+
+    o->midiInterfaceName = QStringLiteral("Gone");
+    m_fixture.log.clear();
+    window()->applySettings();
+    QCOMPARE(o->midiInterface, 9999);
+    QCOMPARE(ports->open[MidiBackend::Input], -1);
+    QCOMPARE(m_fixture.log.filter(QStringLiteral("not found!")).size(), 1);
+    QVERIFY(m_fixture.logContains(QStringLiteral("MIDI In interface")));
+
+    // Csound's own MIDI: the program's ports stay as they are.
+    o->useCsoundMidi = true;
+    o->midiInterfaceName = QStringLiteral("Port A");
+    window()->applySettings();
+    QCOMPARE(o->midiInterface, 9999);
+    QCOMPARE(ports->open[MidiBackend::Input], -1);
+    QCOMPARE(ports->open[MidiBackend::Output], 0);
+
+    window()->m_midiHandler = original;
+}
+
+void tst_TonelithSettings::codePadFont()
+{
+    m_fixture.makeWindow();
+    window()->m_options->fontsize = 12.9f;
+    window()->m_options->font = QStringLiteral("Courier");
+    window()->applySettings();
+    auto *pad = qobject_cast<LiveCodeEditor *>(window()->m_scratchPad->widget());
+    QVERIFY(pad);
+    QCOMPARE(pad->getDocumentView()->getMainEditor()->font().pointSize(), 12);
+}
+
+QTEST_MAIN(tst_TonelithSettings)
+#include "tst_tonelith_settings.moc"
