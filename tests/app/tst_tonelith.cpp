@@ -302,7 +302,8 @@ void tst_Tonelith::actionTable()
     // clang-format off
     const QList<std::pair<QAction *, QString>> tips = {
         {m_window->newAct, "Create a new file"},
-        {m_window->runAct, "Run current file"},
+        // Applying the settings names the run mode.
+        {m_window->runAct, "Play (Audio:pa_cb MIDI:portmidi) (UseTonelithOptions ) API SaveWidgets "},
         {m_window->closeTabAct, "Close current tab"},
         {m_window->reportCsoundBugAct, "Report a bug that is caused by the core Csound -  when "
                                        "the same problem occurs also with \"Run in Terminal\""},
