@@ -501,16 +501,16 @@ void Tonelith::evaluateString(QString evalCode)
     if (curPage < 0 || curPage >= documentPages.size())
         return;
     CsoundEngine *engine = documentPages[curPage]->getEngine();
-    CSOUND *csound = engine ? engine->getCsound() : nullptr;
-    if (!csound)
+    if (!engine)
         return;
-    TREE *tree = csoundParseOrc(csound, evalCode.toLocal8Bit().constData());
-    if (!tree) {
-        qDebug() << "Not Csound code or cannot compile";
+    // Parsed by the engine under its instance lock: a score that ends meanwhile cannot
+    // destroy the instance in the middle of the parse.
+    bool hadInstance = false;
+    if (!engine->parsesAsOrchestra(evalCode, &hadInstance)) {
+        if (hadInstance)
+            qDebug() << "Not Csound code or cannot compile";
         return;
     }
-    // The check only asks whether the text parses; the tree itself is not needed.
-    csoundDeleteTree(csound, tree);
     evaluateCsound(evalCode);
 }
 

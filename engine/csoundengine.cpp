@@ -917,6 +917,22 @@ void CsoundEngine::evaluate(QString code)
     }
 }
 
+bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)
+{
+    QMutexLocker locker(&destroyMutex); // the instance cannot go while it parses
+    CSOUND *csound = ud->csound;
+    if (hadInstance)
+        *hadInstance = csound != nullptr;
+    if (!csound)
+        return false;
+    TREE *tree = csoundParseOrc(csound, code.toLocal8Bit().constData());
+    if (!tree)
+        return false;
+    // Only whether the text parses is asked; the tree itself is not needed.
+    csoundDeleteTree(csound, tree);
+    return true;
+}
+
 void CsoundEngine::keyPressForCsound(int key)
 {
     const QList<int> codes = getAnsiKeySequence(key);

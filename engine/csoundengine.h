@@ -167,6 +167,10 @@ public slots:
     void queueEvent(QString eventLine, int delay = 0);
     /// Compiles orchestra code into the running instance.
     void evaluate(QString code);
+    /// Whether code parses as orchestra code in the current instance (nothing is compiled).
+    /// Holds destroyMutex, so the dispatcher cannot destroy the instance meanwhile; false
+    /// without an instance, and then *hadInstance (when given) is false. GUI thread.
+    [[nodiscard]] bool parsesAsOrchestra(const QString &code, bool *hadInstance = nullptr);
     void keyPressForCsound(int key);
     void keyReleaseForCsound(int key);
     void registerScope(VornScope *scope);

@@ -11,6 +11,8 @@
 #include "engine/csounduserdata.h"
 #include "engine/midihandler.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +42,7 @@ private slots:
     void fullQueueRefusesTheNextLine();
     void evaluateWhileRunning();
     void evaluateWhileIdle();
+    void parseWhileTheScoreEnds();
     void midiWriteSplitsMessages_data();
     void midiWriteSplitsMessages();
     void midiReadTakesPortsBeforeKeyboard();
@@ -172,6 +175,35 @@ void tst_CsoundEngineLive::evaluateWhileIdle()
     QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(
                                  QLatin1String("Csound is not running. Code not evaluated.")),
                              1000);
+}
+
+void tst_CsoundEngineLive::parseWhileTheScoreEnds()
+{
+    // The dispatcher destroys the instance when the score ends; a parse asked for meanwhile
+    // finds either the whole instance or none (the sanitizer pass watches the two threads).
+    QString text = fixtureText(QStringLiteral("beep.csd"));
+    text.replace(QStringLiteral("i 1 0 0.5"), QStringLiteral("i 1 0 0.2"));
+    const QString path = m_dir.filePath(QStringLiteral("short.csd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    CsoundOptions options = runOptions(path);
+    QCOMPARE(m_engine->play(&options), 0);
+    int parsed = 0;
+    int withoutInstance = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (withoutInstance < 20 && clock.elapsed() < 10000) {
+        bool hadInstance = false;
+        if (m_engine->parsesAsOrchestra(QStringLiteral("instr 3\nendin\n"), &hadInstance))
+            ++parsed;
+        if (!hadInstance)
+            ++withoutInstance;
+    }
+    QVERIFY(parsed > 0);
+    QCOMPARE(withoutInstance, 20); // the score ended while parses went on
+    QVERIFY(!m_engine->parsesAsOrchestra(QStringLiteral("instr 3\nendin\n")));
 }
 
 void tst_CsoundEngineLive::midiWriteSplitsMessages_data()
