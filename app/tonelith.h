@@ -483,9 +483,8 @@ private:
     QIcon themeIcon(const QString &fileName) const;
     /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
     QIcon runStateIcon(const QString &fileName) const;
-    /// Calls a slot of the current document by name (slots the document class may not have
-    /// yet); logs when it has none.
-    void invokeOnPage(const char *member);
+    /// Calls an operation of the current document (none without a current document).
+    void callOnPage(void (DocumentPage::*member)());
     /// The widget-dock rectangle stored into a document (left and top -1 while docked).
     QRect widgetDockGeometryForPage() const;
     /// Puts `fileName` first in the recent list unless it is listed already (at most 20 names).

@@ -217,9 +217,9 @@ void Tonelith::createActions()
     joinAct = make(tr("&Join orc/sco"), tr("Join orc/sco files in a single csd file"));
     connect(joinAct, &QAction::triggered, this, [this] { join(true); });
     inToGetAct = make(tr("Invalue->Chnget"), tr("Convert invalue/outvalue to chnget/chnset"));
-    connect(inToGetAct, &QAction::triggered, this, [this] { invokeOnPage("inToGet"); });
+    connect(inToGetAct, &QAction::triggered, this, [this] { callOnPage(&DocumentPage::inToGet); });
     getToInAct = make(tr("Chnget->Invalue"), tr("Convert chnget/chnset to invalue/outvalue"));
-    connect(getToInAct, &QAction::triggered, this, [this] { invokeOnPage("getToIn"); });
+    connect(getToInAct, &QAction::triggered, this, [this] { callOnPage(&DocumentPage::getToIn); });
     insertMidiControlInstrumentAct =
         make(tr("Insert MidiControl instrument"),
              tr("Generate instrument according to MIDI bindings of widgets"));
@@ -865,15 +865,16 @@ void Tonelith::connectActions()
     DocumentView *view = page->getView();
 
     // The editor actions follow the current document.
-    const std::pair<QAction *, const char *> editorActions[] = {{commentAct, "comment"},
-                                                                {indentAct, "indent"},
-                                                                {unindentAct, "unindent"},
-                                                                {killLineAct, "killLine"},
-                                                                {killToEndAct, "killToEnd"}};
+    using PageCall = void (DocumentPage::*)();
+    const std::pair<QAction *, PageCall> editorActions[] = {{commentAct, &DocumentPage::comment},
+                                                            {indentAct, &DocumentPage::indent},
+                                                            {unindentAct, &DocumentPage::unindent},
+                                                            {killLineAct, &DocumentPage::killLine},
+                                                            {killToEndAct, &DocumentPage::killToEnd}};
     for (const auto &[action, member] : editorActions) {
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this,
-                [this, member = member] { invokeOnPage(member); });
+                [this, member = member] { callOnPage(member); });
     }
     // The editor's line and column in the status bar.
     if (view) {
@@ -919,12 +920,10 @@ void Tonelith::connectActions()
     }
 }
 
-void Tonelith::invokeOnPage(const char *member)
+void Tonelith::callOnPage(void (DocumentPage::*member)())
 {
-    if (curPage < 0 || curPage >= documentPages.size())
-        return;
-    if (!QMetaObject::invokeMethod(documentPages[curPage], member))
-        qDebug() << "Tonelith: the document has no operation" << member;
+    if (DocumentPage *page = currentPage())
+        (page->*member)();
 }
 
 void Tonelith::openExternalBrowser(QUrl url)
