@@ -5,12 +5,14 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
+#include "engine/enginedisplaysource.h"
 #include "engine/enginescopesource.h"
 #include "engine/midihandler.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornscope.h"
+#include "widgets/vorntable.h"
 #include "widgets/vornwidget.h"
 
 #include <QCoreApplication>
@@ -60,7 +62,9 @@ void destroyInstance(CSOUND *csound)
 }
 
 // Takes the host's callbacks off an instance whose performance has ended and resets it.
-void detachAndReset(CSOUND *csound)
+// The panel of that run (null for an instance given up long ago) lets go of the run's
+// displays first: nothing it keeps may outlive Csound's memory.
+void detachAndReset(CSOUND *csound, WidgetLayout *panel)
 {
     csoundSetIsGraphable(csound, 0);
     csoundSetMakeGraphCallback(csound, nullptr);
@@ -68,6 +72,8 @@ void detachAndReset(CSOUND *csound)
     csoundSetKillGraphCallback(csound, nullptr);
     csoundSetExitGraphCallback(csound, nullptr);
     csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
+    if (panel)
+        panel->releaseDisplays();
     csoundReset(csound);
 }
 
@@ -230,6 +236,19 @@ bool CsoundEngine::isRunning()
     const bool running = thread && thread->GetStatus() == 0;
     perfMutex.unlock();
     return running;
+}
+
+bool CsoundEngine::visitPerformingRun(const std::function<void(CSOUND *, quint64)> &visit)
+{
+    std::unique_lock<QMutex> lock(perfMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false; // a run starts or stops: the caller keeps what it had
+    CsoundPerformanceThread *thread = ud->perfThread;
+    CSOUND *csound = ud->csound;
+    if (!thread || !csound || thread->GetStatus() != 0)
+        return false;
+    visit(csound, m_runNumber);
+    return true;
 }
 
 void CsoundEngine::clearConsoles()
@@ -476,6 +495,7 @@ int CsoundEngine::runCsound()
         ChannelExchange::forgetPerformanceThread(ud);
         thread->SetProcessCallback(&CsoundEngine::csThread, ud);
         ud->perfThread = thread;
+        ++m_runNumber;
         thread->Play();
         paused = false;
     }
@@ -566,7 +586,7 @@ void CsoundEngine::cleanupCsound()
     // The circular buffers go with the instance: no MIDI write may reach them once the
     // reset has begun.
     forgetMidiBuffers();
-    detachAndReset(csound);
+    detachAndReset(csound, ud->wl);
     flushQueues();
     destroyInstance(csound);
     ud->csound = nullptr;
@@ -603,7 +623,7 @@ void CsoundEngine::reaperLoop()
             item.thread->Join();
             delete item.thread;
             if (item.csound) {
-                detachAndReset(item.csound);
+                detachAndReset(item.csound, nullptr);
                 {
                     // Its last words go to the consoles with the dispatcher's next pass.
                     QMutexLocker messages(&messageMutex);
@@ -795,14 +815,19 @@ void CsoundEngine::registerScope(VornScope *scope)
 
 void CsoundEngine::registerGraph(VornGraph *graph)
 {
-    if (graph)
-        graph->engineUserData = ud;
+    if (!graph)
+        return;
+    graph->engineUserData = ud;
+    graph->setDisplaySource(std::make_unique<EngineDisplaySource>(this));
 }
 
 void CsoundEngine::requestCsoundUserData(VornWidget *widget)
 {
-    if (widget)
-        widget->setCsoundUserData(ud);
+    if (!widget)
+        return;
+    widget->setCsoundUserData(ud);
+    if (auto *table = qobject_cast<VornTable *>(widget))
+        table->setDisplaySource(std::make_unique<EngineDisplaySource>(this));
 }
 
 // ---------------------------------------------------------------------------------------

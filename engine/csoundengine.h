@@ -72,6 +72,11 @@ public:
     /// Whether a performance thread exists and performs; false when perfMutex cannot be
     /// taken within 1 ms. Any thread.
     bool isRunning();
+    /// Calls visit with the instance and the run's number (counted from 1) while a run
+    /// performs, holding perfMutex so that the run cannot be torn down meanwhile; only tries
+    /// the lock. False, without a call, when the lock is busy or no run performs. Any thread
+    /// but the performance thread; visit must not wait for anything.
+    bool visitPerformingRun(const std::function<void(CSOUND_ *, quint64)> &visit);
 
     /// Resets every registered console but the first. GUI thread.
     void clearConsoles();
@@ -245,6 +250,7 @@ private:
     QList<QByteArray> eventQueue; // Latin-1 lines, converted when queued
     int refreshTime;
     int eventQueueSize;
+    quint64 m_runNumber = 0; // the runs started so far (perfMutex)
 
     AudioRecorder m_recorder; // records the running performance
     QPointer<WidgetLayout> m_panel;

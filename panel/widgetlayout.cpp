@@ -4,9 +4,11 @@
 #include "base/iconnames.h"
 #include "base/mousechannel.h"
 #include "base/userprompt.h"
+#include "panel/displayhandover.h"
 #include "panel/widgetfactory.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vorncombobox.h"
+#include "widgets/curve.h"
 #include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornscope.h"
@@ -52,6 +54,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -111,6 +114,7 @@ int relativeMouse(int value)
 
 WidgetLayout::WidgetLayout(QWidget *parent)
     : QWidget(parent)
+    , m_displays(std::make_unique<DisplayHandOver>())
 {
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_rubberBand->hide();
@@ -437,6 +441,14 @@ void WidgetLayout::announceWidget(VornWidget *widget, const WidgetFactory::Widge
     }
     if (lists & Graphs) {
         if (auto *graph = qobject_cast<VornGraph *>(widget)) {
+            connect(graph, &VornGraph::requestUpdateCurve, this,
+                    &WidgetLayout::processUpdateCurve, Qt::UniqueConnection);
+            {
+                // A graph made during a run shows the curves that are there already.
+                QMutexLocker locker(&layoutMutex);
+                for (Curve *curve : m_displays->curves())
+                    graph->addCurve(curve);
+            }
             m_graphs.append(graph);
             emit requestCsoundUserData(graph);
             emit registerGraph(graph);
@@ -848,6 +860,7 @@ void WidgetLayout::updateData()
         return; // a flush holds the displays: they wait for the next tick
     for (VornScope *scope : std::as_const(m_scopes))
         scope->updateData();
+    handOverDisplays();
 }
 
 void WidgetLayout::recallPreset(bool byIndex, int number)
@@ -1801,17 +1814,17 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
 
 void WidgetLayout::appendCurve(windat_ *windat)
 {
-    Q_UNUSED(windat);
+    m_displays->make(windat);
 }
 
 void WidgetLayout::updateCurve(windat_ *windat)
 {
-    Q_UNUSED(windat);
+    m_displays->draw(windat);
 }
 
 void WidgetLayout::killCurve(windat_ *windat)
 {
-    Q_UNUSED(windat);
+    m_displays->kill(windat);
 }
 
 int WidgetLayout::killCurves(CSOUND_ *csound)
@@ -1820,10 +1833,71 @@ int WidgetLayout::killCurves(CSOUND_ *csound)
     return 0;
 }
 
+void WidgetLayout::newCurve(Curve *curve)
+{
+    for (VornGraph *graph : std::as_const(m_graphs))
+        graph->addCurve(curve);
+}
+
+QList<Curve *> WidgetLayout::getCurves()
+{
+    QMutexLocker locker(&layoutMutex);
+    return m_displays->curves();
+}
+
+void WidgetLayout::processUpdateCurve(Curve *curve)
+{
+    if (!curve)
+        return;
+    QMutexLocker locker(&layoutMutex);
+    if (!m_displays->isLinked(curve))
+        return; // cut from its record, or not one of this panel's curves
+    qDebug() << "processUpdateCurve" << curve->get_size() << curve->get_caption();
+    if (m_redrawRequests.size() < DisplayHandOver::MaxWaitingUpdates)
+        m_redrawRequests.append(curve);
+}
+
+void WidgetLayout::handOverDisplays()
+{
+    for (Curve *curve : m_displays->takeNewCurves())
+        newCurve(curve);
+    QList<Curve *> updated = m_displays->applyUpdates();
+    updated += m_redrawRequests;
+    m_redrawRequests.clear();
+    for (Curve *curve : std::as_const(updated)) {
+        for (VornGraph *graph : std::as_const(m_graphs))
+            graph->setCurveData(curve);
+    }
+    for (VornGraph *graph : std::as_const(m_graphs))
+        graph->runQueuedCommands();
+}
+
 void WidgetLayout::flushGraphBuffer()
 {
     // The tick skips its graph work while this runs, on whichever thread.
     m_refreshSuspended.fetch_add(1);
+    std::unique_lock<QMutex> lock(layoutMutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::milliseconds(200))) {
+        m_displays->flush(false);
+        m_redrawRequests.clear();
+    } else {
+        qDebug() << "flushGraphBuffer"
+                 << ":"
+                 << "Could not acquire lock, not flushing...";
+    }
+    m_refreshSuspended.fetch_sub(1);
+}
+
+void WidgetLayout::releaseDisplays()
+{
+    // The GUI never waits for an engine lock while it holds layoutMutex: waiting here, with
+    // the engine's locks held, cannot close a circle.
+    m_refreshSuspended.fetch_add(1);
+    {
+        QMutexLocker locker(&layoutMutex);
+        m_displays->flush(true);
+        m_redrawRequests.clear();
+    }
     m_refreshSuspended.fetch_sub(1);
 }
 
@@ -1835,6 +1909,8 @@ void WidgetLayout::clearGraphs()
         QMutexLocker locker(&layoutMutex);
         for (VornGraph *graph : std::as_const(m_graphs))
             graph->clearCurves();
+        m_redrawRequests.clear();
+        m_displays->clear();
     }
     m_refreshSuspended.fetch_sub(1);
 }

@@ -31,9 +31,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 class Curve;
+class DisplayHandOver;
 class QAction;
 class QContextMenuEvent;
 class QTreeWidgetItem;
@@ -179,17 +181,30 @@ public:
     bool opensProperties() const { return m_openProperties; }
     void setOpenProperties(bool open) { m_openProperties = open; }
 
-    // Graphs (Csound's graph callbacks: GUI thread at compile, performance thread after).
-    // Not built yet: the four callbacks ignore Csound's displays.
+    // Engine displays. The four callbacks run on the thread that drives Csound (the GUI at
+    // compile, the performance thread after); they never wait and never touch layoutMutex.
+    /// Makes the curve of a new display, or reuses the listed curve of the same caption.
     virtual void appendCurve(windat_ *windat);
+    /// Copies a display's new points and queues the update for the next tick.
     virtual void updateCurve(windat_ *windat);
+    /// Cuts the link of the display's curve to its record; the curve stays shown.
     virtual void killCurve(windat_ *windat);
+    /// Does nothing: 0.
     virtual int killCurves(CSOUND_ *csound);
-    /// Would discard waiting curves and graph updates; there are none yet (the display
-    /// callbacks are not built), so it only holds the refresh tick's graph work for its call.
+    /// GUI or dispatcher thread: deletes the curves that wait for the graphs and drops the
+    /// waiting updates; gives up (with a debug line) when layoutMutex stays busy for 200 ms.
     void flushGraphBuffer();
+    /// The engine's clean-up, on its thread, before Csound's memory goes: flushes as above
+    /// but waits for layoutMutex, and cuts every curve's link to its record.
+    void releaseDisplays();
+    /// Empties every graph and deletes every curve (before a run, and when the panel goes).
     void clearGraphs();
     void engineStopped();
+    /// Lists a curve made by the engine and gives it to every graph (the tick, under
+    /// layoutMutex).
+    void newCurve(Curve *curve);
+    /// The curves given to the graphs, in their order of arrival (a copy; GUI thread).
+    QList<Curve *> getCurves();
 
     // Display and settings.
     /// Not built yet: the mode is only stored (widgets cannot be moved or resized).
@@ -291,6 +306,9 @@ public slots:
     void newValue(std::pair<QString, QString> channelValue);
     /// Not built yet: does nothing (the engine takes the values itself).
     void processNewValues();
+    /// A graph asks for its curve to be drawn again from the curve's own copy (at the next
+    /// tick); ignored for a curve cut from its record or not listed.
+    void processUpdateCurve(Curve *curve);
     /// Passes engine console text to the panel's console widgets (GUI thread).
     void appendMessage(QString message);
     /// The recall dialog: presets by number; a double click recalls, the dialog stays open.
@@ -446,6 +464,13 @@ private:
     bool m_keepPresetsText = false;
     bool m_openProperties = false;
     QRubberBand *m_rubberBand = nullptr;
+
+    // The engine's displays on their way to the graphs (layoutMutex on the GUI side), and
+    // the curves graphs asked to redraw.
+    std::unique_ptr<DisplayHandOver> m_displays;
+    QList<Curve *> m_redrawRequests;
+    // The display hand-over of the tick; layoutMutex held.
+    void handOverDisplays();
 
     QList<QAction *> m_editActions;   // the widget menu's edit part (null: separator)
     QList<QAction *> m_presetActions; // store, new, recall

@@ -202,7 +202,8 @@ void tst_VornPlaceholder::panelRoundTrip()
 {
     int count = 0;
     const QString text = placeholderPanelText(&count);
-    QVERIFY(count >= 2); // the graph and the table display stay placeholders here
+    if (count == 0)
+        QSKIP("every kind of the fixture is built");
     WidgetLayout panel;
     panel.loadXmlWidgets(text);
     QVERIFY(m_prompts.isEmpty());

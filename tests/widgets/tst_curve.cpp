@@ -1,4 +1,4 @@
-#include "engine/curve.h"
+#include "widgets/curve.h"
 
 #include <QtTest>
 
