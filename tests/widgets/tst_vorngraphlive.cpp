@@ -1,0 +1,167 @@
+// The graph widget played by a real Csound run (null audio module): function tables, a
+// signal and a spectrum become pages in their order; commands from the orchestra drive the
+// peak readout and its channel; a second run rebuilds the pages.
+
+#include "tests/engine/enginetesting.h"
+#include "widgets/vorngraph.h"
+
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
+#include "engine/csoundoptions.h"
+#include "panel/widgetlayout.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString graphElement()
+{
+    return QStringLiteral("<bsbObject type=\"BSBGraph\" version=\"2\"><objectName>graph"
+                          "</objectName><x>0</x><y>0</y><width>400</width><height>200</height>"
+                          "<objectName2>gtable</objectName2><value>0</value></bsbObject>"
+                          "<bsbObject type=\"BSBDisplay\" version=\"2\"><objectName>pkecho"
+                          "</objectName><x>0</x><y>210</y><width>80</width><height>20</height>"
+                          "</bsbObject>");
+}
+
+VornGraph *graphOf(WidgetLayout *panel)
+{
+    for (VornWidget *widget : panel->getWidgets()) {
+        if (auto *graph = qobject_cast<VornGraph *>(widget))
+            return graph;
+    }
+    return nullptr;
+}
+
+QStringList captions(VornGraph *graph)
+{
+    QStringList list;
+    for (int i = 0; i < graph->selector()->count(); ++i)
+        list << graph->selector()->itemText(i);
+    return list;
+}
+
+} // namespace
+
+class tst_VornGraphLive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pagesCommandsAndPeak();
+
+private:
+    void play();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<ConsoleWidget> m_console;
+    std::unique_ptr<CsoundEngine> m_engine;
+    std::unique_ptr<WidgetLayout> m_panel;
+};
+
+void tst_VornGraphLive::init()
+{
+    QVERIFY(m_dir.isValid());
+    QFile::remove(m_dir.filePath(QStringLiteral("displays_live.csd")));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("displays_live.csd")),
+                        m_dir.filePath(QStringLiteral("displays_live.csd"))));
+    m_lists = std::make_unique<ConfigLists>();
+    m_console = std::make_unique<ConsoleWidget>();
+    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
+    m_panel = std::make_unique<WidgetLayout>();
+    m_panel->resize(500, 300);
+    m_engine->registerConsole(m_console.get());
+    m_engine->setWidgetLayout(m_panel.get());
+    m_engine->enableWidgets(true);
+}
+
+void tst_VornGraphLive::cleanup()
+{
+    m_engine->stop();
+    m_engine.reset();
+    m_panel.reset();
+    m_console.reset();
+}
+
+void tst_VornGraphLive::play()
+{
+    CsoundOptions options =
+        realTimeOptions(m_lists.get(), m_dir.filePath(QStringLiteral("displays_live.csd")));
+    m_panel->clearGraphs(); // as the document does before every run
+    m_panel->flush();
+    QCOMPARE(m_engine->play(&options), 0);
+}
+
+void tst_VornGraphLive::pagesCommandsAndPeak()
+{
+    m_panel->loadXmlWidgets(panelWith(graphElement()));
+    VornGraph *graph = graphOf(m_panel.get());
+    QVERIFY(graph);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+
+    play();
+    QTRY_COMPARE_WITH_TIMEOUT(graph->pageCount(), 4, exchangeTimeoutMs);
+    const QStringList pages = captions(graph);
+    qInfo() << "pages:" << pages;
+    QVERIFY(pages[0].contains(QLatin1String("ftable 1")));
+    QVERIFY(pages[1].contains(QLatin1String("ftable 2")));
+    QVERIFY(pages[2].contains(QLatin1String("signal")));
+    QVERIFY(!pages[2].contains(QLatin1String("fft")));
+    QVERIFY(pages[3].contains(QLatin1String("fft")));
+    QCOMPARE(graph->getTableNumForIndex(0), 1);
+
+    // A negative value names a table.
+    graph->setValue(-2.0);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 1, 2000);
+    QCOMPARE(graph->getValue2(), 2.0);
+
+    // Finding pages by table number and by caption text.
+    const QString signalWord = pages[2].split(QLatin1Char(' ')).last();
+    graph->setValue(QStringLiteral("@find table 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 0, 2000);
+    graph->setValue(QStringLiteral("@find audio ") + signalWord);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 2, 2000);
+    graph->setValue(QStringLiteral("@find fft ") + signalWord);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 3, 2000);
+
+    // The orchestra switched the peak readout on at 1000 Hz and armed the channel "pk".
+    QTRY_VERIFY_WITH_TIMEOUT(graph->peakShown(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->peakChannelName(), QStringLiteral("pk"), 2000);
+    static const QRegularExpression labelPattern(QStringLiteral("^(\\d+) Hz \\((.+)\\)$"));
+    QTRY_VERIFY_WITH_TIMEOUT(labelPattern.match(graph->peakText(3)).hasMatch(), 2000);
+    QTest::qWait(300); // the readout settles
+    const QRegularExpressionMatch label = labelPattern.match(graph->peakText(3));
+    QVERIFY2(label.hasMatch(), qPrintable(graph->peakText(3)));
+    const double frequency = label.captured(1).toDouble();
+    const double bin = 22050.0 / 512.0; // nyquist over the spectrum's points
+    QVERIFY2(std::abs(frequency - 1000.0) <= bin, qPrintable(label.captured(0)));
+    const double note = 12.0 * std::log2(frequency / 440.0) + 69.0;
+    const QStringList names{mton(note - 0.01), mton(note), mton(note + 0.01)};
+    QVERIFY2(names.contains(label.captured(2)), qPrintable(label.captured(0)));
+
+    // The orchestra reads the peak back from "pk" at 1.2 s.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::abs(m_panel->getValueForChannel(QStringLiteral("pkecho")) - 1000.0) <= bin,
+        exchangeTimeoutMs);
+
+    // The run ends by itself; a second one rebuilds the pages and shows the same page.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
+    QTest::qWait(100);
+    play();
+    QTRY_COMPARE_WITH_TIMEOUT(graph->pageCount(), 4, exchangeTimeoutMs);
+    QCOMPARE(graph->selector()->currentIndex(), 3);
+    QVERIFY(!graph->peakShown() || graph->peakChannelName() == QStringLiteral("pk"));
+}
+
+QTEST_MAIN(tst_VornGraphLive)
+#include "tst_vorngraphlive.moc"
