@@ -145,6 +145,7 @@ void VornGraph::addCurve(Curve *curve)
         for (int i = 0; i < m_dbDivisions; ++i) {
             auto *line = new QGraphicsLineItem;
             line->setPen(cosmeticPen(QColor(90, 90, 90)));
+            line->hide(); // shown by the first drawing that places it
             scene->addItem(line);
             lines.append(line);
             // The level of the line: the outline is drawn one scene unit per dB.
@@ -155,6 +156,7 @@ void VornGraph::addCurve(Curve *curve)
         for (int i = 0; i < FrequencyLines; ++i) {
             auto *line = new QGraphicsLineItem;
             line->setPen(cosmeticPen(i % 2 == 0 ? QColor(90, 90, 90) : QColor(60, 60, 60)));
+            line->hide();
             scene->addItem(line);
             lines.append(line);
             QString text;
@@ -191,8 +193,11 @@ void VornGraph::addCurve(Curve *curve)
         m_stack->addWidget(view);
     }
     m_curves.append(curve);
-    if (m_value.load() == m_curves.size() - 1)
-        changeCurve(clampedInt(m_value.load()));
+    const int newest = static_cast<int>(m_curves.size()) - 1;
+    if (m_value.load() == newest) {
+        // The first page is the stack's current one already: shown without a switch.
+        changeCurve(m_stack->currentIndex() == newest ? -2 : newest);
+    }
 }
 
 void VornGraph::setCurveData(Curve *curve)

@@ -1,0 +1,48 @@
+#pragma once
+
+// A stand-in for the engine's display source: a run that performs or not, its values, its
+// tables and the control channels written.
+
+#include "widgets/displaysource.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <map>
+#include <vector>
+
+class FakeDisplaySource : public DisplaySource
+{
+public:
+    bool performing = true;
+    RunValues values;
+    std::map<int, std::vector<double>> tables;
+    QHash<QByteArray, double> channels;
+
+    FakeDisplaySource() { values.run = 1; }
+
+    bool runValues(RunValues *out) override
+    {
+        if (!performing)
+            return false;
+        *out = values;
+        return true;
+    }
+    TableStatus readTable(int number, std::vector<double> *out) override
+    {
+        if (!performing)
+            return NotRunning;
+        const auto table = tables.find(number);
+        if (table == tables.end())
+            return TableMissing;
+        *out = table->second;
+        return TableRead;
+    }
+    bool setControlChannel(quint64 run, const QByteArray &name, double value) override
+    {
+        if (!performing || run != values.run)
+            return false;
+        channels.insert(name, value);
+        return true;
+    }
+};
