@@ -12,6 +12,8 @@
 #include "panel/widgetlayout.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +150,13 @@ void tst_VornGraphLive::pagesCommandsAndPeak()
     const double note = 12.0 * std::log2(frequency / 440.0) + 69.0;
     const QStringList names{mton(note - 0.01), mton(note), mton(note + 0.01)};
     QVERIFY2(names.contains(label.captured(2)), qPrintable(label.captured(0)));
+
+    // A look at the spectrum page: black, with its grid, outline and peak label.
+    const QImage look = graph->grab().toImage();
+    const QString folder = qEnvironmentVariable("TONELITH_GRABS");
+    if (!folder.isEmpty())
+        look.save(QDir(folder).filePath(QStringLiteral("graph-spectrum.png")));
+    QCOMPARE(look.size(), QSize(400, 200));
 
     // The orchestra reads the peak back from "pk" at 1.2 s.
     QTRY_VERIFY_WITH_TIMEOUT(
