@@ -25,8 +25,7 @@ bool EngineDisplaySource::runValues(RunValues *values)
     });
 }
 
-DisplaySource::TableStatus EngineDisplaySource::readTable(int number,
-                                                           std::vector<double> *values)
+DisplaySource::TableStatus EngineDisplaySource::readTable(int number, std::vector<double> *values)
 {
     if (!m_engine || !values)
         return NotRunning;

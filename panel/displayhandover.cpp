@@ -25,8 +25,7 @@ constexpr std::size_t CaptionBytes = CAPSIZE - 1;
 std::size_t captionLength(const char *caption)
 {
     const void *end = std::memchr(caption, 0, CaptionBytes);
-    return end ? static_cast<std::size_t>(static_cast<const char *>(end) - caption)
-               : CaptionBytes;
+    return end ? static_cast<std::size_t>(static_cast<const char *>(end) - caption) : CaptionBytes;
 }
 
 QString captionText(const char *caption)
@@ -44,7 +43,7 @@ struct DisplayHandOver::Update
 struct DisplayHandOver::Entry
 {
     Curve *curve = nullptr;
-    char key[CAPSIZE] = {};   // the caption as made: compared byte for byte on reuse
+    char key[CAPSIZE] = {}; // the caption as made: compared byte for byte on reuse
     std::size_t keyLength = 0;
     std::atomic<bool> linked{true};
     // The points of the newest draw. The performance thread only tries busy; the GUI takes it

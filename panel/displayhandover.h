@@ -77,12 +77,12 @@ private:
     std::unique_ptr<std::atomic<Entry *>[]> m_entries;
     std::atomic<int> m_count{0};
     std::atomic<int> m_listed{0};
-    QList<Curve *> m_listedCurves;             // GUI side
+    QList<Curve *> m_listedCurves;                 // GUI side
     QHash<const Curve *, Entry *> m_listedEntries; // GUI side
 
     struct Update; // a record copy: Csound's fields, the curve in its identifier
     std::unique_ptr<SpscRing<Update, 256>> m_updates;
 
-    std::atomic<int> m_inside{0};     // callbacks in progress
+    std::atomic<int> m_inside{0};      // callbacks in progress
     std::atomic<bool> m_closed{false}; // a clean-up is under way: callbacks return at once
 };

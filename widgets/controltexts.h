@@ -31,6 +31,16 @@ inline QColor colorOf(const QVariant &value)
     return QColor::fromString(value.toString());
 }
 
+/// A colour element with r, g and b children, decimal 0 to 255.
+inline void writeColorElement(QXmlStreamWriter &writer, const QString &name, const QColor &color)
+{
+    writer.writeStartElement(name);
+    writer.writeTextElement(QStringLiteral("r"), QString::number(color.red()));
+    writer.writeTextElement(QStringLiteral("g"), QString::number(color.green()));
+    writer.writeTextElement(QStringLiteral("b"), QString::number(color.blue()));
+    writer.writeEndElement();
+}
+
 inline QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");

@@ -1,6 +1,7 @@
 #include "vorngraph.h"
 
 #include "base/clampedint.h"
+#include "widgets/controltexts.h"
 #include "widgets/displaysource.h"
 
 #include <QCheckBox>
@@ -28,11 +29,6 @@
 
 namespace {
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 // An integer word in base 10 (C locale), as the commands read them.
 bool readInt(const QString &word, int *value)
 {
@@ -53,6 +49,8 @@ bool readDouble(const QString &word, double *value)
 }
 
 } // namespace
+
+using controltexts::boolText;
 
 void SpectralView::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -416,8 +414,7 @@ void VornGraph::runCommand(const QString &command)
             }
             index = getIndexForTableNum(table);
         } else {
-            qDebug() << "@find: graph type should be one of 'table', 'fft' or 'audio', got"
-                     << kind;
+            qDebug() << "@find: graph type should be one of 'table', 'fft' or 'audio', got" << kind;
             return;
         }
         if (index >= 0 && index < pages)
@@ -561,17 +558,16 @@ void VornGraph::keyPressEvent(QKeyEvent *event)
         break;
     }
     case Qt::Key_H:
-        QMessageBox::information(
-            nullptr, tr("Graph Shortcuts"),
-            tr("<span style=\"font-size : 11pt\"><ul>"
-               "<li><code>+</code> zoom in</li>"
-               "<li><code>-</code> zoom out</li>"
-               "<li><code>F</code> toggle freeze (spectrum)</li>"
-               "<li><code>S</code> toggle Selector</li>"
-               "<li><code>G</code> toggle Grid</li>"
-               "<li><code>C</code> toggle table information</li>"
-               "<li><code>Z</code> toggle Scrollbars</li>"
-               "</ul></span>"));
+        QMessageBox::information(nullptr, tr("Graph Shortcuts"),
+                                 tr("<span style=\"font-size : 11pt\"><ul>"
+                                    "<li><code>+</code> zoom in</li>"
+                                    "<li><code>-</code> zoom out</li>"
+                                    "<li><code>F</code> toggle freeze (spectrum)</li>"
+                                    "<li><code>S</code> toggle Selector</li>"
+                                    "<li><code>G</code> toggle Grid</li>"
+                                    "<li><code>C</code> toggle table information</li>"
+                                    "<li><code>Z</code> toggle Scrollbars</li>"
+                                    "</ul></span>"));
         break;
     default:
         break;

@@ -55,8 +55,8 @@ QString mton(double note)
 {
     static const char *const letters[12] = {"C", "C", "D", "D", "E", "F",
                                             "F", "G", "G", "A", "B", "B"};
-    static const char *const accidentals[12] = {"", "#", "", "#", "", "",
-                                                "#", "", "#", "", "b", ""};
+    static const char *const accidentals[12] = {"",  "#", "",  "#", "",  "",
+                                                "#", "",  "#", "",  "b", ""};
     if (!std::isfinite(note))
         return QString();
     int octave = clampedInt(note / 12.0 - 1.0);
@@ -114,9 +114,8 @@ void VornGraph::addCurve(Curve *curve)
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->setScene(scene);
     view->setObjectName(curve->get_caption());
-    view->setHorizontalScrollBarPolicy(property("TNLT_showScrollbars").toBool()
-                                           ? Qt::ScrollBarAsNeeded
-                                           : Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(
+        property("TNLT_showScrollbars").toBool() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     view->show();
     scene->setBackgroundBrush(Qt::black);
 
@@ -149,8 +148,8 @@ void VornGraph::addCurve(Curve *curve)
             scene->addItem(line);
             lines.append(line);
             // The level of the line: the outline is drawn one scene unit per dB.
-            const int level = static_cast<int>(static_cast<float>(i) / m_dbDivisions
-                                               * m_spectrumHeight);
+            const int level =
+                static_cast<int>(static_cast<float>(i) / m_dbDivisions * m_spectrumHeight);
             dbLabels.append(gridLabel(scene, labelHtml(QStringLiteral("-%1 ").arg(level))));
         }
         for (int i = 0; i < FrequencyLines; ++i) {
@@ -340,8 +339,8 @@ void VornGraph::drawSpectrum(Curve *curve, int index)
     if (m_gridShown) {
         dbLabels[0]->setVisible(true);
         for (int i = 1; i < m_dbDivisions; ++i) {
-            const int y = static_cast<int>(static_cast<float>(i) / m_dbDivisions
-                                           * m_spectrumHeight);
+            const int y =
+                static_cast<int>(static_cast<float>(i) / m_dbDivisions * m_spectrumHeight);
             lines[i]->setLine(0, y, n, y);
             lines[i]->setVisible(true);
             dbLabels[i]->setPos(0, y);
@@ -383,8 +382,8 @@ void VornGraph::drawSpectrum(Curve *curve, int index)
     const double peakLevel = level(spectrumValue(curve, k), run.zeroDbfs);
 
     const QPoint p = view->mapFromScene(QPointF(k, -peakLevel));
-    m_peakMarkers[index]->setRect(QRectF(view->mapToScene(p - QPoint(4, 4)),
-                                         view->mapToScene(p + QPoint(4, 4))));
+    m_peakMarkers[index]->setRect(
+        QRectF(view->mapToScene(p - QPoint(4, 4)), view->mapToScene(p + QPoint(4, 4))));
     const QPointF t = view->mapToScene(p + QPoint(10, -12));
     const double x = m_peakLabelPos.x() > 0 ? 0.7 * m_peakLabelPos.x() + 0.3 * t.x() : t.x();
     const double y = m_peakLabelPos.y() > 0 ? 0.8 * m_peakLabelPos.y() + 0.2 * t.y() : t.y();
@@ -399,12 +398,11 @@ void VornGraph::drawSpectrum(Curve *curve, int index)
         const double c = spectrumValue(curve, k + 1);
         const double weight = a * a + b * b + c * c;
         if (weight > 0)
-            frequency = ((k - 1) * binHz * a * a + k * binHz * b * b + (k + 1) * binHz * c * c)
-                        / weight;
+            frequency =
+                ((k - 1) * binHz * a * a + k * binHz * b * b + (k + 1) * binHz * c * c) / weight;
     }
-    m_smoothedPeakFrequency = m_smoothedPeakFrequency > 0
-                                  ? 0.8 * m_smoothedPeakFrequency + 0.2 * frequency
-                                  : frequency;
+    m_smoothedPeakFrequency =
+        m_smoothedPeakFrequency > 0 ? 0.8 * m_smoothedPeakFrequency + 0.2 * frequency : frequency;
     const double shownFrequency = m_smoothedPeakFrequency;
     const QString name = shownFrequency > 10
                              ? mton(12.0 * std::log2(shownFrequency / run.a4) + 69.0)

@@ -234,12 +234,8 @@ QString VornKnob::getWidgetXmlText()
     QXmlStreamWriter writer(&m_xmlText);
     createXmlWriter(writer);
     controltexts::writeRangeElements(writer, this, m_value.load());
-    const QColor color = colorOf(property("TNLT_color"));
-    writer.writeStartElement(QStringLiteral("color"));
-    writer.writeTextElement(QStringLiteral("r"), QString::number(color.red()));
-    writer.writeTextElement(QStringLiteral("g"), QString::number(color.green()));
-    writer.writeTextElement(QStringLiteral("b"), QString::number(color.blue()));
-    writer.writeEndElement();
+    controltexts::writeColorElement(writer, QStringLiteral("color"),
+                                    colorOf(property("TNLT_color")));
     writer.writeTextElement(QStringLiteral("textcolor"), m_dial->textColor.name());
     writer.writeTextElement(QStringLiteral("border"),
                             QString::number(clampedInt(property("TNLT_border"))));

@@ -1,6 +1,7 @@
 #include "vorntable.h"
 
 #include "base/clampedint.h"
+#include "widgets/controltexts.h"
 #include "widgets/displaysource.h"
 #include "widgets/selectcolorbutton.h"
 #include "widgets/vorntablewidget.h"
@@ -17,16 +18,7 @@
 
 #include <cmath>
 
-namespace {
-
-QColor colorOf(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QColor)
-        return value.value<QColor>();
-    return QColor::fromString(value.toString());
-}
-
-} // namespace
+using controltexts::colorOf;
 
 VornTable::VornTable(QWidget *parent)
     : VornWidget(parent)
@@ -120,8 +112,8 @@ void VornTable::setTableNumber(int n)
 
 void VornTable::setValue(QString message)
 {
-    const QStringList parts = message.split(QRegularExpression(QStringLiteral("\\s+")),
-                                            Qt::SkipEmptyParts);
+    const QStringList parts =
+        message.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (parts.isEmpty()) {
         qWarning() << "TablePLot: Message not understood, expected @set <tabnum> or @update";
         return;
@@ -186,17 +178,12 @@ QString VornTable::getWidgetXmlText()
     m_xmlText.clear();
     QXmlStreamWriter writer(&m_xmlText);
     createXmlWriter(writer);
-    const QColor color = colorOf(property("TNLT_color"));
-    writer.writeStartElement(QStringLiteral("color"));
-    writer.writeTextElement(QStringLiteral("r"), QString::number(color.red()));
-    writer.writeTextElement(QStringLiteral("g"), QString::number(color.green()));
-    writer.writeTextElement(QStringLiteral("b"), QString::number(color.blue()));
-    writer.writeEndElement();
+    controltexts::writeColorElement(writer, QStringLiteral("color"),
+                                    colorOf(property("TNLT_color")));
     writer.writeTextElement(QStringLiteral("range"),
                             QString::number(property("TNLT_range").toDouble(), 'f', 2));
-    writer.writeTextElement(QStringLiteral("showGrid"), property("TNLT_showGrid").toBool()
-                                                            ? QStringLiteral("true")
-                                                            : QStringLiteral("false"));
+    writer.writeTextElement(QStringLiteral("showGrid"),
+                            controltexts::boolText(property("TNLT_showGrid").toBool()));
     writer.writeEndElement();
     return m_xmlText;
 }

@@ -142,8 +142,7 @@ void VornTableWidget::updatePath()
     const double k = -plotHeight / span;
     QPolygonF polygon;
     polygon.reserve(length / step + 2);
-    polygon.append(QPointF(
-        m, std::trunc((table[0] - rangeMinimum) * k + m + plotHeight)));
+    polygon.append(QPointF(m, std::trunc((table[0] - rangeMinimum) * k + m + plotHeight)));
     if (length >= 2) {
         for (int i = 1; i < length; i += step) {
             polygon.append(QPointF(double(i) * plotWidth / length + m,
@@ -196,9 +195,8 @@ void VornTableWidget::paintGrid(QPainter *painter)
                       h - m);
     const QPen textPen(QColor(200, 200, 200));
     if (rangeMaximum > 0 && rangeMinimum < 0) {
-        const int y0 = static_cast<int>((h - m)
-                                        + plotHeight * rangeMinimum
-                                              / (rangeMaximum - rangeMinimum));
+        const int y0 =
+            static_cast<int>((h - m) + plotHeight * rangeMinimum / (rangeMaximum - rangeMinimum));
         painter->drawLine(m, y0, w - m + 1, y0);
         painter->setPen(textPen);
         painter->setFont(labelFont);

@@ -4,6 +4,7 @@
 #include "panel/displayhandover.h"
 
 #include "panel/widgetlayout.h"
+#include "tests/widgets/displaytesting.h"
 #include "widgets/curve.h"
 #include "widgets/vorngraph.h"
 
@@ -40,22 +41,13 @@ struct FakeDisplay
     Curve *curve() const { return reinterpret_cast<Curve *>(record.windid); }
 };
 
-std::mutex messagesMutex;
-QStringList messages;
-
-void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    messages.append(message);
-}
-
 void tick(WidgetLayout &panel)
 {
     QVERIFY(QMetaObject::invokeMethod(&panel, "updateData", Qt::DirectConnection));
 }
 
 // Runs work on another thread, as Csound's performance thread would.
-template<typename Work> void onOtherThread(Work work)
+template <typename Work> void onOtherThread(Work work)
 {
     std::thread thread(work);
     thread.join();
@@ -83,21 +75,17 @@ private slots:
     void graphMadeDuringRunGetsCurves();
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void tst_DisplayHandOver::init()
 {
-    {
-        std::lock_guard<std::mutex> lock(messagesMutex);
-        messages.clear();
-    }
-    m_previous = qInstallMessageHandler(recordMessage);
+    m_log = std::make_unique<LogCapture>();
 }
 
 void tst_DisplayHandOver::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_log.reset();
 }
 
 void tst_DisplayHandOver::drawsBeyondTheStackAreDropped()
@@ -130,8 +118,8 @@ void tst_DisplayHandOver::oldestRecordFieldsRemain()
     });
     tick(panel);
     Curve *curve = display.curve();
-    QCOMPARE(curve->get_max(), 1.0);      // applied newest first: the oldest fields stay
-    QCOMPARE(curve->get_data(0), 0.75);   // the newest points
+    QCOMPARE(curve->get_max(), 1.0);    // applied newest first: the oldest fields stay
+    QCOMPARE(curve->get_data(0), 0.75); // the newest points
 }
 
 void tst_DisplayHandOver::reuseByCaption_data()
@@ -182,11 +170,8 @@ void tst_DisplayHandOver::curveLimit()
         handOver.draw(&extra.record);
         handOver.kill(&extra.record);
     });
-    {
-        std::lock_guard<std::mutex> lock(messagesMutex);
-        QVERIFY(messages.contains(
-            QStringLiteral("WidgetLayout::appendCurve curve size exceeded. Curve discarded!")));
-    }
+    QVERIFY(LogCapture::take().contains(
+        QStringLiteral("WidgetLayout::appendCurve curve size exceeded. Curve discarded!")));
     QCOMPARE(extra.record.windid, uintptr_t(0));
     QCOMPARE(handOver.takeNewCurves().size(), 0);
     QCOMPARE(handOver.applyUpdates().size(), 0);

@@ -7,9 +7,52 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringList>
 
 #include <map>
+#include <mutex>
 #include <vector>
+
+/// Collects every log line, from any thread, while it exists.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        m_previous = qInstallMessageHandler(&LogCapture::record);
+        take();
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    /// The lines recorded since the last call, oldest first.
+    static QStringList take()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        QStringList taken;
+        taken.swap(lines());
+        return taken;
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void record(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        lines().append(message);
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 class FakeDisplaySource : public DisplaySource
 {

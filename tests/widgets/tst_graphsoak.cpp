@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    template<typename Call> void timed(std::atomic<long long> &record, Call call)
+    template <typename Call> void timed(std::atomic<long long> &record, Call call)
     {
         const auto start = std::chrono::steady_clock::now();
         call();

@@ -20,23 +20,6 @@
 
 namespace {
 
-std::mutex messagesMutex;
-QStringList messages;
-
-void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    messages.append(message);
-}
-
-QStringList takeMessages()
-{
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    QStringList taken;
-    taken.swap(messages);
-    return taken;
-}
-
 std::unique_ptr<Curve> makeCurve(const QString &caption, std::vector<double> points)
 {
     double max = points.empty() ? 0.0 : points.front();
@@ -84,7 +67,7 @@ private:
     // A graph of 400 × 200 with the curves given, the shown page index.
     void build(int shown = 0);
 
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<QWidget> m_panel;
     VornGraph *m_graph = nullptr;
     FakeDisplaySource *m_source = nullptr;
@@ -93,8 +76,7 @@ private:
 
 void tst_VornGraph::init()
 {
-    takeMessages();
-    m_previous = qInstallMessageHandler(recordMessage);
+    m_log = std::make_unique<LogCapture>();
     m_panel = std::make_unique<QWidget>();
     m_graph = new VornGraph(m_panel.get());
     auto source = std::make_unique<FakeDisplaySource>();
@@ -106,7 +88,7 @@ void tst_VornGraph::init()
 
 void tst_VornGraph::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_log.reset();
     m_panel.reset();
     m_curves.clear();
 }
@@ -123,7 +105,7 @@ void tst_VornGraph::build(int shown)
         m_graph->addCurve(curve.get());
     m_graph->setValue(double(shown));
     m_graph->refreshWidget();
-    takeMessages();
+    LogCapture::take();
 }
 
 void tst_VornGraph::commands_data()
@@ -132,15 +114,14 @@ void tst_VornGraph::commands_data()
     QTest::addColumn<int>("shown");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("page"); // the page shown after the next refresh
-    const QStringList showPeakSyntax{
-        "@showPeak syntax:",
-        "   @showPeak false : turn off peak display",
-        "   @showPeak 0     : turn off peak display",
-        "   @showPeak true  : turn on peak display",
-        "   @showPeak 1     : turn on peak display",
-        "   @showPeak <freq:double> : turn on peak display, set freq",
-        "   @showPeak <freq:double> <bandwidth:double>",
-        "      (use freq=0 to only set bandwidth)"};
+    const QStringList showPeakSyntax{"@showPeak syntax:",
+                                     "   @showPeak false : turn off peak display",
+                                     "   @showPeak 0     : turn off peak display",
+                                     "   @showPeak true  : turn on peak display",
+                                     "   @showPeak 1     : turn on peak display",
+                                     "   @showPeak <freq:double> : turn on peak display, set freq",
+                                     "   @showPeak <freq:double> <bandwidth:double>",
+                                     "      (use freq=0 to only set bandwidth)"};
     // clang-format off
     QTest::addRow("set in range") << "@set 2" << 0 << QStringList() << 2;
     QTest::addRow("set out of range") << "@set 3" << 0 << QStringList() << 0;
@@ -172,7 +153,7 @@ void tst_VornGraph::commands()
     build(shown);
     QCOMPARE(m_graph->selector()->currentIndex(), shown);
     m_graph->setValue(command);
-    QCOMPARE(takeMessages(), lines);
+    QCOMPARE(LogCapture::take(), lines);
     m_graph->refreshWidget();
     QCOMPARE(m_graph->selector()->currentIndex(), page);
 }

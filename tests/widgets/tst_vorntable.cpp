@@ -24,23 +24,6 @@
 
 namespace {
 
-std::mutex messagesMutex;
-QStringList messages;
-
-void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    messages.append(message);
-}
-
-QStringList takeMessages()
-{
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    QStringList taken;
-    taken.swap(messages);
-    return taken;
-}
-
 QString tableElement(int width)
 {
     return QStringLiteral("<bsbObject type=\"BSBTableDisplay\" version=\"2\"><objectName>tp"
@@ -94,7 +77,7 @@ private slots:
 private:
     void start(const QString &fixtureName, int width);
 
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<LogCapture> m_log;
     QTemporaryDir m_dir;
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<CsoundEngine> m_engine;
@@ -103,13 +86,12 @@ private:
 
 void tst_VornTable::init()
 {
-    takeMessages();
-    m_previous = qInstallMessageHandler(recordMessage);
+    m_log = std::make_unique<LogCapture>();
 }
 
 void tst_VornTable::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_log.reset();
     if (m_engine)
         m_engine->stop();
     m_engine.reset();
@@ -140,10 +122,10 @@ void tst_VornTable::commands()
     QWidget panel;
     VornTable plot(&panel);
     std::thread([&] { plot.setValue(4.0); }).join(); // from the engine's thread: stored only
-    takeMessages();
+    LogCapture::take();
     plot.setValue(message);
     QStringList warnings;
-    for (const QString &line : takeMessages()) {
+    for (const QString &line : LogCapture::take()) {
         if (!line.startsWith(QLatin1String("update"))) // the plot's own debug lines
             warnings << line;
     }
@@ -164,7 +146,7 @@ void tst_VornTable::savedForms()
     QCOMPARE(plot.plot()->rangeMaximum, 0.5);
     QVERIFY(!plot.plot()->autoRange);
     plot.setValue(QStringLiteral("@update")); // no table yet
-    QVERIFY(takeMessages().contains(QStringLiteral("Message not supported: \"@update\"")));
+    QVERIFY(LogCapture::take().contains(QStringLiteral("Message not supported: \"@update\"")));
 }
 
 void tst_VornTable::narrowPlots_data()
@@ -255,8 +237,7 @@ void tst_VornTable::realRun()
     QCOMPARE(drawn.pixelColor(2, 50), QColor(24, 24, 24));
     bool curveSeen = false;
     for (int x = 10; x < 200 && !curveSeen; ++x) {
-        for (int y = 8; y < 108 && !curveSeen; ++y)
-        {
+        for (int y = 8; y < 108 && !curveSeen; ++y) {
             const QColor c = drawn.pixelColor(x, y); // antialiased: near the curve colour
             curveSeen = c.red() > 200 && c.green() > 140 && c.green() < 210 && c.blue() < 60;
         }
