@@ -170,11 +170,16 @@ void tst_VornPlaceholder::elementWrittenBack_data()
 {
     QTest::addColumn<QString>("element");
     auto match = objectPattern().globalMatch(fixtureText(QStringLiteral("panel-placeholders.xml")));
+    int rows = 0;
     while (match.hasNext()) {
         const QRegularExpressionMatch object = match.next();
-        if (isPlaceholderKind(object.captured(1)))
+        if (isPlaceholderKind(object.captured(1))) {
             QTest::addRow("%s", qPrintable(object.captured(1))) << object.captured(0).chopped(1);
+            ++rows;
+        }
     }
+    if (rows == 0)
+        QTest::addRow("none") << QString();
 }
 
 // Each kind writes its element back exactly as it was read: head, own elements, attributes,
@@ -182,6 +187,8 @@ void tst_VornPlaceholder::elementWrittenBack_data()
 void tst_VornPlaceholder::elementWrittenBack()
 {
     QFETCH(QString, element);
+    if (element.isEmpty())
+        QSKIP("every kind of the fixture is built");
     QDomDocument document;
     QVERIFY(document.setContent(element));
     const QDomElement object = document.documentElement();
