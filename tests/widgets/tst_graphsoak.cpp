@@ -10,6 +10,7 @@
 #include "engine/csoundoptions.h"
 #include "panel/widgetlayout.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,8 +84,9 @@ void tst_GraphSoak::tenRunsOfEightDisplays()
     const QString file = dir.filePath(QStringLiteral("displays_soak.csd"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("displays_soak.csd")), file));
     ConfigLists lists;
+    TimedPanel panel; // outlives the engine, whose clean-up empties its displays
     CsoundEngine engine(&lists);
-    TimedPanel panel;
+    QSignalSpy stops(&engine, &CsoundEngine::stopSignal);
     panel.resize(420, 220);
     engine.setWidgetLayout(&panel);
     engine.enableWidgets(true);
@@ -113,7 +115,8 @@ void tst_GraphSoak::tenRunsOfEightDisplays()
         panel.flush();
         QCOMPARE(engine.play(&options), 0);
         QTRY_VERIFY_WITH_TIMEOUT(engine.isRunning(), exchangeTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), exchangeTimeoutMs); // ends by itself
+        // The score ends by itself; the dispatcher cleans the run up.
+        QTRY_COMPARE_WITH_TIMEOUT(stops.count(), run + 1, exchangeTimeoutMs);
         pagesSeen = std::max(pagesSeen, graph->pageCount());
         QTest::qWait(50);
     }
