@@ -1947,11 +1947,6 @@ void WidgetLayout::duplicate() {}
 // ---------------------------------------------------------------------------------------
 // Not built yet
 
-QString WidgetLayout::getMacWidgetsText()
-{
-    return QStringLiteral("<MacGUI>\nioView nobackground {59367, 11822, 65535}\n</MacGUI>");
-}
-
 QString WidgetLayout::getCsladspaLines()
 {
     return QString();

@@ -91,8 +91,37 @@ public:
     void clearPresets();
     /// The bsbPresets element of every preset, in list order, with no line end at the end.
     QString getPresetsText();
-    /// The panel in the legacy line format. Not built yet: always the bare panel line.
+    /// The panel in the legacy line format: a MacGUI block of the ioView line and one line
+    /// per widget (an empty one for kinds without a line).
     QString getMacWidgetsText();
+    /// The legacy lines of the selected widgets, one entry each.
+    QStringList getSelectedMacWidgetsText();
+    /// Replaces every widget by those of a block of legacy lines; lines that make no
+    /// widget are reported on the debug log.
+    void loadMacWidgets(QString text);
+    /// Reads one legacy line (offset adds 20 to x and y): the new widget's uuid, or empty
+    /// when none was made (also for the ioView line, which sets the background).
+    QString newMacWidget(QString line, bool offset = false);
+
+    // Legacy line factories: a widget at x, y of width by height, configured from line
+    // and registered; its uuid, or empty when the line is too short for the kind.
+    QString createSlider(int x, int y, int width, int height, QString line);
+    QString createText(int x, int y, int width, int height, QString line);
+    QString createLineEdit(int x, int y, int width, int height, QString line);
+    QString createScrollNumber(int x, int y, int width, int height, QString line);
+    QString createSpinBox(int x, int y, int width, int height, QString line);
+    QString createButton(int x, int y, int width, int height, QString line);
+    QString createKnob(int x, int y, int width, int height, QString line);
+    QString createCheckBox(int x, int y, int width, int height, QString line);
+    QString createMenu(int x, int y, int width, int height, QString line);
+    QString createConsole(int x, int y, int width, int height, QString line);
+    QString createMeter(int x, int y, int width, int height, QString line);
+    QString createGraph(int x, int y, int width, int height, QString line);
+    QString createScope(int x, int y, int width, int height, QString line);
+    /// A placeholder keeping the place of a widget the panel cannot show (line unread).
+    QString createDummy(int x, int y, int width, int height, QString line);
+    /// A table plot of table 0 (line unread).
+    QString createTableDisplay(int x, int y, int width, int height, QString line);
     /// The selected widgets inside a bsbPanel element without panel properties. Not built
     /// yet: nothing can be selected, so the element is always empty.
     QString getSelectedWidgetsText();
@@ -390,6 +419,14 @@ private:
     VornWidget *createXmlWidget(const QDomNode &node, bool offset, bool newUuid, int *version);
     // Gives a new widget its kind's lists and engine registrations once it is registered.
     void announceWidget(VornWidget *widget, const WidgetFactory::WidgetKind *kind);
+    // A legacy factory's widget of an XML type with its kind's connections and geometry.
+    VornWidget *startLegacyWidget(const QString &type, int x, int y, int width, int height,
+                                  const WidgetFactory::WidgetKind **kind);
+    // Applies, registers and announces a legacy factory's widget; its uuid.
+    QString finishLegacyWidget(VornWidget *widget, const WidgetFactory::WidgetKind *kind);
+    // The four text factories' common reading (type: the XML type made).
+    QString createTextKind(const char *type, int x, int y, int width, int height,
+                           const QString &line);
     // Takes a deleted widget out of its kind's lists.
     void forgetWidgetKind(VornWidget *widget);
     // The first widget whose uuid or channel is id (a copy of the list is searched), or null.

@@ -1,0 +1,334 @@
+// The panel's one-line widget format: the factories and the MacGUI block.
+
+#include "panel/widgetlayout.h"
+
+#include "widgets/vornbutton.h"
+#include "widgets/vorncheckbox.h"
+#include "widgets/vorncombobox.h"
+#include "widgets/vornlineedit.h"
+#include "widgets/vornwidget.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+VornWidget *widgetOf(WidgetLayout &panel, const QString &uuid)
+{
+    for (VornWidget *widget : panel.getWidgets()) {
+        if (widget->getUuid() == uuid)
+            return widget;
+    }
+    return nullptr;
+}
+
+QRect placeOf(VornWidget *widget)
+{
+    return QRect(widget->property("TNLT_x").toInt(), widget->property("TNLT_y").toInt(),
+                 widget->property("TNLT_width").toInt(), widget->property("TNLT_height").toInt());
+}
+
+const char *const TextHead = "ioText {10, 10} {80, 25} label 0.000000 0.00100 \"%1\" left "
+                             "\"Arial\" 8 {0, 0, 0} {65280, 65280, 65280} nobackground %2";
+
+} // namespace
+
+class tst_LegacyLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slider();
+    void sliderChannelSeparators();
+    void textLines_data();
+    void textLines();
+    void lineEditKeepsItsText();
+    void meterColour();
+    void scopeLine();
+    void checkBoxWord_data();
+    void checkBoxWord();
+    void menuIndexWord();
+    void unknownKeywordMakesPlaceholder();
+    void shortLines_data();
+    void shortLines();
+    void emptyPanelBlock();
+    void viewLine_data();
+    void viewLine();
+    void componentsRoundTrip();
+    void offsetFlag();
+    void blockReportsBadLines();
+    void blockOfEveryKindRoundTrips();
+};
+
+void tst_LegacyLines::slider()
+{
+    WidgetLayout panel;
+    const QString uuid = panel.newMacWidget(QStringLiteral(
+        "ioSlider {10, 20} {20, 100} 0.000000 1.000000 0.500000 my fader"));
+    VornWidget *slider = widgetOf(panel, uuid);
+    QVERIFY(slider);
+    QCOMPARE(placeOf(slider), QRect(10, 20, 20, 100));
+    QCOMPARE(slider->property("TNLT_minimum").toDouble(), 0.0);
+    QCOMPARE(slider->property("TNLT_maximum").toDouble(), 1.0);
+    QCOMPARE(slider->property("TNLT_value").toDouble(), 0.5);
+    QCOMPARE(slider->getChannelName(), QStringLiteral("my fader"));
+}
+
+void tst_LegacyLines::sliderChannelSeparators()
+{
+    WidgetLayout panel;
+    VornWidget *slider = widgetOf(panel, panel.newMacWidget(QStringLiteral(
+                                             "ioSlider {0, 0} {20, 100} 0 1 0 a,,b")));
+    QVERIFY(slider);
+    QCOMPARE(slider->getChannelName(), QStringLiteral("a b"));
+}
+
+void tst_LegacyLines::textLines_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("line break") << "c" << "noborder one\u00actwo" << "one\ntwo";
+    QTest::addRow("channel holding border") << "border1" << "border own text" << "own text";
+    QTest::addRow("ends with its border word") << "c" << "noborder" << "";
+    QTest::addRow("empty channel") << "" << "border x" << "x";
+}
+
+void tst_LegacyLines::textLines()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, tail);
+    QFETCH(QString, label);
+    WidgetLayout panel;
+    VornWidget *text =
+        widgetOf(panel, panel.newMacWidget(QString::fromLatin1(TextHead).arg(channel, tail)));
+    QVERIFY(text);
+    QCOMPARE(text->property("TNLT_label").toString(), label);
+    QCOMPARE(text->property("TNLT_objectName").toString(), channel);
+    QCOMPARE(text->property("TNLT_fontsize").toInt(), 10);
+    QCOMPARE(text->property("TNLT_bgcolor").value<QColor>(), QColor(255, 255, 255));
+    QCOMPARE(text->getWidgetType(), QStringLiteral("BSBLabel"));
+}
+
+void tst_LegacyLines::lineEditKeepsItsText()
+{
+    WidgetLayout panel;
+    const QString line = QStringLiteral(
+        "ioText {0, 0} {100, 25} edit 0.000000 0.00100 \"words\" left \"Arial\" 8 "
+        "{0, 0, 0} {65280, 65280, 65280} background noborder a\u00acb");
+    auto *edit = qobject_cast<VornLineEdit *>(widgetOf(panel, panel.newMacWidget(line)));
+    QVERIFY(edit);
+    QCOMPARE(edit->property("TNLT_label").toString(), QStringLiteral("a\u00acb"));
+}
+
+void tst_LegacyLines::meterColour()
+{
+    WidgetLayout panel;
+    VornWidget *meter = widgetOf(
+        panel, panel.newMacWidget(QStringLiteral("ioMeter {0, 0} {30, 80} {0, 60000, 0} \"y\" "
+                                                 "0.250000 \"x\" 0.750000 fill 1 0 mouse")));
+    QVERIFY(meter);
+    QCOMPARE(meter->property("TNLT_color").value<QColor>(), QColor(0, 234, 0));
+    // Channels and values in the order the meter writes them, so a round trip keeps them.
+    QCOMPARE(meter->property("TNLT_objectName").toString(), QStringLiteral("y"));
+    QCOMPARE(meter->property("TNLT_xValue").toDouble(), 0.25);
+    QCOMPARE(meter->property("TNLT_objectName2").toString(), QStringLiteral("x"));
+    QCOMPARE(meter->property("TNLT_yValue").toDouble(), 0.75);
+    QCOMPARE(meter->getWidgetLine(), QStringLiteral("ioMeter {0, 0} {30, 80} {0, 59904, 0} \"y\" "
+                                                    "0.250000 \"x\" 0.750000 fill 1 0 mouse"));
+    QCOMPARE(meter->property("TNLT_type").toString(), QStringLiteral("fill"));
+}
+
+void tst_LegacyLines::scopeLine()
+{
+    WidgetLayout panel;
+    QSignalSpy registered(&panel, &WidgetLayout::registerScope);
+    VornWidget *scope = widgetOf(panel, panel.newMacWidget(QStringLiteral(
+                                            "ioGraph {0, 0} {350, 150} scope 2.000000 -1.000000")));
+    QVERIFY(scope);
+    QCOMPARE(scope->getWidgetType(), QStringLiteral("BSBScope"));
+    QCOMPARE(scope->property("TNLT_zoomx").toDouble(), 2.0);
+    QCOMPARE(scope->property("TNLT_value").toInt(), -255);
+    QCOMPARE(registered.count(), 1);
+
+    VornWidget *graph = widgetOf(panel, panel.newMacWidget(QStringLiteral("ioGraph {0, 0} {350, 150}")));
+    QVERIFY(graph);
+    QCOMPARE(graph->getWidgetType(), QStringLiteral("BSBGraph"));
+    QCOMPARE(graph->property("TNLT_zoomx").toDouble(), 1.0);
+    QVERIFY(panel.newMacWidget(QStringLiteral("ioGraph {0, 0} {350, 150} other 1 1")).isEmpty());
+}
+
+void tst_LegacyLines::checkBoxWord_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("checked");
+    QTest::addRow("on") << "on" << true;
+    QTest::addRow("On") << "On" << false;
+    QTest::addRow("off") << "off" << false;
+}
+
+void tst_LegacyLines::checkBoxWord()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, checked);
+    WidgetLayout panel;
+    VornWidget *box = widgetOf(
+        panel, panel.newMacWidget(QStringLiteral("ioCheckbox {0, 0} {20, 20} %1 mute").arg(word)));
+    QVERIFY(box);
+    QCOMPARE(box->property("TNLT_selected").toBool(), checked);
+    QCOMPARE(box->getValue(), checked ? 1.0 : 0.0);
+    QCOMPARE(box->getChannelName(), QStringLiteral("mute"));
+}
+
+void tst_LegacyLines::menuIndexWord()
+{
+    WidgetLayout panel;
+    auto *menu = qobject_cast<VornComboBox *>(widgetOf(
+        panel, panel.newMacWidget(QStringLiteral("ioMenu {0, 0} {80, 30} two 303 \"a,b,c\""))));
+    QVERIFY(menu);
+    QCOMPARE(menu->property("TNLT_selectedIndex").toInt(), 0);
+    QCOMPARE(menu->getChannelName(), QString());
+}
+
+void tst_LegacyLines::unknownKeywordMakesPlaceholder()
+{
+    WidgetLayout panel;
+    QTest::ignoreMessage(QtDebugMsg, "WidgetPanel::newMacWidget Warning: unknown widget!");
+    VornWidget *placeholder =
+        widgetOf(panel, panel.newMacWidget(QStringLiteral("ioVu {5, 5} {40, 40} whatever")));
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->geometry(), QRect(5, 5, 40, 40));
+}
+
+void tst_LegacyLines::shortLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addRow("slider") << "ioSlider {0, 0} {20, 100} 0 1";
+    QTest::addRow("knob") << "ioKnob {0, 0} {80, 80} 0 1 0.01";
+    QTest::addRow("button tokens") << "ioButton {0, 0} {100, 30} event";
+    QTest::addRow("button fields") << "ioButton {0, 0} {100, 30} event 1 \"c\" \"cap\"";
+    QTest::addRow("check box") << "ioCheckbox {0, 0} {20, 20}";
+    QTest::addRow("menu fields") << "ioMenu {0, 0} {80, 30} 1 303 items";
+    QTest::addRow("meter") << "ioMeter {0, 0} {30, 80} {0, 0}";
+    QTest::addRow("text kind") << "ioText {0, 0} {80, 25}";
+    QTest::addRow("text tail")
+        << "ioText {0, 0} {80, 25} label 0 0.001 \"c\" left \"Arial\" 8 {0, 0, 0} {0, 0, 0} x";
+    QTest::addRow("four tokens") << "ioSlider {0, 0} {20}";
+}
+
+void tst_LegacyLines::shortLines()
+{
+    QFETCH(QString, line);
+    WidgetLayout panel;
+    QCOMPARE(panel.newMacWidget(line), QString());
+    QCOMPARE(panel.widgetCount(), 0);
+}
+
+void tst_LegacyLines::emptyPanelBlock()
+{
+    WidgetLayout panel;
+    panel.setBackground(true, QColor(240, 240, 240));
+    QCOMPARE(panel.getMacWidgetsText(),
+             QStringLiteral("<MacGUI>\nioView background {61680, 61680, 61680}\n</MacGUI>"));
+}
+
+void tst_LegacyLines::viewLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QColor>("colour");
+    QTest::addRow("on") << "ioView background {65535, 0, 32896}" << true << QColor(255, 0, 128);
+    QTest::addRow("out of range") << "ioView nobackground {65536, 0, 0}" << false << QColor();
+    QTest::addRow("negative") << "ioView background {-255, 0, 0}" << true << QColor(0, 0, 0);
+    QTest::addRow("not a number") << "ioView background {x, 512, 0}" << true << QColor(0, 2, 0);
+}
+
+void tst_LegacyLines::viewLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, on);
+    QFETCH(QColor, colour);
+    WidgetLayout panel;
+    QCOMPARE(panel.newMacWidget(line), QString());
+    QCOMPARE(panel.property("TNLT_bg").toBool(), on);
+    QCOMPARE(panel.property("TNLT_bgcolor").value<QColor>(), colour);
+}
+
+void tst_LegacyLines::componentsRoundTrip()
+{
+    WidgetLayout panel;
+    for (int c = 0; c < 256; ++c) {
+        panel.setBackground(true, QColor(c, 255 - c, c));
+        const QString block = panel.getMacWidgetsText();
+        QVERIFY(block.contains(QStringLiteral("{%1, %2, %1}").arg(c * 257).arg((255 - c) * 257)));
+        WidgetLayout other;
+        other.loadMacWidgets(block);
+        QCOMPARE(other.property("TNLT_bgcolor").value<QColor>(), QColor(c, 255 - c, c));
+    }
+}
+
+void tst_LegacyLines::offsetFlag()
+{
+    WidgetLayout panel;
+    VornWidget *slider = widgetOf(panel, panel.newMacWidget(QStringLiteral(
+                                             "ioSlider {10, 20} {20, 100} 0 1 0 s"), true));
+    QVERIFY(slider);
+    QCOMPARE(placeOf(slider), QRect(30, 40, 20, 100));
+}
+
+void tst_LegacyLines::blockReportsBadLines()
+{
+    WidgetLayout panel;
+    const QString spaced = QStringLiteral(" ioSlider {10, 20} {20, 100} 0 1 0 s");
+    const QString capital = QStringLiteral("IoSlider {10, 20} {20, 100} 0 1 0 s");
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("WidgetPanel::loadMacWidgets error processing "
+                                                   "line:  \"%1\"").arg(spaced)));
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("WidgetPanel::loadMacWidgets error processing "
+                                                   "line:  \"%1\"").arg(capital)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("MacGUI|ioView")));
+    panel.loadMacWidgets(QStringLiteral("<MacGUI>\nioView background {0, 0, 0}\n\n") + spaced
+                         + QLatin1Char('\n') + capital + QStringLiteral("\n</MacGUI>"));
+    QCOMPARE(panel.widgetCount(), 0);
+
+    // Read directly, the first is a slider and the second a placeholder.
+    QVERIFY(!panel.newMacWidget(spaced).isEmpty());
+    QTest::ignoreMessage(QtDebugMsg, "WidgetPanel::newMacWidget Warning: unknown widget!");
+    QVERIFY(!panel.newMacWidget(capital).isEmpty());
+    QCOMPARE(panel.getWidgets().at(0)->getWidgetType(), QStringLiteral("BSBVSlider"));
+}
+
+void tst_LegacyLines::blockOfEveryKindRoundTrips()
+{
+    WidgetLayout panel;
+    const QStringList words = {"slider", "label", "display", "scroll", "line", "spinbox",
+                               "button", "knob", "checkbox", "menu", "meter", "console",
+                               "graph", "scope", "table"};
+    int x = 0;
+    for (const QString &word : words) {
+        QVERIFY2(!panel.createNewWidget(word, x, 10, word + QStringLiteral("ch")).isEmpty(),
+                 qPrintable(word));
+        x += 30;
+    }
+    const QString first = panel.getMacWidgetsText();
+    WidgetLayout second;
+    second.loadMacWidgets(first);
+    const QString secondText = second.getMacWidgetsText();
+    WidgetLayout third;
+    third.loadMacWidgets(secondText);
+    const QStringList thirdLines = third.getMacWidgetsText().split(QLatin1Char('\n'));
+    const QStringList secondLines = secondText.split(QLatin1Char('\n'));
+    QCOMPARE(thirdLines.size(), secondLines.size());
+    for (int i = 0; i < secondLines.size(); ++i)
+        QCOMPARE(thirdLines[i], secondLines[i]);
+    // Every widget with a line comes back (the table plot writes none).
+    int withLines = 0;
+    for (VornWidget *widget : panel.getWidgets())
+        withLines += widget->getWidgetLine().isEmpty() ? 0 : 1;
+    QVERIFY(withLines >= 12);
+    QCOMPARE(second.widgetCount(), withLines);
+}
+
+QTEST_MAIN(tst_LegacyLines)
+#include "tst_legacylines.moc"
