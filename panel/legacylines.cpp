@@ -364,16 +364,13 @@ QString WidgetLayout::createScope(int x, int y, int width, int height, QString l
 QString WidgetLayout::createDummy(int x, int y, int width, int height, QString line)
 {
     Q_UNUSED(line);
-    const WidgetFactory::WidgetKind *kind = nullptr;
-    VornWidget *widget = startLegacyWidget(QStringLiteral("BSBDummy"), x, y, width, height, &kind);
-    if (!widget) {
-        // No kind of the table reads placeholders yet: a bare one keeps the place.
-        widget = new VornPlaceholder(this, QStringLiteral("BSBDummy"));
-        widget->setProperty("TNLT_x", x);
-        widget->setProperty("TNLT_y", y);
-        widget->setProperty("TNLT_width", width);
-        widget->setProperty("TNLT_height", height);
-    }
+    const WidgetFactory::WidgetKind *kind = WidgetFactory::kindForWord(QStringLiteral("dummy"));
+    VornWidget *widget = kind ? kind->create(QString(), this)
+                              : new VornPlaceholder(this, QStringLiteral("BSBDummy"));
+    widget->setProperty("TNLT_x", x);
+    widget->setProperty("TNLT_y", y);
+    widget->setProperty("TNLT_width", width);
+    widget->setProperty("TNLT_height", height);
     return finishLegacyWidget(widget, kind);
 }
 
