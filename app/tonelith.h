@@ -131,6 +131,10 @@ public:
     QHash<QString, QVariant> shortcutHash() const;
     /// The Qt Quick export's proposed name: the document's base name with ".qml" beside it.
     QString qmlExportName(const QString &fileName) const;
+    /// A panel's stored outer geometry made usable (each repair logs a warning): a width or
+    /// height of 4096 or more becomes 400 or 300, a left or top edge that is negative or above
+    /// 4096 becomes 20 or 0.
+    static QRect repairedPanelGeometry(const QRect &geometry);
     /// The File Information text of a document.
     static QString fileInformation(DocumentPage *page);
     /// The file-name part of a path.

@@ -102,7 +102,14 @@ void Tonelith::setWidgetPanelGeometry()
 {
     if (curPage < 0 || curPage >= documentPages.size())
         return;
-    QRect geometry = documentPages[curPage]->getWidgetLayoutOuterGeometry();
+    const QRect geometry = repairedPanelGeometry(documentPages[curPage]->getWidgetLayoutOuterGeometry());
+    // A docked dock keeps its place in the window; only a floating one takes the geometry.
+    if (widgetPanel->isFloating())
+        widgetPanel->setGeometry(geometry);
+}
+
+QRect Tonelith::repairedPanelGeometry(const QRect &geometry)
+{
     int left = geometry.left();
     int top = geometry.top();
     int right = geometry.right();
@@ -123,9 +130,7 @@ void Tonelith::setWidgetPanelGeometry()
         top = 0;
         qDebug() << "Warning: Y position invalid.";
     }
-    // A docked dock keeps its place in the window; only a floating one takes the geometry.
-    if (widgetPanel->isFloating())
-        widgetPanel->setGeometry(QRect(QPoint(left, top), QPoint(right, bottom)));
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void Tonelith::updateHtmlView()

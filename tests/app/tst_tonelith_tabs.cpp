@@ -1,0 +1,234 @@
+#include "windowfixture.h"
+
+#include "document/documentpage.h"
+#include "engine/dockconsole.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QByteArray csdText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
+                           "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+                           "</CsoundSynthesizer>\n";
+
+} // namespace
+
+class tst_TonelithTabs : public QObject
+{
+    Q_OBJECT
+    WindowFixture m_fixture;
+    Tonelith *window() const { return m_fixture.window; }
+    DocumentPage *open(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_fixture.writeFile(name, bytes);
+        if (path.isEmpty() || window()->loadFile(path, false) < 0)
+            return nullptr;
+        return window()->documentPages.value(window()->curPage);
+    }
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void orchestraHidesWidgetDock();
+    void midiToCurrentPageOnly();
+    void closeModifiedUntitled();
+    void closeOnlyTabLeavesNewDocument();
+    void movedTabs();
+    void focusToDock();
+    void panelGeometryRepaired_data();
+    void panelGeometryRepaired();
+    void twoDocumentsLook_data();
+    void twoDocumentsLook();
+};
+
+void tst_TonelithTabs::orchestraHidesWidgetDock()
+{
+    m_fixture.makeWindow();
+    window()->show();
+    QVERIFY(open(QStringLiteral("a.csd"), csdText));
+    window()->showWidgetsAct->setChecked(true);
+    const int csd = window()->curPage;
+    QVERIFY(open(QStringLiteral("b.orc"), "instr 1\nendin\n"));
+    QVERIFY(!window()->widgetPanel->isVisible());
+    window()->documentTabs->setCurrentIndex(csd);
+    QVERIFY(window()->widgetPanel->isVisible());
+    // An unsaved document counts as a csd.
+    window()->newFile();
+    QVERIFY(window()->widgetPanel->isVisible());
+}
+
+void tst_TonelithTabs::midiToCurrentPageOnly()
+{
+    m_fixture.makeWindow();
+    QVERIFY(open(QStringLiteral("a.csd"), csdText));
+    QVERIFY(open(QStringLiteral("b.csd"), csdText));
+    window()->m_options->midiCcToActivePageOnly = true;
+    window()->documentTabs->setCurrentIndex(0);
+    for (int i = 0; i < window()->documentPages.size(); ++i)
+        QCOMPARE(window()->documentPages[i]->panelMidiEnabled.load(), i == window()->curPage);
+    window()->m_options->midiCcToActivePageOnly = false;
+    window()->documentTabs->setCurrentIndex(1);
+    for (DocumentPage *page : std::as_const(window()->documentPages))
+        QVERIFY(page->panelMidiEnabled.load());
+}
+
+void tst_TonelithTabs::closeModifiedUntitled()
+{
+    m_fixture.makeWindow();
+    window()->newFile();
+    const int pages = window()->documentPages.size();
+    DocumentPage *page = window()->documentPages[window()->curPage];
+    page->setModified(true);
+    m_fixture.answers = {int(QMessageBox::Cancel)};
+    QVERIFY(!window()->closeTab());
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_fixture.prompts.last().text,
+             QStringLiteral("The document untitled.csd\nhas been modified.\nDo you want to save "
+                            "the changes before closing?"));
+    QCOMPARE(m_fixture.prompts.last().defaultButton, QMessageBox::Yes);
+    QCOMPARE(window()->documentPages.size(), pages);
+    page->setModified(false);
+}
+
+void tst_TonelithTabs::closeOnlyTabLeavesNewDocument()
+{
+    m_fixture.makeWindow();
+    while (window()->documentPages.size() > 1)
+        window()->deleteTab(0);
+    DocumentPage *only = window()->documentPages.first();
+    only->setModified(false);
+    m_fixture.answers = {int(QMessageBox::No)};
+    QVERIFY(window()->closeTab());
+    QCOMPARE(m_fixture.prompts.last().text, QStringLiteral("Do you want to exit Tonelith?"));
+    QCOMPARE(window()->documentPages.size(), 1);
+    QVERIFY(window()->documentPages.first() != only);
+    QVERIFY(window()->documentPages.first()->getFileName().isEmpty());
+    QCOMPARE(window()->curPage, 0);
+}
+
+void tst_TonelithTabs::movedTabs()
+{
+    m_fixture.makeWindow();
+    while (window()->documentPages.size() > 1)
+        window()->deleteTab(0);
+    DocumentPage *first = window()->documentPages[0];
+    DocumentPage *second = open(QStringLiteral("b.csd"), csdText);
+    QVERIFY(second);
+    QCOMPARE(window()->curPage, 1);
+    // The tab bar reports a drag of tab 1 to the front as (0, 1).
+    window()->documentTabs->tabBar()->moveTab(1, 0);
+    QCOMPARE(window()->documentPages[0], second);
+    QCOMPARE(window()->documentPages[1], first);
+    QCOMPARE(window()->curPage, 0);
+    QCOMPARE(window()->documentTabs->currentIndex(), 0);
+    m_fixture.log.clear();
+    window()->tabMoved(0, 7);
+    QVERIFY(m_fixture.logContains(QStringLiteral("Tab index out of range")));
+    QCOMPARE(window()->documentPages[0], second);
+    // Meta+Left on the first tab does nothing.
+    window()->pageLeft();
+    QCOMPARE(window()->curPage, 0);
+    window()->pageRight();
+    QCOMPARE(window()->curPage, 1);
+    window()->pageRight();
+    QCOMPARE(window()->curPage, 1);
+}
+
+void tst_TonelithTabs::focusToDock()
+{
+    m_fixture.makeWindow();
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QDockWidget *console = window()->m_console;
+    console->setFloating(false);
+    console->hide();
+    window()->showConsoleAct->setChecked(false);
+    window()->focusToTab(3);
+    QVERIFY(console->isVisible());
+    QVERIFY(window()->showConsoleAct->isChecked());
+    window()->focusToTab(3); // docked and visible: raised only
+    QVERIFY(console->isVisible());
+    QVERIFY(window()->showConsoleAct->isChecked());
+    console->setFloating(true);
+    console->show();
+    window()->focusToTab(3);
+    QVERIFY(!console->isVisible());
+    QVERIFY(!window()->showConsoleAct->isChecked());
+    console->setFloating(false);
+    m_fixture.log.clear();
+    window()->focusToTab(6);
+    QVERIFY(m_fixture.logContains(QStringLiteral("focusToTab: unknoun tab")));
+}
+
+void tst_TonelithTabs::panelGeometryRepaired_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("shown");
+    QTest::addColumn<QString>("warning");
+    QTest::addRow("width 5000") << QRect(30, 40, 5000, 200) << QRect(30, 40, 400, 200)
+                                << "Warning: width invalid.";
+    QTest::addRow("height 5000") << QRect(30, 40, 300, 5000) << QRect(30, 40, 300, 300)
+                                 << "Warning: height invalid.";
+    QTest::addRow("left -5") << QRect(QPoint(-5, 40), QPoint(294, 239))
+                             << QRect(QPoint(20, 40), QPoint(294, 239))
+                             << "Warning: X position invalid.";
+    QTest::addRow("top 5000") << QRect(QPoint(30, 5000), QPoint(329, 5199))
+                              << QRect(QPoint(30, 0), QPoint(329, 5199))
+                              << "Warning: Y position invalid.";
+}
+
+void tst_TonelithTabs::panelGeometryRepaired()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, shown);
+    QFETCH(QString, warning);
+    m_fixture.log.clear();
+    QCOMPARE(Tonelith::repairedPanelGeometry(stored), shown);
+    QCOMPARE(m_fixture.log, QStringList{warning});
+}
+
+// The window with two documents in a dark and a light theme, saved for review beside the
+// test program (on a real display also the whole screen).
+void tst_TonelithTabs::twoDocumentsLook_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addRow("dark") << "dark";
+    QTest::addRow("light-classic") << "light-classic";
+}
+
+void tst_TonelithTabs::twoDocumentsLook()
+{
+    QFETCH(QString, mode);
+    const QPalette before = QApplication::palette();
+    m_fixture.makeWindow();
+    window()->resize(1200, 760);
+    window()->m_options->themeMode = mode;
+    window()->applySettings();
+    QVERIFY(open(QStringLiteral("first.csd"), csdText));
+    QVERIFY(open(QStringLiteral("second.csd"), csdText));
+    window()->showWidgetsAct->setChecked(true);
+    window()->focusToTab(1);
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTest::qWait(200);
+    const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_tonelith_tabs-")
+                         + mode;
+    QVERIFY(window()->grab().save(base + QStringLiteral(".png")));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
+    QCOMPARE(window()->documentTabs->count() >= 2, true);
+    QApplication::setPalette(before);
+}
+
+QTEST_MAIN(tst_TonelithTabs)
+#include "tst_tonelith_tabs.moc"
