@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/colorschemewatcher.h"
+#include "app/launcher.h"
 #include "engine/configlists.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 
 #include <cstdarg>
 #include <functional>
+#include <memory>
 
 class ColorSchemeWatcher;
 class CsoundEngine;
@@ -158,6 +160,28 @@ public:
     void sendEvent(int index, QString line, double delay);
     static void utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format,
                                          va_list args);
+
+    // Outside programs.
+    /// Starts a program in the current document's folder (the temporary folder for built-in
+    /// examples); 0 when it started, 1 when not (logged only).
+    int startProcess(const QString &program, const QStringList &arguments);
+    /// startProcess with the arguments given as one blank-separated string.
+    int execute(QString executable, QString options);
+    /// The run script of the current document: `file` (empty: the document and its companion)
+    /// run by `executable` (empty: Csound with the run options' flags). Every inserted value is
+    /// one single-quoted shell word.
+    QString generateScript(bool realtime, QString file = QString(), QString executable = QString());
+    /// The terminal script of a utility flag string ("-U name options "in" "out" ").
+    QString generateUtilityScript(const QString &flags);
+    /// The program and arguments that open `scriptPath` in the configured terminal.
+    QStringList terminalCommand(const QString &scriptPath) const;
+    /// Opens `fileName` with the configured `program` when it can be run, else (or for an
+    /// application bundle elsewhere than macOS) with the desktop's default application.
+    void openWithProgram(const QString &program, const QString &fileName);
+    /// The rendered or recorded sound file the editor and player open; empty when unknown.
+    QString renderedAudioFile() const;
+    /// Starts every outside program and opens every address (tests put a recorder here).
+    std::unique_ptr<Launcher> launcher = std::make_unique<Launcher>();
 
     // Documents and state (public so the shell's parts and tests can reach them).
     int m_csoundInitStatus = 0; // csoundInitialize() before the module tables make an instance
@@ -394,6 +418,17 @@ public slots:
     void checkSyntaxMenuAction();
     void runScriptFromAction();
     void runScript(QString fileName);
+    /// Runs a Csound utility inside the program, or in a terminal when useAPI is off.
+    void runUtility(QString flags);
+    void openExternalEditor();
+    void openExternalPlayer();
+    void openFLOSSManual();
+    void openOnlineDocumentation();
+    void showManualOnline();
+    void reportBug();
+    void reportCsoundBug();
+    void donate();
+    void downloadManual();
     void breakpointReached();
     void markStopped();
     /// Unchecks "Run Csound".

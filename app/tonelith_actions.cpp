@@ -19,12 +19,10 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalMapper>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -271,12 +269,12 @@ void Tonelith::createActions()
         make(tr("Play Rendered Audiofile"), tr("Play rendered audiofile in external application"),
              QStringLiteral("playfile.png"), tr("Ext. Player"));
     connect(externalPlayerAct, &QAction::triggered, this,
-            [] { notAvailableYet("openExternalPlayer"); });
+            &Tonelith::openExternalPlayer);
     externalEditorAct =
         make(tr("Edit Rendered Audiofile"), tr("Edit rendered audiofile in External Editor"),
              QStringLiteral("editfile.png"), tr("Ext. Editor"));
     connect(externalEditorAct, &QAction::triggered, this,
-            [] { notAvailableYet("openExternalEditor"); });
+            &Tonelith::openExternalEditor);
     checkSyntaxAct = make(tr("Check Syntax"), QString(), QStringLiteral("scratchpad.png"));
     connect(checkSyntaxAct, &QAction::triggered, this, &Tonelith::checkSyntaxMenuAction);
     testAudioSetupAct = make(tr("Test Audio Setup"), QString(), QStringLiteral("hearing.svg"));
@@ -393,13 +391,9 @@ void Tonelith::createActions()
         section(tr("Show Widgets Text"), tr("Show Widgets text panel in split view"), false);
 
     // Help and application commands.
-    auto browse = [this](const char *url) {
-        return [this, url] { openExternalBrowser(QUrl(QString::fromLatin1(url))); };
-    };
     onlineDocumentationAct =
         make(tr("Tonelith Documentation (online)"), tr("open Tonelith Documentation in browser"));
-    connect(onlineDocumentationAct, &QAction::triggered, this,
-            browse("https://csound.com/docs/manual/index.html"));
+    connect(onlineDocumentationAct, &QAction::triggered, this, &Tonelith::openOnlineDocumentation);
     setHelpEntryAct = make(tr("Opcode Entry"), tr("Show Opcode Entry in help panel"),
                            QStringLiteral("info.png"), tr("Manual for opcode"));
     connect(setHelpEntryAct, &QAction::triggered, this, &Tonelith::setHelpEntry);
@@ -416,11 +410,9 @@ void Tonelith::createActions()
     showManualAct = make(tr("Csound Manual"), tr("Show the Csound manual in the help panel"));
     connect(showManualAct, &QAction::triggered, helpPanel, &DockHelp::showManual);
     showManualOnlineAct = make(tr("Csound Manual Online"), tr("Show the Csound manual online"));
-    connect(showManualOnlineAct, &QAction::triggered, this,
-            browse("https://csound.com/docs/manual/index.html"));
+    connect(showManualOnlineAct, &QAction::triggered, this, &Tonelith::showManualOnline);
     downloadManualAct = make(tr("Download Csound Manual"), tr("Download latest Csound manual"));
-    connect(downloadManualAct, &QAction::triggered, this,
-            browse("https://github.com/csound/manual/releases/tag/6.18.0"));
+    connect(downloadManualAct, &QAction::triggered, this, &Tonelith::downloadManual);
     showOverviewAct = make(tr("Opcode Overview"), tr("Show opcode overview"));
     connect(showOverviewAct, &QAction::triggered, helpPanel, &DockHelp::showOverview);
     showGenAct = make(tr("GEN Routines"), tr("Show the GEN Routines Manual page"));
@@ -436,13 +428,12 @@ void Tonelith::createActions()
     connect(resetPreferencesAct, &QAction::triggered, this, &Tonelith::resetPreferences);
     reportBugAct = make(tr("Report a Tonelith Bug"),
                         tr("Report a Tonelith bug that is clearly related to the front-end"));
-    connect(reportBugAct, &QAction::triggered, this, [] { notAvailableYet("reportBug"); });
+    connect(reportBugAct, &QAction::triggered, this, &Tonelith::reportBug);
     reportCsoundBugAct =
         make(tr("Report a Csound Bug"),
              tr("Report a bug that is caused by the core Csound -  when the same problem "
                 "occurs also with \"Run in Terminal\""));
-    connect(reportCsoundBugAct, &QAction::triggered, this,
-            browse("https://github.com/csound/csound/issues/new"));
+    connect(reportCsoundBugAct, &QAction::triggered, this, &Tonelith::reportCsoundBug);
     aboutAct = make(tr("&About Tonelith"), tr("Show the application's About box"));
     connect(aboutAct, &QAction::triggered, this, [this] {
         UserPrompt::information(this, tr("About Tonelith"),
@@ -451,7 +442,7 @@ void Tonelith::createActions()
                                     .arg(csoundGetVersion() / 1000.0, 0, 'f', 2));
     });
     donateAct = make(tr("Donate to Tonelith"), tr("Donate to support development of Tonelith"));
-    connect(donateAct, &QAction::triggered, this, [] { notAvailableYet("donate"); });
+    connect(donateAct, &QAction::triggered, this, &Tonelith::donate);
 
     // Dock toggles follow their docks.
     connect(helpPanel, &DockHelp::Close, showHelpAct, &QAction::setChecked);
@@ -924,13 +915,4 @@ void Tonelith::callOnPage(void (DocumentPage::*member)())
 {
     if (DocumentPage *page = currentPage())
         (page->*member)();
-}
-
-void Tonelith::openExternalBrowser(QUrl url)
-{
-    if (!m_options->browser.isEmpty() && QFileInfo::exists(m_options->browser)) {
-        if (QProcess::startDetached(m_options->browser, {url.toString()}))
-            return;
-    }
-    QDesktopServices::openUrl(url);
 }

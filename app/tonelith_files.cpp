@@ -19,7 +19,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
@@ -28,7 +27,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -256,10 +254,7 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
 
 void Tonelith::openPdfFile(QString name)
 {
-    if (!m_options->pdfviewer.isEmpty())
-        QProcess::startDetached(m_options->pdfviewer, {name});
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+    openWithProgram(m_options->pdfviewer, name);
 }
 
 int Tonelith::loadFile(QString fileName, bool runNow)

@@ -452,12 +452,6 @@ void Tonelith::render()
         engine->queueMessage(tr("Tonelith: rendering to %1\n").arg(written));
 }
 
-void Tonelith::runInTerm(bool realtime)
-{
-    Q_UNUSED(realtime)
-    qDebug() << "Tonelith::runInTerm is not available in this build yet";
-}
-
 void Tonelith::evaluate(QString code)
 {
     if (code.isEmpty()) {

@@ -5,6 +5,13 @@
 
 #include <csound.h>
 
+/// The environment variable naming the plugin folder of the linked Csound.
+#ifdef TONELITH_CSOUND_HAS_NEW_API
+inline constexpr char kCsoundPluginDirVariable[] = "OPCODE7DIR64";
+#else
+inline constexpr char kCsoundPluginDirVariable[] = "OPCODE6DIR64";
+#endif
+
 #ifndef TONELITH_CSOUND_HAS_NEW_API
 
 enum { CS_INSTR_EVENT = 0, CS_TABLE_EVENT = 1 };
