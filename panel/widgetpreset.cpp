@@ -22,6 +22,14 @@ QString valueLine(const QString &id, int mode, const QString &text)
 
 } // namespace
 
+void WidgetPreset::setName(const QString &name)
+{
+    // The old name may still be shared with a text the engine's side releases: swapped out
+    // and released here, in inline code, its count is seen by the thread checker too.
+    QString replaced = name;
+    m_name.swap(replaced);
+}
+
 PresetEntry &WidgetPreset::entryFor(const QString &id)
 {
     const int index = idIndex(id);

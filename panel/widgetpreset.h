@@ -21,7 +21,7 @@ class WidgetPreset
 {
 public:
     QString getName() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name);
     int getNumber() const { return m_number; }
     void setNumber(int number) { m_number = number; }
 
