@@ -13,8 +13,7 @@ AudioRingBuffer::AudioRingBuffer()
 void AudioRingBuffer::allocate(int n)
 {
     QMutexLocker locker(&mutex);
-    buffer.clear();
-    buffer.fill(0.0, n > 0 ? n : 0);
+    buffer.assign(n > 0 ? std::size_t(n) : 0, 0.0);
     writePos = 0;
     size = n > 0 ? n : 0;
 }
@@ -22,7 +21,7 @@ void AudioRingBuffer::allocate(int n)
 void AudioRingBuffer::clear()
 {
     QMutexLocker locker(&mutex);
-    buffer.fill(0.0);
+    std::fill(buffer.begin(), buffer.end(), 0.0);
     writePos = 0;
     readPos = 0;
 }
@@ -31,7 +30,7 @@ void AudioRingBuffer::writeScaled(const double *samples, long count, double fact
 {
     // Performance thread: the scope readers hold the mutex only while they copy.
     QMutexLocker locker(&mutex);
-    if (size <= 0 || count <= 0 || buffer.size() < size)
+    if (size <= 0 || count <= 0 || long(buffer.size()) < size)
         return;
     long freeSpace = readPos - writePos;
     if (writePos >= readPos)
@@ -52,13 +51,11 @@ void AudioRingBuffer::writeScaled(const double *samples, long count, double fact
 
 int AudioRingBuffer::copyOut(double *destination, int capacity, long *writePosition)
 {
-    // A plain copy: a shared copy of `buffer` would make the performance thread's next write
-    // detach it, an allocation on the real-time thread.
     QMutexLocker locker(&mutex);
-    const int count = std::min<qsizetype>(size, buffer.size());
+    const int count = int(std::min<std::size_t>(std::size_t(std::max(size, 0)), buffer.size()));
     if (count <= 0 || count > capacity || !destination)
         return 0;
-    std::copy_n(buffer.constData(), count, destination);
+    std::copy_n(buffer.data(), count, destination);
     *writePosition = writePos;
     return count;
 }

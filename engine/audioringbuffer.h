@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QMutex>
-#include <QVector>
+
+#include <vector>
 
 /// The last output samples of a run, interleaved frames as Csound delivers them, for the
 /// scope widgets. The performance thread writes (writeScaled); readers read from readPos
@@ -21,11 +22,12 @@ public:
     /// Under `mutex`: copies every sample into destination, which holds capacity doubles, and
     /// the write position into *writePosition; returns the number of samples copied. When the
     /// ring holds more than capacity samples (a run re-allocated it) it copies nothing and
-    /// returns 0. The ring's storage is never shared, so the next write copies nothing.
-    /// Any thread but the performance thread.
+    /// returns 0. Any thread but the performance thread.
     int copyOut(double *destination, int capacity, long *writePosition);
 
-    QVector<double> buffer;
+    /// The samples. A std::vector is never shared, so no reader can make the performance
+    /// thread's next write copy the storage: read it under `mutex`, or through copyOut.
+    std::vector<double> buffer;
     long writePos = 0;
     long readPos = 0;
     int size = 0;

@@ -21,7 +21,7 @@ void tst_AudioRingBuffer::construction()
 {
     AudioRingBuffer ring;
     QCOMPARE(ring.size, 16384);
-    QCOMPARE(ring.buffer.size(), 16384);
+    QCOMPARE(ring.buffer.size(), std::size_t(16384));
     QCOMPARE(ring.writePos, 0L);
     QCOMPARE(ring.readPos, 0L);
 }
@@ -33,7 +33,7 @@ void tst_AudioRingBuffer::allocateKeepsReadPos()
     ring.writePos = 9;
     ring.allocate(8);
     QCOMPARE(ring.size, 8);
-    QCOMPARE(ring.buffer, QVector<double>(8, 0.0));
+    QCOMPARE(ring.buffer, std::vector<double>(8, 0.0));
     QCOMPARE(ring.writePos, 0L);
     QCOMPARE(ring.readPos, 7L);
     ring.clear();
@@ -94,7 +94,7 @@ void tst_AudioRingBuffer::writeScaled()
     ring.writeScaled(samples.data(), count, factor);
     QCOMPARE(ring.readPos, expectedRead);
     QCOMPARE(ring.writePos, expectedWrite);
-    QCOMPARE(ring.buffer, expectedBuffer);
+    QCOMPARE(QVector<double>(ring.buffer.begin(), ring.buffer.end()), expectedBuffer);
 }
 
 void tst_AudioRingBuffer::copyOut_data()
@@ -131,19 +131,18 @@ void tst_AudioRingBuffer::copyOut()
     }
 }
 
-// The performance thread's next write finds the storage unshared: no detach, no allocation.
+// The performance thread's next write finds the storage where it was: no copy, no allocation.
 void tst_AudioRingBuffer::copyOutLeavesTheStorageAlone()
 {
     AudioRingBuffer ring;
     ring.allocate(16);
-    const double *storage = ring.buffer.constData();
+    const double *storage = ring.buffer.data();
     std::vector<double> copy(16);
     long position = 0;
     QCOMPARE(ring.copyOut(copy.data(), 16, &position), 16);
     const double samples[] = {1, 2};
     ring.writeScaled(samples, 2, 1.0);
-    QCOMPARE(ring.buffer.constData(), storage);
-    QVERIFY(ring.buffer.isDetached());
+    QCOMPARE(ring.buffer.data(), storage);
 }
 
 QTEST_GUILESS_MAIN(tst_AudioRingBuffer)
