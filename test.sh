@@ -16,7 +16,9 @@ if [ "${TONELITH_SKIP_SANITIZERS:-0}" != "1" ]; then
         dir=build-$sanitizer
         [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DTONELITH_SANITIZE=$sanitizer >/dev/null
-        targets=$(cd "$dir" && ctest -N -L "engine|panel|threads" | sed -n 's/^ *Test *#[0-9]*: //p')
+        # A test named tst_x_function runs one function of the program tst_x.
+        targets=$(cd "$dir" && ctest -N -L "engine|panel|threads" \
+            | sed -n 's/^ *Test *#[0-9]*: \(tst_[a-z0-9]*\).*/\1/p' | sort -u)
         # shellcheck disable=SC2086
         cmake --build "$dir" --parallel "$jobs" --target $targets
         (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "engine|panel|threads") || status=1

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStringEncoder>
 
 #include <csound_type_system.h>
@@ -124,9 +125,14 @@ void performCycle(CsoundUserData *ud)
     if (!(flags & PerfFlag::noBuffer))
         ud->audioOutputBuffer.writeScaled(spout, count, scale);
     ud->csEngine->recordCycle(spout, count, scale);
-    if (ud->enableWidgets && ud->wl) {
-        writeWidgetValues(ud);
-        readWidgetValues(ud);
+    if (ud->enableWidgets) {
+        // Only tried: a panel going away holds it while it detaches (then the exchange waits
+        // for the next cycle and finds no panel).
+        std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
+        if (panelLock.owns_lock() && ud->wl) {
+            writeWidgetValues(ud);
+            readWidgetValues(ud);
+        }
     }
     if (!(flags & PerfFlag::noEvents))
         ud->csEngine->processEventQueue();
@@ -268,8 +274,10 @@ void setupChannels(CsoundUserData *ud)
     controlChannelInfo_t *list = nullptr;
     const int count = csoundListChannels(csound, &list);
     const QList<VornWidget *> widgets = wl->getWidgets();
+    QSet<QString> declared;
     for (int i = 0; i < count && list; ++i) {
         const QString name = QString::fromLocal8Bit(list[i].name);
+        declared.insert(name);
         MYFLT *pointer = nullptr;
         const int type = csoundGetChannelPtr(csound, &pointer, list[i].name, 0);
         const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
@@ -318,6 +326,28 @@ void setupChannels(CsoundUserData *ud)
     }
     if (list)
         csoundDeleteChannelList(csound, list);
+    // A control widget's channel that the orchestra does not declare is made now with the
+    // widget's value, so that a chnget reads that value from its first cycle on (it would
+    // read 0 from the channel it makes itself until the first exchange).
+    for (VornWidget *widget : widgets) {
+        if (!widget->acceptsMidi())
+            continue; // not a number control: its channel may be a string
+        const std::pair<QString, double> channels[] = {
+            {widget->getChannelName(), widget->getValue()},
+            {widget->getChannel2Name(), widget->getValue2()}};
+        for (const auto &[name, value] : channels) {
+            if (name.isEmpty() || name.startsWith(QLatin1Char('_')) || declared.contains(name))
+                continue;
+            declared.insert(name);
+            const QByteArray key = name.toLocal8Bit();
+            MYFLT *pointer = nullptr;
+            if (csoundGetChannelPtr(csound, &pointer, key.constData(),
+                                    CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
+                    == CSOUND_SUCCESS
+                && pointer)
+                csoundSetControlChannel(csound, key.constData(), value);
+        }
+    }
     {
         // The performance thread does not exist yet; the lock keeps the rule simple.
         std::lock_guard<std::mutex> bufferLock(ud->stringBufferMutex);

@@ -11,10 +11,13 @@
 //   5. CsoundEngine::destroyMutex  creating, swapping and destroying an instance; the
 //                                  dispatcher holds it around "read the instance, drain its
 //                                  messages, read the mouse"
-//   6. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
-//   7. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
+//   6. CsoundUserData::panelMutex  the run record's panel pointer (wl) while the performance
+//                                  thread exchanges values with it; a panel that goes away
+//                                  clears wl under it (after destroyMutex)
+//   7. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
+//   8. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
 //      valuesMutex or stringValuesMutex; layoutMutex and mouseLock stand apart
-//   8. VornWidget's m_stringMutex and m_messageMutex (widgets/vornwidget.h), taken inside
+//   9. VornWidget's m_stringMutex and m_messageMutex (widgets/vornwidget.h), taken inside
 //      widgetsMutex for one copy
 //
 // Leaf locks, never held around another lock:
@@ -27,8 +30,8 @@
 //   Csound's own channel spin locks (one string copy under each)
 //
 // On Csound's performance thread nothing waits for a lock the GUI may hold for long:
-// eventMutex, keyMutex, valuesMutex, stringValuesMutex and stringBufferMutex are only
-// tried (busy work waits for the next cycle). It takes the panel's widgetsMutex (held by
+// eventMutex, keyMutex, panelMutex, valuesMutex, stringValuesMutex and stringBufferMutex
+// are only tried (busy work waits for the next cycle). It takes the panel's widgetsMutex (held by
 // the GUI only for short list work) and AudioRingBuffer::mutex (held by readers for one
 // copy). It never takes perfMutex, destroyMutex or messageMutex. The dispatcher only ever
 // tries perfMutex.

@@ -39,6 +39,14 @@ namespace {
 
 constexpr int eventQueueCapacity = 4096;
 
+// What one control cycle hands Csound as score text at most: Csound's line-event buffer
+// holds 32 KB, and a larger burst makes it write past its end. Lines beyond this wait for
+// the next cycle, in order; a single line longer than this is refused.
+constexpr int maxEventBytesPerCycle = 16384;
+
+// How long a clean-up waits for Csound's reset of an ended instance before giving it up.
+constexpr int resetWaitMs = 2000;
+
 // Messages Csound holds in its message buffer, moved in order. Caller holds messageMutex.
 void moveCsoundMessages(CSOUND *csound, QStringList &queue)
 {
@@ -145,7 +153,9 @@ CsoundEngine::~CsoundEngine()
         std::unique_lock<QMutex> lock(perfMutex);
         releaseLeftoversLocked();
     }
-    // A performance thread that did not stop still uses the run record: wait for it.
+    // The reaper ends at once; a performance thread still stuck in its cycle keeps using the
+    // run record and its instance, so both go to an orphan reaper of their own, which waits
+    // for the thread without holding anything of this engine.
     {
         std::lock_guard<std::mutex> lock(m_reaperMutex);
         m_reaperQuit = true;
@@ -153,18 +163,41 @@ CsoundEngine::~CsoundEngine()
     m_reaperWake.notify_all();
     if (m_reaper.joinable())
         m_reaper.join();
-    delete ud;
+    if (m_abandoned.empty()) {
+        delete ud;
+        return;
+    }
+    qDebug() << "~CsoundEngine: a performance thread is still running; left to the reaper";
+    std::thread([abandoned = std::move(m_abandoned), record = ud] {
+        for (const Abandoned &item : abandoned) {
+            while (item.thread->GetStatus() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            item.thread->Join();
+            delete item.thread;
+            if (item.csound) {
+                detachAndReset(item.csound, nullptr);
+                destroyInstance(item.csound);
+            }
+        }
+        delete record;
+    }).detach();
 }
 
 void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
 {
     {
         QMutexLocker locker(&destroyMutex); // the dispatcher reads wl under it
+        std::lock_guard<std::mutex> panelLock(ud->panelMutex); // the performance thread too
         ud->wl = layout;
     }
+    if (m_panel && m_panel != layout)
+        disconnect(m_panel, &WidgetLayout::detaching, this, &CsoundEngine::detachPanel);
     m_panel = layout;
     if (!layout)
         return;
+    // Direct: the panel is still whole while it says so, and waits until it is let go.
+    connect(layout, &WidgetLayout::detaching, this, &CsoundEngine::detachPanel,
+            Qt::ConnectionType(Qt::UniqueConnection | Qt::DirectConnection));
     // Unique, so that setting the same panel again does not double keys or messages.
     connect(layout, &WidgetLayout::keyPressed, this, &CsoundEngine::keyPressForCsound,
             Qt::UniqueConnection);
@@ -178,6 +211,14 @@ void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
             &CsoundEngine::requestCsoundUserData, Qt::UniqueConnection);
     connect(this, &CsoundEngine::passMessages, layout, &WidgetLayout::appendMessage,
             Qt::UniqueConnection);
+}
+
+void CsoundEngine::detachPanel(WidgetLayout *layout)
+{
+    QMutexLocker locker(&destroyMutex);
+    std::lock_guard<std::mutex> panelLock(ud->panelMutex); // waits for one cycle's exchange
+    if (ud->wl == layout)
+        ud->wl = nullptr;
 }
 
 void CsoundEngine::registerConsole(ConsoleWidget *console)
@@ -540,13 +581,27 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
                  << "Error when stopping csound";
 
     if (status != 0) {
-        // The thread has left its loop (end, stop or error): join and clean up.
+        // The thread has left its loop (end, stop or error): join, take the instance out of
+        // the run record and reset it off the locks the GUI takes (Csound's reset never
+        // returns after exitnow).
         thread->Join();
         ud->perfThread = nullptr;
         delete thread;
         m_recorder.stop(); // the run is over: so is its recording
-        cleanupCsound();
+        CSOUND *csound = nullptr;
+        {
+            QMutexLocker locker(&destroyMutex);
+            forgetMidiBuffers();
+            csound = ud->csound;
+            ud->csound = nullptr;
+            if (csound && ud->wl)
+                ud->wl->releaseDisplays(); // they point into the instance's tables
+        }
         lock.unlock();
+        if (csound) {
+            disposeInstance(csound);
+            flushQueues();
+        }
         announceStop();
         return;
     }
@@ -592,6 +647,39 @@ void CsoundEngine::cleanupCsound()
     ud->csound = nullptr;
 }
 
+void CsoundEngine::disposeInstance(CSOUND *csound)
+{
+    struct Reset
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto reset = std::make_shared<Reset>();
+    std::thread([csound, reset] {
+        detachAndReset(csound, nullptr); // the caller has released the panel's displays
+        {
+            std::lock_guard<std::mutex> lock(reset->mutex);
+            reset->finished = true;
+        }
+        reset->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(reset->mutex);
+    if (!reset->done.wait_for(lock, std::chrono::milliseconds(resetWaitMs),
+                              [&reset] { return reset->finished; })) {
+        // Csound hangs in its own reset: the instance stays with that thread, unused.
+        qDebug() << "disposeInstance: Csound's reset did not return; the instance is given up";
+        return;
+    }
+    lock.unlock();
+    {
+        // Its last words go to the consoles with the dispatcher's next pass.
+        QMutexLocker messages(&messageMutex);
+        moveCsoundMessages(csound, messageQueue);
+    }
+    destroyInstance(csound);
+}
+
 void CsoundEngine::forgetMidiBuffers()
 {
     std::lock_guard<std::mutex> lock(ud->midiMutex);
@@ -622,19 +710,13 @@ void CsoundEngine::reaperLoop()
             lock.unlock();
             item.thread->Join();
             delete item.thread;
-            if (item.csound) {
-                detachAndReset(item.csound, nullptr);
-                {
-                    // Its last words go to the consoles with the dispatcher's next pass.
-                    QMutexLocker messages(&messageMutex);
-                    moveCsoundMessages(item.csound, messageQueue);
-                }
-                destroyInstance(item.csound);
-            }
+            if (item.csound)
+                disposeInstance(item.csound); // its last words reach the consoles
             lock.lock();
             it = m_abandoned.begin();
         }
-        if (m_abandoned.empty() && m_reaperQuit)
+        // On quitting, threads still stuck stay in the list: the destructor hands them on.
+        if (m_reaperQuit)
             return;
         m_reaperWake.wait_for(lock, std::chrono::milliseconds(100));
     }
@@ -724,6 +806,8 @@ void CsoundEngine::dispatchOnce()
     }
     // What the per-cycle exchange left for a thread that may allocate.
     ChannelExchange::serve(ud);
+    if (const int dropped = m_droppedEvents.exchange(0); dropped > 0)
+        queueMessage(tr("%n score events not sent: the queue is full\n", nullptr, dropped));
     // 3. Hand at most consoleBufferSize messages on to the consoles (deliverMessages emits
     // them on the GUI thread).
     QMutexLocker messages(&messageMutex);
@@ -888,18 +972,41 @@ void CsoundEngine::passOutValue(QString name, double value)
 void CsoundEngine::queueEvent(QString eventLine, int delay)
 {
     Q_UNUSED(delay);
-    if (isRunning()) {
-        QMutexLocker locker(&eventMutex);
-        if (eventQueueSize >= eventQueueCapacity) {
-            locker.unlock();
-            qDebug() << "Warning: event queue full, event not processed";
-            return;
-        }
-        eventQueue[eventQueueSize] = eventLine.toLatin1();
-        ++eventQueueSize;
+    if (!isRunning()) {
+        queueMessage(tr("Csound is not running! Event ignored.\n"));
         return;
     }
-    queueMessage(tr("Csound is not running! Event ignored.\n"));
+    // One queue entry per line, each ended by its line feed: Csound reads a score line only
+    // up to its line end.
+    const QStringList lines = eventLine.split(QLatin1Char('\n'));
+    int dropped = 0;
+    QMutexLocker locker(&eventMutex);
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QByteArray bytes = line.toLatin1();
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        bytes += '\n';
+        if (bytes.size() > maxEventBytesPerCycle) {
+            locker.unlock();
+            queueMessage(tr("A score line of %1 characters is too long to send to Csound.\n")
+                             .arg(bytes.size() - 1));
+            locker.relock();
+            continue;
+        }
+        if (eventQueueSize >= eventQueueCapacity) {
+            ++dropped;
+            continue;
+        }
+        eventQueue[eventQueueSize] = std::move(bytes);
+        ++eventQueueSize;
+    }
+    locker.unlock();
+    if (dropped > 0) {
+        qDebug() << "Warning: event queue full, event not processed";
+        m_droppedEvents += dropped; // the dispatcher reports them once per burst
+    }
 }
 
 void CsoundEngine::processEventQueue()
@@ -917,14 +1024,24 @@ void CsoundEngine::processEventQueue()
     if (!lock.owns_lock() || eventQueueSize == 0)
         return;
     CsoundPerformanceThread *thread = ud->perfThread;
-    for (int i = 0; i < eventQueueSize; ++i) {
+    // At most maxEventBytesPerCycle bytes of text per cycle (always at least one line); the
+    // rest moves to the front of the queue (swaps: nothing is allocated) for the next cycle.
+    int sent = 0;
+    qsizetype bytes = 0;
+    for (; sent < eventQueueSize; ++sent) {
+        const QByteArray &line = eventQueue[sent];
+        if (sent > 0 && bytes + line.size() > maxEventBytesPerCycle)
+            break;
+        bytes += line.size();
         if (thread)
-            thread->InputMessage(eventQueue[i].constData());
+            thread->InputMessage(line.constData());
         else
             qCDebug(lcEngineRealtime) << "processEventQueue:"
                                       << "WARNING: ud->perfThread is NULL";
     }
-    eventQueueSize = 0;
+    for (int i = sent; i < eventQueueSize; ++i)
+        eventQueue[i - sent].swap(eventQueue[i]);
+    eventQueueSize -= sent;
 }
 
 void CsoundEngine::evaluate(QString code)

@@ -195,6 +195,7 @@ signals:
 private:
     friend class tst_CsoundEngine; // holds keyMutex and eventMutex to show the try-locks
     friend class tst_CsoundEngineLive;
+    friend class tst_CsoundEngineFaults; // paces its sender by the queue's fill
 
     // Stops the run while perfMutex is held by `lock`; releases it before stopSignal.
     void stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord);
@@ -229,6 +230,12 @@ private:
     // Takes over a performance thread that did not stop, and its instance.
     void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
     void reaperLoop();
+    // Resets and destroys an instance whose performance has ended, off every lock; its last
+    // messages go to messageQueue. Gives up after a bounded wait when Csound's reset does not
+    // return (it hangs after exitnow): the instance then stays with the thread resetting it.
+    void disposeInstance(CSOUND_ *csound);
+    // GUI thread: the panel is going; the performance thread no longer reads it.
+    void detachPanel(WidgetLayout *layout);
     // reset() on every registered console, first to last. GUI thread.
     void resetConsoles();
 
@@ -247,7 +254,8 @@ private:
     QMutex perfMutex;
     QMutex eventMutex;
     QMutex destroyMutex;
-    QList<QByteArray> eventQueue; // Latin-1 lines, converted when queued
+    QList<QByteArray> eventQueue; // Latin-1 lines with their line feed, converted when queued
+    std::atomic<int> m_droppedEvents{0}; // lines a full queue refused, not yet reported
     int refreshTime;
     int eventQueueSize;
     quint64 m_runNumber = 0; // the runs started so far (perfMutex)

@@ -103,6 +103,9 @@ struct CsoundUserData
     /// try-locks stringBufferMutex.
     std::vector<char> stringBuffer;
     std::mutex stringBufferMutex;
+    /// Held by the performance thread (only tried) while it exchanges values with wl, and by
+    /// a panel that goes away while it clears wl.
+    std::mutex panelMutex;
     std::atomic<int> stringBufferWanted{0};
     /// The panel's pending stores once sent, freed by the dispatcher.
     RetiredStores<double> retiredValues;

@@ -136,6 +136,7 @@ WidgetLayout::WidgetLayout(QWidget *parent)
 
 WidgetLayout::~WidgetLayout()
 {
+    emit detaching(this); // an engine that reads this panel lets it go first
     m_refreshTimer.stop();
     disconnect(this, nullptr, nullptr, nullptr);
     clearGraphs();

@@ -381,6 +381,9 @@ public slots:
     void refreshWidgets();
 
 signals:
+    /// Emitted first thing in the destructor: whoever reads the panel from another thread
+    /// lets it go before it returns (connect directly).
+    void detaching(WidgetLayout *layout);
     void keyPressed(int key);
     void keyReleased(int key);
     void registerScope(VornScope *scope);

@@ -1,0 +1,224 @@
+// Runs of the engine through faults, each test function in a process of its own (see
+// CMakeLists.txt): a performance that calls exitnow, a performance thread stuck in its
+// cycle, long score text from another thread, a full event queue, a panel deleted during a
+// run and widget values before the first control cycle.
+
+#include "engine/csoundengine.h"
+
+#include "enginetesting.h"
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
+#include "engine/csounduserdata.h"
+#include "panel/widgetlayout.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+
+class tst_CsoundEngineFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void exitnowEndsTheRun();
+    void stuckThreadDoesNotHoldTheDestructor();
+    void longScoreTextArrivesInOrder();
+    void fullQueueSaysSoOnce();
+    void panelDeletedDuringARun();
+    void widgetValueBeforeTheFirstCycle();
+
+private:
+    CsoundOptions runOptions(const QString &file) const
+    {
+        return realTimeOptions(m_lists.get(), file);
+    }
+    QString consoleText() const { return m_console->toPlainText(); }
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<CsoundEngine> m_engine;
+    std::unique_ptr<ConsoleWidget> m_console;
+    QTemporaryDir m_dir;
+};
+
+void tst_CsoundEngineFaults::initTestCase()
+{
+    // As the program does: an instance given up in Csound's hanging reset must not hold the
+    // process at its exit.
+    csoundInitialize(CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT);
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_lists = std::make_unique<ConfigLists>();
+}
+
+void tst_CsoundEngineFaults::init()
+{
+    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
+    m_console = std::make_unique<ConsoleWidget>();
+    m_engine->registerConsole(m_console.get());
+}
+
+void tst_CsoundEngineFaults::cleanup()
+{
+    if (m_engine)
+        m_engine->stop();
+    m_engine.reset();
+    m_console.reset();
+}
+
+// Csound's own reset never returns after exitnow: the run still ends with one stop signal,
+// the engine's lock stays free and the next run works.
+void tst_CsoundEngineFaults::exitnowEndsTheRun()
+{
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exitnow.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
+    QVERIFY(!m_engine->isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    m_engine->stop(); // takes the engine's lock: it must be free
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(stopped.count(), 1);
+    CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
+    QCOMPARE(m_engine->play(&next), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, 10000);
+}
+
+// An endless control cycle: the engine's destructor gives the thread up like a stop does.
+void tst_CsoundEngineFaults::stuckThreadDoesNotHoldTheDestructor()
+{
+    CsoundOptions options = runOptions(fixture(QStringLiteral("endless.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QTest::qWait(300); // the instrument has started its endless cycle
+    QElapsedTimer timer;
+    timer.start();
+    m_engine.reset();
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// 10,000 lines from another thread and a 44 KB text at once reach Csound whole and in order.
+void tst_CsoundEngineFaults::longScoreTextArrivesInOrder()
+{
+    const QString out = m_dir.filePath(QStringLiteral("order.txt"));
+    const QString csd = m_dir.filePath(QStringLiteral("events_order.csd"));
+    {
+        QFile file(csd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fixtureText(QStringLiteral("events_order.csd"))
+                       .replace(QLatin1String("OUTFILE"), out)
+                       .toUtf8());
+    }
+    CsoundOptions options = runOptions(csd);
+    QCOMPARE(m_engine->play(&options), 0);
+    constexpr int threadLines = 10000;
+    // The sender waits while the queue is nearly full, as a well-behaved producer would (a
+    // sanitizer build performs slowly): every line must arrive.
+    auto waitForRoom = [this](int room) {
+        for (;;) {
+            {
+                QMutexLocker locker(&m_engine->eventMutex);
+                if (m_engine->eventQueueSize <= 4096 - room)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    std::thread sender([this, &waitForRoom] {
+        for (int i = 0; i < threadLines; ++i) {
+            if (i % 100 == 0)
+                waitForRoom(100);
+            m_engine->queueEvent(QStringLiteral("i 2 0 0 %1").arg(i));
+        }
+    });
+    sender.join();
+    // A code-pad selection of 44 KB: one text of many lines, longer than Csound's buffer.
+    QString text;
+    int next = threadLines;
+    while (text.size() < 44 * 1024)
+        text += QStringLiteral("i 2 0 0 %1\n").arg(next++);
+    const int total = next;
+    waitForRoom(4096);
+    m_engine->queueEvent(text);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') >= total;
+        }(),
+        20000);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(lines.at(i), QByteArray::number(i));
+    QVERIFY(!consoleText().contains(QLatin1String("not sent")));
+}
+
+// Lines refused by a full queue are said once in the console, with their number.
+void tst_CsoundEngineFaults::fullQueueSaysSoOnce()
+{
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    m_engine->pause(); // no control cycle takes a line meanwhile
+    QString burst;
+    for (int i = 0; i < 4096 + 3; ++i)
+        burst += QStringLiteral("i 4 0 0\n");
+    m_engine->queueEvent(burst);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        consoleText().contains(QLatin1String("3 score events not sent: the queue is full")),
+        exchangeTimeoutMs);
+    QTest::qWait(200);
+    QCOMPARE(consoleText().count(QLatin1String("not sent")), 1);
+    m_engine->pause();
+}
+
+// A panel deleted while the performance reads it is let go first (AddressSanitizer sees a
+// read of the freed panel otherwise).
+void tst_CsoundEngineFaults::panelDeletedDuringARun()
+{
+    auto panel = std::make_unique<WidgetLayout>();
+    panel->loadXmlWidgets(panelWith(QStringLiteral(
+        "<bsbObject type=\"BSBHSlider\" version=\"2\"><objectName>btn</objectName><x>5</x>"
+        "<y>5</y><width>100</width><height>20</height><minimum>0</minimum><maximum>1</maximum>"
+        "<value>0.5</value></bsbObject>")));
+    m_engine->setWidgetLayout(panel.get());
+    m_engine->enableWidgets(true);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("panel_exchange.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QTest::qWait(100);
+    panel.reset();
+    QCOMPARE(m_engine->getUserData()->wl, nullptr);
+    QTest::qWait(100); // cycles after the panel went
+    QVERIFY(m_engine->isRunning());
+}
+
+// A slider's value reaches chnget at the first cycle without a chn_k declaration.
+void tst_CsoundEngineFaults::widgetValueBeforeTheFirstCycle()
+{
+    auto panel = std::make_unique<WidgetLayout>();
+    panel->loadXmlWidgets(panelWith(QStringLiteral(
+        "<bsbObject type=\"BSBHSlider\" version=\"2\"><objectName>amp</objectName><x>5</x>"
+        "<y>5</y><width>100</width><height>20</height><minimum>0</minimum><maximum>1</maximum>"
+        "<value>0.25</value></bsbObject>")));
+    m_engine->setWidgetLayout(panel.get());
+    m_engine->enableWidgets(true);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("first_cycle.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("first cycle amp")),
+                             exchangeTimeoutMs);
+    QVERIFY2(consoleText().contains(QLatin1String("first cycle amp 0.25")),
+             qPrintable(consoleText()));
+    m_engine->stop();
+    m_engine->setWidgetLayout(nullptr);
+}
+
+QTEST_MAIN(tst_CsoundEngineFaults)
+#include "tst_csoundenginefaults.moc"
