@@ -407,7 +407,11 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
 {
     // Performance thread (outvalue).
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !ud->wl)
+    if (!ud)
+        return;
+    // Only tried: a panel that is going away holds it (the value is then not shown).
+    std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
+    if (!panelLock.owns_lock() || !ud->wl)
         return;
     const char kind = channelKind(channelType);
     if (kind == 's') {
@@ -427,7 +431,11 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
 {
     // Performance thread (invalue).
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !ud->wl || !channelName)
+    if (!ud || !channelName)
+        return;
+    // Only tried: a panel that is going away holds it (invalue then keeps its last value).
+    std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
+    if (!panelLock.owns_lock() || !ud->wl)
         return;
     const char kind = channelKind(channelType);
     if (kind == 's') {
