@@ -5,6 +5,7 @@
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
+#include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "base/userprompt.h"
 
@@ -17,6 +18,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -147,5 +149,9 @@ int main(int argc, char *argv[])
     }
     // Kept file-open requests go to the window; the event loop.
     fileOpenEater.setMainWindow(window);
-    return app.exec();
+    const int status = app.exec();
+    // A run stuck in a cycle when its document closed ends on its own reaper: give it a
+    // moment, as Csound destroys what is left at exit.
+    CsoundEngine::waitForAbandonedRuns(std::chrono::seconds(3));
+    return status;
 }

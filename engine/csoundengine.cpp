@@ -57,6 +57,20 @@ void moveCsoundMessages(CSOUND *csound, QStringList &queue)
     }
 }
 
+// Runs left by destroyed engines to their orphan reapers, still to be cleaned up.
+struct AbandonedRuns
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+AbandonedRuns &abandonedRuns()
+{
+    static AbandonedRuns *runs = new AbandonedRuns; // outlives every reaper, even at exit
+    return *runs;
+}
+
 // Keeps what an instance says while it is destroyed (its message buffer is gone by then)
 // off the terminal.
 void silentMessage(CSOUND *, int, const char *, va_list) {}
@@ -168,6 +182,10 @@ CsoundEngine::~CsoundEngine()
         return;
     }
     qDebug() << "~CsoundEngine: a performance thread is still running; left to the reaper";
+    {
+        std::lock_guard<std::mutex> lock(abandonedRuns().mutex);
+        ++abandonedRuns().count;
+    }
     std::thread([abandoned = std::move(m_abandoned), record = ud] {
         for (const Abandoned &item : abandoned) {
             while (item.thread->GetStatus() == 0)
@@ -180,7 +198,20 @@ CsoundEngine::~CsoundEngine()
             }
         }
         delete record;
+        AbandonedRuns &runs = abandonedRuns();
+        {
+            std::lock_guard<std::mutex> lock(runs.mutex);
+            --runs.count;
+        }
+        runs.done.notify_all();
     }).detach();
+}
+
+bool CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds timeout)
+{
+    AbandonedRuns &runs = abandonedRuns();
+    std::unique_lock<std::mutex> lock(runs.mutex);
+    return runs.done.wait_for(lock, timeout, [&runs] { return runs.count == 0; });
 }
 
 void CsoundEngine::setWidgetLayout(WidgetLayout *layout)

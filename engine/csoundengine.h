@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -50,6 +51,12 @@ public:
     explicit CsoundEngine(ConfigLists *lists);
     /// Stops any run (waiting for the thread to end) and ends the dispatcher.
     ~CsoundEngine() override;
+
+    /// Waits at most `timeout` for the runs that destroyed engines left to a reaper of their
+    /// own (performance threads stuck in a cycle) to be joined and their instances destroyed;
+    /// true when none is left. Call it before the process ends: Csound destroys every
+    /// instance still alive at exit, under a thread that may still be using it.
+    static bool waitForAbandonedRuns(std::chrono::milliseconds timeout);
 
     /// Stores the panel in the run record and connects it to the engine.
     void setWidgetLayout(WidgetLayout *layout);

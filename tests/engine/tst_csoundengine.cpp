@@ -504,6 +504,8 @@ void tst_CsoundEngine::stuckThreadIsReaped()
     // The reaper joins and destroys them once the thread ends; the engine waits for it.
     m_engine.reset();
     QCOMPARE(m_stops.count.load(), 1);
+    // The thread's sleep ends within about a second; then its instance is gone.
+    QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::seconds(5)));
 }
 
 void tst_CsoundEngine::clearConsolesKeepsTheFirst()

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +112,7 @@ void tst_VornGraphLive::pagesCommandsAndPeak()
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
 
+    QSignalSpy stops(m_engine.get(), &CsoundEngine::stopSignal);
     play();
     QTRY_COMPARE_WITH_TIMEOUT(graph->pageCount(), 4, exchangeTimeoutMs);
     const QStringList pages = captions(graph);
@@ -164,8 +166,8 @@ void tst_VornGraphLive::pagesCommandsAndPeak()
         exchangeTimeoutMs);
 
     // The run ends by itself; a second one rebuilds the pages and shows the same page.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
-    QTest::qWait(100);
+    // (isRunning() answers false while its lock is busy, so the end is the stop signal.)
+    QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, exchangeTimeoutMs);
     play();
     QTRY_COMPARE_WITH_TIMEOUT(graph->pageCount(), 4, exchangeTimeoutMs);
     QCOMPARE(graph->selector()->currentIndex(), 3);
