@@ -155,7 +155,7 @@ void writeWidgetValues(CsoundUserData *ud)
             continue;
         const double value = *pointer;
         if (ud->previousOutputValues[i].toDouble() != value) {
-            ud->wl->setValue(ud->outputChannelNames[i], value);
+            ud->wl->setEngineValue(key.constData(), value);
             ud->previousOutputValues[i] = value;
         }
     }
@@ -222,15 +222,22 @@ void readWidgetValues(CsoundUserData *ud)
     char key[channelKeyCapacity];
     QByteArray spill; // only for a name too long for key
     if (wl->valuesMutex.tryLock()) {
-        for (auto it = wl->newValues.constBegin(); it != wl->newValues.constEnd(); ++it) {
-            MYFLT *pointer = nullptr;
-            if (csoundGetChannelPtr(csound, &pointer, channelKey(it.key(), key, spill),
-                                    CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
-                == CSOUND_SUCCESS)
-                *pointer = it.value();
-        }
-        if (!wl->newValues.isEmpty() && !ud->retiredValues.retire(wl->newValues))
-            wl->newValues.clear(); // every slot taken within one dispatcher period
+        // Only the slots set since the last cycle; each keeps the Csound channel it found
+        // for this run, so a steady stream of values costs one store each.
+        const std::uint64_t run = ud->channelRun;
+        wl->newValues.takeAll(
+            [csound, run](const QByteArray &name, double value, PendingNumbers::EngineCache &cache) {
+                auto *pointer = static_cast<MYFLT *>(cache.run == run ? cache.channel : nullptr);
+                if (!pointer) {
+                    if (csoundGetChannelPtr(csound, &pointer, name.constData(),
+                                            CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
+                        != CSOUND_SUCCESS)
+                        return; // not a control channel: the value is dropped, as ever
+                    cache.channel = pointer;
+                    cache.run = run;
+                }
+                *pointer = value;
+            });
         wl->valuesMutex.unlock();
     }
     if (!wl->stringValuesMutex.tryLock())
@@ -380,12 +387,13 @@ void clearChannelLists(CsoundUserData *ud)
     ud->outputStringChannelKeys.clear();
     ud->previousStringBytes.clear();
     ud->stringBufferWanted = 0;
+    // A new instance: channel pointers kept for an earlier one are no longer used.
+    ++ud->channelRun;
 }
 
 void serve(CsoundUserData *ud)
 {
     // Dispatcher thread: frees the panel stores that the performance thread has sent.
-    ud->retiredValues.release();
     ud->retiredStringValues.release();
     // A text outgrew the string buffer.
     const int wanted = ud->stringBufferWanted.load();
@@ -418,8 +426,7 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
         ud->csEngine->passOutString(QString::fromUtf8(channelName),
                                     QString::fromUtf8(static_cast<const char *>(value)));
     } else if (kind == 'k') {
-        ud->wl->newValue(std::pair<QString, double>(QString::fromUtf8(channelName),
-                                                    *static_cast<MYFLT *>(value)));
+        ud->wl->newEngineValue(channelName, *static_cast<MYFLT *>(value));
     } else {
         qCDebug(lcEngineRealtime) << "outputValueCallback:"
                                   << "Unsupported type";
@@ -440,15 +447,18 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
     const char kind = channelKind(channelType);
     if (kind == 's') {
         // value is invalue's own string (invalueStringSize bytes): the copy fits both it and
-        // the channel, and a cut never splits a character.
-        const QByteArray text =
-            ud->wl->getStringForChannel(QString::fromUtf8(channelName)).toLocal8Bit();
+        // the channel, and a cut never splits a character. Only the characters that can fit
+        // are encoded, on the stack.
+        const QString text = ud->wl->stringForChannel(channelName);
         const int size = std::min(csoundGetChannelDatasize(csound, channelName),
                                   invalueStringSize);
+        char encoded[invalueStringSize * 4 + 16];
+        const QStringView head = QStringView(text).left(std::max(size, 0));
+        const int encodedLength =
+            encodeLocal8Bit(head, encoded, sizeof encoded) ? int(std::strlen(encoded)) : 0;
         char *target = static_cast<char *>(value);
-        const int length =
-            size > 0 ? utf8Prefix(text.constData(), static_cast<int>(text.size()), size - 1) : 0;
-        std::memcpy(target, text.constData(), static_cast<size_t>(length));
+        const int length = size > 0 ? utf8Prefix(encoded, encodedLength, size - 1) : 0;
+        std::memcpy(target, encoded, static_cast<size_t>(length));
         target[length] = '\0';
     } else if (kind == 'k') {
         if (std::strncmp(channelName, "_Mouse", 6) == 0) {
@@ -457,8 +467,7 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
             if (index >= 0)
                 *static_cast<MYFLT *>(value) = ud->mouseValues[index];
         } else {
-            *static_cast<MYFLT *>(value) =
-                ud->wl->getValueForChannel(QString::fromUtf8(channelName), nullptr, 0.0);
+            *static_cast<MYFLT *>(value) = ud->wl->valueForChannel(channelName, 0.0);
         }
     } else {
         qCDebug(lcEngineRealtime) << "inputValueCallback:"

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,9 +108,11 @@ struct CsoundUserData
     /// a panel that goes away while it clears wl.
     std::mutex panelMutex;
     std::atomic<int> stringBufferWanted{0};
-    /// The panel's pending stores once sent, freed by the dispatcher.
-    RetiredStores<double> retiredValues;
+    /// The panel's pending text stores once sent, freed by the dispatcher.
     RetiredStores<QString> retiredStringValues;
+    /// Counts the instances set up for the exchange (GUI thread, before the performance
+    /// thread starts): the panel's pending slots keep a Csound channel per run.
+    std::uint64_t channelRun = 0;
     QString outputFileName;
     /// Csound circular buffers of the current instance: bytes from the MIDI ports and from
     /// the virtual keyboard. Written (by queueMidiIn / queueVirtualMidiIn) and cleared

@@ -4,6 +4,7 @@
 #include "base/iconnames.h"
 #include "base/mousechannel.h"
 #include "base/userprompt.h"
+#include "panel/channelindex.h"
 #include "panel/displayhandover.h"
 #include "panel/widgetfactory.h"
 #include "widgets/vornbutton.h"
@@ -57,6 +58,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -110,12 +112,37 @@ int relativeMouse(int value)
     return value >= 0 && value < MaxPanelCoordinate ? value : 0;
 }
 
+double readValue(const ChannelIndex::Entry *entry, double defaultValue)
+{
+    if (!entry || !entry->reader)
+        return defaultValue;
+    return entry->readerField == ChannelIndex::Field::Value2 ? entry->reader->getValue2()
+                                                              : entry->reader->getValue();
+}
+
+QString readText(const ChannelIndex::Entry *entry)
+{
+    return entry && entry->textReader ? entry->textReader->getStringValue() : QString();
+}
+
+// The numbers a channel's widgets take: setValue, or setValue2 for a second channel.
+void giveValue(ChannelIndex::Range targets, double value)
+{
+    for (const ChannelIndex::Target &target : targets) {
+        if (target.field == ChannelIndex::Field::Value2)
+            target.widget->setValue2(value);
+        else
+            target.widget->setValue(value);
+    }
+}
+
 } // namespace
 
 WidgetLayout::WidgetLayout(QWidget *parent)
     : QWidget(parent)
     , m_displays(std::make_unique<DisplayHandOver>())
 {
+    m_channelIndex.store(new ChannelIndex);
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_rubberBand->hide();
 
@@ -142,6 +169,80 @@ WidgetLayout::~WidgetLayout()
     clearGraphs();
     // Out of the list before they go, so that a late engine call finds no widget.
     clearWidgetLayout();
+    waitForChannelReaders();
+    delete m_channelIndex.exchange(nullptr);
+    qDeleteAll(m_retiredIndexes);
+    m_retiredIndexes.clear();
+}
+
+WidgetLayout::ChannelRead::ChannelRead(WidgetLayout *panel)
+    : m_panel(panel)
+{
+    // Counted before the load: a GUI thread that sees no reader after its swap knows that
+    // every reader from here on loads the new index.
+    m_panel->m_indexReaders.fetch_add(1);
+    m_index = m_panel->m_channelIndex.load();
+}
+
+WidgetLayout::ChannelRead::~ChannelRead()
+{
+    m_panel->m_indexReaders.fetch_sub(1, std::memory_order_release);
+}
+
+void WidgetLayout::rebuildChannelIndex()
+{
+    m_indexRebuildQueued = false;
+    QList<ChannelIndex::WidgetNames> names;
+    {
+        QMutexLocker locker(&widgetsMutex);
+        names.reserve(m_widgets.size());
+        for (VornWidget *widget : std::as_const(m_widgets))
+            names.append({widget, widget->getChannelName(), widget->getChannel2Name(),
+                          widget->getUuid()});
+    }
+    publishChannelIndex(ChannelIndex::build(
+        names, [this](const QString &name) { return newValues.slotFor(name); }));
+}
+
+void WidgetLayout::publishChannelIndex(ChannelIndex *index)
+{
+    ChannelIndex *replaced = m_channelIndex.exchange(index);
+    if (replaced)
+        m_retiredIndexes.append(replaced);
+    freeRetiredIndexes();
+}
+
+void WidgetLayout::freeRetiredIndexes()
+{
+    if (m_retiredIndexes.isEmpty() || m_indexReaders.load() != 0)
+        return; // a reader may still hold one: the next change or tick tries again
+    qDeleteAll(m_retiredIndexes);
+    m_retiredIndexes.clear();
+}
+
+bool WidgetLayout::waitForChannelReaders()
+{
+    // Readers hold the index for one lookup and a few widget calls: microseconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (m_indexReaders.load() != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            qWarning() << "WidgetLayout::waitForChannelReaders: a channel reader is still busy";
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    freeRetiredIndexes();
+    return true;
+}
+
+void WidgetLayout::scheduleChannelIndexRebuild()
+{
+    // Later rather than now: the change may come from inside a widget call that holds
+    // widgetsMutex (a property message applied by the refresh tick).
+    if (m_indexRebuildQueued)
+        return;
+    m_indexRebuildQueued = true;
+    QMetaObject::invokeMethod(this, &WidgetLayout::rebuildChannelIndex, Qt::QueuedConnection);
 }
 
 void WidgetLayout::createActions()
@@ -336,6 +437,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
         newestVersion = qMax(newestVersion, result);
     }
     m_loading = false;
+    rebuildChannelIndex();
 
     if (newestVersion > 2) {
         qDebug() << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
@@ -655,7 +757,10 @@ void WidgetLayout::clearWidgetLayout()
         widgets.swap(m_widgets);
         m_widgetCount = 0;
     }
-    // Nobody reaches them through the list any more: the engine cannot be inside one.
+    // Nobody reaches them through the list or the index any more once the readers of the
+    // old index are gone.
+    rebuildChannelIndex();
+    waitForChannelReaders();
     m_consoles.clear();
     m_graphs.clear();
     m_scopes.clear();
@@ -690,10 +795,14 @@ void WidgetLayout::registerWidget(VornWidget *widget)
         connect(widget, &VornWidget::propertiesAccepted, this, &WidgetLayout::markHistory);
         connect(widget, &VornWidget::showMidiLearn, this, &WidgetLayout::showMidiLearn);
         connect(widget, &VornWidget::addChn_kSignal, this, &WidgetLayout::addChn_kSignal);
+        connect(widget, &VornWidget::channelsChanged, this,
+                &WidgetLayout::scheduleChannelIndexRebuild);
         m_widgets.append(widget);
         setWidgetToolTip(widget, m_tooltips);
         m_widgetCount = int(m_widgets.size());
     }
+    if (!m_loading)
+        rebuildChannelIndex(); // a load builds it once at its end
     if (m_contained)
         fitToWidgets();
     // A widget saved invisible stays hidden: only the others are shown.
@@ -775,6 +884,8 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
         m_widgets.removeAt(index);
         m_widgetCount = int(m_widgets.size());
     }
+    rebuildChannelIndex();
+    waitForChannelReaders(); // no reader can reach the widget from here on
     widget->close();
     retireWidget(widget);
     forgetWidgetKind(widget);
@@ -853,6 +964,7 @@ void WidgetLayout::setWidgetToolTip(VornWidget *widget, bool show)
 
 void WidgetLayout::updateData()
 {
+    freeRetiredIndexes();
     if (m_refreshSuspended.load() > 0)
         return; // a graph flush is under way; the loop goes on
     refreshWidgets();
@@ -932,37 +1044,37 @@ bool WidgetLayout::queueMidiMessage(const unsigned char *bytes, int count)
 void WidgetLayout::setValue(QString channel, double value)
 {
     // Performance thread.
-    QMutexLocker locker(&widgetsMutex);
-    for (VornWidget *widget : std::as_const(m_widgets)) {
-        if (widget->getUuid() == channel) {
-            widget->setValue(value);
-            qCDebug(lcRealtime) << "Setting channel via UUID" << channel;
-            return;
-        }
-        if (widget->getChannelName() == channel)
-            widget->setValue(value);
-        if (widget->getChannel2Name() == channel)
-            widget->setValue2(value);
-    }
+    const QByteArray key = channel.toUtf8();
+    setEngineValue(key.constData(), value);
+}
+
+void WidgetLayout::setEngineValue(const char *channel, double value)
+{
+    // Performance thread.
+    ChannelRead read(this);
+    const ChannelIndex::Entry *entry = read.index()->find(channel);
+    if (!entry)
+        return;
+    giveValue(read.index()->engineValues(*entry), value);
+    if (entry->byUuid)
+        qCDebug(lcRealtime) << "Setting channel via UUID" << channel;
 }
 
 void WidgetLayout::setValue(QString channel, QString value)
 {
     // Performance thread.
-    QMutexLocker locker(&widgetsMutex);
-    for (VornWidget *widget : std::as_const(m_widgets)) {
-        if (widget->getChannelName() == channel)
-            widget->setValue(value);
-        if (widget->getUuid() == channel) {
-            widget->setValue(value);
-            return;
-        }
-    }
+    ChannelRead read(this);
+    const ChannelIndex::Entry *entry = read.index()->find(channel);
+    if (!entry)
+        return;
+    for (const ChannelIndex::Target &target : read.index()->engineTexts(*entry))
+        target.widget->setValue(value);
 }
 
 void WidgetLayout::newValue(std::pair<QString, double> channelValue)
 {
-    // Any thread; on the performance thread through Csound's outvalue.
+    // Any thread; on the performance thread through Csound's outvalue (slow path of
+    // newEngineValue).
     const QString &name = channelValue.first;
     const double value = channelValue.second;
     if (name == QLatin1String("_SetPreset") || name == QLatin1String("_SetPresetIndex")) {
@@ -977,28 +1089,55 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
             m_pendingPreset.store(PresetPending | (byIndex ? PresetByIndex : 0)
                                   | static_cast<std::uint32_t>(number));
     }
-    const qsizetype slash = name.indexOf(QLatin1Char('/'));
-    const QString channel = slash < 0 ? name : name.left(slash);
-    const QString property = slash < 0 ? QString() : name.mid(slash + 1);
+    if (name.isEmpty())
+        return;
+    int slot = -1;
     {
-        QMutexLocker locker(&widgetsMutex);
-        if (!channel.isEmpty()) {
-            for (VornWidget *widget : std::as_const(m_widgets)) {
-                if (widget->getChannelName() == channel) {
-                    if (property.isEmpty())
-                        widget->setValue(value);
-                    else
-                        widget->widgetMessage(property, value);
+        ChannelRead read(this);
+        const ChannelIndex *index = read.index();
+        const ChannelIndex::Entry *entry = index->find(name);
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            if (entry)
+                giveValue(index->values(*entry), value);
+        } else {
+            // "channel/property": a property message to the widgets on the channel, and the
+            // whole name as a second channel.
+            const QString property = name.mid(slash + 1);
+            if (const ChannelIndex::Entry *owner = index->find(name.left(slash))) {
+                for (const ChannelIndex::Target &target : index->channelWidgets(*owner))
+                    target.widget->widgetMessage(property, value);
+            }
+            if (entry) {
+                for (const ChannelIndex::Target &target : index->values(*entry)) {
+                    if (target.field == ChannelIndex::Field::Value2)
+                        target.widget->setValue2(value);
                 }
-                if (widget->getChannel2Name() == name)
-                    widget->setValue2(value);
             }
         }
+        if (entry)
+            slot = entry->pendingSlot;
     }
-    if (!name.isEmpty()) {
-        QMutexLocker locker(&valuesMutex);
+    if (slot >= 0)
+        newValues.set(slot, value);
+    else
         newValues.insert(name, value);
+}
+
+void WidgetLayout::newEngineValue(const char *channel, double value)
+{
+    // Performance thread (outvalue): the common case, a plain name that widgets bear, takes
+    // no lock and allocates nothing.
+    {
+        ChannelRead read(this);
+        const ChannelIndex::Entry *entry = read.index()->find(channel);
+        if (entry && !entry->hasSlash && !entry->recallsPreset && entry->pendingSlot >= 0) {
+            giveValue(read.index()->values(*entry), value);
+            newValues.set(entry->pendingSlot, value);
+            return;
+        }
     }
+    newValue(std::pair<QString, double>(QString::fromUtf8(channel), value));
 }
 
 void WidgetLayout::newValue(std::pair<QString, QString> channelValue)
@@ -1008,16 +1147,14 @@ void WidgetLayout::newValue(std::pair<QString, QString> channelValue)
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     const QString channel = slash < 0 ? name : name.left(slash);
     const QString property = slash < 0 ? name : name.mid(slash + 1);
-    {
-        QMutexLocker locker(&widgetsMutex);
-        if (!channel.isEmpty()) {
-            for (VornWidget *widget : std::as_const(m_widgets)) {
-                if (widget->getChannelName() != channel)
-                    continue;
+    if (!channel.isEmpty()) {
+        ChannelRead read(this);
+        if (const ChannelIndex::Entry *entry = read.index()->find(channel)) {
+            for (const ChannelIndex::Target &target : read.index()->channelWidgets(*entry)) {
                 if (property == channel)
-                    widget->setValue(text);
+                    target.widget->setValue(text);
                 else
-                    widget->widgetMessage(property, text);
+                    target.widget->widgetMessage(property, text);
             }
         }
     }
@@ -1031,30 +1168,32 @@ void WidgetLayout::processNewValues() {}
 
 double WidgetLayout::getValueForChannel(QString channel, bool *found, double defaultValue)
 {
-    // Performance thread. found is left as it is.
+    // Any thread. found is left as it is.
     Q_UNUSED(found);
-    QMutexLocker locker(&widgetsMutex);
-    for (VornWidget *widget : std::as_const(m_widgets)) {
-        if (widget->getChannelName() == channel)
-            return widget->getValue();
-        if (widget->getChannel2Name() == channel)
-            return widget->getValue2();
-        if (widget->getUuid() == channel)
-            return widget->getValue();
-    }
-    return defaultValue;
+    ChannelRead read(this);
+    return readValue(read.index()->find(channel), defaultValue);
+}
+
+double WidgetLayout::valueForChannel(const char *channel, double defaultValue)
+{
+    // Performance thread (invalue).
+    ChannelRead read(this);
+    return readValue(read.index()->find(channel), defaultValue);
 }
 
 QString WidgetLayout::getStringForChannel(QString channel, bool *found)
 {
-    // Performance thread. found is left as it is.
+    // Any thread. found is left as it is.
     Q_UNUSED(found);
-    QMutexLocker locker(&widgetsMutex);
-    for (VornWidget *widget : std::as_const(m_widgets)) {
-        if (widget->getChannelName() == channel || widget->getUuid() == channel)
-            return widget->getStringValue();
-    }
-    return QString();
+    ChannelRead read(this);
+    return readText(read.index()->find(channel));
+}
+
+QString WidgetLayout::stringForChannel(const char *channel)
+{
+    // Performance thread (invalue).
+    ChannelRead read(this);
+    return readText(read.index()->find(channel));
 }
 
 void WidgetLayout::getMouseValues(QList<double> *values)
@@ -1142,7 +1281,6 @@ void WidgetLayout::mouseReleaseEvent(QMouseEvent *event)
 
 void WidgetLayout::flush()
 {
-    QMutexLocker locker(&valuesMutex);
     newValues.clear();
 }
 

@@ -3,10 +3,14 @@
 // Locks of a panel, in the order in which they nest (outer first):
 //   widgetsMutex, then valuesMutex or stringValuesMutex (never both at once).
 // layoutMutex is never held together with widgetsMutex. mouseLock stands alone.
-// Csound's performance thread takes widgetsMutex (waiting, only to write or read widget
-// values); its per-cycle read only try-locks valuesMutex and stringValuesMutex, while an
-// outvalue handed to newValue takes them waiting. It takes no other panel lock.
-// widgetsMutex  the widget list and count, and every widget call made for the engine.
+// Csound's performance thread reaches widgets through the channel index (below), never through
+// widgetsMutex; its per-cycle read only try-locks valuesMutex and stringValuesMutex. A text
+// outvalue, or a number on a name no widget bears, takes stringValuesMutex or the pending
+// numbers' leaf lock waiting (each held only for one store).
+// widgetsMutex  the widget list and count.
+// The channel index is published by an atomic swap on the GUI thread. A reader (any thread)
+// counts itself in m_indexReaders before it loads the index and out when done; the GUI frees
+// a replaced index, and deletes a widget it has taken out, only once no reader is counted.
 // layoutMutex   the refresh tick's graph and scope work and the panel properties the writers
 //               read; the tick tries it for at most 1 ms.
 // valuesMutex, stringValuesMutex  newValues and newStringValues.
@@ -27,6 +31,7 @@
 
 #include "base/spscring.h"
 #include "panel/widgetpreset.h"
+#include "panel/pendingnumbers.h"
 
 #include <array>
 #include <atomic>
@@ -34,6 +39,7 @@
 #include <memory>
 #include <utility>
 
+class ChannelIndex;
 class Curve;
 class DisplayHandOver;
 class QAction;
@@ -176,6 +182,39 @@ public:
     double getValueForChannel(QString channel, bool *found = nullptr, double defaultValue = 0.0);
     /// Performance thread: text of the first widget on channel (or uuid), else empty.
     QString getStringForChannel(QString channel, bool *found = nullptr);
+
+    // The engine's side of the same operations, keyed by the name's UTF-8 bytes as Csound
+    // hands them over. Any thread (Csound's performance thread); they allocate nothing and
+    // wait for no lock unless the name needs the slow path (a name with "/", a preset
+    // channel, a name no widget bears), which then behaves as the text forms above.
+    /// getValueForChannel.
+    double valueForChannel(const char *channel, double defaultValue = 0.0);
+    /// getStringForChannel (the copy of a widget's text shares its data: nothing allocated).
+    QString stringForChannel(const char *channel);
+    /// setValue(channel, value): an output channel changed.
+    void setEngineValue(const char *channel, double value);
+    /// newValue(pair): an outvalue from the orchestra.
+    void newEngineValue(const char *channel, double value);
+
+    /// A reader of the channel index: while it lives, the index it holds and every widget
+    /// that index names stay alive. Any thread; cheap (two atomic operations). Readers do
+    /// not nest waits: never rebuild the index while holding one.
+    class ChannelRead
+    {
+    public:
+        explicit ChannelRead(WidgetLayout *panel);
+        ~ChannelRead();
+        ChannelRead(const ChannelRead &) = delete;
+        ChannelRead &operator=(const ChannelRead &) = delete;
+        const ChannelIndex *index() const { return m_index; }
+
+    private:
+        WidgetLayout *m_panel;
+        const ChannelIndex *m_index;
+    };
+    /// GUI thread: builds the channel index from the widgets and publishes it at once. The
+    /// panel calls it itself after every change of its widgets or of their channel names.
+    void rebuildChannelIndex();
     /// Dispatcher thread: mouse x, y, relative x, relative y, button 1, button 2 into
     /// entries 0 to 5 of values (nothing while the panel is disabled).
     void getMouseValues(QList<double> *values);
@@ -293,8 +332,10 @@ public:
     /// Graph refresh rate written by the document.
     int graphUpdateRate = 30;
 
-    // Values waiting for the engine (its per-cycle read only try-locks these).
-    QHash<QString, double> newValues;
+    // Values waiting for the engine. Its per-cycle read only try-locks valuesMutex and
+    // stringValuesMutex: a writer holding one keeps the whole batch for a later cycle.
+    // newValues itself needs no lock (see PendingNumbers).
+    PendingNumbers newValues;
     QHash<QString, QString> newStringValues;
     QMutex valuesMutex;
     QMutex stringValuesMutex;
@@ -443,7 +484,18 @@ private:
     void fitToWidgets();
     void storeMouse(QMouseEvent *event);
     void forgetLoadedText() { m_keepLoadedText = false; }
+    // Publishes index (owned from here on); the replaced one is freed once no reader holds it.
+    void publishChannelIndex(ChannelIndex *index);
+    // Waits (briefly) until no reader holds an index; false when one still did after 200 ms.
+    bool waitForChannelReaders();
+    void freeRetiredIndexes();
+    // A widget's channel names changed: the index is rebuilt when the event loop next runs.
+    void scheduleChannelIndexRebuild();
 
+    std::atomic<ChannelIndex *> m_channelIndex{nullptr};
+    std::atomic<int> m_indexReaders{0};
+    QList<ChannelIndex *> m_retiredIndexes; // GUI thread
+    bool m_indexRebuildQueued = false;      // GUI thread
     QList<VornWidget *> m_widgets;                     // widgetsMutex
     int m_widgetCount = 0;                             // widgetsMutex
     QList<VornConsole *> m_consoles;                   // GUI thread

@@ -59,8 +59,11 @@ bool VornWidget::event(QEvent *event)
         const QVariant uuid = property("TNLT_uuid");
         QString replaced = uuid.isValid() ? uuid.toString() : QString();
         std::unique_lock<std::mutex> locker(m_stringMutex);
+        const bool changed = m_uuid != replaced;
         m_uuid.swap(replaced);
         locker.unlock();
+        if (changed)
+            emit channelsChanged();
     }
     return QWidget::event(event);
 }
@@ -245,9 +248,12 @@ void VornWidget::setChannelNames(const QString &channel, const QString &channel2
     QString replaced = channel;
     QString replaced2 = channel2;
     std::unique_lock<std::mutex> locker(m_stringMutex);
+    const bool changed = m_channel != replaced || m_channel2 != replaced2;
     m_channel.swap(replaced);
     m_channel2.swap(replaced2);
     locker.unlock();
+    if (changed)
+        emit channelsChanged();
 }
 
 void VornWidget::applyInternalProperties()

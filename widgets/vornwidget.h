@@ -137,6 +137,8 @@ signals:
     void propertiesAccepted();
     void showMidiLearn(VornWidget *widget);
     void addChn_kSignal(QString channel);
+    /// The channel name, the second channel name or the uuid changed (GUI thread).
+    void channelsChanged();
 
 protected slots:
     void apply();

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+/// The panel's numeric channel values waiting for the engine's next control cycle: one slot
+/// per channel name, kept for the panel's life, each with a value and a dirty flag. A value
+/// set on a slot is lock-free and allocates nothing; the engine takes the dirty slots once per
+/// cycle without scanning the clean ones. The last value set before a cycle wins.
+///
+/// Slots live in chunks that never move; a name gets its slot on first use (under a short
+/// leaf lock that the performance thread only meets for a name no widget bears).
+class PendingNumbers
+{
+public:
+    static constexpr int ChunkSize = 256;
+    static constexpr int MaxChunks = 1024;
+
+    /// What the engine keeps per slot for the current instance (performance thread only).
+    struct EngineCache
+    {
+        void *channel = nullptr;
+        std::uint64_t run = 0;
+    };
+
+    PendingNumbers() = default;
+    ~PendingNumbers();
+    PendingNumbers(const PendingNumbers &) = delete;
+    PendingNumbers &operator=(const PendingNumbers &) = delete;
+
+    /// Any thread: the slot of name, made when new; -1 for an empty name or a full store.
+    int slotFor(const QString &name);
+    /// Any thread, lock-free: value waits on the slot for the engine.
+    void set(int slot, double value);
+
+    // The store seen as a table of names (any thread; these take the leaf lock).
+    void insert(const QString &name, double value);
+    bool contains(const QString &name) const;
+    double value(const QString &name, double defaultValue = 0.0) const;
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    /// Drops every waiting value.
+    void clear();
+
+    /// Performance thread: calls take(key, value, cache) for every slot set since the last
+    /// call (key is the name in UTF-8) and lowers its flag. Allocates nothing.
+    template<typename Take> void takeAll(Take &&take);
+
+private:
+    struct Chunk
+    {
+        std::array<std::atomic<double>, ChunkSize> values{};
+        std::array<std::atomic<std::uint64_t>, ChunkSize / 64> dirty{};
+        std::array<QByteArray, ChunkSize> keys; // written before the slot is handed out
+        std::array<EngineCache, ChunkSize> caches;
+    };
+
+    mutable std::mutex m_namesMutex; // m_slots and making chunks
+    QHash<QString, int> m_slots;
+    std::array<std::atomic<Chunk *>, MaxChunks> m_chunks{};
+    std::array<std::atomic<std::uint64_t>, MaxChunks / 64> m_dirtyChunks{};
+    std::atomic<bool> m_anyDirty{false};
+};
+
+template<typename Take> void PendingNumbers::takeAll(Take &&take)
+{
+    if (!m_anyDirty.load(std::memory_order_relaxed) || !m_anyDirty.exchange(false))
+        return;
+    for (std::size_t word = 0; word < m_dirtyChunks.size(); ++word) {
+        if (!m_dirtyChunks[word].load(std::memory_order_relaxed))
+            continue;
+        std::uint64_t chunks = m_dirtyChunks[word].exchange(0, std::memory_order_acquire);
+        while (chunks) {
+            const int bit = __builtin_ctzll(chunks);
+            chunks &= chunks - 1;
+            Chunk *chunk = m_chunks[word * 64 + std::size_t(bit)].load(std::memory_order_acquire);
+            if (!chunk)
+                continue;
+            for (std::size_t part = 0; part < chunk->dirty.size(); ++part) {
+                std::uint64_t waiting = chunk->dirty[part].exchange(0, std::memory_order_acquire);
+                while (waiting) {
+                    const std::size_t i = part * 64 + std::size_t(__builtin_ctzll(waiting));
+                    waiting &= waiting - 1;
+                    take(chunk->keys[i], chunk->values[i].load(std::memory_order_relaxed),
+                         chunk->caches[i]);
+                }
+            }
+        }
+    }
+}
