@@ -10,6 +10,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
+#include "engine/channelexchange.h"
 #include "engine/perfflags.h"
 #include "panel/widgetlayout.h"
 
@@ -19,12 +20,56 @@
 
 #include <cwindow.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Counts the allocations made on one thread while started: this program's malloc, calloc
+// and realloc stand in front of the C library's (Qt's containers and Csound allocate
+// through them; operator new does too).
+namespace AllocationCounter {
+std::atomic<bool> counting{false};
+std::atomic<long> count{0};
+pthread_t watched;
+void start()
+{
+    watched = pthread_self();
+    count = 0;
+    counting = true;
+}
+long stop()
+{
+    counting = false;
+    return count.load();
+}
+void note()
+{
+    if (counting.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), watched))
+        count.fetch_add(1);
+}
+} // namespace AllocationCounter
+#endif
+
+// A widget that only stores what it is given (as the kinds do).
+class QuietWidget : public VornWidget
+{
+public:
+    QuietWidget(const QString &channel, double value, QWidget *parent)
+        : VornWidget(parent)
+    {
+        setChannelNames(channel, QString());
+        m_value = value;
+    }
+    QString getWidgetLine() override { return QString(); }
+    QString getWidgetXmlText() override { return QString(); }
+    QString getWidgetType() override { return QStringLiteral("Quiet"); }
+};
 
 // A text Csound holds in a string channel (read with a buffer of the channel's size).
 QByteArray stringChannel(CSOUND *csound, const char *name)
@@ -104,6 +149,8 @@ private slots:
     void pendingTextsReachCsound();
     void stringsOfEverySize();
     void graphsReachThePanel();
+    void widgetEditsDuringARun();
+    void steadyCyclesAllocateNothing();
 
 private:
     CsoundOptions runOptions(const QString &file) const;
@@ -387,6 +434,132 @@ void tst_ChannelExchange::graphsReachThePanel()
     QCOMPARE(m_engine->play(&options), 0);
     QTRY_VERIFY_WITH_TIMEOUT(tableShown(), exchangeTimeoutMs);
 }
+
+void tst_ChannelExchange::widgetEditsDuringARun()
+{
+    auto *knob = new ProbeWidget(QStringLiteral("knob"), 1.0, QString(), m_panel.get());
+    m_panel->registerWidget(knob);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_index.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    CSOUND *csound = m_engine->getCsound();
+    const auto channel = [csound](const char *name) {
+        return csoundGetControlChannel(csound, name, nullptr);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 1.0, exchangeTimeoutMs);
+    QCOMPARE(channel("otherEcho"), 0.0);
+
+    // Renamed: the next cycles read it on its new name, and nothing on the old one.
+    knob->setProperty("TNLT_objectName", QStringLiteral("other"));
+    knob->applyInternalProperties();
+    QTRY_COMPARE_WITH_TIMEOUT(channel("otherEcho"), 1.0, exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 0.0, exchangeTimeoutMs);
+
+    // Added: a new widget on the free name answers.
+    auto *added = new ProbeWidget(QStringLiteral("knob"), 5.0, QString(), m_panel.get());
+    m_panel->registerWidget(added);
+    QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 5.0, exchangeTimeoutMs);
+
+    // A widget added during the run receives outvalue; a value it sends reaches chnget.
+    auto *shown = new ProbeWidget(QStringLiteral("shown"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->getValue() > 1.0, exchangeTimeoutMs);
+    auto *pending = new ProbeWidget(QStringLiteral("pend"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(pending);
+    m_panel->newValue(std::pair<QString, double>(QStringLiteral("pend"), 2.5));
+    QCOMPARE(pending->getValue(), 2.5);
+    QTRY_COMPARE_WITH_TIMEOUT(channel("pendEcho"), 2.5, exchangeTimeoutMs);
+
+    // Deleted: the name reads nothing again, while outvalue goes on into the panel.
+    m_panel->deleteWidget(added);
+    m_panel->deleteWidget(shown);
+    QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 0.0, exchangeTimeoutMs);
+    const double cycles = channel("cycles");
+    QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > cycles + 10, exchangeTimeoutMs);
+    QCOMPARE(channel("otherEcho"), 1.0);
+}
+
+void tst_ChannelExchange::steadyCyclesAllocateNothing()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers own the allocator");
+#else
+    // 10,000 cycles of a panel of 400 widgets read with invalue and written with outvalue
+    // and output channels every cycle, with pending values each cycle, driven on this
+    // thread: after a warm-up no cycle allocates.
+    QString orchestra = QStringLiteral("sr = 48000\nksmps = 16\nnchnls = 1\n0dbfs = 1\n");
+    QString body;
+    for (int i = 0; i < 100; ++i) {
+        orchestra += QStringLiteral("chn_k \"chn%1\", 1\nchn_k \"out%1\", 2\n").arg(i);
+        body += QStringLiteral("k%1 invalue \"in%1\"\noutvalue \"ov%1\", k%1 + kc\n"
+                               "kg%1 chnget \"chn%1\"\nchnset kg%1 + kc, \"out%1\"\n")
+                    .arg(i);
+        for (const QString &name : {QStringLiteral("in%1"), QStringLiteral("ov%1"),
+                                    QStringLiteral("chn%1"), QStringLiteral("out%1")}) {
+            auto *widget = new QuietWidget(name.arg(i), i, m_panel.get());
+            m_panel->registerWidget(widget);
+        }
+    }
+    orchestra += QStringLiteral("instr 1\nkc init 0\nkc += 1\n") + body
+                 + QStringLiteral("out oscili(0.1, 440)\nendin\n");
+    CsoundUserData *ud = m_engine->getUserData();
+    CSOUND *csound = csoundCreate(ud);
+    csoundSetOption(csound, "-n");
+    csoundSetOption(csound, "-d");
+    csoundCreateMessageBuffer(csound, 0);
+    QCOMPARE(csoundCompileOrc(csound, orchestra.toUtf8().constData()), 0);
+    QCOMPARE(csoundReadScore(csound, "i 1 0 100\n"), 0);
+    QCOMPARE(csoundStart(csound), 0);
+    ud->csound = csound;
+    ChannelExchange::setupChannels(ud);
+    QCOMPARE(ud->outputChannelNames.size(), 100);
+    QList<VornWidget *> widgets = m_panel->getWidgets();
+    const auto cycle = [&](int i) {
+        // A widget moved by the user: its value waits for the engine.
+        m_panel->newValues.set(i % 400, i);
+        ChannelExchange::writeWidgetValues(ud);
+        ChannelExchange::readWidgetValues(ud);
+        return csoundPerformKsmps(csound) == 0;
+    };
+    // Warm-up: every channel, slot and output value seen once.
+    for (int i = 0; i < 500; ++i)
+        QVERIFY(cycle(i));
+    AllocationCounter::start();
+    bool running = true;
+    for (int i = 0; i < 10000 && running; ++i)
+        running = cycle(i);
+    const long allocations = AllocationCounter::stop();
+    QVERIFY(running);
+    QCOMPARE(allocations, 0L);
+    // The exchange did its work meanwhile.
+    QVERIFY(widgets.last()->getValue() > 1000);
+    ud->csound = nullptr;
+    csoundDestroyMessageBuffer(csound);
+    csoundDestroy(csound);
+#endif
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+void *malloc(size_t size)
+{
+    AllocationCounter::note();
+    return __libc_malloc(size);
+}
+void *calloc(size_t count, size_t size)
+{
+    AllocationCounter::note();
+    return __libc_calloc(count, size);
+}
+void *realloc(void *pointer, size_t size)
+{
+    AllocationCounter::note();
+    return __libc_realloc(pointer, size);
+}
+}
+#endif
 
 QTEST_MAIN(tst_ChannelExchange)
 #include "tst_channelexchange.moc"

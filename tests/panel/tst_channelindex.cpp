@@ -1,0 +1,282 @@
+// The panel's channel index: which widget answers a name that several widgets share (channel,
+// second channel, uuid, text), how values spread, and a producer thread writing and reading
+// values while the GUI thread adds, renames and deletes widgets.
+
+#include "panel/channelindex.h"
+
+#include "panel/widgetlayout.h"
+#include "widgets/vornwidget.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class NamedWidget : public VornWidget
+{
+public:
+    NamedWidget(QWidget *parent, const QString &channel, const QString &channel2,
+                const QString &uuid)
+        : VornWidget(parent)
+    {
+        if (!uuid.isEmpty())
+            setProperty("TNLT_uuid", uuid);
+        rename(channel, channel2);
+    }
+    void rename(const QString &channel, const QString &channel2 = QString())
+    {
+        setProperty("TNLT_objectName", channel);
+        setProperty("TNLT_objectName2", channel2);
+        applyInternalProperties();
+    }
+    QString getWidgetLine() override { return QString(); }
+    QString getWidgetXmlText() override { return QString(); }
+    QString getWidgetType() override { return QStringLiteral("Probe"); }
+};
+
+struct Layout
+{
+    const char *channel;
+    const char *channel2;
+    const char *uuid;
+    double value;
+    double value2;
+    const char *text;
+};
+
+// clang-format off
+// Widget 0 to 5 in panel order.
+const Layout panelLayout[] = {
+    {"shared", "second",  "{u0}", 0.5, 0.25, "t0"},
+    {"shared", "",        "{u1}", 1.5, 0.0,  "t1"},
+    {"second", "",        "{u2}", 2.5, 0.0,  "t2"},
+    {"own3",   "shared2", "{u3}", 3.5, 3.25, "t3"},
+    {"{u1}",   "",        "{u4}", 4.5, 0.0,  "t4"},
+    {"",       "{u0}",    "{u5}", 5.5, 5.25, "t5"},
+};
+// clang-format on
+
+} // namespace
+
+class tst_ChannelIndex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void precedence_data();
+    void precedence();
+    void engineValues_data();
+    void engineValues();
+    void widgetValuesSpread();
+    void renamedWidgetAnswersItsNewName();
+    void producerAgainstEdits();
+
+private:
+    WidgetLayout *m_panel = nullptr;
+    QList<NamedWidget *> m_widgets;
+};
+
+void tst_ChannelIndex::init()
+{
+    m_panel = new WidgetLayout;
+    m_widgets.clear();
+    for (const Layout &row : panelLayout) {
+        auto *widget = new NamedWidget(m_panel, QString::fromUtf8(row.channel),
+                                       QString::fromUtf8(row.channel2),
+                                       QString::fromUtf8(row.uuid));
+        widget->VornWidget::setValue(row.value);
+        widget->VornWidget::setValue2(row.value2);
+        widget->VornWidget::setValue(QString::fromUtf8(row.text));
+        m_panel->registerWidget(widget);
+        m_widgets.append(widget);
+    }
+}
+
+void tst_ChannelIndex::cleanup()
+{
+    delete m_panel;
+    m_panel = nullptr;
+}
+
+void tst_ChannelIndex::precedence_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    // clang-format off
+    QTest::addRow("first of two channels")           << "shared"  << 0.5  << "t0";
+    QTest::addRow("second channel before a channel") << "second"  << 0.25 << "t2";
+    QTest::addRow("second channel alone")            << "shared2" << 3.25 << "";
+    QTest::addRow("channel")                         << "own3"    << 3.5  << "t3";
+    QTest::addRow("uuid")                            << "{u3}"    << 3.5  << "t3";
+    QTest::addRow("uuid before a later channel")     << "{u1}"    << 1.5  << "t1";
+    QTest::addRow("uuid before a later 2nd channel") << "{u0}"    << 0.5  << "t0";
+    QTest::addRow("uuid of a widget without channel")<< "{u5}"    << 5.5  << "t5";
+    QTest::addRow("unknown")                         << "none"    << -1.0 << "";
+    QTest::addRow("empty")                           << ""        << -1.0 << "";
+    QTest::addRow("prefix of a name")                << "shar"    << -1.0 << "";
+    // clang-format on
+}
+
+void tst_ChannelIndex::precedence()
+{
+    QFETCH(QString, name);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QByteArray key = name.toUtf8();
+    QCOMPARE(m_panel->getValueForChannel(name, nullptr, -1.0), value);
+    QCOMPARE(m_panel->valueForChannel(key.constData(), -1.0), value);
+    QCOMPARE(m_panel->getStringForChannel(name), text);
+    QCOMPARE(m_panel->stringForChannel(key.constData()), text);
+}
+
+void tst_ChannelIndex::engineValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<double>>("values");  // each widget's value afterwards
+    QTest::addColumn<QList<double>>("values2"); // each widget's second value afterwards
+    QTest::addColumn<QStringList>("texts");
+    // clang-format off
+    QTest::addRow("shared channel") << "shared"
+        << QList<double>{9, 9, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"new", "new", "t2", "t3", "t4", "t5"};
+    QTest::addRow("second channel and channel") << "second"
+        << QList<double>{0.5, 1.5, 9, 3.5, 4.5, 5.5} << QList<double>{9, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"t0", "t1", "new", "t3", "t4", "t5"};
+    // The uuid's widget takes the value and ends the search: widget 4 (channel "{u1}") is
+    // never reached by a number; a text reaches the widgets on the channel before the uuid.
+    QTest::addRow("uuid stops") << "{u1}"
+        << QList<double>{0.5, 9, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"t0", "new", "t2", "t3", "t4", "t5"};
+    QTest::addRow("uuid stops before a later second channel") << "{u0}"
+        << QList<double>{9, 1.5, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"new", "t1", "t2", "t3", "t4", "t5"};
+    QTest::addRow("unknown") << "none"
+        << QList<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"t0", "t1", "t2", "t3", "t4", "t5"};
+    // clang-format on
+}
+
+void tst_ChannelIndex::engineValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, values2);
+    QFETCH(QStringList, texts);
+    // The engine's output channel writes: by bytes for numbers, by text for texts.
+    m_panel->setEngineValue(name.toUtf8().constData(), 9.0);
+    m_panel->setValue(name, QStringLiteral("new"));
+    for (int i = 0; i < m_widgets.size(); ++i) {
+        QCOMPARE(m_widgets[i]->getValue(), values[i]);
+        QCOMPARE(m_widgets[i]->getValue2(), values2[i]);
+        QCOMPARE(m_widgets[i]->getStringValue(), texts[i]);
+    }
+    QVERIFY(m_panel->newValues.isEmpty()); // the engine's own output is not queued back
+}
+
+void tst_ChannelIndex::widgetValuesSpread()
+{
+    // A value sent on a name reaches every widget on it as channel or second channel, and
+    // waits for the engine, the last one winning; an outvalue does the same.
+    m_panel->newValue(std::pair<QString, double>(QStringLiteral("second"), 7.0));
+    QCOMPARE(m_widgets[0]->getValue2(), 7.0);
+    QCOMPARE(m_widgets[2]->getValue(), 7.0);
+    QCOMPARE(m_widgets[0]->getValue(), 0.5);
+    m_panel->newEngineValue("second", 8.0);
+    QCOMPARE(m_widgets[0]->getValue2(), 8.0);
+    QCOMPARE(m_widgets[2]->getValue(), 8.0);
+    QCOMPARE(m_panel->newValues.size(), 1);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("second")), 8.0);
+    // A name no widget bears, and a property message, are kept for the engine too.
+    m_panel->newEngineValue("nobody", 1.0);
+    m_panel->newEngineValue("shared/TNLT_x", 1.0);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("nobody")), 1.0);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("shared/TNLT_x")), 1.0);
+    QCOMPARE(m_widgets[0]->getValue(), 0.5); // a property message, not a value
+    // Taken once: the engine sees each waiting name once with its last value.
+    QHash<QByteArray, double> taken;
+    m_panel->newValues.takeAll([&taken](const QByteArray &name, double value,
+                                        PendingNumbers::EngineCache &) { taken[name] += value; });
+    QCOMPARE(taken.size(), 3);
+    QCOMPARE(taken.value("second"), 8.0);
+    QVERIFY(m_panel->newValues.isEmpty());
+    m_panel->newValues.takeAll([](const QByteArray &, double, PendingNumbers::EngineCache &) {
+        QFAIL("taken twice");
+    });
+}
+
+void tst_ChannelIndex::renamedWidgetAnswersItsNewName()
+{
+    NamedWidget *widget = m_widgets[3];
+    widget->rename(QStringLiteral("renamed"));
+    QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
+    QCOMPARE(m_panel->valueForChannel("renamed", -1.0), 3.5);
+    QCOMPARE(m_panel->valueForChannel("own3", -1.0), -1.0);
+    QCOMPARE(m_panel->valueForChannel("shared2", -1.0), -1.0);
+    // Deleted: the next widget on each of its names answers (a later second channel that
+    // is its uuid among them).
+    m_panel->deleteWidget(m_widgets[0]);
+    QCOMPARE(m_panel->valueForChannel("{u0}", -1.0), 5.25);
+    QCOMPARE(m_panel->valueForChannel("shared", -1.0), 1.5);
+    QCOMPARE(m_panel->valueForChannel("second", -1.0), 2.5);
+}
+
+void tst_ChannelIndex::producerAgainstEdits()
+{
+    // A performance thread's traffic (outvalue, invalue, output channels and the per-cycle
+    // take) against a GUI thread that adds, renames and deletes widgets on the same names.
+    std::atomic<bool> start{false};
+    std::atomic<bool> done{false};
+    std::atomic<long> rounds{0};
+    std::thread producer([&] {
+        while (!start.load())
+            std::this_thread::yield();
+        double sink = 0.0;
+        double value = 0.0;
+        while (!done.load()) {
+            value += 1.0;
+            m_panel->newEngineValue("shared", value);
+            m_panel->newEngineValue("moving", value);
+            m_panel->setEngineValue("second", value);
+            sink += m_panel->valueForChannel("moving", 0.0);
+            sink += m_panel->stringForChannel("shared").size();
+            m_panel->newValues.takeAll(
+                [&sink](const QByteArray &name, double v, PendingNumbers::EngineCache &cache) {
+                    sink += v + name.size();
+                    cache.run = 1;
+                });
+            rounds.fetch_add(1);
+        }
+        volatile double kept = sink; // the reads are not optimised away
+        (void)kept;
+    });
+    start = true;
+    QElapsedTimer timer;
+    timer.start();
+    int edits = 0;
+    while (timer.elapsed() < 400 || rounds.load() < 1000) {
+        auto *widget = new NamedWidget(m_panel, QStringLiteral("moving"), QString(), QString());
+        m_panel->registerWidget(widget);
+        widget->rename(edits % 2 ? QStringLiteral("shared") : QStringLiteral("moving"),
+                       QStringLiteral("second"));
+        m_panel->newValue(std::pair<QString, double>(QStringLiteral("moving"), edits));
+        QCoreApplication::processEvents();
+        m_panel->deleteWidget(widget);
+        if (edits % 16 == 0)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ++edits;
+    }
+    done = true;
+    producer.join();
+    QVERIFY(edits > 10);
+    QCOMPARE(m_panel->widgetCount(), int(std::size(panelLayout)));
+}
+
+QTEST_MAIN(tst_ChannelIndex)
+#include "tst_channelindex.moc"
