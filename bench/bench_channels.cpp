@@ -1,0 +1,217 @@
+// Renders generated 10-second, 16-voice documents through a document page with its panel
+// loaded and widgets enabled (the Render action's path), and runs the csound program on the
+// same files, alternately, several times each. Prints each median and the ratio, and whether
+// the two renders hold the same audio. Optional argument: the number of runs per variant
+// (default 3). Variants: 0 and 200 widgets read with chnget, invalue, written with outvalue,
+// and 100 invalue + 100 outvalue, at ksmps 16 and 1.
+//
+//   build/bench/bench_channels [runs]
+
+#include "document/documentpage.h"
+#include "engine/configlists.h"
+#include "engine/csoundoptions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+enum class Kind { Chnget, Invalue, Outvalue, Mixed };
+
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Chnget:
+        return "chnget";
+    case Kind::Invalue:
+        return "invalue";
+    case Kind::Outvalue:
+        return "outvalue";
+    case Kind::Mixed:
+        return "100 invalue + 100 outvalue";
+    }
+    return "";
+}
+
+// The panel: count sliders and knobs on channels c0, c1, ...
+QString panelText(int count)
+{
+    QString text = QStringLiteral("<bsbPanel>\n<label>Widgets</label>\n");
+    for (int i = 0; i < count; ++i) {
+        const bool knob = i % 2;
+        text += QStringLiteral("<bsbObject type=\"%1\" version=\"2\">\n"
+                               "<objectName>c%2</objectName>\n<x>%3</x>\n<y>%4</y>\n"
+                               "<width>%5</width>\n<height>%6</height>\n"
+                               "<uuid>{00000000-0000-0000-0000-%7}</uuid>\n"
+                               "<minimum>0</minimum>\n<maximum>1</maximum>\n"
+                               "<value>%8</value>\n</bsbObject>\n")
+                    .arg(knob ? QStringLiteral("BSBKnob") : QStringLiteral("BSBHSlider"))
+                    .arg(i)
+                    .arg((i % 20) * 60)
+                    .arg((i / 20) * 40)
+                    .arg(knob ? 40 : 50)
+                    .arg(knob ? 40 : 20)
+                    .arg(i, 12, 10, QLatin1Char('0'))
+                    .arg(0.001 * i);
+    }
+    return text + QStringLiteral("</bsbPanel>\n");
+}
+
+QString documentText(Kind kind, int widgets, int ksmps, const QString &output)
+{
+    QString orchestra;
+    QTextStream out(&orchestra);
+    out << "sr = 48000\nksmps = " << ksmps << "\nnchnls = 2\n0dbfs = 1\n\n";
+    if (kind == Kind::Chnget) {
+        for (int i = 0; i < 200; ++i)
+            out << "chn_k \"c" << i << "\", 1\n";
+    }
+    out << "\ninstr 1 ; one of 16 voices\n"
+           "  kEnv linseg 0, 0.05, 0.1, p3 - 0.1, 0.1, 0.05, 0\n"
+           "  aOsc vco2 kEnv, p4\n"
+           "  aLow moogladder aOsc, 2000 + p4, 0.3\n"
+           "  outs aLow, aLow\n"
+           "endin\n\n"
+           "instr 2 ; the panel's channels, every control cycle\n"
+           "  kSum init 0\n";
+    for (int i = 0; i < 200; ++i) {
+        const bool read = kind == Kind::Chnget || kind == Kind::Invalue
+                          || (kind == Kind::Mixed && i < 100);
+        if (kind == Kind::Chnget)
+            out << "  k" << i << " chnget \"c" << i << "\"\n";
+        else if (read)
+            out << "  k" << i << " invalue \"c" << i << "\"\n";
+        else
+            out << "  outvalue \"c" << i << "\", kSum + " << i << "\n";
+        if (read)
+            out << "  kSum += k" << i << "\n";
+    }
+    out << "  kSum = kSum * 0.5\nendin\n";
+    QString score = QStringLiteral("i 2 0 10\n");
+    for (int voice = 0; voice < 16; ++voice)
+        score += QStringLiteral("i 1 0 10 %1\n").arg(110 + voice * 55);
+    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-d -W -o %1\n</CsOptions>\n"
+                          "<CsInstruments>\n%2</CsInstruments>\n<CsScore>\n%3</CsScore>\n"
+                          "</CsoundSynthesizer>\n")
+               .arg(output, orchestra, score)
+           + (widgets > 0 ? panelText(widgets) : QString());
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Seconds of one render through a document page, or -1 when it failed.
+double renderThroughPage(ConfigLists *lists, const QString &file, const QString &text,
+                         const QString &output)
+{
+    QWidget window;
+    auto *page = new DocumentPage(&window, nullptr, lists, nullptr);
+    QString copy = text;
+    page->setFileName(file);
+    page->loadTextString(copy);
+    page->setWidgetEnabled(true);
+    CsoundOptions options(lists);
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = false;
+    options.fileOutputFilenameActive = true;
+    options.fileOutputFilename = output;
+    QEventLoop loop;
+    QObject::connect(page, &DocumentPage::stopSignal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    if (page->play(&options) != 0) {
+        delete page;
+        return -1;
+    }
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    delete page;
+    return seconds;
+}
+
+double renderWithCsound(const QString &file, const QString &output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("csound"), {QStringLiteral("-o"), output, file});
+    if (!process.waitForFinished(300000) || process.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QByteArray samples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray data = file.readAll();
+    const qsizetype start = data.indexOf("data");
+    return start < 0 ? data : data.mid(start + 8);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+    ConfigLists lists;
+    std::printf("%-28s %6s %7s %11s %11s %7s %s\n", "variant", "ksmps", "widgets", "tonelith s",
+                "csound s", "ratio", "audio");
+    for (int ksmps : {16, 1}) {
+        for (Kind kind : {Kind::Chnget, Kind::Invalue, Kind::Outvalue, Kind::Mixed}) {
+            for (int widgets : {0, 200}) {
+                const QString base = QStringLiteral("%1/%2_%3_%4")
+                                         .arg(dir.path())
+                                         .arg(int(kind))
+                                         .arg(ksmps)
+                                         .arg(widgets);
+                const QString file = base + QStringLiteral(".csd");
+                const QString ours = base + QStringLiteral("_tonelith.wav");
+                const QString theirs = base + QStringLiteral("_csound.wav");
+                const QString text = documentText(kind, widgets, ksmps, ours);
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly))
+                    return 1;
+                out.write(text.toUtf8());
+                out.close();
+                std::vector<double> tonelith;
+                std::vector<double> csound;
+                for (int run = 0; run < runs; ++run) {
+                    tonelith.push_back(renderThroughPage(&lists, file, text, ours));
+                    csound.push_back(renderWithCsound(file, theirs));
+                }
+                const double a = median(tonelith);
+                const double b = median(csound);
+                const bool same = samples(ours) == samples(theirs) && !samples(ours).isEmpty();
+                std::printf("%-28s %6d %7d %11.3f %11.3f %7.2f %s\n", kindName(kind), ksmps,
+                            widgets, a, b, b > 0 ? a / b : 0.0, same ? "identical" : "DIFFERS");
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
