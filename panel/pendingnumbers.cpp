@@ -47,7 +47,7 @@ void PendingNumbers::insert(const QString &name, double value)
     set(slotFor(name), value);
 }
 
-bool PendingNumbers::contains(const QString &name) const
+const std::atomic<double> *PendingNumbers::waitingValue(const QString &name) const
 {
     int slot = -1;
     {
@@ -55,26 +55,23 @@ bool PendingNumbers::contains(const QString &name) const
         slot = m_slots.value(name, -1);
     }
     if (slot < 0)
-        return false;
+        return nullptr;
     const Chunk *chunk = m_chunks[std::size_t(slot / ChunkSize)].load(std::memory_order_acquire);
     const std::size_t i = std::size_t(slot % ChunkSize);
-    return (chunk->dirty[i / 64].load() >> (i % 64)) & 1u;
+    if (!((chunk->dirty[i / 64].load() >> (i % 64)) & 1u))
+        return nullptr;
+    return &chunk->values[i];
+}
+
+bool PendingNumbers::contains(const QString &name) const
+{
+    return waitingValue(name) != nullptr;
 }
 
 double PendingNumbers::value(const QString &name, double defaultValue) const
 {
-    int slot = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_namesMutex);
-        slot = m_slots.value(name, -1);
-    }
-    if (slot < 0)
-        return defaultValue;
-    const Chunk *chunk = m_chunks[std::size_t(slot / ChunkSize)].load(std::memory_order_acquire);
-    const std::size_t i = std::size_t(slot % ChunkSize);
-    if (!((chunk->dirty[i / 64].load() >> (i % 64)) & 1u))
-        return defaultValue;
-    return chunk->values[i].load();
+    const std::atomic<double> *waiting = waitingValue(name);
+    return waiting ? waiting->load() : defaultValue;
 }
 
 qsizetype PendingNumbers::size() const

@@ -61,6 +61,9 @@ private:
         std::array<EngineCache, ChunkSize> caches;
     };
 
+    // The value waiting under name, or null when none waits.
+    const std::atomic<double> *waitingValue(const QString &name) const;
+
     mutable std::mutex m_namesMutex; // m_slots and making chunks
     QHash<QString, int> m_slots;
     std::array<std::atomic<Chunk *>, MaxChunks> m_chunks{};
