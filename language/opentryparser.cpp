@@ -96,6 +96,11 @@ OpEntryParser::OpEntryParser(QString opcodeFile)
 {
     parseOpcodesXml(opcodeFile);
     addExtraOpcodes();
+    // Entries read later come from plugin managers and may be marked not installed.
+    for (Opcode &entry : opcodeList)
+        entry.builtIn = true;
+    for (Opcode &entry : opcodeHash)
+        entry.builtIn = true;
 }
 
 OpEntryParser::~OpEntryParser() = default;

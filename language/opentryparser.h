@@ -18,6 +18,7 @@ struct Opcode
     QString desc;          ///< the description; empty for flags, "then" and user-defined opcodes
     int isFlag = 0;        ///< 1 for option-flag entries made by addFlag, else 0
     bool installed = true; ///< false when the plugin providing the opcode is not installed
+    bool builtIn = false;  ///< read by the constructor (the built-in reference) or added by it
 };
 
 /// The one-line syntax text of an entry: outArgs, name, inArgs (each simplified) and, when
@@ -30,7 +31,7 @@ QString opcodeSyntax(Opcode opcode);
 class OpEntryParser
 {
 public:
-    /// Reads the given opcodes.xml file and adds the four extra entries.
+    /// Reads the given opcodes.xml file and adds the four extra entries, all marked builtIn.
     explicit OpEntryParser(QString opcodeFile);
     ~OpEntryParser();
 

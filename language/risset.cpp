@@ -1,21 +1,429 @@
 #include "language/risset.h"
 
+#include "language/opentryparser.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
-Risset::Risset(QString pythonExecutable)
-    : pythonExecutable(std::move(pythonExecutable))
+namespace {
+
+constexpr int RunTimeoutMs = 30000;
+
+// The public repository of Risset's plugin documentation and the command that refreshes a
+// clone of it.
+const char *const DocsRepository = "https://github.com/csound-plugins/risset-docs";
+
+// What a synchronous run came to.
+struct RunResult
 {
-    rissetPath = QStandardPaths::findExecutable(QStringLiteral("risset"));
-    // Asking the manager for its report comes with the plugin-manager support.
-    isInstalled = false;
+    bool started = false;
+    bool finished = false; // within the wait, normally or by a crash
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int exitCode = 0;
+    QByteArray output; // standard output
+    QString error;
+};
+
+// Every run starts in the owner-only data directory, gets no input, and runs Python with
+// PYTHONSAFEPATH so that "-m risset" never imports a module from that directory.
+void prepare(QProcess &process)
+{
+    process.setWorkingDirectory(Risset::dataDir());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONSAFEPATH"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+}
+
+// Only a program named by an absolute path is started: a bare name would be looked up again
+// by QProcess, with rules of its own.
+bool startable(const QString &program, QString *error)
+{
+    if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
+        *error = QStringLiteral("no program found for \"%1\"").arg(program);
+        return false;
+    }
+    return true;
+}
+
+RunResult runAndWait(const QString &program, const QStringList &arguments)
+{
+    RunResult result;
+    if (!startable(program, &result.error))
+        return result;
+    QProcess process;
+    prepare(process);
+    process.start(program, arguments);
+    result.started = process.waitForStarted(RunTimeoutMs);
+    if (result.started)
+        result.finished = process.waitForFinished(RunTimeoutMs);
+    if (result.finished) {
+        result.status = process.exitStatus();
+        result.exitCode = process.exitCode();
+        result.output = process.readAllStandardOutput();
+    } else {
+        result.error = process.errorString();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(1000);
+        }
+    }
+    if (result.error.isEmpty() && result.status == QProcess::CrashExit)
+        result.error = process.errorString();
+    return result;
+}
+
+// A directory of the report counts only when it was given as an absolute path: an empty or
+// relative one would name this program's current directory.
+bool reportedDirExists(const QDir &dir)
+{
+    return dir.isAbsolute() && dir.exists();
+}
+
+bool ensureOwnerOnlyDirectory(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+QString which(const QString &name, const QString &fallback)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    const QString path = QString::fromLocal8Bit(qgetenv("PATH"));
+    if (path.isEmpty())
+        return QString();
+    QSet<QString> seen;
+    for (const QString &entry : path.split(QLatin1Char(':'))) {
+        // An empty or relative entry would make the answer depend on the current directory.
+        if (entry.isEmpty() || !QDir::isAbsolutePath(entry))
+            continue;
+        const QString directory = QDir::cleanPath(entry);
+        if (seen.contains(directory))
+            continue;
+        seen.insert(directory);
+        const QString candidate = QDir(directory).filePath(name);
+        qDebug().noquote() << "which: Inspecting " << candidate;
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable()) {
+            qDebug().noquote() << "which: Found!";
+            return candidate;
+        }
+    }
+    return fallback;
+}
+
+QString Risset::dataDir()
+{
+#ifdef Q_OS_MACOS
+    return QDir::home().filePath(QStringLiteral("Library/Application Support/tonelith"));
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/tonelith");
+#endif
+}
+
+bool Risset::isPageWord(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return plain.match(word).hasMatch();
+}
+
+Risset::Risset(QString pythonExecutable)
+{
+    localDocsDir = QDir(dataDir() + QStringLiteral("/risset-docs"));
+    if (!ensureOwnerOnlyDirectory(dataDir()))
+        qDebug().noquote() << "Risset: could not make the data directory" << dataDir();
+
+    const QString script = which(QStringLiteral("risset"), QString());
+    RunResult report = runAndWait(script, {QStringLiteral("info"), QStringLiteral("--full")});
+    if (report.finished) {
+        rissetScript = script;
+    } else {
+        qDebug().noquote() << "Risset: Risset script not installed" << report.error;
+        rissetScript.clear();
+        // A relative name would be the current directory's file: only absolute paths are
+        // taken as they are, anything else goes through the search path.
+        if (QDir::isAbsolutePath(pythonExecutable) && QFileInfo(pythonExecutable).isFile())
+            pythonExe = pythonExecutable;
+        else if (pythonExecutable.isEmpty())
+            pythonExe = which(QStringLiteral("python3"), QStringLiteral("python3"));
+        else
+            pythonExe = which(pythonExecutable, QStringLiteral("python3"));
+        qDebug().noquote() << "Risset: Python binary: " << pythonExe;
+        report = runAndWait(pythonExe, {QStringLiteral("-m"), QStringLiteral("risset"),
+                                        QStringLiteral("info"), QStringLiteral("--full")});
+        if (!report.finished) {
+            qDebug().noquote() << "Risset: Risset not installed for python " + pythonExe
+                                      + ", error: " + report.error;
+            return;
+        }
+    }
+    readReport(report.output);
+}
+
+Risset::~Risset()
+{
+    // Runs still going end with the program; their notifications must not reach this bridge.
+    for (QProcess *process : std::as_const(processes)) {
+        process->disconnect();
+        delete process;
+    }
+}
+
+void Risset::readReport(const QByteArray &output)
+{
+    const QJsonObject report = QJsonDocument::fromJson(output).object();
+    version = report.value(QStringLiteral("version")).toString();
+    if (version.isEmpty()) {
+        isInstalled = false;
+        qDebug().noquote() << "Risset: Risset did not execute correctly: " << output.left(200);
+        return;
+    }
+    // Before anything else: generating the opcode reference below requires it.
+    isInstalled = true;
+    rissetRoot = QDir(report.value(QStringLiteral("rissetroot")).toString());
+    htmlDocsDir = QDir(report.value(QStringLiteral("htmldocs")).toString());
+    opcodesXmlPath = report.value(QStringLiteral("opcodesxml")).toString();
+    if (!QFile::exists(opcodesXmlPath)) {
+        qDebug().noquote() << "Risset: Did not find opcodes.xml, path = " << opcodesXmlPath;
+        (void)generateOpcodesXml(); // the main window looks for the file again
+    }
+    manpagesDir = QDir(report.value(QStringLiteral("manpages")).toString());
+    qDebug().noquote() << "Risset: Risset opcodes.xml: " << opcodesXmlPath;
+    qDebug().noquote() << "Risset: Risset version: " << version;
+    qDebug().noquote() << "Risset: Risset manual: " << htmlDocsDir.absolutePath();
+
+    const QJsonObject plugins = report.value(QStringLiteral("plugins")).toObject();
+    const QStringList names = plugins.keys(); // sorted by name
+    for (const QString &plugin : names) {
+        qDebug().noquote() << "Risset: Risset - parsing plugin" << plugin;
+        const QJsonObject entry = plugins.value(plugin).toObject();
+        const bool installed = entry.value(QStringLiteral("installed")).toBool(false);
+        QStringList opcodes;
+        const QJsonArray list = entry.value(QStringLiteral("opcodes")).toArray();
+        for (const QJsonValue &value : list) {
+            const QString opcode = value.toString();
+            if (opcode.isEmpty())
+                continue;
+            opcodes.append(opcode);
+            // An opcode several plugins list maps to an installed one when there is one, so
+            // that the catalogue and the help lookup count it installed.
+            const auto mapped = opcodeToPlugin.constFind(opcode);
+            if (mapped == opcodeToPlugin.constEnd() || installed
+                || !pluginInstalled.value(*mapped)) {
+                opcodeToPlugin.insert(opcode, plugin);
+            }
+        }
+        pluginInstalled.insert(plugin, installed);
+        pluginOpcodes.insert(plugin, opcodes);
+        if (installed)
+            installedPlugins.append(plugin);
+    }
+}
+
+bool Risset::command(QString *program, QStringList *arguments) const
+{
+    if (!rissetScript.isEmpty()) {
+        *program = rissetScript;
+        arguments->clear();
+        return true;
+    }
+    if (pythonExe.isEmpty())
+        return false;
+    *program = pythonExe;
+    *arguments = {QStringLiteral("-m"), QStringLiteral("risset")};
+    return true;
 }
 
 int Risset::generateOpcodesXml()
 {
-    return -1;
+    if (!isInstalled) {
+        qDebug().noquote() << "generateOpcodesXml: Risset is not installed";
+        return 3;
+    }
+    if (!rissetRoot.isAbsolute()) {
+        qDebug().noquote() << "generateOpcodesXml: Risset reported no root directory:"
+                           << rissetRoot.path();
+        return 1;
+    }
+    const QString output = rissetRoot.filePath(QStringLiteral("opcodes.xml"));
+    QString program;
+    QStringList arguments;
+    if (!command(&program, &arguments)) {
+        qDebug().noquote() << "generateOpcodesXml: Either the risset script should be known or "
+                              "the python executable should be known...";
+        return 3;
+    }
+    arguments << QStringLiteral("--debug") << QStringLiteral("dev") << QStringLiteral("--outfile")
+              << output << QStringLiteral("opcodesxml");
+    qDebug().noquote() << "generateOpcodesXml: Calling risset to generate opcodes.xml. exec: "
+                       << program << ", args: " << arguments.join(QLatin1Char(' '));
+    const RunResult run = runAndWait(program, arguments);
+    // A run that did not start, did not end in time or crashed wrote nothing to rely on.
+    if (!run.finished || run.status == QProcess::CrashExit || run.exitCode != 0) {
+        qDebug().noquote() << "generateOpcodesXml: Error while generating opcodesxml"
+                           << run.exitCode << run.error;
+        return 1;
+    }
+    opcodesXmlPath = output;
+    return 0;
 }
 
 void Risset::markOpcodeTree(OpEntryParser *tree)
 {
-    Q_UNUSED(tree)
+    if (!tree || opcodeToPlugin.isEmpty())
+        return;
+    for (Opcode &entry : tree->opcodeList) {
+        if (entry.builtIn)
+            continue; // Csound itself provides it, whatever a plugin says
+        const auto plugin = opcodeToPlugin.constFind(entry.opcodeName);
+        if (plugin == opcodeToPlugin.constEnd() || plugin->isEmpty())
+            continue;
+        entry.installed = pluginInstalled.value(*plugin);
+    }
+    // The names were possibly read before the marks.
+    tree->opcodeNameCache.clear();
+}
+
+QString Risset::htmlManpage(const QString &opcode) const
+{
+    if (!reportedDirExists(htmlDocsDir)) {
+        qDebug().noquote() << "htmlManpage: Risset's documentation not found. Searched:"
+                           << htmlDocsDir.path();
+        return QString();
+    }
+    if (!isPageWord(opcode)) {
+        qDebug().noquote() << "htmlManpage: not an opcode name:" << opcode;
+        return QString();
+    }
+    const QString path =
+        htmlDocsDir.filePath(QStringLiteral("opcodes/") + opcode + QStringLiteral(".html"));
+    if (QFile::exists(path)) {
+        qDebug().noquote() << "htmlManpage: Risset: found html man page for opcode" << opcode
+                           << ": " << path;
+        return path;
+    }
+    qDebug().noquote() << "htmlManpage: Risset: did not find html page for opcode" << opcode
+                       << "\n... Searched: " << path;
+    return QString();
+}
+
+QString Risset::markdownManpage(const QString &opcode) const
+{
+    if (!reportedDirExists(manpagesDir)) {
+        qDebug().noquote() << "markdownManpage: Risset markdown root not set";
+        return QString();
+    }
+    if (!isPageWord(opcode)) {
+        qDebug().noquote() << "markdownManpage: not an opcode name:" << opcode;
+        return QString();
+    }
+    const QString path = manpagesDir.filePath(opcode + QStringLiteral(".md"));
+    if (QFile::exists(path))
+        return path;
+    qDebug().noquote() << "markdownManpage: Did not find markdown manpage for opcode" << opcode
+                       << "... Searched: " << path;
+    return QString();
+}
+
+int Risset::generateDocumentation(std::function<void(int)> callback)
+{
+    if (!isInstalled) {
+        qDebug().noquote() << "generateDocumentation: Risset is not installed";
+        return 3;
+    }
+    QString program;
+    QStringList arguments;
+    if (!command(&program, &arguments)) {
+        qDebug().noquote() << "generateDocumentation: no way to run Risset";
+        return 3;
+    }
+    arguments << QStringLiteral("makedocs");
+    if (callback) {
+        auto *process = new QProcess;
+        prepare(*process);
+        processes.append(process);
+        QObject::connect(
+            process, &QProcess::finished, process,
+            [this, callback](int exitCode, QProcess::ExitStatus status) {
+                callback(status == QProcess::CrashExit ? -1 : exitCode);
+                cleanupProcesses();
+            },
+            Qt::DirectConnection);
+        QString error;
+        if (startable(program, &error))
+            process->start(program, arguments);
+        else
+            qDebug().noquote() << "generateDocumentation:" << error;
+        return 0;
+    }
+    const RunResult run = runAndWait(program, arguments);
+    if (!run.finished || run.status == QProcess::CrashExit || run.exitCode != 0) {
+        qDebug().noquote() << "generateDocumentation: Error while making documentation. Risset "
+                              "args: "
+                           << arguments.join(QLatin1Char(' '));
+        return 1;
+    }
+    if (reportedDirExists(htmlDocsDir) && htmlDocsDir.exists(QStringLiteral("index.html"))) {
+        qDebug().noquote() << "generateDocumentation: Risset makedocs OK!";
+        return 0;
+    }
+    qDebug().noquote() << "Risset::generateDocumentation failed to genererate HTML docs, path: "
+                       << htmlDocsDir.path();
+    return 2;
+}
+
+void Risset::cleanupProcesses()
+{
+    for (qsizetype i = processes.size() - 1; i >= 0; --i) {
+        QProcess *process = processes.at(i);
+        if (process->processId() == 0) {
+            processes.removeAt(i);
+            // The finished notification may still be on its way through this object.
+            process->deleteLater();
+        }
+    }
+    qDebug().noquote() << "cleanupProcesses: Running processes: " << processes.size();
+}
+
+bool Risset::downloadDocumentation()
+{
+    if (!ensureOwnerOnlyDirectory(dataDir()))
+        qDebug().noquote() << "downloadDocumentation: could not make" << dataDir();
+    const QString git = which(QStringLiteral("git"), QString());
+    QStringList arguments;
+    if (!localDocsDir.exists()) {
+        arguments << QStringLiteral("clone") << QStringLiteral("--depth") << QStringLiteral("1")
+                  << QString::fromLatin1(DocsRepository) << localDocsDir.path();
+    } else {
+        arguments << QStringLiteral("-C") << localDocsDir.path() << QStringLiteral("pull")
+                  << QStringLiteral("--ff-only");
+    }
+    const RunResult run = runAndWait(git, arguments);
+    qDebug().noquote() << "downloadDocumentation: git" << arguments.join(QLatin1Char(' '))
+                       << (run.finished ? "finished" : "did not finish") << run.exitCode;
+    return true;
+}
+
+QString Risset::findHtmlDocumentation() const
+{
+    if (reportedDirExists(htmlDocsDir) && htmlDocsDir.exists(QStringLiteral("index.html")))
+        return htmlDocsDir.path();
+    if (localDocsDir.exists(QStringLiteral("site/index.html")))
+        return localDocsDir.filePath(QStringLiteral("site"));
+    return QString();
 }
