@@ -155,6 +155,12 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
         if (!found.panelsComplete)
             return 0; // only a broken panel: nothing is loaded, not even the default
         panel->loadXmlWidgets(CsdText::defaultPanelText());
+        // A document stored only in the old one-line format shows its widgets on the default
+        // panel. The block stays in the text: the panel is written as XML beside it, and a
+        // text holding both is read from the XML, as before.
+        const QString legacyBlock = CsdText::legacyPanelBlock(text);
+        if (!legacyBlock.isEmpty())
+            panel->loadMacWidgets(legacyBlock);
         panel->markHistory();
         panel->clearPresets(); // the text's presets replace the panel's, as its widgets do
         if (!found.presets.isEmpty())

@@ -165,6 +165,19 @@ QString removeLegacyBlocks(const QString &text)
     return result;
 }
 
+QString legacyPanelBlock(const QString &text)
+{
+    const QLatin1String start("<MacGUI>");
+    const QLatin1String end("</MacGUI>");
+    const qsizetype from = text.indexOf(start);
+    if (from < 0)
+        return QString();
+    const qsizetype to = text.indexOf(end, from);
+    if (to < 0)
+        return QString();
+    return text.mid(from, to + end.size() - from);
+}
+
 QString legacyText(const QStringList &macOptions, const QString &macGui, const QString &macPresets)
 {
     QString result;

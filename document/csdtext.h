@@ -39,6 +39,10 @@ QString reindentXml(const QString &xml, int indent = 1);
 /// that follows its end tag). A start tag without end tag is left alone.
 QString removeLegacyBlocks(const QString &text);
 
+/// The first complete `MacGUI` block of `text` (from its start tag to its end tag), or an
+/// empty string when there is none. The text is left as it is.
+QString legacyPanelBlock(const QString &text);
+
 /// The old-format tail: the option lines, the legacy panel block and the presets text, each
 /// followed by a line feed and each left out when empty.
 QString legacyText(const QStringList &macOptions, const QString &macGui, const QString &macPresets);

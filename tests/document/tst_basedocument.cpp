@@ -14,6 +14,7 @@
 #include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 #include "tests/testing.h"
+#include "widgets/vornwidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,8 @@ private slots:
     void presetsWithoutPanelKeepTheirPlace();
     void oldFormatDoesNotPileUpLegacyBlocks();
     void legacyBlocksStayWithoutOldFormat();
+    void legacyOnlyDocumentShowsItsWidgets();
+    void bothFormatsReadFromXml();
     void lineEndings_data();
     void lineEndings();
 
@@ -508,6 +511,39 @@ void tst_BaseDocument::legacyBlocksStayWithoutOldFormat()
     const QString saved = load(path, original);
     QVERIFY(saved.startsWith(original)); // the legacy blocks are the user's text here
     QCOMPARE(saved.count("<MacGUI>"), 1);
+}
+
+void tst_BaseDocument::legacyOnlyDocumentShowsItsWidgets()
+{
+    const QString path = csdFixture("legacy.csd");
+    const QString original = readDocument(path);
+    const QString saved = load(path, original);
+    WidgetLayout *panel = m_doc->getWidgetLayout();
+    QCOMPARE(panel->widgetCount(), 1);
+    VornWidget *slider = panel->getWidgets().constFirst();
+    QCOMPARE(slider->getChannelName(), QStringLiteral("amp"));
+    QCOMPARE(slider->property("TNLT_value").toDouble(), 0.5);
+    QCOMPARE(slider->geometry(), QRect(10, 10, 20, 100));
+    QCOMPARE(panel->property("TNLT_bg").toBool(), false);
+    QVERIFY(!m_doc->isModified());
+    // Saved with its panel as XML beside the block, which stays the user's text.
+    QVERIFY(saved.startsWith(original));
+    QVERIFY(saved.contains(QLatin1String("<objectName>amp</objectName>")));
+    QCOMPARE(load(path, saved), saved);
+}
+
+void tst_BaseDocument::bothFormatsReadFromXml()
+{
+    // A file holding both blocks is read from its panel XML; both are written back unchanged.
+    const QString path = csdFixture("legacy.csd");
+    const QString withBoth = load(path, readDocument(path));
+    const QString edited = replaceBlock(withBoth, "<MacGUI>", "</MacGUI>",
+                                        "<MacGUI>\nioKnob {0, 0} {80, 80} 0 1 0.01 0 k\n"
+                                        "</MacGUI>\n");
+    QCOMPARE(load(path, edited), edited);
+    QCOMPARE(m_doc->getWidgetLayout()->widgetCount(), 1);
+    QCOMPARE(m_doc->getWidgetLayout()->getWidgets().constFirst()->getWidgetType(),
+             QStringLiteral("BSBVSlider"));
 }
 
 void tst_BaseDocument::lineEndings_data()

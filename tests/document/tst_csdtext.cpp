@@ -14,6 +14,8 @@ private slots:
     void reindentXmlKeepsAttributeOrder();
     void removeLegacyBlocks_data();
     void removeLegacyBlocks();
+    void legacyPanelBlock_data();
+    void legacyPanelBlock();
     void legacyText_data();
     void legacyText();
     void changeLineEndings_data();
@@ -158,6 +160,26 @@ void tst_CsdText::removeLegacyBlocks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(CsdText::removeLegacyBlocks(text), expected);
+}
+
+void tst_CsdText::legacyPanelBlock_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString gui = QStringLiteral("<MacGUI>\nioView nobackground {0, 0, 0}\n</MacGUI>");
+    // clang-format off
+    QTest::addRow("none") << body << "";
+    QTest::addRow("after the synthesizer") << body + gui + "\n<MacPresets>\n</MacPresets>\n" << gui;
+    QTest::addRow("first of two") << body + gui + "\n<MacGUI>\n</MacGUI>\n" << gui;
+    QTest::addRow("unterminated") << body + "<MacGUI>\nioView" << "";
+    // clang-format on
+}
+
+void tst_CsdText::legacyPanelBlock()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(CsdText::legacyPanelBlock(text), expected);
 }
 
 void tst_CsdText::legacyText_data()

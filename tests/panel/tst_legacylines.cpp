@@ -5,11 +5,19 @@
 #include "widgets/vornbutton.h"
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
+#include "widgets/curve.h"
+#include "widgets/vorngraph.h"
 #include "widgets/vornlineedit.h"
 #include "widgets/vornwidget.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,7 +36,7 @@ QRect placeOf(VornWidget *widget)
                  widget->property("TNLT_width").toInt(), widget->property("TNLT_height").toInt());
 }
 
-const char *const TextHead = "ioText {10, 10} {80, 25} label 0.000000 0.00100 \"%1\" left "
+const char *const TextHead = "ioText {10, 10} {80, 25} %3 0.000000 0.00100 \"%1\" left "
                              "\"Arial\" 8 {0, 0, 0} {65280, 65280, 65280} nobackground %2";
 
 } // namespace
@@ -43,6 +51,7 @@ private slots:
     void textLines_data();
     void textLines();
     void lineEditKeepsItsText();
+    void graphAndLineEditSendValues();
     void meterColour();
     void scopeLine();
     void checkBoxWord_data();
@@ -85,29 +94,36 @@ void tst_LegacyLines::sliderChannelSeparators()
 
 void tst_LegacyLines::textLines_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QString>("label");
-    QTest::addRow("line break") << "c" << "noborder one\u00actwo" << "one\ntwo";
-    QTest::addRow("channel holding border") << "border1" << "border own text" << "own text";
-    QTest::addRow("ends with its border word") << "c" << "noborder" << "";
-    QTest::addRow("empty channel") << "" << "border x" << "x";
+    // clang-format off
+    QTest::addRow("line break") << "label" << "c" << "noborder one\u00actwo" << "one\ntwo";
+    QTest::addRow("label on border1") << "label" << "border1" << "border own text" << "own text";
+    QTest::addRow("display on border1")
+        << "display" << "border1" << "noborder own text" << "own text";
+    QTest::addRow("ends with its border word") << "label" << "c" << "noborder" << "";
+    QTest::addRow("empty channel") << "label" << "" << "border x" << "x";
+    // clang-format on
 }
 
 void tst_LegacyLines::textLines()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, channel);
     QFETCH(QString, tail);
     QFETCH(QString, label);
     WidgetLayout panel;
-    VornWidget *text =
-        widgetOf(panel, panel.newMacWidget(QString::fromLatin1(TextHead).arg(channel, tail)));
+    VornWidget *text = widgetOf(
+        panel, panel.newMacWidget(QString::fromLatin1(TextHead).arg(channel, tail, kind)));
     QVERIFY(text);
     QCOMPARE(text->property("TNLT_label").toString(), label);
     QCOMPARE(text->property("TNLT_objectName").toString(), channel);
     QCOMPARE(text->property("TNLT_fontsize").toInt(), 10);
     QCOMPARE(text->property("TNLT_bgcolor").value<QColor>(), QColor(255, 255, 255));
-    QCOMPARE(text->getWidgetType(), QStringLiteral("BSBLabel"));
+    QCOMPARE(text->getWidgetType(),
+             kind == QLatin1String("label") ? QStringLiteral("BSBLabel") : QStringLiteral("BSBDisplay"));
 }
 
 void tst_LegacyLines::lineEditKeepsItsText()
@@ -119,6 +135,36 @@ void tst_LegacyLines::lineEditKeepsItsText()
     auto *edit = qobject_cast<VornLineEdit *>(widgetOf(panel, panel.newMacWidget(line)));
     QVERIFY(edit);
     QCOMPARE(edit->property("TNLT_label").toString(), QStringLiteral("a\u00acb"));
+}
+
+void tst_LegacyLines::graphAndLineEditSendValues()
+{
+    // Read from lines, they are wired as the panel XML wires them: at once, with no reload.
+    WidgetLayout panel;
+    auto *graph = qobject_cast<VornGraph *>(widgetOf(
+        panel, panel.newMacWidget(QStringLiteral("ioGraph {0, 0} {350, 150} table 0 1 g"))));
+    QVERIFY(graph);
+    std::vector<double> points{0.0, 0.5, 1.0};
+    std::vector<std::unique_ptr<Curve>> curves;
+    for (const char *caption : {"ftable 1:", "ftable 2:"}) {
+        curves.push_back(std::make_unique<Curve>(points.data(), points.size(),
+                                                 QLatin1String(caption), 3, 1.0, 0.0, 1.0, 1.0,
+                                                 false, nullptr));
+        graph->addCurve(curves.back().get());
+    }
+    graph->selector()->setCurrentIndex(1);
+    QCOMPARE(panel.newValues.value(QStringLiteral("g"), -1.0), 1.0);
+    panel.refreshWidgets();
+    QCOMPARE(graph->findChild<QStackedWidget *>()->currentIndex(), 1);
+
+    auto *edit = qobject_cast<VornLineEdit *>(widgetOf(
+        panel, panel.newMacWidget(QStringLiteral(
+                   "ioText {0, 200} {100, 25} edit 0.000000 0.00100 \"t\" left \"Arial\" 8 "
+                   "{0, 0, 0} {65280, 65280, 65280} background noborder "))));
+    QVERIFY(edit);
+    QTest::keyClicks(edit->findChild<QLineEdit *>(), QStringLiteral("hi"));
+    QCOMPARE(panel.newStringValues.value(QStringLiteral("t")), QStringLiteral("hi"));
+    graph->clearCurves();
 }
 
 void tst_LegacyLines::meterColour()
@@ -328,6 +374,7 @@ void tst_LegacyLines::blockOfEveryKindRoundTrips()
         withLines += widget->getWidgetLine().isEmpty() ? 0 : 1;
     QVERIFY(withLines >= 12);
     QCOMPARE(second.widgetCount(), withLines);
+    QVERIFY(secondText.contains(QLatin1String("\nioGraph {360, 10} ")));
 }
 
 QTEST_MAIN(tst_LegacyLines)

@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
@@ -50,76 +49,6 @@ QString element(const QString &type, const QString &channel, const QString &rest
         .arg(y)
         .arg(width)
         .arg(height);
-}
-
-// The legacy line's tokens: cut at braces, commas and blanks, empty pieces dropped.
-QStringList tokens(const QString &line)
-{
-    return line.split(QRegularExpression(QStringLiteral("[{}, ]")), Qt::SkipEmptyParts);
-}
-
-// Reads the legacy lines of the controls and buttons into the panel, taking from each line
-// what the panel's legacy factories take (the layouts of the lines are the panel's contract
-// with the kinds).
-void readLegacyLines(WidgetLayout *panel, const QString &block)
-{
-    const auto numeric = [panel](VornWidget *widget) {
-        QObject::connect(widget, qOverload<std::pair<QString, double>>(&VornWidget::newValue),
-                         panel, qOverload<std::pair<QString, double>>(&WidgetLayout::newValue));
-    };
-    const auto trailing = [](const QStringList &t, int from) {
-        return t.size() > from ? t.mid(from).join(QLatin1Char(' ')) : QString();
-    };
-    for (const QString &line : block.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList t = tokens(line);
-        const QStringList quoted = line.split(QLatin1Char('"'));
-        VornWidget *widget = nullptr;
-        if (t.value(0) == QLatin1String("ioSlider") && t.size() >= 8) {
-            widget = new VornSlider(panel);
-            widget->setProperty("TNLT_minimum", t[5].toDouble());
-            widget->setProperty("TNLT_maximum", t[6].toDouble());
-            widget->setProperty("TNLT_value", t[7].toDouble());
-            widget->setProperty("TNLT_objectName", trailing(t, 8));
-        } else if (t.value(0) == QLatin1String("ioKnob") && t.size() >= 9) {
-            widget = new VornKnob(panel);
-            widget->setProperty("TNLT_minimum", t[5].toDouble());
-            widget->setProperty("TNLT_maximum", t[6].toDouble());
-            widget->setProperty("TNLT_resolution", t[7].toDouble());
-            widget->setProperty("TNLT_value", t[8].toDouble());
-            widget->setProperty("TNLT_objectName", trailing(t, 9));
-        } else if (t.value(0) == QLatin1String("ioCheckbox") && t.size() >= 6) {
-            widget = new VornCheckBox(panel);
-            const bool on = t[5] == QLatin1String("on");
-            widget->setProperty("TNLT_selected", on);
-            widget->setValue(on ? 1.0 : 0.0);
-            widget->setProperty("TNLT_objectName", trailing(t, 6));
-        } else if (t.value(0) == QLatin1String("ioMenu") && t.size() >= 6 && quoted.size() >= 2) {
-            auto *menu = new VornComboBox(panel);
-            widget = menu;
-            widget->setProperty("TNLT_selectedIndex", t[5].toInt());
-            menu->setText(quoted[1]);
-            if (quoted.size() >= 3)
-                widget->setProperty("TNLT_objectName", quoted[2].trimmed());
-        } else if (t.value(0) == QLatin1String("ioButton") && t.size() >= 7 && quoted.size() >= 6) {
-            auto *button = new VornButton(panel);
-            widget = button;
-            widget->setProperty("TNLT_type", t[5]);
-            widget->setProperty("TNLT_pressedValue", t[6].toDouble());
-            widget->setProperty("TNLT_objectName", quoted[1]);
-            button->setText(quoted[3]);
-            widget->setProperty("TNLT_image", quoted[5]);
-            if (quoted.size() >= 7)
-                widget->setProperty("TNLT_eventLine", quoted[6].mid(1));
-        }
-        QVERIFY2(widget, qPrintable(line));
-        widget->setProperty("TNLT_x", t[1].toInt());
-        widget->setProperty("TNLT_y", t[2].toInt());
-        widget->setProperty("TNLT_width", t[3].toInt());
-        widget->setProperty("TNLT_height", t[4].toInt());
-        numeric(widget);
-        widget->applyInternalProperties();
-        panel->registerWidget(widget);
-    }
 }
 
 QString legacyLines(WidgetLayout *panel)
@@ -234,11 +163,12 @@ void tst_ControlsPanel::legacyRoundTrip()
     QVERIFY(first.contains(
         QLatin1String("ioMenu {100, 90} {100, 24} 1 303 \"sine,saw,square\" wave\n")));
 
+    // Read by the panel's own reader of the one-line format.
     WidgetLayout second;
-    readLegacyLines(&second, first);
+    second.loadMacWidgets(first);
     const QString secondText = legacyLines(&second);
     WidgetLayout third;
-    readLegacyLines(&third, secondText);
+    third.loadMacWidgets(secondText);
     QCOMPARE(legacyLines(&third), secondText);
     QCOMPARE(secondText, first);
 }
