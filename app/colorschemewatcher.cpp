@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QStyleHints>
 
 namespace {
@@ -25,17 +26,17 @@ ColorScheme fromQt(Qt::ColorScheme scheme)
 
 ColorSchemeWatcher::ColorSchemeWatcher(QObject *parent)
     : QObject(parent)
+    , m_systemPalette(QGuiApplication::palette())
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     m_scheme = fromQt(QGuiApplication::styleHints()->colorScheme());
     connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
             [this](Qt::ColorScheme scheme) { update(fromQt(scheme)); });
 #else
-    m_systemPalette = QGuiApplication::palette();
     m_scheme = schemeOfPalette(m_systemPalette);
+#endif
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
-#endif
 }
 
 ColorScheme ColorSchemeWatcher::schemeOfPalette(const QPalette &palette)
@@ -59,15 +60,33 @@ QString ColorSchemeWatcher::name(ColorScheme scheme)
 bool ColorSchemeWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the application object's own events: every widget gets its copy of them too.
-    if (watched == QCoreApplication::instance()
+    if (watched == QCoreApplication::instance() && !m_restoring
         && (event->type() == QEvent::ThemeChange
             || event->type() == QEvent::ApplicationPaletteChange)) {
         // A palette the program installed itself says nothing about the desktop.
         if (!QCoreApplication::testAttribute(Qt::AA_SetPalette))
             m_systemPalette = QGuiApplication::palette();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
         update(schemeOfPalette(m_systemPalette));
+#endif
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ColorSchemeWatcher::restoreSystemPalette()
+{
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
+    // A palette without resolved roles gives the application Qt's platform palette back.
+    QPalette platform = QGuiApplication::palette();
+    platform.setResolveMask(0);
+    QGuiApplication::setPalette(platform);
+    if (QGuiApplication::palette() == m_systemPalette)
+        return;
+    // The desktop's palette differs from the platform's (it changed since, or came from
+    // elsewhere): every role of the captured one, so that none is filled in from the platform.
+    QPalette captured = m_systemPalette;
+    captured.setResolveMask(~QPalette::ResolveMask(0));
+    QGuiApplication::setPalette(captured);
 }
 
 void ColorSchemeWatcher::update(ColorScheme scheme)

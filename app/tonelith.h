@@ -471,8 +471,11 @@ public slots:
     void setHelpFullScreen(bool full);
     void setWidgetsFullScreen(bool full);
     void configure();
-    /// Applies a colour theme mode: palette (for a fixed mode), icon set, highlighting theme,
-    /// action and tab icons, page colours.
+    /// Applies the stored colour theme mode: palette (ours for a fixed mode, the desktop's
+    /// captured at start for "auto" and an empty mode), icon set, highlighting theme, action
+    /// and tab icons, page colours. `themeMode` is the mode a fixed stored mode is shown as;
+    /// in mode "auto", "dark" or "light" names the desktop's scheme (anything else: the
+    /// scheme the desktop reports now).
     void setColors(QString themeMode);
     /// The desktop changed its scheme: the dark flag follows, and in mode "auto" the colours.
     void applyThemeFromSystem(ColorScheme scheme);

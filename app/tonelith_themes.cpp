@@ -69,10 +69,15 @@ void Tonelith::setColors(QString themeMode)
         darkMode = themeMode == QLatin1String("dark");
         QApplication::setPalette(makeAppPalette(darkMode));
     } else {
-        darkMode = m_colorScheme && m_colorScheme->colorScheme() == ColorScheme::Dark;
+        // The desktop's scheme: the one the caller names ("dark" or "light" from a scheme
+        // change), else the one the desktop reports now.
+        if (themeMode == QLatin1String("dark") || themeMode == QLatin1String("light"))
+            darkMode = themeMode == QLatin1String("dark");
+        else
+            darkMode = m_colorScheme && m_colorScheme->colorScheme() == ColorScheme::Dark;
         // The desktop's palette again, should a fixed mode have installed one of ours.
-        if (QCoreApplication::testAttribute(Qt::AA_SetPalette))
-            QApplication::setPalette(QPalette());
+        if (m_colorScheme)
+            m_colorScheme->restoreSystemPalette();
     }
     if (storedMode == QLatin1String("dark")) {
         m_options->theme = QStringLiteral("breeze-dark");

@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMutex>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -74,6 +75,7 @@ private slots:
     void stopCurrent();
     void stopOutOfRange();
     void backgroundEndClearsOwnIcon();
+    void closeTabMidRun();
     void stopAllOthersKeepsCurrent();
     void stopWhileLockBusy();
     void recordIdlePage();
@@ -177,6 +179,38 @@ void tst_TonelithRun::backgroundEndClearsOwnIcon()
     QVERIFY(page(3)->isRunning());
     QVERIFY(window->runAct->isChecked());
     QCOMPARE(iconImage(window->documentTabs->tabIcon(3)), themeImage("media-play.png"));
+}
+
+// Closing the tab of a running document whose panel the performance reads and writes every
+// control cycle: the run is stopped before the document (and its panel) is deleted. The
+// sanitizer pass runs this function too.
+void tst_TonelithRun::closeTabMidRun()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path =
+        write(QStringLiteral("panel-run.csd"), readFile(TONELITH_FIXTURES "/panel_text.csd") + "\n"
+                                                   + readFile(TONELITH_FIXTURES "/panel_text.xml"));
+    const int index = window->loadFile(path, false);
+    QVERIFY(index >= 0);
+    QPointer<DocumentPage> page = window->documentPages[index];
+    QVERIFY(page->widgetCount() > 0);
+    window->play(true, index);
+    QTRY_VERIFY(page->isRunning());
+    // A few refreshes of the panel while the performance exchanges its values.
+    QTest::qWait(150);
+    QVERIFY(page->isRunning());
+    QStringList order;
+    connect(page->getEngine(), &CsoundEngine::stopSignal, this,
+            [&order] { order << QStringLiteral("stopped"); });
+    connect(page, &QObject::destroyed, this, [&order] { order << QStringLiteral("deleted"); });
+    const int pages = static_cast<int>(window->documentPages.size());
+    QVERIFY(window->closeTab(true, index));
+    QCOMPARE(order, QStringList({QStringLiteral("stopped"), QStringLiteral("deleted")}));
+    QVERIFY(page.isNull());
+    QCOMPARE(window->documentPages.size(), pages - 1);
+    // The window goes on: the current document still runs.
+    window->play();
+    QTRY_VERIFY(window->documentPages[window->curPage]->isRunning());
 }
 
 void tst_TonelithRun::stopAllOthersKeepsCurrent()

@@ -9,9 +9,14 @@
 #include "engine/csoundcompat.h"
 #include "engine/midibackend.h"
 #include "engine/midihandler.h"
+#include "language/dockhelp.h"
+#include "engine/dockconsole.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QColor>
+#include <QFileInfo>
+#include <QDir>
 #include <QOperatingSystemVersion>
 #include <QTabWidget>
 #include <QTest>
@@ -74,6 +79,8 @@ private slots:
     void cleanup() { m_fixture.destroyWindow(); }
 
     void emptyStore();
+    void everyKeyRead();
+    void storedDockState();
     void storedLanguage_data();
     void storedLanguage();
     void languageRule_data();
@@ -115,6 +122,96 @@ void tst_TonelithSettings::emptyStore()
     // The manual's folder where it is installed (it is here when the manual is).
     if (QFile::exists(QStringLiteral("/usr/share/doc/csound-doc/html/index.html")))
         QCOMPARE(o->csdocdir, QStringLiteral("/usr/share/doc/csound-doc/html"));
+}
+
+// A store holding every key with a value other than its default fills every field.
+void tst_TonelithSettings::everyKeyRead()
+{
+    const QString fixture = QStringLiteral(TONELITH_FIXTURES "/app/settings-all.ini");
+    const QString storePath = store().fileName();
+    QFile::remove(storePath);
+    QVERIFY(QDir().mkpath(QFileInfo(storePath).path()));
+    QVERIFY(QFile::copy(fixture, storePath));
+    m_fixture.makeWindow();
+    // Read again: the window applied (and so changed) some of them when it was built.
+    window()->readSettings();
+    const Options *o = window()->m_options;
+    const QSettings stored(fixture, QSettings::IniFormat);
+
+    // Each field of the record's table holds its stored value, which is not the default.
+    int fields = 0;
+    for (const SettingEntry &entry : SettingsTable::entries()) {
+        if (!entry.read)
+            continue;
+        const QString path = SettingsTable::path(entry);
+        QVERIFY2(stored.contains(path), qPrintable(path));
+        ++fields;
+        if (!entry.write) // rtMidiApi: a name read as RtMidi's number
+            continue;
+        QVariant expected = stored.value(path);
+        QVERIFY2(expected.convert(entry.defaultValue.metaType()), qPrintable(path));
+        QVERIFY2(expected != entry.defaultValue, qPrintable(path));
+        QVariant shown = entry.write(o);
+        QVERIFY2(shown.convert(entry.defaultValue.metaType()), qPrintable(path));
+        QVERIFY2(shown == expected, qPrintable(path + QStringLiteral(": ") + shown.toString()
+                                               + QStringLiteral(" != ") + expected.toString()));
+    }
+    QCOMPARE(fields, 131); // GUI 2, Editor 41, Run 55, Environment 25, External 6, Template 1, Tools 1
+
+    // The same, field by field, for the conversions that matter.
+    QCOMPARE(o->theme, QStringLiteral("breeze-dark"));
+    QCOMPARE(o->themeMode, QStringLiteral("light-classic"));
+    QCOMPARE(o->fontsize, 13.5f);
+    QCOMPARE(o->consolefontsize, 11.5f);
+    QCOMPARE(o->consoleFontColor, QColor(QStringLiteral("#123456")));
+    QCOMPARE(o->consoleBgColor, QColor(QStringLiteral("#fedcba")));
+    QCOMPARE(o->fontScaling, 1.25);
+    QCOMPARE(o->debugPort, quint16(34711));
+    QCOMPARE(o->rtMidiApi, 2);
+    QCOMPARE(o->useLimiter, false);
+    QCOMPARE(o->limitValue, 0.5);
+    QCOMPARE(o->rtJackName, QStringLiteral("tonelith*"));
+    QCOMPARE(o->additionalFlags, QStringLiteral("-m0 --displays"));
+    QCOMPARE(o->csdocdir, QStringLiteral("/opt/manual"));
+    QCOMPARE(o->dot, QStringLiteral("/opt/bin/dot"));
+    QCOMPARE(o->browser, QStringLiteral("firefox"));
+    QCOMPARE(o->csdTemplate, QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
+                                            "</CsInstruments>\n</CsoundSynthesizer>"));
+    QCOMPARE(o->language, 3);
+    // The window's own.
+    QCOMPARE(window()->size(), QSize(820, 610));
+    QCOMPARE(window()->pos(), QPoint(310, 260));
+    QCOMPARE(window()->lastUsedDir, QStringLiteral("/home/user/music/"));
+    QCOMPARE(window()->lastFileDir, QStringLiteral("/home/user/scores/"));
+    QCOMPARE(window()->recentFiles, QStringList({"/r/first.csd", "/r/second.csd"}));
+    QCOMPARE(window()->lastFiles, QStringList({"/a/one.csd", "/b/two.orc"}));
+    QCOMPARE(window()->lastTabIndex, 1);
+    QCOMPARE(window()->saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QVERIFY(window()->stopAct->shortcut().isEmpty());
+    // Layout 4: no repair and no box.
+    QCOMPARE(promptTitles().filter(QStringLiteral("Settings changed")), QStringList());
+    // The window set Csound's environment from the store: later instances of this test find
+    // their plugins and files where they are.
+    csoundSetGlobalEnv(csoundPluginDirVariable, nullptr);
+    for (const char *name : {"SADIR", "SSDIR", "SFDIR", "INCDIR", "RAWWAVE_PATH"})
+        csoundSetGlobalEnv(name, "");
+    qunsetenv("RAWWAVE_PATH");
+}
+
+// The stored dock layout is restored.
+void tst_TonelithSettings::storedDockState()
+{
+    m_fixture.makeWindow();
+    window()->show();
+    window()->m_console->hide();
+    window()->helpPanel->show();
+    const QByteArray state = window()->saveState(0);
+    m_fixture.destroyWindow();
+    store().setValue(QStringLiteral("GUI/dockstate"), state);
+    m_fixture.makeWindow();
+    window()->show();
+    QVERIFY(!window()->m_console->isVisible());
+    QVERIFY(window()->helpPanel->isVisible());
 }
 
 void tst_TonelithSettings::storedLanguage_data()

@@ -85,12 +85,32 @@ class tst_TonelithThemes : public QObject
 private:
     WindowFixture m_fixture;
     DocumentPage *page() const { return m_fixture.window->documentPages.value(0); }
+    /// Hands the application palette back to Qt's platform palette.
+    static void restorePlatformPalette()
+    {
+        QPalette platform = QApplication::palette();
+        platform.setResolveMask(0);
+        QApplication::setPalette(platform);
+    }
+    /// Makes `palette` the desktop's, as if the desktop had handed it over.
+    static void setDesktopPalette(const QPalette &palette)
+    {
+        QApplication::setPalette(palette);
+        QCoreApplication::setAttribute(Qt::AA_SetPalette, false);
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(qApp, &change);
+    }
+    static QImage iconImage(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
     void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.destroyWindow(); }
+    void cleanup()
+    {
+        m_fixture.destroyWindow();
+        restorePlatformPalette();
+    }
 
     void pageOptions_data();
     void pageOptions();
@@ -109,6 +129,12 @@ private slots:
     void themeModes_data();
     void themeModes();
     void nullActionGetsNoIcon();
+    void autoOnDarkDesktop();
+    void autoGivesBackSystemPalette_data();
+    void autoGivesBackSystemPalette();
+    void reloadedIconsExist_data();
+    void reloadedIconsExist();
+    void runningTabTakesNewIconSet();
     void darkWindowGrab();
 };
 
@@ -316,15 +342,16 @@ void tst_TonelithThemes::themeModes_data()
     QTest::addColumn<QString>("iconSet");
     QTest::addColumn<QString>("highlighting");
     QTest::addColumn<bool>("dark");
-    QTest::addRow("dark") << "dark"
-                          << "breeze-dark"
-                          << "dark" << true;
-    QTest::addRow("light") << "light"
-                           << "breeze"
-                           << "light" << false;
-    QTest::addRow("light-classic") << "light-classic"
-                                   << "breeze"
-                                   << "classic" << false;
+    QTest::addColumn<bool>("automatic"); // follows the desktop, with the desktop's palette
+    // clang-format off
+    QTest::addRow("dark")          << "dark"          << "breeze-dark" << "dark"    << true  << false;
+    QTest::addRow("light")         << "light"         << "breeze"      << "light"   << false << false;
+    QTest::addRow("light-classic") << "light-classic" << "breeze"      << "classic" << false << false;
+    // An unknown mode shows the light palette, icons and highlighting.
+    QTest::addRow("solarized")     << "solarized"     << "breeze"      << "light"   << false << false;
+    // An empty mode is "auto" (the test's desktop is light).
+    QTest::addRow("empty")         << ""              << "breeze"      << "light"   << false << true;
+    // clang-format on
 }
 
 void tst_TonelithThemes::themeModes()
@@ -333,23 +360,158 @@ void tst_TonelithThemes::themeModes()
     QFETCH(QString, iconSet);
     QFETCH(QString, highlighting);
     QFETCH(bool, dark);
-    const QPalette before = QApplication::palette();
+    QFETCH(bool, automatic);
     m_fixture.makeWindow();
     m_fixture.window->m_options->themeMode = mode;
     m_fixture.window->setColors(mode);
     QCOMPARE(m_fixture.window->m_options->theme, iconSet);
     QCOMPARE(m_fixture.window->m_options->highlightingTheme, highlighting);
     QCOMPARE(m_fixture.window->darkMode, dark);
-    QCOMPARE(QApplication::palette().color(QPalette::Window),
-             Tonelith::makeAppPalette(dark).color(QPalette::Window));
+    const QPalette shown =
+        automatic ? m_fixture.window->m_colorScheme->systemPalette() : Tonelith::makeAppPalette(dark);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), shown.color(QPalette::Window));
+    QCOMPARE(QApplication::palette().color(QPalette::Text), shown.color(QPalette::Text));
     QCOMPARE(page()->getHighlightingTheme(), highlighting);
-    QCOMPARE(
-        m_fixture.window->stopAct->icon().pixmap(16, 16).toImage(),
-        QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet)).pixmap(16, 16).toImage());
-    // A fixed mode ignores the desktop.
+    QCOMPARE(iconImage(m_fixture.window->stopAct->icon()),
+             iconImage(QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet))));
+    // A fixed mode ignores the desktop; "auto" follows it.
     m_fixture.window->applyThemeFromSystem(dark ? ColorScheme::Light : ColorScheme::Dark);
-    QCOMPARE(m_fixture.window->m_options->theme, iconSet);
-    QApplication::setPalette(before);
+    QCOMPARE(m_fixture.window->m_options->theme,
+             automatic ? QStringLiteral("breeze-dark") : iconSet);
+}
+
+// "auto" on a dark desktop: the dark icons and highlighting over the desktop's own palette;
+// the desktop turning light brings the light ones, the palette stays the desktop's.
+void tst_TonelithThemes::autoOnDarkDesktop()
+{
+    QPalette desktop = Tonelith::makeAppPalette(true);
+    desktop.setColor(QPalette::Window, QColor(QStringLiteral("#1e1e20")));
+    setDesktopPalette(desktop);
+    m_fixture.makeWindow();
+    Tonelith *window = m_fixture.window;
+    QCOMPARE(window->m_options->themeMode, QStringLiteral("auto"));
+    QCOMPARE(window->m_colorScheme->colorScheme(), ColorScheme::Dark);
+    QVERIFY(window->darkMode);
+    QCOMPARE(window->m_options->theme, QStringLiteral("breeze-dark"));
+    QCOMPARE(window->m_options->highlightingTheme, QStringLiteral("dark"));
+    QCOMPARE(page()->getHighlightingTheme(), QStringLiteral("dark"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#1e1e20")));
+    window->applyThemeFromSystem(ColorScheme::Light);
+    QVERIFY(!window->darkMode);
+    QCOMPARE(window->m_options->theme, QStringLiteral("breeze"));
+    QCOMPARE(window->m_options->highlightingTheme, QStringLiteral("light"));
+    QCOMPARE(page()->getHighlightingTheme(), QStringLiteral("light"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#1e1e20")));
+}
+
+void tst_TonelithThemes::autoGivesBackSystemPalette_data()
+{
+    QTest::addColumn<bool>("ownDesktopPalette");
+    QTest::addRow("the platform's palette") << false;
+    QTest::addRow("a desktop palette of its own") << true;
+}
+
+// "dark", then "auto" on a light desktop: the palette the desktop had at start comes back.
+void tst_TonelithThemes::autoGivesBackSystemPalette()
+{
+    QFETCH(bool, ownDesktopPalette);
+    if (ownDesktopPalette) {
+        QPalette desktop = Tonelith::makeAppPalette(false);
+        desktop.setColor(QPalette::Window, QColor(QStringLiteral("#f5f0e6")));
+        desktop.setColor(QPalette::Base, QColor(QStringLiteral("#fffdf8")));
+        setDesktopPalette(desktop);
+    }
+    const QPalette system = QApplication::palette();
+    m_fixture.makeWindow();
+    Tonelith *window = m_fixture.window;
+    QCOMPARE(window->m_colorScheme->systemPalette(), system);
+    QCOMPARE(QApplication::palette(), system);
+    window->m_options->themeMode = QStringLiteral("dark");
+    window->applySettings();
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#31363b")));
+    window->m_options->themeMode = QStringLiteral("auto");
+    window->applySettings();
+    QCOMPARE(QApplication::palette(), system);
+    QVERIFY(!window->darkMode);
+    QCOMPARE(window->m_options->theme, QStringLiteral("breeze"));
+    QCOMPARE(window->m_options->highlightingTheme, QStringLiteral("light"));
+    // With the platform's palette Qt is in charge again, and goes on following the desktop.
+    if (!ownDesktopPalette)
+        QVERIFY(!QCoreApplication::testAttribute(Qt::AA_SetPalette));
+}
+
+void tst_TonelithThemes::reloadedIconsExist_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("iconSet");
+    QTest::addRow("dark") << "dark"
+                          << "breeze-dark";
+    QTest::addRow("light") << "light"
+                           << "breeze";
+}
+
+// Every action whose icon a theme change reloads shows its file of the new set; only the
+// About action has none.
+void tst_TonelithThemes::reloadedIconsExist()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, iconSet);
+    m_fixture.makeWindow();
+    Tonelith *w = m_fixture.window;
+    w->m_options->themeMode = mode;
+    w->setColors(mode);
+    // clang-format off
+    const std::pair<QAction *, const char *> icons[] = {
+        {w->newAct, "edit-new.png"}, {w->openAct, "folder.png"}, {w->reloadAct, "reload.png"},
+        {w->saveAct, "floppy.png"}, {w->closeTabAct, "edit-close.png"},
+        {w->undoAct, "edit-undo.png"}, {w->redoAct, "edit-redo.png"}, {w->cutAct, "edit-cut.png"},
+        {w->copyAct, "edit-copy.png"}, {w->pasteAct, "edit-paste.png"},
+        {w->runAct, "media-play.png"}, {w->runTermAct, "terminal.png"},
+        {w->stopAct, "media-stop.png"}, {w->pauseAct, "media-pause.png"},
+        {w->stopAllAct, "media-stop.png"}, {w->recordAct, "media-record.png"},
+        {w->renderAct, "render.svg"}, {w->testAudioSetupAct, "hearing.svg"},
+        {w->checkSyntaxAct, "scratchpad.png"}, {w->externalPlayerAct, "playfile.png"},
+        {w->externalEditorAct, "editfile.png"}, {w->showWidgetsAct, "widgets.png"},
+        {w->showInspectorAct, "edit-find.png"}, {w->showHelpAct, "info.png"},
+        {w->showConsoleAct, "terminal.png"}, {w->showScratchPadAct, "scratchpad.png"},
+        {w->utilitiesAct, "devel.png"}, {w->virtualKeyboardAct, "midi-keyboard.png"},
+        {w->configureAct, "settings.png"}, {w->setHelpEntryAct, "info.png"}};
+    // clang-format on
+    for (const auto &[action, file] : icons) {
+        const QString path = QStringLiteral(":/themes/%1/%2").arg(iconSet, QLatin1String(file));
+        QVERIFY2(action, file);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+        QVERIFY2(iconImage(action->icon()) == iconImage(QIcon(path)), qPrintable(path));
+    }
+    QVERIFY(!QFile::exists(QStringLiteral(":/themes/%1/about.png").arg(iconSet)));
+    QVERIFY(w->aboutAct->icon().pixmap(16, 16).isNull());
+}
+
+// A running document's tab takes the play icon of the new set when the theme changes.
+void tst_TonelithThemes::runningTabTakesNewIconSet()
+{
+    const QString path = m_fixture.writeFile(
+        QStringLiteral("held.csd"),
+        "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\nsr = 44100\n"
+        "ksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\nendin\n</CsInstruments>\n<CsScore>\n"
+        "f 0 20\n</CsScore>\n</CsoundSynthesizer>\n");
+    QVERIFY(!path.isEmpty());
+    m_fixture.makeWindow();
+    Tonelith *window = m_fixture.window;
+    window->m_options->themeMode = QStringLiteral("light");
+    window->setColors(QStringLiteral("light"));
+    const int index = window->loadFile(path, false);
+    QVERIFY(index >= 0);
+    window->play(true, index);
+    QTRY_VERIFY(window->documentPages[index]->isRunning());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)),
+             iconImage(QIcon(QStringLiteral(":/themes/breeze/media-play.png"))));
+    window->m_options->themeMode = QStringLiteral("dark");
+    window->setColors(QStringLiteral("dark"));
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)),
+             iconImage(QIcon(QStringLiteral(":/themes/breeze-dark/media-play.png"))));
+    window->stopAll();
 }
 
 void tst_TonelithThemes::nullActionGetsNoIcon()
