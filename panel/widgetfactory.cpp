@@ -21,11 +21,13 @@
 
 namespace WidgetFactory {
 
-DescriptionWriter::DescriptionWriter(int x, int y, const QString &channel, int widgetsBefore)
+DescriptionWriter::DescriptionWriter(int x, int y, const QString &channel, int widgetsBefore,
+                                     bool named)
     : m_x(x)
     , m_y(y)
     , m_channel(channel)
     , m_widgetsBefore(widgetsBefore)
+    , m_named(named)
 {}
 
 void DescriptionWriter::object(const char *type, const QString &objectName, int width,
@@ -227,7 +229,8 @@ void describeConsole(DescriptionWriter &d)
 
 void describeGraph(DescriptionWriter &d)
 {
-    d.object("BSBGraph", QString(), 350, 150);
+    // A graph has no default channel: only one the caller names (its page goes there).
+    d.object("BSBGraph", d.isNamed() ? d.channel() : QString(), 350, 150);
     d.element("zoomx", QStringLiteral("1"));
 }
 

@@ -21,10 +21,12 @@ class DescriptionWriter
 {
 public:
     /// A description for a widget at (x, y) on channel; widgetsBefore is the panel's widget
-    /// count before it (some kinds name a second channel from it).
-    DescriptionWriter(int x, int y, const QString &channel, int widgetsBefore);
+    /// count before it (some kinds name a second channel from it); named: the caller chose
+    /// the channel (kinds without a default channel take only such a one).
+    DescriptionWriter(int x, int y, const QString &channel, int widgetsBefore, bool named = true);
 
     const QString &channel() const { return m_channel; }
+    bool isNamed() const { return m_named; }
     int widgetsBefore() const { return m_widgetsBefore; }
 
     /// Opens the bsbObject element of type (version 2) with its name and geometry.
@@ -46,6 +48,7 @@ private:
     int m_y;
     QString m_channel;
     int m_widgetsBefore;
+    bool m_named;
 };
 
 /// Signals of a new widget that the panel connects.

@@ -6,10 +6,11 @@
 #include "base/userprompt.h"
 #include "panel/channelindex.h"
 #include "panel/displayhandover.h"
+#include "panel/framewidget.h"
 #include "panel/widgetfactory.h"
+#include "widgets/curve.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vorncombobox.h"
-#include "widgets/curve.h"
 #include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornscope.h"
@@ -18,8 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDebug>
@@ -33,6 +37,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -41,6 +46,7 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QReadLocker>
 #include <QRubberBand>
@@ -307,14 +313,29 @@ void WidgetLayout::createActions()
     }
     for (std::size_t i = editingRows; i < std::size(rows); ++i)
         addAction(rows[i]);
-    // The slots that exist so far; the editing commands are wired as they come.
-    connect(byName.value(QStringLiteral("cut")), &QAction::triggered, this, &WidgetLayout::cut);
-    connect(byName.value(QStringLiteral("copy")), &QAction::triggered, this, &WidgetLayout::copy);
-    connect(byName.value(QStringLiteral("paste")), &QAction::triggered, this, &WidgetLayout::paste);
-    connect(byName.value(QStringLiteral("clearWidgets")), &QAction::triggered, this,
-            &WidgetLayout::clearWidgets);
-    connect(byName.value(QStringLiteral("duplicate")), &QAction::triggered, this,
-            &WidgetLayout::duplicate);
+    struct Command
+    {
+        const char *name;
+        void (WidgetLayout::*slot)();
+    };
+    // clang-format off
+    static const Command commands[] = {
+        {"cut", &WidgetLayout::cut}, {"copy", &WidgetLayout::copy},
+        {"paste", &WidgetLayout::paste}, {"reloadWidgets", &WidgetLayout::reloadWidgets},
+        {"clearWidgets", &WidgetLayout::clearWidgets}, {"selectAll", &WidgetLayout::selectAll},
+        {"duplicate", &WidgetLayout::duplicate}, {"deleteSelected", &WidgetLayout::deleteSelected},
+        {"propertiesDialog", &WidgetLayout::propertiesDialog},
+        {"alignLeft", &WidgetLayout::alignLeft}, {"alignRight", &WidgetLayout::alignRight},
+        {"alignTop", &WidgetLayout::alignTop}, {"alignBottom", &WidgetLayout::alignBottom},
+        {"sendToBack", &WidgetLayout::sendToBack}, {"sendToFront", &WidgetLayout::sendToFront},
+        {"distributeHorizontal", &WidgetLayout::distributeHorizontal},
+        {"distributeVertical", &WidgetLayout::distributeVertical},
+        {"alignCenterHorizontal", &WidgetLayout::alignCenterHorizontal},
+        {"alignCenterVertical", &WidgetLayout::alignCenterVertical},
+    };
+    // clang-format on
+    for (const Command &command : commands)
+        connect(byName.value(QLatin1String(command.name)), &QAction::triggered, this, command.slot);
     connect(byName.value(QStringLiteral("savePreset")), &QAction::triggered, this,
             qOverload<>(&WidgetLayout::savePreset));
     connect(byName.value(QStringLiteral("newPreset")), &QAction::triggered, this,
@@ -344,8 +365,8 @@ void WidgetLayout::createContextMenu(QContextMenuEvent *event)
         return;
     QMenu menu(this);
     QMenu *create = menu.addMenu(tr("New Widget", "New Widget submenu in widget layout popup"));
-    for (QAction *action : std::as_const(m_createActions))
-        create->addAction(action);
+    create->setObjectName(QStringLiteral("newWidgetMenu"));
+    addCreateWidgetActionsToMenu(*create);
     menu.addSeparator();
     QMenu *edit = menu.addMenu(tr("Edit", "Edit menu in widget layout right-click menu"));
     for (const char *name :
@@ -368,6 +389,12 @@ void WidgetLayout::contextMenuEvent(QContextMenuEvent *event)
         return;
     createContextMenu(event);
     event->accept();
+}
+
+void WidgetLayout::addCreateWidgetActionsToMenu(QMenu &menu)
+{
+    for (QAction *action : std::as_const(m_createActions))
+        menu.addAction(action);
 }
 
 QList<QAction *> WidgetLayout::getParentActionList()
@@ -744,9 +771,10 @@ QString WidgetLayout::getWidgetsText()
 
 QString WidgetLayout::getSelectedWidgetsText()
 {
-    // Widgets are selected through their edit frames, which edit mode gives them.
-    QMutexLocker locker(&widgetsMutex);
-    return QStringLiteral("<bsbPanel>\n</bsbPanel>");
+    QString text = QStringLiteral("<bsbPanel>\n");
+    for (VornWidget *widget : selectedWidgets())
+        text += widget->getSavedXmlText() + QLatin1Char('\n');
+    return text + QStringLiteral("</bsbPanel>");
 }
 
 void WidgetLayout::clearWidgetLayout()
@@ -761,6 +789,8 @@ void WidgetLayout::clearWidgetLayout()
     // old index are gone.
     rebuildChannelIndex();
     waitForChannelReaders();
+    deleteEditFrames();
+    // Nobody reaches them through the list any more: the engine cannot be inside one.
     m_consoles.clear();
     m_graphs.clear();
     m_scopes.clear();
@@ -809,6 +839,12 @@ void WidgetLayout::registerWidget(VornWidget *widget)
     const QVariant visible = widget->property("TNLT_visible");
     if (!visible.isValid() || visible.toBool())
         widget->show();
+    // A widget added in edit mode comes selected; a load makes every frame afresh at its end.
+    if (m_editMode && !m_loading) {
+        createEditFrame(widget);
+        setWidgetToolTip(widget, m_tooltips);
+        m_editFrames.last()->select();
+    }
     if (!m_loading)
         forgetLoadedText();
 }
@@ -876,16 +912,25 @@ int WidgetLayout::widgetCount()
 
 void WidgetLayout::deleteWidget(VornWidget *widget)
 {
+    FrameWidget *frame = nullptr;
     {
         QMutexLocker locker(&widgetsMutex);
         const qsizetype index = m_widgets.indexOf(widget);
         if (index < 0)
             return;
         m_widgets.removeAt(index);
+        if (index < m_editFrames.size())
+            frame = m_editFrames.takeAt(index);
         m_widgetCount = int(m_widgets.size());
     }
     rebuildChannelIndex();
     waitForChannelReaders(); // no reader can reach the widget from here on
+    if (frame) {
+        // The deletion may come from this frame's own menu: it goes once that has returned.
+        frame->disconnect(this);
+        frame->hide();
+        frame->deleteLater();
+    }
     widget->close();
     retireWidget(widget);
     forgetWidgetKind(widget);
@@ -900,7 +945,10 @@ void WidgetLayout::widgetChanged(VornWidget *widget)
         bool known = false;
         {
             QMutexLocker locker(&widgetsMutex);
-            known = m_widgets.contains(widget);
+            const qsizetype index = m_widgets.indexOf(widget);
+            known = index >= 0;
+            if (index >= 0 && index < m_editFrames.size())
+                m_editFrames[index]->setGeometry(widget->geometry());
             if (known)
                 setWidgetToolTip(widget, m_tooltips);
         }
@@ -936,8 +984,12 @@ void WidgetLayout::fitToWidgets()
 
 void WidgetLayout::setWidgetToolTip(VornWidget *widget, bool show)
 {
+    const qsizetype index = m_widgets.indexOf(widget);
+    FrameWidget *frame = index >= 0 && index < m_editFrames.size() ? m_editFrames[index] : nullptr;
     if (!show) {
         widget->setToolTip(QString());
+        if (frame)
+            frame->setToolTip(QString());
         return;
     }
     QStringList lines;
@@ -956,7 +1008,10 @@ void WidgetLayout::setWidgetToolTip(VornWidget *widget, bool show)
                      .arg(midiChannel)
                      .arg(clampedInt(widget->property("TNLT_midicc")));
     }
-    widget->setToolTip(lines.join(QLatin1Char('\n')));
+    const QString tip = lines.join(QLatin1Char('\n'));
+    widget->setToolTip(tip);
+    if (frame)
+        frame->setToolTip(tip);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1251,12 +1306,34 @@ void WidgetLayout::storeMouse(QMouseEvent *event)
 
 void WidgetLayout::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_selecting && (event->buttons() & Qt::LeftButton)) {
+        const QPoint offset = mouseOffset();
+        const QPointF position = event->position();
+        const int x = int(std::lround(position.x())) + offset.x();
+        const int y = int(std::lround(position.y())) + offset.y();
+        const int left = std::min(x, m_selectionStart.x());
+        const int top = std::min(y, m_selectionStart.y());
+        const QRect band(left, top, std::abs(x - m_selectionStart.x()),
+                         std::abs(y - m_selectionStart.y()));
+        m_rubberBand->setGeometry(band);
+        selectionChanged(band.translated(-offset));
+    }
     storeMouse(event);
     QWidget::mouseMoveEvent(event);
 }
 
 void WidgetLayout::mousePressEvent(QMouseEvent *event)
 {
+    if (m_editMode && event->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        const QPointF position = event->position();
+        m_selectionStart =
+            QPoint(int(std::lround(position.x())), int(std::lround(position.y()))) + mouseOffset();
+        m_rubberBand->setGeometry(QRect(m_selectionStart, QSize()));
+        m_rubberBand->show();
+        m_selecting = true;
+        deselectAll();
+    }
     {
         QWriteLocker locker(&mouseLock);
         if (event->button() == Qt::LeftButton)
@@ -1269,6 +1346,12 @@ void WidgetLayout::mousePressEvent(QMouseEvent *event)
 
 void WidgetLayout::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton) {
+        m_rubberBand->hide();
+        m_selecting = false;
+    } else if (event->button() == Qt::RightButton) {
+        deselectAll();
+    }
     {
         QWriteLocker locker(&mouseLock);
         if (event->button() == Qt::LeftButton)
@@ -1276,6 +1359,7 @@ void WidgetLayout::mouseReleaseEvent(QMouseEvent *event)
         else if (event->button() == Qt::RightButton)
             m_mouseBut2 = 0;
     }
+    markHistory();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -1697,11 +1781,6 @@ void WidgetLayout::setKeyRepeatMode(bool repeat)
     m_keyRepeat = repeat;
 }
 
-void WidgetLayout::setEditMode(bool active)
-{
-    m_editMode = active;
-}
-
 bool WidgetLayout::isModified()
 {
     return m_modified;
@@ -1743,7 +1822,24 @@ void WidgetLayout::setOuterGeometry(QRect r)
         m_outerHeight = r.height();
 }
 
-void WidgetLayout::adjustWidgetSize() {}
+void WidgetLayout::adjustWidgetSize()
+{
+    if (m_contained)
+        return;
+    resize(m_outerWidth, m_outerHeight);
+    move(m_outerX, m_outerY);
+}
+
+QSize WidgetLayout::getUsedSize()
+{
+    int width = 30;
+    int height = 30;
+    for (VornWidget *widget : std::as_const(m_widgets)) {
+        width = std::max(width, widget->x() + widget->width());
+        height = std::max(height, widget->y() + widget->height());
+    }
+    return QSize(width, height);
+}
 
 void WidgetLayout::setCurrentPosition(QPoint position)
 {
@@ -1922,6 +2018,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
         x = m_currentPosition.x();
     if (y < 0)
         y = m_currentPosition.y();
+    deselectAll(); // the new widget comes selected alone
     const int widgetsBefore = widgetCount();
     const bool unnamed = channel.isEmpty();
     if (unnamed)
@@ -1932,7 +2029,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
         return QString();
 
     // The kind's default description, read as the panel XML is.
-    WidgetFactory::DescriptionWriter writer(x, y, channel, widgetsBefore);
+    WidgetFactory::DescriptionWriter writer(x, y, channel, widgetsBefore, !unnamed);
     kind->describe(writer);
     QDomDocument description;
     description.setContent(writer.finish());
@@ -2059,29 +2156,7 @@ void WidgetLayout::engineStopped()
     flushGraphBuffer();
 }
 
-// ---------------------------------------------------------------------------------------
-// History and clipboard
-
-void WidgetLayout::markHistory() {}
-
-void WidgetLayout::undo() {}
-
-void WidgetLayout::redo() {}
-
-void WidgetLayout::clearWidgets()
-{
-    clearWidgetLayout();
-    forgetLoadedText();
-    widgetChanged(nullptr);
-}
-
-void WidgetLayout::cut() {}
-
-void WidgetLayout::copy() {}
-
-void WidgetLayout::paste() {}
-
-void WidgetLayout::duplicate() {}
+// Edit mode, clipboard and history: panel/editmode.cpp
 
 // ---------------------------------------------------------------------------------------
 // Not built yet

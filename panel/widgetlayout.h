@@ -42,11 +42,16 @@
 class ChannelIndex;
 class Curve;
 class DisplayHandOver;
+class FrameWidget;
 class QAction;
+class QCheckBox;
 class QContextMenuEvent;
 class QTreeWidgetItem;
 class QDomElement;
 class QDomNode;
+class QKeyEvent;
+class QMenu;
+class QPushButton;
 class QRubberBand;
 class VornButton;
 class VornConsole;
@@ -128,8 +133,7 @@ public:
     QString createDummy(int x, int y, int width, int height, QString line);
     /// A table plot of table 0 (line unread).
     QString createTableDisplay(int x, int y, int width, int height, QString line);
-    /// The selected widgets inside a bsbPanel element without panel properties. Not built
-    /// yet: nothing can be selected, so the element is always empty.
+    /// The selected widgets inside a bsbPanel element without panel properties.
     QString getSelectedWidgetsText();
     /// Not built yet: empty.
     QString getCsladspaLines();
@@ -139,8 +143,6 @@ public:
     QString getQml();
     /// Not built yet: empty.
     QString getMidiControllerInstrument();
-    /// Not built yet (there is no undo history): does nothing.
-    void markHistory();
 
     /// One child of bsbPanel: 0 for panel elements and groups, the widget element's
     /// version (or -1, -2) for bsbObject, -1 for any other node.
@@ -274,9 +276,25 @@ public:
     /// The curves given to the graphs, in their order of arrival (a copy; GUI thread).
     QList<Curve *> getCurves();
 
+    // Edit mode (GUI thread).
+    /// Whether the panel shows edit frames.
+    bool isEditMode() const { return m_editMode; }
+    bool isEditEnabled() const { return m_editingEnabled; }
+    /// The edit frames, index for index with the widgets; empty outside edit mode.
+    QList<FrameWidget *> editFrames() const { return m_editFrames; }
+    /// The widgets whose edit frames are selected, in panel order.
+    QList<VornWidget *> selectedWidgets() const;
+    /// Adds the fifteen "new widget" actions to a menu.
+    void addCreateWidgetActionsToMenu(QMenu &menu);
+    /// Largest right and bottom edge of the widgets, each at least 30.
+    QSize getUsedSize();
+    /// The history of panel texts, oldest first, and the entry showing the current state.
+    QStringList history() const { return m_history; }
+    int historyIndex() const { return m_historyIndex; }
+    /// Empties the history to one empty entry at index 0.
+    void clearHistory();
+
     // Display and settings.
-    /// Not built yet: the mode is only stored (widgets cannot be moved or resized).
-    void setEditMode(bool active);
     void setKeyRepeatMode(bool repeat);
     /// Shows or hides the tooltips (description, channels, MIDI binding) of every widget.
     void showWidgetTooltips(bool show);
@@ -304,15 +322,11 @@ public:
     void mouseMoveEventParent(QMouseEvent *event);
     bool isModified();
     void setModified(bool modified = true);
-    /// Not built yet: does nothing.
-    void undo();
-    /// Not built yet: does nothing.
-    void redo();
     QRect getOuterGeometry();
     /// An invalid rect stores the panel's geometry; a rect at x or y 0 or less changes
     /// nothing; otherwise each member below 4096 is stored.
     void setOuterGeometry(QRect r);
-    /// Not built yet: does nothing.
+    /// A free panel takes its stored outer geometry; a contained one is left alone.
     void adjustWidgetSize();
     /// Where new widgets are placed (the last menu position).
     void setCurrentPosition(QPoint position);
@@ -412,11 +426,57 @@ public slots:
     void widgetChanged(VornWidget *widget);
     /// Fits a contained panel to its widgets.
     void widgetChanged();
-    // Not built yet: the four clipboard commands do nothing.
-    void cut();
+    // Edit mode: frames over the widgets for selecting, moving and resizing them.
+    /// Enters (frames for every widget, none selected) or leaves edit mode; ignored while
+    /// editing is disabled.
+    void setEditMode(bool active);
+    /// Disabling also leaves edit mode; enabling does not enter it.
+    void setEditEnabled(bool enabled);
+    /// Lays an edit frame over widget (the last widget registered).
+    void createEditFrame(VornWidget *widget);
+    void deselectAll();
+    void selectAll();
+    /// Moves or resizes every selected widget by a delta (a frame being dragged).
+    void widgetMoved(std::pair<int, int> delta);
+    void widgetResized(std::pair<int, int> delta);
+    /// Selects exactly the widgets that share a pixel with area (panel coordinates).
+    void selectionChanged(QRect area);
+    /// Moves the selection by a step and snaps it to a grid (the arrow keys).
+    void moveSelected(int horiz, int vert, int grid = 1);
+    void alignLeft();
+    void alignRight();
+    void alignTop();
+    void alignBottom();
+    void alignCenterHorizontal();
+    void alignCenterVertical();
+    void distributeHorizontal();
+    void distributeVertical();
+    /// The selected widgets go under (first in the panel) or over the others; one history step,
+    /// the clipboard untouched.
+    void sendToBack();
+    void sendToFront();
+    /// The panel's properties dialog (background).
+    void propertiesDialog();
+    void applyProperties();
+    void selectBgColor();
+
+    // Selection commands, clipboard and history.
+    void deleteSelected();
+    /// The selected widgets' bsbObject elements, each followed by a line feed, as the
+    /// clipboard's text (edit mode only).
     void copy();
+    void cut();
+    /// Widgets from the clipboard's bsbObject elements, where the text puts them, selected.
     void paste();
+    /// Copies of the selected widgets 20 pixels right and down, with fresh uuids, selected.
     void duplicate();
+    /// Records the panel's text as the next history entry unless it is unchanged; at most
+    /// 256 entries, the oldest dropped first.
+    void markHistory();
+    void undo();
+    void redo();
+    /// Loads the history entry at the current index again (after "Clear all widgets").
+    void reloadWidgets();
     /// GUI thread: makes a preset recall noted off the GUI thread, drains the MIDI ring into
     /// bound widgets and brings flagged widgets and the mouse channels up to date.
     void refreshWidgets();
@@ -447,6 +507,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private slots:
     /// The refresh tick, every 1000 / refresh rate ms on the GUI thread.
@@ -496,7 +558,28 @@ private:
     std::atomic<int> m_indexReaders{0};
     QList<ChannelIndex *> m_retiredIndexes; // GUI thread
     bool m_indexRebuildQueued = false;      // GUI thread
+    // Hides, disconnects and deletes (later) every edit frame.
+    void deleteEditFrames();
+    // Moves widget i and its frame to (x, y), keeping TNLT_x and TNLT_y in step.
+    void placeWidget(int index, int x, int y);
+    // The selected frames' indices, in panel order.
+    QList<int> selectedIndices() const;
+    // Aligns the selected frames' left (0), right (1), top (2) or bottom (3) edges.
+    void alignEdges(int edge);
+    void alignCentres(bool horizontally);
+    void distribute(bool horizontally);
+    // The panel's widgets in a new order (same objects), stacked in that order.
+    void reorderWidgets(const QList<int> &order);
+    // Loads the history entry at the index; the panel is modified.
+    void loadHistoryEntry();
+    // The end of an arrangement command: a history step, the panel modified.
+    void arranged();
+    // A key's code for Csound: the first character as a signed byte, or the key code.
+    static int keyCode(const QKeyEvent *event);
+
+    // Written on the GUI thread under widgetsMutex; the GUI thread reads them without it.
     QList<VornWidget *> m_widgets;                     // widgetsMutex
+    QList<FrameWidget *> m_editFrames;                 // widgetsMutex, index for index
     int m_widgetCount = 0;                             // widgetsMutex
     QList<VornConsole *> m_consoles;                   // GUI thread
     QList<VornGraph *> m_graphs;                       // GUI thread
@@ -556,6 +639,16 @@ private:
     bool m_keepPresetsText = false;
     bool m_openProperties = false;
     QRubberBand *m_rubberBand = nullptr;
+    QPoint m_selectionStart;  // rubber-band coordinates
+    bool m_selecting = false; // a left press on the panel in edit mode, until its release
+
+    QStringList m_history; // panel texts, oldest first (at most MaxHistory)
+    int m_historyIndex = 0;
+    static constexpr int MaxHistory = 256;
+
+    // The properties dialog's fields while it is open.
+    QCheckBox *m_bgCheckBox = nullptr;
+    QPushButton *m_bgColorButton = nullptr;
 
     // The engine's displays on their way to the graphs (layoutMutex on the GUI side), and
     // the curves graphs asked to redraw.
