@@ -383,8 +383,11 @@ public slots:
     void setWidgetPanelGeometry();
     void updateHtmlView();
     void setWidgetTooltipsVisible(bool visible);
+    /// Hides the console dock when it is visible, else the help dock (one dock per call).
     void closeExtraPanels();
     void disableInternalRtMidi();
+    /// Tells the user that a shortcut is ambiguous and how to restore the defaults.
+    void ambiguosShortcut();
     void connectActions();
     void fillFileMenu();
     void fillFavoriteMenu();

@@ -342,3 +342,12 @@ void Tonelith::disableInternalRtMidi()
     m_midiHandler->closeMidiInPort();
     m_midiHandler->closeMidiOutPort();
 }
+
+void Tonelith::ambiguosShortcut()
+{
+    UserPrompt::warning(this, tr("Shortcuts changed"),
+                        tr("Ambiguous shortcut. In version 0.9.5 some shortcuts changed, please "
+                           "configure the shourtcuts or set to defaults (Edit/Configure "
+                           "shortcuts/Restore Defaults) "),
+                        QMessageBox::Ok);
+}

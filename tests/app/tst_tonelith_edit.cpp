@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -89,6 +90,8 @@ private slots:
     void templateRefusals();
     void quickReference_data();
     void quickReference();
+    void templateAndExampleActions();
+    void logFileAppends();
 };
 
 void tst_TonelithEdit::lineAndColumn_data()
@@ -476,6 +479,70 @@ void tst_TonelithEdit::quickReference()
     QFile source(resource);
     QVERIFY(source.open(QIODevice::ReadOnly));
     QCOMPARE(extracted.readAll(), source.readAll());
+}
+
+// The template and example menus' actions carry the file's path: a template is copied first,
+// an example is opened itself.
+void tst_TonelithEdit::templateAndExampleActions()
+{
+    m_fixture.makeWindow();
+    const QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 7\nendin\n"
+                            "</CsInstruments>\n</CsoundSynthesizer>\n";
+    const QString templateFile = m_fixture.writeFile(QStringLiteral("tmpl.csd"), text);
+    const QString example = m_fixture.writeFile(QStringLiteral("example.csd"), text);
+    QAction templateAction(QStringLiteral("tmpl.csd"));
+    templateAction.setData(templateFile);
+    connect(&templateAction, &QAction::triggered, window(), &Tonelith::openTemplate);
+    const QString copy = m_fixture.files.filePath(QStringLiteral("from-template.csd"));
+    m_fixture.answers = {copy};
+    templateAction.trigger();
+    QCOMPARE(current()->getFileName(), copy);
+    QVERIFY(QFile::exists(copy));
+    QAction exampleAction(QStringLiteral("example.csd"));
+    exampleAction.setData(example);
+    connect(&exampleAction, &QAction::triggered, window(), &Tonelith::openExample);
+    exampleAction.trigger();
+    QCOMPARE(current()->getFileName(), example);
+    // Called without an action: nothing.
+    const int pages = static_cast<int>(window()->documentPages.size());
+    m_fixture.prompts.clear();
+    window()->openTemplate();
+    window()->openExample();
+    QCOMPARE(window()->documentPages.size(), pages);
+    QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+// The log file keeps what it held: the start line and the messages follow it.
+void tst_TonelithEdit::logFileAppends()
+{
+    m_fixture.makeWindow();
+    const QString log = m_fixture.writeFile(QStringLiteral("tonelith.log"), "earlier run\n");
+    window()->m_options->logFile = log;
+    window()->openLogFile();
+    QVERIFY(window()->logFile.isOpen());
+    window()->logMessage(QStringLiteral("a message\n"));
+    window()->logFile.close();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("earlier run"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^--\\*\\*-- \\d\\d\\.\\d\\d\\.\\d{4} "
+                                               "\\d\\d:\\d\\d:\\d\\d Tonelith Logging Started: $"))
+                 .match(lines[1])
+                 .hasMatch(),
+             qPrintable(lines[1]));
+    QCOMPARE(lines[2], QStringLiteral("a message"));
+    // No name: the log stays closed and nothing is written.
+    window()->m_options->logFile.clear();
+    window()->openLogFile();
+    QVERIFY(!window()->logFile.isOpen());
+    // A name that cannot be opened: a debug line, the log stays closed.
+    window()->m_options->logFile = m_fixture.files.filePath(QStringLiteral("no/such/folder.log"));
+    m_fixture.clearLog();
+    window()->openLogFile();
+    QVERIFY(!window()->logFile.isOpen());
+    QVERIFY(m_fixture.logContains(QStringLiteral("Could not open log file! NO logging.")));
 }
 
 QTEST_MAIN(tst_TonelithEdit)

@@ -2,6 +2,7 @@
 
 #include "document/documentpage.h"
 #include "engine/dockconsole.h"
+#include "language/dockhelp.h"
 #include "panel/widgetpanel.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ private slots:
     void closeOnlyTabLeavesNewDocument();
     void movedTabs();
     void focusToDock();
+    void extraPanelsOneByOne();
+    void ambiguousShortcutBox();
     void panelGeometryRepaired_data();
     void panelGeometryRepaired();
     void twoDocumentsLook_data();
@@ -168,6 +171,44 @@ void tst_TonelithTabs::focusToDock()
     m_fixture.log.clear();
     window()->focusToTab(6);
     QVERIFY(m_fixture.logContains(QStringLiteral("focusToTab: unknoun tab")));
+}
+
+// Each call hides one dock: the console first, then the help dock, then nothing.
+void tst_TonelithTabs::extraPanelsOneByOne()
+{
+    m_fixture.makeWindow();
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QDockWidget *console = window()->m_console;
+    QDockWidget *help = window()->helpPanel;
+    console->show();
+    help->show();
+    window()->showConsoleAct->setChecked(true);
+    window()->showHelpAct->setChecked(true);
+    window()->closeExtraPanels();
+    QVERIFY(!console->isVisible());
+    QVERIFY(!window()->showConsoleAct->isChecked());
+    QVERIFY(help->isVisible());
+    QVERIFY(window()->showHelpAct->isChecked());
+    window()->closeExtraPanels();
+    QVERIFY(!help->isVisible());
+    QVERIFY(!window()->showHelpAct->isChecked());
+    window()->closeExtraPanels();
+    QVERIFY(!console->isVisible() && !help->isVisible());
+}
+
+void tst_TonelithTabs::ambiguousShortcutBox()
+{
+    m_fixture.makeWindow();
+    m_fixture.prompts.clear();
+    window()->ambiguosShortcut();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts.first().kind, PromptRequest::Warning);
+    QCOMPARE(m_fixture.prompts.first().title, QStringLiteral("Shortcuts changed"));
+    QCOMPARE(m_fixture.prompts.first().text,
+             QStringLiteral("Ambiguous shortcut. In version 0.9.5 some shortcuts changed, please "
+                            "configure the shourtcuts or set to defaults (Edit/Configure "
+                            "shortcuts/Restore Defaults) "));
 }
 
 void tst_TonelithTabs::panelGeometryRepaired_data()
