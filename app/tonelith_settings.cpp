@@ -471,7 +471,10 @@ void Tonelith::paste()
 
 void Tonelith::findReplace()
 {
-    if (DocumentPage *page = currentPage())
+    // With the help page in focus, find searches the page.
+    if (helpPanel && helpPanel->hasFocus())
+        helpPanel->toggleFindBarVisible(true);
+    else if (DocumentPage *page = currentPage())
         page->findReplace();
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/findreplace.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/csoundcompat.h"
 #include "language/dockhelp.h"
@@ -12,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -75,6 +77,7 @@ private slots:
     void lineAndColumn_data();
     void lineAndColumn();
     void fileInformation();
+    void fileInformationPanelAndFiles();
     void copyFollowsFocus();
     void cabbageOptions_data();
     void cabbageOptions();
@@ -137,6 +140,28 @@ void tst_TonelithEdit::fileInformation()
     QCOMPARE(lines[10], QString());
 }
 
+// A document with a panel and embedded files: they count in the totals only.
+void tst_TonelithEdit::fileInformationPanelAndFiles()
+{
+    m_fixture.makeWindow();
+    QFile fixture(QStringLiteral(TONELITH_FIXTURES "/csd/full.csd"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    QVERIFY(openFixture(QStringLiteral("full.csd"), bytes));
+    window()->info();
+    const QStringList lines = m_fixture.prompts.last().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 11);
+    const auto number = [&lines](int line) {
+        return lines[line].section(QLatin1Char(' '), -1).toInt();
+    };
+    QVERIFY2(number(4) > number(2), qPrintable(lines[4]));
+    QVERIFY2(number(5) > number(3), qPrintable(lines[5]));
+    QCOMPARE(lines[6], QStringLiteral("Number of instruments: 1"));
+    QCOMPARE(lines[7], QStringLiteral("Number of UDOs: 0"));
+    QCOMPARE(lines[8], QStringLiteral("Number of Widgets: %1").arg(bytes.count("<bsbObject")));
+    QCOMPARE(lines[9], QStringLiteral("Embedded Files: 2"));
+}
+
 void tst_TonelithEdit::copyFollowsFocus()
 {
     m_fixture.makeWindow();
@@ -171,6 +196,20 @@ void tst_TonelithEdit::copyFollowsFocus()
     window()->cut();
     QCOMPARE(QApplication::clipboard()->text(), selected);
     QVERIFY(!editor->toPlainText().startsWith(selected));
+    // Find goes to the help page's find field while the help dock has the focus, else to the
+    // document's find dialog.
+    browser->setFocus();
+    QTRY_VERIFY(window()->helpPanel->hasFocus());
+    window()->findReplace();
+    QVERIFY(page->getView()->findChildren<FindReplace *>().isEmpty());
+    bool fieldShown = false;
+    for (QLineEdit *field : window()->helpPanel->findChildren<QLineEdit *>())
+        fieldShown = fieldShown || field->isVisible();
+    QVERIFY(fieldShown);
+    editor->setFocus();
+    QTRY_VERIFY(!window()->helpPanel->hasFocus());
+    window()->findReplace();
+    QCOMPARE(page->getView()->findChildren<FindReplace *>().size(), 1);
 }
 
 void tst_TonelithEdit::cabbageOptions_data()

@@ -4,19 +4,19 @@
 #include "app/settingstable.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
-#include "document/texteditlinenumbers.h"
 #include "document/livecodeeditor.h"
+#include "document/texteditlinenumbers.h"
 #include "engine/csoundcompat.h"
+#include "engine/dockconsole.h"
 #include "engine/midibackend.h"
 #include "engine/midihandler.h"
 #include "language/dockhelp.h"
-#include "engine/dockconsole.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QColor>
-#include <QFileInfo>
 #include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QTabWidget>
 #include <QTest>
@@ -156,7 +156,8 @@ void tst_TonelithSettings::everyKeyRead()
         QVERIFY2(shown == expected, qPrintable(path + QStringLiteral(": ") + shown.toString()
                                                + QStringLiteral(" != ") + expected.toString()));
     }
-    QCOMPARE(fields, 131); // GUI 2, Editor 41, Run 55, Environment 25, External 6, Template 1, Tools 1
+    // GUI 2, Editor 41, Run 55, Environment 25, External 6, Template 1, Tools 1.
+    QCOMPARE(fields, 131);
 
     // The same, field by field, for the conversions that matter.
     QCOMPARE(o->theme, QStringLiteral("breeze-dark"));

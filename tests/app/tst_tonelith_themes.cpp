@@ -367,8 +367,8 @@ void tst_TonelithThemes::themeModes()
     QCOMPARE(m_fixture.window->m_options->theme, iconSet);
     QCOMPARE(m_fixture.window->m_options->highlightingTheme, highlighting);
     QCOMPARE(m_fixture.window->darkMode, dark);
-    const QPalette shown =
-        automatic ? m_fixture.window->m_colorScheme->systemPalette() : Tonelith::makeAppPalette(dark);
+    const QPalette shown = automatic ? m_fixture.window->m_colorScheme->systemPalette()
+                                     : Tonelith::makeAppPalette(dark);
     QCOMPARE(QApplication::palette().color(QPalette::Window), shown.color(QPalette::Window));
     QCOMPARE(QApplication::palette().color(QPalette::Text), shown.color(QPalette::Text));
     QCOMPARE(page()->getHighlightingTheme(), highlighting);
