@@ -3,6 +3,7 @@
 #include "document/documentpage.h"
 #include "engine/dockconsole.h"
 #include "language/dockhelp.h"
+#include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ private slots:
     void closeOnlyTabLeavesNewDocument();
     void movedTabs();
     void focusToDock();
+    void independentPanelToggles();
     void extraPanelsOneByOne();
     void ambiguousShortcutBox();
     void panelGeometryRepaired_data();
@@ -171,6 +173,27 @@ void tst_TonelithTabs::focusToDock()
     m_fixture.log.clear();
     window()->focusToTab(6);
     QVERIFY(m_fixture.logContains(QStringLiteral("focusToTab: unknoun tab")));
+}
+
+// With the panels as windows of their own, "Widgets" shows and hides the current one.
+void tst_TonelithTabs::independentPanelToggles()
+{
+    m_fixture.makeWindow();
+    window()->m_options->widgetsIndependent = true;
+    DocumentPage *page = open(QStringLiteral("own.csd"), csdText);
+    QVERIFY(page);
+    WidgetLayout *panel = page->getWidgetLayout();
+    panel->hide();
+    window()->showWidgetsAct->setChecked(false);
+    m_fixture.clearLog();
+    window()->focusToTab(1);
+    QVERIFY(m_fixture.logContains(QStringLiteral("Widget panel is an independent window")));
+    QVERIFY(panel->isVisible());
+    QVERIFY(window()->showWidgetsAct->isChecked());
+    window()->focusToTab(1);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!window()->showWidgetsAct->isChecked());
+    QVERIFY(!window()->widgetPanel->isVisible());
 }
 
 // Each call hides one dock: the console first, then the help dock, then nothing.
