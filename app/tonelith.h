@@ -178,6 +178,11 @@ public:
     /// Opens `fileName` with the configured `program` when it can be run, else (or for an
     /// application bundle elsewhere than macOS) with the desktop's default application.
     void openWithProgram(const QString &program, const QString &fileName);
+    /// True when `flag` (a match of the help lookup's flag pattern) is a known command-line
+    /// flag, also one listed with a final "=" or ":".
+    bool isFlagEntry(const QString &flag) const;
+    /// True for a word that may name a manual page: letters, digits and "_" only.
+    static bool isManualPageWord(const QString &word);
     /// The rendered or recorded sound file the editor and player open; empty when unknown.
     QString renderedAudioFile() const;
     /// Starts every outside program and opens every address (tests put a recorder here).
@@ -453,8 +458,14 @@ public slots:
     void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
     void setCurrentAudioFile(QString fileName);
+    /// Help for the cursor position: the line's first flag when it is a known one, else the
+    /// word under the cursor.
     void setHelpEntry();
+    /// Shows the manual page of `word` in the help dock (`external`: in the browser); a word
+    /// without a page shows nothing.
     void helpForEntry(QString word, bool external = false);
+    /// Shows `file` at `anchor` in the help dock, or the file alone in the browser.
+    void openHtmlHelp(QString file, QString anchor, bool external);
     void openExternalBrowser(QUrl url);
     void setEditorFocus();
     void showMidiLearn();

@@ -253,29 +253,6 @@ void Tonelith::setRunModeTips()
     renderAct->setStatusTip(tr("Render to file") + file);
 }
 
-void Tonelith::setHelpEntry()
-{
-    if (curPage < 0 || curPage >= documentPages.size())
-        return;
-    helpForEntry(documentPages[curPage]->wordUnderCursor(), false);
-}
-
-void Tonelith::helpForEntry(QString word, bool external)
-{
-    if (word.isEmpty())
-        return;
-    if (csoundFlagNames.contains(word))
-        word = QStringLiteral("CommandFlags");
-    const QString page = helpPanel->docDir + QLatin1Char('/') + word + QStringLiteral(".html");
-    if (external) {
-        openExternalBrowser(QUrl::fromLocalFile(page));
-    } else {
-        helpPanel->loadFile(page, QString());
-        helpPanel->setVisibleAndRaise(true);
-        showHelpAct->setChecked(true);
-    }
-}
-
 void Tonelith::setEditorFocus()
 {
     if (DocumentPage *page = currentPage())

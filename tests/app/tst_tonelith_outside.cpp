@@ -1,3 +1,4 @@
+#include "recordinglauncher.h"
 #include "windowfixture.h"
 
 #include "app/launcher.h"
@@ -15,32 +16,6 @@
 #include <QTest>
 
 namespace {
-
-/// Records program starts and desktop hand-overs instead of making them.
-class RecordingLauncher : public Launcher
-{
-public:
-    struct Start
-    {
-        QString program;
-        QStringList arguments;
-        QString directory;
-    };
-    int startProcess(const QString &program, const QStringList &arguments,
-                     const QString &directory) override
-    {
-        starts.append({program, arguments, directory});
-        return result;
-    }
-    bool openUrl(const QUrl &url) override
-    {
-        urls.append(url);
-        return true;
-    }
-    QList<Start> starts;
-    QList<QUrl> urls;
-    int result = 0;
-};
 
 QByteArray readFile(const QString &path)
 {

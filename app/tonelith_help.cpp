@@ -1,0 +1,103 @@
+// Help lookup: the word under the cursor (an opcode, a command-line flag or one of a few special
+// words) becomes a page of the Csound manual, shown in the help dock or an outside browser.
+
+#include "app/tonelith.h"
+
+#include "base/userprompt.h"
+#include "document/documentpage.h"
+#include "engine/options.h"
+#include "language/dockhelp.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QUrl>
+
+bool Tonelith::isFlagEntry(const QString &flag) const
+{
+    // Flags that take a value are listed with their "=" or ":", which a flag-shaped match
+    // never holds; they count too.
+    return csoundFlagNames.contains(flag) || csoundFlagNames.contains(flag + QLatin1Char('='))
+           || csoundFlagNames.contains(flag + QLatin1Char(':'));
+}
+
+bool Tonelith::isManualPageWord(const QString &word)
+{
+    // The word names a file: nothing but letters, digits and "_" keeps it inside the manual.
+    static const QRegularExpression pageWord(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return pageWord.match(word).hasMatch();
+}
+
+void Tonelith::setHelpEntry()
+{
+    DocumentPage *page = currentPage();
+    if (!page)
+        return;
+    // Only the first flag-shaped text of the line counts, wherever the cursor is.
+    static const QRegularExpression flagShape(QStringLiteral("-[-+][a-zA-Z_-]+"));
+    const QRegularExpressionMatch match = flagShape.match(page->lineUnderCursor());
+    if (match.hasMatch() && isFlagEntry(match.captured())) {
+        helpForEntry(match.captured(), false);
+        return;
+    }
+    helpForEntry(page->wordUnderCursor(), false);
+}
+
+void Tonelith::helpForEntry(QString word, bool external)
+{
+    qDebug() << "searching help for" << word;
+    if (word.startsWith(QLatin1Char('#')))
+        word.remove(0, 1);
+    const QString manualDir =
+        m_options->csdocdir.isEmpty() ? helpPanel->docDir : m_options->csdocdir;
+    if (word.startsWith(QStringLiteral("http://"))) {
+        openExternalBrowser(QUrl(word, QUrl::TolerantMode));
+        return;
+    }
+    // Opcodes of Risset plugins are not looked up yet: the plugin-manager bridge is a stand-in
+    // that never reports the manager as installed.
+    if (manualDir.isEmpty()) {
+        UserPrompt::critical(this, tr("Error"),
+                             tr("HTML Documentation directory not set!\nPlease go to "
+                                "Edit->Options->Environment and select directory\n"));
+        return;
+    }
+    if (word.startsWith(QStringLiteral("--")) || word.startsWith(QStringLiteral("-+"))) {
+        openHtmlHelp(manualDir + QStringLiteral("/CommandFlagsCategory.html"), QString(), external);
+        return;
+    }
+    helpPanel->docDir = manualDir;
+    QString page;
+    if (word == QStringLiteral("0dbfs")) {
+        page = manualDir + QStringLiteral("/Zerodbfs.html");
+    } else if (word.contains(QStringLiteral("CsOptions"))) {
+        page = manualDir + QStringLiteral("/CommandUnifile.html");
+    } else if (word.startsWith(QStringLiteral("chn_"))) {
+        page = manualDir + QStringLiteral("/chn.html");
+    } else {
+        if (!isManualPageWord(word)) {
+            qDebug() << "Tonelith::helpForEntry: no manual page for" << word;
+            return;
+        }
+        page = manualDir + QLatin1Char('/') + word + QStringLiteral(".html");
+        if (!QFileInfo::exists(page))
+            return; // an ordinary word without a page: nothing to show
+    }
+    openHtmlHelp(page, word, external);
+}
+
+void Tonelith::openHtmlHelp(QString file, QString anchor, bool external)
+{
+    if (external) {
+        // Outside browsers get the page alone: a file address carries no anchor reliably.
+        openExternalBrowser(QUrl::fromLocalFile(file));
+        return;
+    }
+    helpPanel->loadFile(file, anchor);
+    helpPanel->setVisibleAndRaise(true);
+    showHelpAct->setChecked(true);
+    if (auto *text = helpPanel->findChild<QTextBrowser *>())
+        text->setFocus();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// A launcher for the main-window tests: it records program starts and desktop hand-overs
+// instead of making them.
+
+#include "app/launcher.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class RecordingLauncher : public Launcher
+{
+public:
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+        QString directory;
+    };
+    int startProcess(const QString &program, const QStringList &arguments,
+                     const QString &directory) override
+    {
+        starts.append({program, arguments, directory});
+        return result;
+    }
+    bool openUrl(const QUrl &url) override
+    {
+        urls.append(url);
+        return true;
+    }
+    QList<Start> starts;
+    QList<QUrl> urls;
+    int result = 0; // what startProcess answers
+};

@@ -1,0 +1,264 @@
+#include "recordinglauncher.h"
+#include "windowfixture.h"
+
+#include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/options.h"
+#include "language/dockhelp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+
+namespace {
+
+const QString kInstalledManual = QStringLiteral("/usr/share/doc/csound-doc/html");
+
+} // namespace
+
+class tst_TonelithHelp : public QObject
+{
+    Q_OBJECT
+private:
+    /// A window whose manual is the fixture manual, the dock showing its index, and a recorder
+    /// in front of outside programs.
+    Tonelith *makeWindow()
+    {
+        Tonelith *window = m_fixture.makeWindow();
+        window->m_options->csdocdir = m_manual;
+        window->m_options->browser.clear();
+        window->helpPanel->docDir = m_manual;
+        window->helpPanel->loadFile(index());
+        auto recorder = std::make_unique<RecordingLauncher>();
+        m_recorder = recorder.get();
+        window->launcher = std::move(recorder);
+        return window;
+    }
+    QTextBrowser *browser() const
+    {
+        return m_fixture.window->helpPanel->findChild<QTextBrowser *>();
+    }
+    QString index() const { return m_manual + QStringLiteral("/index.html"); }
+    /// A document holding `line`, the cursor just inside `cursorAt` (or at the start).
+    DocumentPage *pageWithCursor(const QString &line, const QString &cursorAt)
+    {
+        Tonelith *window = m_fixture.window;
+        if (!window->makeNewPage(QString(), line + QLatin1Char('\n')))
+            return nullptr;
+        DocumentPage *page = window->documentPages.value(window->curPage);
+        auto *editor = page->getView()->getMainEditor();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(qMax(0, static_cast<int>(line.indexOf(cursorAt))) + 1);
+        editor->setTextCursor(cursor);
+        return page;
+    }
+
+    WindowFixture m_fixture;
+    QTemporaryDir m_root; // the manual's copy, and a page beside it that no lookup may reach
+    QString m_manual;
+    RecordingLauncher *m_recorder = nullptr;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void lookupWord_data();
+    void lookupWord();
+    void lookupAtCursor_data();
+    void lookupAtCursor();
+    void externalBrowserProgram();
+    void noManualDirectory_data();
+    void noManualDirectory();
+    void installedManual();
+};
+
+void tst_TonelithHelp::initTestCase()
+{
+    m_fixture.setUp();
+    QVERIFY(m_root.isValid());
+    QDir root(m_root.path());
+    QVERIFY(root.mkdir(QStringLiteral("manual")));
+    m_manual = root.filePath(QStringLiteral("manual"));
+    const QDir fixture(QStringLiteral(TONELITH_FIXTURES "/manual"));
+    const QStringList pages = fixture.entryList({QStringLiteral("*.html")}, QDir::Files);
+    QCOMPARE(pages.size(), 7);
+    for (const QString &page : pages)
+        QVERIFY(QFile::copy(fixture.filePath(page), m_manual + QLatin1Char('/') + page));
+    QFile outside(root.filePath(QStringLiteral("x.html")));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.write("<html><body>outside the manual</body></html>\n");
+}
+
+void tst_TonelithHelp::lookupWord_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("external");
+    QTest::addColumn<QString>("page"); // shown in the dock; empty: the dock keeps its page
+    QTest::addColumn<QString>("anchor");
+    QTest::addColumn<QString>("address"); // handed to the browser; %M the manual folder
+    // clang-format off
+    QTest::newRow("directive")      << "#include"     << false << "include.html"        << "include"   << "";
+    QTest::newRow("0dbfs")          << "0dbfs"        << false << "Zerodbfs.html"       << "0dbfs"     << "";
+    QTest::newRow("0DBFS ordinary") << "0DBFS"        << false << ""                    << ""          << "";
+    QTest::newRow("parent folder")  << "../x"         << false << ""                    << ""          << "";
+    QTest::newRow("path to a page") << "../manual/oscili" << false << ""                << ""          << "";
+    QTest::newRow("CsOptions")      << "CsOptions"    << false << "CommandUnifile.html" << "CsOptions" << "";
+    QTest::newRow("chn_k")          << "chn_k"        << false << "chn.html"            << "chn_k"     << "";
+    QTest::newRow("opcode")         << "oscili"       << false << "oscili.html"         << "oscili"    << "";
+    QTest::newRow("no page")        << "poscil3"      << false << ""                    << ""          << "";
+    QTest::newRow("empty word")     << ""             << false << ""                    << ""          << "";
+    QTest::newRow("flag")           << "--realtime"   << false << "CommandFlagsCategory.html" << ""    << "";
+    QTest::newRow("web address")    << "http://x.org" << false << ""                    << ""          << "http://x.org";
+    QTest::newRow("secure address") << "https://x.org" << false << ""                   << ""          << "";
+    QTest::newRow("external")       << "oscili"       << true  << ""                    << ""          << "file://%M/oscili.html";
+    QTest::newRow("external 0dbfs") << "0dbfs"        << true  << ""                    << ""          << "file://%M/Zerodbfs.html";
+    QTest::newRow("external none")  << "poscil3"      << true  << ""                    << ""          << "";
+    // clang-format on
+}
+
+void tst_TonelithHelp::lookupWord()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, external);
+    QFETCH(QString, page);
+    QFETCH(QString, anchor);
+    QFETCH(QString, address);
+    Tonelith *window = makeWindow();
+    window->helpPanel->hide();
+    window->showHelpAct->setChecked(false);
+    window->helpForEntry(word, external);
+    QVERIFY(m_fixture.prompts.isEmpty());
+    if (page.isEmpty()) {
+        QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
+        QVERIFY(window->helpPanel->isHidden());
+    } else {
+        QCOMPARE(browser()->source().toLocalFile(), m_manual + QLatin1Char('/') + page);
+        QCOMPARE(browser()->source().fragment(), anchor);
+        QVERIFY(!window->helpPanel->isHidden());
+        QVERIFY(window->showHelpAct->isChecked());
+    }
+    QVERIFY(m_recorder->starts.isEmpty());
+    if (address.isEmpty()) {
+        QVERIFY(m_recorder->urls.isEmpty());
+    } else {
+        QCOMPARE(m_recorder->urls.size(), 1);
+        QCOMPARE(m_recorder->urls[0].toString(), address.replace(QStringLiteral("%M"), m_manual));
+        QVERIFY(!m_recorder->urls[0].hasFragment());
+    }
+}
+
+void tst_TonelithHelp::lookupAtCursor_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("cursorAt");
+    QTest::addColumn<QString>("searched"); // the word handed to the lookup
+    QTest::addColumn<QString>("page");     // empty: nothing shown
+    QTest::addColumn<bool>("docDirSet");   // the dock's manual folder becomes the setting's
+    // clang-format off
+    QTest::newRow("first flag counts")  << "--dither --realtime"     << "realtime" << "--dither"   << "CommandFlagsCategory.html" << false;
+    QTest::newRow("unknown flag first") << "--foo --realtime"        << "realtime" << "realtime"   << ""            << true;
+    QTest::newRow("unknown flag, word") << "--foo oscili"            << "oscili"   << "oscili"     << "oscili.html" << true;
+    QTest::newRow("flag with value")    << "-n --ksmps=64"           << "64"       << "--ksmps"    << "CommandFlagsCategory.html" << false;
+    QTest::newRow("flag with colon")    << "--env:INCDIR=/x"         << "INCDIR"   << "--env"      << "CommandFlagsCategory.html" << false;
+    QTest::newRow("plus flag")          << "-+rtaudio=null"          << "null"     << "-+rtaudio"  << "CommandFlagsCategory.html" << false;
+    QTest::newRow("opcode line")        << "aSig oscili 0.5, 440"    << "oscili"   << "oscili"     << "oscili.html" << true;
+    QTest::newRow("special word")       << "0dbfs = 1"               << "0dbfs"    << "0dbfs"      << "Zerodbfs.html" << true;
+    // clang-format on
+}
+
+void tst_TonelithHelp::lookupAtCursor()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, cursorAt);
+    QFETCH(QString, searched);
+    QFETCH(QString, page);
+    QFETCH(bool, docDirSet);
+    Tonelith *window = makeWindow();
+    const QString elsewhere = m_root.filePath(QStringLiteral("elsewhere"));
+    window->helpPanel->docDir = elsewhere;
+    QVERIFY(pageWithCursor(line, cursorAt));
+    m_fixture.clearLog();
+    window->setHelpEntryAct->trigger();
+    QVERIFY(m_fixture.logContains(QStringLiteral("searching help for \"%1\"").arg(searched)));
+    if (page.isEmpty())
+        QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
+    else
+        QCOMPARE(browser()->source().toLocalFile(), m_manual + QLatin1Char('/') + page);
+    QCOMPARE(window->helpPanel->docDir, docDirSet ? m_manual : elsewhere);
+}
+
+void tst_TonelithHelp::externalBrowserProgram()
+{
+    Tonelith *window = makeWindow();
+    const QString program = m_root.filePath(QStringLiteral("browser"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    window->m_options->browser = program;
+    QVERIFY(pageWithCursor(QStringLiteral("aSig oscili 0.5, 440"), QStringLiteral("oscili")));
+    window->externalBrowserAct->trigger();
+    QCOMPARE(m_recorder->starts.size(), 1);
+    QCOMPARE(m_recorder->starts[0].program, program);
+    QCOMPARE(
+        m_recorder->starts[0].arguments,
+        QStringList{QUrl::fromLocalFile(m_manual + QStringLiteral("/oscili.html")).toString()});
+    QVERIFY(m_recorder->urls.isEmpty());
+    QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
+}
+
+void tst_TonelithHelp::noManualDirectory_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("opcode") << "oscili" << true;
+    QTest::newRow("flag") << "--realtime" << true;
+    QTest::newRow("web address") << "http://x.org" << false;
+}
+
+void tst_TonelithHelp::noManualDirectory()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, reported);
+    Tonelith *window = makeWindow();
+    window->m_options->csdocdir.clear();
+    window->helpPanel->docDir.clear();
+    window->helpForEntry(word, false);
+    QCOMPARE(m_fixture.prompts.size(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_fixture.prompts[0].text,
+                 QStringLiteral("HTML Documentation directory not set!\nPlease go to "
+                                "Edit->Options->Environment and select directory\n"));
+        QVERIFY(window->helpPanel->docDir.isEmpty());
+    } else {
+        QCOMPARE(m_recorder->urls.size(), 1);
+    }
+    QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
+}
+
+void tst_TonelithHelp::installedManual()
+{
+    if (!QFile::exists(kInstalledManual + QStringLiteral("/oscili.html")))
+        QSKIP("the Csound manual is not installed");
+    Tonelith *window = makeWindow();
+    window->m_options->csdocdir = kInstalledManual;
+    window->helpForEntry(QStringLiteral("oscili"), false);
+    QCOMPARE(browser()->source().toLocalFile(), kInstalledManual + QStringLiteral("/oscili.html"));
+    QCOMPARE(browser()->source().fragment(), QStringLiteral("oscili"));
+    QVERIFY(browser()->toPlainText().contains(QStringLiteral("oscili")));
+    QCOMPARE(window->helpPanel->docDir, kInstalledManual);
+}
+
+QTEST_MAIN(tst_TonelithHelp)
+#include "tst_tonelith_help.moc"
