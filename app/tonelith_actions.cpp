@@ -785,8 +785,16 @@ void Tonelith::fillExampleMenu()
     if (!collection.exists())
         return;
     for (const QString &folder :
-         collection.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        addFiles(examplesMenu->addMenu(folder), collection.filePath(folder));
+         collection.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        QMenu *menu = examplesMenu->addMenu(folder);
+        // The FLOSS Manual's examples come with the book they belong to.
+        if (folder.startsWith(QStringLiteral("FLOSS"))) {
+            QAction *manual = menu->addAction(tr("Read FLOSS Manual Online"));
+            connect(manual, &QAction::triggered, this, &Tonelith::openFLOSSManual);
+            menu->addSeparator();
+        }
+        addFiles(menu, collection.filePath(folder));
+    }
 }
 
 void Tonelith::fillFileMenu()

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,7 +83,7 @@ void Tonelith::openExamplesFolder()
 {
     const QUrl url = QUrl::fromLocalFile(QFileInfo(getExamplePath(QString())).absoluteFilePath());
     qDebug() << "Trying to open Examples folder" << url;
-    QDesktopServices::openUrl(url);
+    launcher->openUrl(url);
 }
 
 QString Tonelith::createQuickRefPdf()

@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMenu>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -58,6 +61,20 @@ QByteArray silentWav(double seconds)
     out << dataBytes;
     bytes.append(QByteArray(static_cast<int>(dataBytes), '\0'));
     return bytes;
+}
+
+/// A csd whose options section holds `options` exactly.
+QString csdWithOptions(const QString &options)
+{
+    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>") + options
+           + QStringLiteral("</CsOptions>\n<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
+                            "<CsScore>\ni 1 0 0.1\n</CsScore>\n</CsoundSynthesizer>\n");
+}
+
+/// An executable script at `path` that does nothing.
+bool writeProgram(const QString &path)
+{
+    return writeFile(path, "#!/bin/sh\n", true);
 }
 
 const QByteArray kCsd = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
@@ -112,6 +129,17 @@ private slots:
     void utilityFlagErrors_data();
     void utilityFlagErrors();
     void utilityInTerminal();
+    void renderedFileName_data();
+    void renderedFileName();
+    void renderedFileToProgram_data();
+    void renderedFileToProgram();
+    void renderNotAvailable_data();
+    void renderNotAvailable();
+    void quickReference_data();
+    void quickReference();
+    void onlinePages_data();
+    void onlinePages();
+    void flossManualEntry();
 };
 
 void tst_TonelithOutside::shellQuoting_data()
@@ -351,6 +379,234 @@ void tst_TonelithOutside::utilityInTerminal()
     QVERIFY(text.endsWith(QStringLiteral("rm -- \"$0\"\n")));
     QVERIFY(!window->tempScriptFiles.contains(script));
     QFile::remove(script);
+}
+
+void tst_TonelithOutside::renderedFileName_data()
+{
+    QTest::addColumn<bool>("sfdirActive");
+    QTest::addColumn<QString>("sfdir");
+    QTest::addColumn<QString>("currentAudio");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("expected"); // empty: nothing to open
+    // clang-format off
+    QTest::newRow("sfdir before a name")   << true  << "/snd"  << "take.wav"   << "" << "/snd/take.wav";
+    QTest::newRow("sfdir ending in /")     << true  << "/snd/" << "take.wav"   << "" << "/snd/take.wav";
+    QTest::newRow("absolute unprefixed")   << true  << "/snd"  << "/r/a.wav"   << "" << "/r/a.wav";
+    QTest::newRow("sfdir off")             << false << "/snd"  << "take.wav"   << "" << "take.wav";
+    QTest::newRow("real-time output")      << false << ""      << ""           << "\n-odac" << "";
+    QTest::newRow("dac after a blank")     << false << ""      << ""           << "\n-W -o dac" << "";
+    QTest::newRow("name then options")     << false << ""      << ""           << "\n-o out.wav -W" << "out.wav";
+    QTest::newRow("name with dashes")      << false << ""      << ""           << "\n-omy-take.wav" << "my-take.wav";
+    QTest::newRow("long form")             << false << ""      << ""           << "\n--output=o.wav" << "o.wav";
+    QTest::newRow("macro flag")            << false << ""      << ""           << "\n--omacro:X=1" << "test.wav";
+    QTest::newRow("leading -o")            << false << ""      << ""           << "-o x.wav" << "test.wav";
+    QTest::newRow("no output option")      << false << ""      << ""           << "\n-W -d\n" << "test.wav";
+    QTest::newRow("no options section")    << false << ""      << ""           << "" << "test.wav";
+    QTest::newRow("sfdir before option")   << true  << "/snd"  << ""           << "\n-o out.wav" << "/snd/out.wav";
+    QTest::newRow("absolute option")       << true  << "/snd"  << ""           << "\n-o /r/out.wav" << "/r/out.wav";
+    QTest::newRow("sfdir before test.wav") << true  << "/snd"  << ""           << "" << "/snd/test.wav";
+    // clang-format on
+}
+
+void tst_TonelithOutside::renderedFileName()
+{
+    QFETCH(bool, sfdirActive);
+    QFETCH(QString, sfdir);
+    QFETCH(QString, currentAudio);
+    QFETCH(QString, options);
+    QFETCH(QString, expected);
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->sfdirActive = sfdirActive;
+    window->m_options->sfdir = sfdir;
+    window->currentAudioFile = currentAudio;
+    QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("r.csd")),
+                                csdWithOptions(options)));
+    QCOMPARE(window->renderedAudioFile(), expected);
+}
+
+void tst_TonelithOutside::renderedFileToProgram_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<QString>("program"); // %P an executable script, %F a plain file
+    QTest::addColumn<bool>("started");    // false: the desktop opens the file
+    for (const bool player : {false, true}) {
+        const char *who = player ? "player" : "editor";
+        QTest::addRow("%s: executable", who) << player << "%P" << true;
+        QTest::addRow("%s: empty setting", who) << player << "" << false;
+        QTest::addRow("%s: missing program", who) << player << "/no/such/editor" << false;
+        QTest::addRow("%s: not executable", who) << player << "%F" << false;
+    }
+}
+
+void tst_TonelithOutside::renderedFileToProgram()
+{
+    QFETCH(bool, player);
+    QFETCH(QString, program);
+    QFETCH(bool, started);
+    Tonelith *window = m_fixture.makeWindow();
+    const QString executable = m_fixture.files.filePath(QStringLiteral("wave-program"));
+    QVERIFY(writeProgram(executable));
+    const QString plain = m_fixture.writeFile(QStringLiteral("plain"), "text\n");
+    program.replace(QStringLiteral("%P"), executable).replace(QStringLiteral("%F"), plain);
+    const QString take = m_fixture.writeFile(QStringLiteral("take.wav"), silentWav(0.01));
+    window->m_options->sfdirActive = false;
+    (player ? window->m_options->waveplayer : window->m_options->waveeditor) = program;
+    (player ? window->m_options->waveeditor : window->m_options->waveplayer) = executable;
+    window->currentAudioFile = take;
+    RecordingLauncher *recorder = installRecorder();
+    (player ? window->externalPlayerAct : window->externalEditorAct)->trigger();
+    QVERIFY(m_fixture.prompts.isEmpty());
+    if (started) {
+        QCOMPARE(recorder->starts.size(), 1);
+        QCOMPARE(recorder->starts[0].program, program);
+        QCOMPARE(recorder->starts[0].arguments, QStringList{take});
+        QVERIFY(recorder->urls.isEmpty());
+    } else {
+        QVERIFY(recorder->starts.isEmpty());
+        QCOMPARE(recorder->urls, QList<QUrl>{QUrl::fromLocalFile(take)});
+    }
+}
+
+void tst_TonelithOutside::renderNotAvailable_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::addColumn<QString>("options");
+    QTest::newRow("editor, real-time output") << false << "\n-odac";
+    QTest::newRow("player, real-time output") << true << "\n-odac";
+    QTest::newRow("editor, not rendered yet") << false << "\n-o never-rendered.wav";
+}
+
+void tst_TonelithOutside::renderNotAvailable()
+{
+    QFETCH(bool, player);
+    QFETCH(QString, options);
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->sfdirActive = false;
+    QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("n.csd")),
+                                csdWithOptions(options)));
+    RecordingLauncher *recorder = installRecorder();
+    (player ? window->externalPlayerAct : window->externalEditorAct)->trigger();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Render not available"));
+    QCOMPARE(m_fixture.prompts[0].text,
+             QStringLiteral("Could not find rendered file. Please render before calling "
+                            "external %1.")
+                 .arg(player ? QStringLiteral("player") : QStringLiteral("editor")));
+    QVERIFY(recorder->starts.isEmpty());
+    QVERIFY(recorder->urls.isEmpty());
+}
+
+void tst_TonelithOutside::quickReference_data()
+{
+    QTest::addColumn<bool>("viewer");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("configured viewer") << true;
+}
+
+void tst_TonelithOutside::quickReference()
+{
+    QFETCH(bool, viewer);
+    Tonelith *window = m_fixture.makeWindow();
+    const QString program = m_fixture.files.filePath(QStringLiteral("pdf-viewer"));
+    QVERIFY(writeProgram(program));
+    window->m_options->pdfviewer = viewer ? program : QString();
+    RecordingLauncher *recorder = installRecorder();
+    window->openQuickRefAct->trigger();
+    QString pdf;
+    if (viewer) {
+        QCOMPARE(recorder->starts.size(), 1);
+        QCOMPARE(recorder->starts[0].program, program);
+        QCOMPARE(recorder->starts[0].arguments.size(), 1);
+        pdf = recorder->starts[0].arguments[0];
+    } else {
+        QCOMPARE(recorder->urls.size(), 1);
+        pdf = recorder->urls[0].toLocalFile();
+    }
+    QVERIFY(readFile(pdf).startsWith("%PDF"));
+    // Copied out once: a second look opens the same copy.
+    window->openQuickRef();
+    QCOMPARE(viewer ? recorder->starts.last().arguments.value(0)
+                    : recorder->urls.last().toLocalFile(),
+             pdf);
+}
+
+void tst_TonelithOutside::onlinePages_data()
+{
+    QTest::addColumn<QString>("action"); // the action's text without "&"
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("boxTitle");
+    // clang-format off
+    QTest::newRow("report a bug")   << "Report a Tonelith Bug" << "https://github.com/tonelith/tonelith/issues/new" << "";
+    QTest::newRow("Csound bug")     << "Report a Csound Bug" << "https://github.com/csound/csound/issues/new" << "";
+    QTest::newRow("donate")         << "Donate to Tonelith" << "https://github.com/sponsors/tonelith" << "";
+    QTest::newRow("manual online")  << "Csound Manual Online" << "https://csound.com/docs/manual/index.html" << "";
+    QTest::newRow("documentation")  << "Tonelith Documentation (online)" << "https://github.com/tonelith/tonelith/wiki" << "";
+    QTest::newRow("manual archive") << "Download Csound Manual"
+        << "https://github.com/csound/manual/releases/download/6.18.0/Csound6.18.0_manual_html.zip"
+        << "Set manual path";
+    // clang-format on
+}
+
+void tst_TonelithOutside::onlinePages()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, address);
+    QFETCH(QString, boxTitle);
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->browser.clear();
+    RecordingLauncher *recorder = installRecorder();
+    QAction *found = nullptr;
+    for (QAction *candidate : window->findChildren<QAction *>()) {
+        if (candidate->text().remove(QLatin1Char('&')) == action)
+            found = candidate;
+    }
+    QVERIFY2(found, qPrintable(action));
+    found->trigger();
+    QCOMPARE(recorder->urls, QList<QUrl>{QUrl(address)});
+    QVERIFY(recorder->starts.isEmpty());
+    if (boxTitle.isEmpty()) {
+        QVERIFY(m_fixture.prompts.isEmpty());
+    } else {
+        QCOMPARE(m_fixture.prompts.size(), 1);
+        QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Information);
+        QCOMPARE(m_fixture.prompts[0].title, boxTitle);
+        QCOMPARE(m_fixture.prompts[0].text,
+                 QStringLiteral("Unzip the manual to any location and set that path in "
+                                "Configure/Enviromnent/Html doc directory"));
+    }
+}
+
+void tst_TonelithOutside::flossManualEntry()
+{
+    QDir examples(m_fixture.files.filePath(QStringLiteral("examples")));
+    for (const QString &folder : {QStringLiteral("FLOSS Manual Examples"),
+                                  QStringLiteral("floss notes"), QStringLiteral("Other")}) {
+        QVERIFY(examples.mkpath(folder));
+        QVERIFY(writeFile(examples.filePath(folder + QStringLiteral("/e.csd")), kCsd));
+    }
+    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+        .setValue(QStringLiteral("Options/Environment/examplePath"), examples.path());
+    Tonelith *window = m_fixture.makeWindow();
+    RecordingLauncher *recorder = installRecorder();
+    QHash<QString, QMenu *> menus;
+    for (QAction *entry : window->examplesMenu->actions()) {
+        if (entry->menu())
+            menus.insert(entry->text(), entry->menu());
+    }
+    QCOMPARE(menus.size(), 3);
+    const QList<QAction *> floss = menus.value(QStringLiteral("FLOSS Manual Examples"))->actions();
+    QCOMPARE(floss.size(), 3);
+    QCOMPARE(floss[0]->text(), QStringLiteral("Read FLOSS Manual Online"));
+    QVERIFY(floss[1]->isSeparator());
+    QCOMPARE(floss[2]->text(), QStringLiteral("e.csd"));
+    for (const QString &other : {QStringLiteral("floss notes"), QStringLiteral("Other")}) {
+        const QList<QAction *> entries = menus.value(other)->actions();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0]->text(), QStringLiteral("e.csd"));
+    }
+    floss[0]->trigger();
+    QCOMPARE(recorder->urls, QList<QUrl>{QUrl(QStringLiteral("https://flossmanual.csound.com/"))});
 }
 
 QTEST_MAIN(tst_TonelithOutside)
