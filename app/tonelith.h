@@ -181,8 +181,6 @@ public:
     /// True when `flag` (a match of the help lookup's flag pattern) is a known command-line
     /// flag, also one listed with a final "=" or ":".
     bool isFlagEntry(const QString &flag) const;
-    /// True for a word that may name a manual page: letters, digits and "_" only.
-    static bool isManualPageWord(const QString &word);
     /// The rendered or recorded sound file the editor and player open; empty when unknown.
     QString renderedAudioFile() const;
     /// Starts every outside program and opens every address (tests put a recorder here).

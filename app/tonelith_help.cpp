@@ -7,6 +7,7 @@
 #include "document/documentpage.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
+#include "language/risset.h"
 
 #include <QAction>
 #include <QDebug>
@@ -21,13 +22,6 @@ bool Tonelith::isFlagEntry(const QString &flag) const
     // never holds; they count too.
     return csoundFlagNames.contains(flag) || csoundFlagNames.contains(flag + QLatin1Char('='))
            || csoundFlagNames.contains(flag + QLatin1Char(':'));
-}
-
-bool Tonelith::isManualPageWord(const QString &word)
-{
-    // The word names a file: nothing but letters, digits and "_" keeps it inside the manual.
-    static const QRegularExpression pageWord(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return pageWord.match(word).hasMatch();
 }
 
 void Tonelith::setHelpEntry()
@@ -77,7 +71,8 @@ void Tonelith::helpForEntry(QString word, bool external)
     } else if (word.startsWith(QStringLiteral("chn_"))) {
         page = manualDir + QStringLiteral("/chn.html");
     } else {
-        if (!isManualPageWord(word)) {
+        // The word names a file: nothing but letters, digits and "_" keeps it in the manual.
+        if (!Risset::isPageWord(word)) {
             qDebug() << "Tonelith::helpForEntry: no manual page for" << word;
             return;
         }
