@@ -44,8 +44,13 @@ constexpr int eventQueueCapacity = 4096;
 // the next cycle, in order; a single line longer than this is refused.
 constexpr int maxEventBytesPerCycle = 16384;
 
-// How long a clean-up waits for Csound's reset of an ended instance before giving it up.
-constexpr int resetWaitMs = 2000;
+// How long the engine's destructor waits for the destruction of an ended instance before
+// giving it up (Csound's clean-up never returns after exitnow).
+constexpr int destroyWaitMs = 2000;
+
+// How often a stop looks whether the performance thread has left its loop: it does so
+// within a control cycle, so the GUI waits a fraction of a millisecond more than it must.
+constexpr std::chrono::microseconds stopPollPeriod{250};
 
 // Messages Csound holds in its message buffer, moved in order. Caller holds messageMutex.
 void moveCsoundMessages(CSOUND *csound, QStringList &queue)
@@ -75,7 +80,8 @@ AbandonedRuns &abandonedRuns()
 // off the terminal.
 void silentMessage(CSOUND *, int, const char *, va_list) {}
 
-// Destroys an instance whose messages have been taken.
+// Destroys an instance whose messages have been taken. csoundDestroy cleans up by itself:
+// no csoundReset before it, which would load every plugin again only to unload it.
 void destroyInstance(CSOUND *csound)
 {
     csoundDestroyMessageBuffer(csound);
@@ -83,10 +89,8 @@ void destroyInstance(CSOUND *csound)
     csoundDestroy(csound);
 }
 
-// Takes the host's callbacks off an instance whose performance has ended and resets it.
-// The panel of that run (null for an instance given up long ago) lets go of the run's
-// displays first: nothing it keeps may outlive Csound's memory.
-void detachAndReset(CSOUND *csound, WidgetLayout *panel)
+// Takes the host's graph and keyboard callbacks off an instance that is about to go.
+void detachHost(CSOUND *csound)
 {
     csoundSetIsGraphable(csound, 0);
     csoundSetMakeGraphCallback(csound, nullptr);
@@ -94,12 +98,19 @@ void detachAndReset(CSOUND *csound, WidgetLayout *panel)
     csoundSetKillGraphCallback(csound, nullptr);
     csoundSetExitGraphCallback(csound, nullptr);
     csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
-    if (panel)
-        panel->releaseDisplays();
-    csoundReset(csound);
 }
 
 } // namespace
+
+// Ended instances being destroyed on threads of their own. Shared with those threads, which
+// may outlive the engine when Csound hangs in its clean-up.
+struct CsoundEngine::RetiredInstances
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    std::chrono::steady_clock::time_point lastRetired;
+};
 
 CsoundEngine::CsoundEngine(ConfigLists *lists)
     : options(lists)
@@ -108,6 +119,7 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
     , paused(false)
     , refreshTime(50)
     , eventQueueSize(0)
+    , m_retired(std::make_shared<RetiredInstances>())
 {
     // Panel consoles show the engine's console view; documents make their engine first.
     VornConsole::setViewMaker([](QWidget *parent) -> QTextEdit * {
@@ -177,6 +189,7 @@ CsoundEngine::~CsoundEngine()
     m_reaperWake.notify_all();
     if (m_reaper.joinable())
         m_reaper.join();
+    waitForRetiredInstances();
     if (m_abandoned.empty()) {
         delete ud;
         return;
@@ -193,7 +206,7 @@ CsoundEngine::~CsoundEngine()
             item.thread->Join();
             delete item.thread;
             if (item.csound) {
-                detachAndReset(item.csound, nullptr);
+                detachHost(item.csound);
                 destroyInstance(item.csound);
             }
         }
@@ -602,7 +615,7 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(2000);
     while (thread->GetStatus() == 0 && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(5));
+        std::this_thread::sleep_for(stopPollPeriod);
     const int status = thread->GetStatus();
     if (status > 0)
         qDebug() << "stopCsound:"
@@ -613,8 +626,8 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
 
     if (status != 0) {
         // The thread has left its loop (end, stop or error): join, take the instance out of
-        // the run record and reset it off the locks the GUI takes (Csound's reset never
-        // returns after exitnow).
+        // the run record and destroy it off the locks and off this thread (Csound's clean-up
+        // never returns after exitnow, and it need not hold the GUI anyway).
         thread->Join();
         ud->perfThread = nullptr;
         delete thread;
@@ -630,7 +643,7 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
         }
         lock.unlock();
         if (csound) {
-            disposeInstance(csound);
+            retireInstance(csound);
             flushQueues();
         }
         announceStop();
@@ -669,46 +682,48 @@ void CsoundEngine::cleanupCsound()
         return;
     }
     QMutexLocker locker(&destroyMutex);
-    // The circular buffers go with the instance: no MIDI write may reach them once the
-    // reset has begun.
+    // The circular buffers go with the instance: no MIDI write may reach them once its
+    // destruction has begun.
     forgetMidiBuffers();
-    detachAndReset(csound, ud->wl);
+    detachHost(csound);
+    if (ud->wl)
+        ud->wl->releaseDisplays(); // they point into the instance's tables
     flushQueues();
     destroyInstance(csound);
     ud->csound = nullptr;
 }
 
-void CsoundEngine::disposeInstance(CSOUND *csound)
+void CsoundEngine::retireInstance(CSOUND *csound)
 {
-    struct Reset
+    detachHost(csound);
     {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-    };
-    auto reset = std::make_shared<Reset>();
-    std::thread([csound, reset] {
-        detachAndReset(csound, nullptr); // the caller has released the panel's displays
-        {
-            std::lock_guard<std::mutex> lock(reset->mutex);
-            reset->finished = true;
-        }
-        reset->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(reset->mutex);
-    if (!reset->done.wait_for(lock, std::chrono::milliseconds(resetWaitMs),
-                              [&reset] { return reset->finished; })) {
-        // Csound hangs in its own reset: the instance stays with that thread, unused.
-        qDebug() << "disposeInstance: Csound's reset did not return; the instance is given up";
-        return;
-    }
-    lock.unlock();
-    {
-        // Its last words go to the consoles with the dispatcher's next pass.
+        // Its last words (the performance's summary) go to the consoles first.
         QMutexLocker messages(&messageMutex);
         moveCsoundMessages(csound, messageQueue);
     }
-    destroyInstance(csound);
+    std::shared_ptr<RetiredInstances> retired = m_retired;
+    {
+        std::lock_guard<std::mutex> lock(retired->mutex);
+        ++retired->pending;
+        retired->lastRetired = std::chrono::steady_clock::now();
+    }
+    std::thread([csound, retired] {
+        destroyInstance(csound);
+        {
+            std::lock_guard<std::mutex> lock(retired->mutex);
+            --retired->pending;
+        }
+        retired->done.notify_all();
+    }).detach();
+}
+
+void CsoundEngine::waitForRetiredInstances()
+{
+    std::unique_lock<std::mutex> lock(m_retired->mutex);
+    const auto deadline = m_retired->lastRetired + std::chrono::milliseconds(destroyWaitMs);
+    if (!m_retired->done.wait_until(lock, deadline, [this] { return m_retired->pending == 0; }))
+        qDebug() << "~CsoundEngine: Csound's clean-up of an ended instance did not return; "
+                    "the instance is given up";
 }
 
 void CsoundEngine::forgetMidiBuffers()
@@ -742,7 +757,7 @@ void CsoundEngine::reaperLoop()
             item.thread->Join();
             delete item.thread;
             if (item.csound)
-                disposeInstance(item.csound); // its last words reach the consoles
+                retireInstance(item.csound); // its last words reach the consoles
             lock.lock();
             it = m_abandoned.begin();
         }

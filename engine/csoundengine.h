@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -237,10 +238,14 @@ private:
     // Takes over a performance thread that did not stop, and its instance.
     void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
     void reaperLoop();
-    // Resets and destroys an instance whose performance has ended, off every lock; its last
-    // messages go to messageQueue. Gives up after a bounded wait when Csound's reset does not
-    // return (it hangs after exitnow): the instance then stays with the thread resetting it.
-    void disposeInstance(CSOUND_ *csound);
+    // Takes an instance whose performance has ended (and is joined) out of service: its
+    // callbacks off, its last messages to messageQueue, then destroyed on a thread of its
+    // own, so that neither the caller nor a lock waits for Csound's clean-up (which never
+    // returns after exitnow). The panel has let go of its displays before. Any thread.
+    void retireInstance(CSOUND_ *csound);
+    // Destructor: waits for the retired instances' destruction, giving up an instance that
+    // has not gone within two seconds of its retirement.
+    void waitForRetiredInstances();
     // GUI thread: the panel is going; the performance thread no longer reads it.
     void detachPanel(WidgetLayout *layout);
     // reset() on every registered console, first to last. GUI thread.
@@ -289,4 +294,7 @@ private:
     std::vector<Abandoned> m_abandoned;
     std::thread m_reaper;
     bool m_reaperQuit = false;
+
+    struct RetiredInstances;
+    std::shared_ptr<RetiredInstances> m_retired;
 };

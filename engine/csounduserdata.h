@@ -116,7 +116,7 @@ struct CsoundUserData
     QString outputFileName;
     /// Csound circular buffers of the current instance: bytes from the MIDI ports and from
     /// the virtual keyboard. Written (by queueMidiIn / queueVirtualMidiIn) and cleared
-    /// (before the instance is reset) only under midiMutex; a write that finds null drops
+    /// (before the instance is destroyed) only under midiMutex; a write that finds null drops
     /// its bytes.
     std::atomic<void *> midiBuffer{nullptr};
     std::atomic<void *> virtualMidiBuffer{nullptr};
