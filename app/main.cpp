@@ -135,6 +135,7 @@ int main(int argc, char *argv[])
     window->show();
     splash->finish(window);
     splash.reset();
+    qDebug() << "main: the window is shown"; // bench/bench_startup.py waits for this line
     // A run asked for on the command line.
     if (commandLine.play && !commandLine.files.isEmpty()) {
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -1,5 +1,6 @@
 #include "app/tonelith.h"
 
+#include "app/helphomeloader.h"
 #include "app/singleinstance.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -320,7 +321,7 @@ Tonelith::Tonelith(QStringList fileNames)
             }
         }
         helpPanel->docDir = docDir;
-        helpPanel->loadFile(docDir + QStringLiteral("/index.html"), QString());
+        new HelpHomeLoader(helpPanel); // the index page, once the dock is first seen
     }
     // The settings, then the stored window size.
     applySettings();

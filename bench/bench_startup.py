@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""How long `tonelith --play <example>` takes, offscreen, to show its window.
+
+Copies a manual example into a temporary folder (a run may save the document), starts the
+program on it with its own settings folder and instance name (no other Tonelith is asked to
+open the file, no stored settings are read), and takes the time from the start of the
+process to the log line the program writes once its window is shown. Prints each start and
+the best of them.
+
+    bench/bench_startup.py [path/to/tonelith] [--runs N] [--example NAME]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MANUAL_EXAMPLES = "/usr/share/doc/csound-doc/html/examples"
+MARKER = b"main: the window is shown"
+
+
+def one_start(program, csd, settings_dir, timeout):
+    env = dict(os.environ)
+    env.update({
+        "QT_QPA_PLATFORM": "offscreen",
+        "XDG_CONFIG_HOME": settings_dir,
+        "TONELITH_INSTANCE_NAME": "bench-startup-%d" % os.getpid(),
+    })
+    start = time.perf_counter()
+    process = subprocess.Popen([program, "--play", csd], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    shown = None
+    try:
+        deadline = start + timeout
+        for line in iter(process.stderr.readline, b""):
+            if MARKER in line:
+                shown = time.perf_counter() - start
+                break
+            if time.perf_counter() > deadline:
+                break
+    finally:
+        process.kill()
+        process.wait()
+    return shown
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program", nargs="?",
+                        default=os.path.join(HERE, "..", "build", "tonelith"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--example", default="oscil.csd",
+                        help="a file of %s" % MANUAL_EXAMPLES)
+    parser.add_argument("--timeout", type=float, default=30.0)
+    args = parser.parse_args()
+
+    program = os.path.abspath(args.program)
+    if not os.access(program, os.X_OK):
+        sys.exit("no program at %s (build first)" % program)
+    with tempfile.TemporaryDirectory() as folder:
+        csd = os.path.join(folder, args.example)
+        shutil.copy(os.path.join(MANUAL_EXAMPLES, args.example), csd)
+        times = []
+        for run in range(args.runs):
+            settings_dir = os.path.join(folder, "settings-%d" % run)
+            os.makedirs(settings_dir)
+            shown = one_start(program, csd, settings_dir, args.timeout)
+            if shown is None:
+                sys.exit("run %d: the window was never reported shown" % (run + 1))
+            times.append(shown)
+            print("start %d: window shown after %.0f ms" % (run + 1, shown * 1000))
+        print("tonelith --play %s, offscreen: best of %d %.0f ms" %
+              (args.example, args.runs, min(times) * 1000))
+
+
+if __name__ == "__main__":
+    main()
