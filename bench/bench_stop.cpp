@@ -9,6 +9,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
+#include "tests/engine/enginetesting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,15 +84,7 @@ int main(int argc, char **argv)
     CsoundEngine engine(&lists);
     ConsoleWidget console;
     engine.registerConsole(&console);
-    CsoundOptions options(&lists);
-    options.fileName = csd;
-    options.runFileName1 = csd;
-    options.rt = true;
-    options.rtAudioModule = QStringLiteral("null");
-    options.bufferSize = 64;
-    options.bufferSizeActive = true;
-    options.HwBufferSize = 256;
-    options.HwBufferSizeActive = true;
+    CsoundOptions options = realTimeOptions(&lists, csd); // as the engine's tests run
 
     int stopSignals = 0;
     QObject::connect(&engine, &CsoundEngine::stopSignal, &app, [&stopSignals] { ++stopSignals; });

@@ -62,12 +62,15 @@ void moveCsoundMessages(CSOUND *csound, QStringList &queue)
     }
 }
 
-// Runs left by destroyed engines to their orphan reapers, still to be cleaned up.
+// Clean-ups left to threads of their own, still to finish: runs left by destroyed engines
+// to their orphan reapers, and ended instances being destroyed.
 struct AbandonedRuns
 {
     std::mutex mutex;
     std::condition_variable done;
-    int count = 0;
+    int count = 0;    // orphan reapers
+    int retiring = 0; // instances being destroyed
+    std::chrono::steady_clock::time_point lastRetired;
 };
 
 AbandonedRuns &abandonedRuns()
@@ -102,16 +105,6 @@ void detachHost(CSOUND *csound)
 
 } // namespace
 
-// Ended instances being destroyed on threads of their own. Shared with those threads, which
-// may outlive the engine when Csound hangs in its clean-up.
-struct CsoundEngine::RetiredInstances
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    int pending = 0;
-    std::chrono::steady_clock::time_point lastRetired;
-};
-
 CsoundEngine::CsoundEngine(ConfigLists *lists)
     : options(lists)
     , consoleBufferSize(0)
@@ -119,7 +112,6 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
     , paused(false)
     , refreshTime(50)
     , eventQueueSize(0)
-    , m_retired(std::make_shared<RetiredInstances>())
 {
     // Panel consoles show the engine's console view; documents make their engine first.
     VornConsole::setViewMaker([](QWidget *parent) -> QTextEdit * {
@@ -224,7 +216,8 @@ bool CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds timeout)
 {
     AbandonedRuns &runs = abandonedRuns();
     std::unique_lock<std::mutex> lock(runs.mutex);
-    return runs.done.wait_for(lock, timeout, [&runs] { return runs.count == 0; });
+    return runs.done.wait_for(lock, timeout,
+                              [&runs] { return runs.count == 0 && runs.retiring == 0; });
 }
 
 void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
@@ -701,27 +694,28 @@ void CsoundEngine::retireInstance(CSOUND *csound)
         QMutexLocker messages(&messageMutex);
         moveCsoundMessages(csound, messageQueue);
     }
-    std::shared_ptr<RetiredInstances> retired = m_retired;
+    AbandonedRuns &runs = abandonedRuns();
     {
-        std::lock_guard<std::mutex> lock(retired->mutex);
-        ++retired->pending;
-        retired->lastRetired = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(runs.mutex);
+        ++runs.retiring;
+        runs.lastRetired = std::chrono::steady_clock::now();
     }
-    std::thread([csound, retired] {
+    std::thread([csound, &runs] {
         destroyInstance(csound);
         {
-            std::lock_guard<std::mutex> lock(retired->mutex);
-            --retired->pending;
+            std::lock_guard<std::mutex> lock(runs.mutex);
+            --runs.retiring;
         }
-        retired->done.notify_all();
+        runs.done.notify_all();
     }).detach();
 }
 
 void CsoundEngine::waitForRetiredInstances()
 {
-    std::unique_lock<std::mutex> lock(m_retired->mutex);
-    const auto deadline = m_retired->lastRetired + std::chrono::milliseconds(destroyWaitMs);
-    if (!m_retired->done.wait_until(lock, deadline, [this] { return m_retired->pending == 0; }))
+    AbandonedRuns &runs = abandonedRuns();
+    std::unique_lock<std::mutex> lock(runs.mutex);
+    const auto deadline = runs.lastRetired + std::chrono::milliseconds(destroyWaitMs);
+    if (!runs.done.wait_until(lock, deadline, [&runs] { return runs.retiring == 0; }))
         qDebug() << "~CsoundEngine: Csound's clean-up of an ended instance did not return; "
                     "the instance is given up";
 }

@@ -22,7 +22,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -54,9 +53,10 @@ public:
     ~CsoundEngine() override;
 
     /// Waits at most `timeout` for the runs that destroyed engines left to a reaper of their
-    /// own (performance threads stuck in a cycle) to be joined and their instances destroyed;
-    /// true when none is left. Call it before the process ends: Csound destroys every
-    /// instance still alive at exit, under a thread that may still be using it.
+    /// own (performance threads stuck in a cycle) to be joined and their instances destroyed,
+    /// and for ended instances still being destroyed after a stop; true when none is left.
+    /// Call it before the process ends: Csound destroys every instance still alive at exit,
+    /// under a thread that may still be using it.
     static bool waitForAbandonedRuns(std::chrono::milliseconds timeout);
 
     /// Stores the panel in the run record and connects it to the engine.
@@ -243,8 +243,8 @@ private:
     // own, so that neither the caller nor a lock waits for Csound's clean-up (which never
     // returns after exitnow). The panel has let go of its displays before. Any thread.
     void retireInstance(CSOUND_ *csound);
-    // Destructor: waits for the retired instances' destruction, giving up an instance that
-    // has not gone within two seconds of its retirement.
+    // Destructor: waits for the retired instances' destruction (this engine's and others'),
+    // giving up an instance that has not gone within two seconds of its retirement.
     void waitForRetiredInstances();
     // GUI thread: the panel is going; the performance thread no longer reads it.
     void detachPanel(WidgetLayout *layout);
@@ -294,7 +294,4 @@ private:
     std::vector<Abandoned> m_abandoned;
     std::thread m_reaper;
     bool m_reaperQuit = false;
-
-    struct RetiredInstances;
-    std::shared_ptr<RetiredInstances> m_retired;
 };
