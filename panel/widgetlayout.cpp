@@ -7,6 +7,7 @@
 #include "panel/channelindex.h"
 #include "panel/displayhandover.h"
 #include "panel/framewidget.h"
+#include "panel/panelexports.h"
 #include "panel/widgetfactory.h"
 #include "widgets/curve.h"
 #include "widgets/vornbutton.h"
@@ -2159,24 +2160,32 @@ void WidgetLayout::engineStopped()
 // Edit mode, clipboard and history: panel/editmode.cpp
 
 // ---------------------------------------------------------------------------------------
-// Not built yet
+// Exports (written by panelexports)
 
 QString WidgetLayout::getCsladspaLines()
 {
-    return QString();
+    return PanelExports::csladspaLines(
+        PanelExports::collectTexts(*this, &VornWidget::getCsladspaLine));
 }
 
 QString WidgetLayout::getCabbageWidgets()
 {
-    return QString();
+    const PanelExports::WidgetTexts lines =
+        PanelExports::collectTexts(*this, &VornWidget::getCabbageLine);
+    const QString text = PanelExports::cabbageText(windowTitle(), size(), lines);
+    const QString warning = PanelExports::cabbageWarning(lines);
+    if (!warning.isEmpty())
+        UserPrompt::warning(this, tr("Tonelith"), warning);
+    return text;
 }
 
 QString WidgetLayout::getQml()
 {
-    return QString();
+    return PanelExports::qmlDocument(size(), palette().color(backgroundRole()),
+                                     PanelExports::collectTexts(*this, &VornWidget::getQml));
 }
 
 QString WidgetLayout::getMidiControllerInstrument()
 {
-    return QString();
+    return PanelExports::midiControllerInstrument(registeredControllers);
 }

@@ -135,13 +135,15 @@ public:
     QString createTableDisplay(int x, int y, int width, int height, QString line);
     /// The selected widgets inside a bsbPanel element without panel properties.
     QString getSelectedWidgetsText();
-    /// Not built yet: empty.
+    /// The csLADSPA port lines of the widgets that have them, each ending in a line end.
     QString getCsladspaLines();
-    /// Not built yet: empty.
+    /// The Cabbage form line and widget lines; warns the user (modal box) about the widgets
+    /// left out, and returns the text in either case.
     QString getCabbageWidgets();
-    /// Not built yet: empty.
+    /// A whole Qt Quick document rebuilding the panel.
     QString getQml();
-    /// Not built yet: empty.
+    /// The instrument turning the widgets' MIDI controllers into channel values and score
+    /// events; empty when no binding qualifies.
     QString getMidiControllerInstrument();
 
     /// One child of bsbPanel: 0 for panel elements and groups, the widget element's
