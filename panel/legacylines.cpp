@@ -495,5 +495,8 @@ QStringList WidgetLayout::getSelectedMacWidgetsText()
 {
     // Widgets are selected through their edit frames; without frames nothing is selected.
     QMutexLocker locker(&widgetsMutex);
-    return QStringList();
+    QStringList lines;
+    for (VornWidget *widget : selectedWidgets())
+        lines.append(widget->getWidgetLine());
+    return lines;
 }

@@ -105,7 +105,7 @@ public:
     /// The panel in the legacy line format: a MacGUI block of the ioView line and one line
     /// per widget (an empty one for kinds without a line).
     QString getMacWidgetsText();
-    /// The legacy lines of the selected widgets, one entry each.
+    /// The legacy lines of the selected widgets, one entry each (none outside edit mode).
     QStringList getSelectedMacWidgetsText();
     /// Replaces every widget by those of a block of legacy lines; lines that make no
     /// widget are reported on the debug log.

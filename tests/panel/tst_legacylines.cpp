@@ -2,6 +2,8 @@
 
 #include "panel/widgetlayout.h"
 
+#include "panel/framewidget.h"
+
 #include "widgets/vornbutton.h"
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
@@ -67,6 +69,8 @@ private slots:
     void offsetFlag();
     void blockReportsBadLines();
     void blockOfEveryKindRoundTrips();
+    void selectedLines();
+    void framesCoverWidgetsReadInEditMode();
 };
 
 void tst_LegacyLines::slider()
@@ -375,6 +379,49 @@ void tst_LegacyLines::blockOfEveryKindRoundTrips()
     QVERIFY(withLines >= 12);
     QCOMPARE(second.widgetCount(), withLines);
     QVERIFY(secondText.contains(QLatin1String("\nioGraph {360, 10} ")));
+}
+
+void tst_LegacyLines::selectedLines()
+{
+    WidgetLayout panel;
+    const QStringList lines = {QStringLiteral("ioSlider {0, 0} {20, 100} 0.000000 1.000000 "
+                                              "0.000000 a"),
+                               QStringLiteral("ioKnob {30, 0} {80, 80} 0.000000 1.000000 "
+                                              "0.010000 0.000000 b"),
+                               QStringLiteral("ioCheckbox {120, 0} {20, 20} off c")};
+    for (const QString &line : lines)
+        QVERIFY(!panel.newMacWidget(line).isEmpty());
+    QCOMPARE(panel.getSelectedMacWidgetsText(), QStringList()); // no frames outside edit mode
+
+    panel.setEditMode(true);
+    const QList<FrameWidget *> frames = panel.editFrames();
+    QCOMPARE(frames.size(), 3);
+    for (int i = 0; i < frames.size(); ++i)
+        frames[i]->setSelected(i != 1);
+    QCOMPARE(panel.getSelectedMacWidgetsText(), (QStringList{lines[0], lines[2]}));
+}
+
+void tst_LegacyLines::framesCoverWidgetsReadInEditMode()
+{
+    WidgetLayout panel;
+    panel.setEditMode(true);
+    QVERIFY(!panel.newMacWidget(QStringLiteral("ioGraph {10, 20} {350, 150} table 0 1 g")).isEmpty());
+    QVERIFY(!panel.newMacWidget(QStringLiteral("ioGraph {30, 200} {300, 120} scope 2 -1 s"))
+                 .isEmpty());
+    QVERIFY(!panel.createTableDisplay(40, 330, 200, 100, QString()).isEmpty());
+    const auto compareFrames = [&panel](int count) {
+        const QList<VornWidget *> widgets = panel.getWidgets();
+        const QList<FrameWidget *> frames = panel.editFrames();
+        QCOMPARE(widgets.size(), count);
+        QCOMPARE(frames.size(), widgets.size());
+        for (int i = 0; i < widgets.size(); ++i)
+            QCOMPARE(frames[i]->geometry(), widgets[i]->geometry());
+    };
+    compareFrames(3);
+    // Read as a block, with edit mode switched on again at the end (the table plot writes no line).
+    panel.loadMacWidgets(panel.getMacWidgetsText() + QStringLiteral("\nioSlider {5, 5} {20, 100} "
+                                                                    "0 1 0 a"));
+    compareFrames(3);
 }
 
 QTEST_MAIN(tst_LegacyLines)
