@@ -6,6 +6,8 @@
 #include "document/texteditlinenumbers.h"
 #include "engine/csoundcompat.h"
 #include "language/dockhelp.h"
+#include "panel/widgetlayout.h"
+#include "widgets/vornwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,6 +88,7 @@ private slots:
     void qmlName();
     void qmlExport();
     void qmlExportUnwritable();
+    void panelExportCommands();
     void environment();
     void examplePath();
     void examplesFolderUrl();
@@ -350,6 +353,36 @@ void tst_TonelithEdit::qmlExportUnwritable()
     QVERIFY(m_fixture.prompts.last().text.startsWith(
         QStringLiteral("Cannot write file %1:\n").arg(target)));
     QVERIFY(!QFile::exists(target));
+}
+
+void tst_TonelithEdit::panelExportCommands()
+{
+    // The menu's export commands reach the panel of the current document.
+    m_fixture.makeWindow();
+    DocumentPage *page = openFixture(QStringLiteral("exports.csd"), counted);
+    QVERIFY(page);
+    WidgetLayout *panel = page->getWidgetLayout();
+    panel->createNewSlider(10, 10, QStringLiteral("freq"));
+    VornWidget *slider = panel->getWidgets().constLast();
+    slider->setProperty("TNLT_minimum", 100.0);
+    slider->setProperty("TNLT_maximum", 2000.0);
+    slider->setProperty("TNLT_midichan", 1);
+    slider->setProperty("TNLT_midicc", 7);
+    panel->widgetChanged(slider);
+
+    m_fixture.answers = {int(QMessageBox::Ok)};
+    window()->insertMidiControlInstrumentAct->trigger();
+    QVERIFY(page->getBasicText().contains(
+        QLatin1String("instr MidiControl\n\tchnset ctrl7:k(1, 7, 100, 2000), \"freq\"\nendin\n")));
+
+    window()->csladspaAct->trigger();
+    QVERIFY(page->getBasicText().contains(QLatin1String("ControlPort=freq|freq\nRange=")));
+
+    m_fixture.answers = {int(QMessageBox::No), int(QMessageBox::No)};
+    window()->cabbageAct->trigger();
+    const QString text = page->getBasicText();
+    QVERIFY(text.contains(QLatin1String("<Cabbage>\nform caption(\"Widgets\"), size(")));
+    QVERIFY(text.contains(QLatin1String("slider channel(\"freq\"),  bounds(10,10,")));
 }
 
 void tst_TonelithEdit::environment()
