@@ -7,6 +7,7 @@
 #include "widgets/vornwidget.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,12 +19,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QRubberBand>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -129,6 +133,7 @@ private slots:
     void restack();
     void deleteFromWidgetMenu();
     void deletedSelectionGetsNoMidi();
+    void editsWhileEngineWrites();
 
     // Tooltips and keys.
     void frameTooltips();
@@ -140,6 +145,12 @@ private slots:
     void commandKeys();
     void letterKeysCreate_data();
     void letterKeysCreate();
+
+    // The panel itself.
+    void panelPropertiesDialog();
+    void usedSize_data();
+    void usedSize();
+    void disabledEditingIgnoresMenuAndMode();
 
     void looks();
 
@@ -890,6 +901,49 @@ void tst_WidgetLayoutEdit::deletedSelectionGetsNoMidi()
     QVERIFY(m_panel->newValues.isEmpty());
 }
 
+// Deletions, cuts, pastes and undo steps while another thread writes channel values and MIDI
+// controllers arrive (run under the sanitizers too).
+void tst_WidgetLayoutEdit::editsWhileEngineWrites()
+{
+    QString text = QStringLiteral("<bsbPanel>");
+    for (int i = 0; i < 4; ++i) {
+        text += QStringLiteral("<bsbObject type=\"BSBKnob\" version=\"2\"><objectName>k%1"
+                               "</objectName><x>%2</x><y>0</y><width>40</width><height>40"
+                               "</height><uuid/><midichan>1</midichan><midicc>7</midicc>"
+                               "<minimum>0</minimum><maximum>1</maximum></bsbObject>")
+                    .arg(i)
+                    .arg(i * 50);
+    }
+    m_panel->loadXmlWidgets(text + QStringLiteral("</bsbPanel>"));
+    m_panel->setEditMode(true);
+    m_panel->markHistory();
+    std::atomic<bool> stop{false};
+    std::thread engine([this, &stop] {
+        const QString channels[] = {QStringLiteral("k0"), QStringLiteral("k1"),
+                                    QStringLiteral("k2"), QStringLiteral("k3")};
+        for (unsigned i = 0; !stop.load(); ++i) {
+            m_panel->setValue(channels[i % 4], (i % 100) / 100.0);
+            const unsigned char cc[3] = {0xB0, 7, static_cast<unsigned char>(i % 128)};
+            m_panel->queueMidiMessage(cc, 3);
+        }
+    });
+    for (int round = 0; round < 15; ++round) {
+        m_panel->editFrames()[round % m_panel->editFrames().size()]->select();
+        m_panel->cut();
+        m_panel->refreshWidgets();
+        m_panel->paste();
+        m_panel->duplicate();
+        m_panel->refreshWidgets();
+        m_panel->deleteSelected();
+        m_panel->undo();
+        m_panel->refreshWidgets();
+        QCoreApplication::processEvents(); // the deleted widgets and frames go
+    }
+    stop.store(true);
+    engine.join();
+    QCOMPARE(m_panel->editFrames().size(), m_panel->widgetCount());
+}
+
 // ---------------------------------------------------------------------------------------
 // Tooltips and keys
 
@@ -1025,6 +1079,77 @@ void tst_WidgetLayoutEdit::letterKeysCreate()
     QCOMPARE(widget->getWidgetType(), type);
     QCOMPARE(widget->pos(), QPoint(70, 90));
     QVERIFY(m_panel->editFrames()[0]->isSelected());
+}
+
+// ---------------------------------------------------------------------------------------
+// The panel itself
+
+void tst_WidgetLayoutEdit::panelPropertiesDialog()
+{
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = m_panel->findChild<QDialog *>(QStringLiteral("panelPropertiesDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Widget Panel"));
+        auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("backgroundCheckBox"));
+        auto *colour = dialog->findChild<QPushButton *>(QStringLiteral("backgroundColorButton"));
+        QVERIFY(box && colour);
+        QVERIFY(box->isChecked()); // a new panel fills its background
+        QCOMPARE(colour->property("TNLT_color").value<QColor>(),
+                 m_panel->property("TNLT_bgcolor").value<QColor>());
+        colour->setProperty("TNLT_color", QColor(255, 0, 128));
+        dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        seen = true;
+    });
+    m_panel->propertiesDialog();
+    QVERIFY(seen);
+    QCOMPARE(m_panel->property("TNLT_bgcolor").value<QColor>(), QColor(255, 0, 128));
+    QVERIFY(m_panel->property("TNLT_bg").toBool());
+    QVERIFY(m_panel->getWidgetsText().contains(QStringLiteral("<r>255</r>")));
+}
+
+void tst_WidgetLayoutEdit::usedSize_data()
+{
+    QTest::addColumn<QList<QRect>>("places");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("empty") << QList<QRect>() << QSize(30, 30);
+    QTest::newRow("small") << QList<QRect>{QRect(0, 0, 5, 5)} << QSize(30, 30);
+    QTest::newRow("two") << QList<QRect>{QRect(10, 20, 100, 30), QRect(50, 60, 10, 10)}
+                         << QSize(110, 70);
+}
+
+void tst_WidgetLayoutEdit::usedSize()
+{
+    QFETCH(QList<QRect>, places);
+    QFETCH(QSize, expected);
+    m_panel->loadXmlWidgets(panelOf(places));
+    QCOMPARE(m_panel->getUsedSize(), expected);
+}
+
+void tst_WidgetLayoutEdit::disabledEditingIgnoresMenuAndMode()
+{
+    m_panel->loadXmlWidgets(panelOf({QRect(0, 0, 20, 20)}));
+    m_panel->setEditMode(true);
+    m_panel->setEditEnabled(false); // also leaves edit mode
+    QVERIFY(!m_panel->isEditMode());
+    QVERIFY(m_panel->editFrames().isEmpty());
+    m_panel->setEditMode(true);
+    QVERIFY(m_panel->editFrames().isEmpty());
+    m_panel->show();
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            opened = true;
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), m_panel->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(m_panel, &event);
+    QTest::qWait(20);
+    QVERIFY(!opened);
+    // Enabling again does not enter edit mode.
+    m_panel->setEditEnabled(true);
+    QVERIFY(!m_panel->isEditMode());
 }
 
 // ---------------------------------------------------------------------------------------
