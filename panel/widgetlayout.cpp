@@ -1049,10 +1049,11 @@ void WidgetLayout::refreshWidgets()
                      static_cast<std::int32_t>(static_cast<std::uint32_t>(preset)));
 
     // MIDI: the messages waiting now (the MIDI thread may add more meanwhile).
-    if (m_midiRing.readAvailable() > 0) {
+    // Only those: a port that never pauses must not keep the GUI thread here.
+    if (const std::size_t waiting = m_midiRing.readAvailable(); waiting > 0) {
         const QList<RegisteredController> bindings = registeredControllers;
         std::array<int, 3> message{};
-        while (m_midiRing.tryPop(message)) {
+        for (std::size_t n = 0; n < waiting && m_midiRing.tryPop(message); ++n) {
             if ((message[0] & 0xF0) == 0xB0) {
                 const int channel = (message[0] & 0x0F) + 1;
                 for (const RegisteredController &binding : bindings) {

@@ -116,22 +116,41 @@ void WidgetPanel::contextMenuEvent(QContextMenuEvent *event)
         event->ignore();
 }
 
+namespace {
+
+// The panel reads positions in its own coordinates (the rubber band, the relative mouse
+// channels): the dock's own are moved by its title bar, frame and the page's scrolling.
+QMouseEvent inPanel(const QWidget *dock, const QWidget *panel, const QMouseEvent *event)
+{
+    return QMouseEvent(event->type(), panel->mapFrom(dock, event->position()),
+                       event->globalPosition(), event->button(), event->buttons(),
+                       event->modifiers());
+}
+
+} // namespace
+
 void WidgetPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (WidgetLayout *panel = widgetLayout())
-        panel->mousePressEventParent(event);
+    if (WidgetLayout *panel = widgetLayout()) {
+        QMouseEvent mapped = inPanel(this, panel, event);
+        panel->mousePressEventParent(&mapped);
+    }
 }
 
 void WidgetPanel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (WidgetLayout *panel = widgetLayout())
-        panel->mouseReleaseEventParent(event);
+    if (WidgetLayout *panel = widgetLayout()) {
+        QMouseEvent mapped = inPanel(this, panel, event);
+        panel->mouseReleaseEventParent(&mapped);
+    }
 }
 
 void WidgetPanel::mouseMoveEvent(QMouseEvent *event)
 {
-    if (WidgetLayout *panel = widgetLayout())
-        panel->mouseMoveEventParent(event);
+    if (WidgetLayout *panel = widgetLayout()) {
+        QMouseEvent mapped = inPanel(this, panel, event);
+        panel->mouseMoveEventParent(&mapped);
+    }
 }
 
 void WidgetPanel::scrollBarMoved(int value)

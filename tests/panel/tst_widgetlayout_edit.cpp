@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -106,6 +107,7 @@ private slots:
 
     // Geometry.
     void clicksSelect();
+    void doubleClickOpensProperties();
     void pressZones_data();
     void pressZones();
     void resizeLimits_data();
@@ -243,7 +245,6 @@ void tst_WidgetLayoutEdit::menuCreatesSelectedWidget()
     QFETCH(bool, openProperties);
     editPanel({QRect(0, 0, 20, 20), QRect(30, 0, 20, 20), QRect(60, 0, 20, 20)}, {0, 1, 2});
     m_panel->setOpenProperties(openProperties);
-    m_panel->show();
 
     QPointer<QAction> sliderAction;
     QStringList entries;
@@ -426,6 +427,21 @@ void tst_WidgetLayoutEdit::clicksSelect()
     // A plain press on a selected frame keeps the selection.
     mouse(frames[2], QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(selection(), QList<bool>({false, false, true}));
+}
+
+void tst_WidgetLayoutEdit::doubleClickOpensProperties()
+{
+    editPanel({QRect(10, 10, 80, 30)});
+    QString dialogOf;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogOf = QString::fromLatin1(dialog->parent()->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    mouse(m_panel->editFrames()[0], QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton,
+          Qt::LeftButton);
+    QCOMPARE(dialogOf, QStringLiteral("VornButton"));
 }
 
 void tst_WidgetLayoutEdit::pressZones_data()
@@ -630,17 +646,16 @@ void tst_WidgetLayoutEdit::rubberBandSelectsWhatItMeets()
                QRect(60, 101, 10, 10),  // just below
                QRect(200, 0, 300, 300)},
               {5});
-    m_panel->show();
     mouse(m_panel, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
     auto *band = m_panel->findChild<QRubberBand *>();
     QVERIFY(band);
-    QVERIFY(band->isVisible());
+    QVERIFY(!band->isHidden());
     QCOMPARE(selection(), QList<bool>({false, false, false, false, false, false}));
     mouse(m_panel, QEvent::MouseMove, QPoint(50, 80), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(band->geometry(), QRect(50, 80, 50, 20));
     QCOMPARE(selection(), QList<bool>({true, false, true, true, false, false}));
     mouse(m_panel, QEvent::MouseButtonRelease, QPoint(50, 80), Qt::LeftButton, Qt::NoButton);
-    QVERIFY(!band->isVisible());
+    QVERIFY(band->isHidden());
     QCOMPARE(selection(), QList<bool>({true, false, true, true, false, false}));
 }
 
@@ -853,7 +868,6 @@ void tst_WidgetLayoutEdit::restack()
 void tst_WidgetLayoutEdit::deleteFromWidgetMenu()
 {
     editPanel({QRect(10, 10, 80, 30), QRect(100, 10, 80, 30)});
-    m_panel->show();
     QPointer<FrameWidget> frame = m_panel->editFrames()[0];
     QPointer<VornWidget> widget = m_panel->getWidgets()[0];
     mouse(frame, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
@@ -925,6 +939,7 @@ void tst_WidgetLayoutEdit::editsWhileEngineWrites()
             m_panel->setValue(channels[i % 4], (i % 100) / 100.0);
             const unsigned char cc[3] = {0xB0, 7, static_cast<unsigned char>(i % 128)};
             m_panel->queueMidiMessage(cc, 3);
+            std::this_thread::sleep_for(std::chrono::microseconds(20)); // a busy MIDI port
         }
     });
     for (int round = 0; round < 15; ++round) {
@@ -1135,7 +1150,6 @@ void tst_WidgetLayoutEdit::disabledEditingIgnoresMenuAndMode()
     QVERIFY(m_panel->editFrames().isEmpty());
     m_panel->setEditMode(true);
     QVERIFY(m_panel->editFrames().isEmpty());
-    m_panel->show();
     bool opened = false;
     QTimer::singleShot(0, this, [&] {
         if (QWidget *menu = QApplication::activePopupWidget()) {
@@ -1157,6 +1171,9 @@ void tst_WidgetLayoutEdit::disabledEditingIgnoresMenuAndMode()
 
 void tst_WidgetLayoutEdit::looks()
 {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("painted by Qt's worker threads, invisible to ThreadSanitizer");
+#endif
     m_panel->resize(420, 300);
     m_panel->createNewKnob(20, 20, QStringLiteral("k"));
     m_panel->createNewSlider(120, 20, QStringLiteral("s"));

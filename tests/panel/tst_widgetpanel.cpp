@@ -1,9 +1,11 @@
 #include "panel/widgetpanel.h"
 
+#include "panel/framewidget.h"
 #include "panel/widgetlayout.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@ private slots:
     void emptyDockDoesNothing();
     void addedPanelIsContained();
     void scrollingOffsetsTheMouse();
+    void rubberBandFromTheDock();
     void takenPanelIsFree();
     void closeAndShow();
 };
@@ -95,6 +98,34 @@ void tst_WidgetPanel::scrollingOffsetsTheMouse()
     page->horizontalScrollBar()->setValue(30);
     page->verticalScrollBar()->setValue(10);
     QCOMPARE(panel->mouseOffset(), QPoint(-30, -10));
+    delete dock.takeWidgetLayout(QRect());
+}
+
+// A drag below a small panel reaches the dock, which hands it on in the panel's coordinates:
+// the band covers what the pointer went over, in the page that shows it.
+void tst_WidgetPanel::rubberBandFromTheDock()
+{
+    WidgetPanel dock;
+    dock.resize(300, 260);
+    WidgetLayout *panel = new WidgetLayout; // owned by the dock's page while inside
+    panel->createNewButton(10, 10, QStringLiteral("k"));
+    dock.addWidgetLayout(panel);
+    panel->setEditMode(true);
+    const auto send = [&dock, panel](QEvent::Type type, QPoint inPanel, Qt::MouseButtons held) {
+        const QPoint position = panel->mapTo(&dock, inPanel);
+        QMouseEvent event(type, QPointF(position), dock.mapToGlobal(QPointF(position)),
+                          Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&dock, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(120, 150), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(50, 20), Qt::LeftButton);
+    auto *band = panel->parentWidget()->findChild<QRubberBand *>();
+    QVERIFY(band);
+    QVERIFY(!band->isHidden());
+    QCOMPARE(band->geometry(), QRect(50, 20, 70, 130));
+    QVERIFY(panel->editFrames().value(0) && panel->editFrames()[0]->isSelected());
+    send(QEvent::MouseButtonRelease, QPoint(50, 20), Qt::NoButton);
+    QVERIFY(band->isHidden());
     delete dock.takeWidgetLayout(QRect());
 }
 
