@@ -530,6 +530,13 @@ void tst_BaseDocument::legacyOnlyDocumentShowsItsWidgets()
     QVERIFY(saved.startsWith(original));
     QVERIFY(saved.contains(QLatin1String("<objectName>amp</objectName>")));
     QCOMPARE(load(path, saved), saved);
+
+    // Saved in the old format, the block written in its place still holds the slider.
+    m_doc->useOldFormat(true);
+    const QString old = load(path, original);
+    QCOMPARE(old.count("<MacGUI>"), 1);
+    QVERIFY(old.contains(
+        QLatin1String("\nioSlider {10, 10} {20, 100} 0.000000 1.000000 0.500000 amp\n</MacGUI>")));
 }
 
 void tst_BaseDocument::bothFormatsReadFromXml()

@@ -263,6 +263,11 @@ void tst_LegacyLines::shortLines_data()
     QTest::addRow("text kind") << "ioText {0, 0} {80, 25}";
     QTest::addRow("text tail")
         << "ioText {0, 0} {80, 25} label 0 0.001 \"c\" left \"Arial\" 8 {0, 0, 0} {0, 0, 0} x";
+    QTest::addRow("text fields")
+        << "ioText {0, 0} {80, 25} label 0 0.001 \"c\" left \"Arial 8 {0, 0, 0} {0, 0, 0} "
+           "nobackground noborder x";
+    QTest::addRow("meter fields") << "ioMeter {0, 0} {30, 80} {0, 0, 0} \"y\" 0.5 \"x 0.5 fill 1 0 m";
+    QTest::addRow("meter tail") << "ioMeter {0, 0} {30, 80} {0, 0, 0} \"y\" 0.5 \"x\" 0.5 fill 1 0";
     QTest::addRow("four tokens") << "ioSlider {0, 0} {20}";
 }
 
