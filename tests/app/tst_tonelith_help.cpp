@@ -9,6 +9,7 @@
 #include "language/dockhelp.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -258,6 +259,12 @@ void tst_TonelithHelp::installedManual()
     QCOMPARE(browser()->source().fragment(), QStringLiteral("oscili"));
     QVERIFY(browser()->toPlainText().contains(QStringLiteral("oscili")));
     QCOMPARE(window->helpPanel->docDir, kInstalledManual);
+    // For review: the window with the page in the help dock.
+    window->resize(1200, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->grab().save(QCoreApplication::applicationDirPath()
+                                + QStringLiteral("/tst_tonelith_help-oscili.png")));
 }
 
 QTEST_MAIN(tst_TonelithHelp)
