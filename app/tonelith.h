@@ -178,6 +178,11 @@ public:
     /// Opens `fileName` with the configured `program` when it can be run, else (or for an
     /// application bundle elsewhere than macOS) with the desktop's default application.
     void openWithProgram(const QString &program, const QString &fileName);
+    /// Help for an opcode of a Risset plugin: a plugin not installed is pointed out; a missing
+    /// page offers to have Risset build the documentation, and the lookup runs again after it.
+    void helpForPluginOpcode(const QString &opcode, bool external);
+    /// The end of Risset's documentation build for `opcode` (exit code, -1 when it crashed).
+    void onPluginDocumentation(int exitCode, const QString &opcode, bool external);
     /// True when `flag` (a match of the help lookup's flag pattern) is a known command-line
     /// flag, also one listed with a final "=" or ":".
     bool isFlagEntry(const QString &flag) const;

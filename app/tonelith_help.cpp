@@ -1,5 +1,6 @@
 // Help lookup: the word under the cursor (an opcode, a command-line flag or one of a few special
-// words) becomes a page of the Csound manual, shown in the help dock or an outside browser.
+// words) becomes a page of the Csound manual or of a Risset plugin's documentation, shown in the
+// help dock or an outside browser.
 
 #include "app/tonelith.h"
 
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QDebug>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QUrl>
@@ -50,8 +53,11 @@ void Tonelith::helpForEntry(QString word, bool external)
         openExternalBrowser(QUrl(word, QUrl::TolerantMode));
         return;
     }
-    // Opcodes of Risset plugins are not looked up yet: the plugin-manager bridge is a stand-in
-    // that never reports the manager as installed.
+    // Opcodes of Risset plugins have pages of their own, found without the manual.
+    if (m_risset && m_risset->isInstalled && !m_risset->opcodeToPlugin.value(word).isEmpty()) {
+        helpForPluginOpcode(word, external);
+        return;
+    }
     if (manualDir.isEmpty()) {
         UserPrompt::critical(this, tr("Error"),
                              tr("HTML Documentation directory not set!\nPlease go to "
@@ -81,6 +87,53 @@ void Tonelith::helpForEntry(QString word, bool external)
             return; // an ordinary word without a page: nothing to show
     }
     openHtmlHelp(page, word, external);
+}
+
+void Tonelith::helpForPluginOpcode(const QString &opcode, bool external)
+{
+    qDebug() << "Found an opcode from an external plugin: " << opcode;
+    const QString plugin = m_risset->opcodeToPlugin.value(opcode);
+    if (!m_risset->pluginInstalled.value(plugin)) {
+        qDebug() << "The opcode " << opcode << "is defined in the plugin " << plugin
+                 << ", but this plugin is not installed";
+        UserPrompt::information(this, QStringLiteral("Risset"),
+                                QStringLiteral("The plugin '%1' containing the opcode '%2' is not "
+                                               "installed You can install it via risset: "
+                                               "'risset install %1'")
+                                    .arg(plugin, opcode));
+    }
+    const QString page = m_risset->htmlManpage(opcode);
+    if (!page.isEmpty()) {
+        openHtmlHelp(page, opcode, external);
+        return;
+    }
+    qDebug() << "Did not find html page for opcode" << opcode;
+    if (UserPrompt::question(this, QStringLiteral("Risset"),
+                             QStringLiteral("Risset documentation not found. Do you want to fetch "
+                                            "it?  (it may take a few seconds)"),
+                             QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    // The build runs in the background; its end comes back here on the GUI thread. The bridge
+    // drops the notification when it goes away with the window, the guard covers the rest.
+    const QPointer<Tonelith> window(this);
+    m_risset->generateDocumentation([window, opcode, external](int exitCode) {
+        if (window)
+            window->onPluginDocumentation(exitCode, opcode, external);
+    });
+}
+
+void Tonelith::onPluginDocumentation(int exitCode, const QString &opcode, bool external)
+{
+    if (exitCode != 0) {
+        qDebug() << "Generate documentation exit code: " << exitCode; // -1: it crashed
+        UserPrompt::warning(this, QStringLiteral("Risset"),
+                            QStringLiteral("Failed to fetch documentation"));
+        return;
+    }
+    UserPrompt::information(this, QStringLiteral("Risset"),
+                            QStringLiteral("Fetched documentation"));
+    helpForEntry(opcode, external);
 }
 
 void Tonelith::openHtmlHelp(QString file, QString anchor, bool external)

@@ -7,11 +7,14 @@
 #include "document/texteditlinenumbers.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
+#include "language/risset.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -60,7 +63,38 @@ private:
         return page;
     }
 
+    /// Puts a fake Risset on PATH (the risset fixture answering with its report) in `dir`;
+    /// `pages` names the opcodes whose plugin pages exist from the start.
+    bool installFakeRisset(const QString &dir, const QStringList &pages)
+    {
+        const QDir fixture(QStringLiteral(TONELITH_FIXTURES "/risset"));
+        const QDir fake(dir);
+        QFile report(fixture.filePath(QStringLiteral("report.json")));
+        if (!report.open(QIODevice::ReadOnly)
+            || !QFile::copy(fixture.filePath(QStringLiteral("risset")),
+                            fake.filePath(QStringLiteral("risset")))
+            || !QFile::setPermissions(fake.filePath(QStringLiteral("risset")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner)
+            || !QFile::copy(fixture.filePath(QStringLiteral("plugin-opcodes.xml")),
+                            fake.filePath(QStringLiteral("plugin-opcodes.xml")))
+            || !fake.mkpath(QStringLiteral("root")) || !fake.mkpath(QStringLiteral("html/opcodes")))
+            return false;
+        QFile filled(fake.filePath(QStringLiteral("report.json")));
+        if (!filled.open(QIODevice::WriteOnly)
+            || filled.write(report.readAll().replace("@DIR@", dir.toUtf8())) < 0)
+            return false;
+        for (const QString &page : pages) {
+            QFile html(fake.filePath(QStringLiteral("html/opcodes/%1.html").arg(page)));
+            if (!html.open(QIODevice::WriteOnly))
+                return false;
+            html.write("<html><body><h1>" + page.toUtf8() + "</h1></body></html>\n");
+        }
+        qputenv("PATH", (dir + QLatin1Char(':')).toUtf8() + m_savedPath);
+        return true;
+    }
+
     WindowFixture m_fixture;
+    QByteArray m_savedPath;
     QTemporaryDir m_root; // the manual's copy, and a page beside it that no lookup may reach
     QString m_manual;
     RecordingLauncher *m_recorder = nullptr;
@@ -69,7 +103,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.destroyWindow(); }
+    void cleanup()
+    {
+        m_fixture.destroyWindow();
+        qputenv("PATH", m_savedPath);
+    }
 
     void lookupWord_data();
     void lookupWord();
@@ -79,11 +117,14 @@ private slots:
     void noManualDirectory_data();
     void noManualDirectory();
     void installedManual();
+    void pluginOpcode_data();
+    void pluginOpcode();
 };
 
 void tst_TonelithHelp::initTestCase()
 {
     m_fixture.setUp();
+    m_savedPath = qgetenv("PATH");
     QVERIFY(m_root.isValid());
     QDir root(m_root.path());
     QVERIFY(root.mkdir(QStringLiteral("manual")));
@@ -265,6 +306,112 @@ void tst_TonelithHelp::installedManual()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->grab().save(QCoreApplication::applicationDirPath()
                                 + QStringLiteral("/tst_tonelith_help-oscili.png")));
+}
+
+void tst_TonelithHelp::pluginOpcode_data()
+{
+    // In the fake's report plugin "zzz" (with "zop") is not installed, "aaa" (with "onlya") is.
+    QTest::addColumn<QString>("opcode");
+    QTest::addColumn<bool>("pageThere");     // the plugin page exists before the lookup
+    QTest::addColumn<QString>("makedocs");   // the fake's documentation build: "" writes pages
+    QTest::addColumn<QList<int>>("answers"); // to the boxes, in order
+    QTest::addColumn<bool>("external");
+    QTest::addColumn<QStringList>("boxes"); // kind, title, text of every box shown
+    QTest::addColumn<int>("boxesAtOnce");   // shown before the lookup returns
+    QTest::addColumn<bool>("pageShown");
+    const QString notInstalled =
+        QStringLiteral("I|Risset|The plugin 'zzz' containing the opcode 'zop' is not installed "
+                       "You can install it via risset: 'risset install zzz'");
+    const QString fetch = QStringLiteral("Q|Risset|Risset documentation not found. Do you want "
+                                         "to fetch it?  (it may take a few seconds)");
+    const QString fetched = QStringLiteral("I|Risset|Fetched documentation");
+    const QString failed = QStringLiteral("W|Risset|Failed to fetch documentation");
+    const int ok = QMessageBox::Ok;
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    // clang-format off
+    QTest::newRow("installed, page there")   << "onlya" << true  << "" << QList<int>{} << false
+                                             << QStringList{} << 0 << true;
+    QTest::newRow("page to the browser")     << "onlya" << true  << "" << QList<int>{} << true
+                                             << QStringList{} << 0 << false;
+    QTest::newRow("not installed, page")     << "zop"   << true  << "" << QList<int>{ok} << false
+                                             << QStringList{notInstalled} << 1 << true;
+    QTest::newRow("no page, not fetched")    << "onlya" << false << "" << QList<int>{no} << false
+                                             << QStringList{fetch} << 1 << false;
+    QTest::newRow("fetched")                 << "onlya" << false << "" << QList<int>{yes, ok} << false
+                                             << QStringList{fetch, fetched} << 1 << true;
+    QTest::newRow("not installed, fetched")  << "zop"   << false << "" << QList<int>{ok, yes, ok, ok}
+                                             << false << QStringList{notInstalled, fetch, fetched, notInstalled}
+                                             << 2 << true;
+    QTest::newRow("fetched, still no page")  << "onlya" << false << "nopage" << QList<int>{yes, ok, no}
+                                             << false << QStringList{fetch, fetched, fetch} << 1 << false;
+    QTest::newRow("build fails")             << "onlya" << false << "exit" << QList<int>{yes, ok} << false
+                                             << QStringList{fetch, failed} << 1 << false;
+    QTest::newRow("build crashes")           << "onlya" << false << "crash" << QList<int>{yes, ok} << false
+                                             << QStringList{fetch, failed} << 1 << false;
+    // clang-format on
+}
+
+void tst_TonelithHelp::pluginOpcode()
+{
+    QFETCH(QString, opcode);
+    QFETCH(bool, pageThere);
+    QFETCH(QString, makedocs);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, external);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, boxesAtOnce);
+    QFETCH(bool, pageShown);
+    QTemporaryDir fake;
+    QVERIFY(installFakeRisset(fake.path(), pageThere ? QStringList{opcode} : QStringList{}));
+    const QDir dir(fake.path());
+    if (makedocs.isEmpty()) {
+        QFile pages(dir.filePath(QStringLiteral("makedocs-pages")));
+        QVERIFY(pages.open(QIODevice::WriteOnly));
+        pages.write(opcode.toUtf8() + '\n');
+    } else if (makedocs == QStringLiteral("exit")) {
+        QFile exitCode(dir.filePath(QStringLiteral("makedocs-exit")));
+        QVERIFY(exitCode.open(QIODevice::WriteOnly));
+        exitCode.write("3\n");
+    } else if (makedocs == QStringLiteral("crash")) {
+        QVERIFY(QFile(dir.filePath(QStringLiteral("makedocs-crash"))).open(QIODevice::WriteOnly));
+    }
+    Tonelith *window = makeWindow();
+    QVERIFY(window->m_risset->isInstalled);
+    // Plugin pages need no manual.
+    window->m_options->csdocdir.clear();
+    window->helpPanel->docDir.clear();
+    for (const int answer : answers)
+        m_fixture.answers.append(answer);
+
+    window->helpForEntry(opcode, external);
+    QCOMPARE(m_fixture.prompts.size(), boxesAtOnce); // the build runs in the background
+    QTRY_COMPARE(m_fixture.prompts.size(), boxes.size());
+    QTest::qWait(100); // no box comes after the last one expected
+    QCOMPARE(m_fixture.prompts.size(), boxes.size());
+    QStringList shown;
+    const QHash<int, QString> kinds{{PromptRequest::Information, QStringLiteral("I")},
+                                    {PromptRequest::Question, QStringLiteral("Q")},
+                                    {PromptRequest::Warning, QStringLiteral("W")}};
+    for (const PromptRequest &box : std::as_const(m_fixture.prompts)) {
+        shown << kinds.value(box.kind, QStringLiteral("?")) + QLatin1Char('|') + box.title
+                     + QLatin1Char('|') + box.text;
+        if (box.kind == PromptRequest::Question)
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+    QCOMPARE(shown, boxes);
+    const QString page = dir.filePath(QStringLiteral("html/opcodes/%1.html").arg(opcode));
+    if (pageShown) {
+        QCOMPARE(browser()->source().toLocalFile(), page);
+        QCOMPARE(browser()->source().fragment(), opcode);
+    } else {
+        QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
+    }
+    QCOMPARE(m_recorder->urls, external ? QList<QUrl>{QUrl::fromLocalFile(page)} : QList<QUrl>{});
+    // Risset builds its documentation only when the user says Yes.
+    QFile calls(dir.filePath(QStringLiteral("calls.log")));
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    QCOMPARE(calls.readAll().contains("|makedocs\n"), answers.contains(QMessageBox::Yes));
 }
 
 QTEST_MAIN(tst_TonelithHelp)
