@@ -116,6 +116,8 @@ public:
     /// Creates a document in a new tab after the current one; false at the limit of 32.
     [[nodiscard]] bool makeNewPage(QString fileName, QString text);
     void setKeyboardShortcutsList();
+    /// The About box's HTML: versions, the plugin manager's plugins, credits and links.
+    QString aboutText() const;
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -470,6 +472,8 @@ public slots:
     /// Shows `file` at `anchor` in the help dock, or the file alone in the browser.
     void openHtmlHelp(QString file, QString anchor, bool external);
     void openExternalBrowser(QUrl url);
+    /// Shows the About box (modal) until it is closed.
+    void about();
     void setEditorFocus();
     void showMidiLearn();
     void increaseFontSize();

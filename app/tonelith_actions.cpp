@@ -435,12 +435,7 @@ void Tonelith::createActions()
                 "occurs also with \"Run in Terminal\""));
     connect(reportCsoundBugAct, &QAction::triggered, this, &Tonelith::reportCsoundBug);
     aboutAct = make(tr("&About Tonelith"), tr("Show the application's About box"));
-    connect(aboutAct, &QAction::triggered, this, [this] {
-        UserPrompt::information(this, tr("About Tonelith"),
-                                tr("Tonelith %1\nCsound %2")
-                                    .arg(QStringLiteral("7.0.0-beta1"))
-                                    .arg(csoundGetVersion() / 1000.0, 0, 'f', 2));
-    });
+    connect(aboutAct, &QAction::triggered, this, &Tonelith::about);
     donateAct = make(tr("Donate to Tonelith"), tr("Donate to support development of Tonelith"));
     connect(donateAct, &QAction::triggered, this, &Tonelith::donate);
 

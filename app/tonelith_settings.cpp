@@ -268,6 +268,13 @@ void Tonelith::showMidiLearn()
 
 void Tonelith::increaseFontSize()
 {
+    if (helpPanel && helpPanel->hasFocus()) {
+        qDebug() << "changeFontSize"
+                 << ":"
+                 << "change helpPanel size" << 1;
+        helpPanel->changeFontSize(1);
+        return;
+    }
     m_options->fontsize += 1;
     for (DocumentPage *page : std::as_const(documentPages))
         page->setTextFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
@@ -275,6 +282,13 @@ void Tonelith::increaseFontSize()
 
 void Tonelith::decreaseFontSize()
 {
+    if (helpPanel && helpPanel->hasFocus()) {
+        qDebug() << "changeFontSize"
+                 << ":"
+                 << "change helpPanel size" << -1;
+        helpPanel->changeFontSize(-1);
+        return;
+    }
     if (m_options->fontsize <= 4)
         return;
     m_options->fontsize -= 1;

@@ -1,25 +1,122 @@
 #include "language/dockhelp.h"
 
+#include "ui_dockhelp.h"
+
+#include "base/userprompt.h"
+
 #include <QCloseEvent>
 #include <QFile>
-#include <QLineEdit>
-#include <QTextBrowser>
-#include <QVBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// The manual's pages, and the colours of the syntax-coloured code of its examples (one rule
+// per token class).
+QString makeHelpStyleSheet()
+{
+    QString sheet =
+        QStringLiteral("body { background-color: #f8f8f8 !important; color: #101010; }\n"
+                       "a { text-decoration: none; }\n"
+                       "td.linenos { background-color: #f0f0f0; padding-right: 10px; }\n"
+                       "span.lineno { background-color: #f0f0f0; padding: 0 5px 0 5px; }\n"
+                       "pre { line-height: 100%; background-color: #f2f2f2 !important; "
+                       "font-size: 92% !important; }\n"
+                       "code { color: #202020 !important; font-size: 92% !important; "
+                       "border: none !important; }\n");
+    struct TokenLook
+    {
+        const char *classes;
+        const char *look;
+    };
+    // clang-format off
+    static const TokenLook looks[] = {
+        {"hll",                        "background-color: #ffffcc"},
+        {"c ch cm cpf c1 cs",          "color: #408080; font-style: italic"},
+        {"err",                        "border: 1px solid #FF0000"},
+        {"k kc kd kn kr nt",           "color: #008000; font-weight: bold"},
+        {"kp nb sx bp",                "color: #008000"},
+        {"o m mb mf mh mi mo il",      "color: #666666"},
+        {"cp",                         "color: #BC7A00"},
+        {"gd",                         "color: #A00000"},
+        {"ge",                         "font-style: italic"},
+        {"gr",                         "color: #FF0000"},
+        {"gh gp",                      "color: #000080; font-weight: bold"},
+        {"gi",                         "color: #00A000"},
+        {"go",                         "color: #888888"},
+        {"gs",                         "font-weight: bold"},
+        {"gu",                         "color: #800080; font-weight: bold"},
+        {"gt",                         "color: #0044DD"},
+        {"kt",                         "color: #B00040"},
+        {"s sa sb sc dl s2 sh s1",     "color: #BA2121"},
+        {"sd",                         "color: #BA2121; font-style: italic"},
+        {"se",                         "color: #BB6622; font-weight: bold"},
+        {"si",                         "color: #BB6688; font-weight: bold"},
+        {"sr",                         "color: #BB6688"},
+        {"na",                         "color: #7D9029"},
+        {"nc nn",                      "color: #0000FF; font-weight: bold"},
+        {"nf fm",                      "color: #0000FF"},
+        {"no",                         "color: #880000"},
+        {"nd",                         "color: #AA22FF"},
+        {"ni",                         "color: #999999; font-weight: bold"},
+        {"ne",                         "color: #D2413A; font-weight: bold"},
+        {"nl",                         "color: #A0A000"},
+        {"nv ss vc vg vi vm",          "color: #19177C"},
+        {"ow",                         "color: #AA22FF; font-weight: bold"},
+        {"w",                          "color: #bbbbbb"},
+    };
+    // clang-format on
+    for (const TokenLook &token : looks) {
+        const QStringList classes =
+            QString::fromLatin1(token.classes).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &tokenClass : classes)
+            sheet += QStringLiteral("body .%1 { %2 }\n")
+                         .arg(tokenClass, QString::fromLatin1(token.look));
+    }
+    return sheet;
+}
+
+} // namespace
 
 DockHelp::DockHelp(QWidget *parent)
     : QDockWidget(parent)
+    , ui(std::make_unique<Ui::DockHelp>())
 {
+    ui->setupUi(this);
     setWindowTitle(tr("Help"));
-    auto *content = new QWidget(this);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_text = new QTextBrowser(content);
-    m_text->setOpenLinks(true);
-    m_findField = new QLineEdit(content);
-    m_findField->setVisible(false);
-    layout->addWidget(m_text);
-    layout->addWidget(m_findField);
-    setWidget(content);
+    setMinimumSize(400, 200);
+    ui->backButton->setIcon(QIcon(QStringLiteral(":/themes/breeze/br_prev.png")));
+    ui->forwardButton->setIcon(QIcon(QStringLiteral(":/themes/breeze/br_next.png")));
+    // Links come here, not to the browser's own loader.
+    ui->text->setOpenLinks(false);
+
+    connect(ui->toggleFindButton, &QToolButton::toggled, this, &DockHelp::toggleFindBarVisible);
+    connect(ui->backButton, &QToolButton::released, this, &DockHelp::browseBack);
+    connect(ui->forwardButton, &QToolButton::released, this, &DockHelp::browseForward);
+    connect(ui->homeToolButton, &QToolButton::released, this, &DockHelp::showManual);
+    connect(ui->findLine, &QLineEdit::returnPressed, this, &DockHelp::onReturnPressed);
+    connect(ui->findLine, &QLineEdit::textEdited, this, &DockHelp::onTextChanged);
+    ui->findPreviousAct->setShortcut(QKeySequence::FindPrevious);
+    ui->nextFindAct->setShortcut(QKeySequence::FindNext);
+    connect(ui->findPreviousAct, &QAction::triggered, this, &DockHelp::onPreviousButtonPressed);
+    connect(ui->nextFindAct, &QAction::triggered, this, &DockHelp::onNextButtonPressed);
+    ui->previousFindButton->setDefaultAction(ui->findPreviousAct);
+    ui->nextFindButton->setDefaultAction(ui->nextFindAct);
+    connect(ui->caseBox, &QCheckBox::stateChanged, this, &DockHelp::onCaseBoxChanged);
+    connect(ui->wholeWordBox, &QCheckBox::stateChanged, this, &DockHelp::onWholeWordBoxChanged);
+    connect(ui->text, &QTextBrowser::anchorClicked, this, &DockHelp::followLink);
+
+    ui->toggleFindButton->setChecked(false);
+    setFindBarVisible(false);
+    helpStyleSheet = makeHelpStyleSheet();
+    ui->text->document()->setDefaultStyleSheet(helpStyleSheet);
+    ui->text->setStyleSheet(
+        QStringLiteral("QTextEdit { background-color: #f0f0f0; color: #202020; }"));
 }
 
 DockHelp::~DockHelp() = default;
@@ -27,29 +124,55 @@ DockHelp::~DockHelp() = default;
 void DockHelp::loadFile(QString fileName, QString anchor)
 {
     if (!QFile::exists(fileName)) {
-        m_text->setText(tr("Not Found! Make sure the documentation path is set in the "
-                           "Configuration Dialog."));
+        ui->text->setText(tr("Not Found! Make sure the documentation path is set in the "
+                             "Configuration Dialog."));
+        return;
+    }
+    if (fileName.endsWith(QLatin1String(".md"))) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qDebug().noquote() << "DockHelp::loadFile: cannot read" << fileName;
+            return;
+        }
+        // Through the document so that the page enters no history; anchors mean nothing here.
+        QTextDocument markdown;
+        markdown.setMarkdown(QString::fromUtf8(file.readAll()));
+        ui->text->setHtml(markdown.toHtml());
         return;
     }
     QUrl url = QUrl::fromLocalFile(fileName);
     if (!anchor.isEmpty())
         url.setFragment(anchor);
-    m_text->setSource(url);
+    ui->text->setSource(url);
 }
 
 bool DockHelp::hasFocus() const
 {
-    return QDockWidget::hasFocus() || m_text->hasFocus() || m_findField->hasFocus();
+    return QDockWidget::hasFocus() || ui->text->hasFocus() || ui->findLine->hasFocus();
 }
 
 void DockHelp::copy()
 {
-    m_text->copy();
+    ui->text->copy();
 }
 
 void DockHelp::setIconTheme(QString theme)
 {
-    Q_UNUSED(theme)
+    const QIcon previous(QStringLiteral(":/themes/%1/browse-prev.png").arg(theme));
+    const QIcon next(QStringLiteral(":/themes/%1/browse-next.png").arg(theme));
+    ui->backButton->setIcon(previous);
+    ui->previousFindButton->setIcon(previous);
+    ui->forwardButton->setIcon(next);
+    ui->nextFindButton->setIcon(next);
+    ui->homeToolButton->setIcon(QIcon(QStringLiteral(":/themes/%1/home.png").arg(theme)));
+    ui->toggleFindButton->setIcon(QIcon(QStringLiteral(":/themes/%1/edit-find.png").arg(theme)));
+}
+
+void DockHelp::changeFontSize(int points)
+{
+    QFont font = ui->text->font();
+    font.setPointSize(qMax(1, font.pointSize() + points));
+    ui->text->setFont(font);
 }
 
 void DockHelp::setVisibleAndRaise(bool visible)
@@ -59,41 +182,162 @@ void DockHelp::setVisibleAndRaise(bool visible)
         raise();
 }
 
+void DockHelp::showPage(const QString &page)
+{
+    setVisible(true);
+    loadFile(docDir + page, QString());
+}
+
 void DockHelp::showManual()
 {
-    loadFile(docDir + QStringLiteral("/index.html"));
+    showPage(QStringLiteral("/index.html"));
 }
 
 void DockHelp::showGen()
 {
-    loadFile(docDir + QStringLiteral("/ScoreGenRef.html"));
+    showPage(QStringLiteral("/ScoreGenRef.html"));
 }
 
 void DockHelp::showOverview()
 {
-    loadFile(docDir + QStringLiteral("/PartReference.html"));
+    showPage(QStringLiteral("/PartOpcodesOverview.html"));
 }
 
 void DockHelp::showOpcodeQuickRef()
 {
-    loadFile(docDir + QStringLiteral("/MiscQuickref.html"));
+    showPage(QStringLiteral("/MiscQuickref.html"));
 }
 
 void DockHelp::browseBack()
 {
-    m_text->backward();
+    ui->text->backward();
 }
 
 void DockHelp::browseForward()
 {
-    m_text->forward();
+    ui->text->forward();
+}
+
+void DockHelp::followLink(QUrl url)
+{
+    if (!url.host(QUrl::FullyDecoded).isEmpty()) {
+        emit requestExternalBrowser(url);
+        return;
+    }
+    const QString text = url.toString();
+    if (text.endsWith(QLatin1String(".csd"))) {
+        const QString local = url.toLocalFile();
+        emit openManualExample(local.isEmpty() ? text : local);
+        return;
+    }
+    if (text.endsWith(QLatin1String("indexframes.html"))) {
+        UserPrompt::warning(this, tr("Tonelith"),
+                            tr("Frames version only available in external browser."));
+        emit requestExternalBrowser(url);
+        return;
+    }
+    ui->text->setSource(url);
+}
+
+void DockHelp::findText(QString text)
+{
+    const QTextCursor remembered = ui->text->textCursor();
+    const auto flags = QTextDocument::FindFlags(findFlags);
+    bool found = ui->text->find(text, flags);
+    if (!found) {
+        // Once more from the top: a forward search wraps to the first match.
+        ui->text->moveCursor(QTextCursor::Start);
+        found = ui->text->find(ui->findLine->text(), flags);
+        if (!found) {
+            ui->text->setTextCursor(remembered);
+            return;
+        }
+    }
+    QScrollBar *scroll = ui->text->verticalScrollBar();
+    scroll->setValue(scroll->value() + ui->text->cursorRect().top());
+}
+
+void DockHelp::onTextChanged()
+{
+    // From the start of the current match, so that typing grows it rather than moving on.
+    QTextCursor cursor = ui->text->textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    ui->text->setTextCursor(cursor);
+    findFlags &= ~QTextDocument::FindBackward;
+    findText(ui->findLine->text());
+}
+
+void DockHelp::onReturnPressed()
+{
+    findFlags &= ~QTextDocument::FindBackward;
+    findText(ui->findLine->text());
+}
+
+void DockHelp::onNextButtonPressed()
+{
+    onReturnPressed();
+}
+
+void DockHelp::onPreviousButtonPressed()
+{
+    findFlags |= QTextDocument::FindBackward;
+    findText(ui->findLine->text());
+}
+
+void DockHelp::onWholeWordBoxChanged(int state)
+{
+    if (state != 0)
+        findFlags |= QTextDocument::FindWholeWords;
+    else
+        findFlags &= ~QTextDocument::FindWholeWords;
+}
+
+void DockHelp::onCaseBoxChanged(int state)
+{
+    if (state != 0)
+        findFlags |= QTextDocument::FindCaseSensitively;
+    else
+        findFlags &= ~QTextDocument::FindCaseSensitively;
+}
+
+void DockHelp::focusText()
+{
+    ui->text->setFocus();
+}
+
+void DockHelp::setFindBarVisible(bool visible)
+{
+    ui->findLine->setVisible(visible);
+    ui->label->setVisible(visible);
+    ui->caseBox->setVisible(visible);
+    ui->wholeWordBox->setVisible(visible);
+    ui->nextFindButton->setVisible(visible);
+    ui->previousFindButton->setVisible(visible);
 }
 
 void DockHelp::toggleFindBarVisible(bool visible)
 {
-    m_findField->setVisible(visible);
+    // Opened by the window's find command too: the toggle shows the bar's state.
+    {
+        const QSignalBlocker blocker(ui->toggleFindButton);
+        ui->toggleFindButton->setChecked(visible);
+    }
+    setFindBarVisible(visible);
     if (visible)
-        m_findField->setFocus();
+        ui->findLine->setFocus();
+}
+
+void DockHelp::keyPressEvent(QKeyEvent *event)
+{
+    // The find toggle stays as it is: only the bar goes.
+    if (event->key() == Qt::Key_Escape)
+        setFindBarVisible(false);
+    event->accept(); // keys reaching the dock go no further
+}
+
+void DockHelp::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
 }
 
 void DockHelp::closeEvent(QCloseEvent *event)

@@ -4,12 +4,19 @@
 #include <QString>
 #include <QUrl>
 
-class QCloseEvent;
-class QLineEdit;
-class QTextBrowser;
+#include <memory>
 
-/// The help dock: a browser over the Csound HTML manual with history and a find bar.
-/// GUI thread only.
+class QCloseEvent;
+class QKeyEvent;
+class QResizeEvent;
+
+namespace Ui {
+class DockHelp;
+}
+
+/// The help dock: a browser over the Csound HTML manual (and the plugin manager's HTML and
+/// Markdown pages) with history, a find bar, and links that leave for the external browser or
+/// open the manual's examples as documents. GUI thread only.
 class DockHelp : public QDockWidget
 {
     Q_OBJECT
@@ -17,17 +24,23 @@ public:
     explicit DockHelp(QWidget *parent = nullptr);
     ~DockHelp() override;
 
-    /// Shows one page; a missing file shows the not-found text.
+    /// Shows one page: HTML with the anchor (recorded in the history), or a ".md" page as
+    /// Markdown (no anchor, no history). A missing file shows the not-found text.
     void loadFile(QString fileName, QString anchor = QString());
     /// True when the dock, its page or its find field has the keyboard focus.
     bool hasFocus() const;
-    /// Copies the page's selection to the clipboard.
-    void copy();
-    /// Reloads the browse and find icons from the given icon set.
+    /// Sets the back, forward, home and find icons of the given icon theme.
     void setIconTheme(QString theme);
+    /// Changes the page's font by `points` (negative: smaller).
+    void changeFontSize(int points);
+    /// Searches the page for `text` with findFlags from the cursor, wrapping once to the
+    /// start; a match is scrolled to the top. Without a match the cursor stays.
+    void findText(QString text);
 
     /// The directory of the Csound HTML manual.
     QString docDir;
+    /// QTextDocument::FindFlags of the find bar: 1 backward, 2 case-sensitive, 4 whole words.
+    int findFlags = 0;
 
 public slots:
     void setVisibleAndRaise(bool visible);
@@ -37,17 +50,34 @@ public slots:
     void showOpcodeQuickRef();
     void browseBack();
     void browseForward();
+    /// Web pages go to the external browser, manual examples (".csd") open as documents, the
+    /// frames index goes outside with a word of explanation, anything else is shown here.
+    void followLink(QUrl url);
+    /// Copies the page's selection to the clipboard.
+    void copy();
+    void onTextChanged();
+    void onReturnPressed();
+    void onNextButtonPressed();
+    void onPreviousButtonPressed();
+    void onWholeWordBoxChanged(int state);
+    void onCaseBoxChanged(int state);
+    void focusText();
     void toggleFindBarVisible(bool visible);
 
 signals:
-    void openManualExample(QString fileName);
     void Close(bool visible);
+    void openManualExample(QString fileName);
     void requestExternalBrowser(QUrl url);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QTextBrowser *m_text = nullptr;
-    QLineEdit *m_findField = nullptr;
+    void setFindBarVisible(bool visible);
+    void showPage(const QString &page);
+
+    std::unique_ptr<Ui::DockHelp> ui;
+    QString helpStyleSheet;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QEvent;
+class QTextBrowser;
+
+namespace Ui {
+class About;
+}
+
+/// The About box: the logo, the title and an HTML text of versions, plugins, credits and
+/// links that the main window fills. GUI thread only.
+class About : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit About(QWidget *parent = nullptr);
+    ~About() override;
+
+    /// Shows `html` as the box's text.
+    void setHtmlText(QString html);
+    /// The text's browser, so that the caller decides where its links go.
+    QTextBrowser *getTextEdit();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::About> ui;
+};
