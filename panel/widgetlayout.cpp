@@ -985,8 +985,12 @@ void WidgetLayout::fitToWidgets()
 
 void WidgetLayout::setWidgetToolTip(VornWidget *widget, bool show)
 {
-    const qsizetype index = m_widgets.indexOf(widget);
-    FrameWidget *frame = index >= 0 && index < m_editFrames.size() ? m_editFrames[index] : nullptr;
+    FrameWidget *frame = nullptr;
+    if (!m_editFrames.isEmpty()) { // a search only in edit mode: loads stay linear
+        const qsizetype index = m_widgets.indexOf(widget);
+        if (index >= 0 && index < m_editFrames.size())
+            frame = m_editFrames[index];
+    }
     if (!show) {
         widget->setToolTip(QString());
         if (frame)

@@ -679,6 +679,13 @@ void tst_WidgetLayoutEdit::copyPutsElements()
     QCOMPARE(QGuiApplication::clipboard()->text(),
              widgets[0]->getWidgetXmlText() + QStringLiteral("\n") + widgets[2]->getWidgetXmlText()
                  + QStringLiteral("\n"));
+    // The document's selection text: the same elements inside a bsbPanel element.
+    const QString selected = m_panel->getSelectedWidgetsText();
+    QCOMPARE(selected, QStringLiteral("<bsbPanel>\n") + QGuiApplication::clipboard()->text()
+                           + QStringLiteral("</bsbPanel>"));
+    WidgetLayout other;
+    other.loadXmlWidgets(selected);
+    QCOMPARE(other.getUuids(), QStringList({widgets[0]->getUuid(), widgets[2]->getUuid()}));
     // Outside edit mode the clipboard keeps its text.
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
     m_panel->setEditMode(false);
