@@ -1,11 +1,12 @@
 // Renders generated 10-second, 16-voice documents through a document page with its panel
 // loaded and widgets enabled (the Render action's path), and runs the csound program on the
-// same files, alternately, several times each. Prints each median and the ratio, and whether
-// the two renders hold the same audio. Optional argument: the number of runs per variant
-// (default 3). Variants: 0 and 200 widgets read with chnget, invalue, written with outvalue,
-// and 100 invalue + 100 outvalue, at ksmps 16 and 1.
+// same files with the same flags, alternately, several times each. Prints each median and the
+// ratio, and whether the two renders hold the same samples. Variants: 0 and 200 widgets read
+// with chnget, invalue, written with outvalue, and 100 invalue + 100 outvalue, at ksmps 16
+// and 1. Arguments: the number of runs per variant (default 3), then optional filters: only
+// the variants whose "kind/ksmps/widgets" label (e.g. "invalue/1/200") contains one of them.
 //
-//   build/bench/bench_channels [runs]
+//   build/bench/bench_channels [runs] [filter...]
 
 #include "document/documentpage.h"
 #include "engine/configlists.h"
@@ -116,6 +117,16 @@ double median(std::vector<double> values)
 }
 
 // Seconds of one render through a document page, or -1 when it failed.
+// The Render action's options for file, writing output.
+void renderOptions(CsoundOptions &options, const QString &file, const QString &output)
+{
+    options.fileName = file;
+    options.runFileName1 = file;
+    options.rt = false;
+    options.fileOutputFilenameActive = true;
+    options.fileOutputFilename = output;
+}
+
 double renderThroughPage(ConfigLists *lists, const QString &file, const QString &text,
                          const QString &output)
 {
@@ -126,11 +137,7 @@ double renderThroughPage(ConfigLists *lists, const QString &file, const QString 
     page->loadTextString(copy);
     page->setWidgetEnabled(true);
     CsoundOptions options(lists);
-    options.fileName = file;
-    options.runFileName1 = file;
-    options.rt = false;
-    options.fileOutputFilenameActive = true;
-    options.fileOutputFilename = output;
+    renderOptions(options, file, output);
     QEventLoop loop;
     QObject::connect(page, &DocumentPage::stopSignal, &loop, &QEventLoop::quit);
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
@@ -146,26 +153,44 @@ double renderThroughPage(ConfigLists *lists, const QString &file, const QString 
     return seconds;
 }
 
-double renderWithCsound(const QString &file, const QString &output)
+// The csound program with the flags the engine gives Csound for the same render (sample
+// format, output file), so that both write the same kind of file.
+double renderWithCsound(ConfigLists *lists, const QString &file, const QString &output)
 {
+    CsoundOptions options(lists);
+    renderOptions(options, file, output);
+    QStringList arguments = options.generateCmdLineFlagsList();
+    arguments << file;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral("csound"), {QStringLiteral("-o"), output, file});
+    process.start(QStringLiteral("csound"), arguments);
     if (!process.waitForFinished(300000) || process.exitCode() != 0)
         return -1;
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The sample bytes of a RIFF/WAVE file (its "data" chunk), empty when there is none. The
+// other chunks (format, peak values with their time stamp) are not compared.
 QByteArray samples(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     const QByteArray data = file.readAll();
-    const qsizetype start = data.indexOf("data");
-    return start < 0 ? data : data.mid(start + 8);
+    if (data.size() < 12 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE")
+        return QByteArray();
+    qsizetype at = 12;
+    while (at + 8 <= data.size()) {
+        const auto *size = reinterpret_cast<const unsigned char *>(data.constData() + at + 4);
+        const qsizetype length = qsizetype(size[0]) | qsizetype(size[1]) << 8
+                                 | qsizetype(size[2]) << 16 | qsizetype(size[3]) << 24;
+        if (data.mid(at, 4) == "data")
+            return data.mid(at + 8, length);
+        at += 8 + length + (length & 1);
+    }
+    return QByteArray();
 }
 
 } // namespace
@@ -174,9 +199,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QStringList filters;
+    for (int i = 2; i < argc; ++i)
+        filters << QString::fromLocal8Bit(argv[i]);
     QTemporaryDir dir;
     ConfigLists lists;
     std::printf("%-28s %6s %7s %11s %11s %7s %s\n", "variant", "ksmps", "widgets", "tonelith s",
@@ -184,6 +213,12 @@ int main(int argc, char **argv)
     for (int ksmps : {16, 1}) {
         for (Kind kind : {Kind::Chnget, Kind::Invalue, Kind::Outvalue, Kind::Mixed}) {
             for (int widgets : {0, 200}) {
+                const QString label =
+                    QStringLiteral("%1/%2/%3").arg(kindName(kind)).arg(ksmps).arg(widgets);
+                if (!filters.isEmpty()
+                    && std::none_of(filters.begin(), filters.end(),
+                                    [&](const QString &f) { return label.contains(f); }))
+                    continue;
                 const QString base = QStringLiteral("%1/%2_%3_%4")
                                          .arg(dir.path())
                                          .arg(int(kind))
@@ -202,7 +237,7 @@ int main(int argc, char **argv)
                 std::vector<double> csound;
                 for (int run = 0; run < runs; ++run) {
                     tonelith.push_back(renderThroughPage(&lists, file, text, ours));
-                    csound.push_back(renderWithCsound(file, theirs));
+                    csound.push_back(renderWithCsound(&lists, file, theirs));
                 }
                 const double a = median(tonelith);
                 const double b = median(csound);

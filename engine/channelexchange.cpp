@@ -4,6 +4,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "engine/vectorstate.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornwidget.h"
 
@@ -16,7 +17,6 @@
 #include <csound_type_system.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -28,14 +28,21 @@ namespace {
 // The kind of a channel as Csound 6 hands it to the channel callbacks (a CS_TYPE record):
 // 's' for a string, 'k' for a control value, 0 for anything else. Allocates nothing: the
 // callbacks run on the performance thread every cycle.
-char channelKind(const void *channelType)
+inline char channelKind(const void *channelType)
 {
     const auto *type = static_cast<const CS_TYPE *>(channelType);
     if (!type || !type->varTypeName || !type->varTypeName[0] || type->varTypeName[1])
         return 0;
-    const auto first = static_cast<unsigned char>(type->varTypeName[0]);
-    const char kind = static_cast<char>(std::tolower(first));
-    return kind == 's' || kind == 'k' ? kind : 0;
+    switch (type->varTypeName[0]) {
+    case 'k':
+    case 'K':
+        return 'k';
+    case 's':
+    case 'S':
+        return 's';
+    default:
+        return 0;
+    }
 }
 
 
@@ -117,6 +124,9 @@ void performCycle(CsoundUserData *ud)
     if (!csound)
         return; // a thread given up by stopCsound, running out its last cycle
     notePerformanceThread(ud);
+    // Csound's opcodes run at full speed only with the upper vector state clear; the thread
+    // inherits it from the GUI thread, and a host lookup may have dirtied it since.
+    clearUpperVectorState();
     const int flags = ud->flags;
     // Csound's output buffer still holds the previous cycle's samples here.
     const double *spout = csoundGetSpout(csound);
@@ -413,20 +423,21 @@ void serve(CsoundUserData *ud)
 void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
                          const void *channelType)
 {
-    // Performance thread (outvalue).
+    // Performance thread (outvalue), hundreds of times a cycle: no lock, no string for a
+    // number.
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud)
-        return;
-    // Only tried: a panel that is going away holds it (the value is then not shown).
-    std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
-    if (!panelLock.owns_lock() || !ud->wl)
+    if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
+        return; // not the current instance: a run given up by stopCsound
+    ReaderFlag::Scope busy(ud->callbackReader);
+    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+    if (!wl)
         return;
     const char kind = channelKind(channelType);
     if (kind == 's') {
         ud->csEngine->passOutString(QString::fromUtf8(channelName),
                                     QString::fromUtf8(static_cast<const char *>(value)));
     } else if (kind == 'k') {
-        ud->wl->newEngineValue(channelName, *static_cast<MYFLT *>(value));
+        wl->newEngineValue(channelName, *static_cast<MYFLT *>(value));
     } else {
         qCDebug(lcEngineRealtime) << "outputValueCallback:"
                                   << "Unsupported type";
@@ -436,20 +447,21 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
 void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
                         const void *channelType)
 {
-    // Performance thread (invalue).
+    // Performance thread (invalue), hundreds of times a cycle: no lock, no string for a
+    // number.
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !channelName)
-        return;
-    // Only tried: a panel that is going away holds it (invalue then keeps its last value).
-    std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
-    if (!panelLock.owns_lock() || !ud->wl)
-        return;
+    if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
+        return; // not the current instance: a run given up by stopCsound
+    ReaderFlag::Scope busy(ud->callbackReader);
+    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+    if (!wl)
+        return; // no panel: invalue keeps its last value
     const char kind = channelKind(channelType);
     if (kind == 's') {
         // value is invalue's own string (invalueStringSize bytes): the copy fits both it and
         // the channel, and a cut never splits a character. Only the characters that can fit
         // are encoded, on the stack.
-        const QString text = ud->wl->stringForChannel(channelName);
+        const QString text = wl->stringForChannel(channelName);
         const int size = std::min(csoundGetChannelDatasize(csound, channelName),
                                   invalueStringSize);
         char encoded[invalueStringSize * 4 + 16];
@@ -461,13 +473,13 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
         std::memcpy(target, encoded, static_cast<size_t>(length));
         target[length] = '\0';
     } else if (kind == 'k') {
-        if (std::strncmp(channelName, "_Mouse", 6) == 0) {
+        if (channelName[0] == '_' && std::strncmp(channelName, "_Mouse", 6) == 0) {
             // Matched in place: a mouse channel builds no text.
             const int index = mouseChannelIndex(channelName);
             if (index >= 0)
                 *static_cast<MYFLT *>(value) = ud->mouseValues[index];
         } else {
-            *static_cast<MYFLT *>(value) = ud->wl->valueForChannel(channelName, 0.0);
+            *static_cast<MYFLT *>(value) = wl->valueForChannel(channelName, 0.0);
         }
     } else {
         qCDebug(lcEngineRealtime) << "inputValueCallback:"

@@ -12,8 +12,10 @@
 //                                  dispatcher holds it around "read the instance, drain its
 //                                  messages, read the mouse"
 //   6. CsoundUserData::panelMutex  the run record's panel pointer (wl) while the performance
-//                                  thread exchanges values with it; a panel that goes away
-//                                  clears wl under it (after destroyMutex)
+//                                  thread exchanges values with it once a cycle; a panel that
+//                                  goes away clears wl under it (after destroyMutex), and
+//                                  then waits until no channel callback uses it (they hold
+//                                  no lock: callbackReader, base/readerflag.h)
 //   7. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
 //   8. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
 //      valuesMutex or stringValuesMutex; layoutMutex and mouseLock stand apart

@@ -129,7 +129,7 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
     ud->perfThread = nullptr;
     for (auto &value : ud->mouseValues)
         value = 0.0;
-    ud->wl = nullptr;
+    ud->setPanel(nullptr);
     ud->midiBuffer = nullptr;
     ud->virtualMidiBuffer = nullptr;
     ud->perfMutex = &perfMutex;
@@ -159,7 +159,8 @@ CsoundEngine::~CsoundEngine()
     // The panel may have gone before the engine.
     {
         QMutexLocker locker(&destroyMutex);
-        ud->wl = m_panel.data();
+        std::lock_guard<std::mutex> panelLock(ud->panelMutex);
+        ud->setPanel(m_panel.data());
     }
     recording = false;
     paused = false;
@@ -225,7 +226,7 @@ void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
     {
         QMutexLocker locker(&destroyMutex); // the dispatcher reads wl under it
         std::lock_guard<std::mutex> panelLock(ud->panelMutex); // the performance thread too
-        ud->wl = layout;
+        ud->setPanel(layout);
     }
     if (m_panel && m_panel != layout)
         disconnect(m_panel, &WidgetLayout::detaching, this, &CsoundEngine::detachPanel);
@@ -255,7 +256,7 @@ void CsoundEngine::detachPanel(WidgetLayout *layout)
     QMutexLocker locker(&destroyMutex);
     std::lock_guard<std::mutex> panelLock(ud->panelMutex); // waits for one cycle's exchange
     if (ud->wl == layout)
-        ud->wl = nullptr;
+        ud->setPanel(nullptr);
 }
 
 void CsoundEngine::registerConsole(ConsoleWidget *console)
@@ -996,8 +997,9 @@ void CsoundEngine::recordCycle(const double *samples, long count, double factor)
 
 void CsoundEngine::passOutString(QString name, QString text)
 {
-    if (ud->wl)
-        ud->wl->newValue(std::pair<QString, QString>(name, text));
+    // Performance thread, inside a channel callback (which holds callbackReader).
+    if (WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire))
+        wl->newValue(std::pair<QString, QString>(name, text));
 }
 
 void CsoundEngine::passOutValue(QString name, double value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/mousechannel.h"
+#include "base/readerflag.h"
 #include "base/spscring.h"
 #include "engine/audioringbuffer.h"
 #include "engine/perfflags.h"
@@ -107,6 +108,10 @@ struct CsoundUserData
     /// Held by the performance thread (only tried) while it exchanges values with wl, and by
     /// a panel that goes away while it clears wl.
     std::mutex panelMutex;
+    /// wl as the channel callbacks see it: they raise callbackReader, load it, and leave,
+    /// taking no lock (they run hundreds of times a cycle). Written only through setPanel.
+    std::atomic<WidgetLayout *> callbackPanel{nullptr};
+    ReaderFlag callbackReader;
     std::atomic<int> stringBufferWanted{0};
     /// The panel's pending text stores once sent, freed by the dispatcher.
     RetiredStores<QString> retiredStringValues;
@@ -121,6 +126,15 @@ struct CsoundUserData
     std::atomic<void *> midiBuffer{nullptr};
     std::atomic<void *> virtualMidiBuffer{nullptr};
     std::mutex midiMutex;
+    /// GUI thread, under panelMutex: the panel of the exchange and the callbacks; returns once
+    /// no callback can still use the panel it replaces.
+    void setPanel(WidgetLayout *panel)
+    {
+        wl = panel;
+        WidgetLayout *replaced = callbackPanel.exchange(panel);
+        if (replaced && replaced != panel)
+            callbackReader.waitUntilIdle(std::chrono::seconds(2));
+    }
     /// Debug builds: the thread of the current run's first cycle (none before it).
     std::atomic<std::thread::id> performanceThread{};
 };

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -42,7 +43,9 @@ ChannelIndex *ChannelIndex::build(const QList<WidgetNames> &widgets,
                                   const std::function<int(const QString &)> &slotFor)
 {
     using Field = ChannelIndex::Field;
+    static std::atomic<std::uint64_t> builds{0};
     auto *index = new ChannelIndex;
+    index->m_generation = ++builds;
     QHash<QString, int> numbers;
     std::vector<Lists> lists;
     const auto entryOf = [&](const QString &name) {

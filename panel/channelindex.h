@@ -74,6 +74,9 @@ public:
     /// Any thread: the entry of a name given as text (encodes it, so it allocates).
     const Entry *find(const QString &name) const;
     int size() const { return int(m_entries.size()); }
+    /// Unique among all indexes built in the process (0 for an empty default index): what
+    /// the engine's name cache checks its lines against.
+    std::uint64_t generation() const { return m_generation; }
 
     /// A widget value sent on the name: channel → Value, second channel → Value2, in panel
     /// order.
@@ -99,4 +102,5 @@ private:
     std::vector<Target> m_targets;
     std::vector<std::int32_t> m_table; // open addressing: entry index, -1 for empty
     std::uint32_t m_mask = 0;
+    std::uint64_t m_generation = 0;
 };

@@ -42,6 +42,24 @@ void PendingNumbers::set(int slot, double value)
     m_anyDirty.store(true);
 }
 
+void PendingNumbers::setFromTaker(int slot, double value)
+{
+    if (slot < 0)
+        return;
+    const std::size_t chunkNumber = std::size_t(slot / ChunkSize);
+    Chunk *chunk = m_chunks[chunkNumber].load(std::memory_order_acquire);
+    const std::size_t i = std::size_t(slot % ChunkSize);
+    chunk->values[i].store(value, std::memory_order_relaxed);
+    // Plain loads and stores: only this thread raises or lowers these flags.
+    std::atomic<std::uint64_t> &word = chunk->takerDirty[i / 64];
+    word.store(word.load(std::memory_order_relaxed) | std::uint64_t(1) << (i % 64),
+               std::memory_order_relaxed);
+    std::atomic<std::uint64_t> &chunks = m_takerDirtyChunks[chunkNumber / 64];
+    chunks.store(chunks.load(std::memory_order_relaxed) | std::uint64_t(1) << (chunkNumber % 64),
+                 std::memory_order_relaxed);
+    m_takerAnyDirty.store(true, std::memory_order_relaxed);
+}
+
 void PendingNumbers::insert(const QString &name, double value)
 {
     set(slotFor(name), value);
@@ -58,7 +76,8 @@ const std::atomic<double> *PendingNumbers::waitingValue(const QString &name) con
         return nullptr;
     const Chunk *chunk = m_chunks[std::size_t(slot / ChunkSize)].load(std::memory_order_acquire);
     const std::size_t i = std::size_t(slot % ChunkSize);
-    if (!((chunk->dirty[i / 64].load() >> (i % 64)) & 1u))
+    const std::uint64_t flags = chunk->dirty[i / 64].load() | chunk->takerDirty[i / 64].load();
+    if (!((flags >> (i % 64)) & 1u))
         return nullptr;
     return &chunk->values[i];
 }
@@ -81,8 +100,8 @@ qsizetype PendingNumbers::size() const
         const Chunk *c = chunk.load(std::memory_order_acquire);
         if (!c)
             break; // chunks are made in order
-        for (const std::atomic<std::uint64_t> &word : c->dirty)
-            count += __builtin_popcountll(word.load());
+        for (std::size_t part = 0; part < c->dirty.size(); ++part)
+            count += __builtin_popcountll(c->dirty[part].load() | c->takerDirty[part].load());
     }
     return count;
 }
@@ -94,6 +113,8 @@ void PendingNumbers::clear()
         if (!c)
             break;
         for (std::atomic<std::uint64_t> &word : c->dirty)
+            word.store(0);
+        for (std::atomic<std::uint64_t> &word : c->takerDirty)
             word.store(0);
     }
 }

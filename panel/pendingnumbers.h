@@ -38,6 +38,9 @@ public:
     int slotFor(const QString &name);
     /// Any thread, lock-free: value waits on the slot for the engine.
     void set(int slot, double value);
+    /// The thread that calls takeAll (Csound's performance thread), between two calls: as
+    /// set, without a read-modify-write (its own flags, which only it takes).
+    void setFromTaker(int slot, double value);
 
     // The store seen as a table of names (any thread; these take the leaf lock).
     void insert(const QString &name, double value);
@@ -57,6 +60,9 @@ private:
     {
         std::array<std::atomic<double>, ChunkSize> values{};
         std::array<std::atomic<std::uint64_t>, ChunkSize / 64> dirty{};
+        // Raised by setFromTaker only: written by the taking thread alone (clear() aside,
+        // which runs while no engine takes).
+        std::array<std::atomic<std::uint64_t>, ChunkSize / 64> takerDirty{};
         std::array<QByteArray, ChunkSize> keys; // written before the slot is handed out
         std::array<EngineCache, ChunkSize> caches;
     };
@@ -69,16 +75,33 @@ private:
     std::array<std::atomic<Chunk *>, MaxChunks> m_chunks{};
     std::array<std::atomic<std::uint64_t>, MaxChunks / 64> m_dirtyChunks{};
     std::atomic<bool> m_anyDirty{false};
+    std::array<std::atomic<std::uint64_t>, MaxChunks / 64> m_takerDirtyChunks{};
+    std::atomic<bool> m_takerAnyDirty{false};
 };
 
 template<typename Take> void PendingNumbers::takeAll(Take &&take)
 {
-    if (!m_anyDirty.load(std::memory_order_relaxed) || !m_anyDirty.exchange(false))
+    // The taker's own flags and the others' together, so that a slot raised by both is
+    // taken once, with the last value set.
+    const bool taker = m_takerAnyDirty.load(std::memory_order_relaxed);
+    const bool others = m_anyDirty.load(std::memory_order_relaxed) && m_anyDirty.exchange(false);
+    if (!taker && !others)
         return;
+    if (taker)
+        m_takerAnyDirty.store(false, std::memory_order_relaxed);
+    // The taker's flags are read and lowered with plain loads and stores (only this thread
+    // writes them); the others' with an exchange, and only where one is raised.
+    const auto takeWord = [](std::atomic<std::uint64_t> &shared,
+                             std::atomic<std::uint64_t> &own) {
+        std::uint64_t bits = own.load(std::memory_order_relaxed);
+        if (bits)
+            own.store(0, std::memory_order_relaxed);
+        if (shared.load(std::memory_order_relaxed))
+            bits |= shared.exchange(0, std::memory_order_acquire);
+        return bits;
+    };
     for (std::size_t word = 0; word < m_dirtyChunks.size(); ++word) {
-        if (!m_dirtyChunks[word].load(std::memory_order_relaxed))
-            continue;
-        std::uint64_t chunks = m_dirtyChunks[word].exchange(0, std::memory_order_acquire);
+        std::uint64_t chunks = takeWord(m_dirtyChunks[word], m_takerDirtyChunks[word]);
         while (chunks) {
             const int bit = __builtin_ctzll(chunks);
             chunks &= chunks - 1;
@@ -86,7 +109,7 @@ template<typename Take> void PendingNumbers::takeAll(Take &&take)
             if (!chunk)
                 continue;
             for (std::size_t part = 0; part < chunk->dirty.size(); ++part) {
-                std::uint64_t waiting = chunk->dirty[part].exchange(0, std::memory_order_acquire);
+                std::uint64_t waiting = takeWord(chunk->dirty[part], chunk->takerDirty[part]);
                 while (waiting) {
                     const std::size_t i = part * 64 + std::size_t(__builtin_ctzll(waiting));
                     waiting &= waiting - 1;

@@ -5,6 +5,7 @@
 #include "base/mousechannel.h"
 #include "base/userprompt.h"
 #include "panel/channelindex.h"
+#include "panel/enginenamecache.h"
 #include "panel/displayhandover.h"
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
@@ -64,6 +65,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -221,7 +223,7 @@ void WidgetLayout::publishChannelIndex(ChannelIndex *index)
 
 void WidgetLayout::freeRetiredIndexes()
 {
-    if (m_retiredIndexes.isEmpty() || m_indexReaders.load() != 0)
+    if (m_retiredIndexes.isEmpty() || m_indexReaders.load() != 0 || !m_engineReader.isIdle())
         return; // a reader may still hold one: the next change or tick tries again
     qDeleteAll(m_retiredIndexes);
     m_retiredIndexes.clear();
@@ -237,6 +239,10 @@ bool WidgetLayout::waitForChannelReaders()
             return false;
         }
         std::this_thread::yield();
+    }
+    if (!m_engineReader.waitUntilIdle()) {
+        qWarning() << "WidgetLayout::waitForChannelReaders: the engine is still reading";
+        return false;
     }
     freeRetiredIndexes();
     return true;
@@ -1109,14 +1115,20 @@ void WidgetLayout::setValue(QString channel, double value)
     setEngineValue(key.constData(), value);
 }
 
+const ChannelIndex &WidgetLayout::engineIndex() const
+{
+    return *m_channelIndex.load(std::memory_order_acquire);
+}
+
 void WidgetLayout::setEngineValue(const char *channel, double value)
 {
     // Performance thread.
-    ChannelRead read(this);
-    const ChannelIndex::Entry *entry = read.index()->find(channel);
+    ReaderFlag::Scope busy(m_engineReader);
+    const ChannelIndex &index = engineIndex();
+    const ChannelIndex::Entry *entry = m_engineNames.lineFor(channel, index).entry;
     if (!entry)
         return;
-    giveValue(read.index()->engineValues(*entry), value);
+    giveValue(index.engineValues(*entry), value);
     if (entry->byUuid)
         qCDebug(lcRealtime) << "Setting channel via UUID" << channel;
 }
@@ -1187,14 +1199,27 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
 
 void WidgetLayout::newEngineValue(const char *channel, double value)
 {
-    // Performance thread (outvalue): the common case, a plain name that widgets bear, takes
-    // no lock and allocates nothing.
+    // Performance thread (outvalue): a plain name takes no lock and allocates nothing once
+    // it has been seen (a name no widget bears gets its pending slot on first use).
     {
-        ChannelRead read(this);
-        const ChannelIndex::Entry *entry = read.index()->find(channel);
-        if (entry && !entry->hasSlash && !entry->recallsPreset && entry->pendingSlot >= 0) {
-            giveValue(read.index()->values(*entry), value);
-            newValues.set(entry->pendingSlot, value);
+        ReaderFlag::Scope busy(m_engineReader);
+        const ChannelIndex &index = engineIndex();
+        EngineNameCache::Line &line = m_engineNames.lineFor(channel, index);
+        if (line.pendingSlot == EngineNameCache::NotAsked) {
+            const ChannelIndex::Entry *entry = line.entry;
+            const bool plain = entry ? !entry->hasSlash && !entry->recallsPreset
+                                     : channel[0] && !std::strchr(channel, '/')
+                                           && std::strcmp(channel, "_SetPreset") != 0
+                                           && std::strcmp(channel, "_SetPresetIndex") != 0;
+            int slot = EngineNameCache::SlowPath;
+            if (plain)
+                slot = entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel));
+            line.pendingSlot = slot >= 0 ? slot : EngineNameCache::SlowPath;
+        }
+        if (line.pendingSlot >= 0) {
+            if (line.entry)
+                giveValue(index.values(*line.entry), value);
+            newValues.setFromTaker(line.pendingSlot, value);
             return;
         }
     }
@@ -1238,8 +1263,12 @@ double WidgetLayout::getValueForChannel(QString channel, bool *found, double def
 double WidgetLayout::valueForChannel(const char *channel, double defaultValue)
 {
     // Performance thread (invalue).
-    ChannelRead read(this);
-    return readValue(read.index()->find(channel), defaultValue);
+    ReaderFlag::Scope busy(m_engineReader);
+    const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
+    if (!line.reader)
+        return defaultValue;
+    return line.readerField == ChannelIndex::Field::Value2 ? line.reader->getValue2()
+                                                           : line.reader->getValue();
 }
 
 QString WidgetLayout::getStringForChannel(QString channel, bool *found)
@@ -1253,8 +1282,8 @@ QString WidgetLayout::getStringForChannel(QString channel, bool *found)
 QString WidgetLayout::stringForChannel(const char *channel)
 {
     // Performance thread (invalue).
-    ChannelRead read(this);
-    return readText(read.index()->find(channel));
+    ReaderFlag::Scope busy(m_engineReader);
+    return readText(m_engineNames.lineFor(channel, engineIndex()).entry);
 }
 
 void WidgetLayout::getMouseValues(QList<double> *values)

@@ -5,12 +5,13 @@
 // layoutMutex is never held together with widgetsMutex. mouseLock stands alone.
 // Csound's performance thread reaches widgets through the channel index (below), never through
 // widgetsMutex; its per-cycle read only try-locks valuesMutex and stringValuesMutex. A text
-// outvalue, or a number on a name no widget bears, takes stringValuesMutex or the pending
-// numbers' leaf lock waiting (each held only for one store).
+// outvalue takes stringValuesMutex waiting, and a number on a name no widget bears takes the
+// pending numbers' leaf lock the first time that name is seen (each held only for one store).
 // widgetsMutex  the widget list and count.
-// The channel index is published by an atomic swap on the GUI thread. A reader (any thread)
-// counts itself in m_indexReaders before it loads the index and out when done; the GUI frees
-// a replaced index, and deletes a widget it has taken out, only once no reader is counted.
+// The channel index is published by an atomic swap on the GUI thread. A reader counts itself
+// in m_indexReaders (any thread) or raises m_engineReader (the engine's performance thread)
+// before it loads the index, and leaves when done; the GUI frees a replaced index, and deletes
+// a widget it has taken out, only once no reader is counted or raised.
 // layoutMutex   the refresh tick's graph and scope work and the panel properties the writers
 //               read; the tick tries it for at most 1 ms.
 // valuesMutex, stringValuesMutex  newValues and newStringValues.
@@ -29,8 +30,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "base/readerflag.h"
 #include "base/spscring.h"
 #include "panel/widgetpreset.h"
+#include "panel/enginenamecache.h"
 #include "panel/pendingnumbers.h"
 
 #include <array>
@@ -188,9 +191,10 @@ public:
     QString getStringForChannel(QString channel, bool *found = nullptr);
 
     // The engine's side of the same operations, keyed by the name's UTF-8 bytes as Csound
-    // hands them over. Any thread (Csound's performance thread); they allocate nothing and
-    // wait for no lock unless the name needs the slow path (a name with "/", a preset
-    // channel, a name no widget bears), which then behaves as the text forms above.
+    // hands them over. Csound's performance thread of this panel's engine, one thread at a
+    // time (m_engineReader); they allocate nothing and wait for no lock once a name has been
+    // seen, unless it needs the slow path (a name with "/", a preset channel), which then
+    // behaves as the text forms above.
     /// getValueForChannel.
     double valueForChannel(const char *channel, double defaultValue = 0.0);
     /// getStringForChannel (the copy of a widget's text shares its data: nothing allocated).
@@ -556,8 +560,15 @@ private:
     // A widget's channel names changed: the index is rebuilt when the event loop next runs.
     void scheduleChannelIndexRebuild();
 
+    // The index as the engine's calls see it (under m_engineReader).
+    const ChannelIndex &engineIndex() const;
+
     std::atomic<ChannelIndex *> m_channelIndex{nullptr};
     std::atomic<int> m_indexReaders{0};
+    // Held by the engine's calls instead of m_indexReaders (no read-modify-write per call);
+    // m_engineNames is theirs alone.
+    ReaderFlag m_engineReader;
+    EngineNameCache m_engineNames;
     QList<ChannelIndex *> m_retiredIndexes; // GUI thread
     bool m_indexRebuildQueued = false;      // GUI thread
     // Hides, disconnects and deletes (later) every edit frame.

@@ -81,8 +81,7 @@ void VornSlider::setInternalValue(double value)
         value = max;
     else if (value < min)
         value = min;
-    m_value = value;
-    m_valueChanged = true;
+    storeValue(value);
 }
 
 void VornSlider::sliderChanged(int position)

@@ -92,14 +92,12 @@ void VornWidget::setWidgetGeometry(int x, int y, int width, int height)
 
 void VornWidget::setValue(double value)
 {
-    m_value = value;
-    m_valueChanged = true;
+    storeValue(value);
 }
 
 void VornWidget::setValue2(double value)
 {
-    m_value2 = value;
-    m_value2Changed = true;
+    storeValue2(value);
 }
 
 void VornWidget::setValue(QString value)

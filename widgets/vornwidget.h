@@ -159,6 +159,19 @@ protected:
     QMenu *createContextMenu();
     void setChannelNames(const QString &channel, const QString &channel2);
     void setStringValueQuietly(const QString &value);
+    /// Any thread (the engine's performance thread among them, many times a cycle): the
+    /// value or second value and its changed flag, with no read-modify-write; the refresh
+    /// tick that sees the flag sees the value.
+    void storeValue(double value)
+    {
+        m_value.store(value, std::memory_order_relaxed);
+        m_valueChanged.store(true, std::memory_order_release);
+    }
+    void storeValue2(double value)
+    {
+        m_value2.store(value, std::memory_order_relaxed);
+        m_value2Changed.store(true, std::memory_order_release);
+    }
 
     std::atomic<bool> m_valueChanged{false};
     std::atomic<bool> m_value2Changed{false};
