@@ -173,6 +173,9 @@ public:
     /// run by `executable` (empty: Csound with the run options' flags). Every inserted value is
     /// one single-quoted shell word.
     QString generateScript(bool realtime, QString file = QString(), QString executable = QString());
+    /// Writes the run script `text` to a temporary file, listed for deletion, and opens it in
+    /// the terminal; a failure is shown in a message box. True when the terminal started.
+    bool runScriptInTerminal(const QString &text);
     /// The terminal script of a utility flag string ("-U name options "in" "out" ").
     QString generateUtilityScript(const QString &flags);
     /// The program and arguments that open `scriptPath` in the configured terminal.
@@ -430,6 +433,7 @@ public slots:
     void testAudioSetup();
     void checkSyntaxMenuAction();
     void runScriptFromAction();
+    /// Runs the Python script `fileName` with the configured interpreter in a terminal.
     void runScript(QString fileName);
     /// Runs a Csound utility inside the program, or in a terminal when useAPI is off.
     void runUtility(QString flags);

@@ -237,23 +237,40 @@ void Tonelith::runInTerm(bool realtime)
     const QString text =
         generateScript(realtime, single ? QFileInfo(file).absoluteFilePath() : QString(),
                        executable);
+    // A terminal run is not followed by the window: "Run Csound" does not stay checked.
+    runAct->setChecked(false);
+    runScriptInTerminal(text);
+}
+
+bool Tonelith::runScriptInTerminal(const QString &text)
+{
     const QString script = writeTemporary(kScriptTemplate, text, true);
     if (script.isEmpty()) {
-        runAct->setChecked(false);
         UserPrompt::critical(this, tr("Error running terminal"),
                              tr("Error generating the script to be run at the terminal"));
-        return;
+        return false;
     }
     QStringList command = terminalCommand(script);
     const QString program = command.takeFirst();
-    if (startProcess(program, command) != 0) {
+    const bool started = startProcess(program, command) == 0;
+    if (!started) {
         UserPrompt::critical(this, tr("Error running terminal"),
                              tr("Could not run terminal program: '%1'\nArgs: %2\n"
                                 "Check environment tab in preferences.")
                                  .arg(program, command.join(QLatin1Char(' '))));
     }
-    runAct->setChecked(false);
     appendOnce(tempScriptFiles, script);
+    return started;
+}
+
+void Tonelith::runScript(QString fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.isFile()) {
+        qDebug() << "Tonelith::runScript: no script file" << fileName;
+        return;
+    }
+    runScriptInTerminal(generateScript(true, file.absoluteFilePath(), m_options->pythonExecutable));
 }
 
 void Tonelith::runUtility(QString flags)

@@ -573,9 +573,4 @@ void Tonelith::runScriptFromAction()
         runScript(action->data().toString());
 }
 
-void Tonelith::runScript(QString fileName)
-{
-    Q_UNUSED(fileName)
-}
-
 void Tonelith::breakpointReached() {}

@@ -125,6 +125,7 @@ private slots:
     void runInTermThroughLauncher();
     void runInTermCopiesUnsavedText();
     void runInTermFailedStart();
+    void pythonScriptInTerminal();
     void utilityInProcess();
     void utilityFlagErrors_data();
     void utilityFlagErrors();
@@ -293,7 +294,10 @@ void tst_TonelithOutside::runInTermCopiesUnsavedText()
     QCOMPARE(recorder->starts.size(), 1);
     QCOMPARE(window->tempScriptFiles.size(), 2);
     const QString copy = window->tempScriptFiles.first();
+    QVERIFY(QFileInfo(copy).fileName().startsWith(QStringLiteral("TonelithExample-")));
     QVERIFY(copy.endsWith(QStringLiteral(".csd")));
+    QCOMPARE(window->tempScriptFiles.last(), recorder->starts[0].arguments.value(1));
+    QVERIFY(readFile(window->tempScriptFiles.last()).contains(shellQuote(copy).toUtf8()));
     QVERIFY(QString::fromUtf8(readFile(copy)).contains(QStringLiteral("; é ü 音")));
     for (const QString &file : window->tempScriptFiles)
         QFile::remove(file);
@@ -318,6 +322,35 @@ void tst_TonelithOutside::runInTermFailedStart()
                             "Check environment tab in preferences.")
                  .arg(script));
     QVERIFY(!window->runAct->isChecked());
+}
+
+void tst_TonelithOutside::pythonScriptInTerminal()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->pythonExecutable = QStringLiteral("python3");
+    window->m_options->terminal = QStringLiteral("my-term");
+    QDir root(m_fixture.files.path());
+    QVERIFY(root.mkpath(QStringLiteral("tools $x")));
+    const QString tool = root.filePath(QStringLiteral("tools $x/it's.py"));
+    QVERIFY(writeFile(tool, "print(1)\n"));
+    RecordingLauncher *recorder = installRecorder();
+    window->runScript(QStringLiteral("/no/such/script.py"));
+    QVERIFY(recorder->starts.isEmpty());
+    window->runScript(tool);
+    QCOMPARE(recorder->starts.size(), 1);
+    QCOMPARE(recorder->starts[0].program, QStringLiteral("my-term"));
+    const QString script = recorder->starts[0].arguments.value(1);
+    QCOMPARE(window->tempScriptFiles, QStringList{script});
+    QVERIFY(shellParses(script));
+    const QString command =
+        shellQuote(QStringLiteral("python3")) + QLatin1Char(' ') + shellQuote(tool);
+    const QString text = QString::fromUtf8(readFile(script));
+    QVERIFY2(
+        text.contains(QStringLiteral("cd %1\n").arg(shellQuote(QFileInfo(tool).absolutePath()))),
+        qPrintable(text));
+    QVERIFY2(text.contains(QLatin1Char('\n') + command + QLatin1Char('\n')), qPrintable(text));
+    QVERIFY(m_fixture.prompts.isEmpty());
+    QFile::remove(script);
 }
 
 void tst_TonelithOutside::utilityInProcess()
