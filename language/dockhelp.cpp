@@ -6,13 +6,17 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 
 namespace {
 
@@ -81,6 +85,48 @@ QString makeHelpStyleSheet()
     return sheet;
 }
 
+// A page shown without a source of its own would have its relative links and images taken
+// from the page shown before it: make them absolute, from the page's own file.
+void resolveRelativeLinks(QTextDocument *document, const QUrl &base)
+{
+    struct Change
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Change> changes;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            bool changed = false;
+            const QUrl href(format.anchorHref());
+            if (format.isAnchor() && href.isRelative() && !href.path().isEmpty()) {
+                format.setAnchorHref(base.resolved(href).toString());
+                changed = true;
+            }
+            if (format.isImageFormat()) {
+                QTextImageFormat image = format.toImageFormat();
+                const QUrl name(image.name());
+                if (name.isRelative()) {
+                    image.setName(base.resolved(name).toString());
+                    format = image;
+                    changed = true;
+                }
+            }
+            if (changed)
+                changes.append({fragment.position(), fragment.length(), format});
+        }
+    }
+    for (const Change &change : std::as_const(changes)) {
+        QTextCursor cursor(document);
+        cursor.setPosition(change.position);
+        cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+}
+
 } // namespace
 
 DockHelp::DockHelp(QWidget *parent)
@@ -137,6 +183,7 @@ void DockHelp::loadFile(QString fileName, QString anchor)
         // Through the document so that the page enters no history; anchors mean nothing here.
         QTextDocument markdown;
         markdown.setMarkdown(QString::fromUtf8(file.readAll()));
+        resolveRelativeLinks(&markdown, QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
         ui->text->setHtml(markdown.toHtml());
         return;
     }
@@ -333,6 +380,15 @@ void DockHelp::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         setFindBarVisible(false);
     event->accept(); // keys reaching the dock go no further
+}
+
+void DockHelp::changeEvent(QEvent *event)
+{
+    QDockWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setWindowTitle(tr("Help")); // the form's title gives way to the dock's own
+    }
 }
 
 void DockHelp::resizeEvent(QResizeEvent *event)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QEvent;
 class QKeyEvent;
 class QResizeEvent;
 
@@ -70,6 +71,7 @@ signals:
     void requestExternalBrowser(QUrl url);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

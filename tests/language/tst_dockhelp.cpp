@@ -4,6 +4,7 @@
 
 #include "tests/testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,12 +31,14 @@ private slots:
     void pageSlotsLookInTheManual();
     void htmlAnchorScrollsAndEntersHistory();
     void markdownPageHasNoAnchorOrHistory();
+    void markdownLinksLeadFromItsOwnFolder();
     void followLink_data();
     void followLink();
     void typingGrowsTheMatch();
     void nextWrapsPreviousStops();
     void findOptions();
     void escapeHidesTheBarOnly();
+    void languageChangeKeepsTheTitle();
     void closingTellsTheWindow();
     void grabManualPageWithFindBar();
 
@@ -133,6 +136,37 @@ void tst_DockHelp::markdownPageHasNoAnchorOrHistory()
     QCOMPARE(browser()->verticalScrollBar()->value(), 0);
     // The manual's colours reach Markdown pages too.
     QVERIFY(document->defaultStyleSheet().contains("body .nf { color: #0000FF }"));
+}
+
+void tst_DockHelp::markdownLinksLeadFromItsOwnFolder()
+{
+    m_dock->loadFile(fixture("helpdock/index.html"));
+    m_dock->loadFile(fixture("helpdock/plugin.md"));
+    QStringList links;
+    for (QTextBlock block = browser()->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                links << it.fragment().charFormat().anchorHref();
+        }
+    }
+    const QString other = QUrl::fromLocalFile(fixture("helpdock/other.md")).toString();
+    QCOMPARE(links, QStringList({other, "#bottom"}));
+    // Followed, it opens as Markdown too.
+    m_dock->followLink(QUrl(other));
+    QCOMPARE(browser()->document()->firstBlock().text(), QStringLiteral("Other page"));
+    QCOMPARE(browser()->document()->firstBlock().blockFormat().headingLevel(), 1);
+}
+
+void tst_DockHelp::languageChangeKeepsTheTitle()
+{
+    m_dock->toggleFindBarVisible(true);
+    auto *label = m_dock->findChild<QLabel *>("label");
+    label->clear();
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(m_dock.get(), &change);
+    QCOMPARE(label->text(), QStringLiteral("Find:"));
+    QCOMPARE(m_dock->windowTitle(), QStringLiteral("Help"));
+    QVERIFY(findLine()->isVisible());
 }
 
 void tst_DockHelp::followLink_data()
