@@ -183,7 +183,8 @@ void DockHelp::loadFile(QString fileName, QString anchor)
         // Through the document so that the page enters no history; anchors mean nothing here.
         QTextDocument markdown;
         markdown.setMarkdown(QString::fromUtf8(file.readAll()));
-        resolveRelativeLinks(&markdown, QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+        resolveRelativeLinks(&markdown,
+                             QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
         ui->text->setHtml(markdown.toHtml());
         return;
     }
