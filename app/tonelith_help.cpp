@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTextBrowser>
 #include <QUrl>
 
 bool Tonelith::isFlagEntry(const QString &flag) const
@@ -146,6 +145,5 @@ void Tonelith::openHtmlHelp(QString file, QString anchor, bool external)
     helpPanel->loadFile(file, anchor);
     helpPanel->setVisibleAndRaise(true);
     showHelpAct->setChecked(true);
-    if (auto *text = helpPanel->findChild<QTextBrowser *>())
-        text->setFocus();
+    helpPanel->focusText();
 }

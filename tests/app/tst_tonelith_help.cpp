@@ -10,6 +10,7 @@
 #include "language/risset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -304,6 +305,10 @@ void tst_TonelithHelp::installedManual()
     window->resize(1200, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    window->setEditorFocus();
+    window->helpForEntry(QStringLiteral("oscili"), false);
+    QTRY_VERIFY(browser()->hasFocus()); // the page takes the keyboard
     QVERIFY(window->grab().save(QCoreApplication::applicationDirPath()
                                 + QStringLiteral("/tst_tonelith_help-oscili.png")));
 }
