@@ -67,9 +67,9 @@ void WidgetLayout::setEditMode(bool active)
         return;
     deleteEditFrames();
     if (active) {
-        for (VornWidget *widget : std::as_const(m_widgets)) {
-            createEditFrame(widget);
-            setWidgetToolTip(widget, m_tooltips);
+        for (qsizetype i = 0; i < m_widgets.size(); ++i) {
+            createEditFrame(m_widgets[i]);
+            writeWidgetToolTip(m_widgets[i], i, m_tooltips);
         }
     }
     m_editMode = active;

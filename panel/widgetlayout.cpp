@@ -67,6 +67,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -435,26 +436,38 @@ void WidgetLayout::loadXmlWidgets(QString text)
         return;
     }
     const QDomNodeList panels = document.elementsByTagName(QStringLiteral("bsbPanel"));
-    if (panels.isEmpty()) {
+    const int panelCount = panels.size(); // counted once: counting walks the document
+    if (panelCount == 0) {
         qDebug() << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
         return;
     }
-    if (panels.size() > 1) {
+    if (panelCount > 1) {
         UserPrompt::warning(this, tr("More than one panel"),
                             tr("The csd file contains more than one widget panel!\nThis is not "
                                "supported by the current version,\nAdditional widget panels "
                                "will be lost if the file is saved!"));
     }
 
-    clearWidgetLayout();
+    // Widgets made while the panel is hidden appear with it in one pass at the end: shown one
+    // by one into a visible panel, each would look for the widget under the mouse among all
+    // the others and add its region to the next repaint's, both growing with the panel. A
+    // panel that is a window of its own stays (hiding would unmap it): it only holds its
+    // repaints until the end.
+    const bool hideWhileLoading = !isWindow() && isVisible();
+    const bool updates = updatesEnabled();
+    if (hideWhileLoading)
+        hide();
+    setUpdatesEnabled(false);
+    // The old widgets go once the new ones are made: their deletions, posted first, would
+    // make every event a new widget posts search past them.
+    const QList<VornWidget *> replaced = takeAllWidgets();
     m_loading = true;
+    m_loadedUuids.clear();
     m_keepLoadedText = false;
     int newestVersion = 0;
     bool skipped = false;
     bool unknownKinds = false;
-    const QDomNodeList children = panels.item(0).childNodes();
-    for (int i = 0; i < children.size(); ++i) {
-        const QDomNode node = children.item(i);
+    for (QDomNode node = panels.item(0).firstChild(); !node.isNull(); node = node.nextSibling()) {
         const int result = parseXmlNode(node);
         if (result == -1) {
             qDebug() << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
@@ -471,7 +484,15 @@ void WidgetLayout::loadXmlWidgets(QString text)
         newestVersion = qMax(newestVersion, result);
     }
     m_loading = false;
+    m_loadedUuids.clear();
+    m_loadedUuids.squeeze();
+    for (VornWidget *widget : replaced)
+        retireWidget(widget);
     rebuildChannelIndex();
+    fitToWidgets();
+    setUpdatesEnabled(updates);
+    if (hideWhileLoading)
+        show();
 
     if (newestVersion > 2) {
         qDebug() << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
@@ -487,7 +508,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
                                "they were left out.\nThe panel is saved as it was read unless "
                                "you change it."));
     }
-    if (skipped && panels.size() == 1) {
+    if (skipped && panelCount == 1) {
         m_loadedText = text;
         m_keepLoadedText = true;
     }
@@ -499,6 +520,8 @@ void WidgetLayout::loadXmlWidgets(QString text)
 int WidgetLayout::parseXmlNode(QDomNode node)
 {
     const QString name = node.nodeName();
+    if (name == QLatin1String("bsbObject"))
+        return newXmlWidget(node, false, false); // its text is the widget's, read there
     const QDomElement element = node.toElement();
     const QString text = element.text();
     if (name == QLatin1String("label")) {
@@ -525,8 +548,6 @@ int WidgetLayout::parseXmlNode(QDomNode node)
     } else if (name == QLatin1String("bgcolor")) {
         setBackground(element.attribute(QStringLiteral("mode")) == QLatin1String("background"),
                       getColorFromElement(element));
-    } else if (name == QLatin1String("bsbObject")) {
-        return newXmlWidget(node, false, false);
     } else if (name == QLatin1String("bsbGroup")) {
         qDebug() << "bsbGroup not implemented";
     } else {
@@ -646,6 +667,8 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
         return nullptr;
     }
 
+    std::optional<int> midiChannel;
+    std::optional<int> midiCc;
     for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
         const QDomElement childElement = child.toElement();
         if (childElement.isNull())
@@ -671,10 +694,10 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
             value = text.toInt();
         } else if (name == QLatin1String("midichan")) {
             value = text.toInt();
-            registerWidgetChannel(widget, value.toInt());
+            midiChannel = value.toInt();
         } else if (name == QLatin1String("midicc")) {
             value = text.toInt();
-            registerWidgetController(widget, value.toInt());
+            midiCc = value.toInt();
         } else if (name == QLatin1String("randomizable") || name == QLatin1String("selected")
                    || name == QLatin1String("visible")) {
             value = text == QLatin1String("true");
@@ -703,11 +726,19 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
                 candidate = freshUuid();
             while (!uuidFree(candidate))
                 candidate = freshUuid();
+            if (m_loading)
+                m_loadedUuids.insert(candidate);
             value = candidate;
         } else {
             value = text;
         }
         widget->setProperty(property.constData(), value);
+    }
+    // The binding registerWidgetChannel and registerWidgetController would make between
+    // them, appended at once: a new widget has none to look for among the others.
+    if (midiCc || (midiChannel && *midiChannel >= 0)) {
+        registeredControllers.append(
+            {midiChannel && *midiChannel >= 0 ? *midiChannel : 0, midiCc ? *midiCc : 1, widget});
     }
     widget->keepXmlElement(element);
     widget->applyInternalProperties();
@@ -732,6 +763,9 @@ QColor WidgetLayout::getColorFromElement(QDomElement element)
 
 bool WidgetLayout::uuidFree(QString uuid)
 {
+    // A load starts from an empty panel: the uuids it has given out are all there is.
+    if (m_loading)
+        return !m_loadedUuids.contains(uuid);
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
         if (widget->getUuid() == uuid)
@@ -786,6 +820,12 @@ QString WidgetLayout::getSelectedWidgetsText()
 
 void WidgetLayout::clearWidgetLayout()
 {
+    for (VornWidget *widget : takeAllWidgets())
+        retireWidget(widget);
+}
+
+QList<VornWidget *> WidgetLayout::takeAllWidgets()
+{
     QList<VornWidget *> widgets;
     {
         QMutexLocker locker(&widgetsMutex);
@@ -803,8 +843,7 @@ void WidgetLayout::clearWidgetLayout()
     m_scopes.clear();
     m_widgetKinds.clear();
     clearWidgetControllers();
-    for (VornWidget *widget : std::as_const(widgets))
-        retireWidget(widget);
+    return widgets;
 }
 
 void WidgetLayout::retireWidget(VornWidget *widget)
@@ -835,13 +874,13 @@ void WidgetLayout::registerWidget(VornWidget *widget)
         connect(widget, &VornWidget::channelsChanged, this,
                 &WidgetLayout::scheduleChannelIndexRebuild);
         m_widgets.append(widget);
-        setWidgetToolTip(widget, m_tooltips);
+        writeWidgetToolTip(widget, m_widgets.size() - 1, m_tooltips);
         m_widgetCount = int(m_widgets.size());
     }
-    if (!m_loading)
-        rebuildChannelIndex(); // a load builds it once at its end
-    if (m_contained)
+    if (!m_loading) {
+        rebuildChannelIndex(); // a load builds it once at its end, and fits the panel then
         fitToWidgets();
+    }
     // A widget saved invisible stays hidden: only the others are shown.
     const QVariant visible = widget->property("TNLT_visible");
     if (!visible.isValid() || visible.toBool())
@@ -991,12 +1030,13 @@ void WidgetLayout::fitToWidgets()
 
 void WidgetLayout::setWidgetToolTip(VornWidget *widget, bool show)
 {
-    FrameWidget *frame = nullptr;
-    if (!m_editFrames.isEmpty()) { // a search only in edit mode: loads stay linear
-        const qsizetype index = m_widgets.indexOf(widget);
-        if (index >= 0 && index < m_editFrames.size())
-            frame = m_editFrames[index];
-    }
+    // A search only in edit mode (the frames share the widgets' indices).
+    writeWidgetToolTip(widget, m_editFrames.isEmpty() ? -1 : m_widgets.indexOf(widget), show);
+}
+
+void WidgetLayout::writeWidgetToolTip(VornWidget *widget, qsizetype index, bool show)
+{
+    FrameWidget *frame = index >= 0 && index < m_editFrames.size() ? m_editFrames[index] : nullptr;
     if (!show) {
         widget->setToolTip(QString());
         if (frame)

@@ -24,6 +24,7 @@
 #include <QPoint>
 #include <QReadWriteLock>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -522,6 +523,10 @@ private slots:
 
 private:
     void createActions();
+    // clearWidgetLayout but for the widgets themselves, which it returns still to be retired.
+    QList<VornWidget *> takeAllWidgets();
+    // setWidgetToolTip for the widget at index in m_widgets (its frame's index too).
+    void writeWidgetToolTip(VornWidget *widget, qsizetype index, bool show);
     // Applies a font change to every label and scroll number, then lets each redraw its text.
     template <typename Change> void changeTextWidgetFonts(Change change);
     // Creates the widget of an XML type with its kind's connections, or null; kind is set to
@@ -644,6 +649,7 @@ private:
     QString m_loadedText;
     bool m_keepLoadedText = false;
     bool m_loading = false;
+    QSet<QString> m_loadedUuids; // the uuids a load has given out so far
 
     QList<WidgetPreset> presets; // GUI thread
     int currentPreset = -1;      // GUI thread

@@ -277,12 +277,15 @@ void VornWidget::keepXmlElement(const QDomElement &object)
     // A built kind has read what it knows into its properties; the elements are kept so that
     // those it does not write itself go back into the file.
     m_readChildren.clear();
+    QString text;
+    QTextStream stream(&text); // one stream for all: a large panel has many thousands
     for (QDomElement child = object.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        QString text;
-        QTextStream stream(&text);
         child.save(stream, -1);
+        stream.flush();
         m_readChildren.append({child.tagName(), text});
+        text.clear();
+        stream.seek(0);
     }
 }
 

@@ -18,12 +18,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -183,6 +185,8 @@ private slots:
     void midiControlChangeRouting_data();
     void midiControlChangeRouting();
     void bindingRecords();
+    void loadedBindings_data();
+    void loadedBindings();
     void changedControllerReroutes();
     void deletedWidgetsGetNoMidi();
     void bindingOfWidgetOutsidePanelIgnored();
@@ -193,6 +197,8 @@ private slots:
     void mouseValuesForEngine();
     void tickRefreshesFlaggedWidgets();
     void destructionIsQuick();
+    void loadIntoShownPanel_data();
+    void loadIntoShownPanel();
     void tooltips();
     void closeReportsWindowStatus();
     void widgetAsksForItsDeletion();
@@ -820,6 +826,43 @@ void tst_WidgetLayout::bindingRecords()
     QCOMPARE(m_panel->getRegisteredControllers().size(), 1);
 }
 
+// The MIDI binding a loaded widget gets from its midichan and midicc elements, in either
+// order, is the one registerWidgetChannel and registerWidgetController make between them.
+void tst_WidgetLayout::loadedBindings_data()
+{
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("cc");
+    // clang-format off
+    QTest::addRow("channel and controller") << "<midichan>3</midichan><midicc>7</midicc>" << 1 << 3 << 7;
+    QTest::addRow("controller first")       << "<midicc>7</midicc><midichan>3</midichan>" << 1 << 3 << 7;
+    QTest::addRow("channel only")           << "<midichan>3</midichan>"                   << 1 << 3 << 1;
+    QTest::addRow("controller only")        << "<midicc>-3</midicc>"                      << 1 << 0 << -3;
+    QTest::addRow("negative channel")       << "<midichan>-1</midichan><midicc>7</midicc>" << 1 << 0 << 7;
+    QTest::addRow("negative channel alone") << "<midichan>-1</midichan>"                  << 0 << 0 << 0;
+    QTest::addRow("neither")                << ""                                         << 0 << 0 << 0;
+    // clang-format on
+}
+
+void tst_WidgetLayout::loadedBindings()
+{
+    QFETCH(QString, elements);
+    QFETCH(int, entries);
+    QFETCH(int, channel);
+    QFETCH(int, cc);
+    m_panel->loadXmlWidgets(panelWith(
+        QStringLiteral("<bsbObject type=\"BSBButton\" version=\"2\"><objectName>b</objectName>")
+        + elements + QStringLiteral("<type>value</type></bsbObject>")));
+    const QList<RegisteredController> bindings = m_panel->getRegisteredControllers();
+    QCOMPARE(bindings.size(), entries);
+    if (entries == 0)
+        return;
+    QCOMPARE(bindings[0].widget, m_panel->getWidgets().first());
+    QCOMPARE(bindings[0].channel, channel);
+    QCOMPARE(bindings[0].cc, cc);
+}
+
 void tst_WidgetLayout::changedControllerReroutes()
 {
     m_panel->loadXmlWidgets(
@@ -1031,6 +1074,51 @@ void tst_WidgetLayout::destructionIsQuick()
     QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!eventLoopRan); // the destructor processed no events
     QTRY_VERIFY(eventLoopRan);
+}
+
+// A load into a panel on screen (in the widget dock's scroll area, or a window of its own)
+// leaves the panel shown with the new widgets shown (a widget saved invisible hidden), and
+// the widgets it replaces gone.
+void tst_WidgetLayout::loadIntoShownPanel_data()
+{
+    QTest::addColumn<bool>("inScrollArea");
+    QTest::addRow("in a scroll area") << true;
+    QTest::addRow("a window") << false;
+}
+
+void tst_WidgetLayout::loadIntoShownPanel()
+{
+    QFETCH(bool, inScrollArea);
+    QScrollArea area;
+    if (inScrollArea) {
+        area.setWidget(m_panel);
+        area.show();
+    } else {
+        m_panel->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel->window()));
+    const QString hidden =
+        QStringLiteral("<bsbObject type=\"BSBButton\" version=\"2\"><objectName>h</objectName>"
+                       "<visible>false</visible><type>value</type></bsbObject>");
+    m_panel->loadXmlWidgets(panelWith(buttonElement(QStringLiteral("a"), QString()) + hidden));
+    QList<QPointer<VornWidget>> first;
+    for (VornWidget *widget : m_panel->getWidgets())
+        first.append(widget);
+    m_panel->loadXmlWidgets(panelWith(buttonElement(QStringLiteral("a"), QString(), 10, 10)
+                                      + buttonElement(QStringLiteral("b"), QString(), 60, 10)
+                                      + hidden));
+    QVERIFY(m_panel->isVisible());
+    QCOMPARE(m_panel->updatesEnabled(), true);
+    const QList<VornWidget *> widgets = m_panel->getWidgets();
+    QCOMPARE(widgets.size(), 3);
+    QVERIFY(widgets[0]->isVisible());
+    QVERIFY(widgets[1]->isVisible());
+    QVERIFY(!widgets[2]->isVisible());
+    QCOMPARE(widgets[1]->geometry().topLeft(), QPoint(60, 10));
+    QTRY_VERIFY(std::all_of(first.begin(), first.end(),
+                            [](const QPointer<VornWidget> &widget) { return widget.isNull(); }));
+    if (inScrollArea)
+        area.takeWidget(); // the fixture deletes the panel
 }
 
 void tst_WidgetLayout::tooltips()
