@@ -5,6 +5,8 @@
 // with chnget, invalue, written with outvalue, and 100 invalue + 100 outvalue, at ksmps 16
 // and 1. Arguments: the number of runs per variant (default 3), then optional filters: only
 // the variants whose "kind/ksmps/widgets" label (e.g. "invalue/1/200") contains one of them.
+// Last (label "realtime"), the real-time check: a 10-second score read by 400 invalue widgets
+// through Csound's null audio module, timed from play to the end of the run.
 //
 //   build/bench/bench_channels [runs] [filter...]
 
@@ -69,13 +71,14 @@ QString panelText(int count)
     return text + QStringLiteral("</bsbPanel>\n");
 }
 
-QString documentText(Kind kind, int widgets, int ksmps, const QString &output)
+QString documentText(Kind kind, int widgets, int ksmps, const QString &output,
+                     int channels = 200)
 {
     QString orchestra;
     QTextStream out(&orchestra);
     out << "sr = 48000\nksmps = " << ksmps << "\nnchnls = 2\n0dbfs = 1\n\n";
     if (kind == Kind::Chnget) {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < channels; ++i)
             out << "chn_k \"c" << i << "\", 1\n";
     }
     out << "\ninstr 1 ; one of 16 voices\n"
@@ -86,9 +89,9 @@ QString documentText(Kind kind, int widgets, int ksmps, const QString &output)
            "endin\n\n"
            "instr 2 ; the panel's channels, every control cycle\n"
            "  kSum init 0\n";
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < channels; ++i) {
         const bool read = kind == Kind::Chnget || kind == Kind::Invalue
-                          || (kind == Kind::Mixed && i < 100);
+                          || (kind == Kind::Mixed && i < channels / 2);
         if (kind == Kind::Chnget)
             out << "  k" << i << " chnget \"c" << i << "\"\n";
         else if (read)
@@ -102,10 +105,11 @@ QString documentText(Kind kind, int widgets, int ksmps, const QString &output)
     QString score = QStringLiteral("i 2 0 10\n");
     for (int voice = 0; voice < 16; ++voice)
         score += QStringLiteral("i 1 0 10 %1\n").arg(110 + voice * 55);
-    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-d -W -o %1\n</CsOptions>\n"
+    const QString flags = output.isEmpty() ? QStringLiteral("-d") : QStringLiteral("-d -W -o ") + output;
+    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n"
                           "<CsInstruments>\n%2</CsInstruments>\n<CsScore>\n%3</CsScore>\n"
                           "</CsoundSynthesizer>\n")
-               .arg(output, orchestra, score)
+               .arg(flags, orchestra, score)
            + (widgets > 0 ? panelText(widgets) : QString());
 }
 
@@ -127,8 +131,10 @@ void renderOptions(CsoundOptions &options, const QString &file, const QString &o
     options.fileOutputFilename = output;
 }
 
-double renderThroughPage(ConfigLists *lists, const QString &file, const QString &text,
-                         const QString &output)
+// Seconds from play to the end of the run through a document page, or -1 when it failed.
+// Without output: in real time through the null audio module.
+double runThroughPage(ConfigLists *lists, const QString &file, const QString &text,
+                      const QString &output)
 {
     QWidget window;
     auto *page = new DocumentPage(&window, nullptr, lists, nullptr);
@@ -138,6 +144,14 @@ double renderThroughPage(ConfigLists *lists, const QString &file, const QString 
     page->setWidgetEnabled(true);
     CsoundOptions options(lists);
     renderOptions(options, file, output);
+    if (output.isEmpty()) {
+        options.rt = true;
+        options.rtAudioModule = QStringLiteral("null");
+        options.bufferSize = 64;
+        options.bufferSizeActive = true;
+        options.HwBufferSize = 256;
+        options.HwBufferSizeActive = true;
+    }
     QEventLoop loop;
     QObject::connect(page, &DocumentPage::stopSignal, &loop, &QEventLoop::quit);
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
@@ -236,7 +250,7 @@ int main(int argc, char **argv)
                 std::vector<double> tonelith;
                 std::vector<double> csound;
                 for (int run = 0; run < runs; ++run) {
-                    tonelith.push_back(renderThroughPage(&lists, file, text, ours));
+                    tonelith.push_back(runThroughPage(&lists, file, text, ours));
                     csound.push_back(renderWithCsound(&lists, file, theirs));
                 }
                 const double a = median(tonelith);
@@ -247,6 +261,23 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
         }
+    }
+    if (filters.isEmpty()
+        || std::any_of(filters.begin(), filters.end(),
+                       [](const QString &f) { return QStringLiteral("realtime").contains(f); })) {
+        const QString file = dir.path() + QStringLiteral("/realtime.csd");
+        const QString text = documentText(Kind::Invalue, 400, 16, QString(), 400);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        out.write(text.toUtf8());
+        out.close();
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run)
+            times.push_back(runThroughPage(&lists, file, text, QString()));
+        std::printf("real time, null audio, 400 invalue widgets, 10-s score: median %.3f s, "
+                    "longest %.3f s (target: within 10.5 s)\n",
+                    median(times), *std::max_element(times.begin(), times.end()));
     }
     return 0;
 }
