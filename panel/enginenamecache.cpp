@@ -26,6 +26,14 @@ EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const Channel
     line.entry = index.find(name, qsizetype(length));
     line.reader = line.entry ? line.entry->reader : nullptr;
     line.readerField = line.entry ? line.entry->readerField : ChannelIndex::Field::Value;
+    line.onlyTarget = nullptr;
+    if (line.entry) {
+        const ChannelIndex::Range targets = index.values(*line.entry);
+        if (targets.last - targets.first == 1) {
+            line.onlyTarget = targets.first->widget;
+            line.onlyTargetField = targets.first->field;
+        }
+    }
     line.pendingSlot = NotAsked;
     line.length = std::uint8_t(kept ? length : 0);
     if (kept)

@@ -28,6 +28,10 @@ public:
         const ChannelIndex::Entry *entry = nullptr;
         VornWidget *reader = nullptr; // the entry's, kept here for invalue
         ChannelIndex::Field readerField = ChannelIndex::Field::Value;
+        // The only widget an outvalue on the name reaches, when there is exactly one (the
+        // common case): kept here so that the index's target list is not read.
+        VornWidget *onlyTarget = nullptr;
+        ChannelIndex::Field onlyTargetField = ChannelIndex::Field::Value;
         int pendingSlot = NotAsked;
         std::uint8_t length = 0;
         char bytes[LineBytes] = {};

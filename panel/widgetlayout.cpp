@@ -1257,8 +1257,14 @@ void WidgetLayout::newEngineValue(const char *channel, double value)
             line.pendingSlot = slot >= 0 ? slot : EngineNameCache::SlowPath;
         }
         if (line.pendingSlot >= 0) {
-            if (line.entry)
+            if (line.onlyTarget) {
+                if (line.onlyTargetField == ChannelIndex::Field::Value2)
+                    line.onlyTarget->setValue2(value);
+                else
+                    line.onlyTarget->setValue(value);
+            } else if (line.entry) {
                 giveValue(index.values(*line.entry), value);
+            }
             newValues.setFromTaker(line.pendingSlot, value);
             return;
         }

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -75,6 +76,7 @@ private slots:
     void engineValues();
     void widgetValuesSpread();
     void renamedWidgetAnswersItsNewName();
+    void engineNamesFollowTheirBytes();
     void producerAgainstEdits();
 
 private:
@@ -209,6 +211,41 @@ void tst_ChannelIndex::widgetValuesSpread()
     m_panel->newValues.takeAll([](const QByteArray &, double, PendingNumbers::EngineCache &) {
         QFAIL("taken twice");
     });
+}
+
+void tst_ChannelIndex::engineNamesFollowTheirBytes()
+{
+    // Csound hands the callbacks the same name buffer each time; one reused for another name
+    // (a note ended, another began) answers with the new name's widget.
+    char name[64] = "own3";
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), 3.5);
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), 3.5);
+    std::strcpy(name, "shared");
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), 0.5);
+    std::strcpy(name, "own");
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), -1.0);
+    std::strcpy(name, "own3");
+    m_panel->newEngineValue(name, 6.0);
+    QCOMPARE(m_widgets[3]->getValue(), 6.0);
+    std::strcpy(name, "shared");
+    m_panel->newEngineValue(name, 7.0); // both widgets on the channel
+    QCOMPARE(m_widgets[0]->getValue(), 7.0);
+    QCOMPARE(m_widgets[1]->getValue(), 7.0);
+    QCOMPARE(m_widgets[3]->getValue(), 6.0);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("own3")), 6.0);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("shared")), 7.0);
+    // A name longer than the cache keeps is looked up every time, with the same answers.
+    const QByteArray longName(40, 'x');
+    m_widgets[2]->rename(QString::fromLatin1(longName));
+    QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
+    std::strcpy(name, longName.constData());
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), 2.5);
+    m_panel->newEngineValue(name, 8.0);
+    QCOMPARE(m_widgets[2]->getValue(), 8.0);
+    QCOMPARE(m_panel->newValues.value(QString::fromLatin1(longName)), 8.0);
+    // The same buffer after the panel changed: the new index answers.
+    std::strcpy(name, "second");
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), 0.25);
 }
 
 void tst_ChannelIndex::renamedWidgetAnswersItsNewName()
