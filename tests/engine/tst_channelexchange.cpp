@@ -530,8 +530,11 @@ void tst_ChannelExchange::steadyCyclesAllocateNothing()
     const long allocations = AllocationCounter::stop();
     QVERIFY(running);
     QCOMPARE(allocations, 0L);
-    // The exchange did its work meanwhile.
+    // The exchange did its work meanwhile: output channels, and outvalue through the
+    // channel callback.
     QVERIFY(widgets.last()->getValue() > 1000);
+    QCOMPARE(widgets[397]->getChannelName(), QStringLiteral("ov99"));
+    QVERIFY(widgets[397]->getValue() > 1000);
     ud->csound = nullptr;
     csoundDestroyMessageBuffer(csound);
     csoundDestroy(csound);
