@@ -221,6 +221,7 @@ public:
     bool m_closing = false;
     QWidget *utilitiesDialog = nullptr;
     int curPage = -1;
+    bool m_playStarted = false; // the last play() started a performance
     int curCsdPage = -1;
     Options *m_options = nullptr;
     bool darkMode = false;                       // the window works with a dark palette

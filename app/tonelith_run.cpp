@@ -41,6 +41,7 @@ void Tonelith::play(bool realtime, int index)
 {
     // Nothing to run without settings or a document.
     qDebug() << "Tonelith::play...";
+    m_playStarted = false;
     if (!m_options)
         return;
     const int savedIndex = curPage;
@@ -225,6 +226,7 @@ void Tonelith::play(bool realtime, int index)
         runAct->setChecked(false);
         htmlStep = false;
     } else if (result == 0) {
+        m_playStarted = true;
         documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
         if (m_options->enableWidgets && m_options->showWidgetsOnRun
                    && firstFile.endsWith(QLatin1String(".csd"))) {
@@ -443,7 +445,8 @@ void Tonelith::render()
     play(false, -1);
     m_options->fileOutputFilenameActive = active;
     m_options->fileOutputFilename = stored;
-    if (index < 0 || index >= documentPages.size() || !documentPages[index]->isRunning())
+    // A short render may already be over here: what counts is that it started.
+    if (!m_playStarted || index < 0 || index >= documentPages.size())
         return;
     // play() made the document's folder current: a relative name lands there.
     const QString written = QFileInfo(output).absoluteFilePath();
