@@ -878,7 +878,9 @@ void WidgetLayout::registerWidget(VornWidget *widget)
         m_widgetCount = int(m_widgets.size());
     }
     if (!m_loading) {
-        rebuildChannelIndex(); // a load builds it once at its end, and fits the panel then
+        // A load builds it once at its end, and fits the panel then.
+        if (!m_blockLoading)
+            rebuildChannelIndex();
         fitToWidgets();
     }
     // A widget saved invisible stays hidden: only the others are shown.

@@ -649,6 +649,7 @@ private:
     QString m_loadedText;
     bool m_keepLoadedText = false;
     bool m_loading = false;
+    bool m_blockLoading = false; // a legacy block's widgets: one index rebuild at its end
     QSet<QString> m_loadedUuids; // the uuids a load has given out so far
 
     QList<WidgetPreset> presets; // GUI thread

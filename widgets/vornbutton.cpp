@@ -3,8 +3,8 @@
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 
-#include "base/userprompt.h"
 #include "base/clampedint.h"
+#include "base/userprompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,11 +41,24 @@ QStringList eventPieces(const QString &eventLine)
     return pieces;
 }
 
-QIcon squareIcon(const QColor &colour)
+QPixmap squarePixmap(const QColor &colour)
 {
     QPixmap pixmap(8, 8);
     pixmap.fill(colour);
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+// Drawn once for all buttons (GUI thread): a large panel makes thousands of buttons. Never
+// freed: its pixmaps must not outlive the application at exit.
+const QIcon &sharedLatchIcon()
+{
+    static const QIcon *const icon = [] {
+        auto *latch = new QIcon;
+        latch->addPixmap(squarePixmap(Qt::green), QIcon::Normal, QIcon::On);
+        latch->addPixmap(squarePixmap(Qt::black), QIcon::Normal, QIcon::Off);
+        return latch;
+    }();
+    return *icon;
 }
 
 // A caption is shown as written: "&" would otherwise mark a keyboard mnemonic.
@@ -68,8 +81,7 @@ VornButton::VornButton(QWidget *parent)
     m_button->setMouseTracking(true);
     canFocus(false);
 
-    latchIcon.addPixmap(squareIcon(Qt::green).pixmap(8, 8), QIcon::Normal, QIcon::On);
-    latchIcon.addPixmap(squareIcon(Qt::black).pixmap(8, 8), QIcon::Normal, QIcon::Off);
+    latchIcon = sharedLatchIcon();
 
     connect(m_button, &QPushButton::pressed, this, &VornButton::buttonPressed);
     connect(m_button, &QPushButton::released, this, &VornButton::buttonReleased);
@@ -275,7 +287,6 @@ void VornButton::refreshWidget()
 
 void VornButton::applyInternalProperties()
 {
-    VornWidget::applyInternalProperties();
     m_value = property("TNLT_pressedValue").toDouble();
     setStringValueQuietly(property("TNLT_stringvalue").toString());
     m_latch = property("TNLT_latch").toBool();
@@ -283,6 +294,8 @@ void VornButton::applyInternalProperties()
     m_button->setIcon(m_latch ? latchIcon : QIcon());
 
     const QString type = property("TNLT_type").toString();
+    const bool picture = type == QLatin1String("pictevent") || type == QLatin1String("pictvalue")
+                         || type == QLatin1String("pict");
     if (type == QLatin1String("event") || type == QLatin1String("value")) {
         imageIcon = QIcon();
         m_button->setIcon(imageIcon);
@@ -292,26 +305,29 @@ void VornButton::applyInternalProperties()
             // millions of points would make Qt render glyphs of unbounded size.
             const int size = qMin(clampedInt(fontSize), kMaxFontSize);
             if (size >= 1)
-                m_button->setStyleSheet(
-                    QStringLiteral("QPushButton {font-size: %1pt; }").arg(size));
+                setStyleSheetIfChanged(m_button,
+                                       QStringLiteral("QPushButton {font-size: %1pt; }").arg(size));
             else
                 qDebug() << "Invalid font size for button, skipping";
         } else {
             qDebug() << "Button: fontsize invalid / not present. Setting to default";
         }
         m_button->setText(shownCaption(property("TNLT_text").toString()));
-    } else if (type == QLatin1String("pictevent") || type == QLatin1String("pictvalue")
-               || type == QLatin1String("pict")) {
+    } else if (picture) {
         qDebug() << "///////////////////////////";
-        m_button->setStyleSheet(QString());
+        setStyleSheetIfChanged(m_button, QString());
         m_button->setText(QString());
         QPixmap picture;
         imageIcon = picture.load(property("TNLT_image").toString()) ? QIcon(picture) : QIcon();
         m_button->setIcon(imageIcon);
-        m_button->setIconSize(QSize(width(), height()));
     } else {
         qDebug() << "Warning! VornButton::applyInternalProperties() unrecognized type:" << type;
     }
+    // Shown last, once styled: a control shown first is polished twice, once in the default
+    // style and again for its sheet.
+    VornWidget::applyInternalProperties();
+    if (picture)
+        m_button->setIconSize(QSize(width(), height())); // the size just applied
 }
 
 void VornButton::createPropertiesDialog()

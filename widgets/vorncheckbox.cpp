@@ -37,8 +37,9 @@ VornCheckBox::~VornCheckBox() = default;
 
 void VornCheckBox::setIndicatorSize(int size)
 {
-    m_checkBox->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width:%1px; height: %1px; }").arg(size));
+    // Every resize comes here: a sheet only for a new size.
+    setStyleSheetIfChanged(
+        m_checkBox, QStringLiteral("QCheckBox::indicator { width:%1px; height: %1px; }").arg(size));
 }
 
 void VornCheckBox::resizeEvent(QResizeEvent *event)

@@ -97,7 +97,6 @@ QString VornLineEdit::getWidgetType()
 
 void VornLineEdit::applyInternalProperties()
 {
-    VornWidget::applyInternalProperties();
     precision = clampedInt(property("TNLT_precision")); // how a number written to it shows
     const QString text = property("TNLT_label").toString();
     storeText(text, text.toDouble());
@@ -112,17 +111,21 @@ void VornLineEdit::applyInternalProperties()
                                    ? QStringLiteral("; background-color:")
                                          + property("TNLT_bgcolor").value<QColor>().name()
                                    : QStringLiteral("; ");
-    field()->setStyleSheet(
-        QStringLiteral("QLineEdit { font-family:\"") + property("TNLT_font").toString()
-        + QStringLiteral("\"; font-size: ") + fontSizeText() + QStringLiteral("px") + background
-        + QStringLiteral("; color:") + colour.name() + QStringLiteral("; border-color:")
-        + colour.name() + QStringLiteral("; border-radius:")
-        + QString::number(clampedInt(property("TNLT_borderradius")))
-        + QStringLiteral("px; border-width:")
-        + QString::number(clampedInt(property("TNLT_borderwidth")))
-        + QStringLiteral("px; border-style: ") + borderStyle + QStringLiteral("; }"));
+    setStyleSheetIfChanged(
+        field(), QStringLiteral("QLineEdit { font-family:\"") + property("TNLT_font").toString()
+                     + QStringLiteral("\"; font-size: ") + fontSizeText() + QStringLiteral("px")
+                     + background + QStringLiteral("; color:") + colour.name()
+                     + QStringLiteral("; border-color:") + colour.name()
+                     + QStringLiteral("; border-radius:")
+                     + QString::number(clampedInt(property("TNLT_borderradius")))
+                     + QStringLiteral("px; border-width:")
+                     + QString::number(clampedInt(property("TNLT_borderwidth")))
+                     + QStringLiteral("px; border-style: ") + borderStyle + QStringLiteral("; }"));
     // The field holds the text at once, so a panel written before the next tick keeps it.
     showText(text);
+    // Shown last, once styled: a control shown first is polished twice, once in the default
+    // style and again for its sheet.
+    VornWidget::applyInternalProperties();
 }
 
 void VornLineEdit::createPropertiesDialog()

@@ -134,7 +134,6 @@ QString VornSpinBox::getWidgetType()
 
 void VornSpinBox::applyInternalProperties()
 {
-    VornWidget::applyInternalProperties();
     QDoubleSpinBox *box = spinBox();
     {
         const QSignalBlocker blocker(box);
@@ -152,11 +151,14 @@ void VornSpinBox::applyInternalProperties()
                                          + property("TNLT_bgcolor").value<QColor>().name()
                                          + QLatin1Char(';')
                                    : QString();
-    box->setStyleSheet(QStringLiteral("QDoubleSpinBox {font-family: \"")
-                       + property("TNLT_font").toString() + QStringLiteral("\";font-size: ")
-                       + fontSizeText() + QStringLiteral("px;color: ")
-                       + property("TNLT_color").value<QColor>().name() + QLatin1Char(';')
-                       + background + QStringLiteral(" }"));
+    setStyleSheetIfChanged(
+        box, QStringLiteral("QDoubleSpinBox {font-family: \"") + property("TNLT_font").toString()
+                 + QStringLiteral("\";font-size: ") + fontSizeText() + QStringLiteral("px;color: ")
+                 + property("TNLT_color").value<QColor>().name() + QLatin1Char(';') + background
+                 + QStringLiteral(" }"));
+    // Shown last, once styled: a control shown first is polished twice, once in the default
+    // style and again for its sheet.
+    VornWidget::applyInternalProperties();
 }
 
 void VornSpinBox::createPropertiesDialog()

@@ -259,7 +259,6 @@ QString VornText::fontSizeText() const
 
 void VornText::applyInternalProperties()
 {
-    VornWidget::applyInternalProperties();
     QLabel *label = innerLabel();
     const QString text = property("TNLT_label").toString();
     if (label)
@@ -316,8 +315,10 @@ void VornText::applyInternalProperties()
         + QString::number(clampedInt(property("TNLT_borderradius")))
         + QStringLiteral("px; border-width: ") + QString::number(borderWidth)
         + QStringLiteral("px; border-style: ") + borderStyle + QStringLiteral("; }");
-    if (m_widget)
-        m_widget->setStyleSheet(sheet);
+    setStyleSheetIfChanged(m_widget, sheet);
+    // Shown last, once styled: a control shown first is polished twice, once in the default
+    // style and again for its sheet.
+    VornWidget::applyInternalProperties();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -272,6 +272,12 @@ void VornWidget::setCsoundUserData(CsoundUserData *ud)
     m_csoundUserData = ud;
 }
 
+void VornWidget::setStyleSheetIfChanged(QWidget *control, const QString &sheet)
+{
+    if (control && control->styleSheet() != sheet)
+        control->setStyleSheet(sheet);
+}
+
 void VornWidget::keepXmlElement(const QDomElement &object)
 {
     // A built kind has read what it knows into its properties; the elements are kept so that

@@ -159,6 +159,9 @@ protected:
     QMenu *createContextMenu();
     void setChannelNames(const QString &channel, const QString &channel2);
     void setStringValueQuietly(const QString &value);
+    /// GUI thread: gives the inner control this style sheet unless it has it already (a new
+    /// sheet re-polishes the control, the dearest part of making a widget).
+    static void setStyleSheetIfChanged(QWidget *control, const QString &sheet);
     /// Any thread (the engine's performance thread among them, many times a cycle): the
     /// value or second value and its changed flag, with no read-modify-write; the refresh
     /// tick that sees the flag sees the value.

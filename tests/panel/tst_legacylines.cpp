@@ -69,6 +69,8 @@ private slots:
     void offsetFlag();
     void blockReportsBadLines();
     void blockOfEveryKindRoundTrips();
+    void blockAnswersChannelsAsLinesDo_data();
+    void blockAnswersChannelsAsLinesDo();
     void selectedLines();
     void framesCoverWidgetsReadInEditMode();
 };
@@ -384,6 +386,48 @@ void tst_LegacyLines::blockOfEveryKindRoundTrips()
     QVERIFY(withLines >= 12);
     QCOMPARE(second.widgetCount(), withLines);
     QVERIFY(secondText.contains(QLatin1String("\nioGraph {360, 10} ")));
+}
+
+void tst_LegacyLines::blockAnswersChannelsAsLinesDo_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("first") << QStringLiteral("first") << true;
+    QTest::newRow("shared by two") << QStringLiteral("shared") << true;
+    QTest::newRow("last line") << QStringLiteral("last") << true;
+    QTest::newRow("text display") << QStringLiteral("shown") << true;
+    QTest::newRow("absent") << QStringLiteral("absent") << false;
+}
+
+// A block builds its channel index once, after its last line: every channel answers as it does
+// when the same lines are read one at a time.
+void tst_LegacyLines::blockAnswersChannelsAsLinesDo()
+{
+    QFETCH(QString, channel);
+    QFETCH(bool, found);
+    const QStringList lines = {
+        QStringLiteral("ioSlider {10, 20} {20, 100} 0 1 0.25 first"),
+        QStringLiteral("ioSlider {40, 20} {20, 100} 0 1 0.125 shared"),
+        QStringLiteral("ioSlider {70, 20} {20, 100} 0 1 0.875 shared"),
+        QString::fromLatin1(TextHead).arg(QStringLiteral("shown"), QStringLiteral("noborder 0.5"),
+                                          QStringLiteral("display")),
+        QStringLiteral("ioSlider {100, 20} {20, 100} 0 1 0.75 last"),
+    };
+    WidgetLayout oneByOne;
+    for (const QString &line : lines)
+        QVERIFY(!oneByOne.newMacWidget(line).isEmpty());
+    WidgetLayout block;
+    block.loadMacWidgets(QStringLiteral("<MacGUI>\n") + lines.join(QLatin1Char('\n'))
+                         + QStringLiteral("\n</MacGUI>"));
+    QCOMPARE(block.widgetCount(), int(lines.size()));
+
+    const double expected = oneByOne.getValueForChannel(channel, nullptr, -1.0);
+    QCOMPARE(expected != -1.0, found); // -1: no widget answers
+    QCOMPARE(block.getValueForChannel(channel, nullptr, -1.0), expected);
+    QCOMPARE(block.getStringForChannel(channel), oneByOne.getStringForChannel(channel));
+    // Each widget answers by its uuid too.
+    for (VornWidget *widget : block.getWidgets())
+        QVERIFY(block.getValueForChannel(widget->getUuid(), nullptr, -1.0) != -1.0);
 }
 
 void tst_LegacyLines::selectedLines()
