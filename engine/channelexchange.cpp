@@ -58,6 +58,9 @@ struct ChannelString
 // buffer handed to the input channel callback is never smaller.
 constexpr int invalueStringSize = 256;
 
+// Set while this thread compiles code into a running instance (CompileIntoRun).
+thread_local bool t_compilingIntoRun = false;
+
 // The output string buffer is never smaller than this.
 constexpr int minimumStringBuffer = 2048;
 
@@ -113,9 +116,73 @@ void requestStringBuffer(CsoundUserData *ud, qsizetype size)
     }
 }
 
+// invalue's text: value is invalue's own string (invalueStringSize bytes); the copy fits
+// both it and the channel, and a cut never splits a character. Only the characters that can
+// fit are encoded, on the stack.
+void giveInvalueText(CSOUND *csound, const char *channelName, void *value, const QString &text)
+{
+    const int size = std::min(csoundGetChannelDatasize(csound, channelName), invalueStringSize);
+    char encoded[invalueStringSize * 4 + 16];
+    const QStringView head = QStringView(text).left(std::max(size, 0));
+    const int encodedLength =
+        encodeLocal8Bit(head, encoded, sizeof encoded) ? int(std::strlen(encoded)) : 0;
+    char *target = static_cast<char *>(value);
+    const int length = size > 0 ? utf8Prefix(encoded, encodedLength, size - 1) : 0;
+    std::memcpy(target, encoded, static_cast<size_t>(length));
+    target[length] = '\0';
+}
+
+bool isMouseChannel(const char *channelName)
+{
+    return channelName[0] == '_' && std::strncmp(channelName, "_Mouse", 6) == 0;
+}
+
+// Matched in place: a mouse channel builds no text. Any other name after "_Mouse" leaves the
+// variable as it is.
+void giveMouseValue(const CsoundUserData *ud, const char *channelName, void *value)
+{
+    const int index = mouseChannelIndex(channelName);
+    if (index >= 0)
+        *static_cast<MYFLT *>(value) = ud->mouseValues[index];
+}
+
+// The channel callbacks on a thread that compiles code into the running instance: through
+// the panel's calls for any thread, which may take locks and build strings.
+void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *channelName,
+                            void *value, const void *channelType, bool input)
+{
+    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+    if (!wl)
+        return;
+    const char kind = channelKind(channelType);
+    const QString name = QString::fromUtf8(channelName);
+    if (input && kind == 's') {
+        giveInvalueText(csound, channelName, value, wl->getStringForChannel(name));
+    } else if (input && kind == 'k') {
+        if (isMouseChannel(channelName))
+            giveMouseValue(ud, channelName, value);
+        else
+            *static_cast<MYFLT *>(value) = wl->getValueForChannel(name);
+    } else if (kind == 's') {
+        ud->csEngine->passOutString(name, QString::fromUtf8(static_cast<const char *>(value)));
+    } else if (kind == 'k') {
+        wl->newValue(std::pair<QString, double>(name, *static_cast<MYFLT *>(value)));
+    }
+}
+
 } // namespace
 
 namespace ChannelExchange {
+
+CompileIntoRun::CompileIntoRun()
+{
+    t_compilingIntoRun = true;
+}
+
+CompileIntoRun::~CompileIntoRun()
+{
+    t_compilingIntoRun = false;
+}
 
 void performCycle(CsoundUserData *ud)
 {
@@ -428,6 +495,11 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
     if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
         return; // not the current instance: a run given up by stopCsound
+    if (t_compilingIntoRun) {
+        exchangeWhileCompiling(csound, ud, channelName, value, channelType, false);
+        return;
+    }
+    checkPerformanceThread(ud, "outputValueCallback");
     ReaderFlag::Scope busy(ud->callbackReader);
     WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
     if (!wl)
@@ -452,32 +524,21 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
     auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
     if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
         return; // not the current instance: a run given up by stopCsound
+    if (t_compilingIntoRun) {
+        exchangeWhileCompiling(csound, ud, channelName, value, channelType, true);
+        return;
+    }
+    checkPerformanceThread(ud, "inputValueCallback");
     ReaderFlag::Scope busy(ud->callbackReader);
     WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
     if (!wl)
         return; // no panel: invalue keeps its last value
     const char kind = channelKind(channelType);
     if (kind == 's') {
-        // value is invalue's own string (invalueStringSize bytes): the copy fits both it and
-        // the channel, and a cut never splits a character. Only the characters that can fit
-        // are encoded, on the stack.
-        const QString text = wl->stringForChannel(channelName);
-        const int size = std::min(csoundGetChannelDatasize(csound, channelName),
-                                  invalueStringSize);
-        char encoded[invalueStringSize * 4 + 16];
-        const QStringView head = QStringView(text).left(std::max(size, 0));
-        const int encodedLength =
-            encodeLocal8Bit(head, encoded, sizeof encoded) ? int(std::strlen(encoded)) : 0;
-        char *target = static_cast<char *>(value);
-        const int length = size > 0 ? utf8Prefix(encoded, encodedLength, size - 1) : 0;
-        std::memcpy(target, encoded, static_cast<size_t>(length));
-        target[length] = '\0';
+        giveInvalueText(csound, channelName, value, wl->stringForChannel(channelName));
     } else if (kind == 'k') {
-        if (channelName[0] == '_' && std::strncmp(channelName, "_Mouse", 6) == 0) {
-            // Matched in place: a mouse channel builds no text.
-            const int index = mouseChannelIndex(channelName);
-            if (index >= 0)
-                *static_cast<MYFLT *>(value) = ud->mouseValues[index];
+        if (isMouseChannel(channelName)) {
+            giveMouseValue(ud, channelName, value);
         } else {
             *static_cast<MYFLT *>(value) = wl->valueForChannel(channelName, 0.0);
         }

@@ -65,11 +65,26 @@ void writeWidgetValues(CsoundUserData *ud);
 void readWidgetValues(CsoundUserData *ud);
 /// Performance thread: Csound's outvalue / invalue channel callbacks. channelType is the
 /// channel's const CS_TYPE* (its varTypeName is "k", "S", ...). Also called on the thread
-/// that compiles, for code that runs at init time.
+/// that compiles, for code that runs at init time: before the run starts, and inside a
+/// CompileIntoRun scope during it.
 void outputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
                          const void *channelType);
 void inputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
                         const void *channelType);
+
+/// Marks the current thread, for the scope's life, as compiling code into a running
+/// instance (Csound runs the code's global init there, beside the performance thread). The
+/// channel callbacks made meanwhile on this thread take the panel's thread-safe calls instead
+/// of the performance thread's lock-free path, whose name cache and reader flag serve one
+/// thread only.
+class CompileIntoRun
+{
+public:
+    CompileIntoRun();
+    ~CompileIntoRun();
+    CompileIntoRun(const CompileIntoRun &) = delete;
+    CompileIntoRun &operator=(const CompileIntoRun &) = delete;
+};
 
 /// GUI thread, before the performance thread exists: installs the channel callbacks,
 /// lists the output channels, hands the panel's current values to the input channels and

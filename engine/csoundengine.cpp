@@ -1026,7 +1026,8 @@ void CsoundEngine::queueEvent(QString eventLine, int delay)
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
-        QByteArray bytes = line.toLatin1();
+        // UTF-8, as the document itself reaches Csound: a string field keeps every character.
+        QByteArray bytes = line.toUtf8();
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         bytes += '\n';
@@ -1091,7 +1092,10 @@ void CsoundEngine::evaluate(QString code)
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
     CSOUND *csound = ud->csound;
     if (csound) {
-        csoundCompileOrc(csound, code.toLatin1().constData());
+        // Csound runs the code's global init here, beside the performance thread: a channel
+        // it reads or writes goes through the panel's calls for any thread.
+        ChannelExchange::CompileIntoRun compiling;
+        csoundCompileOrc(csound, code.toUtf8().constData());
         locker.unlock();
         queueMessage(tr("Csound code evaluated.\n"));
     } else {
@@ -1109,7 +1113,7 @@ bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)
         *hadInstance = csound != nullptr;
     if (!csound)
         return false;
-    TREE *tree = csoundParseOrc(csound, code.toLocal8Bit().constData());
+    TREE *tree = csoundParseOrc(csound, code.toUtf8().constData());
     if (!tree)
         return false;
     // Only whether the text parses is asked; the tree itself is not needed.
@@ -1308,8 +1312,7 @@ int CsoundEngine::midiOutOpenCb(CSOUND *csound, void **userData, const char *dev
     return 0;
 }
 
-int CsoundEngine::midiWriteCb(CSOUND *csound, void *userData, const unsigned char *buf,
-                              int nBytes)
+int CsoundEngine::midiWriteCb(CSOUND *csound, void *userData, const unsigned char *buf, int nBytes)
 {
     // Performance thread: splits the bytes into messages at every status byte.
     Q_UNUSED(userData);

@@ -143,6 +143,7 @@ private slots:
     void outputChannelsReachThePanelOncePerChange_data();
     void outputChannelsReachThePanelOncePerChange();
     void invalueAndOutvalue();
+    void evaluatedCodeReadsChannels();
     void busyPendingValuesArriveLater();
     void sentStoresGoToTheDispatcher();
     void pendingTextsReachCsound_data();
@@ -289,6 +290,22 @@ void tst_ChannelExchange::invalueAndOutvalue()
     // "_Mouse" with any other rest leaves the variable as it was; an unknown channel reads 0.
     QCOMPARE(csoundGetControlChannel(csound, "fooOut", nullptr), 42.0);
     QCOMPARE(csoundGetControlChannel(csound, "unknownOut", nullptr), 0.0);
+}
+
+void tst_ChannelExchange::evaluatedCodeReadsChannels()
+{
+    // Global code evaluated during a run reads a widget's channel at init time, on the
+    // evaluating thread beside the performance thread: it reads through the panel's calls
+    // for any thread (debug builds end the program when the performance thread's own path is
+    // entered from another thread during a run).
+    auto *gain = new ProbeWidget(QStringLiteral("gain"), 0.75, QString(), m_panel.get());
+    m_panel->registerWidget(gain);
+    playChannels();
+    CSOUND *csound = m_engine->getCsound();
+    m_engine->evaluate(
+        QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "evalOut", nullptr), 0.75,
+                              exchangeTimeoutMs);
 }
 
 void tst_ChannelExchange::busyPendingValuesArriveLater()

@@ -42,6 +42,8 @@ private slots:
     void fullQueueRefusesTheNextLine();
     void evaluateWhileRunning();
     void evaluateWhileIdle();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
     void parseWhileTheScoreEnds();
     void midiWriteSplitsMessages_data();
     void midiWriteSplitsMessages();
@@ -175,6 +177,37 @@ void tst_CsoundEngineLive::evaluateWhileIdle()
     QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(
                                  QLatin1String("Csound is not running. Code not evaluated.")),
                              1000);
+}
+
+void tst_CsoundEngineLive::textsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("shown");
+    const QString text = QStringLiteral("caf\u00e9 \u65e5\u672c \u03c9");
+    QTest::addRow("evaluated code")
+        << QStringLiteral("instr 9\nputs \"%1 9\", 1\nendin\n").arg(text)
+        << QStringLiteral("i 9 0 0") << text + QStringLiteral(" 9");
+    QTest::addRow("score line") << QString() << QStringLiteral("i 6 0 0 \"%1 6\"").arg(text)
+                                << text + QStringLiteral(" 6");
+}
+
+void tst_CsoundEngineLive::textsKeepEveryCharacter()
+{
+    // Evaluated code and score lines reach Csound in UTF-8, as the document does: characters
+    // outside Latin-1 are not lost on the way.
+    QFETCH(QString, code);
+    QFETCH(QString, event);
+    QFETCH(QString, shown);
+    playLive();
+    if (!code.isEmpty()) {
+        m_engine->evaluate(code);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_console->toPlainText().contains(QLatin1String("Csound code evaluated.")),
+            exchangeTimeoutMs);
+    }
+    m_engine->queueEvent(event);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(shown), exchangeTimeoutMs);
 }
 
 void tst_CsoundEngineLive::parseWhileTheScoreEnds()
