@@ -9,6 +9,7 @@
 #include "panel/displayhandover.h"
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
+#include "panel/showupdatemerger.h"
 #include "panel/widgetfactory.h"
 #include "widgets/curve.h"
 #include "widgets/vornbutton.h"
@@ -155,6 +156,7 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     m_channelIndex.store(new ChannelIndex);
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_rubberBand->hide();
+    m_showUpdates = new ShowUpdateMerger(this);
 
     createActions();
 
@@ -490,6 +492,15 @@ void WidgetLayout::loadXmlWidgets(QString text)
         retireWidget(widget);
     rebuildChannelIndex();
     fitToWidgets();
+    // The new widgets take their values into their controls before they are first painted:
+    // left to the next refresh tick, every control would ask for a repaint of its own.
+    {
+        QMutexLocker locker(&widgetsMutex);
+        for (VornWidget *widget : std::as_const(m_widgets)) {
+            if (widget->isValueChanged() || widget->isValue2Changed())
+                widget->refreshWidget();
+        }
+    }
     setUpdatesEnabled(updates);
     if (hideWhileLoading)
         show();
@@ -1933,6 +1944,19 @@ void WidgetLayout::closeEvent(QCloseEvent *event)
 {
     emit windowStatus(false);
     event->accept();
+}
+
+void WidgetLayout::showEvent(QShowEvent *event)
+{
+    // The widgets shown with the panel are painted with it, in one repaint.
+    m_showUpdates->start();
+    QWidget::showEvent(event);
+}
+
+void WidgetLayout::hideEvent(QHideEvent *event)
+{
+    m_showUpdates->stop();
+    QWidget::hideEvent(event);
 }
 
 void WidgetLayout::changeEvent(QEvent *event)

@@ -57,6 +57,7 @@ class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QRubberBand;
+class ShowUpdateMerger;
 class VornButton;
 class VornConsole;
 class VornGraph;
@@ -511,6 +512,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -673,6 +676,7 @@ private:
     // The engine's displays on their way to the graphs (layoutMutex on the GUI side), and
     // the curves graphs asked to redraw.
     std::unique_ptr<DisplayHandOver> m_displays;
+    ShowUpdateMerger *m_showUpdates = nullptr; // child of the panel
     QList<Curve *> m_redrawRequests;
     // The display hand-over of the tick; layoutMutex held.
     void handOverDisplays();
