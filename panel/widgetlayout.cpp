@@ -9,6 +9,7 @@
 #include "panel/displayhandover.h"
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
+#include "panel/panelxmlreader.h"
 #include "panel/showupdatemerger.h"
 #include "panel/widgetfactory.h"
 #include "widgets/curve.h"
@@ -55,6 +56,7 @@
 #include <QRubberBand>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTextStream>
 #include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -89,10 +91,34 @@ QString panelElement(const char *name, const QString &text)
     return element + QLatin1Char('\n');
 }
 
-// The text of an element as the reader takes it: its first child node's value.
-QString elementText(const QDomNode &node)
+// The colour of r, g and b texts; invalid when one lies outside 0..255 (not a number: 0).
+QColor colourOf(const QString &red, const QString &green, const QString &blue)
 {
-    return node.firstChild().nodeValue();
+    const int r = red.toInt();
+    const int g = green.toInt();
+    const int b = blue.toInt();
+    const auto inRange = [](int c) { return c >= 0 && c <= 255; };
+    if (!inRange(r) || !inRange(g) || !inRange(b))
+        return QColor();
+    return QColor(r, g, b);
+}
+
+QColor colourOf(const PanelXmlElement &element)
+{
+    return colourOf(element.rgb[0], element.rgb[1], element.rgb[2]);
+}
+
+// "TNLT_" and the element name: the widget's property. Made once per name.
+QByteArray propertyName(const QString &elementName)
+{
+    static QHash<QString, QByteArray> names; // GUI thread only
+    const auto found = names.constFind(elementName);
+    if (found != names.constEnd())
+        return found.value();
+    const QByteArray name = "TNLT_" + elementName.toLocal8Bit();
+    if (names.size() < 1024) // the names of the kinds, and a few of other programs
+        names.insert(elementName, name);
+    return name;
 }
 
 QString freshUuid()
@@ -423,22 +449,19 @@ QList<QAction *> WidgetLayout::getPresetActions()
 void WidgetLayout::loadXmlWidgets(QString text)
 {
     m_xmlFormat = true;
-    QDomDocument document;
-    QString errorMessage;
-    int errorLine = 0;
-    if (!document.setContent(text, &errorMessage, &errorLine)) {
+    const PanelXmlRead read = readPanelXml(text);
+    if (!read.wellFormed) {
         // The old widgets stay; the unreadable text is what the document saves until the
         // panel is edited, so that a damaged panel is never replaced by the old one.
         UserPrompt::warning(this, tr("Widget Error"),
                             tr("Widgets can't be read! No widgets created."));
-        qDebug() << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting." << errorLine
-                 << errorMessage;
+        qDebug() << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
+                 << read.errorLine << read.errorMessage;
         m_loadedText = text;
         m_keepLoadedText = true;
         return;
     }
-    const QDomNodeList panels = document.elementsByTagName(QStringLiteral("bsbPanel"));
-    const int panelCount = panels.size(); // counted once: counting walks the document
+    const int panelCount = read.panelCount;
     if (panelCount == 0) {
         qDebug() << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
         return;
@@ -469,8 +492,23 @@ void WidgetLayout::loadXmlWidgets(QString text)
     int newestVersion = 0;
     bool skipped = false;
     bool unknownKinds = false;
-    for (QDomNode node = panels.item(0).firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const int result = parseXmlNode(node);
+    // A document type may declare entities that the text of one widget element lacks: there
+    // the widgets keep their elements as a document model reads them.
+    QDomDocument declared;
+    QList<QDomElement> declaredObjects;
+    if (read.hasDocumentType && declared.setContent(text)) {
+        const QDomElement panel =
+            declared.elementsByTagName(QStringLiteral("bsbPanel")).item(0).toElement();
+        for (QDomElement object = panel.firstChildElement(QStringLiteral("bsbObject"));
+             !object.isNull(); object = object.nextSiblingElement(QStringLiteral("bsbObject")))
+            declaredObjects.append(object);
+    }
+    for (const PanelXmlNode &node : read.nodes) {
+        const QDomElement *kept = node.kind == PanelXmlNode::Object
+                                          && node.index < declaredObjects.size()
+                                      ? &declaredObjects[node.index]
+                                      : nullptr;
+        const int result = parsePanelNode(read, node, kept);
         if (result == -1) {
             qDebug() << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
             UserPrompt::warning(this, tr("Unrecognized wigdet format"),
@@ -480,7 +518,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
         } else if (result == -2) {
             unknownKinds = true;
             skipped = true;
-        } else if (node.nodeName() == QLatin1String("bsbGroup")) {
+        } else if (node.name == QLatin1String("bsbGroup")) {
             skipped = true;
         }
         newestVersion = qMax(newestVersion, result);
@@ -528,13 +566,25 @@ void WidgetLayout::loadXmlWidgets(QString text)
     qDebug() << "Finished loading xml widgets";
 }
 
-int WidgetLayout::parseXmlNode(QDomNode node)
+int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &node,
+                                 const QDomElement *kept)
 {
-    const QString name = node.nodeName();
-    if (name == QLatin1String("bsbObject"))
-        return newXmlWidget(node, false, false); // its text is the widget's, read there
-    const QDomElement element = node.toElement();
-    const QString text = element.text();
+    const QString &name = node.name;
+    if (node.kind == PanelXmlNode::Object) {
+        int version = 0; // its text is the widget's, read there
+        createXmlWidget(read.objects.at(node.index), read.source, false, false, &version, kept);
+        return version;
+    }
+    // A node that is no element (a comment, text) has no text and no attributes; its name
+    // is what it is taken by.
+    static const PanelXmlElement noElement;
+    const PanelXmlElement &element =
+        node.kind == PanelXmlNode::Element ? read.elements.at(node.index) : noElement;
+    if (name == QLatin1String("bsbObject")) {
+        qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
+        return -2; // a processing instruction of that name: no type
+    }
+    const QString &text = element.text;
     if (name == QLatin1String("label")) {
         setWindowTitle(text);
     } else if (name == QLatin1String("objectName")) {
@@ -557,8 +607,8 @@ int WidgetLayout::parseXmlNode(QDomNode node)
     } else if (name == QLatin1String("uuid")) {
         m_panelUuid = text;
     } else if (name == QLatin1String("bgcolor")) {
-        setBackground(element.attribute(QStringLiteral("mode")) == QLatin1String("background"),
-                      getColorFromElement(element));
+        setBackground(element.attribute(QLatin1String("mode")) == QLatin1String("background"),
+                      colourOf(element));
     } else if (name == QLatin1String("bsbGroup")) {
         qDebug() << "bsbGroup not implemented";
     } else {
@@ -653,22 +703,29 @@ void WidgetLayout::forgetWidgetKind(VornWidget *widget)
 
 int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
 {
+    if (node.isNull()) {
+        qDebug() << "WidgetLayout::newXmlWidget null element! Aborting.";
+        return -1;
+    }
+    // Read as a loaded panel's widgets are: from its text.
+    QString text;
+    QTextStream stream(&text);
+    node.save(stream, -1);
+    stream.flush();
+    PanelXmlObject object;
+    QString source;
+    readPanelXmlObject(text, &object, &source);
     int version = 0;
-    createXmlWidget(node, offset, newUuid, &version);
+    createXmlWidget(object, source, offset, newUuid, &version);
     return version;
 }
 
-VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, bool newUuid,
-                                          int *version)
+VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QString &source,
+                                          bool offset, bool newUuid, int *version,
+                                          const QDomElement *kept)
 {
-    if (node.isNull()) {
-        qDebug() << "WidgetLayout::newXmlWidget null element! Aborting.";
-        *version = -1;
-        return nullptr;
-    }
-    const QDomElement element = node.toElement();
-    const QString type = element.attribute(QStringLiteral("type"));
-    *version = element.attribute(QStringLiteral("version")).toInt();
+    const QString &type = object.type;
+    *version = object.version.toInt();
     const WidgetFactory::WidgetKind *kind = nullptr;
     VornWidget *widget = createWidgetOfKind(type, &kind);
     if (!widget) {
@@ -680,17 +737,16 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
 
     std::optional<int> midiChannel;
     std::optional<int> midiCc;
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        const QDomElement childElement = child.toElement();
-        if (childElement.isNull())
-            continue;
-        const QString name = childElement.tagName();
-        const QByteArray property = "TNLT_" + name.toLocal8Bit();
-        const QString text = elementText(child);
+    QList<VornWidget::ReadChild> readChildren;
+    readChildren.reserve(object.children.size());
+    for (const PanelXmlElement &child : object.children) {
+        const QString &name = child.name;
+        readChildren.append({name, child.start, child.end, QString()});
+        const QString &text = child.value;
         QVariant value;
         if (name == QLatin1String("color") || name == QLatin1String("bgcolor")) {
-            value = getColorFromElement(childElement);
-            if (childElement.attribute(QStringLiteral("mode")) == QLatin1String("background"))
+            value = colourOf(child);
+            if (child.attribute(QLatin1String("mode")) == QLatin1String("background"))
                 widget->setProperty("TNLT_bgcolormode", true);
         } else if (name == QLatin1String("value") || name == QLatin1String("resolution")
                    || name == QLatin1String("minimum") || name == QLatin1String("maximum")
@@ -712,23 +768,16 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
         } else if (name == QLatin1String("randomizable") || name == QLatin1String("selected")
                    || name == QLatin1String("visible")) {
             value = text == QLatin1String("true");
-            const QString group = childElement.attribute(QStringLiteral("group"));
+            const QString group = child.attribute(QLatin1String("group"));
             if (name == QLatin1String("randomizable") && !group.isEmpty())
                 widget->setProperty("TNLT_randomizableGroup", group.toInt());
         } else if (name == QLatin1String("bsbDropdownItemList")) {
-            const QString mode = childElement.attribute(QStringLiteral("mode"));
+            const QString mode = child.attribute(QLatin1String("mode"));
             if (mode == QLatin1String("value") || mode == QLatin1String("string"))
                 qDebug() << "bsbDropdownItem modes not implemented!";
             if (auto *comboBox = qobject_cast<VornComboBox *>(widget)) {
-                for (QDomElement item =
-                         childElement.firstChildElement(QStringLiteral("bsbDropdownItem"));
-                     !item.isNull();
-                     item = item.nextSiblingElement(QStringLiteral("bsbDropdownItem"))) {
-                    comboBox->addItem(
-                        elementText(item.firstChildElement(QStringLiteral("name"))),
-                        elementText(item.firstChildElement(QStringLiteral("value"))).toDouble(),
-                        elementText(item.firstChildElement(QStringLiteral("stringvalue"))));
-                }
+                for (const PanelXmlElement::Item &item : child.items)
+                    comboBox->addItem(item.name, item.value.toDouble(), item.stringValue);
             }
             continue;
         } else if (name == QLatin1String("uuid")) {
@@ -743,7 +792,7 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
         } else {
             value = text;
         }
-        widget->setProperty(property.constData(), value);
+        widget->setProperty(propertyName(name).constData(), value);
     }
     // The binding registerWidgetChannel and registerWidgetController would make between
     // them, appended at once: a new widget has none to look for among the others.
@@ -751,7 +800,10 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
         registeredControllers.append(
             {midiChannel && *midiChannel >= 0 ? *midiChannel : 0, midiCc ? *midiCc : 1, widget});
     }
-    widget->keepXmlElement(element);
+    if (kept)
+        widget->keepXmlElement(*kept); // a text with a document type: see loadXmlWidgets
+    else
+        widget->keepXmlSource(source, object.start, object.end, std::move(readChildren));
     widget->applyInternalProperties();
     registerWidget(widget);
     announceWidget(widget, kind);
@@ -761,15 +813,9 @@ VornWidget *WidgetLayout::createXmlWidget(const QDomNode &node, bool offset, boo
 QColor WidgetLayout::getColorFromElement(QDomElement element)
 {
     const auto component = [&element](const char *name) {
-        return element.firstChildElement(QLatin1String(name)).text().toInt();
+        return element.firstChildElement(QLatin1String(name)).text();
     };
-    const int r = component("r");
-    const int g = component("g");
-    const int b = component("b");
-    const auto inRange = [](int c) { return c >= 0 && c <= 255; };
-    if (!inRange(r) || !inRange(g) || !inRange(b))
-        return QColor();
-    return QColor(r, g, b);
+    return colourOf(component("r"), component("g"), component("b"));
 }
 
 bool WidgetLayout::uuidFree(QString uuid)
@@ -2138,10 +2184,11 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
     // The kind's default description, read as the panel XML is.
     WidgetFactory::DescriptionWriter writer(x, y, channel, widgetsBefore, !unnamed);
     kind->describe(writer);
-    QDomDocument description;
-    description.setContent(writer.finish());
+    PanelXmlObject description;
+    QString source;
+    readPanelXmlObject(writer.finish(), &description, &source);
     int version = 0;
-    VornWidget *widget = createXmlWidget(description.documentElement(), false, false, &version);
+    VornWidget *widget = createXmlWidget(description, source, false, false, &version);
     if (!widget)
         return QString();
     const QString uuid = widget->getUuid();

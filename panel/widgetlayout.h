@@ -57,6 +57,9 @@ class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QRubberBand;
+struct PanelXmlNode;
+struct PanelXmlObject;
+struct PanelXmlRead;
 class ShowUpdateMerger;
 class VornButton;
 class VornConsole;
@@ -151,9 +154,6 @@ public:
     /// events; empty when no binding qualifies.
     QString getMidiControllerInstrument();
 
-    /// One child of bsbPanel: 0 for panel elements and groups, the widget element's
-    /// version (or -1, -2) for bsbObject, -1 for any other node.
-    int parseXmlNode(QDomNode node);
     /// Creates one widget from a bsbObject element: its version (0 when absent), -1 for a
     /// null node, -2 for a kind this panel cannot create. offset adds 20 to x and y;
     /// newUuid forces a fresh uuid. Call with neither widgetsMutex nor layoutMutex held.
@@ -535,8 +535,17 @@ private:
     // Creates the widget of an XML type with its kind's connections, or null; kind is set to
     // the kind's row.
     VornWidget *createWidgetOfKind(const QString &type, const WidgetFactory::WidgetKind **kind);
-    // newXmlWidget's work: the registered widget, or null (version -1 or -2).
-    VornWidget *createXmlWidget(const QDomNode &node, bool offset, bool newUuid, int *version);
+    // One child of the panel element read: 0 for panel elements and groups, the widget
+    // element's version (or -2) for bsbObject, -1 for any other node.
+    // kept: as for createXmlWidget, for a bsbObject.
+    int parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &node,
+                       const QDomElement *kept = nullptr);
+    // newXmlWidget's work on a widget element read from source: the registered widget, or
+    // null (version -2).
+    // kept: the element as a document model read it, which the widget keeps in place of
+    // its text in source.
+    VornWidget *createXmlWidget(const PanelXmlObject &object, const QString &source, bool offset,
+                                bool newUuid, int *version, const QDomElement *kept = nullptr);
     // Gives a new widget its kind's lists and engine registrations once it is registered.
     void announceWidget(VornWidget *widget, const WidgetFactory::WidgetKind *kind);
     // A legacy factory's widget of an XML type with its kind's connections and geometry.

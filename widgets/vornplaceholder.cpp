@@ -2,6 +2,7 @@
 
 #include "base/clampedint.h"
 
+#include <QDebug>
 #include <QDomElement>
 #include <QDomNode>
 #include <QLabel>
@@ -123,6 +124,16 @@ void VornPlaceholder::applyInternalProperties()
             m_value2 = value.toDouble();
     }
     m_label->setText(getWidgetType() + QLatin1Char('\n') + getChannelName());
+}
+
+void VornPlaceholder::keepXmlSource(const QString &source, qsizetype start, qsizetype end,
+                                    QList<ReadChild> children)
+{
+    Q_UNUSED(children);
+    QDomDocument document;
+    if (!document.setContent(QStringView(source).mid(start, end - start).toString()))
+        qWarning() << "A placeholder's element could not be read again:" << getWidgetType();
+    keepXmlElement(document.documentElement());
 }
 
 void VornPlaceholder::keepXmlElement(const QDomElement &object)

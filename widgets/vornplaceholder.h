@@ -26,6 +26,9 @@ public:
     void refreshWidget() override;
     void applyInternalProperties() override;
     void keepXmlElement(const QDomElement &object) override;
+    /// Reads the element from the text at once: a placeholder writes it back whole.
+    void keepXmlSource(const QString &source, qsizetype start, qsizetype end,
+                       QList<ReadChild> children) override;
 
 protected:
     /// The type written when no element was read (a kind may pick it from its geometry).

@@ -283,16 +283,27 @@ void VornWidget::keepXmlElement(const QDomElement &object)
     // A built kind has read what it knows into its properties; the elements are kept so that
     // those it does not write itself go back into the file.
     m_readChildren.clear();
+    m_readSource.clear();
     QString text;
     QTextStream stream(&text); // one stream for all: a large panel has many thousands
     for (QDomElement child = object.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         child.save(stream, -1);
         stream.flush();
-        m_readChildren.append({child.tagName(), text});
+        m_readChildren.append({child.tagName(), 0, 0, text});
         text.clear();
         stream.seek(0);
     }
+}
+
+void VornWidget::keepXmlSource(const QString &source, qsizetype start, qsizetype end,
+                               QList<ReadChild> children)
+{
+    Q_UNUSED(start);
+    Q_UNUSED(end);
+    m_readChildren = std::move(children);
+    // Without child elements there is nothing to keep, and no reason to hold the text.
+    m_readSource = m_readChildren.isEmpty() ? QString() : source;
 }
 
 QString VornWidget::getSavedXmlText()
@@ -315,9 +326,18 @@ QString VornWidget::getSavedXmlText()
         return false;
     };
     QString kept;
-    for (const auto &[tag, text] : std::as_const(m_readChildren)) {
-        if (!written(tag))
-            kept += QStringLiteral("    ") + text + QLatin1Char('\n');
+    for (const ReadChild &child : std::as_const(m_readChildren)) {
+        if (written(child.name))
+            continue;
+        if (m_readSource.isNull()) {
+            kept += QStringLiteral("    ") + child.text + QLatin1Char('\n');
+            continue;
+        }
+        // As it stands in the text read, with its line ends as a reader gives them.
+        QString text = m_readSource.mid(child.start, child.end - child.start);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        kept += QStringLiteral("    ") + text + QLatin1Char('\n');
     }
     if (!kept.isEmpty()) {
         qsizetype lineStart = end;

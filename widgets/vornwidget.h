@@ -98,6 +98,21 @@ public:
     /// children into properties. Kinds that are not built yet keep their own elements to write
     /// them back unchanged; the others ignore it. GUI thread.
     virtual void keepXmlElement(const QDomElement &object);
+    /// A child element of the bsbObject the widget was read from: its tag name, and where
+    /// its text stands in the text read [start, end) or (kept from an element) its text.
+    struct ReadChild
+    {
+        QString name;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString text;
+    };
+    /// What keepXmlElement keeps, given by the panel's reader without a document model: the
+    /// text the widget was read from (shared, not copied) and its child elements in order.
+    /// Those the kind does not write itself are written back as they stand in that text. GUI
+    /// thread.
+    virtual void keepXmlSource(const QString &source, qsizetype start, qsizetype end,
+                               QList<ReadChild> children);
     /// getWidgetXmlText() with the child elements read from the file that the kind does not
     /// write itself (elements of a newer or another program) put back before the end tag.
     QString getSavedXmlText();
@@ -208,8 +223,10 @@ protected:
     CsoundUserData *m_csoundUserData = nullptr;
     QString m_description;
     QString m_xmlText; // the buffer getWidgetXmlText fills
-    /// The bsbObject's child elements as read: tag name and the element's own text.
-    QList<std::pair<QString, QString>> m_readChildren;
+    /// The bsbObject's child elements as read, and the text they stand in (null when each
+    /// holds its own text).
+    QList<ReadChild> m_readChildren;
+    QString m_readSource;
 
     QAction *propertiesAct = nullptr;
     QAction *addChn_kAct = nullptr;
