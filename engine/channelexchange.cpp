@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringEncoder>
 
+#include <csound_standard_types.h>
 #include <csound_type_system.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ namespace {
 // callbacks run on the performance thread every cycle.
 inline char channelKind(const void *channelType)
 {
+    if (channelType == &CS_VAR_TYPE_K)
+        return 'k'; // what invalue and outvalue hand over for a number: no record is read
     const auto *type = static_cast<const CS_TYPE *>(channelType);
     if (!type || !type->varTypeName || !type->varTypeName[0] || type->varTypeName[1])
         return 0;

@@ -1,9 +1,14 @@
 #include "enginenamecache.h"
 
+#include "widgets/vornwidget.h"
+
 #include <cstring>
+
+static_assert(sizeof(EngineNameCache::Line) == 64, "a line is one cache line");
 
 EngineNameCache::EngineNameCache()
     : m_lines(new Line[LineCount])
+    , m_far(new Far[LineCount])
 {}
 
 EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const ChannelIndex &index,
@@ -12,31 +17,44 @@ EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const Channel
     const std::uint64_t generation = index.generation();
     // The first line of the probe sequence that is free or belongs to an older index, else
     // the home line (its name is looked up again when it comes back).
-    Line *free = nullptr;
-    for (int probe = 0; probe < Probes && !free; ++probe) {
-        Line &line = m_lines[(home + std::size_t(probe)) & (LineCount - 1)];
-        if (line.pointer == nullptr || line.generation != generation)
-            free = &line;
+    std::size_t at = home & (LineCount - 1);
+    for (int probe = 0; probe < Probes; ++probe) {
+        const std::size_t candidate = (home + std::size_t(probe)) & (LineCount - 1);
+        if (m_lines[candidate].pointer == nullptr || m_lines[candidate].generation != generation) {
+            at = candidate;
+            break;
+        }
     }
     const std::size_t length = std::strlen(name);
     const bool kept = length < LineBytes;
-    Line &line = kept ? (free ? *free : m_lines[home & (LineCount - 1)]) : m_spare;
+    Line &line = kept ? m_lines[at] : m_spare;
+    Far &far = kept ? m_far[at] : m_spareFar;
+    line = Line();
+    far = Far();
     line.pointer = kept ? name : nullptr;
     line.generation = generation;
-    line.entry = index.find(name, qsizetype(length));
-    line.reader = line.entry ? line.entry->reader : nullptr;
-    line.readerField = line.entry ? line.entry->readerField : ChannelIndex::Field::Value;
-    line.onlyTarget = nullptr;
-    if (line.entry) {
-        const ChannelIndex::Range targets = index.values(*line.entry);
+    far.entry = index.find(name, qsizetype(length));
+    if (const ChannelIndex::Entry *entry = far.entry) {
+        line.reader = entry->reader;
+        if (entry->readerField == ChannelIndex::Field::Value2)
+            line.flags |= ReaderSecond;
+        if (line.reader && line.reader->hasPlainValues())
+            line.flags |= ReaderPlain;
+        const ChannelIndex::Range targets = index.values(*entry);
         if (targets.last - targets.first == 1) {
             line.onlyTarget = targets.first->widget;
-            line.onlyTargetField = targets.first->field;
+            if (targets.first->field == ChannelIndex::Field::Value2)
+                line.flags |= TargetSecond;
+            if (line.onlyTarget->hasPlainValues())
+                line.flags |= TargetPlain;
         }
     }
-    line.pendingSlot = NotAsked;
-    line.length = std::uint8_t(kept ? length : 0);
-    if (kept)
-        std::memcpy(line.bytes, name, length + 1);
+    if (kept) {
+        line.length = std::uint8_t(length);
+        const std::size_t head = std::min(length + 1, Line::HeadBytes);
+        std::memcpy(line.head, name, head);
+        if (length + 1 > head)
+            std::memcpy(far.tail, name + head, length + 1 - head);
+    }
     return line;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 /// Csound's performance thread's memory of the channel names it has looked up: Csound hands
@@ -12,29 +13,43 @@
 /// name's bytes too and is used only when they still match (an opcode's name buffer may be
 /// reused for another name), and only for the index it was made for.
 ///
+/// A line is one cache line holding all that an invalue or outvalue on a plain name needs;
+/// the rest of what it keeps (the index entry, the bytes of a long name) lies apart.
+///
 /// One thread only (the panel's engine), under the panel's engine reader flag. Allocates
 /// nothing after construction.
 class EngineNameCache
 {
 public:
-    static constexpr std::size_t LineBytes = 32; // names up to 31 bytes are kept
+    static constexpr std::size_t LineBytes = 64; // names up to 63 bytes are kept
     static constexpr int NotAsked = -2;          // pendingSlot not looked up yet
     static constexpr int SlowPath = -3;          // the name always takes the text path
+    static constexpr std::size_t HeadWords = 3;  // name bytes kept in the line itself, / 8
+
+    /// What a line says of its widgets (Line::flags).
+    enum Flag : std::uint8_t {
+        ReaderSecond = 1, // the reader answers with its second value
+        ReaderPlain = 2,  // the reader has plain values (VornWidget::hasPlainValues)
+        TargetSecond = 4, // the only target takes the second value
+        TargetPlain = 8,  // the only target has plain values
+    };
 
     struct alignas(64) Line
     {
         const char *pointer = nullptr;
         std::uint64_t generation = 0;
-        const ChannelIndex::Entry *entry = nullptr;
-        VornWidget *reader = nullptr; // the entry's, kept here for invalue
-        ChannelIndex::Field readerField = ChannelIndex::Field::Value;
+        // The entry's reader (invalue), kept here so that the entry is not read.
+        VornWidget *reader = nullptr;
         // The only widget an outvalue on the name reaches, when there is exactly one (the
         // common case): kept here so that the index's target list is not read.
         VornWidget *onlyTarget = nullptr;
-        ChannelIndex::Field onlyTargetField = ChannelIndex::Field::Value;
         int pendingSlot = NotAsked;
         std::uint8_t length = 0;
-        char bytes[LineBytes] = {};
+        std::uint8_t flags = 0;
+        // The name's first bytes with its terminating zero, zeros after it (the rest of a
+        // longer name is in the line's far part).
+        std::uint64_t head[HeadWords] = {};
+        static constexpr std::size_t HeadBytes = sizeof head;
     };
 
     EngineNameCache();
@@ -42,41 +57,113 @@ public:
     /// The line of name for index: found by pointer and checked, or made from a lookup in
     /// index. A name too long to keep is looked up each time into a spare line, valid until
     /// the next call.
-    Line &lineFor(const char *name, const ChannelIndex &index)
+    __attribute__((always_inline)) Line &lineFor(const char *name, const ChannelIndex &index)
     {
         const std::uint64_t generation = index.generation();
         const std::size_t home = homeOf(name);
         for (int probe = 0; probe < Probes; ++probe) {
-            Line &line = m_lines[(home + std::size_t(probe)) & (LineCount - 1)];
-            if (holds(line, name, generation))
+            const std::size_t at = (home + std::size_t(probe)) & (LineCount - 1);
+            Line &line = m_lines[at];
+            if (line.pointer == name && line.generation == generation && holds(at, name))
                 return line;
         }
         return makeLine(name, index, home);
     }
+    /// The index entry of a line lineFor returned (null for a name no widget bears).
+    const ChannelIndex::Entry *entry(const Line &line) const { return farOf(line).entry; }
 
 private:
     static constexpr std::size_t LineCount = 2048; // a power of two
     static constexpr int Probes = 4;
+
+    struct Far
+    {
+        const ChannelIndex::Entry *entry = nullptr;
+        // Bytes HeadBytes.. of a longer name, zeros after its end.
+        std::uint64_t tail[(LineBytes - Line::HeadBytes) / 8] = {};
+    };
 
     static std::size_t homeOf(const char *name)
     {
         return std::size_t(
             (std::uint64_t(reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> 40);
     }
-    static bool holds(const Line &line, const char *name, std::uint64_t generation)
+    const Far &farOf(const Line &line) const
     {
-        if (line.pointer != name || line.generation != generation)
-            return false;
-        // Byte by byte up to and with the line's terminating zero: stops at the first
-        // difference, so nothing past the end of a shorter name is read.
-        for (std::size_t i = 0; i <= line.length; ++i) {
-            if (name[i] != line.bytes[i])
-                return false;
-        }
-        return true;
+        return &line == &m_spare ? m_spareFar : m_far[std::size_t(&line - m_lines.get())];
     }
+    // Whether name is the name kept in line at: its bytes up to and with the terminating
+    // zero.
+    bool holds(std::size_t at, const char *name) const
+    {
+        const Line &line = m_lines[at];
+        const std::size_t count = std::size_t(line.length) + 1;
+        if (count <= Line::HeadBytes)
+            return sameBytes(name, line.head, count);
+        return sameBytes(name, line.head, Line::HeadBytes)
+               && sameBytes(name + Line::HeadBytes, m_far[at].tail, count - Line::HeadBytes);
+    }
+    static bool sameBytes(const char *name, const std::uint64_t *kept, std::size_t count);
     Line &makeLine(const char *name, const ChannelIndex &index, std::size_t home);
 
     std::unique_ptr<Line[]> m_lines;
+    std::unique_ptr<Far[]> m_far; // index for index with m_lines
     Line m_spare;
+    Far m_spareFar;
 };
+
+namespace enginenamecache_detail {
+
+// Loads the 8 bytes at bytes into word when they lie in one memory page (and so can be read
+// whatever the string's length); false otherwise. The bytes after a string's end are read
+// but never decide a comparison (see sameBytes): the sanitizers are told not to check them.
+__attribute__((no_sanitize("address", "thread"))) inline bool loadWord(const char *bytes,
+                                                                       std::uint64_t *word)
+{
+    constexpr std::uintptr_t pageBytes = 4096; // the smallest page of the platforms we run on
+    if ((reinterpret_cast<std::uintptr_t>(bytes) & (pageBytes - 1)) > pageBytes - 8)
+        return false;
+    std::memcpy(word, bytes, 8);
+    return true;
+}
+
+// The bits of a word's first count (1 to 7) bytes in memory order.
+inline std::uint64_t firstBytesMask(std::size_t count)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return (std::uint64_t(1) << (8 * count)) - 1;
+#else
+    return ~std::uint64_t(0) << (8 * (8 - count));
+#endif
+}
+
+} // namespace enginenamecache_detail
+
+// Word by word: kept holds a zero-terminated name whose terminating zero is byte count - 1
+// and zeros after it. A word read from name may run past name's end (never past its page),
+// but only the first count bytes are compared, and the comparison fails at name's end if it
+// is shorter (its zero against a kept non-zero byte); so a longer kept name never matches a
+// shorter one, and equal words mean equal names.
+inline bool EngineNameCache::sameBytes(const char *name, const std::uint64_t *kept,
+                                       std::size_t count)
+{
+    for (std::size_t at = 0; at < count; at += 8) {
+        const std::size_t left = count - at;
+        const std::uint64_t mask =
+            left >= 8 ? ~std::uint64_t(0) : enginenamecache_detail::firstBytesMask(left);
+        std::uint64_t word = 0;
+        if (!enginenamecache_detail::loadWord(name + at, &word)) {
+            // Near the end of a page: byte by byte, stopping at the first difference, so
+            // nothing past the end of a shorter name is read.
+            const auto *keptBytes = reinterpret_cast<const unsigned char *>(kept);
+            for (std::size_t i = at; i < count; ++i) {
+                if (static_cast<unsigned char>(name[i]) != keptBytes[i])
+                    return false;
+            }
+            return true;
+        }
+        if ((word ^ kept[at / 8]) & mask)
+            return false;
+    }
+    return true;
+}

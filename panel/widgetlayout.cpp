@@ -1214,17 +1214,12 @@ void WidgetLayout::setValue(QString channel, double value)
     setEngineValue(key.constData(), value);
 }
 
-const ChannelIndex &WidgetLayout::engineIndex() const
-{
-    return *m_channelIndex.load(std::memory_order_acquire);
-}
-
 void WidgetLayout::setEngineValue(const char *channel, double value)
 {
     // Performance thread.
     ReaderFlag::Scope busy(m_engineReader);
     const ChannelIndex &index = engineIndex();
-    const ChannelIndex::Entry *entry = m_engineNames.lineFor(channel, index).entry;
+    const ChannelIndex::Entry *entry = m_engineNames.entry(m_engineNames.lineFor(channel, index));
     if (!entry)
         return;
     giveValue(index.engineValues(*entry), value);
@@ -1305,7 +1300,7 @@ void WidgetLayout::newEngineValue(const char *channel, double value)
         const ChannelIndex &index = engineIndex();
         EngineNameCache::Line &line = m_engineNames.lineFor(channel, index);
         if (line.pendingSlot == EngineNameCache::NotAsked) {
-            const ChannelIndex::Entry *entry = line.entry;
+            const ChannelIndex::Entry *entry = m_engineNames.entry(line);
             const bool plain = entry ? !entry->hasSlash && !entry->recallsPreset
                                      : channel[0] && !std::strchr(channel, '/')
                                            && std::strcmp(channel, "_SetPreset") != 0
@@ -1316,13 +1311,16 @@ void WidgetLayout::newEngineValue(const char *channel, double value)
             line.pendingSlot = slot >= 0 ? slot : EngineNameCache::SlowPath;
         }
         if (line.pendingSlot >= 0) {
-            if (line.onlyTarget) {
-                if (line.onlyTargetField == ChannelIndex::Field::Value2)
+            const bool second = line.flags & EngineNameCache::TargetSecond;
+            if (line.flags & EngineNameCache::TargetPlain) {
+                line.onlyTarget->setEngineValue(value, second);
+            } else if (line.onlyTarget) {
+                if (second)
                     line.onlyTarget->setValue2(value);
                 else
                     line.onlyTarget->setValue(value);
-            } else if (line.entry) {
-                giveValue(index.values(*line.entry), value);
+            } else if (const ChannelIndex::Entry *entry = m_engineNames.entry(line)) {
+                giveValue(index.values(*entry), value);
             }
             newValues.setFromTaker(line.pendingSlot, value);
             return;
@@ -1370,10 +1368,12 @@ double WidgetLayout::valueForChannel(const char *channel, double defaultValue)
     // Performance thread (invalue).
     ReaderFlag::Scope busy(m_engineReader);
     const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
+    const bool second = line.flags & EngineNameCache::ReaderSecond;
+    if (line.flags & EngineNameCache::ReaderPlain)
+        return line.reader->engineValue(second);
     if (!line.reader)
         return defaultValue;
-    return line.readerField == ChannelIndex::Field::Value2 ? line.reader->getValue2()
-                                                           : line.reader->getValue();
+    return second ? line.reader->getValue2() : line.reader->getValue();
 }
 
 QString WidgetLayout::getStringForChannel(QString channel, bool *found)
@@ -1388,7 +1388,7 @@ QString WidgetLayout::stringForChannel(const char *channel)
 {
     // Performance thread (invalue).
     ReaderFlag::Scope busy(m_engineReader);
-    return readText(m_engineNames.lineFor(channel, engineIndex()).entry);
+    return readText(m_engineNames.entry(m_engineNames.lineFor(channel, engineIndex())));
 }
 
 void WidgetLayout::getMouseValues(QList<double> *values)

@@ -578,7 +578,10 @@ private:
     void scheduleChannelIndexRebuild();
 
     // The index as the engine's calls see it (under m_engineReader).
-    const ChannelIndex &engineIndex() const;
+    const ChannelIndex &engineIndex() const
+    {
+        return *m_channelIndex.load(std::memory_order_acquire);
+    }
 
     std::atomic<ChannelIndex *> m_channelIndex{nullptr};
     std::atomic<int> m_indexReaders{0};

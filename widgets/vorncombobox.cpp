@@ -81,6 +81,11 @@ bool VornComboBox::acceptsMidi()
     return true;
 }
 
+bool VornComboBox::hasPlainValues() const
+{
+    return true;
+}
+
 QString VornComboBox::getWidgetType()
 {
     return QStringLiteral("BSBDropdown");

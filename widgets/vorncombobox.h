@@ -22,6 +22,8 @@ public:
     /// A controller value 0..127 swept across the items; the index is sent every time.
     void setMidiValue(int value) override;
     bool acceptsMidi() override;
+    /// True: the base class's stored numbers, unbounded.
+    bool hasPlainValues() const override;
     QString getWidgetLine() override;
     QString getCabbageLine() override;
     QString getQml() override;

@@ -123,6 +123,11 @@ bool VornKnob::acceptsMidi()
     return true;
 }
 
+bool VornKnob::hasPlainValues() const
+{
+    return true;
+}
+
 void VornKnob::refreshWidget()
 {
     m_valueChanged = false;

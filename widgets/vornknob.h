@@ -23,6 +23,8 @@ public:
     /// A controller value 0..127 mapped onto the range; stored and sent.
     void setMidiValue(int value) override;
     bool acceptsMidi() override;
+    /// True: the base class's stored numbers, unbounded.
+    bool hasPlainValues() const override;
     QString getWidgetLine() override;
     QString getCabbageLine() override;
     QString getCsladspaLine() override;

@@ -101,6 +101,11 @@ bool VornMeter::acceptsMidi()
     return true;
 }
 
+bool VornMeter::hasPlainValues() const
+{
+    return true;
+}
+
 void VornMeter::refreshWidget()
 {
     double x = m_value.load();

@@ -30,6 +30,8 @@ public:
     /// and sent on that value's channel.
     void setMidiValue(int value) override;
     bool acceptsMidi() override;
+    /// True: the base class's stored numbers, unbounded.
+    bool hasPlainValues() const override;
     QString getWidgetLine() override;
     /// An "xypad" line for crosshair and point meters; empty for the other types.
     QString getCabbageLine() override;

@@ -28,6 +28,8 @@ VornSlider::VornSlider(QWidget *parent)
     m_slider->setMouseTracking(true);
     canFocus(false);
     m_slider->setOrientation(isHorizontal() ? Qt::Horizontal : Qt::Vertical);
+    m_storeMinimum = 0.0;
+    m_storeMaximum = 1.0;
     // A new slider reads and writes a whole range even before a panel text gives one.
     setProperty("TNLT_minimum", 0.0);
     setProperty("TNLT_maximum", 1.0);
@@ -48,9 +50,9 @@ bool VornSlider::event(QEvent *event)
     if (event->type() == QEvent::DynamicPropertyChange) {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
         if (name == "TNLT_minimum")
-            m_minimum = property("TNLT_minimum").toDouble();
+            m_storeMinimum = property("TNLT_minimum").toDouble();
         else if (name == "TNLT_maximum")
-            m_maximum = property("TNLT_maximum").toDouble();
+            m_storeMaximum = property("TNLT_maximum").toDouble();
     }
     return VornWidget::event(event);
 }
@@ -71,23 +73,20 @@ void VornSlider::setValue(double value)
     setInternalValue(value);
 }
 
-// Maximum first: with a reversed range a value above the maximum becomes the maximum, every
-// other value below the minimum the minimum. NaN passes both tests unchanged.
+bool VornSlider::hasPlainValues() const
+{
+    return true;
+}
+
 void VornSlider::setInternalValue(double value)
 {
-    const double min = m_minimum.load();
-    const double max = m_maximum.load();
-    if (value > max)
-        value = max;
-    else if (value < min)
-        value = min;
-    storeValue(value);
+    storeClamped(value);
 }
 
 void VornSlider::sliderChanged(int position)
 {
-    const double min = m_minimum.load();
-    const double max = m_maximum.load();
+    const double min = m_storeMinimum.load();
+    const double max = m_storeMaximum.load();
     // A slider without travel (no geometry yet) stands at its minimum.
     const double fraction = sliderLength > 0 ? position / static_cast<double>(sliderLength) : 0.0;
     setInternalValue((max - min) * fraction + min);
@@ -96,8 +95,8 @@ void VornSlider::sliderChanged(int position)
 
 void VornSlider::setMidiValue(int value)
 {
-    const double min = m_minimum.load();
-    const double max = m_maximum.load();
+    const double min = m_storeMinimum.load();
+    const double max = m_storeMaximum.load();
     const double mapped = (max - min) * (value / 127.0) + min;
     setValue(mapped);
     emit newValue(std::pair<QString, double>(getChannelName(), mapped));
@@ -110,8 +109,8 @@ bool VornSlider::acceptsMidi()
 
 int VornSlider::positionOf(double value) const
 {
-    const double min = m_minimum.load();
-    const double max = m_maximum.load();
+    const double min = m_storeMinimum.load();
+    const double max = m_storeMaximum.load();
     if (max == min)
         return 0;
     const double position = (value - min) * sliderLength / (max - min);

@@ -11,8 +11,8 @@ class QSlider;
 /// either). One value clamped into TNLT_minimum .. TNLT_maximum; the handle travels one step per
 /// pixel of its length.
 ///
-/// Threads: setValue may run on the performance thread (it clamps against atomic copies of the
-/// range and flags); everything else runs on the GUI thread.
+/// Threads: setValue may run on the performance thread (it clamps against the base's atomic
+/// copies of the range and flags); everything else runs on the GUI thread.
 class VornSlider : public VornWidget
 {
     Q_OBJECT
@@ -24,6 +24,9 @@ public:
     void setWidgetGeometry(int x, int y, int width, int height) override;
     /// Any thread: clamps into the range, stores and flags. Sends nothing.
     void setValue(double value) override;
+    /// True: the stored value clamped into the range (m_storeMinimum, m_storeMaximum hold
+    /// TNLT_minimum and TNLT_maximum).
+    bool hasPlainValues() const override;
     /// A controller value 0..127 mapped onto the range; stored (clamped) and sent (unclamped).
     void setMidiValue(int value) override;
     bool acceptsMidi() override;
@@ -57,9 +60,6 @@ private:
 
     QSlider *m_slider;
     int sliderLength = 0;
-    // TNLT_minimum and TNLT_maximum, for the performance thread's clamp.
-    std::atomic<double> m_minimum{0.0};
-    std::atomic<double> m_maximum{1.0};
 
     QDoubleSpinBox *minimumBox = nullptr;
     QDoubleSpinBox *maximumBox = nullptr;

@@ -224,6 +224,11 @@ double VornWidget::getValue2()
     return m_value2;
 }
 
+bool VornWidget::hasPlainValues() const
+{
+    return false;
+}
+
 QString VornWidget::getStringValue()
 {
     std::unique_lock<std::mutex> locker(m_stringMutex);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -78,6 +79,25 @@ public:
     virtual QString getChannel2Name();
     virtual double getValue();
     virtual double getValue2();
+    /// True when the kind's numbers are its stored ones: setValue is storeClamped (or
+    /// storeValue with an unbounded range), setValue2 storeValue2, and getValue and getValue2
+    /// return them. The engine's channel callbacks then use engineValue and
+    /// setEngineValue instead of the virtual calls. False (the default) for a kind that
+    /// overrides any of the four.
+    virtual bool hasPlainValues() const;
+    /// Performance thread (or any thread), for a widget with plain values: getValue or
+    /// getValue2, and setValue or setValue2, without a virtual call.
+    double engineValue(bool second) const
+    {
+        return (second ? m_value2 : m_value).load(std::memory_order_relaxed);
+    }
+    void setEngineValue(double value, bool second)
+    {
+        if (second)
+            storeValue2(value);
+        else
+            storeClamped(value);
+    }
     /// A copy of the text value. Any thread.
     virtual QString getStringValue();
     virtual QString getDescription();
@@ -190,9 +210,19 @@ protected:
         m_value2.store(value, std::memory_order_relaxed);
         m_value2Changed.store(true, std::memory_order_release);
     }
-
-    std::atomic<bool> m_valueChanged{false};
-    std::atomic<bool> m_value2Changed{false};
+    /// storeValue of value clamped into m_storeMinimum .. m_storeMaximum: maximum first, so
+    /// that with a reversed range a value above the maximum becomes the maximum and every
+    /// other value below the minimum the minimum. NaN passes both tests unchanged.
+    void storeClamped(double value)
+    {
+        const double min = m_storeMinimum.load(std::memory_order_relaxed);
+        const double max = m_storeMaximum.load(std::memory_order_relaxed);
+        if (value > max)
+            value = max;
+        else if (value < min)
+            value = min;
+        storeValue(value);
+    }
 
     // Controls of the open properties dialog (valid while m_dialog exists).
     QSpinBox *xSpinBox = nullptr;
@@ -210,8 +240,15 @@ protected:
     QDialog *dialog = nullptr;
     QGridLayout *layout = nullptr;
 
-    std::atomic<double> m_value{0.0};
+    // The numbers and their flags share one cache line: the engine reads and writes them for
+    // every invalue and outvalue, and a widget's other members are far away.
+    alignas(64) std::atomic<double> m_value{0.0};
     std::atomic<double> m_value2{0.0};
+    // The range storeClamped keeps the value in (a slider's; unbounded for other kinds).
+    std::atomic<double> m_storeMinimum{-std::numeric_limits<double>::infinity()};
+    std::atomic<double> m_storeMaximum{std::numeric_limits<double>::infinity()};
+    std::atomic<bool> m_valueChanged{false};
+    std::atomic<bool> m_value2Changed{false};
     std::mutex m_stringMutex; // guards the texts the performance thread reads (held for a copy)
     QString m_stringValue;
     QString m_channel;

@@ -5,6 +5,9 @@
 #include "panel/channelindex.h"
 
 #include "panel/widgetlayout.h"
+#include "widgets/vornknob.h"
+#include "widgets/vornmeter.h"
+#include "widgets/vornslider.h"
 #include "widgets/vornwidget.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,9 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +83,10 @@ private slots:
     void widgetValuesSpread();
     void renamedWidgetAnswersItsNewName();
     void engineNamesFollowTheirBytes();
+    void engineNamesAtAPageEnd_data();
+    void engineNamesAtAPageEnd();
+    void plainWidgetsThroughTheEngine_data();
+    void plainWidgetsThroughTheEngine();
     void producerAgainstEdits();
 
 private:
@@ -246,6 +256,104 @@ void tst_ChannelIndex::engineNamesFollowTheirBytes()
     // The same buffer after the panel changed: the new index answers.
     std::strcpy(name, "second");
     QCOMPARE(m_panel->valueForChannel(name, -1.0), 0.25);
+}
+
+void tst_ChannelIndex::engineNamesAtAPageEnd_data()
+{
+    // A widget bears kept; Csound's buffer first holds kept, then asked (the buffer reused).
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QByteArray>("asked");
+    const auto name = [](int length, char last = 'z') {
+        QByteArray bytes(length, 'n');
+        bytes[length - 1] = last;
+        return bytes;
+    };
+    // Lengths around the words a line compares at once and the bytes it keeps.
+    for (int length : {1, 6, 7, 8, 9, 15, 16, 22, 23, 24, 25, 31, 32, 40, 62, 63, 64, 70}) {
+        QTest::addRow("%d bytes, same", length) << name(length) << name(length);
+        QTest::addRow("%d bytes, last byte differs", length) << name(length) << name(length, 'y');
+        QTest::addRow("%d bytes, one shorter", length) << name(length) << name(length).chopped(1);
+        QTest::addRow("%d bytes, one longer", length) << name(length) << name(length) + 'z';
+    }
+}
+
+void tst_ChannelIndex::engineNamesAtAPageEnd()
+{
+    // Csound's buffer holds asked at the end of a page followed by one that may not be read
+    // (as a buffer freed and made again at the same place may): a comparison that read past
+    // asked's end would fault.
+    QFETCH(QByteArray, kept);
+    QFETCH(QByteArray, asked);
+    const long page = sysconf(_SC_PAGESIZE);
+    auto *pages = static_cast<char *>(
+        mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    QVERIFY(pages != MAP_FAILED);
+    char *name = pages + page - asked.size() - 1;
+    m_widgets[3]->rename(QString::fromLatin1(kept));
+    QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
+    std::memcpy(name, kept.constData(), size_t(kept.size()) + 1);
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), 3.5);
+    m_panel->newEngineValue(name, 6.0);
+    QCOMPARE(m_widgets[3]->getValue(), 6.0);
+    // The same buffer now holds asked, and the page after it may not be read.
+    std::memset(pages, 'n', size_t(2 * page));
+    std::memcpy(name, asked.constData(), size_t(asked.size()) + 1);
+    QCOMPARE(mprotect(pages + page, size_t(page), PROT_NONE), 0);
+    const bool same = asked == kept;
+    QCOMPARE(m_panel->valueForChannel(name, -1.0), same ? 6.0 : -1.0);
+    m_panel->newEngineValue(name, 7.0);
+    QCOMPARE(m_widgets[3]->getValue(), same ? 7.0 : 6.0);
+    if (!asked.isEmpty())
+        QCOMPARE(m_panel->newValues.value(QString::fromLatin1(asked)), 7.0);
+    munmap(pages, size_t(2 * page));
+}
+
+void tst_ChannelIndex::plainWidgetsThroughTheEngine_data()
+{
+    // Kinds whose numbers the engine reads and writes without a virtual call: the same
+    // results as the virtual calls (a slider clamps into its range, the others keep what
+    // they get; a second channel takes the second value).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<double>("sent");
+    QTest::addColumn<double>("kept");
+    // clang-format off
+    QTest::addRow("slider in range")      << "slider" << false << 0.25 << 0.25;
+    QTest::addRow("slider above")         << "slider" << false << 5.0  << 2.0;
+    QTest::addRow("slider below")         << "slider" << false << -3.0 << -1.0;
+    QTest::addRow("knob unbounded")       << "knob"   << false << 5.0  << 5.0;
+    QTest::addRow("meter second channel") << "meter"  << true  << 7.5  << 7.5;
+    // clang-format on
+}
+
+void tst_ChannelIndex::plainWidgetsThroughTheEngine()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, second);
+    QFETCH(double, sent);
+    QFETCH(double, kept);
+    VornWidget *widget = nullptr;
+    if (kind == QLatin1String("slider"))
+        widget = new VornSlider(m_panel);
+    else if (kind == QLatin1String("knob"))
+        widget = new VornKnob(m_panel);
+    else
+        widget = new VornMeter(m_panel);
+    QVERIFY(widget->hasPlainValues());
+    widget->setProperty("TNLT_minimum", -1.0);
+    widget->setProperty("TNLT_maximum", 2.0);
+    widget->setProperty(second ? "TNLT_objectName2" : "TNLT_objectName", QStringLiteral("plain"));
+    widget->applyInternalProperties();
+    m_panel->registerWidget(widget);
+    QCoreApplication::processEvents();
+    m_panel->newEngineValue("plain", sent);
+    QCOMPARE(second ? widget->getValue2() : widget->getValue(), kept);
+    QVERIFY(second ? widget->isValue2Changed() : widget->isValueChanged());
+    QCOMPARE(m_panel->valueForChannel("plain", -9.0), kept);
+    QCOMPARE(m_panel->newValues.value(QStringLiteral("plain")), sent); // for chnget, as sent
+    // The virtual call agrees.
+    second ? widget->setValue2(sent) : widget->setValue(sent);
+    QCOMPARE(second ? widget->getValue2() : widget->getValue(), kept);
 }
 
 void tst_ChannelIndex::renamedWidgetAnswersItsNewName()
