@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/channelindex.h"
+#include "widgets/vornwidget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     static constexpr std::size_t LineBytes = 64; // names up to 63 bytes are kept
     static constexpr int NotAsked = -2;          // pendingSlot not looked up yet
     static constexpr int SlowPath = -3;          // the name always takes the text path
-    static constexpr std::size_t HeadWords = 3;  // name bytes kept in the line itself, / 8
+    static constexpr std::size_t HeadWords = 2;  // name bytes kept in the line itself, / 8
 
     /// What a line says of its widgets (Line::flags).
     enum Flag : std::uint8_t {
@@ -43,6 +44,10 @@ public:
         // The only widget an outvalue on the name reaches, when there is exactly one (the
         // common case): kept here so that the index's target list is not read.
         VornWidget *onlyTarget = nullptr;
+        // The line of the call that followed this one last time: Csound calls an
+        // instrument's opcodes in the same order every cycle, so the lines and widgets of the
+        // next calls can be fetched into the cache while this one runs.
+        Line *next = nullptr;
         int pendingSlot = NotAsked;
         std::uint8_t length = 0;
         std::uint8_t flags = 0;
@@ -64,10 +69,14 @@ public:
         for (int probe = 0; probe < Probes; ++probe) {
             const std::size_t at = (home + std::size_t(probe)) & (LineCount - 1);
             Line &line = m_lines[at];
-            if (line.pointer == name && line.generation == generation && holds(at, name))
+            if (line.pointer == name && line.generation == generation && holds(at, name)) {
+                follow(line);
                 return line;
+            }
         }
-        return makeLine(name, index, home);
+        Line &made = makeLine(name, index, home);
+        follow(made);
+        return made;
     }
     /// The index entry of a line lineFor returned (null for a name no widget bears).
     const ChannelIndex::Entry *entry(const Line &line) const { return farOf(line).entry; }
@@ -92,9 +101,27 @@ private:
     {
         return &line == &m_spare ? m_spareFar : m_far[std::size_t(&line - m_lines.get())];
     }
+    // Links line after the previous call's line, and fetches what the calls after it will
+    // read: the next line's widgets and name (that line was fetched by the call before), and
+    // the line after it. Only a hint: a stale link costs a wasted fetch, never a wrong answer.
+    __attribute__((always_inline)) void follow(Line &line)
+    {
+        if (m_last->next != &line)
+            m_last->next = &line;
+        m_last = &line;
+        if (const Line *next = line.next) {
+            __builtin_prefetch(next->pointer);
+            if (next->reader)
+                __builtin_prefetch(next->reader->engineValuesAddress());
+            if (next->onlyTarget && next->onlyTarget != next->reader)
+                __builtin_prefetch(next->onlyTarget->engineValuesAddress());
+            if (next->next)
+                __builtin_prefetch(next->next);
+        }
+    }
     // Whether name is the name kept in line at: its bytes up to and with the terminating
     // zero.
-    bool holds(std::size_t at, const char *name) const
+    __attribute__((always_inline)) bool holds(std::size_t at, const char *name) const
     {
         const Line &line = m_lines[at];
         const std::size_t count = std::size_t(line.length) + 1;
@@ -110,6 +137,7 @@ private:
     std::unique_ptr<Far[]> m_far; // index for index with m_lines
     Line m_spare;
     Far m_spareFar;
+    Line *m_last = &m_spare; // the line of the last call
 };
 
 namespace enginenamecache_detail {
@@ -144,7 +172,7 @@ inline std::uint64_t firstBytesMask(std::size_t count)
 // but only the first count bytes are compared, and the comparison fails at name's end if it
 // is shorter (its zero against a kept non-zero byte); so a longer kept name never matches a
 // shorter one, and equal words mean equal names.
-inline bool EngineNameCache::sameBytes(const char *name, const std::uint64_t *kept,
+__attribute__((always_inline)) inline bool EngineNameCache::sameBytes(const char *name, const std::uint64_t *kept,
                                        std::size_t count)
 {
     for (std::size_t at = 0; at < count; at += 8) {

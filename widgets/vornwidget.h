@@ -91,6 +91,8 @@ public:
     {
         return (second ? m_value2 : m_value).load(std::memory_order_relaxed);
     }
+    /// Where those numbers lie (for a cache prefetch).
+    const void *engineValuesAddress() const { return &m_value; }
     void setEngineValue(double value, bool second)
     {
         if (second)
