@@ -91,10 +91,11 @@ public:
     }
 
     // Reads the element whose start tag is the current token up to its end tag. wantText:
-    // collect all its text (panel elements).
-    void readElement(PanelXmlElement *element, bool wantText)
+    // collect all its text (panel elements). likely: the name it probably has.
+    void readElement(PanelXmlElement *element, bool wantText, const QString *likely = nullptr)
     {
-        element->name = intern(m_xml.name());
+        const QStringView tag = m_xml.name();
+        element->name = likely && *likely == tag ? *likely : intern(tag);
         if (!m_xml.attributes().isEmpty())
             element->attributes = m_xml.attributes();
         const bool colour = element->name == QLatin1String("color")
@@ -180,22 +181,31 @@ public:
         object->version = attributes.value(QLatin1String("version")).toString();
         // The reader's offset stands after the start tag's '>'; no '<' can stand inside a tag.
         object->start = source.lastIndexOf(QLatin1Char('<'), m_xml.characterOffset() - 1);
+        // Widgets of a kind list the same elements in the same order: the last object's
+        // names are the likely ones.
+        object->children.reserve(m_lastNames.size());
         while (!m_xml.atEnd()) {
             next();
             if (m_xml.isEndElement())
                 break;
             if (m_xml.isStartElement()) {
+                const qsizetype index = object->children.size();
                 PanelXmlElement &child = object->children.emplace_back();
                 child.start = source.lastIndexOf(QLatin1Char('<'), m_xml.characterOffset() - 1);
-                readElement(&child, false);
+                readElement(&child, false,
+                            index < m_lastNames.size() ? &m_lastNames.at(index) : nullptr);
                 child.end = m_xml.characterOffset();
             }
         }
         object->end = m_xml.characterOffset();
+        m_lastNames.resize(object->children.size());
+        for (qsizetype i = 0; i < object->children.size(); ++i)
+            m_lastNames[i] = object->children.at(i).name;
     }
 
 private:
     QHash<QString, QString> m_names;
+    QList<QString> m_lastNames; // of the last bsbObject's children
 };
 
 QString withoutByteOrderMark(const QString &text)

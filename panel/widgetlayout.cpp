@@ -108,9 +108,20 @@ QColor colourOf(const PanelXmlElement &element)
     return colourOf(element.rgb[0], element.rgb[1], element.rgb[2]);
 }
 
-// "TNLT_" and the element name: the widget's property. Made once per name.
-QByteArray propertyName(const QString &elementName)
+// "TNLT_" and the element name: the widget's property. Made once per name. position: the
+// element's among its widget's, where the same name usually stood in the last widget read.
+QByteArray propertyName(const QString &elementName, qsizetype position)
 {
+    static QList<std::pair<QString, QByteArray>> lastWidget; // GUI thread only
+    if (position >= 0 && position < lastWidget.size()
+        && lastWidget.at(position).first == elementName)
+        return lastWidget.at(position).second;
+    if (position >= 0 && position < 64) {
+        if (lastWidget.size() <= position)
+            lastWidget.resize(position + 1);
+        lastWidget[position] = {elementName, propertyName(elementName, -1)};
+        return lastWidget.at(position).second;
+    }
     static QHash<QString, QByteArray> names; // GUI thread only
     const auto found = names.constFind(elementName);
     if (found != names.constEnd())
@@ -739,7 +750,8 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
     std::optional<int> midiCc;
     QList<VornWidget::ReadChild> readChildren;
     readChildren.reserve(object.children.size());
-    for (const PanelXmlElement &child : object.children) {
+    for (qsizetype position = 0; position < object.children.size(); ++position) {
+        const PanelXmlElement &child = object.children.at(position);
         const QString &name = child.name;
         readChildren.append({name, child.start, child.end, QString()});
         const QString &text = child.value;
@@ -792,7 +804,7 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
         } else {
             value = text;
         }
-        widget->setProperty(propertyName(name).constData(), value);
+        widget->setProperty(propertyName(name, position).constData(), value);
     }
     // The binding registerWidgetChannel and registerWidgetController would make between
     // them, appended at once: a new widget has none to look for among the others.

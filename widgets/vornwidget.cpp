@@ -40,13 +40,7 @@ VornWidget::VornWidget(QWidget *parent)
     setProperty("TNLT_midicc", -3);
     setProperty("TNLT_description", QString());
 
-    propertiesAct = new QAction(tr("&Properties"), this);
-    propertiesAct->setStatusTip(tr("Open widget properties"));
-    connect(propertiesAct, &QAction::triggered, this, &VornWidget::openProperties);
-
-    addChn_kAct = new QAction(tr("Add chn_k to csd"), this);
-    addChn_kAct->setStatusTip(tr("Add chn_k definitionto ;;channels section in editor"));
-    connect(addChn_kAct, &QAction::triggered, this, &VornWidget::addChn_k);
+    // The menu's own actions are made with the menu: a large panel has thousands of widgets.
 }
 
 VornWidget::~VornWidget() = default;
@@ -441,10 +435,14 @@ QMenu *VornWidget::createContextMenu()
     if (m_locked)
         return nullptr;
     auto *menu = new QMenu(this);
-    menu->addAction(propertiesAct);
+    QAction *properties = menu->addAction(tr("&Properties"));
+    properties->setStatusTip(tr("Open widget properties"));
+    connect(properties, &QAction::triggered, this, &VornWidget::openProperties);
     menu->addSeparator();
     if (!getChannelName().isEmpty() || !getChannel2Name().isEmpty()) {
-        menu->addAction(addChn_kAct);
+        QAction *addChannel = menu->addAction(tr("Add chn_k to csd"));
+        addChannel->setStatusTip(tr("Add chn_k definitionto ;;channels section in editor"));
+        connect(addChannel, &QAction::triggered, this, &VornWidget::addChn_k);
         menu->addSeparator();
     }
     if (acceptsMidi()) {

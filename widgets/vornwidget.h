@@ -267,9 +267,6 @@ protected:
     QList<ReadChild> m_readChildren;
     QString m_readSource;
 
-    QAction *propertiesAct = nullptr;
-    QAction *addChn_kAct = nullptr;
-
     QPushButton *applyButton = nullptr;
     QPushButton *cancelButton = nullptr;
     QPushButton *acceptButton = nullptr;
