@@ -46,12 +46,15 @@ void ShowUpdateMerger::stop()
 
 bool ShowUpdateMerger::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::UpdateLater || !watched->isWidgetType())
-        return false;
-    if (watched == m_panel) {
-        stop(); // the panel's own request, posted after its children's: it repaints them all
+    if (watched == m_panel
+        && (event->type() == QEvent::UpdateLater || event->type() == QEvent::Paint)) {
+        // The panel's own request, posted after its children's, repaints them all; a panel
+        // that is a window of its own posts none, and has painted once the children's come.
+        stop();
         return false;
     }
+    if (event->type() != QEvent::UpdateLater || !watched->isWidgetType())
+        return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->isWindow() || paintsOwnArea(widget))
         return false;

@@ -8,9 +8,9 @@ class QWidget;
 /// request of its own, and Qt compares every child that asks for one with all the siblings
 /// above it: time that grows with the square of the panel's widgets. While a merger is on
 /// (from the panel's show until the panel's own request comes, which Qt posts after its
-/// children's), a child's request becomes one repaint of the whole panel. A child that paints
-/// every pixel of its area (opaque: the panel's repaint leaves out its area) keeps its own.
-/// GUI thread only.
+/// children's, or until its first paint), a child's request becomes one repaint of the whole
+/// panel. A child that paints every pixel of its area (opaque: the panel's repaint leaves out
+/// its area) keeps its own. GUI thread only.
 class ShowUpdateMerger : public QObject
 {
     Q_OBJECT

@@ -85,6 +85,7 @@ private slots:
     void childrenShownWithThePanelArePainted();
     void laterRequestsAreTheChildrensOwn();
     void mergedRequestRepaintsThePanel();
+    void panelWindowMergesUntilItsFirstPaint();
     void widgetsOutsideThePanelKeepTheirRequests();
     void loadedPanelPaintsEveryWidget();
 
@@ -186,6 +187,25 @@ void tst_ShowUpdateMerger::mergedRequestRepaintsThePanel()
     QVERIFY(m_counter->paints.value(late) > 0);
     QVERIFY(showsFreshPaint(&panel));
     panel.merger->stop();
+}
+
+void tst_ShowUpdateMerger::panelWindowMergesUntilItsFirstPaint()
+{
+    // A panel that is a window of its own posts no request: its first paint ends the merging.
+    MergingPanel panel;
+    panel.resize(300, 200);
+    for (int i = 0; i < 12; ++i) {
+        auto *label = new QLabel(QStringLiteral("w%1").arg(i), &panel);
+        label->setGeometry((i % 4) * 70, (i / 4) * 60, 60, 50);
+        label->setAutoFillBackground(i % 3 == 0);
+    }
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    settle();
+    QVERIFY(!panel.merger->isMerging());
+    for (QLabel *label : panel.findChildren<QLabel *>())
+        QVERIFY(m_counter->paints.value(label) > 0);
+    QVERIFY(showsFreshPaint(&panel));
 }
 
 void tst_ShowUpdateMerger::widgetsOutsideThePanelKeepTheirRequests()
