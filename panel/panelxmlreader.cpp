@@ -18,6 +18,8 @@ public:
     explicit Reader(const QString &text)
         : m_xml(text)
     {
+        // As the document model read panels: a prefix is part of the name, declared or not.
+        m_xml.setNamespaceProcessing(false);
     }
 
     QXmlStreamReader m_xml;
@@ -28,7 +30,8 @@ public:
     QXmlStreamReader::TokenType next()
     {
         const QXmlStreamReader::TokenType token = m_xml.readNext();
-        if (token == QXmlStreamReader::StartElement && m_xml.name() == QLatin1String("bsbPanel"))
+        if (token == QXmlStreamReader::StartElement
+            && m_xml.qualifiedName() == QLatin1String("bsbPanel"))
             ++m_panels;
         else if (token == QXmlStreamReader::DTD)
             m_documentType = true;
@@ -86,7 +89,7 @@ public:
         case QXmlStreamReader::ProcessingInstruction:
             return m_xml.processingInstructionTarget().toString();
         default:
-            return m_xml.name().toString(); // an entity reference
+            return m_xml.name().toString(); // an entity reference: its name
         }
     }
 
@@ -94,7 +97,7 @@ public:
     // collect all its text (panel elements). likely: the name it probably has.
     void readElement(PanelXmlElement *element, bool wantText, const QString *likely = nullptr)
     {
-        const QStringView tag = m_xml.name();
+        const QStringView tag = m_xml.qualifiedName();
         element->name = likely && *likely == tag ? *likely : intern(tag);
         if (!m_xml.attributes().isEmpty())
             element->attributes = m_xml.attributes();
@@ -146,7 +149,7 @@ public:
             if (token != QXmlStreamReader::StartElement)
                 continue;
             ++depth;
-            const QStringView name = m_xml.name();
+            const QStringView name = m_xml.qualifiedName();
             if (colour && depth == 1) {
                 for (int i = 0; i < 3; ++i) {
                     if (!componentSeen[i] && name == components[i]) {
@@ -228,7 +231,7 @@ void readPanel(Reader &reader, PanelXmlRead *read)
             read->nodes.append(node);
             continue;
         }
-        node.name = reader.intern(xml.name());
+        node.name = reader.intern(xml.qualifiedName());
         if (node.name == QLatin1String("bsbObject")) {
             node.kind = PanelXmlNode::Object;
             node.index = read->objects.size();

@@ -13,9 +13,11 @@ QString fixture(const QString &name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// As the panel reads: a prefix is part of a name.
 bool wellFormed(const QString &text)
 {
     QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
     while (!reader.atEnd())
         reader.readNext();
     return !reader.hasError();
