@@ -570,16 +570,13 @@ void forgetPerformanceThread(CsoundUserData *ud)
 #endif
 }
 
+#ifndef NDEBUG
 void checkPerformanceThread(const CsoundUserData *ud, const char *where)
 {
-#ifndef NDEBUG
     const std::thread::id recorded = ud->performanceThread.load();
     if (recorded != std::thread::id() && recorded != std::this_thread::get_id())
         qFatal("%s: called off Csound's performance thread", where);
-#else
-    Q_UNUSED(ud);
-    Q_UNUSED(where);
-#endif
 }
+#endif
 
 } // namespace ChannelExchange

@@ -101,7 +101,11 @@ void serve(CsoundUserData *ud);
 /// on another thread once one is recorded; forgetPerformanceThread clears the record before
 /// a run starts (GUI thread). Release builds do nothing.
 void notePerformanceThread(CsoundUserData *ud);
+#ifndef NDEBUG
 void checkPerformanceThread(const CsoundUserData *ud, const char *where);
+#else
+inline void checkPerformanceThread(const CsoundUserData *, const char *) {}
+#endif
 void forgetPerformanceThread(CsoundUserData *ud);
 
 } // namespace ChannelExchange

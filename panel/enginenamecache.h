@@ -65,6 +65,14 @@ public:
     __attribute__((always_inline)) Line &lineFor(const char *name, const ChannelIndex &index)
     {
         const std::uint64_t generation = index.generation();
+        // Most often the line that followed the last call's line last time.
+        if (Line *next = m_last->next) {
+            if (next->pointer == name && next->generation == generation
+                && holds(std::size_t(next - m_lines.get()), name)) {
+                follow(*next);
+                return *next;
+            }
+        }
         const std::size_t home = homeOf(name);
         for (int probe = 0; probe < Probes; ++probe) {
             const std::size_t at = (home + std::size_t(probe)) & (LineCount - 1);

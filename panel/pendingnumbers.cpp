@@ -42,24 +42,6 @@ void PendingNumbers::set(int slot, double value)
     m_anyDirty.store(true);
 }
 
-void PendingNumbers::setFromTaker(int slot, double value)
-{
-    if (slot < 0)
-        return;
-    const std::size_t chunkNumber = std::size_t(slot / ChunkSize);
-    Chunk *chunk = m_chunks[chunkNumber].load(std::memory_order_acquire);
-    const std::size_t i = std::size_t(slot % ChunkSize);
-    chunk->values[i].store(value, std::memory_order_relaxed);
-    // Plain loads and stores: only this thread raises or lowers these flags.
-    std::atomic<std::uint64_t> &word = chunk->takerDirty[i / 64];
-    word.store(word.load(std::memory_order_relaxed) | std::uint64_t(1) << (i % 64),
-               std::memory_order_relaxed);
-    std::atomic<std::uint64_t> &chunks = m_takerDirtyChunks[chunkNumber / 64];
-    chunks.store(chunks.load(std::memory_order_relaxed) | std::uint64_t(1) << (chunkNumber % 64),
-                 std::memory_order_relaxed);
-    m_takerAnyDirty.store(true, std::memory_order_relaxed);
-}
-
 void PendingNumbers::insert(const QString &name, double value)
 {
     set(slotFor(name), value);

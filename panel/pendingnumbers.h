@@ -40,7 +40,24 @@ public:
     void set(int slot, double value);
     /// The thread that calls takeAll (Csound's performance thread), between two calls: as
     /// set, without a read-modify-write (its own flags, which only it takes).
-    void setFromTaker(int slot, double value);
+    void setFromTaker(int slot, double value)
+    {
+        if (slot < 0)
+            return;
+        const std::size_t chunkNumber = std::size_t(slot / ChunkSize);
+        Chunk *chunk = m_chunks[chunkNumber].load(std::memory_order_acquire);
+        const std::size_t i = std::size_t(slot % ChunkSize);
+        chunk->values[i].store(value, std::memory_order_relaxed);
+        // Plain loads and stores: only this thread raises or lowers these flags.
+        std::atomic<std::uint64_t> &word = chunk->takerDirty[i / 64];
+        word.store(word.load(std::memory_order_relaxed) | std::uint64_t(1) << (i % 64),
+                   std::memory_order_relaxed);
+        std::atomic<std::uint64_t> &chunks = m_takerDirtyChunks[chunkNumber / 64];
+        chunks.store(chunks.load(std::memory_order_relaxed)
+                         | std::uint64_t(1) << (chunkNumber % 64),
+                     std::memory_order_relaxed);
+        m_takerAnyDirty.store(true, std::memory_order_relaxed);
+    }
 
     // The store seen as a table of names (any thread; these take the leaf lock).
     void insert(const QString &name, double value);

@@ -1303,7 +1303,7 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
         newValues.insert(name, value);
 }
 
-void WidgetLayout::newEngineValue(const char *channel, double value)
+void WidgetLayout::newEngineValueByLine(const char *channel, double value)
 {
     // Performance thread (outvalue): a plain name takes no lock and allocates nothing once
     // it has been seen (a name no widget bears gets its pending slot on first use).
@@ -1375,17 +1375,13 @@ double WidgetLayout::getValueForChannel(QString channel, bool *found, double def
     return readValue(read.index()->find(channel), defaultValue);
 }
 
-double WidgetLayout::valueForChannel(const char *channel, double defaultValue)
+double WidgetLayout::readerValue(const EngineNameCache::Line &line, double defaultValue)
 {
-    // Performance thread (invalue).
-    ReaderFlag::Scope busy(m_engineReader);
-    const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
-    const bool second = line.flags & EngineNameCache::ReaderSecond;
-    if (line.flags & EngineNameCache::ReaderPlain)
-        return line.reader->engineValue(second);
+    // Performance thread (invalue), under m_engineReader.
     if (!line.reader)
         return defaultValue;
-    return second ? line.reader->getValue2() : line.reader->getValue();
+    return line.flags & EngineNameCache::ReaderSecond ? line.reader->getValue2()
+                                                      : line.reader->getValue();
 }
 
 QString WidgetLayout::getStringForChannel(QString channel, bool *found)

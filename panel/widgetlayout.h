@@ -197,14 +197,35 @@ public:
     // time (m_engineReader); they allocate nothing and wait for no lock once a name has been
     // seen, unless it needs the slow path (a name with "/", a preset channel), which then
     // behaves as the text forms above.
-    /// getValueForChannel.
-    double valueForChannel(const char *channel, double defaultValue = 0.0);
+    /// getValueForChannel. Inline, as newEngineValue: the engine's callbacks call them
+    /// millions of times a second.
+    double valueForChannel(const char *channel, double defaultValue = 0.0)
+    {
+        ReaderFlag::Scope busy(m_engineReader);
+        const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
+        if (line.flags & EngineNameCache::ReaderPlain)
+            return line.reader->engineValue(line.flags & EngineNameCache::ReaderSecond);
+        return readerValue(line, defaultValue);
+    }
     /// getStringForChannel (the copy of a widget's text shares its data: nothing allocated).
     QString stringForChannel(const char *channel);
     /// setValue(channel, value): an output channel changed.
     void setEngineValue(const char *channel, double value);
     /// newValue(pair): an outvalue from the orchestra.
-    void newEngineValue(const char *channel, double value);
+    void newEngineValue(const char *channel, double value)
+    {
+        {
+            // The common case in place: a name seen before whose one widget has plain values.
+            ReaderFlag::Scope busy(m_engineReader);
+            EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
+            if (line.pendingSlot >= 0 && (line.flags & EngineNameCache::TargetPlain)) {
+                line.onlyTarget->setEngineValue(value, line.flags & EngineNameCache::TargetSecond);
+                newValues.setFromTaker(line.pendingSlot, value);
+                return;
+            }
+        }
+        newEngineValueByLine(channel, value);
+    }
 
     /// A reader of the channel index: while it lives, the index it holds and every widget
     /// that index names stay alive. Any thread; cheap (two atomic operations). Readers do
@@ -576,6 +597,10 @@ private:
     void freeRetiredIndexes();
     // A widget's channel names changed: the index is rebuilt when the event loop next runs.
     void scheduleChannelIndexRebuild();
+
+    // The engine's calls beyond their inline common case (performance thread, see above).
+    void newEngineValueByLine(const char *channel, double value);
+    double readerValue(const EngineNameCache::Line &line, double defaultValue);
 
     // The index as the engine's calls see it (under m_engineReader).
     const ChannelIndex &engineIndex() const
