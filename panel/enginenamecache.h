@@ -133,6 +133,9 @@ private:
     {
         const Line &line = m_lines[at];
         const std::size_t count = std::size_t(line.length) + 1;
+        // The compiler is not to reason about the array a name given as a literal lies in:
+        // the words read past its end are meant (see sameBytes).
+        asm("" : "+r"(name));
         if (count <= Line::HeadBytes)
             return sameBytes(name, line.head, count);
         return sameBytes(name, line.head, Line::HeadBytes)

@@ -199,7 +199,8 @@ public:
     // behaves as the text forms above.
     /// getValueForChannel. Inline, as newEngineValue: the engine's callbacks call them
     /// millions of times a second.
-    double valueForChannel(const char *channel, double defaultValue = 0.0)
+    __attribute__((always_inline)) double valueForChannel(const char *channel,
+                                                          double defaultValue = 0.0)
     {
         ReaderFlag::Scope busy(m_engineReader);
         const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
@@ -212,7 +213,7 @@ public:
     /// setValue(channel, value): an output channel changed.
     void setEngineValue(const char *channel, double value);
     /// newValue(pair): an outvalue from the orchestra.
-    void newEngineValue(const char *channel, double value)
+    __attribute__((always_inline)) void newEngineValue(const char *channel, double value)
     {
         {
             // The common case in place: a name seen before whose one widget has plain values.
