@@ -11,6 +11,7 @@
 #include "panel/panelexports.h"
 #include "panel/panelxmlreader.h"
 #include "panel/showupdatemerger.h"
+#include "panel/valuerepaintmerger.h"
 #include "panel/widgetfactory.h"
 #include "widgets/curve.h"
 #include "widgets/vornbutton.h"
@@ -1190,10 +1191,17 @@ void WidgetLayout::refreshWidgets()
         m_mouseX,    m_mouseY,   relativeMouse(m_mouseRelX), relativeMouse(m_mouseRelY),
         m_mouseBut1, m_mouseBut2};
     QMutexLocker locker(&widgetsMutex);
+    // Many controls showing new values in one tick are painted in one repaint of the panel.
+    int changed = 0;
+    for (const VornWidget *widget : std::as_const(m_widgets))
+        changed += widget->isValueChanged() || widget->isValue2Changed();
+    ValueRepaintMerger repaints(this, changed);
     for (VornWidget *widget : std::as_const(m_widgets)) {
         widget->applyPendingMessages(); // property messages sent from the performance thread
-        if (widget->isValueChanged() || widget->isValue2Changed())
+        if (widget->isValueChanged() || widget->isValue2Changed()) {
+            repaints.hold(widget);
             widget->refreshWidget();
+        }
         double value = 0.0;
         if (mouseChannelValue(widget->getChannelName(), mouse, &value))
             widget->setValue(value);
