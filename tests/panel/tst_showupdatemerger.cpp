@@ -1,6 +1,7 @@
 #include "panel/showupdatemerger.h"
 
 #include "panel/widgetlayout.h"
+#include "tests/panel/paintcheck.h"
 #include "widgets/vornwidget.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,7 @@ public:
     explicit MergingPanel(bool merging = true)
         : merger(new ShowUpdateMerger(this))
         , m_merging(merging)
-    {
-    }
+    {}
     ShowUpdateMerger *merger;
 
 protected:
@@ -37,41 +37,6 @@ protected:
 private:
     bool m_merging;
 };
-
-// What the window shows against what a fresh paint of it gives.
-bool showsFreshPaint(QWidget *window)
-{
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
-    const QImage fresh = window->grab().toImage();
-    return shown.convertToFormat(QImage::Format_RGB32)
-           == fresh.convertToFormat(QImage::Format_RGB32);
-}
-
-// Counts the paint events of every widget.
-class PaintCounter : public QObject
-{
-public:
-    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    QHash<QObject *, int> paints;
-    QHash<QObject *, QRect> lastPainted;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-            lastPainted[watched] = static_cast<QPaintEvent *>(event)->rect();
-        }
-        return false;
-    }
-};
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -95,7 +60,7 @@ private:
 
 void tst_ShowUpdateMerger::childrenShownWithThePanelArePainted_data()
 {
-    QTest::addColumn<bool>("filled"); // children with a filled background: opaque to Qt
+    QTest::addColumn<bool>("filled");      // children with a filled background: opaque to Qt
     QTest::addColumn<bool>("panelHidden"); // children made while the panel is hidden
     QTest::newRow("plain, panel hidden") << false << true;
     QTest::newRow("filled, panel hidden") << true << true;
@@ -167,7 +132,7 @@ void tst_ShowUpdateMerger::laterRequestsAreTheChildrensOwn()
     settle();
     QCOMPARE(m_counter->paints.value(label), labelPaints + 1);
     // The panel paints only what lies under the label, not all of it.
-    QVERIFY(label->geometry().contains(m_counter->lastPainted.value(&panel)));
+    QVERIFY(label->geometry().contains(m_counter->lastPainted.value(&panel).boundingRect()));
     QVERIFY(showsFreshPaint(&panel));
 }
 

@@ -1,54 +1,15 @@
 #include "panel/valuerepaintmerger.h"
 
 #include "panel/widgetlayout.h"
+#include "tests/panel/paintcheck.h"
 #include "widgets/vornwidget.h"
 
-#include <QCoreApplication>
-#include <QHash>
-#include <QImage>
-#include <QPaintEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-// What the window shows against what a fresh paint of it gives.
-bool showsFreshPaint(QWidget *window)
-{
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
-    const QImage fresh = window->grab().toImage();
-    return shown.convertToFormat(QImage::Format_RGB32)
-           == fresh.convertToFormat(QImage::Format_RGB32);
-}
-
-// Counts the paint events of every widget and keeps the region of the last.
-class PaintCounter : public QObject
-{
-public:
-    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    QHash<QObject *, int> paints;
-    QHash<QObject *, QRegion> lastPainted;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-            lastPainted[watched] = static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-};
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 // A panel of count widgets of the value kinds, some with a filled background, in a grid.
 QString panelText(int count)
