@@ -5,6 +5,7 @@
 // properties).
 
 #include "base/clampedint.h"
+#include "widgets/vornwidget.h"
 
 #include <QColor>
 #include <QLocale>
@@ -72,7 +73,7 @@ inline QString cabbageHead(const char *keyword, const QString &channel, const QR
 
 /// The MIDI part of a Cabbage line, only for a real binding (controller 0 or more on MIDI
 /// channel 1 or more); empty otherwise.
-inline QString cabbageMidi(const QObject *widget)
+inline QString cabbageMidi(const VornWidget *widget)
 {
     const int cc = clampedInt(widget->property("TNLT_midicc"));
     const int channel = clampedInt(widget->property("TNLT_midichan"));
@@ -91,7 +92,7 @@ inline QString csladspaPort(const QString &channel, double minimum, double maxim
 }
 
 /// The randomizable element: "true" or "false", its group as an attribute.
-inline void writeRandomizable(QXmlStreamWriter &writer, const QObject *widget)
+inline void writeRandomizable(QXmlStreamWriter &writer, const VornWidget *widget)
 {
     writer.writeStartElement(QStringLiteral("randomizable"));
     writer.writeAttribute(QStringLiteral("group"),
@@ -102,7 +103,7 @@ inline void writeRandomizable(QXmlStreamWriter &writer, const QObject *widget)
 
 /// The range elements that sliders and knobs share, from minimum to randomizable; value is
 /// the control's current value (not TNLT_value).
-inline void writeRangeElements(QXmlStreamWriter &writer, const QObject *widget, double value)
+inline void writeRangeElements(QXmlStreamWriter &writer, const VornWidget *widget, double value)
 {
     const auto fixed8 = [widget](const char *name) {
         return QString::number(widget->property(name).toDouble(), 'f', 8);

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QDoubleSpinBox>
-#include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -45,16 +44,13 @@ VornSlider::VornSlider(QWidget *parent)
 
 VornSlider::~VornSlider() = default;
 
-bool VornSlider::event(QEvent *event)
+void VornSlider::settingChanged(const QByteArray &name)
 {
-    if (event->type() == QEvent::DynamicPropertyChange) {
-        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
-        if (name == "TNLT_minimum")
-            m_storeMinimum = property("TNLT_minimum").toDouble();
-        else if (name == "TNLT_maximum")
-            m_storeMaximum = property("TNLT_maximum").toDouble();
-    }
-    return VornWidget::event(event);
+    if (name == "TNLT_minimum")
+        m_storeMinimum = property("TNLT_minimum").toDouble();
+    else if (name == "TNLT_maximum")
+        m_storeMaximum = property("TNLT_maximum").toDouble();
+    VornWidget::settingChanged(name);
 }
 
 void VornSlider::setWidgetGeometry(int x, int y, int width, int height)

@@ -49,7 +49,7 @@ public:
 
 protected:
     /// Keeps the atomic copies of the range current.
-    bool event(QEvent *event) override;
+    void settingChanged(const QByteArray &name) override;
 
 private slots:
     void sliderChanged(int position);

@@ -24,7 +24,7 @@
 
 namespace {
 
-QColor colourProperty(const QObject *object, const char *name)
+QColor colourProperty(const VornWidget *object, const char *name)
 {
     return object->property(name).value<QColor>();
 }

@@ -2,6 +2,7 @@
 
 #include "base/clampedint.h"
 #include "panel/widgetlayout.h"
+#include "widgets/settingnames.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -23,6 +24,7 @@
 #include <QVariant>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcWidgetRealtime, "tonelith.widgets.realtime", QtInfoMsg)
@@ -47,19 +49,84 @@ VornWidget::~VornWidget() = default;
 
 bool VornWidget::event(QEvent *event)
 {
-    // The uuid is read on the performance thread: keep a guarded copy of the property.
-    if (event->type() == QEvent::DynamicPropertyChange
-        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "TNLT_uuid") {
-        const QVariant uuid = property("TNLT_uuid");
-        QString replaced = uuid.isValid() ? uuid.toString() : QString();
-        std::unique_lock<std::mutex> locker(m_stringMutex);
-        const bool changed = m_uuid != replaced;
-        m_uuid.swap(replaced);
-        locker.unlock();
-        if (changed)
-            emit channelsChanged();
+    // A setting set through QObject (a pointer of that type) moves into the widget's table.
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        if (SettingNames::isSettingName(name.constData())) {
+            const QVariant value = QObject::property(name.constData());
+            if (value.isValid()) {
+                QObject::setProperty(name.constData(), QVariant()); // its event finds nothing
+                setProperty(name.constData(), value);
+            }
+        }
     }
     return QWidget::event(event);
+}
+
+bool VornWidget::setProperty(const char *name, const QVariant &value)
+{
+    if (!SettingNames::isSettingName(name))
+        return QObject::setProperty(name, value);
+    const int id = value.isValid() ? SettingNames::idOf(name) : SettingNames::find(name);
+    const auto setting = std::find_if(m_settings.begin(), m_settings.end(),
+                                      [id](const Setting &kept) { return kept.id == id; });
+    if (!value.isValid()) {
+        if (setting == m_settings.end())
+            return false;
+        m_settings.erase(setting);
+    } else if (setting == m_settings.end()) {
+        m_settings.push_back({id, value});
+    } else {
+        if (setting->value.userType() == value.userType() && setting->value == value)
+            return false;
+        setting->value = value;
+    }
+    settingChanged(SettingNames::nameOf(id));
+    return false;
+}
+
+const VornWidget::Setting *VornWidget::findSetting(const char *name) const
+{
+    const int id = SettingNames::find(name);
+    if (id < 0)
+        return nullptr;
+    for (const Setting &setting : m_settings) {
+        if (setting.id == id)
+            return &setting;
+    }
+    return nullptr;
+}
+
+QVariant VornWidget::property(const char *name) const
+{
+    if (!SettingNames::isSettingName(name))
+        return QObject::property(name);
+    const Setting *setting = findSetting(name);
+    return setting ? setting->value : QVariant();
+}
+
+QList<QByteArray> VornWidget::dynamicPropertyNames() const
+{
+    QList<QByteArray> names = QObject::dynamicPropertyNames();
+    names.reserve(names.size() + qsizetype(m_settings.size()));
+    for (const Setting &setting : m_settings)
+        names.append(SettingNames::nameOf(setting.id));
+    return names;
+}
+
+void VornWidget::settingChanged(const QByteArray &name)
+{
+    // The uuid is read on the performance thread: keep a guarded copy of the setting.
+    if (name != "TNLT_uuid")
+        return;
+    const QVariant uuid = property("TNLT_uuid");
+    QString replaced = uuid.isValid() ? uuid.toString() : QString();
+    std::unique_lock<std::mutex> locker(m_stringMutex);
+    const bool changed = m_uuid != replaced;
+    m_uuid.swap(replaced);
+    locker.unlock();
+    if (changed)
+        emit channelsChanged();
 }
 
 namespace {

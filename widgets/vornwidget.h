@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 struct CsoundUserData;
 class QAction;
@@ -152,6 +153,17 @@ public:
     void updateDialogWindow(int cc, int channel);
     /// The panel's edit actions for the right-click menu; a null entry is a separator.
     QList<QAction *> getParentActionList();
+    /// The widget's settings. A name TNLT_<element> is kept in a table of the widget's own
+    /// (QObject's dynamic properties look every name up among the declared properties of
+    /// every class first, the dearest part of reading a panel); any other name is QObject's.
+    /// The results are those of dynamic properties: an invalid value removes the setting, an
+    /// equal value of the same type changes nothing, setProperty returns false, and the names
+    /// come in the order first set. A TNLT_ name set through QObject (a pointer of that type)
+    /// moves into the table. GUI thread.
+    bool setProperty(const char *name, const QVariant &value);
+    QVariant property(const char *name) const;
+    /// QObject's dynamic property names, then the settings'.
+    QList<QByteArray> dynamicPropertyNames() const;
     /// Applies the property messages that arrived from other threads. GUI thread: the panel's
     /// refresh tick calls it for every widget; it returns at once when none wait.
     void applyPendingMessages();
@@ -194,6 +206,8 @@ protected:
     void focusPanel();
     /// Builds the right-click menu (null for a locked widget); the caller runs and deletes it.
     QMenu *createContextMenu();
+    /// A setting was set to a new value or removed (setProperty). GUI thread.
+    virtual void settingChanged(const QByteArray &name);
     void setChannelNames(const QString &channel, const QString &channel2);
     void setStringValueQuietly(const QString &value);
     /// GUI thread: gives the inner control this style sheet unless it has it already (a new
@@ -272,6 +286,14 @@ protected:
     QPushButton *acceptButton = nullptr;
 
 private:
+    struct Setting
+    {
+        int id; // the name's number in the table of names
+        QVariant value;
+    };
+    const Setting *findSetting(const char *name) const;
+    std::vector<Setting> m_settings; // in the order first set
+
     struct PendingMessage
     {
         QByteArray name;

@@ -1,7 +1,7 @@
 #include "widgets/vornwidget.h"
 
-#include "base/userprompt.h"
 #include "base/clampedint.h"
+#include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 
 #include <QAction>
@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -43,6 +44,14 @@ public:
     }
     bool acceptsMidi() override { return m_midi; }
     using VornWidget::createContextMenu;
+    int settingChanges = 0;
+
+protected:
+    void settingChanged(const QByteArray &name) override
+    {
+        ++settingChanges;
+        VornWidget::settingChanged(name);
+    }
 
 private:
     bool m_midi;
@@ -59,6 +68,9 @@ private slots:
     void defaults();
     void uuidsDiffer();
     void uuidFollowsProperty();
+    void settingsBehaveAsDynamicProperties_data();
+    void settingsBehaveAsDynamicProperties();
+    void settingSetThroughQObjectMoves();
     void applyInternalProperties();
     void applyInternalPropertiesClampsNumbers_data();
     void applyInternalPropertiesClampsNumbers();
@@ -150,6 +162,92 @@ void tst_VornWidget::uuidFollowsProperty()
     QCOMPARE(widget.getUuid(), QStringLiteral("{abc}"));
     widget.setProperty("TNLT_uuid", QVariant());
     QCOMPARE(widget.getUuid(), QString());
+}
+
+namespace {
+
+using Assignments = QList<std::pair<QByteArray, QVariant>>;
+
+// A plain object's dynamic properties, and how often they change.
+class PlainObject : public QObject
+{
+public:
+    int changes = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange)
+            ++changes;
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+void tst_VornWidget::settingsBehaveAsDynamicProperties_data()
+{
+    QTest::addColumn<Assignments>("assignments");
+    const QVariant none;
+    QTest::newRow("names in the order first set")
+        << Assignments{{"TNLT_zeta", 1}, {"TNLT_alpha", QStringLiteral("a")}, {"TNLT_zeta", 2}};
+    QTest::newRow("an equal value changes nothing")
+        << Assignments{{"TNLT_zeta", 1}, {"TNLT_zeta", 1}};
+    QTest::newRow("the same number of another type changes")
+        << Assignments{{"TNLT_zeta", 1}, {"TNLT_zeta", 1.0}, {"TNLT_zeta", 1.0}};
+    QTest::newRow("an invalid value removes, a new one comes last")
+        << Assignments{{"TNLT_zeta", 1}, {"TNLT_alpha", 2}, {"TNLT_zeta", none}, {"TNLT_zeta", 3}};
+    QTest::newRow("removing what is not there") << Assignments{{"TNLT_never", none}};
+    QTest::newRow("other names are the object's")
+        << Assignments{{"plain", 1}, {"TNLT_zeta", 2}, {"plain", none}, {"plain", 3}};
+}
+
+void tst_VornWidget::settingsBehaveAsDynamicProperties()
+{
+    QFETCH(Assignments, assignments);
+    // The widget's settings give what a plain object's dynamic properties give.
+    TestWidget widget;
+    PlainObject plain;
+    const QList<QByteArray> fromStart = widget.dynamicPropertyNames();
+    for (const QByteArray &name : fromStart)
+        plain.setProperty(name.constData(), widget.property(name.constData()));
+    QCOMPARE(plain.dynamicPropertyNames(), fromStart);
+    widget.settingChanges = 0;
+    plain.changes = 0;
+    int widgetOtherChanges = 0; // changes of names that stay QObject's reach event()
+    for (const auto &[name, value] : assignments) {
+        const QVariant before = widget.QObject::property(name.constData());
+        QCOMPARE(widget.setProperty(name.constData(), value),
+                 plain.setProperty(name.constData(), value));
+        if (!name.startsWith("TNLT_") && before != widget.QObject::property(name.constData()))
+            ++widgetOtherChanges;
+        // In the same order, the object's other names before the settings'.
+        QList<QByteArray> expected = plain.dynamicPropertyNames();
+        std::stable_partition(expected.begin(), expected.end(),
+                              [](const QByteArray &known) { return !known.startsWith("TNLT_"); });
+        QCOMPARE(widget.dynamicPropertyNames(), expected);
+        for (const QByteArray &known : plain.dynamicPropertyNames())
+            QCOMPARE(widget.property(known.constData()), plain.property(known.constData()));
+        QCOMPARE(widget.property(name.constData()).isValid(),
+                 plain.property(name.constData()).isValid());
+    }
+    QCOMPARE(widget.settingChanges + widgetOtherChanges, plain.changes);
+}
+
+void tst_VornWidget::settingSetThroughQObjectMoves()
+{
+    TestWidget widget;
+    QSignalSpy channels(&widget, &VornWidget::channelsChanged);
+    QObject *object = &widget;
+    object->setProperty("TNLT_uuid", QStringLiteral("{through-qobject}"));
+    QCOMPARE(widget.property("TNLT_uuid").toString(), QStringLiteral("{through-qobject}"));
+    QCOMPARE(widget.getUuid(), QStringLiteral("{through-qobject}"));
+    QCOMPARE(channels.count(), 1);
+    QCOMPARE(widget.dynamicPropertyNames().count("TNLT_uuid"), 1);
+    QVERIFY(!object->dynamicPropertyNames().contains("TNLT_uuid"));
+    object->setProperty("TNLT_brandNew", 7);
+    QCOMPARE(widget.property("TNLT_brandNew").toInt(), 7);
+    QCOMPARE(widget.dynamicPropertyNames().last(), QByteArray("TNLT_brandNew"));
 }
 
 void tst_VornWidget::applyInternalProperties()
