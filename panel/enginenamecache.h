@@ -114,7 +114,7 @@ private:
     // the line after it. Only a hint: a stale link costs a wasted fetch, never a wrong answer.
     __attribute__((always_inline)) void follow(Line &line)
     {
-        if (m_last->next != &line)
+        if (m_last->next != &line && m_last != &line)
             m_last->next = &line;
         m_last = &line;
         if (const Line *next = line.next) {

@@ -1311,41 +1311,42 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
         newValues.insert(name, value);
 }
 
-void WidgetLayout::newEngineValueByLine(const char *channel, double value)
+bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineNameCache::Line &line)
 {
-    // Performance thread (outvalue): a plain name takes no lock and allocates nothing once
-    // it has been seen (a name no widget bears gets its pending slot on first use).
-    {
-        ReaderFlag::Scope busy(m_engineReader);
-        const ChannelIndex &index = engineIndex();
-        EngineNameCache::Line &line = m_engineNames.lineFor(channel, index);
-        if (line.pendingSlot == EngineNameCache::NotAsked) {
-            const ChannelIndex::Entry *entry = m_engineNames.entry(line);
-            const bool plain = entry ? !entry->hasSlash && !entry->recallsPreset
-                                     : channel[0] && !std::strchr(channel, '/')
-                                           && std::strcmp(channel, "_SetPreset") != 0
-                                           && std::strcmp(channel, "_SetPresetIndex") != 0;
-            int slot = EngineNameCache::SlowPath;
-            if (plain)
-                slot = entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel));
-            line.pendingSlot = slot >= 0 ? slot : EngineNameCache::SlowPath;
-        }
-        if (line.pendingSlot >= 0) {
-            const bool second = line.flags & EngineNameCache::TargetSecond;
-            if (line.flags & EngineNameCache::TargetPlain) {
-                line.onlyTarget->setEngineValue(value, second);
-            } else if (line.onlyTarget) {
-                if (second)
-                    line.onlyTarget->setValue2(value);
-                else
-                    line.onlyTarget->setValue(value);
-            } else if (const ChannelIndex::Entry *entry = m_engineNames.entry(line)) {
-                giveValue(index.values(*entry), value);
-            }
-            newValues.setFromTaker(line.pendingSlot, value);
-            return;
-        }
+    // Performance thread (outvalue), under m_engineReader: a plain name takes no lock and
+    // allocates nothing once it has been seen (a name no widget bears gets its pending slot
+    // on first use).
+    if (line.pendingSlot == EngineNameCache::NotAsked) {
+        const ChannelIndex::Entry *entry = m_engineNames.entry(line);
+        const bool plain = entry ? !entry->hasSlash && !entry->recallsPreset
+                                 : channel[0] && !std::strchr(channel, '/')
+                                       && std::strcmp(channel, "_SetPreset") != 0
+                                       && std::strcmp(channel, "_SetPresetIndex") != 0;
+        int slot = EngineNameCache::SlowPath;
+        if (plain)
+            slot = entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel));
+        line.pendingSlot = slot >= 0 ? slot : EngineNameCache::SlowPath;
     }
+    if (line.pendingSlot < 0)
+        return false;
+    const bool second = line.flags & EngineNameCache::TargetSecond;
+    if (line.flags & EngineNameCache::TargetPlain) {
+        line.onlyTarget->setEngineValue(value, second);
+    } else if (line.onlyTarget) {
+        if (second)
+            line.onlyTarget->setValue2(value);
+        else
+            line.onlyTarget->setValue(value);
+    } else if (const ChannelIndex::Entry *entry = m_engineNames.entry(line)) {
+        giveValue(engineIndex().values(*entry), value);
+    }
+    newValues.setFromTaker(line.pendingSlot, value);
+    return true;
+}
+
+void WidgetLayout::newEngineValueAsText(const char *channel, double value)
+{
+    // Performance thread (outvalue): the slow path, outside m_engineReader.
     newValue(std::pair<QString, double>(QString::fromUtf8(channel), value));
 }
 

@@ -216,16 +216,18 @@ public:
     __attribute__((always_inline)) void newEngineValue(const char *channel, double value)
     {
         {
-            // The common case in place: a name seen before whose one widget has plain values.
             ReaderFlag::Scope busy(m_engineReader);
             EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
+            // The common case in place: a name seen before whose one widget has plain values.
             if (line.pendingSlot >= 0 && (line.flags & EngineNameCache::TargetPlain)) {
                 line.onlyTarget->setEngineValue(value, line.flags & EngineNameCache::TargetSecond);
                 newValues.setFromTaker(line.pendingSlot, value);
                 return;
             }
+            if (giveEngineValue(channel, value, line))
+                return;
         }
-        newEngineValueByLine(channel, value);
+        newEngineValueAsText(channel, value);
     }
 
     /// A reader of the channel index: while it lives, the index it holds and every widget
@@ -600,7 +602,10 @@ private:
     void scheduleChannelIndexRebuild();
 
     // The engine's calls beyond their inline common case (performance thread, see above).
-    void newEngineValueByLine(const char *channel, double value);
+    // outvalue on line's name beyond the common case: false when the name takes the text
+    // path (newEngineValueAsText, outside m_engineReader).
+    bool giveEngineValue(const char *channel, double value, EngineNameCache::Line &line);
+    void newEngineValueAsText(const char *channel, double value);
     double readerValue(const EngineNameCache::Line &line, double defaultValue);
 
     // The index as the engine's calls see it (under m_engineReader).
