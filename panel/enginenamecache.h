@@ -62,7 +62,7 @@ public:
     /// The line of name for index: found by pointer and checked, or made from a lookup in
     /// index. A name too long to keep is looked up each time into a spare line, valid until
     /// the next call.
-    __attribute__((always_inline)) Line &lineFor(const char *name, const ChannelIndex &index)
+    Q_ALWAYS_INLINE Line &lineFor(const char *name, const ChannelIndex &index)
     {
         const std::uint64_t generation = index.generation();
         // Most often the line that followed the last call's line last time.
@@ -112,7 +112,7 @@ private:
     // Links line after the previous call's line, and fetches what the calls after it will
     // read: the next line's widgets and name (that line was fetched by the call before), and
     // the line after it. Only a hint: a stale link costs a wasted fetch, never a wrong answer.
-    __attribute__((always_inline)) void follow(Line &line)
+    Q_ALWAYS_INLINE void follow(Line &line)
     {
         if (m_last->next != &line && m_last != &line)
             m_last->next = &line;
@@ -129,7 +129,7 @@ private:
     }
     // Whether name is the name kept in line at: its bytes up to and with the terminating
     // zero.
-    __attribute__((always_inline)) bool holds(std::size_t at, const char *name) const
+    Q_ALWAYS_INLINE bool holds(std::size_t at, const char *name) const
     {
         const Line &line = m_lines[at];
         const std::size_t count = std::size_t(line.length) + 1;
@@ -183,8 +183,8 @@ inline std::uint64_t firstBytesMask(std::size_t count)
 // but only the first count bytes are compared, and the comparison fails at name's end if it
 // is shorter (its zero against a kept non-zero byte); so a longer kept name never matches a
 // shorter one, and equal words mean equal names.
-__attribute__((always_inline)) inline bool EngineNameCache::sameBytes(const char *name, const std::uint64_t *kept,
-                                       std::size_t count)
+Q_ALWAYS_INLINE bool EngineNameCache::sameBytes(const char *name, const std::uint64_t *kept,
+                                                std::size_t count)
 {
     for (std::size_t at = 0; at < count; at += 8) {
         const std::size_t left = count - at;

@@ -199,8 +199,7 @@ public:
     // behaves as the text forms above.
     /// getValueForChannel. Inline, as newEngineValue: the engine's callbacks call them
     /// millions of times a second.
-    __attribute__((always_inline)) double valueForChannel(const char *channel,
-                                                          double defaultValue = 0.0)
+    Q_ALWAYS_INLINE double valueForChannel(const char *channel, double defaultValue = 0.0)
     {
         ReaderFlag::Scope busy(m_engineReader);
         const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
@@ -213,7 +212,7 @@ public:
     /// setValue(channel, value): an output channel changed.
     void setEngineValue(const char *channel, double value);
     /// newValue(pair): an outvalue from the orchestra.
-    __attribute__((always_inline)) void newEngineValue(const char *channel, double value)
+    Q_ALWAYS_INLINE void newEngineValue(const char *channel, double value)
     {
         {
             ReaderFlag::Scope busy(m_engineReader);
