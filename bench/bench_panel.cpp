@@ -13,63 +13,18 @@
 //
 //   build/bench/bench_panel [largest [controls]]
 
+#include "bench/benchpanel.h"
 #include "panel/widgetlayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QRegularExpression>
 #include <QScrollArea>
-#include <QStringList>
 
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
 namespace {
-
-// The widget elements of the fixtures, as they are written there.
-QStringList widgetTemplates(const QStringList &fixtures)
-{
-    QStringList templates;
-    for (const QString &name : fixtures) {
-        QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        static const QRegularExpression object(QStringLiteral("<bsbObject .*?</bsbObject>"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-        for (auto match = object.globalMatch(text); match.hasNext();)
-            templates << match.next().captured(0);
-    }
-    return templates;
-}
-
-QString panelOf(int count, const QStringList &templates)
-{
-    static const QRegularExpression name(QStringLiteral("<objectName>[^<]*</objectName>"));
-    static const QRegularExpression uuid(QStringLiteral("<uuid>[^<]*</uuid>"));
-    static const QRegularExpression x(QStringLiteral("<x>[^<]*</x>"));
-    static const QRegularExpression y(QStringLiteral("<y>[^<]*</y>"));
-    static const QRegularExpression width(QStringLiteral("<width>[^<]*</width>"));
-    static const QRegularExpression height(QStringLiteral("<height>[^<]*</height>"));
-    QString text = QStringLiteral("<bsbPanel>\n<label>Large</label>\n<objectName/>\n<x>0</x>\n"
-                                  "<y>0</y>\n<width>1400</width>\n<height>900</height>\n"
-                                  "<visible>true</visible>\n<uuid>{large}</uuid>\n");
-    for (int i = 0; i < count; ++i) {
-        QString widget = templates[i % templates.size()];
-        widget.replace(name, QStringLiteral("<objectName>ch%1</objectName>").arg(i));
-        widget.replace(uuid, QStringLiteral("<uuid>{00000000-0000-4000-8000-%1}</uuid>")
-                                 .arg(i, 12, 10, QLatin1Char('0')));
-        // A grid of cells, as a large panel is laid out: no widget covers another.
-        widget.replace(x, QStringLiteral("<x>%1</x>").arg((i % 40) * 35));
-        widget.replace(y, QStringLiteral("<y>%1</y>").arg((i / 40) * 25));
-        widget.replace(width, QStringLiteral("<width>32</width>"));
-        widget.replace(height, QStringLiteral("<height>22</height>"));
-        text += widget + QLatin1Char('\n');
-    }
-    return text + QStringLiteral("</bsbPanel>");
-}
 
 // CPU time of this thread in ms: what the work costs, whatever else the machine runs.
 double cpuMs()
@@ -101,7 +56,7 @@ int main(int argc, char **argv)
     QStringList fixtures{QStringLiteral("panel_controls.xml")};
     if (!controlsOnly)
         fixtures << QStringLiteral("panel_text.xml");
-    const QStringList templates = widgetTemplates(fixtures);
+    const QStringList templates = bench::widgetTemplates(fixtures);
     std::printf("widgets of %lld kinds from %s\n", static_cast<long long>(templates.size()),
                 qPrintable(fixtures.join(QStringLiteral(", "))));
     if (templates.isEmpty()) {
@@ -114,7 +69,7 @@ int main(int argc, char **argv)
     std::printf("%8s %8s %8s %8s %8s %8s %10s %10s %10s   %6s %6s %6s\n", "", "ms", "ms", "ms",
                 "ms", "ms", "us", "us", "us", "ms", "ms", "ms");
     for (int count = 1000; count <= largest; count += count < 2000 ? 1000 : 1500) {
-        const QString text = panelOf(count, templates);
+        const QString text = bench::panelOf(count, templates);
         // As the widget dock holds it: in a scroll area of its own.
         QScrollArea area;
         auto *layout = new WidgetLayout;

@@ -3,26 +3,131 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include "panelxmlscanner.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
 namespace {
 
 constexpr QChar ByteOrderMark(0xFEFF);
 
-// The reader the panel's loader had before, a document object model, took a text the same way:
-// a whitespace-only run of text is no node, every other token is one, and entities are
-// resolved into the text around them. The loader's results depend on those nodes (which is an
-// element's first child, which nodes lie between the panel's elements), so this reader makes
-// the same ones without building them.
-class Reader
+// Qt's stream reader as a source of tokens for Reader.
+class StreamTokens
 {
 public:
-    explicit Reader(const QString &text)
+    explicit StreamTokens(const QString &text)
         : m_xml(text)
     {
         // As the document model read panels: a prefix is part of the name, declared or not.
         m_xml.setNamespaceProcessing(false);
     }
 
+    QXmlStreamReader::TokenType readNext() { return m_xml.readNext(); }
+    QXmlStreamReader::TokenType tokenType() const { return m_xml.tokenType(); }
+    bool atEnd() const { return m_xml.atEnd(); }
+    QStringView qualifiedName() const { return m_xml.qualifiedName(); }
+    QStringView text() const { return m_xml.text(); }
+    bool isWhitespace() const { return m_xml.isWhitespace(); }
+    qsizetype attributeCount() const { return m_xml.attributes().size(); }
+    QStringView attributeName(qsizetype index) const
+    {
+        return m_xml.attributes().at(index).qualifiedName();
+    }
+    QStringView attributeValue(qsizetype index) const
+    {
+        return m_xml.attributes().at(index).value();
+    }
+    QStringView attributeValue(QLatin1String name) const { return m_xml.attributes().value(name); }
+    // The reader's offset stands after the start tag's '>'; no '<' can stand inside a tag.
+    qsizetype tagStart(const QString &source) const
+    {
+        return source.lastIndexOf(QLatin1Char('<'), m_xml.characterOffset() - 1);
+    }
+    qsizetype characterOffset() const { return m_xml.characterOffset(); }
+
+    // The node name and value of a comment, processing instruction or entity reference.
+    QString otherNodeName() const
+    {
+        switch (m_xml.tokenType()) {
+        case QXmlStreamReader::Comment:
+            return QStringLiteral("#comment");
+        case QXmlStreamReader::ProcessingInstruction:
+            return m_xml.processingInstructionTarget().toString();
+        default:
+            return m_xml.name().toString(); // an entity reference: its name
+        }
+    }
+    QString otherNodeValue() const
+    {
+        switch (m_xml.tokenType()) {
+        case QXmlStreamReader::Comment:
+            return m_xml.text().toString();
+        case QXmlStreamReader::ProcessingInstruction:
+            return m_xml.processingInstructionData().toString();
+        default:
+            return QString(); // an entity reference has none
+        }
+    }
+    QString textNodeName() const
+    {
+        return m_xml.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
+    }
+
     QXmlStreamReader m_xml;
+};
+
+// Our scanner as a source of tokens for Reader: it gives up before any node that is not an
+// element or text, and on any error.
+class ScannerTokens
+{
+public:
+    explicit ScannerTokens(const QString &text)
+        : m_scanner(text)
+    {}
+
+    QXmlStreamReader::TokenType readNext() { return m_scanner.readNext(); }
+    QXmlStreamReader::TokenType tokenType() const { return m_scanner.tokenType(); }
+    bool atEnd() const { return m_scanner.atEnd(); }
+    bool gaveUp() const { return m_scanner.gaveUp(); }
+    QStringView qualifiedName() const { return m_scanner.qualifiedName(); }
+    QStringView text() const { return m_scanner.text(); }
+    bool isWhitespace() const { return m_scanner.isWhitespace(); }
+    qsizetype attributeCount() const { return m_scanner.attributeCount(); }
+    QStringView attributeName(qsizetype index) const { return m_scanner.attributeName(index); }
+    QStringView attributeValue(qsizetype index) const { return m_scanner.attributeValue(index); }
+    QStringView attributeValue(QLatin1String name) const { return m_scanner.attributeValue(name); }
+    qsizetype tagStart(const QString &) const { return m_scanner.tagStart(); }
+    qsizetype characterOffset() const { return m_scanner.characterOffset(); }
+    QString otherNodeName() const
+    {
+        Q_UNREACHABLE(); // the scanner gives up at such a node
+        return QString();
+    }
+    QString otherNodeValue() const
+    {
+        Q_UNREACHABLE();
+        return QString();
+    }
+    QString textNodeName() const { return QStringLiteral("#text"); } // never CDATA
+
+private:
+    PanelXmlScanner m_scanner;
+};
+
+// The reader the panel's loader had before, a document object model, took a text the same way:
+// a whitespace-only run of text is no node, every other token is one, and entities are
+// resolved into the text around them. The loader's results depend on those nodes (which is an
+// element's first child, which nodes lie between the panel's elements), so this reader makes
+// the same ones without building them, from the tokens of either source.
+template <typename Tokens> class Reader
+{
+public:
+    explicit Reader(Tokens &tokens)
+        : m_xml(tokens)
+    {}
+
+    Tokens &m_xml;
     int m_panels = 0; // bsbPanel elements met, at any depth
     bool m_documentType = false;
 
@@ -38,7 +143,8 @@ public:
         return token;
     }
 
-    // Element names repeat thousands of times in a large panel: one string each.
+    // Element and attribute names, kinds and versions repeat thousands of times in a large
+    // panel: one string each.
     QString intern(QStringView name)
     {
         const QString key = QString::fromRawData(name.data(), name.size());
@@ -69,27 +175,30 @@ public:
     {
         switch (m_xml.tokenType()) {
         case QXmlStreamReader::Characters:
-        case QXmlStreamReader::Comment:
             return m_xml.text().toString();
-        case QXmlStreamReader::ProcessingInstruction:
-            return m_xml.processingInstructionData().toString();
+        case QXmlStreamReader::StartElement:
+            return QString(); // an element has none
         default:
-            return QString(); // elements and entity references have none
+            return m_xml.otherNodeValue();
         }
     }
 
     // The node name of the current token (a node that is not an element).
     QString nodeName() const
     {
-        switch (m_xml.tokenType()) {
-        case QXmlStreamReader::Characters:
-            return m_xml.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
-        case QXmlStreamReader::Comment:
-            return QStringLiteral("#comment");
-        case QXmlStreamReader::ProcessingInstruction:
-            return m_xml.processingInstructionTarget().toString();
-        default:
-            return m_xml.name().toString(); // an entity reference: its name
+        return m_xml.tokenType() == QXmlStreamReader::Characters ? m_xml.textNodeName()
+                                                                 : m_xml.otherNodeName();
+    }
+
+    void readAttributes(PanelXmlElement *element)
+    {
+        const qsizetype count = m_xml.attributeCount();
+        if (count == 0)
+            return;
+        element->attributes.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            element->attributes.append(
+                {intern(m_xml.attributeName(i)), m_xml.attributeValue(i).toString()});
         }
     }
 
@@ -99,16 +208,15 @@ public:
     {
         const QStringView tag = m_xml.qualifiedName();
         element->name = likely && *likely == tag ? *likely : intern(tag);
-        if (!m_xml.attributes().isEmpty())
-            element->attributes = m_xml.attributes();
-        const bool colour = element->name == QLatin1String("color")
-                            || element->name == QLatin1String("bgcolor");
+        readAttributes(element);
+        const bool colour =
+            element->name == QLatin1String("color") || element->name == QLatin1String("bgcolor");
         const bool itemList = element->name == QLatin1String("bsbDropdownItemList");
         static const QLatin1String components[3] = {QLatin1String("r"), QLatin1String("g"),
                                                     QLatin1String("b")};
         bool firstSeen = false;
         std::array<bool, 3> componentSeen{};
-        int depth = 0;            // of the current node below the element
+        int depth = 0;               // of the current node below the element
         QString *textInto = nullptr; // a colour component being read
         int textDepth = 0;
         PanelXmlElement::Item *item = nullptr; // the bsbDropdownItem being read
@@ -179,36 +287,34 @@ public:
     // Reads the bsbObject whose start tag is the current token up to its end tag.
     void readObject(PanelXmlObject *object, const QString &source)
     {
-        const QXmlStreamAttributes attributes = m_xml.attributes();
-        object->type = attributes.value(QLatin1String("type")).toString();
-        object->version = attributes.value(QLatin1String("version")).toString();
-        // The reader's offset stands after the start tag's '>'; no '<' can stand inside a tag.
-        object->start = source.lastIndexOf(QLatin1Char('<'), m_xml.characterOffset() - 1);
-        // Widgets of a kind list the same elements in the same order: the last object's
-        // names are the likely ones.
-        object->children.reserve(m_lastNames.size());
+        object->type = intern(m_xml.attributeValue(QLatin1String("type")));
+        object->version = intern(m_xml.attributeValue(QLatin1String("version")));
+        object->start = m_xml.tagStart(source);
+        // Widgets of a kind list the same elements in the same order: the names the last
+        // widget of its kind had are the likely ones.
+        QList<QString> &likely = m_kindNames[object->type];
+        object->children.reserve(likely.size());
         while (!m_xml.atEnd()) {
-            next();
-            if (m_xml.isEndElement())
+            const QXmlStreamReader::TokenType token = next();
+            if (token == QXmlStreamReader::EndElement)
                 break;
-            if (m_xml.isStartElement()) {
+            if (token == QXmlStreamReader::StartElement) {
                 const qsizetype index = object->children.size();
                 PanelXmlElement &child = object->children.emplace_back();
-                child.start = source.lastIndexOf(QLatin1Char('<'), m_xml.characterOffset() - 1);
-                readElement(&child, false,
-                            index < m_lastNames.size() ? &m_lastNames.at(index) : nullptr);
+                child.start = m_xml.tagStart(source);
+                readElement(&child, false, index < likely.size() ? &likely.at(index) : nullptr);
                 child.end = m_xml.characterOffset();
             }
         }
         object->end = m_xml.characterOffset();
-        m_lastNames.resize(object->children.size());
+        likely.resize(object->children.size());
         for (qsizetype i = 0; i < object->children.size(); ++i)
-            m_lastNames[i] = object->children.at(i).name;
+            likely[i] = object->children.at(i).name;
     }
 
 private:
     QHash<QString, QString> m_names;
-    QList<QString> m_lastNames; // of the last bsbObject's children
+    QHash<QString, QList<QString>> m_kindNames; // of the last bsbObject's children, by type
 };
 
 QString withoutByteOrderMark(const QString &text)
@@ -216,17 +322,17 @@ QString withoutByteOrderMark(const QString &text)
     return text.startsWith(ByteOrderMark) ? text.mid(1) : text;
 }
 
-void readPanel(Reader &reader, PanelXmlRead *read)
+template <typename Tokens> void readPanel(Reader<Tokens> &reader, PanelXmlRead *read)
 {
-    QXmlStreamReader &xml = reader.m_xml;
+    Tokens &xml = reader.m_xml;
     while (!xml.atEnd()) {
-        reader.next();
-        if (xml.isEndElement())
+        const QXmlStreamReader::TokenType token = reader.next();
+        if (token == QXmlStreamReader::EndElement)
             return;
         if (!reader.isNode())
             continue;
         PanelXmlNode node;
-        if (!xml.isStartElement()) {
+        if (token != QXmlStreamReader::StartElement) {
             node.name = reader.nodeName();
             read->nodes.append(node);
             continue;
@@ -247,51 +353,97 @@ void readPanel(Reader &reader, PanelXmlRead *read)
     }
 }
 
+// Reads the whole text of read->source: its first bsbPanel element, and how many there are.
+template <typename Tokens> void readDocument(Tokens &tokens, PanelXmlRead *read)
+{
+    Reader<Tokens> reader(tokens);
+    bool panelRead = false;
+    while (!tokens.atEnd()) {
+        reader.next();
+        if (!panelRead && reader.m_panels == 1) {
+            panelRead = true;
+            readPanel(reader, read); // the first one, whose start tag this is
+        }
+    }
+    read->panelCount = reader.m_panels;
+    read->hasDocumentType = reader.m_documentType;
+}
+
+// Reads the first element of *source as a widget's element.
+template <typename Tokens>
+bool readObjectDocument(Tokens &tokens, const QString &source, PanelXmlObject *object)
+{
+    Reader<Tokens> reader(tokens);
+    bool objectRead = false;
+    while (!tokens.atEnd()) {
+        if (reader.next() == QXmlStreamReader::StartElement && !objectRead) {
+            reader.readObject(object, source);
+            objectRead = true;
+        }
+    }
+    return objectRead;
+}
+
 } // namespace
 
 QString PanelXmlElement::attribute(QLatin1String attributeName) const
 {
-    return attributes.value(attributeName).toString();
+    for (const Attribute &attribute : attributes) {
+        if (attribute.name == attributeName)
+            return attribute.value;
+    }
+    return QString();
 }
 
-PanelXmlRead readPanelXml(const QString &text)
+bool scanPanelXml(const QString &text, PanelXmlRead *read)
+{
+    *read = PanelXmlRead();
+    read->source = withoutByteOrderMark(text);
+    ScannerTokens tokens(read->source);
+    readDocument(tokens, read);
+    if (tokens.gaveUp())
+        return false;
+    read->wellFormed = true;
+    return true;
+}
+
+PanelXmlRead streamPanelXml(const QString &text)
 {
     PanelXmlRead read;
     read.source = withoutByteOrderMark(text);
-    Reader reader(read.source);
-    QXmlStreamReader &xml = reader.m_xml;
-    bool panelRead = false;
-    while (!xml.atEnd()) {
-        reader.next();
-        if (!panelRead && reader.m_panels == 1) {
-            panelRead = true;
-            readPanel(reader, &read); // the first one, whose start tag this is
-        }
-    }
-    read.panelCount = reader.m_panels;
-    read.hasDocumentType = reader.m_documentType;
-    if (xml.hasError()) {
+    StreamTokens tokens(read.source);
+    readDocument(tokens, &read);
+    if (tokens.m_xml.hasError()) {
         PanelXmlRead failed;
-        failed.errorMessage = xml.errorString();
-        failed.errorLine = int(xml.lineNumber());
+        failed.errorMessage = tokens.m_xml.errorString();
+        failed.errorLine = int(tokens.m_xml.lineNumber());
         return failed;
     }
     read.wellFormed = true;
     return read;
 }
 
+PanelXmlRead readPanelXml(const QString &text)
+{
+    PanelXmlRead read;
+    if (scanPanelXml(text, &read))
+        return read;
+    return streamPanelXml(text);
+}
+
 bool readPanelXmlObject(const QString &text, PanelXmlObject *object, QString *source)
 {
     *source = withoutByteOrderMark(text);
-    Reader reader(*source);
-    QXmlStreamReader &xml = reader.m_xml;
-    bool objectRead = false;
-    while (!xml.atEnd()) {
-        reader.next();
-        if (xml.isStartElement() && !objectRead) {
-            reader.readObject(object, *source);
-            objectRead = true;
+    {
+        PanelXmlObject scanned;
+        ScannerTokens tokens(*source);
+        const bool read = readObjectDocument(tokens, *source, &scanned);
+        if (!tokens.gaveUp()) {
+            *object = std::move(scanned);
+            return read;
         }
     }
-    return objectRead && !xml.hasError();
+    StreamTokens tokens(*source);
+    const bool read = readObjectDocument(tokens, *source, object);
+    return read && !tokens.m_xml.hasError();
 }

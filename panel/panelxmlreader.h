@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <QXmlStreamAttributes>
 
 #include <array>
 
@@ -10,6 +9,15 @@
 /// the panel's own elements (label, x, bgcolor ...). Whitespace between nodes is not a node.
 struct PanelXmlElement
 {
+    struct Attribute
+    {
+        QString name; // as written, a prefix included
+        QString value;
+        bool operator==(const Attribute &other) const
+        {
+            return name == other.name && value == other.value;
+        }
+    };
     /// A bsbDropdownItem: the values of its first name, value and stringvalue elements.
     struct Item
     {
@@ -24,7 +32,7 @@ struct PanelXmlElement
     QString value;
     /// All the text and CDATA inside it, its descendants' included (panel elements only).
     QString text;
-    QXmlStreamAttributes attributes;
+    QList<Attribute> attributes; // in the order written
     /// color and bgcolor: all the text of its first r, g and b child elements.
     std::array<QString, 3> rgb;
     /// bsbDropdownItemList: its bsbDropdownItem children.
@@ -88,3 +96,14 @@ PanelXmlRead readPanelXml(const QString &text);
 /// Reads a text whose root element is a widget's element (a copied or generated bsbObject).
 /// False when the text is not well-formed or holds no element.
 bool readPanelXmlObject(const QString &text, PanelXmlObject *object, QString *source);
+
+// The two ways readPanelXml reads a text (for its tests and benchmarks). Panels are plain
+// XML, which a scanner of our own reads quickly; a text it does not read (a document type,
+// comments, CDATA, processing instructions, prefixes, other entities, an error) is read
+// again, all of it, by Qt's stream reader, which gives the same results for plain XML.
+
+/// Reads a panel text with the scanner only: false, and *read unspecified, when the text
+/// holds anything the scanner does not read (every text that is not well-formed among them).
+bool scanPanelXml(const QString &text, PanelXmlRead *read);
+/// Reads a panel text with Qt's stream reader only, as readPanelXml reads it.
+PanelXmlRead streamPanelXml(const QString &text);
