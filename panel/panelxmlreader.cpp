@@ -1,12 +1,11 @@
 #include "panelxmlreader.h"
 
-#include <QHash>
-#include <QXmlStreamReader>
-
 #include "panelxmlscanner.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
+
+#include <array>
 
 namespace {
 
@@ -147,11 +146,20 @@ public:
     // panel: one string each.
     QString intern(QStringView name)
     {
+        if (name.isEmpty())
+            return name.toString();
+        // A few names make most of a panel: a cheap slot of their own before the hash.
+        QString &recent = m_recentNames[(size_t(name.size()) * 31 + name.front().unicode() * 7
+                                         + name.back().unicode())
+                                        % m_recentNames.size()];
+        if (recent == name)
+            return recent;
         const QString key = QString::fromRawData(name.data(), name.size());
         auto found = m_names.constFind(key);
         if (found == m_names.constEnd())
             found = m_names.insert(name.toString(), name.toString());
-        return found.value();
+        recent = found.value();
+        return recent;
     }
 
     // Whether the current token is a node; whitespace between elements is none.
@@ -211,6 +219,8 @@ public:
         readAttributes(element);
         const bool colour =
             element->name == QLatin1String("color") || element->name == QLatin1String("bgcolor");
+        if (colour)
+            element->rgb.resize(3);
         const bool itemList = element->name == QLatin1String("bsbDropdownItemList");
         static const QLatin1String components[3] = {QLatin1String("r"), QLatin1String("g"),
                                                     QLatin1String("b")};
@@ -314,6 +324,7 @@ public:
 
 private:
     QHash<QString, QString> m_names;
+    std::array<QString, 61> m_recentNames;
     QHash<QString, QList<QString>> m_kindNames; // of the last bsbObject's children, by type
 };
 

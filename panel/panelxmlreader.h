@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <array>
-
 /// One element of a panel as the panel's loader takes it: child elements of a bsbObject, and
 /// the panel's own elements (label, x, bgcolor ...). Whitespace between nodes is not a node.
 struct PanelXmlElement
@@ -33,8 +31,9 @@ struct PanelXmlElement
     /// All the text and CDATA inside it, its descendants' included (panel elements only).
     QString text;
     QList<Attribute> attributes; // in the order written
-    /// color and bgcolor: all the text of its first r, g and b child elements.
-    std::array<QString, 3> rgb;
+    /// color and bgcolor: all the text of its first r, g and b child elements, in that order
+    /// (null for one it lacks); empty for other elements.
+    QList<QString> rgb;
     /// bsbDropdownItemList: its bsbDropdownItem children.
     QList<Item> items;
     /// Where the element stands in the text read: [start, end) (bsbObject children only).

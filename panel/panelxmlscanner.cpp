@@ -67,7 +67,8 @@ QXmlStreamReader::TokenType PanelXmlScanner::readNext()
 {
     if (atEnd())
         return m_token;
-    m_attributes.clear();
+    if (!m_attributes.isEmpty())
+        m_attributes.clear();
     if (m_emptyElement) {
         m_emptyElement = false; // its name and offset are the start tag's
         return m_token = QXmlStreamReader::EndElement;

@@ -106,7 +106,7 @@ QColor colourOf(const QString &red, const QString &green, const QString &blue)
 
 QColor colourOf(const PanelXmlElement &element)
 {
-    return colourOf(element.rgb[0], element.rgb[1], element.rgb[2]);
+    return colourOf(element.rgb.value(0), element.rgb.value(1), element.rgb.value(2));
 }
 
 // "TNLT_" and the element name: the widget's property. Made once per name. position: the

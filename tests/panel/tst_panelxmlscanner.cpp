@@ -35,8 +35,8 @@ QString shown(const PanelXmlElement &element)
     for (const PanelXmlElement::Attribute &attribute : element.attributes)
         fields << QStringLiteral("@") + shown(attribute.name) + QLatin1Char('=')
                       + shown(attribute.value);
-    fields << QStringLiteral("rgb ") + shown(element.rgb[0]) + QLatin1Char(' ')
-                  + shown(element.rgb[1]) + QLatin1Char(' ') + shown(element.rgb[2]);
+    for (const QString &component : element.rgb)
+        fields << QStringLiteral("rgb ") + shown(component);
     for (const PanelXmlElement::Item &item : element.items)
         fields << QStringLiteral("item ") + shown(item.name) + QLatin1Char(' ') + shown(item.value)
                       + QLatin1Char(' ') + shown(item.stringValue);
