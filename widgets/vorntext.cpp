@@ -1,5 +1,6 @@
 #include "vorntext.h"
 
+#include "widgets/controllook.h"
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 #include "widgets/selectcolorbutton.h"
@@ -302,20 +303,54 @@ void VornText::applyInternalProperties()
     }
     m_borderSolid = borderWidth > 0 && borderStyle == QLatin1String("solid");
 
+    const bool filled = property("TNLT_bgcolormode").toBool();
+    const QColor backgroundColour = colourProperty(this, "TNLT_bgcolor");
     const QString background =
-        property("TNLT_bgcolormode").toBool()
-            ? QStringLiteral("; background-color:") + colourProperty(this, "TNLT_bgcolor").name()
-            : QString();
+        filled ? QStringLiteral("; background-color:") + backgroundColour.name() : QString();
     const QString colour = colourProperty(this, "TNLT_color").name();
-    const QString sheet =
-        QStringLiteral("QLabel{ font-family:\"") + property("TNLT_font").toString()
-        + QStringLiteral("\"; font-size: ") + fontSizeText() + QStringLiteral("px") + background
-        + QStringLiteral("; color:") + colour + QStringLiteral("; border-color:") + colour
-        + QStringLiteral("; border-radius:")
-        + QString::number(clampedInt(property("TNLT_borderradius")))
-        + QStringLiteral("px; border-width: ") + QString::number(borderWidth)
-        + QStringLiteral("px; border-style: ") + borderStyle + QStringLiteral("; }");
-    setStyleSheetIfChanged(m_widget, sheet);
+    const QString family = property("TNLT_font").toString();
+    const QString size = fontSizeText();
+    const int radius = clampedInt(property("TNLT_borderradius"));
+    // A sheet with square corners draws what the label's own font, palette, filling and box
+    // frame draw: only rounded corners around a background or a border need it.
+    QFont font;
+    if (label && controllook::sheetFreeLooks() && borderWidth >= 0
+        && (radius == 0 || (borderWidth == 0 && !filled))
+        && (!filled || backgroundColour.isValid())
+        && controllook::pixelFont(label, family, size, &font)) {
+        setStyleSheetIfChanged(label, QString());
+        label->setFont(font);
+        if (filled) {
+            QPalette palette = label->palette();
+            palette.setBrush(QPalette::All, QPalette::Window,
+                             QBrush(QColor(backgroundColour.rgb()), Qt::SolidPattern));
+            label->setPalette(palette);
+        }
+        label->setAutoFillBackground(filled);
+        label->setFrameShape(m_borderSolid ? QFrame::Box : QFrame::NoFrame);
+        label->setLineWidth(m_borderSolid ? borderWidth : 1);
+        m_sheetFree = true;
+    } else {
+        if (m_sheetFree && label) {
+            // Back to the label's own font and palette, the text colour set again.
+            label->setFont(QFont());
+            label->setPalette(QPalette());
+            label->setAutoFillBackground(false);
+            label->setFrameShape(QFrame::NoFrame);
+            label->setLineWidth(1);
+            setTextColor(colourProperty(this, "TNLT_color"));
+            m_sheetFree = false;
+        }
+        setStyleSheetIfChanged(
+            m_widget, QStringLiteral("QLabel{ font-family:\"") + family
+                          + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px")
+                          + background + QStringLiteral("; color:") + colour
+                          + QStringLiteral("; border-color:") + colour
+                          + QStringLiteral("; border-radius:") + QString::number(radius)
+                          + QStringLiteral("px; border-width: ") + QString::number(borderWidth)
+                          + QStringLiteral("px; border-style: ") + borderStyle
+                          + QStringLiteral("; }"));
+    }
     // Shown last, once styled: a control shown first is polished twice, once in the default
     // style and again for its sheet.
     VornWidget::applyInternalProperties();

@@ -141,4 +141,5 @@ private:
     // m_stringMutex together with m_stringValue.
     bool m_textFollowsNumber = false;
     bool m_borderSolid = false; // the border rule's result at the last apply
+    bool m_sheetFree = false;   // the label's look is its own font, palette and frame
 };

@@ -340,8 +340,11 @@ void VornWidget::setCsoundUserData(CsoundUserData *ud)
 
 void VornWidget::setStyleSheetIfChanged(QWidget *control, const QString &sheet)
 {
-    if (control && control->styleSheet() != sheet)
-        control->setStyleSheet(sheet);
+    if (!control || control->styleSheet() == sheet)
+        return;
+    if (!sheet.isEmpty())
+        control->ensurePolished();
+    control->setStyleSheet(sheet);
 }
 
 void VornWidget::keepXmlElement(const QDomElement &object)

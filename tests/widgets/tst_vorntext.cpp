@@ -102,6 +102,7 @@ void tst_VornText::styleSheet()
     QFETCH(double, offset);
     QFETCH(QString, present);
     QFETCH(QString, absent);
+    const SheetLooksOnly sheets;
     VornText *text = makeText(m_parent, QStringLiteral("display"), properties, scaling, offset);
     const QString sheet = innerLabel(text)->styleSheet();
     QVERIFY2(sheet.contains(present), qPrintable(sheet));
@@ -111,6 +112,7 @@ void tst_VornText::styleSheet()
 
 void tst_VornText::defaultStyleSheet()
 {
+    const SheetLooksOnly sheets;
     VornText *text = makeText(m_parent, QStringLiteral("label"), {});
     QCOMPARE(innerLabel(text)->styleSheet(),
              QStringLiteral("QLabel{ font-family:\"Arial\"; font-size: 12px; color:#000000; "
@@ -420,6 +422,7 @@ void tst_VornText::qmlItem()
     QFETCH(QVariantMap, properties);
     QFETCH(QString, present);
     QFETCH(QString, absent);
+    const SheetLooksOnly sheets;
     VornText *text = makeText(m_parent, kind, properties);
     const QString qml = text->getQml();
     QVERIFY(qml.startsWith(QLatin1String("\n\tRectangle {\n\t\tx: 0 * scaleItem.scale\n")));

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QWidget;
+
+/// Looks of the controls inside the panel's kinds. A style sheet costs each control a parse,
+/// a polish and a layout of its own, the dearest part of making a large panel. Where a sheet
+/// would draw nothing that the control's own font, palette, background filling and frame do
+/// not draw the same, the kinds set those instead and the control keeps no sheet.
+/// GUI thread.
+namespace controllook {
+
+/// Whether the kinds may set a look without a sheet (on unless switched off). Off, every kind
+/// styles its controls with sheets as written, so that the pixels of the two ways can be
+/// compared.
+void setSheetFreeLooks(bool on);
+bool sheetFreeLooks();
+
+/// The font a sheet's "font-family: <family>" and "font-size: <pixels>px" give control (its
+/// own font with those two set). False, and font untouched, when a sheet would read them
+/// otherwise: a family that is empty or needs quoting rules of its own, a size that is not a
+/// whole number of pixels within range. The caller keeps the sheet then.
+bool pixelFont(const QWidget *control, const QString &family, const QString &pixels, QFont *font);
+
+} // namespace controllook
