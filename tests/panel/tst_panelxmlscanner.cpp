@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -99,6 +100,7 @@ class tst_PanelXmlScanner : public QObject
 private slots:
     void readsAsTheStreamReader_data();
     void readsAsTheStreamReader();
+    void mutatedPanelsReadAsTheStreamReader();
     void tokensOfAText();
 };
 
@@ -285,6 +287,69 @@ void tst_PanelXmlScanner::readsAsTheStreamReader()
         QCOMPARE(source, element);
         QCOMPARE(dump(object), dump(shifted));
     }
+}
+
+// Small panels changed at random places (a fixed seed): pieces of markup, references, line
+// ends and characters put in, characters taken out. Most turn malformed or into what the
+// scanner leaves to the stream reader; many stay plain XML the scanner reads. All read alike.
+void tst_PanelXmlScanner::mutatedPanelsReadAsTheStreamReader()
+{
+    const QString seed = QStringLiteral(
+        "<bsbPanel>\n<label>T &amp; t</label>\n<bgcolor mode=\"background\"><r>1</r><g>2</g>"
+        "<b>3</b></bgcolor>\n<bsbObject type=\"BSBDropdown\" version=\"2\">\n"
+        "  <objectName>a</objectName>\n  <x a=\"1\" b='2'>1</x>\n"
+        "  <color><r>1</r><g>2</g><b>3</b></color>\n  <bsbDropdownItemList>"
+        "<bsbDropdownItem><name>n</name><value>1</value><stringvalue>s</stringvalue>"
+        "</bsbDropdownItem></bsbDropdownItemList>\n</bsbObject>\n</bsbPanel>\n");
+    const QStringList pieces{QStringLiteral("&amp;"),
+                             QStringLiteral("&#32;"),
+                             QStringLiteral("&#x1F3B5;"),
+                             QStringLiteral("\r"),
+                             QStringLiteral("\r\n"),
+                             QStringLiteral("\t"),
+                             QStringLiteral("]"),
+                             QStringLiteral("]]>"),
+                             QString(QChar(0xE9)),
+                             QString(QChar(0xD800)),
+                             QStringLiteral("<a>x</a>"),
+                             QStringLiteral("<b/>"),
+                             QStringLiteral("<c k=\"v&#10;\r\n\tw\"> </c>"),
+                             QStringLiteral("<r>5</r>"),
+                             QStringLiteral("<name>q</name>"),
+                             QStringLiteral("<bsbPanel/>"),
+                             QStringLiteral("<bsbDropdownItem><value>2</value></bsbDropdownItem>"),
+                             QStringLiteral("<!--c-->"),
+                             QStringLiteral("<![CDATA[x]]>"),
+                             QStringLiteral("&nbsp;"),
+                             QStringLiteral("<"),
+                             QStringLiteral(">"),
+                             QStringLiteral("/"),
+                             QStringLiteral("\""),
+                             QStringLiteral("="),
+                             QStringLiteral(" "),
+                             QStringLiteral("x:y"),
+                             QStringLiteral("\x01")};
+    QRandomGenerator random(14);
+    int scanned = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString text = seed;
+        for (int change = 1 + random.bounded(3); change > 0; --change) {
+            // Half the time after a '>', where text and elements go.
+            qsizetype at = random.bounded(int(text.size()) + 1);
+            if (random.bounded(2) == 0)
+                at = text.indexOf(QLatin1Char('>'), at) + 1;
+            if (random.bounded(4) == 0)
+                text.remove(at, 1 + random.bounded(3));
+            else
+                text.insert(at, pieces.at(random.bounded(int(pieces.size()))));
+        }
+        PanelXmlRead read;
+        if (scanPanelXml(text, &read))
+            ++scanned;
+        const QStringList streamed = dump(streamPanelXml(text));
+        QVERIFY2(dump(readPanelXml(text)) == streamed, qPrintable(text));
+    }
+    QVERIFY(scanned > 300); // the scanner's own reading is what is compared
 }
 
 // The tokens themselves, where the stream reader gives them: names, attributes, text and the
