@@ -28,8 +28,7 @@ VornCheckBox::VornCheckBox(QWidget *parent)
     setProperty("TNLT_pressedValue", 1.0);
     setProperty("TNLT_randomizable", false);
     setProperty("TNLT_randomizableGroup", 0);
-    m_value = 1.0; // the pressed value in force
-    setIndicatorSize(height());
+    m_value = 1.0; // the pressed value in force (the indicator is sized when applied)
     connect(m_checkBox, &QCheckBox::stateChanged, this, &VornCheckBox::stateChanged);
 }
 

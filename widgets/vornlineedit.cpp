@@ -14,9 +14,8 @@
 #include <QXmlStreamWriter>
 
 VornLineEdit::VornLineEdit(QWidget *parent)
-    : VornText(parent)
+    : VornText(parent, OwnControl())
 {
-    delete m_widget;
     auto *edit = new QLineEdit(this);
     m_widget = edit;
     edit->setContextMenuPolicy(Qt::NoContextMenu);

@@ -19,9 +19,8 @@
 #include <cmath>
 
 VornScrollNumber::VornScrollNumber(QWidget *parent)
-    : VornText(parent)
+    : VornText(parent, OwnControl())
 {
-    delete m_widget;
     auto *widget = new ScrollNumberWidget(this);
     m_widget = widget;
     widget->setContextMenuPolicy(Qt::NoContextMenu);

@@ -25,9 +25,8 @@
 using controltexts::shortest;
 
 VornSpinBox::VornSpinBox(QWidget *parent)
-    : VornText(parent)
+    : VornText(parent, OwnControl())
 {
-    delete m_widget;
     auto *box = new QDoubleSpinBox(this);
     m_widget = box;
     box->setContextMenuPolicy(Qt::NoContextMenu);

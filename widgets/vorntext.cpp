@@ -41,7 +41,7 @@ QString legacyColour(const QColor &colour)
 } // namespace
 
 VornText::VornText(QWidget *parent)
-    : VornWidget(parent)
+    : VornText(parent, OwnControl())
 {
     auto *label = new QLabel(this);
     m_widget = label;
@@ -49,8 +49,12 @@ VornText::VornText(QWidget *parent)
     label->setMargin(5);
     label->setContextMenuPolicy(Qt::NoContextMenu);
     label->setMouseTracking(true);
-    setMouseTracking(true);
+}
 
+VornText::VornText(QWidget *parent, OwnControl)
+    : VornWidget(parent)
+{
+    setMouseTracking(true);
     setProperty("TNLT_label", QString());
     setProperty("TNLT_alignment", QStringLiteral("left"));
     setProperty("TNLT_valignment", QStringLiteral("top"));

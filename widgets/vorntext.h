@@ -77,6 +77,13 @@ public:
     void setFontSize(int size);
 
 protected:
+    /// For the kinds with an inner control of their own, which they make: the settings of a
+    /// text widget without the inner label.
+    struct OwnControl
+    {
+    };
+    VornText(QWidget *parent, OwnControl);
+
     /// Puts text into the inner control (TNLT_label too), leaving the text value and the
     /// flag alone: the refresh and setText share it. GUI thread.
     virtual void showText(const QString &text);
