@@ -1,5 +1,6 @@
 #include "vornlineedit.h"
 
+#include "widgets/controllook.h"
 #include "widgets/controltexts.h"
 
 #include "base/clampedint.h"
@@ -103,23 +104,52 @@ void VornLineEdit::applyInternalProperties()
     setCentredAlignment(property("TNLT_alignment").toString());
     const QColor colour = property("TNLT_color").value<QColor>();
     setTextColor(colour);
-    const QString borderStyle = property("TNLT_bordermode").toString() == QLatin1String("border")
-                                    ? QStringLiteral("solid")
-                                    : QStringLiteral("none");
-    const QString background = property("TNLT_bgcolormode").toBool()
-                                   ? QStringLiteral("; background-color:")
-                                         + property("TNLT_bgcolor").value<QColor>().name()
-                                   : QStringLiteral("; ");
-    setStyleSheetIfChanged(
-        field(), QStringLiteral("QLineEdit { font-family:\"") + property("TNLT_font").toString()
-                     + QStringLiteral("\"; font-size: ") + fontSizeText() + QStringLiteral("px")
-                     + background + QStringLiteral("; color:") + colour.name()
-                     + QStringLiteral("; border-color:") + colour.name()
-                     + QStringLiteral("; border-radius:")
-                     + QString::number(clampedInt(property("TNLT_borderradius")))
-                     + QStringLiteral("px; border-width:")
-                     + QString::number(clampedInt(property("TNLT_borderwidth")))
-                     + QStringLiteral("px; border-style: ") + borderStyle + QStringLiteral("; }"));
+    const bool solid = property("TNLT_bordermode").toString() == QLatin1String("border");
+    const bool filled = property("TNLT_bgcolormode").toBool();
+    const QColor backgroundColour = property("TNLT_bgcolor").value<QColor>();
+    const QString family = property("TNLT_font").toString();
+    const QString size = fontSizeText();
+    const int radius = clampedInt(property("TNLT_borderradius"));
+    const int borderWidth = clampedInt(property("TNLT_borderwidth"));
+    // Filled without a border, the sheet fills the field's rectangle and draws no frame: the
+    // field's own font, colours and filling draw the same unless the corners are rounded.
+    QLineEdit *edit = field();
+    QFont font;
+    if (controllook::sheetFreeLooks() && !solid && borderWidth == 0 && radius == 0 && filled
+        && backgroundColour.isValid() && controllook::pixelFont(edit, family, size, &font)) {
+        setStyleSheetIfChanged(edit, QString());
+        edit->setFont(font);
+        QPalette palette = edit->palette();
+        palette.setBrush(QPalette::All, QPalette::Text, QBrush(QColor(colour.rgb())));
+        palette.setBrush(QPalette::All, QPalette::Base, QBrush(QColor(backgroundColour.rgb())));
+        edit->setPalette(palette);
+        edit->setAutoFillBackground(true);
+        edit->setFrame(false);
+        m_sheetFree = true;
+    } else {
+        if (m_sheetFree) {
+            // Back to the field's own font, palette and frame, the text colour set again.
+            edit->setFont(QFont());
+            edit->setPalette(QPalette());
+            edit->setAutoFillBackground(false);
+            edit->setFrame(true);
+            setTextColor(colour);
+            m_sheetFree = false;
+        }
+        const QString background = filled ? QStringLiteral("; background-color:")
+                                                + backgroundColour.name()
+                                          : QStringLiteral("; ");
+        setStyleSheetIfChanged(
+            edit, QStringLiteral("QLineEdit { font-family:\"") + family
+                      + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px")
+                      + background + QStringLiteral("; color:") + colour.name()
+                      + QStringLiteral("; border-color:") + colour.name()
+                      + QStringLiteral("; border-radius:") + QString::number(radius)
+                      + QStringLiteral("px; border-width:") + QString::number(borderWidth)
+                      + QStringLiteral("px; border-style: ")
+                      + (solid ? QStringLiteral("solid") : QStringLiteral("none"))
+                      + QStringLiteral("; }"));
+    }
     // The field holds the text at once, so a panel written before the next tick keeps it.
     showText(text);
     // Shown last, once styled: a control shown first is polished twice, once in the default

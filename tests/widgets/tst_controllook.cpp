@@ -2,7 +2,7 @@
 
 #include "panel/widgetlayout.h"
 
-#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -19,9 +19,11 @@ class tst_ControlLook : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void samePixels_data();
     void samePixels();
+    void lookFollowsChanges_data();
     void lookFollowsChanges();
 
 private:
@@ -29,6 +31,15 @@ private:
 };
 
 namespace {
+
+// What the panel shows, without a text cursor: which window has the focus is no part of a
+// control's look.
+QImage grabbed(QWidget *panel)
+{
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    return panel->grab(QRect(0, 0, 260, 140)).toImage();
+}
 
 QString colour(const char *name, int r, int g, int b, const char *mode = nullptr)
 {
@@ -146,6 +157,13 @@ QString checkBox(bool selected, int size)
 
 } // namespace
 
+void tst_ControlLook::initTestCase()
+{
+    // A field's text cursor shows steadily, should one show: a blinking one would differ
+    // between two grabs.
+    QApplication::setCursorFlashTime(0);
+}
+
 void tst_ControlLook::cleanup()
 {
     controllook::setSheetFreeLooks(true);
@@ -172,7 +190,7 @@ QImage tst_ControlLook::shown(const QString &object, bool sheetFree, QWidget **c
     }
     if (control)
         *control = widgets.first()->findChildren<QWidget *>().value(0);
-    const QImage image = panel->grab(QRect(0, 0, 260, 140)).toImage();
+    const QImage image = grabbed(panel);
     if (!control)
         delete panel;
     return image;
@@ -245,8 +263,8 @@ void tst_ControlLook::samePixels_data()
     add("button 7 pt, latched kind", button(7, "Latch me", true), false);
     add("spin box", spinBox(false), false);
     add("spin box, filled", spinBox(true), false);
-    add("line edit", lineEdit(false), false);
-    add("line edit, filled", lineEdit(true), false);
+    add("line edit", lineEdit(false), true);
+    add("line edit, filled", lineEdit(true), true);
     add("check box", checkBox(false, 20), false);
     add("check box, checked", checkBox(true, 30), false);
 }
@@ -295,30 +313,53 @@ void tst_ControlLook::samePixels()
     }
 }
 
-// A label that changes between a look a sheet must draw and one it need not shows each as
-// it would have been made with it.
+// A control whose corners change between square and rounded (a look a sheet must draw and
+// one it need not) shows each as it would have been made with it.
+void tst_ControlLook::lookFollowsChanges_data()
+{
+    QTest::addColumn<QString>("object");
+    Text filled;
+    filled.filled = true;
+    filled.background = QColor(255, 255, 0);
+    filled.borderMode = "border";
+    filled.borderWidth = 2;
+    QTest::addRow("label") << text(filled);
+    QTest::addRow("line edit") << lineEdit(true);
+}
+
 void tst_ControlLook::lookFollowsChanges()
 {
-    Text plain;
-    plain.filled = true;
-    plain.background = QColor(255, 255, 0);
-    plain.borderMode = "border";
-    plain.borderWidth = 2;
-    Text rounded = plain;
-    rounded.radius = 5;
-    const QList<Text> steps{plain, rounded, plain};
-    QWidget *control = nullptr;
-    shown(text(steps[0]), true, &control);
-    QVERIFY(control);
-    auto *panel = static_cast<WidgetLayout *>(control->parentWidget()->parentWidget());
-    auto *widget = static_cast<VornWidget *>(control->parentWidget());
-    for (const Text &step : steps) {
-        widget->setProperty("TNLT_borderradius", step.radius);
+    QFETCH(QString, object);
+    const auto rounded = [](QWidget *control, int radius) {
+        auto *widget = static_cast<VornWidget *>(control->parentWidget());
+        widget->setProperty("TNLT_borderradius", radius);
         widget->applyInternalProperties();
         QCoreApplication::processEvents();
-        QCOMPARE(control->styleSheet().isEmpty(), step.radius == 0);
-        const QImage image = panel->grab(QRect(0, 0, 260, 140)).toImage();
-        QCOMPARE(image, shown(text(step), false));
+    };
+    QWidget *control = nullptr;
+    shown(object, true, &control);
+    QVERIFY(control);
+    auto *panel = static_cast<WidgetLayout *>(control->parentWidget()->parentWidget());
+    for (const int radius : {0, 5, 0}) {
+        rounded(control, radius);
+        QCOMPARE(control->styleSheet().isEmpty(), radius == 0);
+        const QImage image = grabbed(panel);
+        QWidget *reference = nullptr;
+        shown(object, false, &reference);
+        controllook::setSheetFreeLooks(false);
+        rounded(reference, radius);
+        controllook::setSheetFreeLooks(true);
+        QVERIFY(!reference->styleSheet().isEmpty());
+        QWidget *referencePanel = reference->parentWidget()->parentWidget();
+        const QImage expected = grabbed(referencePanel);
+        if (qEnvironmentVariableIsSet("TONELITH_LOOK_IMAGES")) {
+            const QDir dir(qEnvironmentVariable("TONELITH_LOOK_IMAGES"));
+            const QString name = QStringLiteral("%1 %2").arg(QLatin1String(QTest::currentDataTag())).arg(radius);
+            image.save(dir.filePath(name + QStringLiteral(" changed.png")));
+            expected.save(dir.filePath(name + QStringLiteral(" made.png")));
+        }
+        QVERIFY2(image == expected, qPrintable(QStringLiteral("radius %1").arg(radius)));
+        delete referencePanel;
     }
     delete panel;
 }

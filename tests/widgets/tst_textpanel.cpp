@@ -277,6 +277,7 @@ void tst_TextPanel::legacyRoundTrip()
 // and line edits keep what they were made with (a spin box or line edit one pixel more).
 void tst_TextPanel::panelFontsReachLabelsAndScrollNumbers()
 {
+    const SheetLooksOnly sheets;
     m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_text.xml")));
     m_panel->setFontScaling(2.0);
     m_panel->setFontOffset(1.0);

@@ -149,6 +149,7 @@ void tst_VornLineEdit::valuesFromTheField()
 
 void tst_VornLineEdit::defaultStyleSheet()
 {
+    const SheetLooksOnly sheets;
     VornLineEdit *edit = makeEdit({});
     QCOMPARE(field(edit)->styleSheet(),
              QStringLiteral("QLineEdit { font-family:\"Arial\"; font-size: 13px; ; "
