@@ -1,6 +1,7 @@
 #include "panelxmlreader.h"
 
 #include "panelxmlscanner.h"
+#include "xmlstreamtokens.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -11,108 +12,45 @@ namespace {
 
 constexpr QChar ByteOrderMark(0xFEFF);
 
-// Qt's stream reader as a source of tokens for Reader.
-class StreamTokens
+// The node name and value of a comment, processing instruction or entity reference: only Qt's
+// reader gives those (the scanner gives up at them).
+QString otherNodeName(const XmlStreamTokens &tokens)
 {
-public:
-    explicit StreamTokens(const QString &text)
-        : m_xml(text)
-    {
-        // As the document model read panels: a prefix is part of the name, declared or not.
-        m_xml.setNamespaceProcessing(false);
+    const QXmlStreamReader &xml = tokens.reader();
+    switch (xml.tokenType()) {
+    case QXmlStreamReader::Comment:
+        return QStringLiteral("#comment");
+    case QXmlStreamReader::ProcessingInstruction:
+        return xml.processingInstructionTarget().toString();
+    default:
+        return xml.name().toString(); // an entity reference: its name
     }
+}
 
-    QXmlStreamReader::TokenType readNext() { return m_xml.readNext(); }
-    QXmlStreamReader::TokenType tokenType() const { return m_xml.tokenType(); }
-    bool atEnd() const { return m_xml.atEnd(); }
-    QStringView qualifiedName() const { return m_xml.qualifiedName(); }
-    QStringView text() const { return m_xml.text(); }
-    bool isWhitespace() const { return m_xml.isWhitespace(); }
-    qsizetype attributeCount() const { return m_xml.attributes().size(); }
-    QStringView attributeName(qsizetype index) const
-    {
-        return m_xml.attributes().at(index).qualifiedName();
-    }
-    QStringView attributeValue(qsizetype index) const
-    {
-        return m_xml.attributes().at(index).value();
-    }
-    QStringView attributeValue(QLatin1String name) const { return m_xml.attributes().value(name); }
-    // The reader's offset stands after the start tag's '>'; no '<' can stand inside a tag.
-    qsizetype tagStart(const QString &source) const
-    {
-        return source.lastIndexOf(QLatin1Char('<'), m_xml.characterOffset() - 1);
-    }
-    qsizetype characterOffset() const { return m_xml.characterOffset(); }
-
-    // The node name and value of a comment, processing instruction or entity reference.
-    QString otherNodeName() const
-    {
-        switch (m_xml.tokenType()) {
-        case QXmlStreamReader::Comment:
-            return QStringLiteral("#comment");
-        case QXmlStreamReader::ProcessingInstruction:
-            return m_xml.processingInstructionTarget().toString();
-        default:
-            return m_xml.name().toString(); // an entity reference: its name
-        }
-    }
-    QString otherNodeValue() const
-    {
-        switch (m_xml.tokenType()) {
-        case QXmlStreamReader::Comment:
-            return m_xml.text().toString();
-        case QXmlStreamReader::ProcessingInstruction:
-            return m_xml.processingInstructionData().toString();
-        default:
-            return QString(); // an entity reference has none
-        }
-    }
-    QString textNodeName() const
-    {
-        return m_xml.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
-    }
-
-    QXmlStreamReader m_xml;
-};
-
-// Our scanner as a source of tokens for Reader: it gives up before any node that is not an
-// element or text, and on any error.
-class ScannerTokens
+QString otherNodeValue(const XmlStreamTokens &tokens)
 {
-public:
-    explicit ScannerTokens(const QString &text)
-        : m_scanner(text)
-    {}
-
-    QXmlStreamReader::TokenType readNext() { return m_scanner.readNext(); }
-    QXmlStreamReader::TokenType tokenType() const { return m_scanner.tokenType(); }
-    bool atEnd() const { return m_scanner.atEnd(); }
-    bool gaveUp() const { return m_scanner.gaveUp(); }
-    QStringView qualifiedName() const { return m_scanner.qualifiedName(); }
-    QStringView text() const { return m_scanner.text(); }
-    bool isWhitespace() const { return m_scanner.isWhitespace(); }
-    qsizetype attributeCount() const { return m_scanner.attributeCount(); }
-    QStringView attributeName(qsizetype index) const { return m_scanner.attributeName(index); }
-    QStringView attributeValue(qsizetype index) const { return m_scanner.attributeValue(index); }
-    QStringView attributeValue(QLatin1String name) const { return m_scanner.attributeValue(name); }
-    qsizetype tagStart(const QString &) const { return m_scanner.tagStart(); }
-    qsizetype characterOffset() const { return m_scanner.characterOffset(); }
-    QString otherNodeName() const
-    {
-        Q_UNREACHABLE(); // the scanner gives up at such a node
-        return QString();
+    const QXmlStreamReader &xml = tokens.reader();
+    switch (xml.tokenType()) {
+    case QXmlStreamReader::Comment:
+        return xml.text().toString();
+    case QXmlStreamReader::ProcessingInstruction:
+        return xml.processingInstructionData().toString();
+    default:
+        return QString(); // an entity reference has none
     }
-    QString otherNodeValue() const
-    {
-        Q_UNREACHABLE();
-        return QString();
-    }
-    QString textNodeName() const { return QStringLiteral("#text"); } // never CDATA
+}
 
-private:
-    PanelXmlScanner m_scanner;
-};
+QString otherNodeName(const PanelXmlScanner &)
+{
+    Q_UNREACHABLE();
+    return QString();
+}
+
+QString otherNodeValue(const PanelXmlScanner &)
+{
+    Q_UNREACHABLE();
+    return QString();
+}
 
 // The reader the panel's loader had before, a document object model, took a text the same way:
 // a whitespace-only run of text is no node, every other token is one, and entities are
@@ -187,15 +125,16 @@ public:
         case QXmlStreamReader::StartElement:
             return QString(); // an element has none
         default:
-            return m_xml.otherNodeValue();
+            return otherNodeValue(m_xml);
         }
     }
 
     // The node name of the current token (a node that is not an element).
     QString nodeName() const
     {
-        return m_xml.tokenType() == QXmlStreamReader::Characters ? m_xml.textNodeName()
-                                                                 : m_xml.otherNodeName();
+        if (m_xml.tokenType() != QXmlStreamReader::Characters)
+            return otherNodeName(m_xml);
+        return m_xml.isCDATA() ? QStringLiteral("#cdata-section") : QStringLiteral("#text");
     }
 
     void readAttributes(PanelXmlElement *element)
@@ -295,11 +234,11 @@ public:
     }
 
     // Reads the bsbObject whose start tag is the current token up to its end tag.
-    void readObject(PanelXmlObject *object, const QString &source)
+    void readObject(PanelXmlObject *object)
     {
         object->type = intern(m_xml.attributeValue(QLatin1String("type")));
         object->version = intern(m_xml.attributeValue(QLatin1String("version")));
-        object->start = m_xml.tagStart(source);
+        object->start = m_xml.tagStart();
         // Widgets of a kind list the same elements in the same order: the names the last
         // widget of its kind had are the likely ones.
         QList<QString> &likely = m_kindNames[object->type];
@@ -311,7 +250,7 @@ public:
             if (token == QXmlStreamReader::StartElement) {
                 const qsizetype index = object->children.size();
                 PanelXmlElement &child = object->children.emplace_back();
-                child.start = m_xml.tagStart(source);
+                child.start = m_xml.tagStart();
                 readElement(&child, false, index < likely.size() ? &likely.at(index) : nullptr);
                 child.end = m_xml.characterOffset();
             }
@@ -353,7 +292,7 @@ template <typename Tokens> void readPanel(Reader<Tokens> &reader, PanelXmlRead *
             node.kind = PanelXmlNode::Object;
             node.index = read->objects.size();
             read->objects.emplace_back();
-            reader.readObject(&read->objects.last(), read->source);
+            reader.readObject(&read->objects.last());
         } else {
             node.kind = PanelXmlNode::Element;
             node.index = read->elements.size();
@@ -380,15 +319,14 @@ template <typename Tokens> void readDocument(Tokens &tokens, PanelXmlRead *read)
     read->hasDocumentType = reader.m_documentType;
 }
 
-// Reads the first element of *source as a widget's element.
-template <typename Tokens>
-bool readObjectDocument(Tokens &tokens, const QString &source, PanelXmlObject *object)
+// Reads the first element of the text as a widget's element.
+template <typename Tokens> bool readObjectDocument(Tokens &tokens, PanelXmlObject *object)
 {
     Reader<Tokens> reader(tokens);
     bool objectRead = false;
     while (!tokens.atEnd()) {
         if (reader.next() == QXmlStreamReader::StartElement && !objectRead) {
-            reader.readObject(object, source);
+            reader.readObject(object);
             objectRead = true;
         }
     }
@@ -410,7 +348,7 @@ bool scanPanelXml(const QString &text, PanelXmlRead *read)
 {
     *read = PanelXmlRead();
     read->source = withoutByteOrderMark(text);
-    ScannerTokens tokens(read->source);
+    PanelXmlScanner tokens(read->source);
     readDocument(tokens, read);
     if (tokens.gaveUp())
         return false;
@@ -422,12 +360,12 @@ PanelXmlRead streamPanelXml(const QString &text)
 {
     PanelXmlRead read;
     read.source = withoutByteOrderMark(text);
-    StreamTokens tokens(read.source);
+    XmlStreamTokens tokens(read.source, false); // as the document model read panels
     readDocument(tokens, &read);
-    if (tokens.m_xml.hasError()) {
+    if (tokens.reader().hasError()) {
         PanelXmlRead failed;
-        failed.errorMessage = tokens.m_xml.errorString();
-        failed.errorLine = int(tokens.m_xml.lineNumber());
+        failed.errorMessage = tokens.reader().errorString();
+        failed.errorLine = int(tokens.reader().lineNumber());
         return failed;
     }
     read.wellFormed = true;
@@ -447,14 +385,14 @@ bool readPanelXmlObject(const QString &text, PanelXmlObject *object, QString *so
     *source = withoutByteOrderMark(text);
     {
         PanelXmlObject scanned;
-        ScannerTokens tokens(*source);
-        const bool read = readObjectDocument(tokens, *source, &scanned);
+        PanelXmlScanner tokens(*source);
+        const bool read = readObjectDocument(tokens, &scanned);
         if (!tokens.gaveUp()) {
             *object = std::move(scanned);
             return read;
         }
     }
-    StreamTokens tokens(*source);
-    const bool read = readObjectDocument(tokens, *source, object);
-    return read && !tokens.m_xml.hasError();
+    XmlStreamTokens tokens(*source, false);
+    const bool read = readObjectDocument(tokens, object);
+    return read && !tokens.reader().hasError();
 }

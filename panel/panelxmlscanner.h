@@ -36,6 +36,8 @@ public:
     /// A Characters token made of spaces, tabs and line ends only, written out (a character
     /// reference to a space is text, as for QXmlStreamReader).
     bool isWhitespace() const { return m_whitespace; }
+    /// Never: the scanner gives up at a CDATA section (for the interface of XmlStreamTokens).
+    bool isCDATA() const { return false; }
 
     /// The attributes of the current start tag, in the order written; values resolved and
     /// normalised (a tab or line end is a space).

@@ -5,6 +5,7 @@
 
 #include "panel/panelxmlreader.h"
 #include "panel/panelxmlscanner.h"
+#include "panel/xmlstreamtokens.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,57 @@ QStringList dump(const PanelXmlRead &read)
     return lines;
 }
 
+// Every token, as a line: what a reader of either kind gives its users (a text's offset is
+// not one: Qt's reader stands one character further there).
+template <typename Tokens> QStringList tokensOf(Tokens &tokens)
+{
+    QStringList lines;
+    while (!tokens.atEnd()) {
+        const QXmlStreamReader::TokenType token = tokens.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            continue; // the scanner has none
+        case QXmlStreamReader::StartElement:
+            lines << QStringLiteral("start %1 [%2, %3)")
+                         .arg(tokens.qualifiedName())
+                         .arg(tokens.tagStart())
+                         .arg(tokens.characterOffset());
+            for (qsizetype i = 0; i < tokens.attributeCount(); ++i)
+                lines << QStringLiteral("  %1=%2").arg(tokens.attributeName(i),
+                                                       shown(tokens.attributeValue(i).toString()));
+            break;
+        case QXmlStreamReader::EndElement:
+            lines << QStringLiteral("end %1 %2")
+                         .arg(tokens.qualifiedName())
+                         .arg(tokens.characterOffset());
+            break;
+        case QXmlStreamReader::Characters:
+            lines << QStringLiteral("text %1 whitespace %2 CDATA %3")
+                         .arg(shown(tokens.text().toString()))
+                         .arg(tokens.isWhitespace())
+                         .arg(tokens.isCDATA());
+            break;
+        default:
+            lines << QStringLiteral("token %1 at %2").arg(token).arg(tokens.characterOffset());
+        }
+    }
+    return lines;
+}
+
+// Where the scanner reads a text itself: its tokens are those of Qt's reader, with or
+// without namespace processing (the panel reads without, a saved panel is laid out with).
+void compareTokens(const QString &text)
+{
+    PanelXmlScanner scanner(text);
+    const QStringList scanned = tokensOf(scanner);
+    if (scanner.gaveUp())
+        return;
+    for (const bool namespaces : {false, true}) {
+        XmlStreamTokens streamed(text, namespaces);
+        QCOMPARE(scanned, tokensOf(streamed));
+    }
+}
+
 // A widget element around the given children.
 QString object(const char *children)
 {
@@ -101,7 +153,6 @@ private slots:
     void readsAsTheStreamReader_data();
     void readsAsTheStreamReader();
     void mutatedPanelsReadAsTheStreamReader();
-    void tokensOfAText();
 };
 
 void tst_PanelXmlScanner::readsAsTheStreamReader_data()
@@ -186,6 +237,8 @@ void tst_PanelXmlScanner::readsAsTheStreamReader_data()
                                  "<objectName>\xF0\x9D\x84\x9E</objectName>") << true;
     QTest::newRow("names with digits, dots, dashes, underscores")
         << panel("<_a.b-c1>x</_a.b-c1>", "<A9.z-_>y</A9.z-_>") << true;
+    QTest::newRow("attributes, text and tags in a few forms")
+        << QStringLiteral("<a x=\"1\"  y = '2'>t &amp; u<b/>\r\n <c k=\"v\">w</c></a>\n") << true;
     QTest::newRow("widget elements as the panel writes them")
         << panel("<label>Title &amp; more</label>\n<objectName/>\n<x>0</x>\n",
                  "\n    <objectName>amp</objectName>\n    <x>10</x>\n    <y>10</y>\n"
@@ -259,6 +312,9 @@ void tst_PanelXmlScanner::readsAsTheStreamReader()
     QCOMPARE(scanPanelXml(text, &read), scanned);
     if (scanned)
         QCOMPARE(dump(read), streamed);
+    compareTokens(read.source);
+    if (QTest::currentTestFailed())
+        return;
 
     // A widget element alone (as pasted or duplicated) the same way.
     const qsizetype start = text.indexOf(QLatin1String("<bsbObject"));
@@ -348,51 +404,11 @@ void tst_PanelXmlScanner::mutatedPanelsReadAsTheStreamReader()
             ++scanned;
         const QStringList streamed = dump(streamPanelXml(text));
         QVERIFY2(dump(readPanelXml(text)) == streamed, qPrintable(text));
+        compareTokens(text);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(text));
     }
     QVERIFY(scanned > 300); // the scanner's own reading is what is compared
-}
-
-// The tokens themselves, where the stream reader gives them: names, attributes, text and the
-// offsets the widgets keep their unknown elements by.
-void tst_PanelXmlScanner::tokensOfAText()
-{
-    const QString text =
-        QStringLiteral("<a x=\"1\"  y = '2'>t &amp; u<b/>\r\n <c k=\"v\">w</c></a>\n");
-    PanelXmlScanner scanner(text);
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    QStringList scanned;
-    QStringList streamed;
-    // The name of a tag, the text of text, the offset after a tag.
-    auto tokenLine = [](QXmlStreamReader::TokenType token, QStringView name, QStringView value,
-                        qsizetype offset) {
-        if (token == QXmlStreamReader::Characters)
-            return QStringLiteral("text %1").arg(value.toString());
-        return QStringLiteral("%1 %2 %3").arg(token).arg(name.toString()).arg(offset);
-    };
-    while (!scanner.atEnd()) {
-        const QXmlStreamReader::TokenType token = scanner.readNext();
-        scanned << tokenLine(token, scanner.qualifiedName(), scanner.text(),
-                             scanner.characterOffset());
-        for (qsizetype i = 0; i < scanner.attributeCount(); ++i)
-            scanned << scanner.attributeName(i).toString() + QLatin1Char('=')
-                           + scanner.attributeValue(i).toString();
-        if (token == QXmlStreamReader::StartElement)
-            QCOMPARE(text.at(scanner.tagStart()), QLatin1Char('<'));
-    }
-    QVERIFY(!scanner.gaveUp());
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartDocument)
-            continue;
-        streamed << tokenLine(token, reader.qualifiedName(), reader.text(),
-                              reader.characterOffset());
-        for (const QXmlStreamAttribute &attribute : reader.attributes())
-            streamed << attribute.qualifiedName().toString() + QLatin1Char('=')
-                            + attribute.value().toString();
-    }
-    QCOMPARE(scanned, streamed);
-    QCOMPARE(scanner.attributeValue(QLatin1String("x")), QStringView());
 }
 
 QTEST_MAIN(tst_PanelXmlScanner)
