@@ -2,6 +2,9 @@
 
 #include "editormode.h"
 
+#include "panel/panelxmlscanner.h"
+#include "panel/xmlstreamtokens.h"
+
 #include <QDebug>
 #include <QLatin1String>
 #include <QXmlStreamReader>
@@ -40,6 +43,63 @@ void removeBlocks(QString &text, const QString &tag)
             return;
         cutBlock(text, from, to + end.size());
     }
+}
+
+// Writes what reader reads (elements, attributes, text, comments) into out, laid out anew
+// with indent blanks per level.
+template <typename Tokens> void writeLaidOut(Tokens &reader, QString *out, int indent)
+{
+    QXmlStreamWriter writer(out);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(indent);
+    bool justOpened = false; // the last token was a start tag
+    QString pendingBlanks;   // blank text right after a start tag: kept if the element ends
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (qsizetype i = 0; i < reader.attributeCount(); ++i)
+                writer.writeAttribute(reader.attributeName(i).toString(),
+                                      reader.attributeValue(i).toString());
+            justOpened = true;
+            pendingBlanks.clear();
+            continue;
+        case QXmlStreamReader::EndElement:
+            if (justOpened && !pendingBlanks.isEmpty())
+                writer.writeCharacters(pendingBlanks); // a text of blanks is a value, too
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isWhitespace()) {
+                if (justOpened)
+                    pendingBlanks += reader.text().toString();
+                continue; // layout between elements: the writer makes its own
+            }
+            if (reader.isCDATA())
+                writer.writeCDATA(reader.text().toString());
+            else
+                writer.writeCharacters(pendingBlanks + reader.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            writer.writeComment(reader.text().toString());
+            break;
+        default:
+            break; // declaration, document type, processing instructions: not part of a panel
+        }
+        justOpened = false;
+        pendingBlanks.clear();
+    }
+}
+
+// The written text with no line break before the first element, ended by one.
+QString withLineEnds(QString out)
+{
+    if (out.startsWith(QLatin1Char('\n')))
+        out.remove(0, 1); // the writer's line break before the first element
+    if (!out.endsWith(QLatin1Char('\n')))
+        out += QLatin1Char('\n');
+    return out;
 }
 
 } // namespace
@@ -99,61 +159,25 @@ WidgetText takeWidgetText(QString &text)
 QString reindentXml(const QString &xml, int indent)
 {
     // A stream reader and writer rather than a DOM: the DOM of this Qt keeps attributes in a
-    // hash, so their order would change from one run of the program to the next.
-    QXmlStreamReader reader(xml);
+    // hash, so their order would change from one run of the program to the next. The panel's
+    // scanner reads plain XML, as panels are, and Qt's reader the rest.
     QString out;
-    QXmlStreamWriter writer(&out);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(indent);
-    bool justOpened = false; // the last token was a start tag
-    QString pendingBlanks;   // blank text right after a start tag: kept if the element ends
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartElement:
-            writer.writeStartElement(reader.qualifiedName().toString());
-            for (const QXmlStreamAttribute &attribute : reader.attributes())
-                writer.writeAttribute(attribute.qualifiedName().toString(),
-                                      attribute.value().toString());
-            justOpened = true;
-            pendingBlanks.clear();
-            continue;
-        case QXmlStreamReader::EndElement:
-            if (justOpened && !pendingBlanks.isEmpty())
-                writer.writeCharacters(pendingBlanks); // a text of blanks is a value, too
-            writer.writeEndElement();
-            break;
-        case QXmlStreamReader::Characters:
-            if (reader.isWhitespace()) {
-                if (justOpened)
-                    pendingBlanks += reader.text().toString();
-                continue; // layout between elements: the writer makes its own
-            }
-            if (reader.isCDATA())
-                writer.writeCDATA(reader.text().toString());
-            else
-                writer.writeCharacters(pendingBlanks + reader.text().toString());
-            break;
-        case QXmlStreamReader::Comment:
-            writer.writeComment(reader.text().toString());
-            break;
-        default:
-            break; // declaration, document type, processing instructions: not part of a panel
-        }
-        justOpened = false;
-        pendingBlanks.clear();
+    {
+        PanelXmlScanner scanner(xml);
+        writeLaidOut(scanner, &out, indent);
+        if (!scanner.gaveUp())
+            return withLineEnds(out);
     }
-    if (reader.hasError()) {
-        qDebug() << "CsdText::reindentXml: kept as it is:" << reader.errorString();
+    out.clear();
+    XmlStreamTokens reader(xml, true);
+    writeLaidOut(reader, &out, indent);
+    if (reader.reader().hasError()) {
+        qDebug() << "CsdText::reindentXml: kept as it is:" << reader.reader().errorString();
         // Kept as it is, but ended by a line feed like every written panel, so that what
         // follows keeps its own line.
         return xml.endsWith(QLatin1Char('\n')) ? xml : xml + QLatin1Char('\n');
     }
-    if (out.startsWith(QLatin1Char('\n')))
-        out.remove(0, 1); // the writer's line break before the first element
-    if (!out.endsWith(QLatin1Char('\n')))
-        out += QLatin1Char('\n');
-    return out;
+    return withLineEnds(out);
 }
 
 QString removeLegacyBlocks(const QString &text)

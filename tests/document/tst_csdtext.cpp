@@ -105,6 +105,17 @@ void tst_CsdText::reindentXml_data()
     QTest::addRow("a text of blanks is a value and stays")
         << "<bsbPanel><label> </label></bsbPanel>"
         << "<bsbPanel>\n <label> </label>\n</bsbPanel>\n";
+    QTest::addRow("references resolved and written anew, line ends and attribute blanks normalised")
+        << QStringLiteral("<bsbPanel><label a='x&#10;y\tz\r\nw'>a &lt; b&#32;&#x1F3B5;\r\nc</label>"
+                          "<e>\r\n</e></bsbPanel>")
+        << QStringLiteral("<bsbPanel>\n <label a=\"x&#10;y z w\">a &lt; b \U0001F3B5\nc</label>\n"
+                          " <e>\n</e>\n</bsbPanel>\n");
+    QTest::addRow("comment kept")
+        << "<bsbPanel><!-- note --><x>1</x></bsbPanel>"
+        << "<bsbPanel>\n <!-- note -->\n <x>1</x>\n</bsbPanel>\n";
+    QTest::addRow("CDATA kept")
+        << "<bsbPanel><label><![CDATA[<b>]]></label></bsbPanel>"
+        << "<bsbPanel>\n <label><![CDATA[<b>]]></label>\n</bsbPanel>\n";
     QTest::addRow("declaration dropped")
         << "<?xml version=\"1.0\"?><bsbPanel/>" << "<bsbPanel/>\n";
     QTest::addRow("not well-formed: unchanged, the panel is not lost")
