@@ -1,7 +1,14 @@
 #include "controllook.h"
 
 #include <QFont>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
+
+#include <memory>
 
 namespace controllook {
 
@@ -22,6 +29,47 @@ bool plainFamily(const QString &family)
     }
     return !family.contains(QLatin1String("  "));
 }
+
+// The labels made for one owner, under a hidden widget of their own: deleted with the owner.
+class SheetLabels : public QObject
+{
+public:
+    explicit SheetLabels(QObject *owner)
+        : QObject(owner)
+        , m_owner(owner)
+    {
+        registry().insert(owner, this);
+    }
+    ~SheetLabels() override { registry().remove(m_owner); }
+
+    static SheetLabels *of(QObject *owner)
+    {
+        SheetLabels *labels = registry().value(owner);
+        return labels ? labels : new SheetLabels(owner);
+    }
+
+    QWidget *label(const QString &sheet)
+    {
+        QLabel *&label = m_labels[sheet];
+        if (!label) {
+            label = new QLabel(&m_host);
+            label->setStyleSheet(sheet);
+            label->ensurePolished();
+        }
+        return label;
+    }
+
+private:
+    static QHash<const QObject *, SheetLabels *> &registry()
+    {
+        static QHash<const QObject *, SheetLabels *> owners;
+        return owners;
+    }
+
+    const QObject *m_owner;
+    QWidget m_host; // never shown
+    QHash<QString, QLabel *> m_labels;
+};
 
 } // namespace
 
@@ -48,6 +96,21 @@ bool pixelFont(const QWidget *control, const QString &family, const QString &pix
     result.setPixelSize(size);
     *font = result;
     return true;
+}
+
+QWidget *sheetLabel(QObject *owner, const QString &sheet)
+{
+    return SheetLabels::of(owner)->label(sheet);
+}
+
+void drawSheetBackground(QPainter *painter, const QWidget *model, const QWidget *control,
+                         const QRect &rect)
+{
+    // What a styled label's own background painting hands its style.
+    QStyleOption option;
+    option.initFrom(control);
+    option.rect = rect;
+    model->style()->drawPrimitive(QStyle::PE_Widget, &option, painter, model);
 }
 
 } // namespace controllook

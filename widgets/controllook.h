@@ -3,6 +3,9 @@
 #include <QString>
 
 class QFont;
+class QObject;
+class QPainter;
+class QRect;
 class QWidget;
 
 /// Looks of the controls inside the panel's kinds. A style sheet costs each control a parse,
@@ -23,5 +26,14 @@ bool sheetFreeLooks();
 /// otherwise: a family that is empty or needs quoting rules of its own, a size that is not a
 /// whole number of pixels within range. The caller keeps the sheet then.
 bool pixelFont(const QWidget *control, const QString &family, const QString &pixels, QFont *font);
+
+/// A hidden label with sheet, made once for owner (a panel) and every sheet it is asked for,
+/// deleted with owner: its style draws the sheet's background and border for any label of
+/// that look, so that the labels themselves need no sheet of their own.
+QWidget *sheetLabel(QObject *owner, const QString &sheet);
+/// Draws what a label's sheet draws under its contents (background and border) in rect, as
+/// the label control would: the sheet is that of model, a label made by sheetLabel.
+void drawSheetBackground(QPainter *painter, const QWidget *model, const QWidget *control,
+                         const QRect &rect);
 
 } // namespace controllook

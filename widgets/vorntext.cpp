@@ -5,6 +5,8 @@
 #include "widgets/jsstring.h"
 #include "widgets/selectcolorbutton.h"
 
+#include "panel/widgetlayout.h"
+
 #include "base/clampedint.h"
 
 #include <QAbstractSpinBox>
@@ -17,6 +19,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -315,25 +318,42 @@ void VornText::applyInternalProperties()
     const QString family = property("TNLT_font").toString();
     const QString size = fontSizeText();
     const int radius = clampedInt(property("TNLT_borderradius"));
+    const QString sheet = QStringLiteral("QLabel{ font-family:\"") + family
+                          + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px")
+                          + background + QStringLiteral("; color:") + colour
+                          + QStringLiteral("; border-color:") + colour
+                          + QStringLiteral("; border-radius:") + QString::number(radius)
+                          + QStringLiteral("px; border-width: ") + QString::number(borderWidth)
+                          + QStringLiteral("px; border-style: ") + borderStyle
+                          + QStringLiteral("; }");
+    if (label && m_ownMargin < 0)
+        m_ownMargin = label->margin();
     // A sheet with square corners draws what the label's own font, palette, filling and box
-    // frame draw: only rounded corners around a background or a border need it.
+    // frame draw. Rounded corners around a background or border are drawn by the style of a
+    // label the panel keeps with that sheet: the label itself needs none either way.
     QFont font;
-    if (label && controllook::sheetFreeLooks() && borderWidth >= 0
-        && (radius == 0 || (borderWidth == 0 && !filled))
-        && (!filled || backgroundColour.isValid())
-        && controllook::pixelFont(label, family, size, &font)) {
+    const bool sheetFree = label && controllook::sheetFreeLooks() && borderWidth >= 0
+                           && (!filled || backgroundColour.isValid())
+                           && controllook::pixelFont(label, family, size, &font);
+    const bool square = radius == 0 || (borderWidth == 0 && !filled);
+    WidgetLayout *owner = panel();
+    if (sheetFree && (square || owner)) {
         setStyleSheetIfChanged(label, QString());
         label->setFont(font);
-        if (filled) {
+        if (filled && square) {
             QPalette palette = label->palette();
             palette.setBrush(QPalette::All, QPalette::Window,
                              QBrush(QColor(backgroundColour.rgb()), Qt::SolidPattern));
             label->setPalette(palette);
         }
-        label->setAutoFillBackground(filled);
-        label->setFrameShape(m_borderSolid ? QFrame::Box : QFrame::NoFrame);
-        label->setLineWidth(m_borderSolid ? borderWidth : 1);
+        label->setAutoFillBackground(filled && square);
+        label->setFrameShape(m_borderSolid && square ? QFrame::Box : QFrame::NoFrame);
+        label->setLineWidth(m_borderSolid && square ? borderWidth : 1);
+        // Within a sheet's border as within a box frame of its width.
+        label->setMargin(m_ownMargin + (square ? 0 : borderWidth));
+        m_sheetLabel = square ? nullptr : controllook::sheetLabel(owner, sheet);
         m_sheetFree = true;
+        update();
     } else {
         if (m_sheetFree && label) {
             // Back to the label's own font and palette, the text colour set again.
@@ -342,22 +362,26 @@ void VornText::applyInternalProperties()
             label->setAutoFillBackground(false);
             label->setFrameShape(QFrame::NoFrame);
             label->setLineWidth(1);
+            label->setMargin(m_ownMargin);
             setTextColor(colourProperty(this, "TNLT_color"));
+            m_sheetLabel = nullptr;
             m_sheetFree = false;
+            update();
         }
-        setStyleSheetIfChanged(
-            m_widget, QStringLiteral("QLabel{ font-family:\"") + family
-                          + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px")
-                          + background + QStringLiteral("; color:") + colour
-                          + QStringLiteral("; border-color:") + colour
-                          + QStringLiteral("; border-radius:") + QString::number(radius)
-                          + QStringLiteral("px; border-width: ") + QString::number(borderWidth)
-                          + QStringLiteral("px; border-style: ") + borderStyle
-                          + QStringLiteral("; }"));
+        setStyleSheetIfChanged(m_widget, sheet);
     }
     // Shown last, once styled: a control shown first is polished twice, once in the default
     // style and again for its sheet.
     VornWidget::applyInternalProperties();
+}
+
+void VornText::paintEvent(QPaintEvent *event)
+{
+    if (m_sheetLabel && m_widget) {
+        QPainter painter(this);
+        controllook::drawSheetBackground(&painter, m_sheetLabel, m_widget, m_widget->geometry());
+    }
+    VornWidget::paintEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------

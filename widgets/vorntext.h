@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -83,6 +84,9 @@ protected:
     {
     };
     VornText(QWidget *parent, OwnControl);
+    /// Draws the background and border a sheet would give the inner label, where the panel's
+    /// label with that sheet draws them.
+    void paintEvent(QPaintEvent *event) override;
 
     /// Puts text into the inner control (TNLT_label too), leaving the text value and the
     /// flag alone: the refresh and setText share it. GUI thread.
@@ -149,4 +153,8 @@ private:
     bool m_textFollowsNumber = false;
     bool m_borderSolid = false; // the border rule's result at the last apply
     bool m_sheetFree = false;   // the label's look is its own font, palette and frame
+    int m_ownMargin = -1;       // the inner label's margin as the kind made it
+    // The panel's label with this label's sheet, whose style draws its background and
+    // border, when a sheet draws them (else null).
+    QPointer<QWidget> m_sheetLabel;
 };

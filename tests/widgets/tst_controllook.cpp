@@ -225,7 +225,7 @@ void tst_ControlLook::samePixels_data()
     t.colour = QColor(0, 100, 0);
     add("display, filled, right, bottom", text(t), true);
     t.radius = 4;
-    add("display, filled, rounded", text(t), false);
+    add("display, filled, rounded", text(t), true);
     t = Text();
     t.borderMode = "border";
     t.borderWidth = 1;
@@ -240,7 +240,7 @@ void tst_ControlLook::samePixels_data()
     t.radius = 6;
     t.type = "BSBLabel";
     t.fontSize = 14;
-    add("label, border 3, filled, rounded", text(t), false);
+    add("label, border 3, filled, rounded", text(t), true);
     t = Text();
     t.borderMode = "border"; // without a width: none
     t.fontSize = 20;
@@ -258,7 +258,7 @@ void tst_ControlLook::samePixels_data()
     t.colour = QColor(255, 255, 255);
     add("display, missing family, small", text(t), true);
     add("scroll number, border 1", scrollNumber(1, 0), true);
-    add("scroll number, rounded border", scrollNumber(1, 3), false);
+    add("scroll number, rounded border", scrollNumber(1, 3), true);
     add("button 12 pt", button(12, "Play", false), false);
     add("button 7 pt, latched kind", button(7, "Latch me", true), false);
     add("spin box", spinBox(false), false);
@@ -318,18 +318,20 @@ void tst_ControlLook::samePixels()
 void tst_ControlLook::lookFollowsChanges_data()
 {
     QTest::addColumn<QString>("object");
+    QTest::addColumn<bool>("roundedSheetFree"); // whether the control keeps no sheet rounded
     Text filled;
     filled.filled = true;
     filled.background = QColor(255, 255, 0);
     filled.borderMode = "border";
     filled.borderWidth = 2;
-    QTest::addRow("label") << text(filled);
-    QTest::addRow("line edit") << lineEdit(true);
+    QTest::addRow("label") << text(filled) << true;
+    QTest::addRow("line edit") << lineEdit(true) << false;
 }
 
 void tst_ControlLook::lookFollowsChanges()
 {
     QFETCH(QString, object);
+    QFETCH(bool, roundedSheetFree);
     const auto rounded = [](QWidget *control, int radius) {
         auto *widget = static_cast<VornWidget *>(control->parentWidget());
         widget->setProperty("TNLT_borderradius", radius);
@@ -342,7 +344,7 @@ void tst_ControlLook::lookFollowsChanges()
     auto *panel = static_cast<WidgetLayout *>(control->parentWidget()->parentWidget());
     for (const int radius : {0, 5, 0}) {
         rounded(control, radius);
-        QCOMPARE(control->styleSheet().isEmpty(), radius == 0);
+        QCOMPARE(control->styleSheet().isEmpty(), radius == 0 || roundedSheetFree);
         const QImage image = grabbed(panel);
         QWidget *reference = nullptr;
         shown(object, false, &reference);

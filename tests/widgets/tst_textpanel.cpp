@@ -206,6 +206,7 @@ void tst_TextPanel::valuesRaceFree()
 // first already equals them.
 void tst_TextPanel::xmlRoundTrip()
 {
+    const SheetLooksOnly sheets; // the label's sheet shows what it was given
     m_panel->loadXmlWidgets(fixtureText(QStringLiteral("panel_text.xml")));
     QVERIFY(m_prompts.isEmpty());
     QCOMPARE(m_panel->widgetCount(), 9);
