@@ -239,6 +239,8 @@ void tst_PanelXmlScanner::readsAsTheStreamReader_data()
         << panel("<_a.b-c1>x</_a.b-c1>", "<A9.z-_>y</A9.z-_>") << true;
     QTest::newRow("attributes, text and tags in a few forms")
         << QStringLiteral("<a x=\"1\"  y = '2'>t &amp; u<b/>\r\n <c k=\"v\">w</c></a>\n") << true;
+    QTest::newRow("names beginning with xml")
+        << panel("<xmlish xmlattr=\"1\">x</xmlish>", "<XML>y</XML>") << true;
     QTest::newRow("widget elements as the panel writes them")
         << panel("<label>Title &amp; more</label>\n<objectName/>\n<x>0</x>\n",
                  "\n    <objectName>amp</objectName>\n    <x>10</x>\n    <y>10</y>\n"
