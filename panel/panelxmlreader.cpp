@@ -150,11 +150,13 @@ public:
     }
 
     // Reads the element whose start tag is the current token up to its end tag. wantText:
-    // collect all its text (panel elements). likely: the name it probably has.
-    void readElement(PanelXmlElement *element, bool wantText, const QString *likely = nullptr)
+    // collect all its text (panel elements). likely: what it probably is (its name, and its
+    // value often): strings are shared with it where they are the same.
+    void readElement(PanelXmlElement *element, bool wantText,
+                     const PanelXmlElement *likely = nullptr)
     {
         const QStringView tag = m_xml.qualifiedName();
-        element->name = likely && *likely == tag ? *likely : intern(tag);
+        element->name = likely && likely->name == tag ? likely->name : intern(tag);
         readAttributes(element);
         const bool colour =
             element->name == QLatin1String("color") || element->name == QLatin1String("bgcolor");
@@ -189,8 +191,12 @@ public:
                 continue;
             // This node lies at depth + 1.
             if (!firstSeen) {
-                element->value = nodeValue();
                 firstSeen = true;
+                if (likely && token == QXmlStreamReader::Characters
+                    && likely->value.size() == m_xml.text().size() && likely->value == m_xml.text())
+                    element->value = likely->value;
+                else
+                    element->value = nodeValue();
             }
             if (fieldInto && depth == 2) {
                 *fieldInto = nodeValue();
@@ -239,9 +245,9 @@ public:
         object->type = intern(m_xml.attributeValue(QLatin1String("type")));
         object->version = intern(m_xml.attributeValue(QLatin1String("version")));
         object->start = m_xml.tagStart();
-        // Widgets of a kind list the same elements in the same order: the names the last
-        // widget of its kind had are the likely ones.
-        QList<QString> &likely = m_kindNames[object->type];
+        // Widgets of a kind list the same elements in the same order, many with the same
+        // values: the last widget of its kind is the likely one.
+        QList<PanelXmlElement> &likely = m_lastOfKind[object->type];
         object->children.reserve(likely.size());
         while (!m_xml.atEnd()) {
             const QXmlStreamReader::TokenType token = next();
@@ -256,15 +262,13 @@ public:
             }
         }
         object->end = m_xml.characterOffset();
-        likely.resize(object->children.size());
-        for (qsizetype i = 0; i < object->children.size(); ++i)
-            likely[i] = object->children.at(i).name;
+        likely = object->children; // shared, not copied
     }
 
 private:
     QHash<QString, QString> m_names;
     std::array<QString, 61> m_recentNames;
-    QHash<QString, QList<QString>> m_kindNames; // of the last bsbObject's children, by type
+    QHash<QString, QList<PanelXmlElement>> m_lastOfKind; // the last bsbObject's children, by type
 };
 
 QString withoutByteOrderMark(const QString &text)
