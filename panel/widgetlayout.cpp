@@ -1695,10 +1695,14 @@ void WidgetLayout::loadPresetFromIndex(int index)
     const WidgetPreset preset = presets[index];
     {
         QMutexLocker locker(&widgetsMutex);
+        // The widgets of each uuid, in widget order, found once: a preset of a large panel
+        // names thousands.
+        QHash<QString, QList<VornWidget *>> widgetsOfUuid;
+        widgetsOfUuid.reserve(m_widgets.size());
+        for (VornWidget *widget : std::as_const(m_widgets))
+            widgetsOfUuid[widget->getUuid()].append(widget);
         for (const PresetEntry &entry : preset.entries()) {
-            for (VornWidget *widget : std::as_const(m_widgets)) {
-                if (widget->getUuid() != entry.id)
-                    continue;
+            for (VornWidget *widget : widgetsOfUuid.value(entry.id)) {
                 if (entry.mode & 1) {
                     widget->setValue(double(entry.value));
                     const QString channel = widget->getChannelName();

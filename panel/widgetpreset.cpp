@@ -37,6 +37,7 @@ PresetEntry &WidgetPreset::entryFor(const QString &id)
         return m_entries[index];
     PresetEntry entry;
     entry.id = id;
+    m_indexOfId.insert(id, int(m_entries.size()));
     m_entries.append(entry);
     return m_entries.last();
 }
@@ -64,11 +65,7 @@ void WidgetPreset::addStringValue(const QString &id, const QString &value)
 
 int WidgetPreset::idIndex(const QString &id) const
 {
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].id == id)
-            return i;
-    }
-    return -1;
+    return m_indexOfId.value(id, -1);
 }
 
 QStringList WidgetPreset::getWidgetIds() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,11 @@ public:
     QString getStringValue(int index) const;
     const QList<PresetEntry> &entries() const { return m_entries; }
     /// Removes every entry; name and number stay.
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_indexOfId.clear();
+    }
 
     /// The preset element: "<preset name=... number=... >", a value line per stored field,
     /// "</preset>", each line ending in a line feed.
@@ -54,4 +59,5 @@ private:
     QString m_name;
     int m_number = 0;
     QList<PresetEntry> m_entries;
+    QHash<QString, int> m_indexOfId; // where each id's entry stands: a panel may hold thousands
 };

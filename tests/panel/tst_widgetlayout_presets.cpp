@@ -208,6 +208,14 @@ void tst_WidgetLayoutPresets::reading_data()
         << "<preset name=\"m\" number=\"2\" >\n" + v.arg(1).arg("2.00000000")
                + v.arg(2).arg("2.00000000") + v.arg(4).arg("2") + "</preset>\n"
         << QString();
+    QTest::addRow("one entry per widget, in the order first named")
+        << "<preset name=\"m\" number=\"2\" ><value id=\"{a}\" mode=\"1\" >1</value>"
+           "<value id=\"{b}\" mode=\"1\" >2</value><value id=\"{a}\" mode=\"4\" >x</value>"
+           "<value id=\"{b}\" mode=\"1\" >3</value></preset>"
+        << "<preset name=\"m\" number=\"2\" >\n<value id=\"{a}\" mode=\"1\" >1.00000000</value>\n"
+           "<value id=\"{a}\" mode=\"4\" >x</value>\n"
+           "<value id=\"{b}\" mode=\"1\" >3.00000000</value>\n</preset>\n"
+        << QString();
     QTest::addRow("mode 0 stores nothing")
         << "<preset name=\"m\" number=\"2\" ><value id=\"{w}\" mode=\"0\" >2</value></preset>"
         << "<preset name=\"m\" number=\"2\" >\n</preset>\n" << QString();
