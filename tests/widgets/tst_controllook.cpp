@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSet>
 #include <QTemporaryDir>
@@ -32,12 +33,15 @@ private:
 
 namespace {
 
-// What the panel shows, without a text cursor: which window has the focus is no part of a
-// control's look.
+// What the panel shows, a text field (with its text selected) having the focus in the
+// active window.
 QImage grabbed(QWidget *panel)
 {
-    if (QWidget *focused = QApplication::focusWidget())
-        focused->clearFocus();
+    panel->activateWindow();
+    QCoreApplication::processEvents();
+    if (auto *field = panel->findChild<QLineEdit *>())
+        field->setFocus();
+    QCoreApplication::processEvents();
     return panel->grab(QRect(0, 0, 260, 140)).toImage();
 }
 
@@ -159,8 +163,7 @@ QString checkBox(bool selected, int size)
 
 void tst_ControlLook::initTestCase()
 {
-    // A field's text cursor shows steadily, should one show: a blinking one would differ
-    // between two grabs.
+    // A field's text cursor shows steadily: a blinking one would differ between two grabs.
     QApplication::setCursorFlashTime(0);
 }
 
@@ -180,6 +183,9 @@ QImage tst_ControlLook::shown(const QString &object, bool sheetFree, QWidget **c
                           + object + QStringLiteral("</bsbPanel>"));
     panel->show();
     panel->refreshWidgets();
+    // Selected text shows the highlight colours too.
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>())
+        field->selectAll();
     QCoreApplication::processEvents();
     controllook::setSheetFreeLooks(true);
     const QList<VornWidget *> widgets = panel->findChildren<VornWidget *>();
@@ -198,7 +204,7 @@ QImage tst_ControlLook::shown(const QString &object, bool sheetFree, QWidget **c
 
 void tst_ControlLook::samePixels_data()
 {
-    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("object"); // the panel's elements: a widget and what it is on
     QTest::addColumn<bool>("sheetFree"); // whether the control then keeps no sheet
 
     const auto add = [](const char *name, const QString &object, bool sheetFree) {
@@ -265,6 +271,18 @@ void tst_ControlLook::samePixels_data()
     add("spin box, filled", spinBox(true), false);
     add("line edit", lineEdit(false), true);
     add("line edit, filled", lineEdit(true), true);
+    // A panel with a background gives its widgets a palette made from that colour.
+    const QString coloured = colour("bgcolor", 60, 90, 120, "background");
+    add("line edit on a coloured panel", coloured + lineEdit(true), true);
+    add("spin box on a coloured panel", coloured + spinBox(false), false);
+    t = Text();
+    t.filled = true;
+    t.radius = 3;
+    t.borderMode = "border";
+    t.borderWidth = 1;
+    add("display on a coloured panel", coloured + text(t), true);
+    t.radius = 0;
+    add("square display on a coloured panel", coloured + text(t), true);
     add("check box", checkBox(false, 20), false);
     add("check box, checked", checkBox(true, 30), false);
 }
