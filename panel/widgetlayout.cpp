@@ -10,6 +10,7 @@
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
 #include "panel/panelxmlreader.h"
+#include "panel/presetxmlreader.h"
 #include "panel/showupdatemerger.h"
 #include "panel/valuerepaintmerger.h"
 #include "panel/widgetfactory.h"
@@ -36,7 +37,6 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
-#include <QDomNodeList>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -1530,20 +1530,17 @@ void WidgetLayout::flush()
 
 void WidgetLayout::loadXmlPresets(QString text)
 {
-    QDomDocument document;
-    if (!document.setContent(text)) {
+    const PresetXmlRead read = readPresetXml(text);
+    if (!read.wellFormed) {
         qDebug() << "WidgetLayout::loadXmlPresets Error parsing preset text.";
         // Nothing parsed: the stored presets are written back as they came.
         m_presetsText = text;
         m_keepPresetsText = true;
         return;
     }
-    const QDomElement section = document.firstChildElement(QStringLiteral("bsbPresets"));
-    const QDomNodeList presetNodes = section.elementsByTagName(QStringLiteral("preset"));
     QList<int> numbersRead;
-    for (int i = 0; i < presetNodes.size(); ++i) {
-        const QDomElement element = presetNodes.at(i).toElement();
-        const int number = element.attribute(QStringLiteral("number"), QStringLiteral("0")).toInt();
+    for (const PresetXml &element : read.presets) {
+        const int number = element.number.toInt();
         if (numbersRead.contains(number)) {
             qDebug().noquote() << QStringLiteral("WidgetLayout::loadXmlPresets duplicate number. "
                                                  "Ignored. ")
@@ -1552,20 +1549,16 @@ void WidgetLayout::loadXmlPresets(QString text)
         }
         numbersRead.append(number);
         WidgetPreset preset;
-        preset.setName(element.attribute(QStringLiteral("name")));
+        preset.setName(element.name);
         preset.setNumber(number);
-        const QDomNodeList values = element.elementsByTagName(QStringLiteral("value"));
-        for (int j = 0; j < values.size(); ++j) {
-            const QDomElement value = values.at(j).toElement();
-            const QString id = value.attribute(QStringLiteral("id"));
-            const int mode = value.attribute(QStringLiteral("mode"), QStringLiteral("0")).toInt();
-            const QString valueText = value.text();
+        for (const PresetXmlValue &value : element.values) {
+            const int mode = value.mode.toInt();
             if (mode & 1)
-                preset.addValue(id, valueText.toDouble());
+                preset.addValue(value.id, value.text.toDouble());
             if (mode & 2)
-                preset.addValue2(id, valueText.toDouble());
+                preset.addValue2(value.id, value.text.toDouble());
             if (mode & 4)
-                preset.addStringValue(id, valueText);
+                preset.addStringValue(value.id, value.text);
         }
         presets.append(preset);
     }

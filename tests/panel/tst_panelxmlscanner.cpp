@@ -7,9 +7,10 @@
 #include "panel/panelxmlscanner.h"
 #include "panel/xmlstreamtokens.h"
 
+#include "xmlmutation.h"
+
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -390,17 +391,7 @@ void tst_PanelXmlScanner::mutatedPanelsReadAsTheStreamReader()
     QRandomGenerator random(14);
     int scanned = 0;
     for (int round = 0; round < 3000; ++round) {
-        QString text = seed;
-        for (int change = 1 + random.bounded(3); change > 0; --change) {
-            // Half the time after a '>', where text and elements go.
-            qsizetype at = random.bounded(int(text.size()) + 1);
-            if (random.bounded(2) == 0)
-                at = text.indexOf(QLatin1Char('>'), at) + 1;
-            if (random.bounded(4) == 0)
-                text.remove(at, 1 + random.bounded(3));
-            else
-                text.insert(at, pieces.at(random.bounded(int(pieces.size()))));
-        }
+        const QString text = mutated(seed, pieces, random);
         PanelXmlRead read;
         if (scanPanelXml(text, &read))
             ++scanned;
