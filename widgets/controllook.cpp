@@ -8,8 +8,6 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include <memory>
-
 namespace controllook {
 
 namespace {

@@ -28,7 +28,7 @@ bool sheetFreeLooks();
 bool pixelFont(const QWidget *control, const QString &family, const QString &pixels, QFont *font);
 
 /// A hidden label with sheet, made once for owner (a panel) and every sheet it is asked for,
-/// deleted with owner: its style draws the sheet's background and border for any label of
+/// kept until owner goes: its style draws the sheet's background and border for any label of
 /// that look, so that the labels themselves need no sheet of their own.
 QWidget *sheetLabel(QObject *owner, const QString &sheet);
 /// Draws what a label's sheet draws under its contents (background and border) in rect, as

@@ -19,9 +19,12 @@ class QTextEdit;
 class SelectColorButton;
 
 /// Label ("BSBLabel", kind word "label") or display ("BSBDisplay", every other kind word): an
-/// inner QLabel styled from the TNLT_ properties by a style sheet. A display shows what Csound
-/// writes to its channel, numbers with TNLT_precision decimals. Also the base of the spin box,
-/// line edit and scroll number, which replace the inner control.
+/// inner QLabel styled from the TNLT_ properties as a style sheet of them would style it: with
+/// its own font, palette and box frame where that draws the same, with the background and
+/// border drawn by the panel's label with that sheet where the corners are rounded (see
+/// controllook), else with the sheet itself. A display shows what Csound writes to its
+/// channel, numbers with TNLT_precision decimals. Also the base of the spin box, line edit and
+/// scroll number, which make an inner control of their own.
 ///
 /// Threads: setValue (both), getValue and getStringValue may run on the performance thread:
 /// they only touch the base's atomics and the texts guarded by m_stringMutex, and never

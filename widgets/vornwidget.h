@@ -211,7 +211,9 @@ protected:
     void setChannelNames(const QString &channel, const QString &channel2);
     void setStringValueQuietly(const QString &value);
     /// GUI thread: gives the inner control this style sheet unless it has it already (a new
-    /// sheet re-polishes the control, the dearest part of making a widget).
+    /// sheet re-polishes the control, the dearest part of making a widget). A control not
+    /// polished yet is polished first: a sheet set before its polish is parsed and matched
+    /// twice, for the style change and again for the polish.
     static void setStyleSheetIfChanged(QWidget *control, const QString &sheet);
     /// Any thread (the engine's performance thread among them, many times a cycle): the
     /// value or second value and its changed flag, with no read-modify-write; the refresh
