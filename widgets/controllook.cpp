@@ -1,9 +1,11 @@
 #include "controllook.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleOption>
 #include <QWidget>
@@ -94,6 +96,13 @@ bool pixelFont(const QWidget *control, const QString &family, const QString &pix
     result.setPixelSize(size);
     *font = result;
     return true;
+}
+
+QPalette sheetPalette()
+{
+    QPalette palette = QGuiApplication::palette();
+    palette.setResolveMask(QPalette::ResolveMask(~0ULL));
+    return palette;
 }
 
 QWidget *sheetLabel(QObject *owner, const QString &sheet)

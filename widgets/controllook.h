@@ -4,6 +4,7 @@
 
 class QFont;
 class QObject;
+class QPalette;
 class QPainter;
 class QRect;
 class QWidget;
@@ -26,6 +27,10 @@ bool sheetFreeLooks();
 /// otherwise: a family that is empty or needs quoting rules of its own, a size that is not a
 /// whole number of pixels within range. The caller keeps the sheet then.
 bool pixelFont(const QWidget *control, const QString &family, const QString &pixels, QFont *font);
+
+/// The palette a sheet gives a control before its own colours: the application's (not the one
+/// the control would take from its parent), every colour set.
+QPalette sheetPalette();
 
 /// A hidden label with sheet, made once for owner (a panel) and every sheet it is asked for,
 /// kept until owner goes: its style draws the sheet's background and border for any label of

@@ -1,5 +1,6 @@
 #include "vornbutton.h"
 
+#include "widgets/controllook.h"
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 
@@ -285,6 +286,22 @@ void VornButton::refreshWidget()
     m_valueChanged = false;
 }
 
+void VornButton::setCaptionSize(int points)
+{
+    // A sheet of the size alone gives the button that font and the application's palette
+    // (not the panel's): the button's own font and palette draw the same.
+    if (controllook::sheetFreeLooks()) {
+        setStyleSheetIfChanged(m_button, QString());
+        QFont font = m_button->font();
+        font.setPointSize(points);
+        m_button->setFont(font);
+        m_button->setPalette(controllook::sheetPalette());
+    } else {
+        setStyleSheetIfChanged(m_button,
+                               QStringLiteral("QPushButton {font-size: %1pt; }").arg(points));
+    }
+}
+
 void VornButton::applyInternalProperties()
 {
     m_value = property("TNLT_pressedValue").toDouble();
@@ -305,8 +322,7 @@ void VornButton::applyInternalProperties()
             // millions of points would make Qt render glyphs of unbounded size.
             const int size = qMin(clampedInt(fontSize), kMaxFontSize);
             if (size >= 1)
-                setStyleSheetIfChanged(m_button,
-                                       QStringLiteral("QPushButton {font-size: %1pt; }").arg(size));
+                setCaptionSize(size);
             else
                 qDebug() << "Invalid font size for button, skipping";
         } else {
@@ -316,6 +332,8 @@ void VornButton::applyInternalProperties()
     } else if (picture) {
         qDebug() << "///////////////////////////";
         setStyleSheetIfChanged(m_button, QString());
+        m_button->setFont(QFont());
+        m_button->setPalette(QPalette());
         m_button->setText(QString());
         QPixmap picture;
         imageIcon = picture.load(property("TNLT_image").toString()) ? QIcon(picture) : QIcon();

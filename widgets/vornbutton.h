@@ -75,6 +75,9 @@ private slots:
 private:
     bool isFileChannel(const QString &channel) const;
     void applyCheckState();
+    /// The caption's size in points: the button's own font, or a sheet when looks are
+    /// sheets only.
+    void setCaptionSize(int points);
 
     QPushButton *m_button;
     std::atomic<double> currentValue{0.0};

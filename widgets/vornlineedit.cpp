@@ -119,7 +119,8 @@ void VornLineEdit::applyInternalProperties()
         && backgroundColour.isValid() && controllook::pixelFont(edit, family, size, &font)) {
         setStyleSheetIfChanged(edit, QString());
         edit->setFont(font);
-        QPalette palette = edit->palette();
+        QPalette palette = controllook::sheetPalette();
+        palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
         palette.setBrush(QPalette::All, QPalette::Text, QBrush(QColor(colour.rgb())));
         palette.setBrush(QPalette::All, QPalette::Base, QBrush(QColor(backgroundColour.rgb())));
         edit->setPalette(palette);

@@ -340,12 +340,14 @@ void VornText::applyInternalProperties()
     if (sheetFree && (square || owner)) {
         setStyleSheetIfChanged(label, QString());
         label->setFont(font);
+        QPalette palette = controllook::sheetPalette();
+        palette.setBrush(QPalette::All, QPalette::WindowText,
+                         QBrush(colourProperty(this, "TNLT_color"), Qt::SolidPattern));
         if (filled && square) {
-            QPalette palette = label->palette();
             palette.setBrush(QPalette::All, QPalette::Window,
                              QBrush(QColor(backgroundColour.rgb()), Qt::SolidPattern));
-            label->setPalette(palette);
         }
+        label->setPalette(palette);
         label->setAutoFillBackground(filled && square);
         label->setFrameShape(m_borderSolid && square ? QFrame::Box : QFrame::NoFrame);
         label->setLineWidth(m_borderSolid && square ? borderWidth : 1);

@@ -3,7 +3,7 @@
 // Helpers shared by the tests of the text widgets (label and display, spin box, line edit,
 // scroll number). Header-only: each test is one executable.
 
-#include "widgets/controllook.h"
+#include "looktesting.h"
 #include "widgets/vornlineedit.h"
 #include "widgets/vornscrollnumber.h"
 #include "widgets/vornspinbox.h"
@@ -21,16 +21,6 @@
 namespace texttesting {
 
 using ChannelText = std::pair<QString, QString>;
-
-/// While it lives, the kinds style their controls with sheets only: the sheet then describes
-/// the whole look (tst_controllook shows that the sheet-free looks draw the same pixels).
-struct SheetLooksOnly
-{
-    SheetLooksOnly() { controllook::setSheetFreeLooks(false); }
-    ~SheetLooksOnly() { controllook::setSheetFreeLooks(true); }
-    SheetLooksOnly(const SheetLooksOnly &) = delete;
-    SheetLooksOnly &operator=(const SheetLooksOnly &) = delete;
-};
 
 /// Sets the properties as the panel's factories do, then applies them and refreshes once.
 inline void setProperties(VornWidget *widget, const QVariantMap &properties)

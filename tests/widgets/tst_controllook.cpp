@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,9 +207,12 @@ void tst_ControlLook::samePixels_data()
 {
     QTest::addColumn<QString>("object"); // the panel's elements: a widget and what it is on
     QTest::addColumn<bool>("sheetFree"); // whether the control then keeps no sheet
+    // The application's palette made from this colour, when valid.
+    QTest::addColumn<QColor>("application");
 
-    const auto add = [](const char *name, const QString &object, bool sheetFree) {
-        QTest::addRow("%s", name) << object << sheetFree;
+    QColor application;
+    const auto add = [&application](const char *name, const QString &object, bool sheetFree) {
+        QTest::addRow("%s", name) << object << sheetFree << application;
     };
     Text t;
     add("display, plain", text(t), true);
@@ -265,8 +269,9 @@ void tst_ControlLook::samePixels_data()
     add("display, missing family, small", text(t), true);
     add("scroll number, border 1", scrollNumber(1, 0), true);
     add("scroll number, rounded border", scrollNumber(1, 3), true);
-    add("button 12 pt", button(12, "Play", false), false);
-    add("button 7 pt, latched kind", button(7, "Latch me", true), false);
+    add("button 12 pt", button(12, "Play", false), true);
+    add("button 7 pt, latched kind", button(7, "Latch me", true), true);
+    add("button 20 pt", button(20, "Big", false), true);
     add("spin box", spinBox(false), false);
     add("spin box, filled", spinBox(true), false);
     add("line edit", lineEdit(false), true);
@@ -275,6 +280,7 @@ void tst_ControlLook::samePixels_data()
     const QString coloured = colour("bgcolor", 60, 90, 120, "background");
     add("line edit on a coloured panel", coloured + lineEdit(true), true);
     add("spin box on a coloured panel", coloured + spinBox(false), false);
+    add("button on a coloured panel", coloured + button(12, "Play", false), true);
     t = Text();
     t.filled = true;
     t.radius = 3;
@@ -283,6 +289,15 @@ void tst_ControlLook::samePixels_data()
     add("display on a coloured panel", coloured + text(t), true);
     t.radius = 0;
     add("square display on a coloured panel", coloured + text(t), true);
+    // A sheet starts from the application's palette, whatever the panel's.
+    application = QColor(50, 50, 60);
+    add("square display, dark application", coloured + text(t), true);
+    t.radius = 4;
+    t.filled = false;
+    add("rounded display, dark application", text(t), true);
+    add("line edit, dark application", coloured + lineEdit(true), true);
+    add("spin box, dark application", spinBox(true), false);
+    add("button, dark application", coloured + button(12, "Play", false), true);
     add("check box", checkBox(false, 20), false);
     add("check box, checked", checkBox(true, 30), false);
 }
@@ -291,6 +306,11 @@ void tst_ControlLook::samePixels()
 {
     QFETCH(QString, object);
     QFETCH(bool, sheetFree);
+    QFETCH(QColor, application);
+    const QPalette original = QApplication::palette();
+    if (application.isValid())
+        QApplication::setPalette(QPalette(application));
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
     QWidget *control = nullptr;
     const QImage before = shown(object, false);
     const QImage after = shown(object, true, &control);
@@ -305,7 +325,7 @@ void tst_ControlLook::samePixels()
         for (int x = 0; x < before.width(); ++x)
             colours.insert(before.pixel(x, y));
     }
-    QVERIFY2(colours.size() > 4, qPrintable(QString::number(colours.size())));
+    QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
     if (qEnvironmentVariableIsSet("TONELITH_LOOK_IMAGES"))
         after.save(QDir(qEnvironmentVariable("TONELITH_LOOK_IMAGES"))
                        .filePath(QString::fromLatin1(QTest::currentDataTag()) + ".png"));

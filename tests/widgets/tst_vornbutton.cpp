@@ -2,6 +2,8 @@
 
 #include "base/userprompt.h"
 
+#include "looktesting.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -638,6 +640,7 @@ void tst_VornButton::fontSize()
 {
     QFETCH(QVariant, size);
     QFETCH(QString, styleSheet);
+    const SheetLooksOnly sheets; // the sheet shows the size the caption is given
     VornButton *button = makeButton(QStringLiteral("value"), false, QString(), 1.0, "f");
     button->setProperty("TNLT_fontsize", size);
     button->setProperty("TNLT_text", QStringLiteral("Caption"));
