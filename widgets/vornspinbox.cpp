@@ -1,5 +1,6 @@
 #include "vornspinbox.h"
 
+#include "widgets/controllook.h"
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 #include "widgets/selectcolorbutton.h"
@@ -144,17 +145,42 @@ void VornSpinBox::applyInternalProperties()
     storeNumber(property("TNLT_value").toDouble());
     m_valueChanged = true;
     setCentredAlignment(property("TNLT_alignment").toString());
-    setTextColor(property("TNLT_color").value<QColor>());
-    const QString background = property("TNLT_bgcolormode").toBool()
-                                   ? QStringLiteral("background-color:")
-                                         + property("TNLT_bgcolor").value<QColor>().name()
-                                         + QLatin1Char(';')
-                                   : QString();
-    setStyleSheetIfChanged(
-        box, QStringLiteral("QDoubleSpinBox {font-family: \"") + property("TNLT_font").toString()
-                 + QStringLiteral("\";font-size: ") + fontSizeText() + QStringLiteral("px;color: ")
-                 + property("TNLT_color").value<QColor>().name() + QLatin1Char(';') + background
-                 + QStringLiteral(" }"));
+    const QColor colour = property("TNLT_color").value<QColor>();
+    setTextColor(colour);
+    const bool filled = property("TNLT_bgcolormode").toBool();
+    const QString family = property("TNLT_font").toString();
+    const QString size = fontSizeText();
+    // Without a background the sheet sets only the font and the text colour, which the box's
+    // own font and palette draw the same; a background makes the sheet draw the whole box.
+    QFont font;
+    if (controllook::sheetFreeLooks() && !filled
+        && controllook::pixelFont(box, family, size, &font)) {
+        setStyleSheetIfChanged(box, QString());
+        box->setFont(font);
+        QPalette palette = controllook::sheetPalette();
+        palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
+        const QBrush text(QColor(colour.rgb()));
+        palette.setBrush(QPalette::All, QPalette::Text, text);
+        palette.setBrush(QPalette::All, QPalette::ButtonText, text);
+        box->setPalette(palette);
+        m_sheetFree = true;
+    } else {
+        if (m_sheetFree) {
+            // Back to the box's own font and palette, the text colour set again.
+            box->setFont(QFont());
+            box->setPalette(QPalette());
+            setTextColor(colour);
+            m_sheetFree = false;
+        }
+        const QString background = filled ? QStringLiteral("background-color:")
+                                                + property("TNLT_bgcolor").value<QColor>().name()
+                                                + QLatin1Char(';')
+                                          : QString();
+        setStyleSheetIfChanged(box, QStringLiteral("QDoubleSpinBox {font-family: \"") + family
+                                        + QStringLiteral("\";font-size: ") + size
+                                        + QStringLiteral("px;color: ") + colour.name()
+                                        + QLatin1Char(';') + background + QStringLiteral(" }"));
+    }
     // Shown last, once styled: a control shown first is polished twice, once in the default
     // style and again for its sheet.
     VornWidget::applyInternalProperties();

@@ -53,4 +53,5 @@ private:
     QDoubleSpinBox *minimumSpinBox = nullptr;
     QDoubleSpinBox *maximumSpinBox = nullptr;
     QDoubleSpinBox *resolutionSpinBox = nullptr;
+    bool m_sheetFree = false; // the box's look is its own font and palette
 };

@@ -272,14 +272,14 @@ void tst_ControlLook::samePixels_data()
     add("button 12 pt", button(12, "Play", false), true);
     add("button 7 pt, latched kind", button(7, "Latch me", true), true);
     add("button 20 pt", button(20, "Big", false), true);
-    add("spin box", spinBox(false), false);
+    add("spin box", spinBox(false), true);
     add("spin box, filled", spinBox(true), false);
     add("line edit", lineEdit(false), true);
     add("line edit, filled", lineEdit(true), true);
     // A panel with a background gives its widgets a palette made from that colour.
     const QString coloured = colour("bgcolor", 60, 90, 120, "background");
     add("line edit on a coloured panel", coloured + lineEdit(true), true);
-    add("spin box on a coloured panel", coloured + spinBox(false), false);
+    add("spin box on a coloured panel", coloured + spinBox(false), true);
     add("button on a coloured panel", coloured + button(12, "Play", false), true);
     t = Text();
     t.filled = true;
@@ -297,6 +297,7 @@ void tst_ControlLook::samePixels_data()
     add("rounded display, dark application", text(t), true);
     add("line edit, dark application", coloured + lineEdit(true), true);
     add("spin box, dark application", spinBox(true), false);
+    add("spin box unfilled, dark application", coloured + spinBox(false), true);
     add("button, dark application", coloured + button(12, "Play", false), true);
     add("check box", checkBox(false, 20), false);
     add("check box, checked", checkBox(true, 30), false);

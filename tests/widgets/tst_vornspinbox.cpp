@@ -244,6 +244,7 @@ void tst_VornSpinBox::styleSheet()
 {
     QFETCH(QVariantMap, properties);
     QFETCH(QString, sheet);
+    const SheetLooksOnly sheets; // the sheet shows the whole look
     auto *spin = new VornSpinBox(m_parent);
     setProperties(spin, properties);
     QCOMPARE(box(spin)->styleSheet(), sheet);
