@@ -1,5 +1,7 @@
 #include "controllook.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -102,6 +104,16 @@ QPalette sheetPalette()
 {
     QPalette palette = QGuiApplication::palette();
     palette.setResolveMask(QPalette::ResolveMask(~0ULL));
+    return palette;
+}
+
+QPalette sheetPalette(const QColor &text)
+{
+    QPalette palette = sheetPalette();
+    palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(text, Qt::SolidPattern));
+    const QBrush opaque(QColor(text.rgb()), Qt::SolidPattern);
+    palette.setBrush(QPalette::All, QPalette::Text, opaque);
+    palette.setBrush(QPalette::All, QPalette::ButtonText, opaque);
     return palette;
 }
 

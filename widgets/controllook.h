@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QColor;
 class QFont;
 class QObject;
 class QPalette;
@@ -28,8 +29,10 @@ bool sheetFreeLooks();
 /// whole number of pixels within range. The caller keeps the sheet then.
 bool pixelFont(const QWidget *control, const QString &family, const QString &pixels, QFont *font);
 
-/// The palette a sheet gives a control before its own colours: the application's (not the one
-/// the control would take from its parent), every colour set.
+/// The palette a sheet gives a control: the application's (not the one the control would take
+/// from its parent), every colour set; with "color: text" (a valid text) the text colours text
+/// (the window text as given, the others opaque as a sheet writes them).
+QPalette sheetPalette(const QColor &text);
 QPalette sheetPalette();
 
 /// A hidden label with sheet, made once for owner (a panel) and every sheet it is asked for,

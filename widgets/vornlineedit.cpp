@@ -117,26 +117,17 @@ void VornLineEdit::applyInternalProperties()
     QFont font;
     if (controllook::sheetFreeLooks() && !solid && borderWidth == 0 && radius == 0 && filled
         && backgroundColour.isValid() && controllook::pixelFont(edit, family, size, &font)) {
-        setStyleSheetIfChanged(edit, QString());
-        edit->setFont(font);
-        QPalette palette = controllook::sheetPalette();
-        palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
-        palette.setBrush(QPalette::All, QPalette::Text, QBrush(QColor(colour.rgb())));
+        QPalette palette = controllook::sheetPalette(colour);
         palette.setBrush(QPalette::All, QPalette::Base, QBrush(QColor(backgroundColour.rgb())));
-        edit->setPalette(palette);
+        setSheetFreeLook(font, palette);
         edit->setAutoFillBackground(true);
         edit->setFrame(false);
-        m_sheetFree = true;
     } else {
         if (m_sheetFree) {
-            // Back to the field's own font, palette and frame, the text colour set again.
-            edit->setFont(QFont());
-            edit->setPalette(QPalette());
             edit->setAutoFillBackground(false);
             edit->setFrame(true);
-            setTextColor(colour);
-            m_sheetFree = false;
         }
+        leaveSheetFreeLook();
         const QString background = filled ? QStringLiteral("; background-color:")
                                                 + backgroundColour.name()
                                           : QStringLiteral("; ");

@@ -48,5 +48,4 @@ private:
 
     QString m_fieldText; // the field's text, guarded by m_stringMutex
     std::atomic<double> m_fieldNumber{0.0};
-    bool m_sheetFree = false; // the field's look is its own font, palette and frame
 };

@@ -155,23 +155,9 @@ void VornSpinBox::applyInternalProperties()
     QFont font;
     if (controllook::sheetFreeLooks() && !filled
         && controllook::pixelFont(box, family, size, &font)) {
-        setStyleSheetIfChanged(box, QString());
-        box->setFont(font);
-        QPalette palette = controllook::sheetPalette();
-        palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
-        const QBrush text(QColor(colour.rgb()));
-        palette.setBrush(QPalette::All, QPalette::Text, text);
-        palette.setBrush(QPalette::All, QPalette::ButtonText, text);
-        box->setPalette(palette);
-        m_sheetFree = true;
+        setSheetFreeLook(font, controllook::sheetPalette(colour));
     } else {
-        if (m_sheetFree) {
-            // Back to the box's own font and palette, the text colour set again.
-            box->setFont(QFont());
-            box->setPalette(QPalette());
-            setTextColor(colour);
-            m_sheetFree = false;
-        }
+        leaveSheetFreeLook();
         const QString background = filled ? QStringLiteral("background-color:")
                                                 + property("TNLT_bgcolor").value<QColor>().name()
                                                 + QLatin1Char(';')

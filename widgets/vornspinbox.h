@@ -53,5 +53,4 @@ private:
     QDoubleSpinBox *minimumSpinBox = nullptr;
     QDoubleSpinBox *maximumSpinBox = nullptr;
     QDoubleSpinBox *resolutionSpinBox = nullptr;
-    bool m_sheetFree = false; // the box's look is its own font and palette
 };

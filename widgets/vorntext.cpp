@@ -338,43 +338,52 @@ void VornText::applyInternalProperties()
     const bool square = radius == 0 || (borderWidth == 0 && !filled);
     WidgetLayout *owner = panel();
     if (sheetFree && (square || owner)) {
-        setStyleSheetIfChanged(label, QString());
-        label->setFont(font);
-        QPalette palette = controllook::sheetPalette();
-        palette.setBrush(QPalette::All, QPalette::WindowText,
-                         QBrush(colourProperty(this, "TNLT_color"), Qt::SolidPattern));
+        QPalette palette = controllook::sheetPalette(colourProperty(this, "TNLT_color"));
         if (filled && square) {
             palette.setBrush(QPalette::All, QPalette::Window,
                              QBrush(QColor(backgroundColour.rgb()), Qt::SolidPattern));
         }
-        label->setPalette(palette);
+        setSheetFreeLook(font, palette);
         label->setAutoFillBackground(filled && square);
         label->setFrameShape(m_borderSolid && square ? QFrame::Box : QFrame::NoFrame);
         label->setLineWidth(m_borderSolid && square ? borderWidth : 1);
         // Within a sheet's border as within a box frame of its width.
         label->setMargin(m_ownMargin + (square ? 0 : borderWidth));
         m_sheetLabel = square ? nullptr : controllook::sheetLabel(owner, sheet);
-        m_sheetFree = true;
         update();
     } else {
         if (m_sheetFree && label) {
-            // Back to the label's own font and palette, the text colour set again.
-            label->setFont(QFont());
-            label->setPalette(QPalette());
             label->setAutoFillBackground(false);
             label->setFrameShape(QFrame::NoFrame);
             label->setLineWidth(1);
             label->setMargin(m_ownMargin);
-            setTextColor(colourProperty(this, "TNLT_color"));
             m_sheetLabel = nullptr;
-            m_sheetFree = false;
             update();
         }
+        leaveSheetFreeLook();
         setStyleSheetIfChanged(m_widget, sheet);
     }
     // Shown last, once styled: a control shown first is polished twice, once in the default
     // style and again for its sheet.
     VornWidget::applyInternalProperties();
+}
+
+void VornText::setSheetFreeLook(const QFont &font, const QPalette &palette)
+{
+    setStyleSheetIfChanged(m_widget, QString());
+    m_widget->setFont(font);
+    m_widget->setPalette(palette);
+    m_sheetFree = true;
+}
+
+void VornText::leaveSheetFreeLook()
+{
+    if (!m_sheetFree)
+        return;
+    m_widget->setFont(QFont());
+    m_widget->setPalette(QPalette());
+    setTextColor(colourProperty(this, "TNLT_color"));
+    m_sheetFree = false;
 }
 
 void VornText::paintEvent(QPaintEvent *event)

@@ -119,6 +119,13 @@ protected:
     QRect propertyPlace() const;
     /// Hides a row of the text dialog: its field and its caption.
     void hideRow(const char *key, QWidget *field);
+    /// The inner control's look becomes its own font and palette (sheetPalette) where a sheet
+    /// would draw the same. GUI thread.
+    void setSheetFreeLook(const QFont &font, const QPalette &palette);
+    /// Back from setSheetFreeLook: the inner control's own font and palette, the text colour
+    /// set again (a no-op when the look was not sheet-free). GUI thread.
+    void leaveSheetFreeLook();
+    bool m_sheetFree = false; // the inner control's look is its own font, palette and frame
 
     QString textType = QStringLiteral("display");
     double fontScaling = 1.0;
@@ -155,7 +162,6 @@ private:
     // m_stringMutex together with m_stringValue.
     bool m_textFollowsNumber = false;
     bool m_borderSolid = false; // the border rule's result at the last apply
-    bool m_sheetFree = false;   // the label's look is its own font, palette and frame
     int m_ownMargin = -1;       // the inner label's margin as the kind made it
     // The panel's label with this label's sheet, whose style draws its background and
     // border, when a sheet draws them (else null).
