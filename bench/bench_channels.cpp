@@ -4,7 +4,8 @@
 // ratio, and whether the two renders hold the same samples. Variants: 0 and 200 widgets read
 // with chnget, invalue, written with outvalue, and 100 invalue + 100 outvalue, at ksmps 16
 // and 1. Arguments: the number of runs per variant (default 3), then optional filters: only
-// the variants whose "kind/ksmps/widgets" label (e.g. "invalue/1/200") contains one of them.
+// the variants whose "kind/ksmps/widgets" label (e.g. "invalue/1/200") contains one of them,
+// or equals one given after "=" (e.g. "=outvalue/1/200").
 // Last (label "realtime"), the real-time check: a 10-second score read by 400 invalue widgets
 // through Csound's null audio module, timed from play to the end of the run.
 //
@@ -230,8 +231,10 @@ int main(int argc, char **argv)
                 const QString label =
                     QStringLiteral("%1/%2/%3").arg(kindName(kind)).arg(ksmps).arg(widgets);
                 if (!filters.isEmpty()
-                    && std::none_of(filters.begin(), filters.end(),
-                                    [&](const QString &f) { return label.contains(f); }))
+                    && std::none_of(filters.begin(), filters.end(), [&](const QString &f) {
+                           return f.startsWith(QLatin1Char('=')) ? label == f.mid(1)
+                                                                 : label.contains(f);
+                       }))
                     continue;
                 const QString base = QStringLiteral("%1/%2_%3_%4")
                                          .arg(dir.path())

@@ -64,6 +64,12 @@ constexpr int invalueStringSize = 256;
 // Set while this thread compiles code into a running instance (CompileIntoRun).
 thread_local bool t_compilingIntoRun = false;
 
+// The instance whose control cycles this thread runs, and its run record: set by
+// performCycle before every cycle, so that the channel callbacks of that cycle find the run
+// record without asking Csound. A CompileIntoRun scope clears it.
+thread_local CSOUND *t_cycleCsound = nullptr;
+thread_local CsoundUserData *t_cycleData = nullptr;
+
 // The output string buffer is never smaller than this.
 constexpr int minimumStringBuffer = 2048;
 
@@ -173,6 +179,42 @@ void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *chan
     }
 }
 
+// The channel callbacks beyond their common case: a text, a mouse channel, another thread,
+// another kind, a name the panel does not serve in place.
+Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, void *value,
+                                      const void *channelType, bool input)
+{
+    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
+    if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
+        return; // not the current instance: a run given up by stopCsound
+    if (t_compilingIntoRun) {
+        exchangeWhileCompiling(csound, ud, channelName, value, channelType, input);
+        return;
+    }
+    const char *callback = input ? "inputValueCallback" : "outputValueCallback";
+    ChannelExchange::checkPerformanceThread(ud, callback);
+    ReaderFlag::Scope busy(ud->callbackReader);
+    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+    if (!wl)
+        return; // no panel: invalue keeps its last value
+    const char kind = channelKind(channelType);
+    if (input && kind == 's') {
+        giveInvalueText(csound, channelName, value, wl->stringForChannel(channelName));
+    } else if (input && kind == 'k') {
+        if (isMouseChannel(channelName))
+            giveMouseValue(ud, channelName, value);
+        else
+            *static_cast<MYFLT *>(value) = wl->valueForChannel(channelName, 0.0);
+    } else if (kind == 's') {
+        ud->csEngine->passOutString(QString::fromUtf8(channelName),
+                                    QString::fromUtf8(static_cast<const char *>(value)));
+    } else if (kind == 'k') {
+        wl->newEngineValue(channelName, *static_cast<MYFLT *>(value));
+    } else {
+        qCDebug(lcEngineRealtime).nospace() << callback << ": Unsupported type";
+    }
+}
+
 } // namespace
 
 namespace ChannelExchange {
@@ -180,6 +222,8 @@ namespace ChannelExchange {
 CompileIntoRun::CompileIntoRun()
 {
     t_compilingIntoRun = true;
+    // This thread's callbacks go the thread-safe way until its next cycle, if it runs any.
+    t_cycleCsound = nullptr;
 }
 
 CompileIntoRun::~CompileIntoRun()
@@ -191,6 +235,8 @@ void performCycle(CsoundUserData *ud)
 {
     // Performance thread, before every control cycle. Never waits for perfMutex.
     CSOUND *csound = ud->csound;
+    t_cycleCsound = csound;
+    t_cycleData = ud;
     if (!csound)
         return; // a thread given up by stopCsound, running out its last cycle
     notePerformanceThread(ud);
@@ -306,10 +352,10 @@ void readWidgetValues(CsoundUserData *ud)
         // for this run, so a steady stream of values costs one store each.
         const std::uint64_t run = ud->channelRun;
         wl->newValues.takeAll(
-            [csound, run](const QByteArray &name, double value, PendingNumbers::EngineCache &cache) {
+            [csound, run](double value, PendingNumbers::EngineCache &cache, const auto &name) {
                 auto *pointer = static_cast<MYFLT *>(cache.run == run ? cache.channel : nullptr);
                 if (!pointer) {
-                    if (csoundGetChannelPtr(csound, &pointer, name.constData(),
+                    if (csoundGetChannelPtr(csound, &pointer, name().constData(),
                                             CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
                         != CSOUND_SUCCESS)
                         return; // not a control channel: the value is dropped, as ever
@@ -494,61 +540,45 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
                          const void *channelType)
 {
     // Performance thread (outvalue), hundreds of times a cycle: no lock, no string for a
-    // number.
-    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
-        return; // not the current instance: a run given up by stopCsound
-    if (t_compilingIntoRun) {
-        exchangeWhileCompiling(csound, ud, channelName, value, channelType, false);
-        return;
+    // number. The common case, a number on the thread that runs this instance's cycles for a
+    // name the panel serves in place, calls nothing; any other goes to otherChannelValue.
+    if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName) {
+        CsoundUserData *ud = t_cycleData;
+        if (csound != ud->csound.load(std::memory_order_relaxed))
+            return; // not the current instance: a run given up by stopCsound
+        checkPerformanceThread(ud, "outputValueCallback");
+        ud->callbackReader.enter();
+        WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+        const bool placed =
+            !wl || wl->tryNewEngineValue(channelName, *static_cast<MYFLT *>(value));
+        ud->callbackReader.leave();
+        if (placed)
+            return;
     }
-    checkPerformanceThread(ud, "outputValueCallback");
-    ReaderFlag::Scope busy(ud->callbackReader);
-    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    if (!wl)
-        return;
-    const char kind = channelKind(channelType);
-    if (kind == 's') {
-        ud->csEngine->passOutString(QString::fromUtf8(channelName),
-                                    QString::fromUtf8(static_cast<const char *>(value)));
-    } else if (kind == 'k') {
-        wl->newEngineValue(channelName, *static_cast<MYFLT *>(value));
-    } else {
-        qCDebug(lcEngineRealtime) << "outputValueCallback:"
-                                  << "Unsupported type";
-    }
+    otherChannelValue(csound, channelName, value, channelType, false);
 }
 
 void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
                         const void *channelType)
 {
     // Performance thread (invalue), hundreds of times a cycle: no lock, no string for a
-    // number.
-    auto *ud = static_cast<CsoundUserData *>(csoundGetHostData(csound));
-    if (!ud || !channelName || csound != ud->csound.load(std::memory_order_relaxed))
-        return; // not the current instance: a run given up by stopCsound
-    if (t_compilingIntoRun) {
-        exchangeWhileCompiling(csound, ud, channelName, value, channelType, true);
-        return;
+    // number. As outputValueCallback: the common case here, the rest in otherChannelValue.
+    if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName
+        && !isMouseChannel(channelName)) {
+        CsoundUserData *ud = t_cycleData;
+        if (csound != ud->csound.load(std::memory_order_relaxed))
+            return; // not the current instance: a run given up by stopCsound
+        checkPerformanceThread(ud, "inputValueCallback");
+        ud->callbackReader.enter();
+        WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+        // No panel: invalue keeps its last value.
+        const bool read =
+            !wl || wl->tryValueForChannel(channelName, static_cast<MYFLT *>(value));
+        ud->callbackReader.leave();
+        if (read)
+            return;
     }
-    checkPerformanceThread(ud, "inputValueCallback");
-    ReaderFlag::Scope busy(ud->callbackReader);
-    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    if (!wl)
-        return; // no panel: invalue keeps its last value
-    const char kind = channelKind(channelType);
-    if (kind == 's') {
-        giveInvalueText(csound, channelName, value, wl->stringForChannel(channelName));
-    } else if (kind == 'k') {
-        if (isMouseChannel(channelName)) {
-            giveMouseValue(ud, channelName, value);
-        } else {
-            *static_cast<MYFLT *>(value) = wl->valueForChannel(channelName, 0.0);
-        }
-    } else {
-        qCDebug(lcEngineRealtime) << "inputValueCallback:"
-                                  << "Unsupported type";
-    }
+    otherChannelValue(csound, channelName, value, channelType, true);
 }
 
 void notePerformanceThread(CsoundUserData *ud)

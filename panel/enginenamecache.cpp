@@ -11,10 +11,34 @@ EngineNameCache::EngineNameCache()
     , m_far(new Far[LineCount])
 {}
 
+EngineNameCache::Line &EngineNameCache::lineAfterMiss(const char *name, const ChannelIndex &index)
+{
+    const std::uint32_t generation = std::uint32_t(index.generation());
+    if (Line *next = m_last->next) {
+        if (next->pointer == name && next->generation == generation
+            && holds(std::size_t(next - m_lines.get()), name)) {
+            follow(*next);
+            return *next;
+        }
+    }
+    const std::size_t home = homeOf(name);
+    for (int probe = 0; probe < Probes; ++probe) {
+        const std::size_t at = (home + std::size_t(probe)) & (LineCount - 1);
+        Line &line = m_lines[at];
+        if (line.pointer == name && line.generation == generation && holds(at, name)) {
+            follow(line);
+            return line;
+        }
+    }
+    Line &made = makeLine(name, index, home);
+    follow(made);
+    return made;
+}
+
 EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const ChannelIndex &index,
                                                  std::size_t home)
 {
-    const std::uint64_t generation = index.generation();
+    const std::uint32_t generation = std::uint32_t(index.generation());
     // The first line of the probe sequence that is free or belongs to an older index, else
     // the home line (its name is looked up again when it comes back).
     std::size_t at = home & (LineCount - 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/channelindex.h"
+#include "panel/pendingnumbers.h"
 #include "widgets/vornwidget.h"
 
 #include <cstddef>
@@ -23,22 +24,20 @@ class EngineNameCache
 {
 public:
     static constexpr std::size_t LineBytes = 64; // names up to 63 bytes are kept
-    static constexpr int NotAsked = -2;          // pendingSlot not looked up yet
-    static constexpr int SlowPath = -3;          // the name always takes the text path
     static constexpr std::size_t HeadWords = 2;  // name bytes kept in the line itself, / 8
 
     /// What a line says of its widgets (Line::flags).
     enum Flag : std::uint8_t {
-        ReaderSecond = 1, // the reader answers with its second value
-        ReaderPlain = 2,  // the reader has plain values (VornWidget::hasPlainValues)
-        TargetSecond = 4, // the only target takes the second value
-        TargetPlain = 8,  // the only target has plain values
+        ReaderSecond = 1,  // the reader answers with its second value
+        ReaderPlain = 2,   // the reader has plain values (VornWidget::hasPlainValues)
+        TargetSecond = 4,  // the only target takes the second value
+        TargetPlain = 8,   // the only target has plain values
+        PendingAsked = 16, // pending is looked up (null: the name takes the text path)
     };
 
     struct alignas(64) Line
     {
         const char *pointer = nullptr;
-        std::uint64_t generation = 0;
         // The entry's reader (invalue), kept here so that the entry is not read.
         VornWidget *reader = nullptr;
         // The only widget an outvalue on the name reaches, when there is exactly one (the
@@ -48,7 +47,12 @@ public:
         // instrument's opcodes in the same order every cycle, so the lines and widgets of the
         // next calls can be fetched into the cache while this one runs.
         Line *next = nullptr;
-        int pendingSlot = NotAsked;
+        // Where an outvalue on the name waits for the engine's next cycle, once asked
+        // (PendingAsked).
+        PendingNumbers::Slot *pending = nullptr;
+        // The low half of the index's generation: indexes are built on panel edits, so one
+        // 2^32 builds older is never met.
+        std::uint32_t generation = 0;
         std::uint8_t length = 0;
         std::uint8_t flags = 0;
         // The name's first bytes with its terminating zero, zeros after it (the rest of a
@@ -64,27 +68,24 @@ public:
     /// the next call.
     Q_ALWAYS_INLINE Line &lineFor(const char *name, const ChannelIndex &index)
     {
-        const std::uint64_t generation = index.generation();
-        // Most often the line that followed the last call's line last time.
-        if (Line *next = m_last->next) {
-            if (next->pointer == name && next->generation == generation
-                && holds(std::size_t(next - m_lines.get()), name)) {
-                follow(*next);
-                return *next;
-            }
+        if (Line *line = lineInPlace(name, index))
+            return *line;
+        return lineAfterMiss(name, index);
+    }
+    /// lineFor's common case, in place and calling nothing: the line that followed the last
+    /// call's line last time, when it is name's line for index and name's bytes all lie in
+    /// it; null otherwise (lineFor then finds or makes the line).
+    Q_ALWAYS_INLINE Line *lineInPlace(const char *name, const ChannelIndex &index)
+    {
+        Line *next = m_last->next;
+        if (next && next->pointer == name
+            && next->generation == std::uint32_t(index.generation())
+            && next->length < Line::HeadBytes && holdsInHead(*next, name)) {
+            m_last = next;
+            fetchAfter(*next);
+            return next;
         }
-        const std::size_t home = homeOf(name);
-        for (int probe = 0; probe < Probes; ++probe) {
-            const std::size_t at = (home + std::size_t(probe)) & (LineCount - 1);
-            Line &line = m_lines[at];
-            if (line.pointer == name && line.generation == generation && holds(at, name)) {
-                follow(line);
-                return line;
-            }
-        }
-        Line &made = makeLine(name, index, home);
-        follow(made);
-        return made;
+        return nullptr;
     }
     /// The index entry of a line lineFor returned (null for a name no widget bears).
     const ChannelIndex::Entry *entry(const Line &line) const { return farOf(line).entry; }
@@ -109,20 +110,30 @@ private:
     {
         return &line == &m_spare ? m_spareFar : m_far[std::size_t(&line - m_lines.get())];
     }
-    // Links line after the previous call's line, and fetches what the calls after it will
-    // read: the next line's widgets and name (that line was fetched by the call before), and
-    // the line after it. Only a hint: a stale link costs a wasted fetch, never a wrong answer.
-    Q_ALWAYS_INLINE void follow(Line &line)
+    // lineFor beyond its common case: a name on the chain whose bytes do not all lie in its
+    // line, a line found by the hash, a line made.
+    Line &lineAfterMiss(const char *name, const ChannelIndex &index);
+    // Links line after the previous call's line, and fetches what the calls after it read.
+    void follow(Line &line)
     {
         if (m_last->next != &line && m_last != &line)
             m_last->next = &line;
         m_last = &line;
+        fetchAfter(line);
+    }
+    // Fetches what the calls after line's read: the next line's widgets, slot and name (that
+    // line was fetched by the call before), and the line after it. Only a hint: a stale link
+    // costs a wasted fetch, never a wrong answer.
+    Q_ALWAYS_INLINE static void fetchAfter(const Line &line)
+    {
         if (const Line *next = line.next) {
             __builtin_prefetch(next->pointer);
             if (next->reader)
                 __builtin_prefetch(next->reader->engineValuesAddress());
             if (next->onlyTarget && next->onlyTarget != next->reader)
                 __builtin_prefetch(next->onlyTarget->engineValuesAddress());
+            if (next->pending)
+                __builtin_prefetch(next->pending, 1);
             if (next->next)
                 __builtin_prefetch(next->next);
         }
@@ -141,6 +152,8 @@ private:
         return sameBytes(name, line.head, Line::HeadBytes)
                && sameBytes(name + Line::HeadBytes, m_far[at].tail, count - Line::HeadBytes);
     }
+    // holds for a line whose name (with its zero) lies in its head.
+    static bool holdsInHead(const Line &line, const char *name);
     static bool sameBytes(const char *name, const std::uint64_t *kept, std::size_t count);
     Line &makeLine(const char *name, const ChannelIndex &index, std::size_t home);
 
@@ -166,13 +179,13 @@ __attribute__((no_sanitize("address", "thread"))) inline bool loadWord(const cha
     return true;
 }
 
-// The bits of a word's first count (1 to 7) bytes in memory order.
+// The bits of a word's first count (1 to 8) bytes in memory order.
 inline std::uint64_t firstBytesMask(std::size_t count)
 {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return (std::uint64_t(1) << (8 * count)) - 1;
+    return ~std::uint64_t(0) >> (64 - 8 * count);
 #else
-    return ~std::uint64_t(0) << (8 * (8 - count));
+    return ~std::uint64_t(0) << (64 - 8 * count);
 #endif
 }
 
@@ -188,8 +201,7 @@ Q_ALWAYS_INLINE bool EngineNameCache::sameBytes(const char *name, const std::uin
 {
     for (std::size_t at = 0; at < count; at += 8) {
         const std::size_t left = count - at;
-        const std::uint64_t mask =
-            left >= 8 ? ~std::uint64_t(0) : enginenamecache_detail::firstBytesMask(left);
+        const std::uint64_t mask = enginenamecache_detail::firstBytesMask(left < 8 ? left : 8);
         std::uint64_t word = 0;
         if (!enginenamecache_detail::loadWord(name + at, &word)) {
             // Near the end of a page: byte by byte, stopping at the first difference, so
@@ -205,4 +217,21 @@ Q_ALWAYS_INLINE bool EngineNameCache::sameBytes(const char *name, const std::uin
             return false;
     }
     return true;
+}
+
+// sameBytes on the head alone, for a name of up to HeadBytes bytes with its zero: one word or
+// two. False also where a word would cross into another page (holds then compares).
+Q_ALWAYS_INLINE bool EngineNameCache::holdsInHead(const Line &line, const char *name)
+{
+    // As in holds: the words read past a literal's end are meant.
+    asm("" : "+r"(name));
+    const std::size_t count = std::size_t(line.length) + 1;
+    std::uint64_t word = 0;
+    if (!enginenamecache_detail::loadWord(name, &word))
+        return false;
+    if (count <= 8)
+        return ((word ^ line.head[0]) & enginenamecache_detail::firstBytesMask(count)) == 0;
+    if (word != line.head[0] || !enginenamecache_detail::loadWord(name + 8, &word))
+        return false;
+    return ((word ^ line.head[1]) & enginenamecache_detail::firstBytesMask(count - 8)) == 0;
 }

@@ -1,5 +1,12 @@
 #include "pendingnumbers.h"
 
+PendingNumbers::PendingNumbers()
+    : m_takerList(new std::atomic<Slot *>[TakerListSize + TakerAhead])
+{
+    for (std::uint32_t n = 0; n < TakerListSize + TakerAhead; ++n)
+        m_takerList[n].store(&m_spareSlot, std::memory_order_relaxed);
+}
+
 PendingNumbers::~PendingNumbers()
 {
     for (std::atomic<Chunk *> &chunk : m_chunks)
@@ -21,11 +28,21 @@ int PendingNumbers::slotFor(const QString &name)
     Chunk *chunk = m_chunks[std::size_t(chunkNumber)].load(std::memory_order_relaxed);
     if (!chunk) {
         chunk = new Chunk;
+        for (std::size_t i = 0; i < chunk->entries.size(); ++i)
+            chunk->entries[i].number = std::uint32_t(chunkNumber * ChunkSize) + std::uint32_t(i);
         m_chunks[std::size_t(chunkNumber)].store(chunk, std::memory_order_release);
     }
     chunk->keys[std::size_t(slot % ChunkSize)] = name.toUtf8();
     m_slots.insert(name, slot);
     return slot;
+}
+
+PendingNumbers::Slot *PendingNumbers::slotAt(int slot)
+{
+    if (slot < 0 || slot >= MaxChunks * ChunkSize)
+        return nullptr;
+    Chunk *chunk = m_chunks[std::size_t(slot / ChunkSize)].load(std::memory_order_acquire);
+    return chunk ? &chunk->entries[std::size_t(slot % ChunkSize)] : nullptr;
 }
 
 void PendingNumbers::set(int slot, double value)
@@ -34,7 +51,7 @@ void PendingNumbers::set(int slot, double value)
         return;
     Chunk *chunk = m_chunks[std::size_t(slot / ChunkSize)].load(std::memory_order_acquire);
     const std::size_t i = std::size_t(slot % ChunkSize);
-    chunk->values[i].store(value, std::memory_order_relaxed);
+    chunk->entries[i].value.store(value, std::memory_order_relaxed);
     chunk->dirty[i / 64].fetch_or(std::uint64_t(1) << (i % 64), std::memory_order_release);
     const std::size_t chunkNumber = std::size_t(slot / ChunkSize);
     m_dirtyChunks[chunkNumber / 64].fetch_or(std::uint64_t(1) << (chunkNumber % 64),
@@ -42,9 +59,31 @@ void PendingNumbers::set(int slot, double value)
     m_anyDirty.store(true);
 }
 
+void PendingNumbers::flagFromTaker(Slot &slot)
+{
+    // Plain loads and stores: only the taking thread raises or lowers these flags.
+    const std::size_t chunkNumber = slot.number / ChunkSize;
+    const std::size_t i = slot.number % ChunkSize;
+    Chunk *chunk = m_chunks[chunkNumber].load(std::memory_order_relaxed);
+    std::atomic<std::uint64_t> &word = chunk->takerDirty[i / 64];
+    word.store(word.load(std::memory_order_relaxed) | std::uint64_t(1) << (i % 64),
+               std::memory_order_relaxed);
+    std::atomic<std::uint64_t> &chunks = m_takerDirtyChunks[chunkNumber / 64];
+    chunks.store(chunks.load(std::memory_order_relaxed) | std::uint64_t(1) << (chunkNumber % 64),
+                 std::memory_order_relaxed);
+    slot.raised.store(Flagged, std::memory_order_relaxed);
+    m_takerFlagged.store(true, std::memory_order_relaxed);
+}
+
 void PendingNumbers::insert(const QString &name, double value)
 {
     set(slotFor(name), value);
+}
+
+bool PendingNumbers::waits(const Chunk &chunk, std::size_t i)
+{
+    return ((chunk.dirty[i / 64].load() >> (i % 64)) & 1u)
+           || chunk.entries[i].raised.load() != NotRaised;
 }
 
 const std::atomic<double> *PendingNumbers::waitingValue(const QString &name) const
@@ -58,10 +97,7 @@ const std::atomic<double> *PendingNumbers::waitingValue(const QString &name) con
         return nullptr;
     const Chunk *chunk = m_chunks[std::size_t(slot / ChunkSize)].load(std::memory_order_acquire);
     const std::size_t i = std::size_t(slot % ChunkSize);
-    const std::uint64_t flags = chunk->dirty[i / 64].load() | chunk->takerDirty[i / 64].load();
-    if (!((flags >> (i % 64)) & 1u))
-        return nullptr;
-    return &chunk->values[i];
+    return waits(*chunk, i) ? &chunk->entries[i].value : nullptr;
 }
 
 bool PendingNumbers::contains(const QString &name) const
@@ -82,8 +118,8 @@ qsizetype PendingNumbers::size() const
         const Chunk *c = chunk.load(std::memory_order_acquire);
         if (!c)
             break; // chunks are made in order
-        for (std::size_t part = 0; part < c->dirty.size(); ++part)
-            count += __builtin_popcountll(c->dirty[part].load() | c->takerDirty[part].load());
+        for (std::size_t i = 0; i < c->entries.size(); ++i)
+            count += waits(*c, i) ? 1 : 0;
     }
     return count;
 }
@@ -98,5 +134,11 @@ void PendingNumbers::clear()
             word.store(0);
         for (std::atomic<std::uint64_t> &word : c->takerDirty)
             word.store(0);
+        for (Slot &slot : c->entries)
+            slot.raised.store(NotRaised);
     }
+    for (std::atomic<std::uint64_t> &word : m_takerDirtyChunks)
+        word.store(0);
+    m_takerCount.store(0);
+    m_takerFlagged.store(false);
 }

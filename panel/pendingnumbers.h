@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 /// The panel's numeric channel values waiting for the engine's next control cycle: one slot
@@ -21,6 +22,9 @@ class PendingNumbers
 public:
     static constexpr int ChunkSize = 256;
     static constexpr int MaxChunks = 1024;
+    /// Slots the taking thread raises itself in one cycle that it keeps in a list; more wait
+    /// in flags that the next take scans.
+    static constexpr std::uint32_t TakerListSize = 2048;
 
     /// What the engine keeps per slot for the current instance (performance thread only).
     struct EngineCache
@@ -29,34 +33,49 @@ public:
         std::uint64_t run = 0;
     };
 
-    PendingNumbers() = default;
+    /// One name's slot. Its address never changes: the taking thread may keep it.
+    struct Slot
+    {
+        std::atomic<double> value{0.0};
+        // How the taking thread raised it since its last take (Raised); written by that
+        // thread alone (clear() aside, which runs while no engine takes).
+        std::atomic<std::uint32_t> raised{0};
+        std::uint32_t number = 0; // the slot's number (slotFor)
+        EngineCache cache;
+    };
+
+    PendingNumbers();
     ~PendingNumbers();
     PendingNumbers(const PendingNumbers &) = delete;
     PendingNumbers &operator=(const PendingNumbers &) = delete;
 
     /// Any thread: the slot of name, made when new; -1 for an empty name or a full store.
     int slotFor(const QString &name);
+    /// Any thread: the slot numbered slot (from slotFor), which lives as long as the store.
+    Slot *slotAt(int slot);
     /// Any thread, lock-free: value waits on the slot for the engine.
     void set(int slot, double value);
     /// The thread that calls takeAll (Csound's performance thread), between two calls: as
-    /// set, without a read-modify-write (its own flags, which only it takes).
-    void setFromTaker(int slot, double value)
+    /// set, without a read-modify-write: the slot goes into that thread's own list.
+    void setFromTaker(Slot &slot, double value)
     {
-        if (slot < 0)
-            return;
-        const std::size_t chunkNumber = std::size_t(slot / ChunkSize);
-        Chunk *chunk = m_chunks[chunkNumber].load(std::memory_order_acquire);
-        const std::size_t i = std::size_t(slot % ChunkSize);
-        chunk->values[i].store(value, std::memory_order_relaxed);
-        // Plain loads and stores: only this thread raises or lowers these flags.
-        std::atomic<std::uint64_t> &word = chunk->takerDirty[i / 64];
-        word.store(word.load(std::memory_order_relaxed) | std::uint64_t(1) << (i % 64),
-                   std::memory_order_relaxed);
-        std::atomic<std::uint64_t> &chunks = m_takerDirtyChunks[chunkNumber / 64];
-        chunks.store(chunks.load(std::memory_order_relaxed)
-                         | std::uint64_t(1) << (chunkNumber % 64),
-                     std::memory_order_relaxed);
-        m_takerAnyDirty.store(true, std::memory_order_relaxed);
+        if (!setFromTakerInPlace(slot, value))
+            flagFromTaker(slot);
+    }
+    /// setFromTaker but for a full list, calling nothing: false when the slot is still to be
+    /// raised (its value is set).
+    Q_ALWAYS_INLINE bool setFromTakerInPlace(Slot &slot, double value)
+    {
+        slot.value.store(value, std::memory_order_relaxed);
+        if (slot.raised.load(std::memory_order_relaxed) != NotRaised)
+            return true; // already waiting since the last take
+        const std::uint32_t count = m_takerCount.load(std::memory_order_relaxed);
+        if (count >= TakerListSize)
+            return false;
+        m_takerList[count].store(&slot, std::memory_order_relaxed);
+        m_takerCount.store(count + 1, std::memory_order_relaxed);
+        slot.raised.store(Listed, std::memory_order_relaxed);
+        return true;
     }
 
     // The store seen as a table of names (any thread; these take the leaf lock).
@@ -65,25 +84,40 @@ public:
     double value(const QString &name, double defaultValue = 0.0) const;
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
-    /// Drops every waiting value.
+    /// Drops every waiting value. Not while an engine takes.
     void clear();
 
-    /// Performance thread: calls take(key, value, cache) for every slot set since the last
-    /// call (key is the name in UTF-8) and lowers its flag. Allocates nothing.
+    /// Performance thread: calls take(value, cache, name) for every slot set since the last
+    /// call and lowers its flag; name() gives the slot's name in UTF-8 (looked up when
+    /// called). Allocates nothing.
     template<typename Take> void takeAll(Take &&take);
 
 private:
-    struct Chunk
-    {
-        std::array<std::atomic<double>, ChunkSize> values{};
-        std::array<std::atomic<std::uint64_t>, ChunkSize / 64> dirty{};
-        // Raised by setFromTaker only: written by the taking thread alone (clear() aside,
-        // which runs while no engine takes).
-        std::array<std::atomic<std::uint64_t>, ChunkSize / 64> takerDirty{};
-        std::array<QByteArray, ChunkSize> keys; // written before the slot is handed out
-        std::array<EngineCache, ChunkSize> caches;
+    enum Raised : std::uint32_t {
+        NotRaised = 0,
+        Listed = 1,  // in m_takerList
+        Flagged = 2, // the list was full: in its chunk's takerDirty flags
     };
 
+    struct Chunk
+    {
+        std::array<Slot, ChunkSize> entries;
+        std::array<std::atomic<std::uint64_t>, ChunkSize / 64> dirty{};
+        // The slots the taking thread flagged when its list was full (Flagged).
+        std::array<std::atomic<std::uint64_t>, ChunkSize / 64> takerDirty{};
+        std::array<QByteArray, ChunkSize> keys; // written before the slot is handed out
+    };
+
+    // setFromTaker with the list full.
+    void flagFromTaker(Slot &slot);
+    const QByteArray &keyOf(const Slot &slot) const
+    {
+        const Chunk *chunk =
+            m_chunks[slot.number / ChunkSize].load(std::memory_order_relaxed);
+        return chunk->keys[slot.number % ChunkSize];
+    }
+    // Whether a value waits on the slot at i of chunk (any thread).
+    static bool waits(const Chunk &chunk, std::size_t i);
     // The value waiting under name, or null when none waits.
     const std::atomic<double> *waitingValue(const QString &name) const;
 
@@ -92,46 +126,89 @@ private:
     std::array<std::atomic<Chunk *>, MaxChunks> m_chunks{};
     std::array<std::atomic<std::uint64_t>, MaxChunks / 64> m_dirtyChunks{};
     std::atomic<bool> m_anyDirty{false};
+    // The taking thread's own: the slots it raised in the order it first raised them
+    // (followed by TakerAhead spare entries that point to m_spareSlot), and whether any had
+    // to be flagged instead.
+    static constexpr std::uint32_t TakerAhead = 8;
+    Slot m_spareSlot;
+    std::unique_ptr<std::atomic<Slot *>[]> m_takerList;
+    std::atomic<std::uint32_t> m_takerCount{0};
     std::array<std::atomic<std::uint64_t>, MaxChunks / 64> m_takerDirtyChunks{};
-    std::atomic<bool> m_takerAnyDirty{false};
+    std::atomic<bool> m_takerFlagged{false};
 };
 
 template<typename Take> void PendingNumbers::takeAll(Take &&take)
 {
-    // The taker's own flags and the others' together, so that a slot raised by both is
-    // taken once, with the last value set.
-    const bool taker = m_takerAnyDirty.load(std::memory_order_relaxed);
-    const bool others = m_anyDirty.load(std::memory_order_relaxed) && m_anyDirty.exchange(false);
-    if (!taker && !others)
-        return;
-    if (taker)
-        m_takerAnyDirty.store(false, std::memory_order_relaxed);
-    // The taker's flags are read and lowered with plain loads and stores (only this thread
-    // writes them); the others' with an exchange, and only where one is raised.
-    const auto takeWord = [](std::atomic<std::uint64_t> &shared,
-                             std::atomic<std::uint64_t> &own) {
-        std::uint64_t bits = own.load(std::memory_order_relaxed);
-        if (bits)
-            own.store(0, std::memory_order_relaxed);
-        if (shared.load(std::memory_order_relaxed))
-            bits |= shared.exchange(0, std::memory_order_acquire);
-        return bits;
-    };
-    for (std::size_t word = 0; word < m_dirtyChunks.size(); ++word) {
-        std::uint64_t chunks = takeWord(m_dirtyChunks[word], m_takerDirtyChunks[word]);
-        while (chunks) {
-            const int bit = __builtin_ctzll(chunks);
-            chunks &= chunks - 1;
-            Chunk *chunk = m_chunks[word * 64 + std::size_t(bit)].load(std::memory_order_acquire);
-            if (!chunk)
+    // The others' values first, leaving the slots the taker raised as well to its own passes
+    // below, so that a slot raised by both is taken once, with the last value set.
+    if (m_anyDirty.load(std::memory_order_relaxed) && m_anyDirty.exchange(false)) {
+        for (std::size_t word = 0; word < m_dirtyChunks.size(); ++word) {
+            if (!m_dirtyChunks[word].load(std::memory_order_relaxed))
                 continue;
-            for (std::size_t part = 0; part < chunk->dirty.size(); ++part) {
-                std::uint64_t waiting = takeWord(chunk->dirty[part], chunk->takerDirty[part]);
-                while (waiting) {
-                    const std::size_t i = part * 64 + std::size_t(__builtin_ctzll(waiting));
-                    waiting &= waiting - 1;
-                    take(chunk->keys[i], chunk->values[i].load(std::memory_order_relaxed),
-                         chunk->caches[i]);
+            std::uint64_t chunks = m_dirtyChunks[word].exchange(0, std::memory_order_acquire);
+            while (chunks) {
+                const int bit = __builtin_ctzll(chunks);
+                chunks &= chunks - 1;
+                Chunk *chunk =
+                    m_chunks[word * 64 + std::size_t(bit)].load(std::memory_order_acquire);
+                if (!chunk)
+                    continue;
+                for (std::size_t part = 0; part < chunk->dirty.size(); ++part) {
+                    if (!chunk->dirty[part].load(std::memory_order_relaxed))
+                        continue;
+                    std::uint64_t waiting =
+                        chunk->dirty[part].exchange(0, std::memory_order_acquire);
+                    while (waiting) {
+                        const std::size_t i = part * 64 + std::size_t(__builtin_ctzll(waiting));
+                        waiting &= waiting - 1;
+                        Slot &slot = chunk->entries[i];
+                        if (slot.raised.load(std::memory_order_relaxed) == NotRaised)
+                            take(slot.value.load(std::memory_order_relaxed), slot.cache,
+                                 [&]() -> const QByteArray & { return chunk->keys[i]; });
+                    }
+                }
+            }
+        }
+    }
+    // The taker's list, in the order its slots were first raised.
+    const std::uint32_t listed = m_takerCount.load(std::memory_order_relaxed);
+    if (listed) {
+        m_takerCount.store(0, std::memory_order_relaxed);
+        for (std::uint32_t n = 0; n < listed; ++n) {
+            // Fetched ahead: past the cycle's end the list holds older slots or the spare.
+            __builtin_prefetch(m_takerList[n + TakerAhead].load(std::memory_order_relaxed), 1);
+            Slot &slot = *m_takerList[n].load(std::memory_order_relaxed);
+            slot.raised.store(NotRaised, std::memory_order_relaxed);
+            take(slot.value.load(std::memory_order_relaxed), slot.cache,
+                 [&]() -> const QByteArray & { return keyOf(slot); });
+        }
+    }
+    // And those it flagged once its list was full.
+    if (m_takerFlagged.load(std::memory_order_relaxed)) {
+        m_takerFlagged.store(false, std::memory_order_relaxed);
+        for (std::size_t word = 0; word < m_takerDirtyChunks.size(); ++word) {
+            std::uint64_t chunks = m_takerDirtyChunks[word].load(std::memory_order_relaxed);
+            if (!chunks)
+                continue;
+            m_takerDirtyChunks[word].store(0, std::memory_order_relaxed);
+            while (chunks) {
+                const int bit = __builtin_ctzll(chunks);
+                chunks &= chunks - 1;
+                Chunk *chunk =
+                    m_chunks[word * 64 + std::size_t(bit)].load(std::memory_order_acquire);
+                for (std::size_t part = 0; part < chunk->takerDirty.size(); ++part) {
+                    std::uint64_t waiting = chunk->takerDirty[part].load(std::memory_order_relaxed);
+                    if (!waiting)
+                        continue;
+                    chunk->takerDirty[part].store(0, std::memory_order_relaxed);
+                    while (waiting) {
+                        const std::size_t i = part * 64 + std::size_t(__builtin_ctzll(waiting));
+                        waiting &= waiting - 1;
+                        Slot &slot = chunk->entries[i];
+                        slot.raised.store(NotRaised, std::memory_order_relaxed);
+                        take(slot.value.load(std::memory_order_relaxed), slot.cache,
+                             [&]() -> const QByteArray & { return chunk->keys[i]; });
+                    }
                 }
             }
         }

@@ -1316,18 +1316,18 @@ bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineName
     // Performance thread (outvalue), under m_engineReader: a plain name takes no lock and
     // allocates nothing once it has been seen (a name no widget bears gets its pending slot
     // on first use).
-    if (line.pendingSlot == EngineNameCache::NotAsked) {
+    if (!(line.flags & EngineNameCache::PendingAsked)) {
         const ChannelIndex::Entry *entry = m_engineNames.entry(line);
         const bool plain = entry ? !entry->hasSlash && !entry->recallsPreset
                                  : channel[0] && !std::strchr(channel, '/')
                                        && std::strcmp(channel, "_SetPreset") != 0
                                        && std::strcmp(channel, "_SetPresetIndex") != 0;
-        int slot = EngineNameCache::SlowPath;
         if (plain)
-            slot = entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel));
-        line.pendingSlot = slot >= 0 ? slot : EngineNameCache::SlowPath;
+            line.pending = newValues.slotAt(
+                entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel)));
+        line.flags |= EngineNameCache::PendingAsked;
     }
-    if (line.pendingSlot < 0)
+    if (!line.pending)
         return false;
     const bool second = line.flags & EngineNameCache::TargetSecond;
     if (line.flags & EngineNameCache::TargetPlain) {
@@ -1340,8 +1340,27 @@ bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineName
     } else if (const ChannelIndex::Entry *entry = m_engineNames.entry(line)) {
         giveValue(engineIndex().values(*entry), value);
     }
-    newValues.setFromTaker(line.pendingSlot, value);
+    newValues.setFromTaker(*line.pending, value);
     return true;
+}
+
+void WidgetLayout::newEngineValueBeyondPlace(const char *channel, double value)
+{
+    // Performance thread (outvalue).
+    {
+        ReaderFlag::Scope busy(m_engineReader);
+        EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
+        if (giveEngineValue(channel, value, line))
+            return;
+    }
+    newEngineValueAsText(channel, value);
+}
+
+double WidgetLayout::valueForChannelBeyondPlace(const char *channel, double defaultValue)
+{
+    // Performance thread (invalue).
+    ReaderFlag::Scope busy(m_engineReader);
+    return readerValue(m_engineNames.lineFor(channel, engineIndex()), defaultValue);
 }
 
 void WidgetLayout::newEngineValueAsText(const char *channel, double value)
@@ -1389,8 +1408,10 @@ double WidgetLayout::readerValue(const EngineNameCache::Line &line, double defau
     // Performance thread (invalue), under m_engineReader.
     if (!line.reader)
         return defaultValue;
-    return line.flags & EngineNameCache::ReaderSecond ? line.reader->getValue2()
-                                                      : line.reader->getValue();
+    const bool second = line.flags & EngineNameCache::ReaderSecond;
+    if (line.flags & EngineNameCache::ReaderPlain)
+        return line.reader->engineValue(second);
+    return second ? line.reader->getValue2() : line.reader->getValue();
 }
 
 QString WidgetLayout::getStringForChannel(QString channel, bool *found)

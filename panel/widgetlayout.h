@@ -201,11 +201,26 @@ public:
     /// millions of times a second.
     Q_ALWAYS_INLINE double valueForChannel(const char *channel, double defaultValue = 0.0)
     {
-        ReaderFlag::Scope busy(m_engineReader);
-        const EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
-        if (line.flags & EngineNameCache::ReaderPlain)
-            return line.reader->engineValue(line.flags & EngineNameCache::ReaderSecond);
-        return readerValue(line, defaultValue);
+        double value = 0.0;
+        if (tryValueForChannel(channel, &value))
+            return value;
+        return valueForChannelBeyondPlace(channel, defaultValue);
+    }
+    /// valueForChannel's common case, in place and calling nothing (so that a caller can be
+    /// a leaf): a name seen just as often before, read from a widget with plain values. False
+    /// when the call must go through valueForChannel.
+    Q_ALWAYS_INLINE bool tryValueForChannel(const char *channel, double *value)
+    {
+        m_engineReader.enter();
+        bool found = false;
+        if (const EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
+            if (line->flags & EngineNameCache::ReaderPlain) {
+                *value = line->reader->engineValue(line->flags & EngineNameCache::ReaderSecond);
+                found = true;
+            }
+        }
+        m_engineReader.leave();
+        return found;
     }
     /// getStringForChannel (the copy of a widget's text shares its data: nothing allocated).
     QString stringForChannel(const char *channel);
@@ -214,19 +229,25 @@ public:
     /// newValue(pair): an outvalue from the orchestra.
     Q_ALWAYS_INLINE void newEngineValue(const char *channel, double value)
     {
-        {
-            ReaderFlag::Scope busy(m_engineReader);
-            EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
-            // The common case in place: a name seen before whose one widget has plain values.
-            if (line.pendingSlot >= 0 && (line.flags & EngineNameCache::TargetPlain)) {
-                line.onlyTarget->setEngineValue(value, line.flags & EngineNameCache::TargetSecond);
-                newValues.setFromTaker(line.pendingSlot, value);
-                return;
+        if (!tryNewEngineValue(channel, value))
+            newEngineValueBeyondPlace(channel, value);
+    }
+    /// newEngineValue's common case, in place and calling nothing: a name seen just as often
+    /// before whose one widget has plain values. False when the call must go through
+    /// newEngineValue (which then does again, the same way, what this one did).
+    Q_ALWAYS_INLINE bool tryNewEngineValue(const char *channel, double value)
+    {
+        m_engineReader.enter();
+        bool placed = false;
+        if (EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
+            if (line->pending && (line->flags & EngineNameCache::TargetPlain)) {
+                line->onlyTarget->setEngineValue(value,
+                                                 line->flags & EngineNameCache::TargetSecond);
+                placed = newValues.setFromTakerInPlace(*line->pending, value);
             }
-            if (giveEngineValue(channel, value, line))
-                return;
         }
-        newEngineValueAsText(channel, value);
+        m_engineReader.leave();
+        return placed;
     }
 
     /// A reader of the channel index: while it lives, the index it holds and every widget
@@ -606,6 +627,9 @@ private:
     bool giveEngineValue(const char *channel, double value, EngineNameCache::Line &line);
     void newEngineValueAsText(const char *channel, double value);
     double readerValue(const EngineNameCache::Line &line, double defaultValue);
+    // newEngineValue and valueForChannel beyond their common case.
+    void newEngineValueBeyondPlace(const char *channel, double value);
+    double valueForChannelBeyondPlace(const char *channel, double defaultValue);
 
     // The index as the engine's calls see it (under m_engineReader).
     const ChannelIndex &engineIndex() const

@@ -82,6 +82,8 @@ private slots:
     void engineValues();
     void widgetValuesSpread();
     void renamedWidgetAnswersItsNewName();
+    void outvaluesBeyondTheTakersList_data();
+    void outvaluesBeyondTheTakersList();
     void engineNamesFollowTheirBytes();
     void engineNamesAtAPageEnd_data();
     void engineNamesAtAPageEnd();
@@ -213,12 +215,14 @@ void tst_ChannelIndex::widgetValuesSpread()
     QCOMPARE(m_widgets[0]->getValue(), 0.5); // a property message, not a value
     // Taken once: the engine sees each waiting name once with its last value.
     QHash<QByteArray, double> taken;
-    m_panel->newValues.takeAll([&taken](const QByteArray &name, double value,
-                                        PendingNumbers::EngineCache &) { taken[name] += value; });
+    m_panel->newValues.takeAll(
+        [&taken](double value, PendingNumbers::EngineCache &, const auto &name) {
+            taken[name()] += value;
+        });
     QCOMPARE(taken.size(), 3);
     QCOMPARE(taken.value("second"), 8.0);
     QVERIFY(m_panel->newValues.isEmpty());
-    m_panel->newValues.takeAll([](const QByteArray &, double, PendingNumbers::EngineCache &) {
+    m_panel->newValues.takeAll([](double, PendingNumbers::EngineCache &, const auto &) {
         QFAIL("taken twice");
     });
 }
@@ -372,6 +376,47 @@ void tst_ChannelIndex::renamedWidgetAnswersItsNewName()
     QCOMPARE(m_panel->valueForChannel("second", -1.0), 2.5);
 }
 
+void tst_ChannelIndex::outvaluesBeyondTheTakersList_data()
+{
+    // More names than the engine's own list of waiting values holds in one cycle: the rest
+    // wait in flags; every name is taken once, with its last value, cycle after cycle.
+    QTest::addColumn<int>("names");
+    QTest::addRow("a few") << 5;
+    QTest::addRow("a full list") << int(PendingNumbers::TakerListSize);
+    QTest::addRow("past the list") << int(PendingNumbers::TakerListSize) + 300;
+}
+
+void tst_ChannelIndex::outvaluesBeyondTheTakersList()
+{
+    QFETCH(int, names);
+    QList<QByteArray> keys;
+    for (int i = 0; i < names; ++i)
+        keys << "n" + QByteArray::number(i);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        // Each name twice (the second value wins), the first ones also from the GUI's side
+        // before their second outvalue, and the shared channel from both sides last.
+        for (int i = 0; i < names; ++i)
+            m_panel->newEngineValue(keys[i].constData(), -1.0);
+        for (int i = 0; i < std::min(names, 3); ++i)
+            m_panel->newValue(std::pair<QString, double>(QString::fromLatin1(keys[i]), -2.0));
+        for (int i = 0; i < names; ++i)
+            m_panel->newEngineValue(keys[i].constData(), cycle * 100000.0 + i);
+        m_panel->newEngineValue("shared", 5.0);
+        m_panel->newValue(std::pair<QString, double>(QStringLiteral("shared"), 6.0));
+        QCOMPARE(m_panel->newValues.size(), names + 1);
+        QHash<QByteArray, QList<double>> taken;
+        m_panel->newValues.takeAll(
+            [&taken](double value, PendingNumbers::EngineCache &, const auto &name) {
+                taken[name()] << value;
+            });
+        QCOMPARE(taken.size(), names + 1);
+        for (int i = 0; i < names; ++i)
+            QCOMPARE(taken.value(keys[i]), QList<double>{cycle * 100000.0 + i});
+        QCOMPARE(taken.value("shared"), QList<double>{6.0});
+        QVERIFY(m_panel->newValues.isEmpty());
+    }
+}
+
 void tst_ChannelIndex::producerAgainstEdits()
 {
     // A performance thread's traffic (outvalue, invalue, output channels and the per-cycle
@@ -392,8 +437,8 @@ void tst_ChannelIndex::producerAgainstEdits()
             sink += m_panel->valueForChannel("moving", 0.0);
             sink += m_panel->stringForChannel("shared").size();
             m_panel->newValues.takeAll(
-                [&sink](const QByteArray &name, double v, PendingNumbers::EngineCache &cache) {
-                    sink += v + name.size();
+                [&sink](double v, PendingNumbers::EngineCache &cache, const auto &name) {
+                    sink += v + name().size();
                     cache.run = 1;
                 });
             rounds.fetch_add(1);
