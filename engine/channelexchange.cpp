@@ -61,14 +61,19 @@ struct ChannelString
 // buffer handed to the input channel callback is never smaller.
 constexpr int invalueStringSize = 256;
 
+// The thread-local variables below are read in place (the initial-exec model: the program
+// and the libraries it loads at start), not through a call that finds them, so that the
+// channel callbacks' common case calls nothing.
+#define TONELITH_THREAD_LOCAL thread_local __attribute__((tls_model("initial-exec")))
+
 // Set while this thread compiles code into a running instance (CompileIntoRun).
-thread_local bool t_compilingIntoRun = false;
+TONELITH_THREAD_LOCAL bool t_compilingIntoRun = false;
 
 // The instance whose control cycles this thread runs, and its run record: set by
 // performCycle before every cycle, so that the channel callbacks of that cycle find the run
 // record without asking Csound. A CompileIntoRun scope clears it.
-thread_local CSOUND *t_cycleCsound = nullptr;
-thread_local CsoundUserData *t_cycleData = nullptr;
+TONELITH_THREAD_LOCAL CSOUND *t_cycleCsound = nullptr;
+TONELITH_THREAD_LOCAL CsoundUserData *t_cycleData = nullptr;
 
 // The output string buffer is never smaller than this.
 constexpr int minimumStringBuffer = 2048;
@@ -179,6 +184,22 @@ void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *chan
     }
 }
 
+// readWidgetValues for a slot whose Csound channel is not known for this run yet: finds it
+// (a control input channel, made if need be), keeps it in cache and sets it to value.
+Q_NEVER_INLINE void setChannelFirstTime(CSOUND *csound, std::uint64_t run, double value,
+                                        PendingNumbers::EngineCache &cache,
+                                        const QByteArray &name)
+{
+    MYFLT *pointer = nullptr;
+    if (csoundGetChannelPtr(csound, &pointer, name.constData(),
+                            CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
+        != CSOUND_SUCCESS)
+        return; // not a control channel: the value is dropped, as ever
+    cache.channel = pointer;
+    cache.run = run;
+    *pointer = value;
+}
+
 // The channel callbacks beyond their common case: a text, a mouse channel, another thread,
 // another kind, a name the panel does not serve in place.
 Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, void *value,
@@ -213,6 +234,38 @@ Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, v
     } else {
         qCDebug(lcEngineRealtime).nospace() << callback << ": Unsupported type";
     }
+}
+
+// The channel callbacks' common case, a number on the thread that runs the current cycles
+// (t_cycleCsound, t_cycleData) for a name the panel serves in place: calls nothing, or hands
+// the call on whole to otherChannelValue. Apart from the callbacks so that they stay small.
+Q_NEVER_INLINE void placeOutvalue(const char *channelName, void *value)
+{
+    CsoundUserData *ud = t_cycleData;
+    if (ud->csound.load(std::memory_order_relaxed) != t_cycleCsound)
+        return; // not the current instance: a run given up by stopCsound
+    ChannelExchange::checkPerformanceThread(ud, "outputValueCallback");
+    ud->callbackReader.enter();
+    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+    const bool placed = !wl || wl->tryNewEngineValue(channelName, *static_cast<MYFLT *>(value));
+    ud->callbackReader.leave();
+    if (!placed)
+        otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, false);
+}
+
+Q_NEVER_INLINE void placeInvalue(const char *channelName, void *value)
+{
+    CsoundUserData *ud = t_cycleData;
+    if (ud->csound.load(std::memory_order_relaxed) != t_cycleCsound)
+        return; // not the current instance: a run given up by stopCsound
+    ChannelExchange::checkPerformanceThread(ud, "inputValueCallback");
+    ud->callbackReader.enter();
+    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
+    // No panel: invalue keeps its last value.
+    const bool read = !wl || wl->tryValueForChannel(channelName, static_cast<MYFLT *>(value));
+    ud->callbackReader.leave();
+    if (!read)
+        otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, true);
 }
 
 } // namespace
@@ -353,16 +406,10 @@ void readWidgetValues(CsoundUserData *ud)
         const std::uint64_t run = ud->channelRun;
         wl->newValues.takeAll(
             [csound, run](double value, PendingNumbers::EngineCache &cache, const auto &name) {
-                auto *pointer = static_cast<MYFLT *>(cache.run == run ? cache.channel : nullptr);
-                if (!pointer) {
-                    if (csoundGetChannelPtr(csound, &pointer, name().constData(),
-                                            CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL)
-                        != CSOUND_SUCCESS)
-                        return; // not a control channel: the value is dropped, as ever
-                    cache.channel = pointer;
-                    cache.run = run;
-                }
-                *pointer = value;
+                if (cache.run == run && cache.channel)
+                    *static_cast<MYFLT *>(cache.channel) = value;
+                else
+                    setChannelFirstTime(csound, run, value, cache, name());
             });
         wl->valuesMutex.unlock();
     }
@@ -540,45 +587,23 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
                          const void *channelType)
 {
     // Performance thread (outvalue), hundreds of times a cycle: no lock, no string for a
-    // number. The common case, a number on the thread that runs this instance's cycles for a
-    // name the panel serves in place, calls nothing; any other goes to otherChannelValue.
-    if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName) {
-        CsoundUserData *ud = t_cycleData;
-        if (csound != ud->csound.load(std::memory_order_relaxed))
-            return; // not the current instance: a run given up by stopCsound
-        checkPerformanceThread(ud, "outputValueCallback");
-        ud->callbackReader.enter();
-        WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-        const bool placed =
-            !wl || wl->tryNewEngineValue(channelName, *static_cast<MYFLT *>(value));
-        ud->callbackReader.leave();
-        if (placed)
-            return;
-    }
-    otherChannelValue(csound, channelName, value, channelType, false);
+    // number. The common case, a number on the thread that runs this instance's cycles, goes
+    // to placeOutvalue; any other to otherChannelValue.
+    if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName)
+        placeOutvalue(channelName, value);
+    else
+        otherChannelValue(csound, channelName, value, channelType, false);
 }
 
 void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
                         const void *channelType)
 {
-    // Performance thread (invalue), hundreds of times a cycle: no lock, no string for a
-    // number. As outputValueCallback: the common case here, the rest in otherChannelValue.
+    // Performance thread (invalue): as outputValueCallback.
     if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName
-        && !isMouseChannel(channelName)) {
-        CsoundUserData *ud = t_cycleData;
-        if (csound != ud->csound.load(std::memory_order_relaxed))
-            return; // not the current instance: a run given up by stopCsound
-        checkPerformanceThread(ud, "inputValueCallback");
-        ud->callbackReader.enter();
-        WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-        // No panel: invalue keeps its last value.
-        const bool read =
-            !wl || wl->tryValueForChannel(channelName, static_cast<MYFLT *>(value));
-        ud->callbackReader.leave();
-        if (read)
-            return;
-    }
-    otherChannelValue(csound, channelName, value, channelType, true);
+        && !isMouseChannel(channelName))
+        placeInvalue(channelName, value);
+    else
+        otherChannelValue(csound, channelName, value, channelType, true);
 }
 
 void notePerformanceThread(CsoundUserData *ud)

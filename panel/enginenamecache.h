@@ -128,14 +128,13 @@ private:
     {
         if (const Line *next = line.next) {
             __builtin_prefetch(next->pointer);
-            if (next->reader)
-                __builtin_prefetch(next->reader->engineValuesAddress());
-            if (next->onlyTarget && next->onlyTarget != next->reader)
-                __builtin_prefetch(next->onlyTarget->engineValuesAddress());
+            __builtin_prefetch(next->next);
+            // The widget an outvalue writes, else the one an invalue reads (most often the
+            // same), and the slot an outvalue raises.
+            if (const VornWidget *widget = next->onlyTarget ? next->onlyTarget : next->reader)
+                __builtin_prefetch(widget->engineValuesAddress());
             if (next->pending)
                 __builtin_prefetch(next->pending, 1);
-            if (next->next)
-                __builtin_prefetch(next->next);
         }
     }
     // Whether name is the name kept in line at: its bytes up to and with the terminating

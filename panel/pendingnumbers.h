@@ -174,10 +174,11 @@ template<typename Take> void PendingNumbers::takeAll(Take &&take)
     const std::uint32_t listed = m_takerCount.load(std::memory_order_relaxed);
     if (listed) {
         m_takerCount.store(0, std::memory_order_relaxed);
+        std::atomic<Slot *> *const list = m_takerList.get();
         for (std::uint32_t n = 0; n < listed; ++n) {
             // Fetched ahead: past the cycle's end the list holds older slots or the spare.
-            __builtin_prefetch(m_takerList[n + TakerAhead].load(std::memory_order_relaxed), 1);
-            Slot &slot = *m_takerList[n].load(std::memory_order_relaxed);
+            __builtin_prefetch(list[n + TakerAhead].load(std::memory_order_relaxed), 1);
+            Slot &slot = *list[n].load(std::memory_order_relaxed);
             slot.raised.store(NotRaised, std::memory_order_relaxed);
             take(slot.value.load(std::memory_order_relaxed), slot.cache,
                  [&]() -> const QByteArray & { return keyOf(slot); });

@@ -88,13 +88,13 @@ public:
     virtual bool hasPlainValues() const;
     /// Performance thread (or any thread), for a widget with plain values: getValue or
     /// getValue2, and setValue or setValue2, without a virtual call.
-    double engineValue(bool second) const
+    Q_ALWAYS_INLINE double engineValue(bool second) const
     {
         return (second ? m_value2 : m_value).load(std::memory_order_relaxed);
     }
     /// Where those numbers lie (for a cache prefetch).
     const void *engineValuesAddress() const { return &m_value; }
-    void setEngineValue(double value, bool second)
+    Q_ALWAYS_INLINE void setEngineValue(double value, bool second)
     {
         if (second)
             storeValue2(value);
@@ -218,12 +218,12 @@ protected:
     /// Any thread (the engine's performance thread among them, many times a cycle): the
     /// value or second value and its changed flag, with no read-modify-write; the refresh
     /// tick that sees the flag sees the value.
-    void storeValue(double value)
+    Q_ALWAYS_INLINE void storeValue(double value)
     {
         m_value.store(value, std::memory_order_relaxed);
         m_valueChanged.store(true, std::memory_order_release);
     }
-    void storeValue2(double value)
+    Q_ALWAYS_INLINE void storeValue2(double value)
     {
         m_value2.store(value, std::memory_order_relaxed);
         m_value2Changed.store(true, std::memory_order_release);
@@ -231,7 +231,7 @@ protected:
     /// storeValue of value clamped into m_storeMinimum .. m_storeMaximum: maximum first, so
     /// that with a reversed range a value above the maximum becomes the maximum and every
     /// other value below the minimum the minimum. NaN passes both tests unchanged.
-    void storeClamped(double value)
+    Q_ALWAYS_INLINE void storeClamped(double value)
     {
         const double min = m_storeMinimum.load(std::memory_order_relaxed);
         const double max = m_storeMaximum.load(std::memory_order_relaxed);
