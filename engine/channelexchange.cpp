@@ -262,7 +262,8 @@ Q_NEVER_INLINE void placeInvalue(const char *channelName, void *value)
     ud->callbackReader.enter();
     WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
     // No panel: invalue keeps its last value.
-    const bool read = !wl || wl->tryValueForChannel(channelName, static_cast<MYFLT *>(value));
+    const bool read =
+        !wl || wl->tryValueForChannel(channelName, static_cast<MYFLT *>(value), 0.0);
     ud->callbackReader.leave();
     if (!read)
         otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, true);

@@ -58,6 +58,8 @@ EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const Channel
     line.pointer = kept ? name : nullptr;
     line.generation = generation;
     far.entry = index.find(name, qsizetype(length));
+    if (!far.entry)
+        line.flags |= NoTargets;
     if (const ChannelIndex::Entry *entry = far.entry) {
         line.reader = entry->reader;
         if (entry->readerField == ChannelIndex::Field::Value2)
@@ -65,6 +67,8 @@ EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const Channel
         if (line.reader && line.reader->hasPlainValues())
             line.flags |= ReaderPlain;
         const ChannelIndex::Range targets = index.values(*entry);
+        if (targets.isEmpty())
+            line.flags |= NoTargets;
         if (targets.last - targets.first == 1) {
             line.onlyTarget = targets.first->widget;
             if (targets.first->field == ChannelIndex::Field::Value2)

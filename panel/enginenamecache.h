@@ -33,6 +33,7 @@ public:
         TargetSecond = 4,  // the only target takes the second value
         TargetPlain = 8,   // the only target has plain values
         PendingAsked = 16, // pending is looked up (null: the name takes the text path)
+        NoTargets = 32,    // an outvalue on the name reaches no widget
     };
 
     struct alignas(64) Line

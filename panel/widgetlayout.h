@@ -202,20 +202,24 @@ public:
     Q_ALWAYS_INLINE double valueForChannel(const char *channel, double defaultValue = 0.0)
     {
         double value = 0.0;
-        if (tryValueForChannel(channel, &value))
+        if (tryValueForChannel(channel, &value, defaultValue))
             return value;
         return valueForChannelBeyondPlace(channel, defaultValue);
     }
     /// valueForChannel's common case, in place and calling nothing (so that a caller can be
-    /// a leaf): a name seen just as often before, read from a widget with plain values. False
-    /// when the call must go through valueForChannel.
-    Q_ALWAYS_INLINE bool tryValueForChannel(const char *channel, double *value)
+    /// a leaf): a name seen just as often before, read from a widget with plain values or
+    /// borne by none (defaultValue). False when the call must go through valueForChannel.
+    Q_ALWAYS_INLINE bool tryValueForChannel(const char *channel, double *value,
+                                            double defaultValue)
     {
         m_engineReader.enter();
         bool found = false;
         if (const EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
             if (line->flags & EngineNameCache::ReaderPlain) {
                 *value = line->reader->engineValue(line->flags & EngineNameCache::ReaderSecond);
+                found = true;
+            } else if (!line->reader) {
+                *value = defaultValue;
                 found = true;
             }
         }
@@ -233,16 +237,19 @@ public:
             newEngineValueBeyondPlace(channel, value);
     }
     /// newEngineValue's common case, in place and calling nothing: a name seen just as often
-    /// before whose one widget has plain values. False when the call must go through
-    /// newEngineValue (which then does again, the same way, what this one did).
+    /// before whose one widget has plain values, or that no widget bears. False when the call
+    /// must go through newEngineValue (which then does again, the same way, what this one
+    /// did).
     Q_ALWAYS_INLINE bool tryNewEngineValue(const char *channel, double value)
     {
         m_engineReader.enter();
         bool placed = false;
         if (EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
-            if (line->pending && (line->flags & EngineNameCache::TargetPlain)) {
-                line->onlyTarget->setEngineValue(value,
-                                                 line->flags & EngineNameCache::TargetSecond);
+            const std::uint8_t flags = line->flags;
+            if (line->pending
+                && (flags & (EngineNameCache::TargetPlain | EngineNameCache::NoTargets))) {
+                if (flags & EngineNameCache::TargetPlain)
+                    line->onlyTarget->setEngineValue(value, flags & EngineNameCache::TargetSecond);
                 placed = newValues.setFromTakerInPlace(*line->pending, value);
             }
         }
