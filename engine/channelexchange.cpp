@@ -239,34 +239,24 @@ Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, v
 // The channel callbacks' common case, a number on the thread that runs the current cycles
 // (t_cycleCsound, t_cycleData) for a name the panel serves in place: calls nothing, or hands
 // the call on whole to otherChannelValue. Apart from the callbacks so that they stay small.
-Q_NEVER_INLINE void placeOutvalue(const char *channelName, void *value)
+template<bool Input> Q_NEVER_INLINE void placeValue(const char *channelName, void *value)
 {
     CsoundUserData *ud = t_cycleData;
     if (ud->csound.load(std::memory_order_relaxed) != t_cycleCsound)
         return; // not the current instance: a run given up by stopCsound
-    ChannelExchange::checkPerformanceThread(ud, "outputValueCallback");
+    ChannelExchange::checkPerformanceThread(ud, Input ? "inputValueCallback"
+                                                      : "outputValueCallback");
     ud->callbackReader.enter();
     WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    const bool placed = !wl || wl->tryNewEngineValue(channelName, *static_cast<MYFLT *>(value));
+    bool done = !wl; // no panel: nothing to do (invalue keeps its last value)
+    auto *number = static_cast<MYFLT *>(value);
+    if constexpr (Input)
+        done = done || wl->tryValueForChannel(channelName, number, 0.0);
+    else
+        done = done || wl->tryNewEngineValue(channelName, *number);
     ud->callbackReader.leave();
-    if (!placed)
-        otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, false);
-}
-
-Q_NEVER_INLINE void placeInvalue(const char *channelName, void *value)
-{
-    CsoundUserData *ud = t_cycleData;
-    if (ud->csound.load(std::memory_order_relaxed) != t_cycleCsound)
-        return; // not the current instance: a run given up by stopCsound
-    ChannelExchange::checkPerformanceThread(ud, "inputValueCallback");
-    ud->callbackReader.enter();
-    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    // No panel: invalue keeps its last value.
-    const bool read =
-        !wl || wl->tryValueForChannel(channelName, static_cast<MYFLT *>(value), 0.0);
-    ud->callbackReader.leave();
-    if (!read)
-        otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, true);
+    if (!done)
+        otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, Input);
 }
 
 } // namespace
@@ -589,9 +579,9 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
 {
     // Performance thread (outvalue), hundreds of times a cycle: no lock, no string for a
     // number. The common case, a number on the thread that runs this instance's cycles, goes
-    // to placeOutvalue; any other to otherChannelValue.
+    // to placeValue; any other to otherChannelValue.
     if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName)
-        placeOutvalue(channelName, value);
+        placeValue<false>(channelName, value);
     else
         otherChannelValue(csound, channelName, value, channelType, false);
 }
@@ -602,7 +592,7 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
     // Performance thread (invalue): as outputValueCallback.
     if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName
         && !isMouseChannel(channelName))
-        placeInvalue(channelName, value);
+        placeValue<true>(channelName, value);
     else
         otherChannelValue(csound, channelName, value, channelType, true);
 }
