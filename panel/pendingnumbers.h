@@ -176,8 +176,12 @@ template<typename Take> void PendingNumbers::takeAll(Take &&take)
         m_takerCount.store(0, std::memory_order_relaxed);
         std::atomic<Slot *> *const list = m_takerList.get();
         for (std::uint32_t n = 0; n < listed; ++n) {
-            // Fetched ahead: past the cycle's end the list holds older slots or the spare.
+            // Fetched ahead: the slots, and for the slots fetched earlier the engine's
+            // channels that the take writes (past the cycle's end the list holds older slots
+            // or the spare, whose channel is null: a prefetch never faults).
             __builtin_prefetch(list[n + TakerAhead].load(std::memory_order_relaxed), 1);
+            __builtin_prefetch(
+                list[n + TakerAhead / 2].load(std::memory_order_relaxed)->cache.channel, 1);
             Slot &slot = *list[n].load(std::memory_order_relaxed);
             slot.raised.store(NotRaised, std::memory_order_relaxed);
             take(slot.value.load(std::memory_order_relaxed), slot.cache,
