@@ -236,13 +236,14 @@ Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, v
     }
 }
 
-// The channel callbacks' common case, a number on the thread that runs the current cycles
-// (t_cycleCsound, t_cycleData) for a name the panel serves in place: calls nothing, or hands
-// the call on whole to otherChannelValue. Apart from the callbacks so that they stay small.
-template<bool Input> Q_NEVER_INLINE void placeValue(const char *channelName, void *value)
+// The channel callbacks' common case, a number on the thread that runs csound's current
+// cycles (t_cycleCsound, t_cycleData) for a name the panel serves in place: calls nothing,
+// or hands the call on whole to otherChannelValue.
+template<bool Input>
+Q_ALWAYS_INLINE void placeValue(CSOUND *csound, const char *channelName, void *value)
 {
     CsoundUserData *ud = t_cycleData;
-    if (ud->csound.load(std::memory_order_relaxed) != t_cycleCsound)
+    if (ud->csound.load(std::memory_order_relaxed) != csound)
         return; // not the current instance: a run given up by stopCsound
     ChannelExchange::checkPerformanceThread(ud, Input ? "inputValueCallback"
                                                       : "outputValueCallback");
@@ -256,7 +257,7 @@ template<bool Input> Q_NEVER_INLINE void placeValue(const char *channelName, voi
         done = done || wl->tryNewEngineValue(channelName, *number);
     ud->callbackReader.leave();
     if (!done)
-        otherChannelValue(t_cycleCsound, channelName, value, &CS_VAR_TYPE_K, Input);
+        otherChannelValue(csound, channelName, value, &CS_VAR_TYPE_K, Input);
 }
 
 } // namespace
@@ -397,7 +398,8 @@ void readWidgetValues(CsoundUserData *ud)
         const std::uint64_t run = ud->channelRun;
         wl->newValues.takeAll(
             [csound, run](double value, PendingNumbers::EngineCache &cache, const auto &name) {
-                if (cache.run == run && cache.channel)
+                // A slot's run is set only with its channel.
+                if (cache.run == run)
                     *static_cast<MYFLT *>(cache.channel) = value;
                 else
                     setChannelFirstTime(csound, run, value, cache, name());
@@ -551,8 +553,10 @@ void clearChannelLists(CsoundUserData *ud)
     ud->outputStringChannelKeys.clear();
     ud->previousStringBytes.clear();
     ud->stringBufferWanted = 0;
-    // A new instance: channel pointers kept for an earlier one are no longer used.
-    ++ud->channelRun;
+    // A new instance: channel pointers kept for an earlier one are no longer used. Numbered
+    // across engines, so that a slot never takes another engine's instance for its own.
+    static std::atomic<std::uint64_t> runs{0};
+    ud->channelRun = ++runs;
 }
 
 void serve(CsoundUserData *ud)
@@ -578,10 +582,10 @@ void outputValueCallback(CSOUND *csound, const char *channelName, void *value,
                          const void *channelType)
 {
     // Performance thread (outvalue), hundreds of times a cycle: no lock, no string for a
-    // number. The common case, a number on the thread that runs this instance's cycles, goes
-    // to placeValue; any other to otherChannelValue.
+    // number. The common case, a number on the thread that runs this instance's cycles, is
+    // placeValue's; any other goes to otherChannelValue.
     if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName)
-        placeValue<false>(channelName, value);
+        placeValue<false>(csound, channelName, value);
     else
         otherChannelValue(csound, channelName, value, channelType, false);
 }
@@ -592,7 +596,7 @@ void inputValueCallback(CSOUND *csound, const char *channelName, void *value,
     // Performance thread (invalue): as outputValueCallback.
     if (csound == t_cycleCsound && channelType == &CS_VAR_TYPE_K && channelName
         && !isMouseChannel(channelName))
-        placeValue<true>(channelName, value);
+        placeValue<true>(csound, channelName, value);
     else
         otherChannelValue(csound, channelName, value, channelType, true);
 }

@@ -115,8 +115,9 @@ struct CsoundUserData
     std::atomic<int> stringBufferWanted{0};
     /// The panel's pending text stores once sent, freed by the dispatcher.
     RetiredStores<QString> retiredStringValues;
-    /// Counts the instances set up for the exchange (GUI thread, before the performance
-    /// thread starts): the panel's pending slots keep a Csound channel per run.
+    /// The number of the instance set up for the exchange, never 0 and never used twice in
+    /// the process (GUI thread, before the performance thread starts): the panel's pending
+    /// slots keep a Csound channel per run.
     std::uint64_t channelRun = 0;
     QString outputFileName;
     /// Csound circular buffers of the current instance: bytes from the MIDI ports and from

@@ -79,6 +79,14 @@ EngineNameCache::Line &EngineNameCache::makeLine(const char *name, const Channel
     }
     if (kept) {
         line.length = std::uint8_t(length);
+        // holdsInHead reads one word for up to 8 bytes with the zero, two for up to 16, all
+        // within the page the name starts in.
+        const std::size_t count = length + 1;
+        if (count <= Line::HeadBytes
+            && enginenamecache_detail::inOnePage(name, count <= 8 ? 8 : 16)) {
+            line.flags |= InHead;
+            line.lastShift = lastWordShift(count);
+        }
         const std::size_t head = std::min(length + 1, Line::HeadBytes);
         std::memcpy(line.head, name, head);
         if (length + 1 > head)

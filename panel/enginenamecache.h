@@ -34,6 +34,8 @@ public:
         TargetPlain = 8,   // the only target has plain values
         PendingAsked = 16, // pending is looked up (null: the name takes the text path)
         NoTargets = 32,    // an outvalue on the name reaches no widget
+        InHead = 64,       // the name's bytes lie in head, and the words holdsInHead reads
+                           // at pointer lie in pointer's memory page
     };
 
     struct alignas(64) Line
@@ -56,6 +58,9 @@ public:
         std::uint32_t generation = 0;
         std::uint8_t length = 0;
         std::uint8_t flags = 0;
+        // For an InHead name: the shift that drops the bytes past its zero from the last
+        // word holdsInHead compares (lastWordShift).
+        std::uint8_t lastShift = 0;
         // The name's first bytes with its terminating zero, zeros after it (the rest of a
         // longer name is in the line's far part).
         std::uint64_t head[HeadWords] = {};
@@ -81,7 +86,7 @@ public:
         Line *next = m_last->next;
         if (next && next->pointer == name
             && next->generation == std::uint32_t(index.generation())
-            && next->length < Line::HeadBytes && holdsInHead(*next, name)) {
+            && (next->flags & InHead) && holdsInHead(*next, name)) {
             m_last = next;
             fetchAfter(*next);
             return next;
@@ -122,14 +127,13 @@ private:
         m_last = &line;
         fetchAfter(line);
     }
-    // Fetches what the calls after line's read: the next line's widgets, slot and name (that
-    // line was fetched by the call before), and the line after it. Only a hint: a stale link
-    // costs a wasted fetch, never a wrong answer.
+    // Fetches what the next call reads beyond its line: the name, the widget and the slot
+    // (the line itself is read here). Only a hint: a stale link costs a wasted fetch, never a
+    // wrong answer.
     Q_ALWAYS_INLINE static void fetchAfter(const Line &line)
     {
         if (const Line *next = line.next) {
             __builtin_prefetch(next->pointer);
-            __builtin_prefetch(next->next);
             // The widget an outvalue writes, else the one an invalue reads (most often the
             // same), and the slot an outvalue raises.
             if (const VornWidget *widget = next->onlyTarget ? next->onlyTarget : next->reader)
@@ -152,8 +156,13 @@ private:
         return sameBytes(name, line.head, Line::HeadBytes)
                && sameBytes(name + Line::HeadBytes, m_far[at].tail, count - Line::HeadBytes);
     }
-    // holds for a line whose name (with its zero) lies in its head.
+    // holds for an InHead line whose pointer is name.
     static bool holdsInHead(const Line &line, const char *name);
+    // Line::lastShift for a name of count bytes with its zero (1 to HeadBytes).
+    static std::uint8_t lastWordShift(std::size_t count)
+    {
+        return std::uint8_t(64 - 8 * ((count - 1) % 8 + 1));
+    }
     static bool sameBytes(const char *name, const std::uint64_t *kept, std::size_t count);
     Line &makeLine(const char *name, const ChannelIndex &index, std::size_t home);
 
@@ -166,17 +175,35 @@ private:
 
 namespace enginenamecache_detail {
 
+// Whether count bytes at bytes lie in one memory page (the smallest page of the platforms we
+// run on).
+inline bool inOnePage(const char *bytes, std::size_t count)
+{
+    constexpr std::uintptr_t pageBytes = 4096;
+    return (reinterpret_cast<std::uintptr_t>(bytes) & (pageBytes - 1)) <= pageBytes - count;
+}
+
 // Loads the 8 bytes at bytes into word when they lie in one memory page (and so can be read
 // whatever the string's length); false otherwise. The bytes after a string's end are read
 // but never decide a comparison (see sameBytes): the sanitizers are told not to check them.
+
 __attribute__((no_sanitize("address", "thread"))) inline bool loadWord(const char *bytes,
                                                                        std::uint64_t *word)
 {
-    constexpr std::uintptr_t pageBytes = 4096; // the smallest page of the platforms we run on
-    if ((reinterpret_cast<std::uintptr_t>(bytes) & (pageBytes - 1)) > pageBytes - 8)
+    if (!inOnePage(bytes, 8))
         return false;
     std::memcpy(word, bytes, 8);
     return true;
+}
+
+// The 8 bytes at bytes, known to lie in one page (the bytes after a string's end are read as
+// in loadWord).
+__attribute__((no_sanitize("address", "thread"))) inline std::uint64_t
+loadWordInPage(const char *bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
 }
 
 // The bits of a word's first count (1 to 8) bytes in memory order.
@@ -219,19 +246,23 @@ Q_ALWAYS_INLINE bool EngineNameCache::sameBytes(const char *name, const std::uin
     return true;
 }
 
-// sameBytes on the head alone, for a name of up to HeadBytes bytes with its zero: one word or
-// two. False also where a word would cross into another page (holds then compares).
+// sameBytes on the head alone, for an InHead line: one word or two, read at name, which is
+// the line's pointer, so that they lie in its page.
 Q_ALWAYS_INLINE bool EngineNameCache::holdsInHead(const Line &line, const char *name)
 {
     // As in holds: the words read past a literal's end are meant.
     asm("" : "+r"(name));
-    const std::size_t count = std::size_t(line.length) + 1;
-    std::uint64_t word = 0;
-    if (!enginenamecache_detail::loadWord(name, &word))
-        return false;
-    if (count <= 8)
-        return ((word ^ line.head[0]) & enginenamecache_detail::firstBytesMask(count)) == 0;
-    if (word != line.head[0] || !enginenamecache_detail::loadWord(name + 8, &word))
-        return false;
-    return ((word ^ line.head[1]) & enginenamecache_detail::firstBytesMask(count - 8)) == 0;
+    const auto differ = [&line](std::uint64_t word, std::uint64_t kept) {
+        // Only the name's bytes count: those past its zero are shifted out.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return ((word ^ kept) << line.lastShift) != 0;
+#else
+        return ((word ^ kept) >> line.lastShift) != 0;
+#endif
+    };
+    const std::uint64_t first = enginenamecache_detail::loadWordInPage(name);
+    if (line.length < 8)
+        return !differ(first, line.head[0]);
+    return first == line.head[0]
+           && !differ(enginenamecache_detail::loadWordInPage(name + 8), line.head[1]);
 }

@@ -44,6 +44,10 @@ public:
     QString getWidgetLine() override { return QString(); }
     QString getWidgetXmlText() override { return QString(); }
     QString getWidgetType() override { return QStringLiteral("Probe"); }
+    // The base class's numbers are its stored ones: the engine may read and write them in
+    // place once it is told so.
+    bool hasPlainValues() const override { return plain; }
+    bool plain = false;
 };
 
 struct Layout
@@ -85,8 +89,8 @@ private slots:
     void outvaluesBeyondTheTakersList_data();
     void outvaluesBeyondTheTakersList();
     void engineNamesFollowTheirBytes();
-    void engineNamesAtAPageEnd_data();
-    void engineNamesAtAPageEnd();
+    void engineNamesInReusedBuffers_data();
+    void engineNamesInReusedBuffers();
     void plainWidgetsThroughTheEngine_data();
     void plainWidgetsThroughTheEngine();
     void producerAgainstEdits();
@@ -262,50 +266,75 @@ void tst_ChannelIndex::engineNamesFollowTheirBytes()
     QCOMPARE(m_panel->valueForChannel(name, -1.0), 0.25);
 }
 
-void tst_ChannelIndex::engineNamesAtAPageEnd_data()
+void tst_ChannelIndex::engineNamesInReusedBuffers_data()
 {
-    // A widget bears kept; Csound's buffer first holds kept, then asked (the buffer reused).
+    // A widget bears kept; Csound's buffer first holds kept, then asked (the buffer reused),
+    // at the end of a page or at its start.
     QTest::addColumn<QByteArray>("kept");
     QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("atPageEnd");
     const auto name = [](int length, char last = 'z') {
         QByteArray bytes(length, 'n');
         bytes[length - 1] = last;
         return bytes;
     };
     // Lengths around the words a line compares at once and the bytes it keeps.
-    for (int length : {1, 6, 7, 8, 9, 15, 16, 22, 23, 24, 25, 31, 32, 40, 62, 63, 64, 70}) {
-        QTest::addRow("%d bytes, same", length) << name(length) << name(length);
-        QTest::addRow("%d bytes, last byte differs", length) << name(length) << name(length, 'y');
-        QTest::addRow("%d bytes, one shorter", length) << name(length) << name(length).chopped(1);
-        QTest::addRow("%d bytes, one longer", length) << name(length) << name(length) + 'z';
+    for (bool atPageEnd : {true, false}) {
+        const char *where = atPageEnd ? "page end" : "page start";
+        for (int length : {1, 6, 7, 8, 9, 14, 15, 16, 22, 23, 24, 25, 31, 32, 40, 62, 63, 64, 70}) {
+            QTest::addRow("%s, %d bytes, same", where, length)
+                << name(length) << name(length) << atPageEnd;
+            QTest::addRow("%s, %d bytes, last byte differs", where, length)
+                << name(length) << name(length, 'y') << atPageEnd;
+            QTest::addRow("%s, %d bytes, one shorter", where, length)
+                << name(length) << name(length).chopped(1) << atPageEnd;
+            QTest::addRow("%s, %d bytes, one longer", where, length)
+                << name(length) << name(length) + 'z' << atPageEnd;
+        }
     }
 }
 
-void tst_ChannelIndex::engineNamesAtAPageEnd()
+void tst_ChannelIndex::engineNamesInReusedBuffers()
 {
     // Csound's buffer holds asked at the end of a page followed by one that may not be read
     // (as a buffer freed and made again at the same place may): a comparison that read past
-    // asked's end would fault.
+    // asked's end would fault. At the start of a page, the words read past a name's end are
+    // readable and hold other bytes. Every call on the buffer follows one on another name, as
+    // Csound calls an instrument's opcodes in the same order every cycle, so that the name is
+    // also checked where it is expected to follow.
     QFETCH(QByteArray, kept);
     QFETCH(QByteArray, asked);
+    QFETCH(bool, atPageEnd);
     const long page = sysconf(_SC_PAGESIZE);
     auto *pages = static_cast<char *>(
         mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     QVERIFY(pages != MAP_FAILED);
-    char *name = pages + page - asked.size() - 1;
+    char *name = atPageEnd ? pages + page - asked.size() - 1 : pages;
+    // A widget whose values the engine reads and writes in place: no slower lookup follows
+    // the in-place one to mend a wrong match.
+    m_widgets[3]->plain = true;
     m_widgets[3]->rename(QString::fromLatin1(kept));
     QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
+    const auto valueAfterOther = [this](const char *channel) {
+        m_panel->valueForChannel("shared", -1.0);
+        return m_panel->valueForChannel(channel, -1.0);
+    };
+    const auto newValueAfterOther = [this](const char *channel, double value) {
+        m_panel->valueForChannel("shared", -1.0);
+        m_panel->newEngineValue(channel, value);
+    };
     std::memcpy(name, kept.constData(), size_t(kept.size()) + 1);
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), 3.5);
-    m_panel->newEngineValue(name, 6.0);
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(valueAfterOther(name), 3.5);
+    newValueAfterOther(name, 6.0);
     QCOMPARE(m_widgets[3]->getValue(), 6.0);
     // The same buffer now holds asked, and the page after it may not be read.
     std::memset(pages, 'n', size_t(2 * page));
     std::memcpy(name, asked.constData(), size_t(asked.size()) + 1);
     QCOMPARE(mprotect(pages + page, size_t(page), PROT_NONE), 0);
     const bool same = asked == kept;
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), same ? 6.0 : -1.0);
-    m_panel->newEngineValue(name, 7.0);
+    QCOMPARE(valueAfterOther(name), same ? 6.0 : -1.0);
+    newValueAfterOther(name, 7.0);
     QCOMPARE(m_widgets[3]->getValue(), same ? 7.0 : 6.0);
     if (!asked.isEmpty())
         QCOMPARE(m_panel->newValues.value(QString::fromLatin1(asked)), 7.0);
