@@ -50,15 +50,14 @@ bool AudioRecorder::start(const QString &path, int bits, int channels, int sampl
 void AudioRecorder::push(const double *samples, long count, double factor)
 {
     // Performance thread.
-    m_pushing = true;
-    if (m_active && samples && count > 0) {
+    ReaderFlag::Scope pushing(m_pushing);
+    if (m_active.load(std::memory_order_acquire) && samples && count > 0) {
         const std::size_t n =
             std::min<std::size_t>(m_ring->writeSpace(), static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < n; ++i)
             m_ring->freeSlot(i) = samples[i] * factor;
         m_ring->publish(n);
     }
-    m_pushing = false;
 }
 
 void AudioRecorder::stop()
@@ -66,8 +65,8 @@ void AudioRecorder::stop()
     if (!m_writer.joinable())
         return;
     m_active = false;
-    while (m_pushing) // a push under way finishes within microseconds
-        std::this_thread::yield();
+    while (!m_pushing.waitUntilIdle()) { // a push under way finishes within microseconds
+    }
     m_quit = true;
     m_writer.join();
     writeHeader(static_cast<quint32>(std::min<quint64>(m_dataBytes, 0xffffffffu - 36)));

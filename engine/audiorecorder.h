@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/readerflag.h"
+
 #include "base/spscring.h"
 
 #include <QFile>
@@ -40,7 +42,8 @@ private:
     using Ring = SpscRing<double, std::size_t(1) << 19>;
     std::unique_ptr<Ring> m_ring; // allocated by the first start()
     std::atomic<bool> m_active{false};  // push takes samples
-    std::atomic<bool> m_pushing{false}; // push is inside its critical part
+    // push is inside its critical part (a store per cycle, no fence: stop issues the barrier)
+    ReaderFlag m_pushing;
     std::atomic<bool> m_quit{false};
     std::thread m_writer;
     QFile m_file;

@@ -38,15 +38,18 @@ void AudioRingBuffer::writeScaled(const double *samples, long count, double fact
     if (count >= freeSpace)
         readPos = writePos; // everything unread is given up
     double *data = buffer.data();
+    // One division per write, not per sample: the position wraps by a compare.
+    long index = writePos % size;
     for (long j = 0; j < count; ++j) {
-        const long index = (writePos + j) % size;
         data[index] = factor == 1.0 ? samples[j] : samples[j] * factor;
+        if (++index == size)
+            index = 0;
     }
     // Nothing unread is overwritten now: a write that reached the reader moved it to the
     // old write position above, so the reader keeps exactly this write. (Moving the reader
     // to the new write position whenever a write wraps past the end, as a reader behind it
     // would be, threw away unread samples on every wrap.)
-    writePos = (count + writePos) % size;
+    writePos = index;
 }
 
 int AudioRingBuffer::copyOut(double *destination, int capacity, long *writePosition)

@@ -1042,7 +1042,7 @@ void CsoundEngine::queueEvent(QString eventLine, int delay)
             ++dropped;
             continue;
         }
-        eventQueue[eventQueueSize] = std::move(bytes);
+        eventQueue[eventQueueSize.load()] = std::move(bytes);
         ++eventQueueSize;
     }
     locker.unlock();
@@ -1063,6 +1063,8 @@ void CsoundEngine::processEventQueue()
     // takes the performance thread's own message-queue lock, which Csound's threads hold
     // only to link or unlink one message.
     ChannelExchange::checkPerformanceThread(ud, "processEventQueue");
+    if (eventQueueSize.load(std::memory_order_relaxed) == 0)
+        return; // a line queued meanwhile goes out next cycle
     std::unique_lock<QMutex> lock(eventMutex, std::try_to_lock);
     if (!lock.owns_lock() || eventQueueSize == 0)
         return;

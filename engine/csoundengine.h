@@ -269,7 +269,9 @@ private:
     QList<QByteArray> eventQueue; // Latin-1 lines with their line feed, converted when queued
     std::atomic<int> m_droppedEvents{0}; // lines a full queue refused, not yet reported
     int refreshTime;
-    int eventQueueSize;
+    // Written under eventMutex; the performance thread reads it first without the lock, so
+    // that a cycle with nothing queued takes no lock.
+    std::atomic<int> eventQueueSize;
     quint64 m_runNumber = 0; // the runs started so far (perfMutex)
 
     AudioRecorder m_recorder; // records the running performance
