@@ -230,7 +230,7 @@ Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, v
         ud->csEngine->passOutString(QString::fromUtf8(channelName),
                                     QString::fromUtf8(static_cast<const char *>(value)));
     } else if (kind == 'k') {
-        wl->newEngineValue(channelName, *static_cast<MYFLT *>(value));
+        wl->newEngineValue(channelName, *static_cast<MYFLT *>(value), !outvalueWritesItsChannel);
     } else {
         qCDebug(lcEngineRealtime).nospace() << callback << ": Unsupported type";
     }
@@ -254,7 +254,7 @@ Q_ALWAYS_INLINE void placeValue(CSOUND *csound, const char *channelName, void *v
     if constexpr (Input)
         done = done || wl->tryValueForChannel(channelName, number, 0.0);
     else
-        done = done || wl->tryNewEngineValue(channelName, *number);
+        done = done || wl->tryNewEngineValue<!outvalueWritesItsChannel>(channelName, *number);
     ud->callbackReader.leave();
     if (!done)
         otherChannelValue(csound, channelName, value, &CS_VAR_TYPE_K, Input);

@@ -52,6 +52,17 @@ inline int csoundCompileCSD(CSOUND *csound, const char *text, int mode, int asyn
 
 #endif
 
+/// Whether a k-rate outvalue writes its value into the control channel of its name itself,
+/// once the host's output callback has returned (at init time too), as Csound 6's does: the
+/// panel then keeps the value for the GUI's side but does not hand it to Csound again at the
+/// next cycle, where it would only overwrite a later write to that channel. Not relied on
+/// with the newer library.
+#ifdef TONELITH_CSOUND_HAS_NEW_API
+inline constexpr bool outvalueWritesItsChannel = false;
+#else
+inline constexpr bool outvalueWritesItsChannel = true;
+#endif
+
 /// The environment variable the linked library reads its plugin folder from (the 64-bit
 /// build's name of its major version).
 #ifdef TONELITH_CSOUND_HAS_NEW_API

@@ -78,6 +78,14 @@ public:
         return true;
     }
 
+    /// The thread that calls takeAll, for a value Csound already holds: the slot takes value
+    /// and nothing new waits. A value set on the slot by another thread since the last take
+    /// is taken as this one (the last value set wins); otherwise none is.
+    Q_ALWAYS_INLINE void setWithoutWaiting(Slot &slot, double value)
+    {
+        slot.value.store(value, std::memory_order_relaxed);
+    }
+
     // The store seen as a table of names (any thread; these take the leaf lock).
     void insert(const QString &name, double value);
     bool contains(const QString &name) const;

@@ -1311,7 +1311,8 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
         newValues.insert(name, value);
 }
 
-bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineNameCache::Line &line)
+bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineNameCache::Line &line,
+                                   bool waits)
 {
     // Performance thread (outvalue), under m_engineReader: a plain name takes no lock and
     // allocates nothing once it has been seen (a name no widget bears gets its pending slot
@@ -1340,17 +1341,20 @@ bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineName
     } else if (const ChannelIndex::Entry *entry = m_engineNames.entry(line)) {
         giveValue(engineIndex().values(*entry), value);
     }
-    newValues.setFromTaker(*line.pending, value);
+    if (waits)
+        newValues.setFromTaker(*line.pending, value);
+    else
+        newValues.setWithoutWaiting(*line.pending, value);
     return true;
 }
 
-void WidgetLayout::newEngineValueBeyondPlace(const char *channel, double value)
+void WidgetLayout::newEngineValueBeyondPlace(const char *channel, double value, bool waits)
 {
     // Performance thread (outvalue).
     {
         ReaderFlag::Scope busy(m_engineReader);
         EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
-        if (giveEngineValue(channel, value, line))
+        if (giveEngineValue(channel, value, line, waits))
             return;
     }
     newEngineValueAsText(channel, value);

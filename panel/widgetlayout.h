@@ -230,16 +230,21 @@ public:
     QString stringForChannel(const char *channel);
     /// setValue(channel, value): an output channel changed.
     void setEngineValue(const char *channel, double value);
-    /// newValue(pair): an outvalue from the orchestra.
-    Q_ALWAYS_INLINE void newEngineValue(const char *channel, double value)
+    /// newValue(pair): an outvalue from the orchestra. waits: whether the value also waits in
+    /// newValues for the engine's next cycle, as a value from anywhere else does; false where
+    /// the engine's Csound has written it into its channel itself (setWithoutWaiting: of the
+    /// values set on the name in one cycle, the last is still the one taken).
+    Q_ALWAYS_INLINE void newEngineValue(const char *channel, double value, bool waits = true)
     {
-        if (!tryNewEngineValue(channel, value))
-            newEngineValueBeyondPlace(channel, value);
+        if (!(waits ? tryNewEngineValue<true>(channel, value)
+                    : tryNewEngineValue<false>(channel, value)))
+            newEngineValueBeyondPlace(channel, value, waits);
     }
     /// newEngineValue's common case, in place and calling nothing: a name seen just as often
     /// before whose one widget has plain values, or that no widget bears. False when the call
     /// must go through newEngineValue (which then does again, the same way, what this one
     /// did).
+    template<bool Waits = true>
     Q_ALWAYS_INLINE bool tryNewEngineValue(const char *channel, double value)
     {
         m_engineReader.enter();
@@ -250,7 +255,12 @@ public:
                 && (flags & (EngineNameCache::TargetPlain | EngineNameCache::NoTargets))) {
                 if (flags & EngineNameCache::TargetPlain)
                     line->onlyTarget->setEngineValue(value, flags & EngineNameCache::TargetSecond);
-                placed = newValues.setFromTakerInPlace(*line->pending, value);
+                if constexpr (Waits) {
+                    placed = newValues.setFromTakerInPlace(*line->pending, value);
+                } else {
+                    newValues.setWithoutWaiting(*line->pending, value);
+                    placed = true;
+                }
             }
         }
         m_engineReader.leave();
@@ -630,12 +640,13 @@ private:
 
     // The engine's calls beyond their inline common case (performance thread, see above).
     // outvalue on line's name beyond the common case: false when the name takes the text
-    // path (newEngineValueAsText, outside m_engineReader).
-    bool giveEngineValue(const char *channel, double value, EngineNameCache::Line &line);
+    // path (newEngineValueAsText, outside m_engineReader). waits as in newEngineValue.
+    bool giveEngineValue(const char *channel, double value, EngineNameCache::Line &line,
+                         bool waits);
     void newEngineValueAsText(const char *channel, double value);
     double readerValue(const EngineNameCache::Line &line, double defaultValue);
     // newEngineValue and valueForChannel beyond their common case.
-    void newEngineValueBeyondPlace(const char *channel, double value);
+    void newEngineValueBeyondPlace(const char *channel, double value, bool waits);
     double valueForChannelBeyondPlace(const char *channel, double defaultValue);
 
     // The index as the engine's calls see it (under m_engineReader).

@@ -144,6 +144,7 @@ private slots:
     void outputChannelsReachThePanelOncePerChange();
     void invalueAndOutvalue();
     void evaluatedCodeReadsChannels();
+    void outvalueLeavesLaterWritesStanding();
     void busyPendingValuesArriveLater();
     void sentStoresGoToTheDispatcher();
     void pendingTextsReachCsound_data();
@@ -306,6 +307,34 @@ void tst_ChannelExchange::evaluatedCodeReadsChannels()
         QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "evalOut", nullptr), 0.75,
                               exchangeTimeoutMs);
+}
+
+void tst_ChannelExchange::outvalueLeavesLaterWritesStanding()
+{
+    // Csound writes an outvalue's value into the channel of its name itself: chnget reads it
+    // from the next cycle on (and later in the same one), and the panel does not write it
+    // again at the next cycle over what the orchestra wrote there after the outvalue.
+    auto *x = new ProbeWidget(QStringLiteral("x"), 0.0, QString(), m_panel.get());
+    auto *y = new ProbeWidget(QStringLiteral("y"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(x);
+    m_panel->registerWidget(y);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_outvalue.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    CSOUND *csound = m_engine->getCsound();
+    const auto channel = [csound](const char *name) {
+        return csoundGetControlChannel(csound, name, nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > 20, exchangeTimeoutMs);
+    QCOMPARE(x->getValue(), 5.0);
+    QCOMPARE(y->getValue(), 3.0);
+    QCOMPARE(channel("ySeen"), 3.0);
+    // Every cycle from the second on starts with the chnset's value.
+    const double cycles = channel("cycles");
+    QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > cycles + 20, exchangeTimeoutMs);
+    QCOMPARE(channel("xSeen"), 7.0);
+    // A value from the GUI's side still reaches Csound at the next cycle.
+    m_panel->newValue(std::pair<QString, double>(QStringLiteral("z"), 9.0));
+    QTRY_COMPARE_WITH_TIMEOUT(channel("zSeen"), 9.0, exchangeTimeoutMs);
 }
 
 void tst_ChannelExchange::busyPendingValuesArriveLater()

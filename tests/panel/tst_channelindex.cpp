@@ -88,6 +88,8 @@ private slots:
     void renamedWidgetAnswersItsNewName();
     void outvaluesBeyondTheTakersList_data();
     void outvaluesBeyondTheTakersList();
+    void engineValuesThatDoNotWait_data();
+    void engineValuesThatDoNotWait();
     void engineNamesFollowTheirBytes();
     void engineNamesInReusedBuffers_data();
     void engineNamesInReusedBuffers();
@@ -442,6 +444,51 @@ void tst_ChannelIndex::outvaluesBeyondTheTakersList()
         for (int i = 0; i < names; ++i)
             QCOMPARE(taken.value(keys[i]), QList<double>{cycle * 100000.0 + i});
         QCOMPARE(taken.value("shared"), QList<double>{6.0});
+        QVERIFY(m_panel->newValues.isEmpty());
+    }
+}
+
+void tst_ChannelIndex::engineValuesThatDoNotWait_data()
+{
+    // Values the engine hands over without waiting (Csound holds them already), set in one
+    // cycle with values from the GUI's side on the same name: "e" an outvalue, "g" the GUI.
+    // The next take has the last value set when the GUI set one, and nothing otherwise.
+    QTest::addColumn<QString>("sets");
+    QTest::addColumn<QList<double>>("taken");
+    // clang-format off
+    QTest::addRow("engine only")           << "e"   << QList<double>{};
+    QTest::addRow("engine twice")          << "ee"  << QList<double>{};
+    QTest::addRow("GUI, then engine")      << "ge"  << QList<double>{1.0};
+    QTest::addRow("engine, then GUI")      << "eg"  << QList<double>{1.0};
+    QTest::addRow("engine, GUI, engine")   << "ege" << QList<double>{2.0};
+    // clang-format on
+}
+
+void tst_ChannelIndex::engineValuesThatDoNotWait()
+{
+    QFETCH(QString, sets);
+    QFETCH(QList<double>, taken);
+    m_widgets[3]->plain = true;
+    QCoreApplication::processEvents();
+    // The first cycle makes the name's line; the later ones take the path in place.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const double base = cycle * 10.0;
+        for (int i = 0; i < sets.size(); ++i) {
+            if (sets[i] == QLatin1Char('e')) {
+                m_panel->valueForChannel("shared", -1.0); // another name between the calls
+                m_panel->newEngineValue("own3", base + i, false);
+                QCOMPARE(m_widgets[3]->getValue(), base + i);
+            } else {
+                m_panel->newValue(std::pair<QString, double>(QStringLiteral("own3"), base + i));
+            }
+        }
+        QList<double> took;
+        m_panel->newValues.takeAll(
+            [&took](double value, PendingNumbers::EngineCache &, const auto &) { took << value; });
+        QList<double> expected;
+        for (double value : taken)
+            expected << base + value;
+        QCOMPARE(took, expected);
         QVERIFY(m_panel->newValues.isEmpty());
     }
 }
