@@ -157,6 +157,8 @@ private slots:
 private:
     CsoundOptions runOptions(const QString &file) const;
     void playChannels();
+    // Plays the fixture named name; the engine's instance.
+    CSOUND *playFixture(const QString &name);
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<WidgetLayout> m_panel;
@@ -193,11 +195,17 @@ CsoundOptions tst_ChannelExchange::runOptions(const QString &file) const
     return realTimeOptions(m_lists.get(), file);
 }
 
+CSOUND *tst_ChannelExchange::playFixture(const QString &name)
+{
+    CsoundOptions options = runOptions(fixture(name));
+    if (m_engine->play(&options) != 0 || !m_engine->isRunning())
+        return nullptr;
+    return m_engine->getCsound();
+}
+
 void tst_ChannelExchange::playChannels()
 {
-    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_channels.csd")));
-    QCOMPARE(m_engine->play(&options), 0);
-    QVERIFY(m_engine->isRunning());
+    QVERIFY(playFixture(QStringLiteral("exchange_channels.csd")));
 }
 
 void tst_ChannelExchange::scopeCopy_data()
@@ -318,9 +326,8 @@ void tst_ChannelExchange::outvalueLeavesLaterWritesStanding()
     auto *y = new ProbeWidget(QStringLiteral("y"), 0.0, QString(), m_panel.get());
     m_panel->registerWidget(x);
     m_panel->registerWidget(y);
-    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_outvalue.csd")));
-    QCOMPARE(m_engine->play(&options), 0);
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = playFixture(QStringLiteral("exchange_outvalue.csd"));
+    QVERIFY(csound);
     const auto channel = [csound](const char *name) {
         return csoundGetControlChannel(csound, name, nullptr);
     };
@@ -485,9 +492,8 @@ void tst_ChannelExchange::widgetEditsDuringARun()
 {
     auto *knob = new ProbeWidget(QStringLiteral("knob"), 1.0, QString(), m_panel.get());
     m_panel->registerWidget(knob);
-    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_index.csd")));
-    QCOMPARE(m_engine->play(&options), 0);
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = playFixture(QStringLiteral("exchange_index.csd"));
+    QVERIFY(csound);
     const auto channel = [csound](const char *name) {
         return csoundGetControlChannel(csound, name, nullptr);
     };
