@@ -36,6 +36,8 @@ public:
         NoTargets = 32,    // an outvalue on the name reaches no widget
         InHead = 64,       // the name's bytes lie in head, and the words holdsInHead reads
                            // at pointer lie in pointer's memory page
+        OutInPlace = 128,  // pending is known, and the only target has plain values or there
+                           // is none: an outvalue on the name is served in place
     };
 
     struct alignas(64) Line
@@ -127,19 +129,17 @@ private:
         m_last = &line;
         fetchAfter(line);
     }
-    // Fetches what the next call reads beyond its line: the name, the widget and the slot
-    // (the line itself is read here). Only a hint: a stale link costs a wasted fetch, never a
-    // wrong answer.
+    // Fetches what the next call reads beyond its line: the name and the widget (the line
+    // itself is read here; an outvalue only stores into its slot). Only a hint: a stale link
+    // costs a wasted fetch, never a wrong answer.
     Q_ALWAYS_INLINE static void fetchAfter(const Line &line)
     {
         if (const Line *next = line.next) {
             __builtin_prefetch(next->pointer);
             // The widget an outvalue writes, else the one an invalue reads (most often the
-            // same), and the slot an outvalue raises.
+            // same).
             if (const VornWidget *widget = next->onlyTarget ? next->onlyTarget : next->reader)
                 __builtin_prefetch(widget->engineValuesAddress());
-            if (next->pending)
-                __builtin_prefetch(next->pending, 1);
         }
     }
     // Whether name is the name kept in line at: its bytes up to and with the terminating

@@ -1327,6 +1327,9 @@ bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineName
             line.pending = newValues.slotAt(
                 entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel)));
         line.flags |= EngineNameCache::PendingAsked;
+        if (line.pending
+            && (line.flags & (EngineNameCache::TargetPlain | EngineNameCache::NoTargets)))
+            line.flags |= EngineNameCache::OutInPlace;
     }
     if (!line.pending)
         return false;

@@ -251,8 +251,7 @@ public:
         bool placed = false;
         if (EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
             const std::uint8_t flags = line->flags;
-            if (line->pending
-                && (flags & (EngineNameCache::TargetPlain | EngineNameCache::NoTargets))) {
+            if (flags & EngineNameCache::OutInPlace) {
                 if (flags & EngineNameCache::TargetPlain)
                     line->onlyTarget->setEngineValue(value, flags & EngineNameCache::TargetSecond);
                 if constexpr (Waits) {
