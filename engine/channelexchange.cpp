@@ -180,7 +180,10 @@ void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *chan
     } else if (kind == 's') {
         ud->csEngine->passOutString(name, QString::fromUtf8(static_cast<const char *>(value)));
     } else if (kind == 'k') {
-        wl->newValue(std::pair<QString, double>(name, *static_cast<MYFLT *>(value)));
+        if (outvalueWritesItsChannel)
+            wl->newValueHeldByEngine(name, *static_cast<MYFLT *>(value));
+        else
+            wl->newValue(std::pair<QString, double>(name, *static_cast<MYFLT *>(value)));
     }
 }
 

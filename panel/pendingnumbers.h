@@ -78,8 +78,8 @@ public:
         return true;
     }
 
-    /// The thread that calls takeAll, for a value Csound already holds: the slot takes value
-    /// and nothing new waits. A value set on the slot by another thread since the last take
+    /// Any thread, for a value Csound already holds: the slot takes value and nothing new
+    /// waits. A value set on the slot by another thread since the last take
     /// is taken as this one (the last value set wins); otherwise none is.
     Q_ALWAYS_INLINE void setWithoutWaiting(Slot &slot, double value)
     {

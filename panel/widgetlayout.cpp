@@ -1262,8 +1262,16 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
 {
     // Any thread; on the performance thread through Csound's outvalue (slow path of
     // newEngineValue).
-    const QString &name = channelValue.first;
-    const double value = channelValue.second;
+    giveChannelValue(channelValue.first, channelValue.second, true);
+}
+
+void WidgetLayout::newValueHeldByEngine(const QString &channel, double value)
+{
+    giveChannelValue(channel, value, false);
+}
+
+void WidgetLayout::giveChannelValue(const QString &name, double value, bool waits)
+{
     if (name == QLatin1String("_SetPreset") || name == QLatin1String("_SetPresetIndex")) {
         // A recall changes widgets and their properties: always on the GUI thread. From
         // another thread it is only noted (no queued call: that allocates); the refresh tick
@@ -1305,9 +1313,11 @@ void WidgetLayout::newValue(std::pair<QString, double> channelValue)
         if (entry)
             slot = entry->pendingSlot;
     }
-    if (slot >= 0)
+    if (slot >= 0 && waits)
         newValues.set(slot, value);
-    else
+    else if (slot >= 0)
+        newValues.setWithoutWaiting(*newValues.slotAt(slot), value);
+    else if (waits)
         newValues.insert(name, value);
 }
 
@@ -1360,7 +1370,7 @@ void WidgetLayout::newEngineValueBeyondPlace(const char *channel, double value, 
         if (giveEngineValue(channel, value, line, waits))
             return;
     }
-    newEngineValueAsText(channel, value);
+    newEngineValueAsText(channel, value, waits);
 }
 
 double WidgetLayout::valueForChannelBeyondPlace(const char *channel, double defaultValue)
@@ -1370,10 +1380,10 @@ double WidgetLayout::valueForChannelBeyondPlace(const char *channel, double defa
     return readerValue(m_engineNames.lineFor(channel, engineIndex()), defaultValue);
 }
 
-void WidgetLayout::newEngineValueAsText(const char *channel, double value)
+void WidgetLayout::newEngineValueAsText(const char *channel, double value, bool waits)
 {
     // Performance thread (outvalue): the slow path, outside m_engineReader.
-    newValue(std::pair<QString, double>(QString::fromUtf8(channel), value));
+    giveChannelValue(QString::fromUtf8(channel), value, waits);
 }
 
 void WidgetLayout::newValue(std::pair<QString, QString> channelValue)

@@ -456,6 +456,10 @@ public slots:
     /// the next refresh tick from any other.
     void newValue(std::pair<QString, double> channelValue);
     void newValue(std::pair<QString, QString> channelValue);
+    /// newValue for an outvalue that the engine's Csound has written into its channel itself
+    /// (any thread): the value does not wait for the engine's next cycle (newEngineValue's
+    /// waits).
+    void newValueHeldByEngine(const QString &channel, double value);
     /// Not built yet: does nothing (the engine takes the values itself).
     void processNewValues();
     /// A graph asks for its curve to be drawn again from the curve's own copy (at the next
@@ -642,7 +646,9 @@ private:
     // path (newEngineValueAsText, outside m_engineReader). waits as in newEngineValue.
     bool giveEngineValue(const char *channel, double value, EngineNameCache::Line &line,
                          bool waits);
-    void newEngineValueAsText(const char *channel, double value);
+    void newEngineValueAsText(const char *channel, double value, bool waits);
+    // newValue and newValueHeldByEngine.
+    void giveChannelValue(const QString &name, double value, bool waits);
     double readerValue(const EngineNameCache::Line &line, double defaultValue);
     // newEngineValue and valueForChannel beyond their common case.
     void newEngineValueBeyondPlace(const char *channel, double value, bool waits);

@@ -144,6 +144,7 @@ private slots:
     void outputChannelsReachThePanelOncePerChange();
     void invalueAndOutvalue();
     void evaluatedCodeReadsChannels();
+    void evaluatedOutvalueLeavesLaterWritesStanding();
     void outvalueLeavesLaterWritesStanding();
     void busyPendingValuesArriveLater();
     void sentStoresGoToTheDispatcher();
@@ -315,6 +316,26 @@ void tst_ChannelExchange::evaluatedCodeReadsChannels()
         QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "evalOut", nullptr), 0.75,
                               exchangeTimeoutMs);
+}
+
+void tst_ChannelExchange::evaluatedOutvalueLeavesLaterWritesStanding()
+{
+    // The same for global code evaluated during a run, whose outvalue reaches the panel on
+    // the evaluating thread at init time.
+    auto *w = new ProbeWidget(QStringLiteral("w"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(w);
+    playChannels();
+    CSOUND *csound = m_engine->getCsound();
+    const auto channel = [csound](const char *name) {
+        return csoundGetControlChannel(csound, name, nullptr);
+    };
+    m_engine->evaluate(QStringLiteral("outvalue \"w\", 5\nchnset 7, \"w\"\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->getValue(), 5.0, exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(channel("w"), 7.0, exchangeTimeoutMs);
+    // Cycles later it still holds the orchestra's last write.
+    const double cycles = channel("cycles");
+    QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > cycles + 20, exchangeTimeoutMs);
+    QCOMPARE(channel("w"), 7.0);
 }
 
 void tst_ChannelExchange::outvalueLeavesLaterWritesStanding()
