@@ -83,6 +83,17 @@ DotGenerator::DotGenerator(QString fileName, QString orchestraText, OpEntryParse
     , m_opcodeTree(opcodes)
 {}
 
+QString DotGenerator::orchestraOf(const QString &csdText)
+{
+    const QLatin1String open("<CsInstruments>");
+    const int start = csdText.indexOf(open);
+    if (start < 0)
+        return csdText;
+    const int end = csdText.indexOf(QLatin1String("</CsInstruments>"), start);
+    const int from = start + open.size();
+    return end < 0 ? csdText.mid(from) : csdText.mid(from, end - from);
+}
+
 QString DotGenerator::getDotText()
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));

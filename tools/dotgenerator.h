@@ -23,6 +23,11 @@ public:
     /// catalogue (not owned; null knows no opcode).
     DotGenerator(QString fileName, QString orchestraText, OpEntryParser *opcodes);
 
+    /// The orchestra of a csd text: the text between "<CsInstruments>" and
+    /// "</CsInstruments>" (or to the end without the closing tag), or the whole text when it
+    /// has no "<CsInstruments>".
+    static QString orchestraOf(const QString &csdText);
+
     /// The whole graph text. It cuts the instrument blocks out of the orchestra text, so a
     /// second call finds no instrument and returns the header and the closing line only.
     QString getDotText();

@@ -61,18 +61,6 @@ int count(const QString &text, const QRegularExpression &pattern)
     return n;
 }
 
-/// The orchestra of a .csd file: the text between its <CsInstruments> tags.
-QString orchestraOf(const QString &csd)
-{
-    const QLatin1String open("<CsInstruments>");
-    const int start = csd.indexOf(open);
-    if (start < 0)
-        return csd;
-    const int end = csd.indexOf(QLatin1String("</CsInstruments>"), start);
-    const int from = start + open.size();
-    return end < 0 ? csd.mid(from) : csd.mid(from, end - from);
-}
-
 } // namespace
 
 class tst_DotGenerator : public QObject
@@ -372,7 +360,8 @@ void tst_DotGenerator::manualExamplesStayValid()
         QSKIP("the Csound manual's examples are not installed");
     if (!m_haveDot)
         QSKIP("graphviz's dot is not installed");
-    DotGenerator generator(path, orchestraOf(QString::fromUtf8(file.readAll())), m_opcodes.get());
+    DotGenerator generator(path, DotGenerator::orchestraOf(QString::fromUtf8(file.readAll())),
+                           m_opcodes.get());
     QByteArray errors;
     QCOMPARE(runDot(generator.getDotText(), {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
 }
