@@ -262,18 +262,16 @@ QString DotGenerator::makeNodeText(int instrument, int node, QString name, QList
     QString text = QStringLiteral("   ") + nodeId(instrument, node) + QStringLiteral("[label =\"{");
     if (!inputs.isEmpty() && !assignment) {
         text += QLatin1Char('{');
-        bool field = false;
         for (int k = 0; k < inputs.size(); ++k) {
             // A line continuation has no field of its own.
             if (inputs.at(k).argName == QLatin1String("\\"))
                 continue;
             text += QStringLiteral("<i") + QString::number(k) + QStringLiteral("> ")
                     + recordField(inputs.at(k).argName) + QStringLiteral(" |");
-            field = true;
         }
-        // Drops the last "|"; with no field at all the list stays an empty pair of braces.
-        if (field)
-            text.chop(1);
+        // Drops the last "|" (with no field, the "{": graphviz reads the stray "}" of such a
+        // record leniently).
+        text.chop(1);
         text += QStringLiteral("}|");
     }
     text += recordField(name);
