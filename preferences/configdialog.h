@@ -15,6 +15,7 @@ class MidiBackend;
 class Options;
 class QLineEdit;
 class QPushButton;
+struct SettingRow;
 
 /// What the preferences dialog asks of the outside world, replaceable for tests: the Csound
 /// modules and devices, the MIDI library that lists the program's own ports, and the facts of
@@ -102,9 +103,13 @@ private:
 
     void fillModules();
     void fillInternalMidiPorts();
+    // The form from the record and back, row by row (engine/settingrows.h).
     void loadRecord();
+    void loadControl(const SettingRow &row, QWidget *control);
+    void loadPlain(const SettingRow &row, QWidget *control);
     void connectButtons();
     void storeRecord();
+    void storeControl(const SettingRow &row, QWidget *control);
 
     // Pickers: a chosen path goes into `path` at once; the line edit then shows `path`.
     void browseFile(QString &path);
