@@ -150,9 +150,7 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
         m_ownCatalog = std::make_unique<ConfigListsCatalog>(m_lists);
         m_catalog = m_ownCatalog.get();
     }
-    setupUi(this);
-    connect(csoundMidiCheckBox, &QCheckBox::toggled, this,
-            &ConfigDialog::on_csoundMidiCheckBox_toggled);
+    setupUi(this); // connects on_csoundMidiCheckBox_toggled by its name
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         setMaximumSize(static_cast<int>(area.width() * 0.9), static_cast<int>(area.height() * 0.9));

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "preferences/configdialogform.h"
 #include "preferences/platforminfo.h"
+
+#include "ui_configdialog.h"
 
 #include <QColor>
 #include <QDialog>
