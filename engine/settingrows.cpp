@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
-#include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -51,13 +51,8 @@ SettingRow number(const char *group, const char *key, Field field, T defaultValu
     return r;
 }
 
-SettingRow text(const char *group, const char *key, QString CsoundOptions::*field,
-                const char *defaultValue, const char *widget = nullptr)
-{
-    return row(group, key, field, QString::fromLatin1(defaultValue), widget);
-}
-
-SettingRow text(const char *group, const char *key, QString Options::*field,
+template <typename Record>
+SettingRow text(const char *group, const char *key, QString Record::*field,
                 const char *defaultValue, const char *widget = nullptr)
 {
     return row(group, key, field, QString::fromLatin1(defaultValue), widget);
@@ -247,63 +242,39 @@ std::vector<SettingRow> buildRows()
     return rows;
 }
 
-// A whole number in [minimum, maximum]; nothing else, and never a cast of NaN, an infinity
-// or a value beyond the type.
-bool integerIn(const QVariant &stored, double minimum, double maximum, qint64 *result)
-{
-    bool ok = false;
-    qint64 value = 0;
-    switch (stored.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        value = stored.toLongLong(&ok);
-        break;
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort: {
-        const qulonglong unsignedValue = stored.toULongLong(&ok);
-        ok = ok && unsignedValue <= qulonglong(std::numeric_limits<qint64>::max());
-        value = static_cast<qint64>(unsignedValue);
-        break;
-    }
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        value = stored.toString().trimmed().toLongLong(&ok, 10);
-        break;
-    default:
-        return false;
-    }
-    if (!ok || double(value) < minimum || double(value) > maximum)
-        return false;
-    *result = value;
-    return true;
-}
-
-bool realIn(const QVariant &stored, double minimum, double maximum, double *result)
+// The finite number a stored value holds, if any: for a whole-number field only a whole
+// number, written in decimal. Nothing here casts a value that may not fit.
+std::optional<double> storedNumber(const QVariant &stored, bool whole)
 {
     bool ok = false;
     double value = 0;
     switch (stored.typeId()) {
     case QMetaType::Int:
-    case QMetaType::LongLong:
     case QMetaType::UInt:
+    case QMetaType::LongLong:
     case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        value = stored.toDouble(&ok);
+        break;
     case QMetaType::Float:
     case QMetaType::Double:
+        if (whole)
+            return std::nullopt;
         value = stored.toDouble(&ok);
         break;
     case QMetaType::QString:
-    case QMetaType::QByteArray:
-        value = stored.toString().trimmed().toDouble(&ok);
+    case QMetaType::QByteArray: {
+        const QString text = stored.toString().trimmed();
+        value = whole ? double(text.toLongLong(&ok, 10)) : text.toDouble(&ok);
         break;
-    default:
-        return false;
     }
-    if (!ok || !std::isfinite(value) || value < minimum || value > maximum)
-        return false;
-    *result = value;
-    return true;
+    default:
+        return std::nullopt;
+    }
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -351,19 +322,16 @@ QVariant SettingRow::parse(const QVariant &stored) const
                 if (word == QLatin1String("true") || word == QLatin1String("false"))
                     return QVariant(word == QLatin1String("true"));
                 return {};
-            } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, quint16>) {
-                qint64 value = 0;
+            } else if constexpr (std::is_arithmetic_v<T>) {
                 if (text == Text::MidiApiName)
                     return QVariant::fromValue(
                         T(SettingRows::rtMidiApiFromName(stored.toString())));
-                if (!integerIn(stored, minimum, maximum, &value))
+                const std::optional<double> number =
+                    storedNumber(stored, std::is_integral_v<T>);
+                // Inside the range the conversion to the field's type is exact or rounds.
+                if (!number || *number < minimum || *number > maximum)
                     return {};
-                return QVariant::fromValue(static_cast<T>(value));
-            } else if constexpr (std::is_floating_point_v<T>) {
-                double value = 0;
-                if (!realIn(stored, minimum, maximum, &value))
-                    return {};
-                return QVariant::fromValue(static_cast<T>(value));
+                return QVariant::fromValue(static_cast<T>(*number));
             } else if constexpr (std::is_same_v<T, QColor>) {
                 const QColor colour = stored.value<QColor>();
                 return colour.isValid() ? QVariant(colour) : QVariant();

@@ -80,10 +80,8 @@ private slots:
     void resetCancelled();
     void resetWithoutPageWaits();
     void clearSettings();
-    void storedNumbers_data();
-    void storedNumbers();
-    void storedBooleans_data();
-    void storedBooleans();
+    void storedValues_data();
+    void storedValues();
     void playWithWorstSettings();
     void cleanupTestCase();
 };
@@ -413,64 +411,31 @@ void tst_SettingsTable::clearSettings()
 
 // Each number of the store given text that is no number, no finite number, or one beyond its
 // range, reads as its default, with one debug line naming the key, and is written back as
-// the default; a value inside the range reads as itself.
-void tst_SettingsTable::storedNumbers_data()
+// the default; a value inside the range reads as itself. A boolean reads only what the store
+// writes.
+void tst_SettingsTable::storedValues_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QVariant>("expected"); // invalid: the default
+    const auto value = [](const SettingRow *row, const QString &text) {
+        QVariant result(text);
+        result.convert(row->defaultValue.metaType());
+        return result;
+    };
     for (const SettingRow *row : storedRows()) {
         if (!row->isNumber())
             continue;
         const QString key = QLatin1String(row->key);
         for (const char *bad : {"abc", "", "nan", "1e309", "99999999999"})
-            QTest::addRow("%s=%s", row->key, bad) << key << QString::fromLatin1(bad) << false;
+            QTest::addRow("%s=%s", row->key, bad) << key << QString::fromLatin1(bad) << QVariant();
         // Only the font offset may be negative.
         QTest::addRow("%s=-5", row->key)
-            << key << QStringLiteral("-5") << (key == QLatin1String("fontOffset"));
-        QTest::addRow("%s in range", row->key) << key << offDefault(*row).toString() << true;
+            << key << QStringLiteral("-5")
+            << (key == QLatin1String("fontOffset") ? value(row, QStringLiteral("-5")) : QVariant());
+        const QString good = offDefault(*row).toString();
+        QTest::addRow("%s in range", row->key) << key << good << value(row, good);
     }
-}
-
-void tst_SettingsTable::storedNumbers()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    const SettingRow *row = SettingRows::find(key);
-    QVERIFY(row);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tonelith.conf"));
-    {
-        QSettings file(path, QSettings::IniFormat);
-        file.setValue(row->path(), text);
-    }
-    Options options(nullptr);
-    row->setValue(options, offDefault(*row)); // anything but the default
-    SettingsTable::readRecord(QSettings(path, QSettings::IniFormat), &options);
-    QVariant expected = valid ? QVariant(text) : row->defaultValue;
-    QVERIFY(expected.convert(row->defaultValue.metaType()));
-    QCOMPARE(row->value(options), expected);
-    const QStringList lines = m_settingsLines.filter(row->path());
-    QCOMPARE(lines.size(), valid ? 0 : 1);
-
-    // Written back: the value read, never the text or a wrapped number.
-    const QString back = dir.filePath(QStringLiteral("back.conf"));
-    {
-        QSettings file(back, QSettings::IniFormat);
-        SettingsTable::writeRecord(file, options);
-    }
-    QVariant stored = QSettings(back, QSettings::IniFormat).value(row->path());
-    QVERIFY(stored.convert(row->defaultValue.metaType()));
-    QCOMPARE(stored, expected);
-}
-
-// A boolean reads only what the store writes.
-void tst_SettingsTable::storedBooleans_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("expected"); // invalid: the default
     // One conversion serves every boolean: keys of each group, true and false by default.
     for (const char *name : {"multicore", "useAPI", "showToolbar", "tabIndents", "sadirActive"}) {
         const SettingRow *row = SettingRows::find(QLatin1String(name));
@@ -485,7 +450,7 @@ void tst_SettingsTable::storedBooleans_data()
     }
 }
 
-void tst_SettingsTable::storedBooleans()
+void tst_SettingsTable::storedValues()
 {
     QFETCH(QString, key);
     QFETCH(QString, text);
@@ -499,10 +464,21 @@ void tst_SettingsTable::storedBooleans()
         file.setValue(row->path(), text);
     }
     Options options(nullptr);
-    row->setValue(options, !row->defaultValue.toBool());
+    row->setValue(options, offDefault(*row)); // anything but the default
     SettingsTable::readRecord(QSettings(path, QSettings::IniFormat), &options);
-    QCOMPARE(row->value(options), expected.isValid() ? expected : row->defaultValue);
+    const QVariant read = expected.isValid() ? expected : row->defaultValue;
+    QCOMPARE(row->value(options), read);
     QCOMPARE(m_settingsLines.filter(row->path()).size(), expected.isValid() ? 0 : 1);
+
+    // Written back: the value read, never the text or a wrapped number.
+    const QString back = dir.filePath(QStringLiteral("back.conf"));
+    {
+        QSettings file(back, QSettings::IniFormat);
+        SettingsTable::writeRecord(file, options);
+    }
+    QVariant stored = QSettings(back, QSettings::IniFormat).value(row->path());
+    QVERIFY(stored.convert(row->defaultValue.metaType()));
+    QCOMPARE(stored, read);
 }
 
 // The program plays a document with a store in which every number is out of range and
@@ -574,6 +550,13 @@ void tst_SettingsTable::playWithWorstSettings()
     }
     QVERIFY2(flags.contains(QStringLiteral("-j1")), qPrintable(flags.join(' ')));
     QVERIFY2(flags.contains(QStringLiteral("-b1024")), qPrintable(flags.join(' ')));
+    // The store the program wrote on leaving holds the defaults, not the values it refused.
+    const QSettings after(config, QSettings::IniFormat);
+    QCOMPARE(after.value(QStringLiteral("Options/Run/numThreads")).toString(), QStringLiteral("1"));
+    QCOMPARE(after.value(QStringLiteral("Options/Run/bufferSize")).toString(),
+             QStringLiteral("1024"));
+    QCOMPARE(after.value(QStringLiteral("Options/Editor/fontsize")).toString(),
+             QStringLiteral("12"));
 }
 
 QTEST_MAIN(tst_SettingsTable)
