@@ -33,7 +33,9 @@ struct ConfigDialogServices
 /// The modal preferences dialog over the user's Options record: eight tabs filled from the
 /// record when it is built, written back into the record by accept(). The path pickers, the
 /// console colour pickers and the sample-rate reset of the "pulse" module write into the
-/// record at once and so survive Cancel. GUI thread only.
+/// record at once and so survive Cancel. The controls are those of forms/configdialog.ui,
+/// public under their object names; which control shows which field is written in the
+/// settings rows (engine/settingrows.h). GUI thread only.
 class ConfigDialog : public QDialog, public Ui::ConfigDialog
 {
     Q_OBJECT

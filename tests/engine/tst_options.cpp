@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 class tst_Options : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ private slots:
     void initTestCase();
     void rowDefaults();
     void rowsRoundTrip();
+    void numbersOutsideRefused_data();
+    void numbersOutsideRefused();
     void csdTemplate();
     void inheritsRunOptions();
     void debugPortIsOff();
@@ -78,6 +82,36 @@ void tst_Options::rowsRoundTrip()
         QVERIFY2(row.read(read, store.value(row.path())), row.key);
         QVERIFY2(row.value(read) == expected.value(QLatin1String(row.key)),
                  qPrintable(row.path() + QStringLiteral(": ") + row.value(read).toString()));
+    }
+}
+
+// A stored number of any kind that is not finite, not whole where the field is, or outside the
+// row's range is refused before any conversion to the field's type.
+void tst_Options::numbersOutsideRefused_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    const double infinity = std::numeric_limits<double>::infinity();
+    // clang-format off
+    QTest::addRow("NaN")            << QVariant(std::numeric_limits<double>::quiet_NaN());
+    QTest::addRow("infinity")       << QVariant(infinity);
+    QTest::addRow("minus infinity") << QVariant(-infinity);
+    QTest::addRow("1e300")          << QVariant(1e300);
+    QTest::addRow("-1e14 float")    << QVariant(-1e14f);
+    QTest::addRow("huge integer")   << QVariant(qint64(99999999999));
+    QTest::addRow("huge unsigned")  << QVariant(std::numeric_limits<quint64>::max());
+    QTest::addRow("text nan")       << QVariant(QStringLiteral("nan"));
+    QTest::addRow("text inf")       << QVariant(QStringLiteral("-inf"));
+    QTest::addRow("text 1e309")     << QVariant(QStringLiteral("1e309"));
+    QTest::addRow("a boolean")      << QVariant(true);
+    // clang-format on
+}
+
+void tst_Options::numbersOutsideRefused()
+{
+    QFETCH(QVariant, stored);
+    for (const SettingRow &row : SettingRows::all()) {
+        if (row.isNumber() && row.text == SettingRow::Text::Plain)
+            QVERIFY2(!row.parse(stored).isValid(), row.key);
     }
 }
 
