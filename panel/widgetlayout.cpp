@@ -1057,6 +1057,7 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
     if (frame) {
         // The deletion may come from this frame's own menu: it goes once that has returned.
         frame->disconnect(this);
+        frame->setFocusProxy(nullptr); // as in deleteEditFrames: the panel keeps its focus
         frame->hide();
         frame->deleteLater();
     }

@@ -143,8 +143,13 @@ void tst_TonelithPanel::undoKeysReachThePanel()
     else
         panel->deleteSelected();
     QVERIFY(panel->getWidgets().isEmpty());
+    // The frames that went are deleted before the next key, as the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(uuidsOf(panel), QStringList{buttonUuid});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z,
                     Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(panel->getWidgets().isEmpty());
