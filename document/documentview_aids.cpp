@@ -433,7 +433,7 @@ void DocumentView::autoCompleteAtCursor()
     }
     syntaxMenu->setDefaultAction(first);
     syntaxMenu->setTarget(editor);
-    syntaxMenu->setFont(editor->font()); // the entries in the size of the text they complete
+    syntaxMenu->setEntryFont(editor->font()); // the entries as large as the text they complete
     // Below the cursor's line; above it when the screen has no room below (Qt would move
     // the popup up over the line being typed).
     const QRect cursorLine = editor->cursorRect();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -186,7 +187,33 @@ void tst_MySyntaxMenu::takesTheEditorsFontAndRoom()
         QVERIFY2(popup.top() > lineBottom,
                  qPrintable(QStringLiteral("%1 %2").arg(popup.top()).arg(lineBottom)));
     // Entries as tall as the editor's lines.
-    QVERIFY(menu->actionGeometry(menu->actions().first()).height() >= QFontMetrics(font).height());
+    // The entries are written in it: their ink grows with the editor's font.
+    const auto inkHeight = [this, menu](int points) {
+        QFont sized = m_view->mainEditor->font();
+        sized.setPointSize(points);
+        m_view->mainEditor->setFont(sized);
+        complete(QStringLiteral("osc"));
+        const QImage image = menu->grab().toImage();
+        const QRect entry = menu->actionGeometry(menu->actions().first());
+        const QRgb background = image.pixel(entry.right() - 1, entry.center().y());
+        int top = -1;
+        int bottom = -1;
+        for (int y = entry.top(); y <= entry.bottom() && y < image.height(); ++y) {
+            for (int x = entry.left(); x <= entry.right() && x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < qGray(background) - 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int small = inkHeight(8);
+    const int large = inkHeight(24);
+    QVERIFY2(small > 0 && large >= 2 * small,
+             qPrintable(QStringLiteral("%1 %2").arg(small).arg(large)));
 }
 
 void tst_MySyntaxMenu::cancellingKeys_data()
