@@ -137,13 +137,9 @@ bool AppWizard::preparePlatformFolder(const QString &appDir, const QString &appN
 }
 
 bool AppWizard::createLinuxApp(QString appName, QString appDir, QList<QString> dataFiles,
-                               QList<QString> plugins, QString sdkDir, QString libDir,
-                               QString opcodeDir, QString qtLibsDir)
+                               QList<QString> /*plugins*/, QString sdkDir, QString /*libDir*/,
+                               QString /*opcodeDir*/, QString /*qtLibsDir*/)
 {
-    Q_UNUSED(plugins)
-    Q_UNUSED(libDir)
-    Q_UNUSED(opcodeDir)
-    Q_UNUSED(qtLibsDir)
     if (!preparePlatformFolder(appDir, appName, QStringLiteral("linux"),
                                QStringLiteral("data/vornapp.csd")))
         return false;
@@ -179,13 +175,9 @@ bool AppWizard::createLinuxApp(QString appName, QString appDir, QList<QString> d
 }
 
 bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dataFiles,
-                             QList<QString> plugins, QString sdkDir, QString libDir,
-                             QString opcodeDir, QString qtLibsDir)
+                             QList<QString> /*plugins*/, QString sdkDir, QString /*libDir*/,
+                             QString /*opcodeDir*/, QString /*qtLibsDir*/)
 {
-    Q_UNUSED(plugins)
-    Q_UNUSED(libDir)
-    Q_UNUSED(opcodeDir)
-    Q_UNUSED(qtLibsDir)
     if (!preparePlatformFolder(appDir, appName, QStringLiteral("osx"),
                                appName + QLatin1String(".app/Contents/Resources/vornapp.csd")))
         return false;
@@ -204,18 +196,9 @@ bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dat
     return true;
 }
 
-bool AppWizard::createWinApp(QString appName, QString appDir, QList<QString> dataFiles,
-                             QList<QString> plugins, QString sdkDir, QString libDir,
-                             QString opcodeDir, QString qtLibsDir)
+bool AppWizard::createWinApp(QString, QString, QList<QString>, QList<QString>, QString, QString,
+                             QString, QString)
 {
-    Q_UNUSED(appName)
-    Q_UNUSED(appDir)
-    Q_UNUSED(dataFiles)
-    Q_UNUSED(plugins)
-    Q_UNUSED(sdkDir)
-    Q_UNUSED(libDir)
-    Q_UNUSED(opcodeDir)
-    Q_UNUSED(qtLibsDir)
     return true;
 }
 
