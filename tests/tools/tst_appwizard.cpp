@@ -49,6 +49,8 @@ private slots:
     void scan();
     void scanOfADeletedDocument();
     void outsideFilesUnselected();
+    void dataFilesAsChosen_data();
+    void dataFilesAsChosen();
     void makeApp_data();
     void makeApp();
     void linuxLayout();
@@ -249,6 +251,36 @@ void tst_AppWizard::outsideFilesUnselected()
     build(appWizard.get(), "demo", path("target"));
     QVERIFY(QFile::exists(path("target/demo/linux/data/loop.wav")));
     QVERIFY(!QFile::exists(path("target/demo/linux/data/out.wav")));
+}
+
+void tst_AppWizard::dataFilesAsChosen_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("deselectAll");
+    QTest::addColumn<QStringList>("copied");
+    QTest::newRow("as filled") << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"sub/x.wav\"")
+                               << false << QStringList{"loop.wav", "vornapp.csd", "x.wav"};
+    QTest::newRow("all deselected")
+        << QByteArray("a1 diskin2 \"loop.wav\"") << true << QStringList{"vornapp.csd"};
+    QTest::newRow("none found") << QByteArray("a1 oscili 0.1, 440") << false
+                                << QStringList{"vornapp.csd"};
+}
+
+void tst_AppWizard::dataFilesAsChosen()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, deselectAll);
+    QFETCH(QStringList, copied);
+    auto appWizard = wizard(document(lines), fakeKit());
+    if (deselectAll)
+        appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>()->clearSelection();
+    build(appWizard.get(), "demo", path("target"));
+    QCOMPARE(titles(), QStringList{"Done"});
+    QCOMPARE(QDir(path("target/demo/linux/data")).entryList(QDir::Files, QDir::Name), copied);
+    QStringList resources = copied;
+    resources.removeOne("vornapp.csd");
+    for (const QString &name : resources)
+        QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/") + name));
 }
 
 void tst_AppWizard::makeApp_data()

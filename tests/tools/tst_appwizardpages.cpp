@@ -30,6 +30,7 @@ private slots:
     void customPathsEnableTheEdits();
     void browsingTheOpcodeDir();
     void instructionsKeepMarkup();
+    void languageChangeKeepsValues();
     void filesSelection();
     void filesEmpty();
     void filesOutsideTheFolder();
@@ -177,6 +178,22 @@ void tst_AppWizardPages::instructionsKeepMarkup()
     m_wizard->setField("instructions", QStringLiteral("<i>y</i>"));
     QCOMPARE(child<QTextEdit>(page, "instructionsTextEdit")->toPlainText(),
              QStringLiteral("<i>y</i>"));
+}
+
+void tst_AppWizardPages::languageChangeKeepsValues()
+{
+    AppDetailsPage *page = detailsPage();
+    m_wizard->setField("useSdk", 1);
+    m_wizard->setField("runMode", 2);
+    m_wizard->setField("appName", QStringLiteral("drone"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(page, &change);
+    QCOMPARE(m_wizard->field("useSdk").toInt(), 1);
+    QCOMPARE(m_wizard->field("runMode").toInt(), 2);
+    QCOMPARE(m_wizard->field("appName").toString(), QStringLiteral("drone"));
+    QCOMPARE(child<QComboBox>(page, "runModeComboBox")->currentText(),
+             QStringLiteral("Render or RT"));
+    QVERIFY(!child<QWidget>(page, "tab_2")->isEnabled());
 }
 
 void tst_AppWizardPages::filesSelection()
