@@ -704,6 +704,12 @@ void tst_Tonelith::roundTrip_data()
     QTest::newRow("CR LF, blank lines after an embedded file on one line")
         << "crlf-fileb-line.csd" << QStringLiteral("<CsFileB filename=\"a.txt\">")
         << int(FileEncoding::Utf8) << false << 2;
+    QTest::newRow("label of blanks") << "panel-texts.csd" << QStringLiteral("<label>   </label>")
+                                     << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("display of blanks") << "panel-texts.csd" << QStringLiteral("<label>  </label>")
+                                       << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("button of blanks") << "panel-texts.csd" << QStringLiteral("<text>  </text>")
+                                      << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
                               << int(FileEncoding::Utf8) << false << -1;
 }
