@@ -759,8 +759,11 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
         QVariant value;
         if (name == QLatin1String("color") || name == QLatin1String("bgcolor")) {
             value = colourOf(child);
-            if (child.attribute(QLatin1String("mode")) == QLatin1String("background"))
+            const QString mode = child.attribute(QLatin1String("mode"));
+            if (mode == QLatin1String("background"))
                 widget->setProperty("TNLT_bgcolormode", true);
+            else if (mode == QLatin1String("nobackground") && name == QLatin1String("bgcolor"))
+                widget->setProperty("TNLT_bgcolormode", false); // a line edit has one by default
         } else if (name == QLatin1String("value") || name == QLatin1String("resolution")
                    || name == QLatin1String("minimum") || name == QLatin1String("maximum")
                    || name == QLatin1String("pressedValue")) {

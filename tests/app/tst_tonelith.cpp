@@ -710,6 +710,9 @@ void tst_Tonelith::roundTrip_data()
                                        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("button of blanks") << "panel-texts.csd" << QStringLiteral("<text>  </text>")
                                       << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("line edit without background")
+        << "panel-texts.csd" << QStringLiteral("<bgcolor mode=\"nobackground\">")
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
                               << int(FileEncoding::Utf8) << false << -1;
 }
