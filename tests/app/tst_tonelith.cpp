@@ -713,6 +713,12 @@ void tst_Tonelith::roundTrip_data()
     QTest::newRow("line edit without background")
         << "panel-texts.csd" << QStringLiteral("<bgcolor mode=\"nobackground\">")
         << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("preset name with a line feed and a tab")
+        << "panel-texts.csd" << QStringLiteral("name=\"two&#10;lines&#9;tab\"")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("preset text with a carriage return")
+        << "panel-texts.csd" << QStringLiteral(">a&#13;b</value>") << int(FileEncoding::Utf8)
+        << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
                               << int(FileEncoding::Utf8) << false << -1;
 }
