@@ -719,6 +719,9 @@ void tst_Tonelith::roundTrip_data()
     QTest::newRow("preset text with a carriage return")
         << "panel-texts.csd" << QStringLiteral(">a&#13;b</value>") << int(FileEncoding::Utf8)
         << false << -1;
+    QTest::newRow("deeply nested unknown element")
+        << "panel-deep.csd" << QStringLiteral("<deep0><deep1>x</deep1></deep0>")
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
                               << int(FileEncoding::Utf8) << false << -1;
 }
