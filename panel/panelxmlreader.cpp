@@ -173,7 +173,7 @@ public:
         PanelXmlElement::Item *item = nullptr; // the bsbDropdownItem being read
         std::array<bool, 3> fieldSeen{};
         QString *fieldInto = nullptr; // an item field whose first child is due
-        QString blanks; // whitespace directly inside the element before any node
+        QString blanks;               // whitespace directly inside the element before any node
         while (!m_xml.atEnd()) {
             const QXmlStreamReader::TokenType token = next();
             if (token == QXmlStreamReader::EndElement) {
