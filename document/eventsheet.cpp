@@ -1403,11 +1403,12 @@ bool EventSheet::runScript(const QString &path)
         return false;
     }
 
-    // The interpreter gets the script's name as its only argument, never a shell line.
+    // The interpreter gets the script's absolute path as its only argument, never a shell
+    // line: a name that starts with "-" cannot be taken for an option.
     auto *process = new QProcess(this);
     process->setWorkingDirectory(directory);
     process->setProgram(pythonExecutable);
-    process->setArguments({scriptName});
+    process->setArguments({QDir(directory).absoluteFilePath(scriptName)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No __pycache__ left behind in the exchange directory.
     environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));

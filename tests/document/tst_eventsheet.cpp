@@ -226,6 +226,8 @@ private slots:
     void scriptFailure_data();
     void scriptFailure();
     void scriptNamedLikeTheModulesRefused();
+    void scriptNamedLikeAnOption_data();
+    void scriptNamedLikeAnOption();
     void scriptStopAndDirectory();
     void scriptStopWhileIdleIsDropped();
     void closingDuringARun();
@@ -1776,6 +1778,36 @@ void tst_EventSheet::scriptStopAndDirectory()
     QVERIFY(!QFileInfo::exists(directory));
     QVERIFY(m_prompts.isEmpty()); // a stopped script counts as finished
     QCOMPARE(m_sheet->getPlainText(false), QString("i 1 0 1 "));
+}
+
+void tst_EventSheet::scriptNamedLikeAnOption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("-c code") << "-cimport os;open(os.environ['TONELITH_MARK'],'w');#.py";
+    QTest::newRow("-c touch") << "-cimport os;os.system('touch X');#.py";
+    QTest::newRow("long option") << "--version.py";
+    QTest::newRow("-m module") << "-mvornsheet_data.py";
+}
+
+// A script whose name reads like an option of the interpreter runs as the script it is: its
+// output reaches the sheet, and the code in its name never runs.
+void tst_EventSheet::scriptNamedLikeAnOption()
+{
+    QFETCH(QString, name);
+    QTemporaryDir marks;
+    const QString mark = marks.filePath(QStringLiteral("mark"));
+    qputenv("TONELITH_MARK", mark.toLocal8Bit());
+    m_sheet->setFromText("i 1 0 1");
+    const QString script =
+        userScript(name, "import vornsheet_data\n"
+                         "open(vornsheet_data.out_filename, 'w').write('__@ 0 1 1 1\\n7\\n')\n");
+    QVERIFY(runAndWait(script));
+    qunsetenv("TONELITH_MARK");
+    QVERIFY(m_prompts.isEmpty());
+    QCOMPARE(m_sheet->getPlainText(false), QString("i 7 0 1 "));
+    QVERIFY(!QFileInfo::exists(mark));
+    QVERIFY(!QFileInfo::exists(m_scripts.filePath(QStringLiteral("X"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("X")));
 }
 
 void tst_EventSheet::scriptStopWhileIdleIsDropped()
