@@ -2372,14 +2372,14 @@ void WidgetLayout::engineStopped()
 
 QString WidgetLayout::getCsladspaLines()
 {
-    return PanelExports::csladspaLines(
-        PanelExports::collectTexts(*this, &VornWidget::getCsladspaLine));
+    return PanelExports::csladspaLines(PanelExports::collectTexts(
+        *this, &VornWidget::getCsladspaLine, PanelExports::Lines::Ports));
 }
 
 QString WidgetLayout::getCabbageWidgets()
 {
-    const PanelExports::WidgetTexts lines =
-        PanelExports::collectTexts(*this, &VornWidget::getCabbageLine);
+    const PanelExports::WidgetTexts lines = PanelExports::collectTexts(
+        *this, &VornWidget::getCabbageLine, PanelExports::Lines::OneLine);
     const QString text = PanelExports::cabbageText(windowTitle(), size(), lines);
     const QString warning = PanelExports::cabbageWarning(lines);
     if (!warning.isEmpty())
