@@ -452,7 +452,7 @@ void WidgetLayout::loadMacWidgets(QString text)
     clearWidgetLayout();
     static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
     const QStringList lines = text.split(lineEnds, Qt::SkipEmptyParts);
-    m_blockLoading = true; // the channel index is built once, after the last line
+    beginWidgetBlock(); // the channel index is built once, after the last line
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1Char('i'))) {
             const QStringList tokens = lineTokens(line);
@@ -464,8 +464,7 @@ void WidgetLayout::loadMacWidgets(QString text)
             qDebug() << "WidgetPanel::loadMacWidgets error processing line: " << line;
         }
     }
-    m_blockLoading = false;
-    rebuildChannelIndex();
+    endWidgetBlock();
     forgetLoadedText();
     if (m_editMode)
         setEditMode(true);

@@ -802,7 +802,7 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
                 candidate = freshUuid();
             while (!uuidFree(candidate))
                 candidate = freshUuid();
-            if (m_loading)
+            if (m_loading || m_blockLoading)
                 m_loadedUuids.insert(candidate);
             value = candidate;
         } else {
@@ -834,10 +834,41 @@ QColor WidgetLayout::getColorFromElement(QDomElement element)
     return colourOf(component("r"), component("g"), component("b"));
 }
 
+void WidgetLayout::beginWidgetBlock()
+{
+    m_blockLoading = true;
+    // As a load does: a widget shown on a visible panel would clip the others and add its
+    // region to the next repaint's, both growing with the panel.
+    m_blockHidden = !isWindow() && isVisible();
+    m_blockUpdates = updatesEnabled();
+    m_blockFocus = hasFocus();
+    if (m_blockHidden)
+        hide();
+    setUpdatesEnabled(false);
+    m_loadedUuids.clear();
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets))
+        m_loadedUuids.insert(widget->getUuid());
+}
+
+void WidgetLayout::endWidgetBlock()
+{
+    m_blockLoading = false;
+    m_loadedUuids.clear();
+    m_loadedUuids.squeeze();
+    rebuildChannelIndex();
+    fitToWidgets();
+    setUpdatesEnabled(m_blockUpdates);
+    if (m_blockHidden)
+        show();
+    if (m_blockFocus)
+        setFocus(); // the paste came from the keyboard: the panel keeps taking it
+}
+
 bool WidgetLayout::uuidFree(QString uuid)
 {
     // A load starts from an empty panel: the uuids it has given out are all there is.
-    if (m_loading)
+    if (m_loading || m_blockLoading)
         return !m_loadedUuids.contains(uuid);
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
@@ -950,10 +981,9 @@ void WidgetLayout::registerWidget(VornWidget *widget)
         writeWidgetToolTip(widget, m_widgets.size() - 1, m_tooltips);
         m_widgetCount = int(m_widgets.size());
     }
-    if (!m_loading) {
-        // A load builds it once at its end, and fits the panel then.
-        if (!m_blockLoading)
-            rebuildChannelIndex();
+    if (!m_loading && !m_blockLoading) {
+        // A load or a block builds it once at its end, and fits the panel then.
+        rebuildChannelIndex();
         fitToWidgets();
     }
     // A widget saved invisible stays hidden: only the others are shown.
