@@ -7,7 +7,7 @@
 //   setText     ScoreEditor::setPlainText of 100,000 rows
 // Prints the wall clock and the time per row (linear growth keeps it flat).
 //
-//   build/bench/bench_sheet [rows of setText]
+//   build/bench/bench_sheet [rows of setText [rows of reverse and delete...]]
 
 #include "document/eventsheet.h"
 #include "document/scoreeditor.h"
@@ -54,7 +54,12 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     QApplication app(argc, argv);
     const int textRows = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
-    for (const int rows : {1000, 10000}) {
+    QList<int> sheetRows;
+    for (int i = 2; i < argc; ++i)
+        sheetRows << std::max(1, atoi(argv[i]));
+    if (sheetRows.isEmpty())
+        sheetRows = {1000, 10000};
+    for (const int rows : sheetRows) {
         for (const bool reversing : {true, false}) {
             EventSheet sheet;
             sheet.resize(800, 600);

@@ -769,9 +769,10 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
                    || name == QLatin1String("pressedValue")) {
             value = text.toDouble(); // C locale; 0 when not a number
         } else if (name == QLatin1String("x") || name == QLatin1String("y")) {
-            value = clampedInt(double(text.toInt()) + (offset ? 20 : 0)); // no overflow at the top
-        } else if (name == QLatin1String("width") || name == QLatin1String("height")
-                   || name == QLatin1String("fontsize") || name == QLatin1String("precision")
+            value = clampedCoordinate(double(text.toInt()) + (offset ? 20 : 0));
+        } else if (name == QLatin1String("width") || name == QLatin1String("height")) {
+            value = clampedCoordinate(text.toInt()); // a place plus a size stays an int
+        } else if (name == QLatin1String("fontsize") || name == QLatin1String("precision")
                    || name == QLatin1String("borderwidth") || name == QLatin1String("borderradius")
                    || name == QLatin1String("selectedIndex")) {
             value = text.toInt();
