@@ -44,6 +44,29 @@ bool shellParses(const QString &script)
     return QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-n"), script}) == 0;
 }
 
+/// Writes `program`, a stand-in for csound that writes each of its arguments on a line of
+/// `argvFile`.
+bool writeArgvRecorder(const QString &program, const QString &argvFile)
+{
+    return writeFile(program,
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                         + argvFile.toUtf8() + "'\n",
+                     true);
+}
+
+/// Runs a terminal script with sh in `directory`, answering its "Press return"; its exit code.
+int runTerminalScript(const QString &script, const QString &directory)
+{
+    QProcess sh;
+    sh.setWorkingDirectory(directory);
+    sh.start(QStringLiteral("sh"), {script});
+    if (!sh.waitForStarted())
+        return -1;
+    sh.write("\n");
+    sh.closeWriteChannel();
+    return sh.waitForFinished() ? sh.exitCode() : -1;
+}
+
 /// A mono 16-bit 44.1 kHz WAV of `seconds` of silence.
 QByteArray silentWav(double seconds)
 {
@@ -228,10 +251,7 @@ void tst_TonelithOutside::hostileNamesStayData()
     QVERIFY(writeFile(document, kCsd));
     const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
     const QString fake = root.filePath(QStringLiteral("fakecsound"));
-    QVERIFY(writeFile(fake,
-                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          + argvFile.toUtf8() + "'\n",
-                      true));
+    QVERIFY(writeArgvRecorder(fake, argvFile));
     window->m_options->csoundExecutable = fake;
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     RecordingLauncher *recorder = installRecorder();
@@ -243,14 +263,7 @@ void tst_TonelithOutside::hostileNamesStayData()
              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QVERIFY(shellParses(script));
 
-    QProcess sh;
-    sh.setWorkingDirectory(root.path());
-    sh.start(QStringLiteral("sh"), {script});
-    QVERIFY(sh.waitForStarted());
-    sh.write("\n");
-    sh.closeWriteChannel();
-    QVERIFY(sh.waitForFinished());
-    QCOMPARE(sh.exitCode(), 0);
+    QCOMPARE(runTerminalScript(script, root.path()), 0);
     const QStringList argv = QString::fromUtf8(readFile(argvFile)).split('\n', Qt::SkipEmptyParts);
     QVERIFY(!argv.isEmpty());
     QCOMPARE(argv.last(), document);
@@ -381,10 +394,7 @@ void tst_TonelithOutside::optionLikeNamesStayFiles()
     QVERIFY(writeFile(file, run == QLatin1String("python") ? "open('ran', 'w')\n" : kCsd));
     const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
     const QString fake = root.filePath(QStringLiteral("fakecsound"));
-    QVERIFY(writeFile(fake,
-                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          + argvFile.toUtf8() + "'\n",
-                      true));
+    QVERIFY(writeArgvRecorder(fake, argvFile));
     window->m_options->csoundExecutable = fake;
     window->m_options->pythonExecutable = QStringLiteral("python3");
     window->m_options->useAPI = false;
@@ -397,14 +407,7 @@ void tst_TonelithOutside::optionLikeNamesStayFiles()
     }
     QCOMPARE(recorder->starts.size(), 1);
     const QString script = recorder->starts[0].arguments.value(1);
-    QProcess sh;
-    sh.setWorkingDirectory(root.path());
-    sh.start(QStringLiteral("sh"), {script});
-    QVERIFY(sh.waitForStarted());
-    sh.write("\n");
-    sh.closeWriteChannel();
-    QVERIFY(sh.waitForFinished());
-    QCOMPARE(sh.exitCode(), 0);
+    QCOMPARE(runTerminalScript(script, root.path()), 0);
     if (run == QLatin1String("python")) {
         QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("ran"))));
     } else {
