@@ -1,5 +1,6 @@
 #include "csoundengine.h"
 
+#include "base/clampedint.h"
 #include "base/mousechannel.h"
 #include "engine/channelexchange.h"
 #include "engine/consolewidget.h"
@@ -557,7 +558,7 @@ int CsoundEngine::runCsound()
         return -3;
     }
     ud->zerodBFS = csoundGet0dBFS(csound);
-    ud->sampleRate = static_cast<int>(csoundGetSr(csound));
+    ud->sampleRate = clampedInt(csoundGetSr(csound)); // Csound takes any sr, 1e300 too
     ud->numChnls = csoundGetChannels(csound, 0);
     ud->ksmps = static_cast<long>(csoundGetKsmps(csound));
     if (ud->enableWidgets) {

@@ -769,16 +769,20 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
         QVariant value;
         if (name == QLatin1String("color") || name == QLatin1String("bgcolor")) {
             value = colourOf(child);
-            if (child.attribute(QLatin1String("mode")) == QLatin1String("background"))
+            const QString mode = child.attribute(QLatin1String("mode"));
+            if (mode == QLatin1String("background"))
                 widget->setProperty("TNLT_bgcolormode", true);
+            else if (mode == QLatin1String("nobackground") && name == QLatin1String("bgcolor"))
+                widget->setProperty("TNLT_bgcolormode", false); // a line edit has one by default
         } else if (name == QLatin1String("value") || name == QLatin1String("resolution")
                    || name == QLatin1String("minimum") || name == QLatin1String("maximum")
                    || name == QLatin1String("pressedValue")) {
             value = text.toDouble(); // C locale; 0 when not a number
         } else if (name == QLatin1String("x") || name == QLatin1String("y")) {
-            value = clampedInt(double(text.toInt()) + (offset ? 20 : 0)); // no overflow at the top
-        } else if (name == QLatin1String("width") || name == QLatin1String("height")
-                   || name == QLatin1String("fontsize") || name == QLatin1String("precision")
+            value = clampedCoordinate(double(text.toInt()) + (offset ? 20 : 0));
+        } else if (name == QLatin1String("width") || name == QLatin1String("height")) {
+            value = clampedCoordinate(text.toInt()); // a place plus a size stays an int
+        } else if (name == QLatin1String("fontsize") || name == QLatin1String("precision")
                    || name == QLatin1String("borderwidth") || name == QLatin1String("borderradius")
                    || name == QLatin1String("selectedIndex")) {
             value = text.toInt();
@@ -809,7 +813,7 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
                 candidate = freshUuid();
             while (!uuidFree(candidate))
                 candidate = freshUuid();
-            if (m_loading)
+            if (m_loading || m_blockLoading)
                 m_loadedUuids.insert(candidate);
             value = candidate;
         } else {
@@ -841,10 +845,41 @@ QColor WidgetLayout::getColorFromElement(QDomElement element)
     return colourOf(component("r"), component("g"), component("b"));
 }
 
+void WidgetLayout::beginWidgetBlock()
+{
+    m_blockLoading = true;
+    // As a load does: a widget shown on a visible panel would clip the others and add its
+    // region to the next repaint's, both growing with the panel.
+    m_blockHidden = !isWindow() && isVisible();
+    m_blockUpdates = updatesEnabled();
+    m_blockFocus = hasFocus();
+    if (m_blockHidden)
+        hide();
+    setUpdatesEnabled(false);
+    m_loadedUuids.clear();
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets))
+        m_loadedUuids.insert(widget->getUuid());
+}
+
+void WidgetLayout::endWidgetBlock()
+{
+    m_blockLoading = false;
+    m_loadedUuids.clear();
+    m_loadedUuids.squeeze();
+    rebuildChannelIndex();
+    fitToWidgets();
+    setUpdatesEnabled(m_blockUpdates);
+    if (m_blockHidden)
+        show();
+    if (m_blockFocus)
+        setFocus(); // the paste came from the keyboard: the panel keeps taking it
+}
+
 bool WidgetLayout::uuidFree(QString uuid)
 {
     // A load starts from an empty panel: the uuids it has given out are all there is.
-    if (m_loading)
+    if (m_loading || m_blockLoading)
         return !m_loadedUuids.contains(uuid);
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
@@ -958,10 +993,9 @@ void WidgetLayout::registerWidget(VornWidget *widget)
         writeWidgetToolTip(widget, m_widgets.size() - 1, m_tooltips);
         m_widgetCount = int(m_widgets.size());
     }
-    if (!m_loading) {
-        // A load builds it once at its end, and fits the panel then.
-        if (!m_blockLoading)
-            rebuildChannelIndex();
+    if (!m_loading && !m_blockLoading) {
+        // A load or a block builds it once at its end, and fits the panel then.
+        rebuildChannelIndex();
         fitToWidgets();
     }
     // A widget saved invisible stays hidden: only the others are shown.
@@ -2382,14 +2416,14 @@ void WidgetLayout::engineStopped()
 
 QString WidgetLayout::getCsladspaLines()
 {
-    return PanelExports::csladspaLines(
-        PanelExports::collectTexts(*this, &VornWidget::getCsladspaLine));
+    return PanelExports::csladspaLines(PanelExports::collectTexts(
+        *this, &VornWidget::getCsladspaLine, PanelExports::Lines::Ports));
 }
 
 QString WidgetLayout::getCabbageWidgets()
 {
-    const PanelExports::WidgetTexts lines =
-        PanelExports::collectTexts(*this, &VornWidget::getCabbageLine);
+    const PanelExports::WidgetTexts lines = PanelExports::collectTexts(
+        *this, &VornWidget::getCabbageLine, PanelExports::Lines::OneLine);
     const QString text = PanelExports::cabbageText(windowTitle(), size(), lines);
     const QString warning = PanelExports::cabbageWarning(lines);
     if (!warning.isEmpty())

@@ -542,6 +542,10 @@ public slots:
     void paste();
     /// Copies of the selected widgets 20 pixels right and down, with fresh uuids, selected.
     void duplicate();
+    /// Many widgets added at once (a paste, a legacy block): the channel index is rebuilt and
+    /// the panel fitted once, at endWidgetBlock, and each new uuid is checked against a set.
+    void beginWidgetBlock();
+    void endWidgetBlock();
     /// Records the panel's text as the next history entry unless it is unchanged; at most
     /// 256 entries, the oldest dropped first.
     void markHistory();
@@ -741,8 +745,11 @@ private:
     QString m_loadedText;
     bool m_keepLoadedText = false;
     bool m_loading = false;
-    bool m_blockLoading = false; // a legacy block's widgets: one index rebuild at its end
-    QSet<QString> m_loadedUuids; // the uuids a load has given out so far
+    bool m_blockLoading = false; // widgets added as a block: one index rebuild at its end
+    bool m_blockHidden = false;  // the block hid the panel: shown again at its end
+    bool m_blockUpdates = true;  // whether the panel painted before the block
+    bool m_blockFocus = false;   // whether the panel had the focus before the block
+    QSet<QString> m_loadedUuids; // the uuids a load or a block has given out so far
 
     QList<WidgetPreset> presets; // GUI thread
     int currentPreset = -1;      // GUI thread

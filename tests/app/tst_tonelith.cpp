@@ -651,31 +651,79 @@ void tst_Tonelith::roundTrip_data()
     QTest::addColumn<QString>("kept"); // text every save holds, in the file's encoding
     QTest::addColumn<int>("encoding");
     QTest::addColumn<bool>("byteOrderMark");
+    QTest::addColumn<int>("blankLines"); // empty lines every save holds (-1: not counted)
     QTest::newRow("separators")
         << "separators.csd"
         << QString::fromUtf8("para\u2029graph \uFDD0 frame \uFDD1 end, kept: \u00A0 \u2028 "
                              "\uFEFF \u0085 \U0001F3B5 e\u0301\n")
-        << int(FileEncoding::Utf8) << false;
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("latin-1") << "latin1.csd" << QString::fromUtf8("; café à la crème, ° ü\n")
-                             << int(FileEncoding::Latin1) << false;
-    QTest::newRow("windows-1252")
-        << "windows1252.csd" << QString::fromUtf8("; € “quoted” – naïve\n")
-        << int(FileEncoding::Windows1252) << false;
-    QTest::newRow("byte-order mark") << "bom.csd" << QString::fromUtf8("mark é\n")
-                                     << int(FileEncoding::Utf8) << true;
+                             << int(FileEncoding::Latin1) << false << -1;
+    QTest::newRow("windows-1252") << "windows1252.csd"
+                                  << QString::fromUtf8("; € “quoted” – naïve\n")
+                                  << int(FileEncoding::Windows1252) << false << -1;
+    QTest::newRow("byte-order mark")
+        << "bom.csd" << QString::fromUtf8("mark é\n") << int(FileEncoding::Utf8) << true << -1;
     QTest::newRow("unreadable panel")
         << "unreadable-panel.csd" << QStringLiteral("<objectName>k</objectName>\n</bsbPanel>\n")
-        << int(FileEncoding::Utf8) << false;
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("two app sections")
-        << "two-csapp.csd" << QStringLiteral("<appName>second</appName>")
-        << int(FileEncoding::Utf8) << false;
+        << "two-csapp.csd" << QStringLiteral("<appName>second</appName>") << int(FileEncoding::Utf8)
+        << false << -1;
     QTest::newRow("two presets blocks") << "two-presets.csd" << QStringLiteral("name=\"two\"")
-                                        << int(FileEncoding::Utf8) << false;
+                                        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("CR LF and embedded files")
         << "crlf-fileb.csd" << QStringLiteral("<CsFileB filename=\"b.txt\">\nZGVm\n</CsFileB>\n")
-        << int(FileEncoding::Utf8) << false;
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("byte-order mark, Latin-1 bytes")
+        << "bom-latin1.csd" << QString::fromUtf8("\u00EF\u00BB\u00BF<CsoundSynthesizer>")
+        << int(FileEncoding::Latin1) << false << -1;
+    QTest::newRow("byte-order mark, Latin-1 text")
+        << "bom-latin1.csd" << QString::fromUtf8("; café naïve\n") << int(FileEncoding::Latin1)
+        << false << -1;
+    QTest::newRow("plane-16 private use")
+        << "plane16.csd"
+        << QString::fromUtf8("; private \U0010F029 \U0010FDD0 \U0010FDD1 \U0010FFFD end\n")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("U+FEFF at line starts, byte-order mark")
+        << "feff-lines-bom.csd"
+        << QString::fromUtf8(
+               "\n\uFEFF; starts with a zero-width no-break space\n\uFEFF\uFEFF; two\n")
+        << int(FileEncoding::Utf8) << true << -1;
+    QTest::newRow("U+FEFF at line starts")
+        << "feff-lines.csd"
+        << QString::fromUtf8(
+               "\n\uFEFF; starts with a zero-width no-break space\n\uFEFF\uFEFF; two\n")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("CR before CR LF") << "cr-crlf.csd" << QStringLiteral("; one\n\n; three\n")
+                                     << int(FileEncoding::Utf8) << false << 1;
+    QTest::newRow("CR LF, blank lines after an embedded file")
+        << "crlf-fileb-blank.csd"
+        << QStringLiteral("<CsFileB filename=\"a.txt\">\nYWJj\n</CsFileB>\n")
+        << int(FileEncoding::Utf8) << false << 2;
+    QTest::newRow("CR LF, blank lines after an embedded file on one line")
+        << "crlf-fileb-line.csd" << QStringLiteral("<CsFileB filename=\"a.txt\">")
+        << int(FileEncoding::Utf8) << false << 2;
+    QTest::newRow("label of blanks") << "panel-texts.csd" << QStringLiteral("<label>   </label>")
+                                     << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("display of blanks") << "panel-texts.csd" << QStringLiteral("<label>  </label>")
+                                       << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("button of blanks") << "panel-texts.csd" << QStringLiteral("<text>  </text>")
+                                      << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("line edit without background")
+        << "panel-texts.csd" << QStringLiteral("<bgcolor mode=\"nobackground\">")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("preset name with a line feed and a tab")
+        << "panel-texts.csd" << QStringLiteral("name=\"two&#10;lines&#9;tab\"")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("preset text with a carriage return")
+        << "panel-texts.csd" << QStringLiteral(">a&#13;b</value>") << int(FileEncoding::Utf8)
+        << false << -1;
+    QTest::newRow("deeply nested unknown element")
+        << "panel-deep.csd" << QStringLiteral("<deep0><deep1>x</deep1></deep0>")
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
-                              << int(FileEncoding::Utf8) << false;
+                              << int(FileEncoding::Utf8) << false << -1;
 }
 
 void tst_Tonelith::roundTrip()
@@ -684,6 +732,7 @@ void tst_Tonelith::roundTrip()
     QFETCH(QString, kept);
     QFETCH(int, encoding);
     QFETCH(bool, byteOrderMark);
+    QFETCH(int, blankLines);
     makeWindow();
     const QString path = m_dir.filePath(QStringLiteral("round-trip-") + fixture);
     QFile::remove(path);
@@ -691,7 +740,10 @@ void tst_Tonelith::roundTrip()
     const QString original =
         FileEncoding::restoreCharacters(FileEncoding(FileEncoding::Kind(encoding), byteOrderMark)
                                             .decode(readFile(path)));
-    QVERIFY2(QString(original).replace(QLatin1String("\r\n"), QLatin1String("\n")).contains(kept),
+    QVERIFY2(QString(original)
+                 .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                 .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                 .contains(kept),
              "the fixture holds the text");
     QList<QByteArray> saves;
     for (int i = 0; i < 3; ++i) {
@@ -705,6 +757,8 @@ void tst_Tonelith::roundTrip()
         const QString text =
             FileEncoding::restoreCharacters(FileEncoding::detect(bytes).decode(bytes));
         QVERIFY2(text.contains(kept), bytes.constData());
+        if (blankLines >= 0) // the last line end closes the last line: no empty line after it
+            QCOMPARE(text.chopped(1).split(QLatin1Char('\n')).count(QString()), blankLines);
         // Nothing taken out of the text leaves an empty line behind.
         QVERIFY2(!text.contains(QLatin1String("<CsoundSynthesizer>\n\n")), bytes.constData());
         m_window->deleteTab(-1);

@@ -47,6 +47,29 @@ bool shellParses(const QString &script)
     return QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-n"), script}) == 0;
 }
 
+/// Writes `program`, a stand-in for csound that writes each of its arguments on a line of
+/// `argvFile`.
+bool writeArgvRecorder(const QString &program, const QString &argvFile)
+{
+    return writeFile(program,
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                         + argvFile.toUtf8() + "'\n",
+                     true);
+}
+
+/// Runs a terminal script with sh in `directory`, answering its "Press return"; its exit code.
+int runTerminalScript(const QString &script, const QString &directory)
+{
+    QProcess sh;
+    sh.setWorkingDirectory(directory);
+    sh.start(QStringLiteral("sh"), {script});
+    if (!sh.waitForStarted())
+        return -1;
+    sh.write("\n");
+    sh.closeWriteChannel();
+    return sh.waitForFinished() ? sh.exitCode() : -1;
+}
+
 /// A mono 16-bit 44.1 kHz WAV of `seconds` of silence.
 QByteArray silentWav(double seconds)
 {
@@ -129,6 +152,8 @@ private slots:
     void runInTermCopiesUnsavedText();
     void runInTermFailedStart();
     void pythonScriptInTerminal();
+    void optionLikeNamesStayFiles_data();
+    void optionLikeNamesStayFiles();
     void utilityInProcess();
     void analysisUtilities();
     void utilityFlagErrors_data();
@@ -230,10 +255,7 @@ void tst_TonelithOutside::hostileNamesStayData()
     QVERIFY(writeFile(document, kCsd));
     const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
     const QString fake = root.filePath(QStringLiteral("fakecsound"));
-    QVERIFY(writeFile(fake,
-                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          + argvFile.toUtf8() + "'\n",
-                      true));
+    QVERIFY(writeArgvRecorder(fake, argvFile));
     window->m_options->csoundExecutable = fake;
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     RecordingLauncher *recorder = installRecorder();
@@ -245,14 +267,7 @@ void tst_TonelithOutside::hostileNamesStayData()
              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QVERIFY(shellParses(script));
 
-    QProcess sh;
-    sh.setWorkingDirectory(root.path());
-    sh.start(QStringLiteral("sh"), {script});
-    QVERIFY(sh.waitForStarted());
-    sh.write("\n");
-    sh.closeWriteChannel();
-    QVERIFY(sh.waitForFinished());
-    QCOMPARE(sh.exitCode(), 0);
+    QCOMPARE(runTerminalScript(script, root.path()), 0);
     const QStringList argv = QString::fromUtf8(readFile(argvFile)).split('\n', Qt::SkipEmptyParts);
     QVERIFY(!argv.isEmpty());
     QCOMPARE(argv.last(), document);
@@ -355,6 +370,60 @@ void tst_TonelithOutside::pythonScriptInTerminal()
     QVERIFY2(text.contains(QLatin1Char('\n') + command + QLatin1Char('\n')), qPrintable(text));
     QVERIFY(m_fixture.prompts.isEmpty());
     QFile::remove(script);
+}
+
+void tst_TonelithOutside::optionLikeNamesStayFiles_data()
+{
+    QTest::addColumn<QString>("run"); // csound, python or utility
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("csound in a terminal") << "csound"
+                                          << ".csd";
+    QTest::newRow("python in a terminal") << "python"
+                                          << ".py";
+    QTest::newRow("utility in a terminal") << "utility"
+                                           << ".wav";
+}
+
+// A file whose name reads like an option reaches each program the window starts as a file:
+// the terminal script, run, passes it so that no program takes it for an option, and the code
+// in the name never runs.
+void tst_TonelithOutside::optionLikeNamesStayFiles()
+{
+    QFETCH(QString, run);
+    QFETCH(QString, suffix);
+    Tonelith *window = m_fixture.makeWindow();
+    QDir root(m_fixture.files.path());
+    const QString name = QStringLiteral("-cimport os;os.system('touch X');#") + suffix;
+    const QString file = root.filePath(name);
+    QVERIFY(writeFile(file, run == QLatin1String("python") ? "open('ran', 'w')\n" : kCsd));
+    const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
+    const QString fake = root.filePath(QStringLiteral("fakecsound"));
+    QVERIFY(writeArgvRecorder(fake, argvFile));
+    window->m_options->csoundExecutable = fake;
+    window->m_options->pythonExecutable = QStringLiteral("python3");
+    window->m_options->useAPI = false;
+    RecordingLauncher *recorder = installRecorder();
+    if (run == QLatin1String("utility")) {
+        window->runUtility(QStringLiteral("-U sndinfo \"%1\" \"%1\" ").arg(name));
+    } else {
+        QVERIFY(window->makeNewPage(file, QString::fromUtf8(readFile(file))));
+        window->runInTerm(true);
+    }
+    QCOMPARE(recorder->starts.size(), 1);
+    const QString script = recorder->starts[0].arguments.value(1);
+    QCOMPARE(runTerminalScript(script, root.path()), 0);
+    if (run == QLatin1String("python")) {
+        QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("ran"))));
+    } else {
+        const QStringList argv =
+            QString::fromUtf8(readFile(argvFile)).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!argv.isEmpty());
+        QVERIFY2(!argv.last().startsWith(QLatin1Char('-')), qPrintable(argv.last()));
+        QCOMPARE(QFileInfo(root.filePath(argv.last())).canonicalFilePath(),
+                 QFileInfo(file).canonicalFilePath());
+    }
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("X"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("X")));
 }
 
 void tst_TonelithOutside::utilityInProcess()
