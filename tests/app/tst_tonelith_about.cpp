@@ -98,6 +98,7 @@ void tst_TonelithAbout::aboutWithoutRisset()
 {
     qputenv("PATH", "/usr/bin:/bin"); // no risset there, and Python has no such module
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     QVERIFY(!m_fixture.window->m_risset->isInstalled);
     const QString text = m_fixture.window->aboutText();
     QVERIFY(text.contains("<h2>"));
@@ -141,6 +142,7 @@ void tst_TonelithAbout::aboutListsRissetPlugins()
                           "opcodesxml": "@DIR@/root/opcodes.xml", "plugins": )"
                       + plugins + "}");
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     QVERIFY(m_fixture.window->m_risset->isInstalled);
     const QString text = m_fixture.window->aboutText();
     QVERIFY(text.contains("<hr><h3>Risset</h3>"));
@@ -161,6 +163,7 @@ void tst_TonelithAbout::aboutLinksLeaveTheBoxOpen()
                           "plugins": {"poly": {"installed": true, "opcodes": ["poly", "polyseq"]},
                                       "else": {"installed": true, "opcodes": ["crackle"]}}})");
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     m_fixture.window->m_options->browser.clear();
     RecordingLauncher *recorder = installRecorder();
     bool seen = false;
@@ -195,6 +198,7 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
     // The report names an opcodes.xml that is not there: Risset is asked to write it.
     installFakeRisset(fixtureText("risset/report.json").toUtf8());
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     Risset *risset = m_fixture.window->m_risset;
     QVERIFY(risset->isInstalled);
     QCOMPARE(risset->opcodesXmlPath, m_dir->filePath("root/opcodes.xml"));
@@ -210,6 +214,7 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
 void tst_TonelithAbout::findAndZoomFollowTheHelpDock()
 {
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     Tonelith *window = m_fixture.window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -6,6 +6,7 @@
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "engine/options.h"
+#include "language/risset.h"
 
 #include <QFile>
 #include <QMutex>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 class WindowFixture
 {
@@ -55,6 +57,12 @@ public:
         window = new Tonelith(files);
         window->m_options->rtAudioModule = QStringLiteral("null");
         return window;
+    }
+    /// Waits for the window's question to the plugin manager (asked in the background) to be
+    /// answered; false when it is not within 30 s.
+    [[nodiscard]] bool waitForRisset()
+    {
+        return window && QTest::qWaitFor([this] { return window->m_risset->probed; }, 30000);
     }
     void destroyWindow()
     {
