@@ -3,6 +3,7 @@
 // Shared set-up of the main-window tests: settings in a temporary folder, message boxes and
 // file dialogs answered by a handler that records them, the debug log captured.
 
+#include "app/launcher.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "engine/options.h"
@@ -15,6 +16,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 class WindowFixture
 {
@@ -52,10 +55,40 @@ public:
         answers.clear();
         clearLog();
     }
+    /// A window of its own, for a test of what a start does.
     Tonelith *makeWindow(const QStringList &files = {})
     {
         window = new Tonelith(files);
         window->m_options->rtAudioModule = QStringLiteral("null");
+        return window;
+    }
+    /// The program's one window for tests of a slot, a dialog or a menu that need no start of
+    /// their own: built at the first call, later handed back as a fresh start leaves it (call
+    /// after reset()): runs stopped, one new untitled document, the options as built, the real
+    /// launcher, no run scripts, "Run" unchecked. destroyWindow() ends it.
+    Tonelith *sharedWindow()
+    {
+        if (window && !m_builtOptions)
+            destroyWindow(); // a window of makeWindow(), started for one test
+        if (!window) {
+            makeWindow();
+            m_builtOptions = std::make_unique<Options>(*window->m_options);
+            return window;
+        }
+        window->stopAll();
+        while (!window->documentPages.isEmpty())
+            window->deleteTab(0);
+        *window->m_options = *m_builtOptions;
+        window->newFile();
+        window->launcher = std::make_unique<Launcher>();
+        for (const QString &file : std::as_const(window->tempScriptFiles))
+            QFile::remove(file);
+        window->tempScriptFiles.clear();
+        window->setCurrentAudioFile(QString());
+        if (window->runAct->isChecked())
+            window->runAct->setChecked(false);
+        window->setWindowModified(false);
+        clearLog();
         return window;
     }
     /// Waits for the window's question to the plugin manager (asked in the background) to be
@@ -72,6 +105,7 @@ public:
         window->close();
         delete window;
         window = nullptr;
+        m_builtOptions.reset();
     }
     void clearLog()
     {
@@ -117,4 +151,5 @@ private:
     static inline QStringList *s_log = nullptr;
     static inline QMutex s_logMutex;
     QTemporaryDir m_config;
+    std::unique_ptr<Options> m_builtOptions; // the shared window's options as built
 };
