@@ -616,10 +616,6 @@ void tst_TonelithOutside::onlinePages()
 
 void tst_TonelithOutside::flossManualEntry()
 {
-    // A start of its own reads the stored example path; the shared window writes its
-    // settings as it closes, so the store is emptied after that.
-    m_fixture.destroyWindow();
-    m_fixture.reset();
     QDir examples(m_fixture.files.filePath(QStringLiteral("examples")));
     for (const QString &folder : {QStringLiteral("FLOSS Manual Examples"),
                                   QStringLiteral("floss notes"), QStringLiteral("Other")}) {
@@ -628,7 +624,7 @@ void tst_TonelithOutside::flossManualEntry()
     }
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
         .setValue(QStringLiteral("Options/Environment/examplePath"), examples.path());
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.makeWindow(); // a start of its own reads the stored path
     RecordingLauncher *recorder = installRecorder();
     QHash<QString, QMenu *> menus;
     for (QAction *entry : window->examplesMenu->actions()) {

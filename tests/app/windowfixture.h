@@ -10,6 +10,7 @@
 #include "language/risset.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -58,6 +59,17 @@ public:
     /// A window of its own, for a test of what a start does.
     Tonelith *makeWindow(const QStringList &files = {})
     {
+        if (isShared()) {
+            // It writes its settings as it closes: the store is put back as the test left it.
+            QSettings store(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+            QHash<QString, QVariant> kept;
+            for (const QString &key : store.allKeys())
+                kept.insert(key, store.value(key));
+            destroyWindow();
+            store.clear();
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                store.setValue(it.key(), it.value());
+        }
         window = new Tonelith(files);
         window->m_options->rtAudioModule = QStringLiteral("null");
         return window;
@@ -73,12 +85,14 @@ public:
         if (!window) {
             makeWindow();
             m_builtOptions = std::make_unique<Options>(*window->m_options);
+            m_builtDarkMode = window->darkMode;
             return window;
         }
         window->stopAll();
         while (!window->documentPages.isEmpty())
             window->deleteTab(0);
         *window->m_options = *m_builtOptions;
+        window->darkMode = m_builtDarkMode;
         window->newFile();
         window->launcher = std::make_unique<Launcher>();
         for (const QString &file : std::as_const(window->tempScriptFiles))
@@ -91,6 +105,8 @@ public:
         clearLog();
         return window;
     }
+    /// True when the window is the shared one.
+    bool isShared() const { return window && m_builtOptions; }
     /// Waits for the window's question to the plugin manager (asked in the background) to be
     /// answered; false when it is not within 30 s.
     [[nodiscard]] bool waitForRisset()
@@ -152,4 +168,5 @@ private:
     static inline QMutex s_logMutex;
     QTemporaryDir m_config;
     std::unique_ptr<Options> m_builtOptions; // the shared window's options as built
+    bool m_builtDarkMode = false;
 };
