@@ -1,4 +1,7 @@
 #include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 #include "language/about.h"
 #include "language/dockhelp.h"
 #include "language/opentryparser.h"
@@ -9,10 +12,15 @@
 #include "tests/testing.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -197,7 +205,12 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
 {
     // The report names an opcodes.xml that is not there: Risset is asked to write it.
     installFakeRisset(fixtureText("risset/report.json").toUtf8());
-    m_fixture.makeWindow();
+    const QString document = m_fixture.writeFile(
+        QStringLiteral("plugin.csd"), "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\n"
+                                      "a1 onlya 1\na2 oscili 1\nendin\n</CsInstruments>\n"
+                                      "</CsoundSynthesizer>\n");
+    QVERIFY(!document.isEmpty());
+    m_fixture.makeWindow({document});
     QVERIFY(m_fixture.waitForRisset());
     Risset *risset = m_fixture.window->m_risset;
     QVERIFY(risset->isInstalled);
@@ -209,6 +222,23 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
     QVERIFY(!names.contains("zop"));
     QVERIFY(catalogue->isOpcode("zop"));
     QVERIFY(names.contains("oscili")); // built in
+    // The document opened before the answer is coloured again: the plugin opcode as a
+    // built-in one.
+    DocumentPage *page = m_fixture.window->documentPages.value(m_fixture.window->curPage);
+    QVERIFY(page);
+    QCOMPARE(page->getFileName(), document);
+    const QTextDocument *text = page->getView()->getMainEditor()->document();
+    const auto colourOf = [text](const QString &word) {
+        const QTextBlock block = text->find(word).block();
+        const int column = static_cast<int>(block.text().indexOf(word));
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (range.start <= column && column < range.start + range.length)
+                return range.format.foreground().color();
+        }
+        return QColor();
+    };
+    QVERIFY(colourOf("oscili").isValid());
+    QCOMPARE(colourOf("onlya"), colourOf("oscili"));
 }
 
 void tst_TonelithAbout::findAndZoomFollowTheHelpDock()
