@@ -19,9 +19,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
