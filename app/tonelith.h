@@ -529,6 +529,8 @@ public slots:
     void findString();
 
 private:
+    /// Risset has answered: its plugin opcodes join the catalogue and the open editors.
+    void onRissetProbed();
     void createActions();
     /// Gives the listed actions the stored shortcuts (keys: texts without "&").
     void applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts);

@@ -139,9 +139,13 @@ private:
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
-    void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.destroyWindow(); }
+    // One window serves every function (each gets it reset); it goes with the program.
+    void cleanupTestCase()
+    {
+        m_fixture.destroyWindow();
+        m_fixture.tearDown();
+    }
 
     void shellQuoting_data();
     void shellQuoting();
@@ -216,7 +220,7 @@ void tst_TonelithOutside::runScriptGolden()
     QFETCH(QString, companion);
     QFETCH(bool, pluginDir);
     QFETCH(QString, command);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString dir = m_fixture.files.path();
     for (const QString &name : {QStringLiteral("a.csd"), QStringLiteral("s.py"),
                                 QStringLiteral("o.orc"), QStringLiteral("o.sco")})
@@ -246,7 +250,7 @@ void tst_TonelithOutside::runScriptGolden()
 
 void tst_TonelithOutside::hostileNamesStayData()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     QDir root(m_fixture.files.path());
     const QString folderName = QStringLiteral("a b\"$(touch PWNED)`x'y");
     QVERIFY(root.mkpath(folderName));
@@ -279,7 +283,7 @@ void tst_TonelithOutside::hostileNamesStayData()
 
 void tst_TonelithOutside::runInTermThroughLauncher()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/hello.csd"), QString::fromUtf8(kCsd)));
     window->m_options->terminal = QString();
     RecordingLauncher *recorder = installRecorder();
@@ -305,7 +309,7 @@ void tst_TonelithOutside::runInTermThroughLauncher()
 
 void tst_TonelithOutside::runInTermCopiesUnsavedText()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     QString text = QString::fromUtf8(kCsd) + QStringLiteral("; é ü 音\n");
     QVERIFY(window->makeNewPage(QString(), text));
     RecordingLauncher *recorder = installRecorder();
@@ -324,7 +328,7 @@ void tst_TonelithOutside::runInTermCopiesUnsavedText()
 
 void tst_TonelithOutside::runInTermFailedStart()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString document = m_fixture.writeFile(QStringLiteral("f.csd"), kCsd);
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     window->m_options->terminal = QStringLiteral("x-terminal-emulator");
@@ -345,7 +349,7 @@ void tst_TonelithOutside::runInTermFailedStart()
 
 void tst_TonelithOutside::pythonScriptInTerminal()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->pythonExecutable = QStringLiteral("python3");
     window->m_options->terminal = QStringLiteral("my-term");
     QDir root(m_fixture.files.path());
@@ -428,7 +432,7 @@ void tst_TonelithOutside::optionLikeNamesStayFiles()
 
 void tst_TonelithOutside::utilityInProcess()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString document = m_fixture.writeFile(QStringLiteral("u.csd"), kCsd);
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     const QString tone = m_fixture.writeFile(QStringLiteral("tone.wav"), silentWav(0.2));
@@ -507,7 +511,7 @@ void tst_TonelithOutside::utilityFlagErrors()
 {
     QFETCH(QString, flags);
     QFETCH(QString, logLine);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->useAPI = true;
     m_fixture.clearLog();
     window->runUtility(flags);
@@ -517,7 +521,7 @@ void tst_TonelithOutside::utilityFlagErrors()
 
 void tst_TonelithOutside::utilityInTerminal()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->useAPI = false;
     window->m_options->terminal = QStringLiteral("my-term");
     RecordingLauncher *recorder = installRecorder();
@@ -568,7 +572,7 @@ void tst_TonelithOutside::renderedFileName()
     QFETCH(QString, currentAudio);
     QFETCH(QString, options);
     QFETCH(QString, expected);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->sfdirActive = sfdirActive;
     window->m_options->sfdir = sfdir;
     window->currentAudioFile = currentAudio;
@@ -596,7 +600,7 @@ void tst_TonelithOutside::renderedFileToProgram()
     QFETCH(bool, player);
     QFETCH(QString, program);
     QFETCH(bool, started);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString executable = m_fixture.files.filePath(QStringLiteral("wave-program"));
     QVERIFY(writeProgram(executable));
     const QString plain = m_fixture.writeFile(QStringLiteral("plain"), "text\n");
@@ -633,7 +637,7 @@ void tst_TonelithOutside::renderNotAvailable()
 {
     QFETCH(bool, player);
     QFETCH(QString, options);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->sfdirActive = false;
     QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("n.csd")),
                                 csdWithOptions(options)));
@@ -660,7 +664,7 @@ void tst_TonelithOutside::quickReference_data()
 void tst_TonelithOutside::quickReference()
 {
     QFETCH(bool, viewer);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString program = m_fixture.files.filePath(QStringLiteral("pdf-viewer"));
     QVERIFY(writeProgram(program));
     window->m_options->pdfviewer = viewer ? program : QString();
@@ -706,7 +710,7 @@ void tst_TonelithOutside::onlinePages()
     QFETCH(QString, action);
     QFETCH(QString, address);
     QFETCH(QString, boxTitle);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->browser.clear();
     RecordingLauncher *recorder = installRecorder();
     QAction *found = nullptr;
@@ -740,7 +744,7 @@ void tst_TonelithOutside::flossManualEntry()
     }
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
         .setValue(QStringLiteral("Options/Environment/examplePath"), examples.path());
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.makeWindow(); // a start of its own reads the stored path
     RecordingLauncher *recorder = installRecorder();
     QHash<QString, QMenu *> menus;
     for (QAction *entry : window->examplesMenu->actions()) {
