@@ -57,6 +57,7 @@ PanelChannels::~PanelChannels()
     delete m_channelIndex.exchange(nullptr);
     qDeleteAll(m_retiredIndexes);
     m_retiredIndexes.clear();
+    // Widgets still retired here are the panel's children: it deletes them next.
 }
 
 PanelChannels::Read::Read(PanelChannels *channels)
@@ -83,12 +84,37 @@ void PanelChannels::publishIndex(const QList<ChannelIndex::WidgetNames> &names)
     freeRetired();
 }
 
+void PanelChannels::retireWidget(QObject *widget)
+{
+    m_retiredWidgets.append(widget);
+}
+
 void PanelChannels::freeRetired()
 {
-    if (m_retiredIndexes.isEmpty() || m_indexReaders.load() != 0 || !m_engineReader.isIdle())
+    if (m_retiredIndexes.isEmpty() && m_retiredWidgets.isEmpty())
+        return;
+    if (m_indexReaders.load() != 0 || !m_engineReader.isIdle())
         return; // a reader may still hold one: the next change or tick tries again
     qDeleteAll(m_retiredIndexes);
     m_retiredIndexes.clear();
+    for (const QPointer<QObject> &widget : std::as_const(m_retiredWidgets)) {
+        if (widget)
+            widget->deleteLater();
+    }
+    m_retiredWidgets.clear();
+}
+
+void PanelChannels::abandonRetired()
+{
+    qWarning() << "PanelChannels: a channel reader is still busy as the panel goes; its index"
+               << "and" << m_retiredWidgets.size() << "widgets are left unfreed";
+    m_channelIndex.store(nullptr);
+    m_retiredIndexes.clear();
+    for (const QPointer<QObject> &widget : std::as_const(m_retiredWidgets)) {
+        if (widget)
+            widget->setParent(nullptr);
+    }
+    m_retiredWidgets.clear();
 }
 
 bool PanelChannels::waitForReaders()

@@ -34,6 +34,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -83,11 +84,19 @@ public:
     /// Builds the index of these widgets' names (in panel order) and publishes it at once;
     /// the replaced one is freed once no reader holds it.
     void publishIndex(const QList<ChannelIndex::WidgetNames> &names);
-    /// Waits (briefly) until no reader holds an index published before this call; false when
-    /// one still did after 200 ms.
-    bool waitForReaders();
-    /// Frees the retired indexes when no reader can hold them (the refresh tick).
+    /// Waits (briefly) until no reader holds an index published before this call, and then
+    /// frees what was retired; false when one still did after 200 ms: then nothing that
+    /// reader may hold may be freed (retire it instead).
+    [[nodiscard]] bool waitForReaders();
+    /// Keeps a widget taken out of the index (hidden, disconnected) until no reader can be
+    /// inside it, then deletes it later (deleteLater).
+    void retireWidget(QObject *widget);
+    /// Frees what was retired when no reader can hold it (the refresh tick, the next publish).
+    /// Never on the performance thread.
     void freeRetired();
+    /// The panel goes while a reader still stalls: what was retired is left to it, never
+    /// freed (the widgets lose their parent so that the panel does not delete them).
+    void abandonRetired();
 
     // The engine's calls, keyed by the name's UTF-8 bytes as Csound hands them over.
     // Csound's performance thread of this panel's engine, one thread at a time
@@ -214,6 +223,7 @@ private:
     ReaderFlag m_engineReader;
     EngineNameCache m_engineNames;
     QList<ChannelIndex *> m_retiredIndexes; // GUI thread
+    QList<QPointer<QObject>> m_retiredWidgets; // GUI thread
 
     QObject *m_owner;
     std::function<void(bool, int)> m_recallPreset;

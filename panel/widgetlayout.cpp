@@ -187,7 +187,8 @@ WidgetLayout::~WidgetLayout()
     clearGraphs();
     // Out of the list before they go, so that a late engine call finds no widget.
     clearWidgetLayout();
-    m_channels.waitForReaders();
+    if (!m_channels.waitForReaders())
+        m_channels.abandonRetired(); // a reader stalled inside: leaked rather than freed
 }
 
 void WidgetLayout::rebuildChannelIndex()
@@ -412,7 +413,8 @@ void WidgetLayout::loadXmlWidgets(QString text)
     setUpdatesEnabled(false);
     // The old widgets go once the new ones are made: their deletions, posted first, would
     // make every event a new widget posts search past them.
-    const QList<VornWidget *> replaced = takeAllWidgets();
+    bool readersPast = false;
+    const QList<VornWidget *> replaced = takeAllWidgets(&readersPast);
     m_loading = true;
     m_loadedUuids.clear();
     m_keepLoadedText = false;
@@ -454,7 +456,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
     m_loadedUuids.clear();
     m_loadedUuids.squeeze();
     for (VornWidget *widget : replaced)
-        retireWidget(widget);
+        retireWidget(widget, readersPast);
     rebuildChannelIndex();
     fitToWidgets();
     // The new widgets take their values into their controls before they are first painted:
@@ -805,11 +807,12 @@ QString WidgetLayout::getSelectedWidgetsText()
 
 void WidgetLayout::clearWidgetLayout()
 {
-    for (VornWidget *widget : takeAllWidgets())
-        retireWidget(widget);
+    bool readersPast = false;
+    for (VornWidget *widget : takeAllWidgets(&readersPast))
+        retireWidget(widget, readersPast);
 }
 
-QList<VornWidget *> WidgetLayout::takeAllWidgets()
+QList<VornWidget *> WidgetLayout::takeAllWidgets(bool *readersPast)
 {
     QList<VornWidget *> widgets;
     {
@@ -820,7 +823,7 @@ QList<VornWidget *> WidgetLayout::takeAllWidgets()
     // Nobody reaches them through the list or the index any more once the readers of the
     // old index are gone.
     rebuildChannelIndex();
-    m_channels.waitForReaders();
+    *readersPast = m_channels.waitForReaders();
     deleteEditFrames();
     // Nobody reaches them through the list any more: the engine cannot be inside one.
     m_consoles.clear();
@@ -831,14 +834,17 @@ QList<VornWidget *> WidgetLayout::takeAllWidgets()
     return widgets;
 }
 
-void WidgetLayout::retireWidget(VornWidget *widget)
+void WidgetLayout::retireWidget(VornWidget *widget, bool readersPast)
 {
     // Later rather than now: the request may come from inside this widget (its menu or
     // dialog is still on the stack), and a late signal of it must not reach the panel.
     widget->disconnect(this);
     disconnect(widget);
     widget->hide();
-    widget->deleteLater();
+    if (readersPast)
+        widget->deleteLater();
+    else
+        m_channels.retireWidget(widget); // a stalled reader may be inside it
 }
 
 // ---------------------------------------------------------------------------------------
@@ -957,7 +963,7 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
         m_widgetCount = int(m_widgets.size());
     }
     rebuildChannelIndex();
-    m_channels.waitForReaders(); // no reader can reach the widget from here on
+    const bool readersPast = m_channels.waitForReaders(); // none can reach the widget after
     if (frame) {
         // The deletion may come from this frame's own menu: it goes once that has returned.
         frame->disconnect(this);
@@ -965,7 +971,7 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
         frame->deleteLater();
     }
     widget->close();
-    retireWidget(widget);
+    retireWidget(widget, readersPast);
     forgetWidgetKind(widget);
     unregisterWidgetController(widget);
     setModified(true);

@@ -516,8 +516,9 @@ private slots:
 
 private:
     void createActions();
-    // clearWidgetLayout but for the widgets themselves, which it returns still to be retired.
-    QList<VornWidget *> takeAllWidgets();
+    // clearWidgetLayout but for the widgets themselves, which it returns still to be retired;
+    // readersPast: whether no channel reader can still be inside one (PanelChannels).
+    QList<VornWidget *> takeAllWidgets(bool *readersPast);
     // setWidgetToolTip for the widget at index in m_widgets (its frame's index too).
     void writeWidgetToolTip(VornWidget *widget, qsizetype index, bool show);
     // Applies a font change to every label and scroll number, then lets each redraw its text.
@@ -552,8 +553,9 @@ private:
     VornWidget *findWidget(const QString &id);
     // Every widget whose uuid or channel is id, in panel order.
     QList<VornWidget *> widgetsAnswering(const QString &id);
-    // Out of sight, cut from the panel's slots, deleted by the event loop.
-    void retireWidget(VornWidget *widget);
+    // Out of sight, cut from the panel's slots, deleted by the event loop: at once when
+    // readersPast, else once no channel reader can still be inside it.
+    void retireWidget(VornWidget *widget, bool readersPast);
     bool isBound(const VornWidget *widget) const;
     void recallPreset(bool byIndex, int number);
     void fitToWidgets();
