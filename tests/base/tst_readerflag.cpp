@@ -69,12 +69,13 @@ void tst_ReaderFlag::writerNeverFreesUnderAReader()
         QSKIP("this system offers no process-wide barrier");
     QCOMPARE(ReaderFlag::usesProcessBarrier(), processBarrier);
 
-    constexpr int Rounds = 30000;
+    constexpr int Rounds = 20000;
     ReaderFlag flag;
     std::atomic<Published *> current{new Published{0, 0}};
     std::atomic<bool> writerDone{false};
     StartGate gate(2);
-    int reads = 0;
+    // Relaxed: the count paces the writer but gives the threads no order of its own.
+    std::atomic<int> reads{0};
     int badReads = 0;
     int failedWaits = 0;
 
@@ -88,12 +89,19 @@ void tst_ReaderFlag::writerNeverFreesUnderAReader()
             if (object->check != -object->round)
                 ++badReads;
             flag.leave();
-            ++reads;
+            reads.fetch_add(1, std::memory_order_relaxed);
+            std::this_thread::yield(); // lets a writer on the same core have its round
+
         }
     });
     std::thread writer([&] {
         gate.arriveAndWait();
+        int seen = 0;
         for (int round = 1; round <= Rounds; ++round) {
+            // Every round races a reader that is running: it has read since the last one.
+            while (reads.load(std::memory_order_relaxed) == seen)
+                std::this_thread::yield();
+            seen = reads.load(std::memory_order_relaxed);
             Published *old = current.exchange(new Published{round, -round});
             if (!flag.waitUntilIdle(std::chrono::seconds(10))) {
                 ++failedWaits; // never freed: the reader may still hold it
@@ -110,7 +118,7 @@ void tst_ReaderFlag::writerNeverFreesUnderAReader()
 
     QCOMPARE(failedWaits, 0);
     QCOMPARE(badReads, 0);
-    QVERIFY(reads > 0);
+    QVERIFY2(reads.load() >= Rounds, QByteArray::number(reads.load()).constData());
 }
 
 void tst_ReaderFlag::waitTimesOutWhileAReaderStays()
