@@ -222,7 +222,7 @@ private:
     // m_engineNames is theirs alone.
     ReaderFlag m_engineReader;
     EngineNameCache m_engineNames;
-    QList<ChannelIndex *> m_retiredIndexes; // GUI thread
+    QList<ChannelIndex *> m_retiredIndexes;    // GUI thread
     QList<QPointer<QObject>> m_retiredWidgets; // GUI thread
 
     QObject *m_owner;

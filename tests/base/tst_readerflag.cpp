@@ -91,7 +91,6 @@ void tst_ReaderFlag::writerNeverFreesUnderAReader()
             flag.leave();
             reads.fetch_add(1, std::memory_order_relaxed);
             std::this_thread::yield(); // lets a writer on the same core have its round
-
         }
     });
     std::thread writer([&] {
