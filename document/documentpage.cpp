@@ -1059,13 +1059,8 @@ QString DocumentPage::getDotText()
         return QString();
     }
     QString text = BaseDocument::getFullText();
-    const QLatin1String openTag("<CsInstruments>");
-    const int start = text.indexOf(openTag);
-    if (!fileName.endsWith(QLatin1String("orc")) && start >= 0) {
-        const int end = text.indexOf(QLatin1String("</CsInstruments>"), start);
-        const int from = start + openTag.size();
-        text = end < 0 ? text.mid(from) : text.mid(from, end - from);
-    }
+    if (!fileName.endsWith(QLatin1String("orc")))
+        text = DotGenerator::orchestraOf(text);
     DotGenerator generator(fileName, text, opcodeParser);
     return generator.getDotText();
 }
