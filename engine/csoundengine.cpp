@@ -999,8 +999,8 @@ void CsoundEngine::recordCycle(const double *samples, long count, double factor)
 void CsoundEngine::passOutString(QString name, QString text)
 {
     // Performance thread, inside a channel callback (which holds callbackReader).
-    if (WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire))
-        wl->newValue(std::pair<QString, QString>(name, text));
+    if (PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire))
+        channels->newValue(name, text);
 }
 
 void CsoundEngine::passOutValue(QString name, double value)
