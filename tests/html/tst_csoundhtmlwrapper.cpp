@@ -1,3 +1,4 @@
+#include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlwrapper.h"
 
 #include "engine/configlists.h"
@@ -125,13 +126,14 @@ void tst_CsoundHtmlWrapper::pagesSeeNoPointerCalls_data()
 {
     QTest::addColumn<bool>("standalone");
     QTest::addRow("document bridge") << false;
+    QTest::addRow("standalone bridge") << true;
 }
 
 void tst_CsoundHtmlWrapper::pagesSeeNoPointerCalls()
 {
     QFETCH(bool, standalone);
-    Q_UNUSED(standalone);
-    QObject *bridge = m_bridge.get();
+    CsoundHtmlOnlyWrapper standaloneBridge; // no instance: every call answers as without one
+    QObject *bridge = standalone ? static_cast<QObject *>(&standaloneBridge) : m_bridge.get();
     QWebChannel channel;
     channel.registerObject(QStringLiteral("csound"), bridge);
     TestTransport transport;
