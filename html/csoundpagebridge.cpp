@@ -175,19 +175,20 @@ void CsoundPageBridge::tableSet(int table_number, int index, double value)
 
 int CsoundPageBridge::compileCsd(const QString &filename)
 {
-    const QByteArray name = filename.toLocal8Bit();
-    int result = -1;
-    compileWithInstance(
-        [&](CSOUND *csound) { result = csoundCompileCSD(csound, name.constData(), 0, 0); });
-    return result;
+    return compileCsdIn(filename, 0); // mode 0: the argument names a file
 }
 
 int CsoundPageBridge::compileCsdText(const QString &text)
 {
-    const QByteArray csd = text.toLocal8Bit();
+    return compileCsdIn(text, 1); // mode 1: the argument is the CSD text
+}
+
+int CsoundPageBridge::compileCsdIn(const QString &argument, int mode)
+{
+    const QByteArray bytes = argument.toLocal8Bit();
     int result = -1;
     compileWithInstance(
-        [&](CSOUND *csound) { result = csoundCompileCSD(csound, csd.constData(), 1, 0); });
+        [&](CSOUND *csound) { result = csoundCompileCSD(csound, bytes.constData(), mode, 0); });
     return result;
 }
 

@@ -59,6 +59,8 @@ protected:
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
+    // csoundCompileCSD in the given mode: 0 a file name, 1 the CSD text.
+    int compileCsdIn(const QString &argument, int mode);
     /// What use answers with the instance, fallback without one.
     template <typename T> T ask(T fallback, const std::function<T(CSOUND_ *)> &use)
     {
