@@ -69,7 +69,9 @@ int CsoundHtmlWrapper::readScore(const QString &text)
 
 void CsoundHtmlWrapper::reset()
 {
-    if (isPlaying()) {
+    // Not while a performance thread exists, playing or not yet joined: an ended thread
+    // still cleans its instance up on its way out.
+    if (getThread()) {
         qDebug() << "CsoundHtmlWrapper::reset:"
                  << "refused while Csound performs";
         return;

@@ -39,7 +39,7 @@ public slots:
     /// Queues score text for the next control cycles of the playing run (line by line): 0;
     /// -1, sending nothing, when no run plays.
     int readScore(const QString &text);
-    /// Resets the instance; refused (with a debug line) while a run plays on it.
+    /// Resets the instance; refused (with a debug line) while a run's thread is there.
     void reset();
     /// Starts the instance; its result, or -1 without an instance.
     int start();
