@@ -6,6 +6,7 @@
 #include "engine/consolewidget.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 // clang-format off
 const QString htmlBootstrapScript = QStringLiteral(R"js(
@@ -47,6 +50,14 @@ document.addEventListener("DOMContentLoaded", function () {
 </script>
 )js");
 // clang-format on
+
+bool webEngineCanStart()
+{
+    if (geteuid() != 0)
+        return true;
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"))
+           || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+}
 
 QString getElement(const QString &text, const QString &tag)
 {
@@ -159,6 +170,27 @@ void CsoundHtmlView::load(DocumentPage *page)
     const QString fileName = page->getFileName();
     const QString element = getElement(fullText, QStringLiteral("html"));
     if (element.isEmpty()) {
+        update();
+        return;
+    }
+    if (!webEngineCanStart()) {
+        // Chromium would end the whole program here.
+        if (!m_refusal) {
+            qWarning() << "CsoundHtmlView: the web engine does not start as root with its sandbox;"
+                       << "set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox to show pages";
+            m_refusal = new QLabel(tr("HTML pages cannot be shown while the program runs as "
+                                      "root: the web engine refuses to start without its "
+                                      "sandbox unless QTWEBENGINE_CHROMIUM_FLAGS holds "
+                                      "--no-sandbox."),
+                                   this);
+            m_refusal->setObjectName(QStringLiteral("webEngineRefusal"));
+            m_refusal->setWordWrap(true);
+            m_ui->mainLayout->addWidget(m_refusal);
+        }
+        if (!isVisible()) {
+            show();
+            raise();
+        }
         update();
         return;
     }

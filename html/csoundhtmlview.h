@@ -15,6 +15,7 @@
 class CsoundEngine;
 class CsoundOptions;
 class DocumentPage;
+class QLabel;
 class QTemporaryDir;
 class QUrl;
 class QWebEngineView;
@@ -22,6 +23,10 @@ class QWebEngineView;
 namespace Ui {
 class Html5GuiDisplay;
 }
+
+/// Whether the web engine may start in this process: not as root with Chromium's sandbox on
+/// (Chromium would end the program).
+bool webEngineCanStart();
 
 /// The element of text whose tag is tag: from the first "<tag" (any letter case) to the
 /// first "</tag>" after it, both written as tag is; empty when text has no "<tag". A second
@@ -93,6 +98,7 @@ private:
     CsoundHtmlOnlyWrapper m_csoundHtmlOnlyWrapper;
     std::unique_ptr<Ui::Html5GuiDisplay> m_ui;
     QWebEngineView *m_webView = nullptr; // a child of the dock
+    QLabel *m_refusal = nullptr;         // in place of the view where it cannot start
     QPointer<DocumentPage> m_documentPage;
     CsoundOptions *m_options = nullptr;
     std::unique_ptr<QTemporaryDir> m_privateFolder;

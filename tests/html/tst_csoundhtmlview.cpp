@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +68,7 @@ private slots:
     void pageDrivesTheRunOfItsOwnDocument();
     void realPage();
     void inspectWithoutAPort();
+    void rootWithTheSandbox();
 
 private:
     // A document page named fileName holding text (not written to disk).
@@ -405,6 +408,24 @@ void tst_CsoundHtmlView::inspectWithoutAPort()
     QVERIFY(!m_dock->webView()); // nothing was made
     if (!saved.isNull())
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING", saved);
+}
+
+void tst_CsoundHtmlView::rootWithTheSandbox()
+{
+    if (geteuid() != 0)
+        QSKIP("only root is refused");
+    // Chromium would end the program: the dock says why and writes no page file.
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QVERIFY(!webEngineCanStart());
+    const QString path = m_dir.filePath(QStringLiteral("root.csd"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not start as root"));
+    m_dock->load(newPage(path));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+    QVERIFY(!m_dock->webView());
+    QVERIFY(m_dock->findChild<QLabel *>(QStringLiteral("webEngineRefusal")));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".html")));
+    QVERIFY(webEngineCanStart());
 }
 
 int main(int argc, char *argv[])
