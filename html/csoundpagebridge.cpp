@@ -137,12 +137,13 @@ void CsoundPageBridge::setStringChannel(const QString &name, const QString &valu
 
 double CsoundPageBridge::tableGet(int table_number, int index)
 {
+    // Through Csound's own accessors, after its own bound: the table may be made or filled
+    // by the performance thread meanwhile.
     bool found = false;
     const double value = ask<double>(-1.0, [&](CSOUND *csound) {
-        MYFLT *data = nullptr;
-        const int length = csoundGetTable(csound, &data, table_number);
-        found = data && length > 0 && index >= 0 && index < length;
-        return found ? data[index] : -1.0;
+        const int length = csoundTableLength(csound, table_number);
+        found = length > 0 && index >= 0 && index < length;
+        return found ? csoundTableGet(csound, table_number, index) : -1.0;
     });
     if (!found)
         qDebug() << "tableGet"
@@ -161,11 +162,10 @@ void CsoundPageBridge::tableSet(int table_number, int index, double value)
 {
     bool found = false;
     withInstance([&](CSOUND *csound) {
-        MYFLT *data = nullptr;
-        const int length = csoundGetTable(csound, &data, table_number);
-        found = data && length > 0 && index >= 0 && index < length;
+        const int length = csoundTableLength(csound, table_number);
+        found = length > 0 && index >= 0 && index < length;
         if (found)
-            data[index] = value;
+            csoundTableSet(csound, table_number, index, value);
     });
     if (!found)
         qDebug() << "tableSet"

@@ -22,17 +22,19 @@ const QString orchestra = QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0d
                                          "instr 2\n kc init 0\n kc += 1\n chnset kc, \"cycles\"\n"
                                          "endin\n");
 
-// A console that is shown (a hidden one receives nothing) and keeps every message.
+// A console that is not hidden (a hidden one receives nothing) and keeps every message. A
+// child of a window that is never shown: nothing is painted.
 struct ShownConsole
 {
     ShownConsole()
     {
-        widget = std::make_unique<ConsoleWidget>();
-        widget->show();
+        window = std::make_unique<QWidget>();
+        widget = std::make_unique<ConsoleWidget>(window.get());
         QObject::connect(widget.get(), &Console::logMessage, widget.get(),
                          [this](const QString &message) { text += message; });
     }
-    std::unique_ptr<ConsoleWidget> widget;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ConsoleWidget> widget; // goes first
     QString text;
 };
 
