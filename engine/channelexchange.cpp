@@ -570,6 +570,42 @@ void clearChannelLists(CsoundUserData *ud)
     ud->channelRun = ++runs;
 }
 
+QByteArray readStringChannel(CSOUND *csound, const char *name)
+{
+    // Asked with no type first: that names the kind of an existing channel and creates none.
+    MYFLT *pointer = nullptr;
+    const int type = csoundGetChannelPtr(csound, &pointer, name, 0);
+    if (type <= 0 || (type & CSOUND_CHANNEL_TYPE_MASK) != CSOUND_STRING_CHANNEL)
+        return QByteArray();
+    if (csoundGetChannelPtr(csound, &pointer, name, CSOUND_STRING_CHANNEL) != CSOUND_SUCCESS
+        || !pointer)
+        return QByteArray();
+    const auto *channel = reinterpret_cast<const ChannelString *>(pointer);
+    int *channelLock = csoundGetChannelLock(csound, name);
+    // Nothing allocates under the channel's spin lock, which the performance thread may wait
+    // for: the buffer is sized from the allocation's size first, and the copy is made again
+    // should the channel have grown meanwhile.
+    QByteArray text;
+    for (;;) {
+        if (channelLock)
+            csoundSpinLock(channelLock);
+        const int size = channel->data ? channel->size : 0;
+        const bool fits = size <= text.size();
+        size_t length = 0;
+        if (fits && size > 0) {
+            length = strnlen(channel->data, static_cast<size_t>(size));
+            std::memcpy(text.data(), channel->data, length);
+        }
+        if (channelLock)
+            csoundSpinUnLock(channelLock);
+        if (fits) {
+            text.truncate(static_cast<qsizetype>(length));
+            return text;
+        }
+        text.resize(size);
+    }
+}
+
 void serve(CsoundUserData *ud)
 {
     // Dispatcher thread: frees the panel stores that the performance thread has sent.

@@ -39,6 +39,7 @@
 // copy). It never takes perfMutex, destroyMutex or messageMutex. The dispatcher only ever
 // tries perfMutex.
 
+#include <QByteArray>
 #include <QLoggingCategory>
 
 struct CsoundUserData;
@@ -87,6 +88,11 @@ public:
     CompileIntoRun(const CompileIntoRun &) = delete;
     CompileIntoRun &operator=(const CompileIntoRun &) = delete;
 };
+
+/// Any thread but the performance thread: the whole text of the string channel name, copied
+/// under the channel's own lock; empty when the instance has no string channel of that name
+/// (none is created).
+QByteArray readStringChannel(CSOUND_ *csound, const char *name);
 
 /// GUI thread, before the performance thread exists: installs the channel callbacks,
 /// lists the output channels, hands the panel's current values to the input channels and

@@ -331,6 +331,16 @@ bool CsoundEngine::visitPerformingRun(const std::function<void(CSOUND *, quint64
     return true;
 }
 
+bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
+{
+    QMutexLocker locker(&destroyMutex); // the instance cannot go while it is used
+    CSOUND *csound = ud->csound;
+    if (!csound)
+        return false;
+    use(csound);
+    return true;
+}
+
 void CsoundEngine::clearConsoles()
 {
     for (int i = 1; i < consoles.size(); ++i) {
