@@ -358,7 +358,8 @@ Tonelith::Tonelith(QStringList fileNames)
         if (!documentPages.isEmpty() && documentPages.first()->getFileName().isEmpty())
             deleteTab(0);
         for (const QString &path : std::as_const(lastFiles)) {
-            if (path.isEmpty() || path.startsWith(QLatin1String("untitled")))
+            // Earlier versions stored untitled documents' run files and resources too.
+            if (!isRememberedFile(path) || path.startsWith(QLatin1String("untitled")))
                 continue;
             if (loadFile(path, false) < 0)
                 qDebug() << "Tonelith::Tonelith could not reopen" << path;
@@ -444,16 +445,35 @@ QStringList Tonelith::storedFileList() const
 {
     QStringList files;
     if (m_options && m_options->rememberfile) {
-        for (DocumentPage *page : std::as_const(documentPages))
-            files.append(page->getFileName());
+        for (DocumentPage *page : std::as_const(documentPages)) {
+            if (isRememberedFile(page->getFileName()))
+                files.append(page->getFileName());
+        }
     }
     return files;
+}
+
+int Tonelith::storedTabIndex() const
+{
+    // The current document's place among those stored; the first when it is not stored.
+    const int currentIndex = documentTabs ? documentTabs->currentIndex() : -1;
+    const DocumentPage *current = currentIndex >= 0 && currentIndex < documentPages.size()
+                                      ? documentPages[currentIndex]
+                                      : nullptr;
+    int index = 0;
+    for (DocumentPage *page : std::as_const(documentPages)) {
+        if (page == current)
+            return isRememberedFile(page->getFileName()) ? index : 0;
+        if (isRememberedFile(page->getFileName()))
+            ++index;
+    }
+    return 0;
 }
 
 void Tonelith::storeSettings()
 {
     if (!documentPages.isEmpty())
-        writeSettings(storedFileList(), documentTabs->currentIndex());
+        writeSettings(storedFileList(), storedTabIndex());
 }
 
 void Tonelith::updateInspector()
@@ -494,10 +514,10 @@ void Tonelith::closeEvent(QCloseEvent *event)
     qDebug() << "";
     m_closing = true;
     QCoreApplication::processEvents();
-    storeSettings();
-    showWidgetsAct->setChecked(false);
-    while (!documentPages.isEmpty()) {
-        if (!closeTab(true, -1)) {
+    // Every document that needs it is saved first (or let go), so the session stored next
+    // names the files they were saved as.
+    for (int index = 0; index < documentPages.size(); ++index) {
+        if (!confirmClose(index)) {
             // The user kept a document: the window goes on, and so do its periodic tasks.
             event->ignore();
             m_closing = false;
@@ -505,6 +525,12 @@ void Tonelith::closeEvent(QCloseEvent *event)
             m_pageTaskTimer->start(periodicTaskInterval);
             return;
         }
+    }
+    storeSettings();
+    showWidgetsAct->setChecked(false);
+    while (!documentPages.isEmpty()) {
+        deleteTab(-1);
+        changePage(curPage);
     }
     for (const QString &file : std::as_const(tempScriptFiles))
         QFile::remove(file);

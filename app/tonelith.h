@@ -144,8 +144,10 @@ public:
     /// The file-name part of a path.
     static QString strippedName(const QString &fullFileName);
     /// The documents to reopen at the next start: the open files in tab order while
-    /// `rememberfile` is on, else none.
+    /// `rememberfile` is on (untitled documents' run files and resources left out), else none.
     QStringList storedFileList() const;
+    /// The current document's index in storedFileList() (0 when it is not listed).
+    int storedTabIndex() const;
     void applySettings();
     /// Pushes the page settings of the record into `page`, its colours last.
     void setCurrentOptionsForPage(DocumentPage *page);
@@ -557,8 +559,15 @@ private:
     QRect widgetDockGeometryForPage() const;
     /// Puts `fileName` first in the recent list unless it is listed already (at most 20 names).
     void addRecentFile(const QString &fileName);
-    /// Unsaved documents are saved for a run here ("tonelith-temp.csd").
-    QString temporaryRunPath() const;
+    /// True for a file name worth remembering (recent files, the session list, the last
+    /// folder): not empty, not a resource (":/"), not an untitled document's run file.
+    static bool isRememberedFile(const QString &fileName);
+    /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
+    /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
+    QString dialogStartDir(const QString &lastChosen) const;
+    /// Asks whether the document at `index` is to be saved when it is modified or exists only
+    /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
+    [[nodiscard]] bool confirmClose(int index);
     /// Clears the window's modified mark and the current tab's icon.
     void markCurrentUnmodified();
     void setTabIconForPage(DocumentPage *page, const QIcon &icon);

@@ -585,8 +585,7 @@ void Tonelith::openShortcutDialog()
         changed = editor.changed;
     } // the editor hands its keys to the actions as it goes
     if (changed)
-        writeSettings(storedFileList(),
-                      documentTabs ? std::max(0, documentTabs->currentIndex()) : 0);
+        writeSettings(storedFileList(), storedTabIndex());
 }
 
 void Tonelith::createStatusBar()

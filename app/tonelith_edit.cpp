@@ -102,8 +102,8 @@ void Tonelith::updateCabbageText()
 
 QString Tonelith::qmlExportName(const QString &fileName) const
 {
-    if (fileName.isEmpty())
-        return lastUsedDir + QStringLiteral("untitled.qml");
+    if (!isRememberedFile(fileName))
+        return dialogStartDir(lastUsedDir) + QStringLiteral("untitled.qml");
     const QFileInfo info(fileName);
     // Beside the document, never the document itself.
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qml");

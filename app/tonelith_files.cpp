@@ -206,10 +206,30 @@ void Tonelith::markCurrentUnmodified()
     setWindowModified(false);
 }
 
+bool Tonelith::isRememberedFile(const QString &fileName)
+{
+    return !fileName.isEmpty() && !fileName.startsWith(QLatin1String(":/"))
+           && !PrivateTemp::isUntitledRunPath(fileName);
+}
+
+QString Tonelith::dialogStartDir(const QString &lastChosen) const
+{
+    if (const DocumentPage *page = currentPage()) {
+        const QString name = page->getFileName();
+        if (isRememberedFile(name)) {
+            const QFileInfo info(name);
+            if (info.absoluteDir().exists())
+                return info.absolutePath() + QLatin1Char('/');
+        }
+    }
+    if (!lastChosen.isEmpty() && QFileInfo(lastChosen).isDir())
+        return lastChosen.endsWith(QLatin1Char('/')) ? lastChosen : lastChosen + QLatin1Char('/');
+    return QDir::homePath() + QLatin1Char('/');
+}
+
 void Tonelith::addRecentFile(const QString &fileName)
 {
-    if (fileName.isEmpty() || fileName.startsWith(QLatin1String(":/"))
-        || recentFiles.contains(fileName))
+    if (!isRememberedFile(fileName) || recentFiles.contains(fileName))
         return;
     recentFiles.prepend(fileName);
     while (recentFiles.size() > maxRecentFiles)
@@ -239,8 +259,8 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
         if (WidgetLayout *panel = page->getWidgetLayout())
             panel->setGeometry(page->getWidgetLayoutOuterGeometry());
     }
-    // A resource keeps the last directory; an unnamed page empties it.
-    if (!fileName.startsWith(QLatin1String(":/")))
+    // Only a file of the user's own names the last folder.
+    if (isRememberedFile(fileName))
         lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     documentTabs->insertTab(insertPoint, page->getView(), QString());
@@ -401,8 +421,8 @@ void Tonelith::showFloatingDocks(const FloatingDocks &hidden, bool widgetsToo)
 void Tonelith::open()
 {
     const FloatingDocks hidden = hideFloatingDocks();
-    const QStringList files =
-        UserPrompt::getOpenFileNames(this, tr("Open File"), lastUsedDir, openFilter());
+    const QStringList files = UserPrompt::getOpenFileNames(
+        this, tr("Open File"), dialogStartDir(lastUsedDir), openFilter());
     showFloatingDocks(hidden, false);
     for (const QString &file : files) {
         if (!file.isEmpty() && loadFile(file, m_options->autoplay) < 0)
@@ -465,7 +485,8 @@ void Tonelith::openTemplate()
 
 void Tonelith::openTemplateFile(const QString &templateFile)
 {
-    const QString proposed = lastUsedDir + templateFile.section(QLatin1Char('/'), -1);
+    const QString proposed =
+        dialogStartDir(lastUsedDir) + templateFile.section(QLatin1Char('/'), -1);
     const QString target = UserPrompt::getSaveFileName(
         this, tr("Save Template As"), proposed,
         tr("Known Files (*.csd *.html);;Csound Files (*.csd);;Html files (*.html);;All Files (*)"));
@@ -529,7 +550,9 @@ bool Tonelith::save()
         return false;
     DocumentPage *page = documentPages[curPage];
     const QString name = page->getFileName();
-    if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive))
+    // An untitled document's run file is no name the user gave it.
+    if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)
+        || PrivateTemp::isUntitledRunPath(name))
         return saveAs();
     if (page->saveAsOnNextSave) {
         if (!saveAs())
@@ -594,11 +617,16 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     if (!writeFileOrWarn(fileName, page->fileEncoding.encode(text)))
         return false;
     // Then the name, title, last folder and recent list.
-    if (page->getFileName() != fileName) {
+    const QString previous = page->getFileName();
+    if (previous != fileName) {
         page->setFileName(fileName);
         setCurrentFile(fileName);
+        // Saved under a name of the user's: the run file of the untitled text has no use left.
+        if (PrivateTemp::isUntitledRunPath(previous))
+            QFile::remove(previous);
     }
-    lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (isRememberedFile(fileName))
+        lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     page->setModified(false);
     markCurrentUnmodified();
@@ -608,10 +636,12 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
 QString Tonelith::getSaveFileName()
 {
     const FloatingDocks hidden = hideFloatingDocks();
-    QString proposed = lastUsedDir;
+    QString proposed = dialogStartDir(lastUsedDir);
     if (curPage >= 0 && curPage < documentPages.size()) {
         const QString current = documentPages[curPage]->getFileName();
-        proposed += current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+        proposed += current.isEmpty() || PrivateTemp::isUntitledRunPath(current)
+                        ? QStringLiteral("untitled.csd")
+                        : current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
     }
     QString name = UserPrompt::getSaveFileName(this, tr("Save File As"), proposed, saveFilter());
     showFloatingDocks(hidden, !m_options->widgetsIndependent);

@@ -31,12 +31,6 @@ QIcon Tonelith::runStateIcon(const QString &fileName) const
     return QIcon(IconNames::themeIconPath(IconNames::iconSetFor(m_options->theme), fileName));
 }
 
-QString Tonelith::temporaryRunPath() const
-{
-    const QString dir = PrivateTemp::directory();
-    return dir.isEmpty() ? QString() : dir + QStringLiteral("/tonelith-temp.csd");
-}
-
 void Tonelith::play(bool realtime, int index)
 {
     // Nothing to run without settings or a document.
@@ -63,14 +57,23 @@ void Tonelith::play(bool realtime, int index)
     };
     // A protected document (the manual's, or one the user cannot write) is never written by
     // a run: it runs from a copy like a document whose folder cannot be written.
-    const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave;
+    // An untitled document runs from a file of its own in the private temporary folder.
+    const bool untitled = fileName.isEmpty() || PrivateTemp::isUntitledRunPath(fileName);
+    const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave && !untitled;
     auto giveUp = [&] {
         if (index == savedIndex)
             runAct->setChecked(false);
         curPage = savedIndex;
     };
     // Save what the run needs.
-    if (!fileName.isEmpty()) {
+    if (!fileName.isEmpty() && untitled) {
+        // Its run file is written again (it may have been removed since), never Save As.
+        if (!saveFile(fileName, true)) {
+            UserPrompt::critical(this, tr("Save error"), tr("Could not save temporary file"));
+            giveUp();
+            return;
+        }
+    } else if (!fileName.isEmpty()) {
         // Only an edited document is saved: an unchanged one runs from its own file as it is.
         if (m_options->savechanges && writable && page->isModified()
             && !fileName.startsWith(QLatin1String(":/"))) {
@@ -100,7 +103,7 @@ void Tonelith::play(bool realtime, int index)
             }
         }
         if (saveTemporary) {
-            const QString path = temporaryRunPath();
+            const QString path = PrivateTemp::newUntitledRunPath();
             if (path.isEmpty() || !saveFile(path, true)) {
                 UserPrompt::critical(this, tr("Save error"), tr("Could not save temporary file"));
                 giveUp();
@@ -404,8 +407,11 @@ QString Tonelith::askRenderFileName()
     const QString pattern = configlists.fileTypeExtensions.value(type, QStringLiteral("*.wav"));
     const QString longName = configlists.fileTypeLongNames.value(type, QStringLiteral("WAVE"));
     QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
-    const QString start =
-        m_options->fileOutputFilenameActive ? m_options->fileOutputFilename : lastFileDir;
+    // The output file set in the settings, else the document's folder, else the folder of the
+    // last render, else home.
+    QString start = m_options->fileOutputFilenameActive ? m_options->fileOutputFilename : QString();
+    if (start.isEmpty())
+        start = dialogStartDir(lastFileDir);
     QString chosen =
         UserPrompt::getSaveFileName(this, tr("Output Filename"), start, filter, &filter);
     if (chosen.isEmpty())

@@ -90,6 +90,8 @@ void Tonelith::readSettings()
         configlists.languageCodes, settings.value(QStringLiteral("language")),
         QLocale::system().name());
     recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
+    // Earlier versions listed untitled documents' run files too.
+    recentFiles.removeIf([](const QString &file) { return !isRememberedFile(file); });
     // Only the keys: storing here would overwrite what is still to be read.
     giveDefaultShortcuts();
     applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());

@@ -2,13 +2,14 @@
 
 #include "app/tonelith.h"
 
+#include "app/privatetemp.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QFile>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -144,6 +146,34 @@ void Tonelith::updateHtmlView()
         csoundHtmlView->clear();
 }
 
+bool Tonelith::confirmClose(int index)
+{
+    if (index < 0 || index >= documentPages.size())
+        return false;
+    DocumentPage *page = documentPages[index];
+    // A text that lives only in an untitled document's run file is as unsaved as an edit.
+    const bool untitledRun = PrivateTemp::isUntitledRunPath(page->getFileName());
+    if (!page->isModified() && !untitledRun)
+        return true;
+    const QString name = page->getFileName().isEmpty() || untitledRun
+                             ? QStringLiteral("untitled.csd")
+                             : page->getFileName();
+    const auto answer = UserPrompt::warning(
+        this, tr("Tonelith"),
+        tr("The document ") + name
+            + tr("\nhas been modified.\nDo you want to save the changes before closing?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    const int saved = curPage;
+    curPage = index;
+    const bool ok = save();
+    curPage = saved;
+    return ok;
+}
+
 bool Tonelith::closeTab(bool forced, int index)
 {
     if (index == -1)
@@ -151,25 +181,8 @@ bool Tonelith::closeTab(bool forced, int index)
     if (index < 0 || index >= documentPages.size())
         return false;
     DocumentPage *page = documentPages[index];
-    if (page->isModified()) {
-        const QString name =
-            page->getFileName().isEmpty() ? QStringLiteral("untitled.csd") : page->getFileName();
-        const auto answer = UserPrompt::warning(
-            this, tr("Tonelith"),
-            tr("The document ") + name
-                + tr("\nhas been modified.\nDo you want to save the changes before closing?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
-            const int saved = curPage;
-            curPage = index;
-            const bool ok = save();
-            curPage = saved;
-            if (!ok)
-                return false;
-        } else if (answer != QMessageBox::No) {
-            return false;
-        }
-    }
+    if (!confirmClose(index))
+        return false;
     if (!forced && documentPages.size() <= 1) {
         const auto answer =
             UserPrompt::warning(this, tr("Tonelith"), tr("Do you want to exit Tonelith?"),
@@ -195,6 +208,9 @@ void Tonelith::deleteTab(int index)
         return;
     DocumentPage *page = documentPages[index];
     page->stop();
+    // An untitled document's run file goes with it: it was never the user's.
+    if (PrivateTemp::isUntitledRunPath(page->getFileName()))
+        QFile::remove(page->getFileName());
     m_midiHandler->removeListener(page);
     if (!m_options->widgetsIndependent && widgetPanel->widgetLayout() == page->getWidgetLayout())
         widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());

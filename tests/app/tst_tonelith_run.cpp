@@ -362,7 +362,8 @@ void tst_TonelithRun::renderDialogFilter()
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::SaveFile);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Output Filename"));
-    QCOMPARE(m_fixture.prompts[0].text, m_fixture.files.path());
+    // The untitled document has no folder: the last render's folder.
+    QCOMPARE(m_fixture.prompts[0].text, m_fixture.files.path() + QLatin1Char('/'));
     QCOMPARE(m_fixture.prompts[0].filter, filter);
     QCOMPARE(m_fixture.prompts[0].selectedFilter, filter);
     QVERIFY(!window->runAct->isChecked());
