@@ -590,4 +590,6 @@ private:
     QByteArray m_layoutBeforeEditorFullScreen; // docks and tool bars, restored afterwards
     QTimer *m_inspectorTimer = nullptr;
     QTimer *m_pageTaskTimer = nullptr;
+    QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names
+    QString m_renderMessage;             // "Rendering to ...", until that render ends
 };

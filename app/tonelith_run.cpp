@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
 
@@ -349,6 +350,14 @@ void Tonelith::markStopped()
     // Every document's stop signal reaches here: a run that ended in the background clears
     // only its own icon; the current one's end also resets the actions.
     auto *stopped = qobject_cast<DocumentPage *>(sender());
+    // The render's message goes when its render has ended (its document gone counts too).
+    if (!m_renderMessage.isEmpty()
+        && (!m_renderPage || m_renderPage == stopped || !m_renderPage->isRunning())) {
+        if (statusBar()->currentMessage() == m_renderMessage)
+            statusBar()->clearMessage();
+        m_renderMessage.clear();
+        m_renderPage = nullptr;
+    }
     if (stopped) {
         setTabIconForPage(stopped, QIcon());
         if (stopped != currentPage())
@@ -456,7 +465,9 @@ void Tonelith::render()
         return;
     // play() made the document's folder current: a relative name lands there.
     const QString written = QFileInfo(output).absoluteFilePath();
-    statusBarMessage(tr("Rendering to %1").arg(written));
+    m_renderPage = documentPages[index];
+    m_renderMessage = tr("Rendering to %1").arg(written);
+    statusBarMessage(m_renderMessage);
     if (CsoundEngine *engine = documentPages[index]->getEngine())
         engine->queueMessage(tr("Tonelith: rendering to %1\n").arg(written));
 }

@@ -48,6 +48,8 @@ void Tonelith::changePage(int index)
         setCurrentFile(fileName);
         setWindowModified(page->isModified());
         connectActions();
+        // The status bar shows this document's cursor, not the last one's.
+        page->getView()->reportLineAndColumn();
         if (m_options->widgetsIndependent) {
             if (WidgetLayout *panel = page->getWidgetLayout())
                 panel->adjustWidgetSize();

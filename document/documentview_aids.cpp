@@ -146,14 +146,20 @@ void DocumentView::syntaxCheck()
     syntaxCheckIn(completionEditor());
 }
 
+void DocumentView::reportLineAndColumn()
+{
+    const QTextCursor cursor = completionEditor()->textCursor();
+    emit newLineAndColumn(cursor.blockNumber() + 1, cursor.positionInBlock() + 1);
+}
+
 void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
 {
     // Only the shown editor counts: the hidden one changes when the view mode changes.
     if (editor != completionEditor())
         return;
     lastEditor = editor;
+    reportLineAndColumn();
     const QTextCursor cursor = editor->textCursor();
-    emit newLineAndColumn(cursor.blockNumber() + 1, cursor.positionInBlock() + 1);
 
     editor->setExtraSelections({});
     const QTextBlock block = cursor.block();

@@ -333,7 +333,10 @@ void tst_TonelithRun::renderDefaultName()
     window->m_options->fileOutputFilename.clear();
     window->render();
     QCOMPARE(window->currentAudioFile, QStringLiteral("test.wav"));
+    QVERIFY(window->statusBar()->currentMessage().startsWith(QLatin1String("Rendering to ")));
     QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
+    // The status bar says so only while the render lasts.
+    QTRY_COMPARE(window->statusBar()->currentMessage(), QString());
     const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);

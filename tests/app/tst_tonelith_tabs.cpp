@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "document/documentpage.h"
+#include "document/documentview.h"
 #include "engine/dockconsole.h"
 #include "language/dockhelp.h"
 #include "panel/widgetlayout.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -54,6 +56,7 @@ private slots:
     void panelGeometryRepaired();
     void twoDocumentsLook_data();
     void twoDocumentsLook();
+    void lineAndColumnFollowTab();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -292,6 +295,26 @@ void tst_TonelithTabs::twoDocumentsLook()
         QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
     QCOMPARE(window()->documentTabs->count() >= 2, true);
     QApplication::setPalette(before);
+}
+
+void tst_TonelithTabs::lineAndColumnFollowTab()
+{
+    m_fixture.makeWindow();
+    DocumentPage *first = open(QStringLiteral("a.csd"), csdText);
+    QVERIFY(first);
+    const int firstIndex = window()->curPage;
+    first->getView()->jumpToLine(6, false);
+    QVERIFY(window()->lineColumnLabel->text().startsWith(QLatin1String("Line : 6, Column : 1")));
+    DocumentPage *second = open(QStringLiteral("b.csd"), csdText);
+    QVERIFY(second);
+    const int secondIndex = window()->curPage;
+    second->getView()->jumpToLine(2, false);
+    QVERIFY(window()->lineColumnLabel->text().startsWith(QLatin1String("Line : 2, Column : 1")));
+    // Back and forth: the label shows the cursor of the tab shown.
+    window()->documentTabs->setCurrentIndex(firstIndex);
+    QCOMPARE(window()->lineColumnLabel->text(), QStringLiteral("Line : 6, Column : 1"));
+    window()->documentTabs->setCurrentIndex(secondIndex);
+    QCOMPARE(window()->lineColumnLabel->text(), QStringLiteral("Line : 2, Column : 1"));
 }
 
 QTEST_MAIN(tst_TonelithTabs)
