@@ -2,6 +2,7 @@
 
 #include "app/helphomeloader.h"
 #include "app/singleinstance.h"
+#include "app/textsnapshot.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -44,6 +45,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -184,6 +186,12 @@ Tonelith::Tonelith(QStringList fileNames)
     m_pageTaskTimer = new QTimer(this);
     m_pageTaskTimer->setSingleShot(true);
     connect(m_pageTaskTimer, &QTimer::timeout, this, &Tonelith::updateCurrentPageTask);
+    m_textWork.setMaxThreadCount(1);
+    m_outlineWatcher = std::make_unique<QFutureWatcher<InspectorOutline>>();
+    connect(m_outlineWatcher.get(), &QFutureWatcherBase::finished, this, &Tonelith::onOutlineReady);
+    connect(&m_udoWatcher, &QFutureWatcherBase::finished, this, &Tonelith::onUdoNamesReady);
+    m_snapshot = new TextSnapshot(this);
+    connect(m_snapshot, &TextSnapshot::finished, this, &Tonelith::onTextSnapshot);
     // Actions, status bar and tool bars.
     panelMapper = new QSignalMapper(this);
     createActions();
@@ -480,14 +488,11 @@ void Tonelith::updateInspector()
 {
     if (m_closing)
         return;
-    if (curPage >= 0 && curPage < documentPages.size() && inspectorNeedsUpdate) {
-        DocumentPage *page = documentPages[curPage];
-        const QString text = page->getBasicText();
-        if (page->getFileName().endsWith(QLatin1String(".py")))
-            m_inspector->parsePythonText(text);
-        else
-            m_inspector->parseText(text);
+    // One parse at a time: while one runs, a change waits for the next tick.
+    if (curPage >= 0 && curPage < documentPages.size() && inspectorNeedsUpdate
+        && m_outlineWatcher->isFinished()) {
         inspectorNeedsUpdate = false;
+        requestTextSnapshot(true, false);
     }
     // A tick without a valid document re-arms, so the chain survives an empty moment.
     m_inspectorTimer->start(periodicTaskInterval);
@@ -497,12 +502,83 @@ void Tonelith::updateCurrentPageTask()
 {
     if (m_closing)
         return;
-    if (curPage >= 0 && curPage < documentPages.size()) {
+    if (curPage >= 0 && curPage < documentPages.size() && m_udoWatcher.isFinished()) {
         DocumentPage *page = documentPages[curPage];
-        if (!page->getFileName().toLower().endsWith(QLatin1String(".udo")))
+        if (page->getFileName().toLower().endsWith(QLatin1String(".udo"))) {
+            // A library of opcodes is not scanned.
+        } else if (page->getView()->isSplitView()) {
+            // The scan reads all sections there, not the orchestra's text alone.
             page->parseUdos(false);
+        } else if (page->takeUdoTextChange()) {
+            requestTextSnapshot(false, true);
+        }
     }
     m_pageTaskTimer->start(periodicTaskInterval);
+}
+
+void Tonelith::requestTextSnapshot(bool outline, bool udos)
+{
+    DocumentPage *page = currentPage();
+    if (!page)
+        return;
+    if (m_snapshot->isRunning() && m_snapshotPage == page
+        && m_snapshotGeneration == m_textGeneration) {
+        m_snapshotForOutline |= outline;
+        m_snapshotForUdos |= udos;
+        return;
+    }
+    if (m_snapshot->isRunning() && m_snapshotForUdos && m_snapshotPage)
+        m_snapshotPage->markUdoTextChanged(); // its scan is dropped
+    m_snapshotPage = page;
+    m_snapshotGeneration = m_textGeneration;
+    m_snapshotForOutline = outline;
+    m_snapshotForUdos = udos;
+    m_snapshot->start(page->getView()->basicTextDocument());
+}
+
+void Tonelith::onTextSnapshot(const QString &text)
+{
+    DocumentPage *page = m_snapshotPage;
+    if (m_closing || !m_options || !page)
+        return;
+    if (m_snapshotGeneration != m_textGeneration) {
+        // Taken for a document that is no longer the current one: its work waits for its turn.
+        if (m_snapshotForUdos)
+            page->markUdoTextChanged();
+        return;
+    }
+    if (m_snapshotForOutline) {
+        const bool python = page->getFileName().endsWith(QLatin1String(".py"));
+        m_outlineGeneration = m_textGeneration;
+        m_outlineWatcher->setFuture(QtConcurrent::run(&m_textWork, [text, python] {
+            return python ? Inspector::pythonOutline(text) : Inspector::csoundOutline(text);
+        }));
+    }
+    if (m_snapshotForUdos) {
+        m_udoPage = page;
+        m_udoGeneration = m_textGeneration;
+        m_udoWatcher.setFuture(
+            QtConcurrent::run(&m_textWork, [text] { return DocumentPage::udoNamesIn(text); }));
+    }
+}
+
+void Tonelith::onOutlineReady()
+{
+    // A parse made for a document that is no longer the current one is of no use.
+    if (m_closing || !m_options || m_outlineGeneration != m_textGeneration)
+        return;
+    m_inspector->showOutline(m_outlineWatcher->result());
+}
+
+void Tonelith::onUdoNamesReady()
+{
+    if (m_closing || !m_options || !m_udoPage)
+        return;
+    if (m_udoGeneration != m_textGeneration) {
+        m_udoPage->markUdoTextChanged(); // scanned again when it is current
+        return;
+    }
+    m_udoPage->setUdoNames(m_udoWatcher.result());
 }
 
 void Tonelith::closeEvent(QCloseEvent *event)

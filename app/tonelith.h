@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 
@@ -48,8 +50,10 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class Risset;
+class TextSnapshot;
 class WidgetPanel;
 struct CSOUND_;
+struct InspectorOutline;
 
 /// A document file's text in the file's own encoding (stored in *encoding when given): the
 /// lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") byte for byte; every other line
@@ -590,6 +594,27 @@ private:
     QByteArray m_layoutBeforeEditorFullScreen; // docks and tool bars, restored afterwards
     QTimer *m_inspectorTimer = nullptr;
     QTimer *m_pageTaskTimer = nullptr;
+    // The periodic work on the current document's text: a snapshot taken on the GUI thread
+    // is parsed on m_textWork's one thread and the result handed back. m_textGeneration
+    // changes with the current document; a result made for an earlier one is dropped.
+    /// Asks for a snapshot of the current document's text for its outline and/or its
+    /// opcode names; one under way for the same document serves both.
+    void requestTextSnapshot(bool outline, bool udos);
+    void onTextSnapshot(const QString &text);
+    void onOutlineReady();
+    void onUdoNamesReady();
+    TextSnapshot *m_snapshot = nullptr;
+    QPointer<DocumentPage> m_snapshotPage;
+    quint64 m_snapshotGeneration = 0;
+    bool m_snapshotForOutline = false;
+    bool m_snapshotForUdos = false;
+    QThreadPool m_textWork; // before the watchers: it outlives their connections
+    std::unique_ptr<QFutureWatcher<InspectorOutline>> m_outlineWatcher;
+    QFutureWatcher<QStringList> m_udoWatcher;
+    quint64 m_textGeneration = 0;
+    quint64 m_outlineGeneration = 0; // m_textGeneration when the running parse started
+    quint64 m_udoGeneration = 0;
+    QPointer<DocumentPage> m_udoPage;    // the document the running scan is for
     QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names
     QString m_renderMessage;             // "Rendering to ...", until that render ends
 };

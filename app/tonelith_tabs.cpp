@@ -39,8 +39,9 @@ void Tonelith::changePage(int index)
             widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());
         }
     }
-    // The current index.
+    // The current index; work on the text of the document left is of no use now.
     curPage = index;
+    ++m_textGeneration;
     // Enter the new one.
     if (index < documentPages.size() && documentPages[index]) {
         DocumentPage *page = documentPages[index];

@@ -499,6 +499,11 @@ void BaseView::setBasicText(const QString &text)
     cursor.insertText(text);
 }
 
+QTextDocument *BaseView::basicTextDocument() const
+{
+    return (isSplitView() ? static_cast<QPlainTextEdit *>(orcEditor) : mainEditor)->document();
+}
+
 QString BaseView::getBasicText() const
 {
     return plainTextOf(isSplitView() ? static_cast<QPlainTextEdit *>(orcEditor) : mainEditor);

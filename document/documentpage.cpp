@@ -41,8 +41,6 @@ DocumentPage::DocumentPage(QWidget *parent, OpEntryParser *opcodes, ConfigLists 
     view->showLineArea(true);
     midiLearnDialog = midiLearn;
     highlightingTheme.clear();
-    udoPattern.setPattern(QStringLiteral(
-        "\\n\\s*\\bopcode\\s+(\\w+)\\s*,\\s*[a-zA-Z0\\[\\]]+\\s*,\\s*[a-zA-Z0\\[\\]]+"));
     udoTextChanged = true;
     // The base constructor made the first panel with the base's newWidgetLayout(); only the
     // panels that exist now declare channels in the view.
@@ -882,17 +880,29 @@ void DocumentPage::parseUdos(bool force)
 {
     if (!udoTextChanged && !force)
         return;
-    const QString text = csoundText();
-    const qsizetype previousCount = udoNames.size();
-    udoNames.clear();
-    QRegularExpressionMatchIterator matches = udoPattern.globalMatch(text);
+    setUdoNames(udoNamesIn(csoundText()));
+    udoTextChanged = false;
+}
+
+QStringList DocumentPage::udoNamesIn(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\n\\s*\\bopcode\\s+(\\w+)\\s*,\\s*[a-zA-Z0\\[\\]]+\\s*,\\s*[a-zA-Z0\\[\\]]+"));
+    QStringList names;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
     while (matches.hasNext())
-        udoNames.append(matches.next().captured(1));
+        names.append(matches.next().captured(1));
+    return names;
+}
+
+void DocumentPage::setUdoNames(const QStringList &names)
+{
+    const qsizetype previousCount = udoNames.size();
+    udoNames = names;
     Highlighter *highlighter = view->getHighlighter();
     highlighter->setUDOs(udoNames);
     if (udoNames.size() != previousCount)
         highlighter->rehighlight();
-    udoTextChanged = false;
 }
 
 // ---------------------------------------------------------------------------------------
