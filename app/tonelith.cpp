@@ -1,5 +1,6 @@
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/helphomeloader.h"
 #include "app/singleinstance.h"
 #include "app/textsnapshot.h"
@@ -166,7 +167,7 @@ Tonelith::Tonelith(QStringList fileNames)
     connect(m_server, &QLocalServer::newConnection, this, &Tonelith::onNewConnection);
     // Remote debugging of HTML pages only when asked for, and only on the loopback.
     if (m_options->debugPort != 0) {
-        qDebug() << "Set port " << m_options->debugPort << " for remote html debugging";
+        qCDebug(lcApp) << "Set port " << m_options->debugPort << " for remote html debugging";
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
                 QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_options->debugPort));
     }
@@ -252,30 +253,30 @@ Tonelith::Tonelith(QStringList fileNames)
     if (m_risset->isInstalled) {
         QString path = m_risset->opcodesXmlPath;
         if (!QFile::exists(path)) {
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "opcodes.xml not found, searched: " << path;
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "Calling risset to generate opcodes.xml";
+            qCDebug(lcApp) << "Tonelith"
+                           << ":"
+                           << "opcodes.xml not found, searched: " << path;
+            qCDebug(lcApp) << "Tonelith"
+                           << ":"
+                           << "Calling risset to generate opcodes.xml";
             if (m_risset->generateOpcodesXml() != 0) {
-                qDebug() << "Tonelith"
-                         << ":"
-                         << "Could not generate opcodes.xml";
+                qCDebug(lcApp) << "Tonelith"
+                               << ":"
+                               << "Could not generate opcodes.xml";
                 path.clear();
             }
         }
         if (!path.isEmpty() && QFile::exists(path)) {
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "Parsing risset's opcodes.xml:" << path;
+            qCDebug(lcApp) << "Tonelith"
+                           << ":"
+                           << "Parsing risset's opcodes.xml:" << path;
             m_opcodeTree->parseOpcodesXml(path);
             m_opcodeTree->sortOpcodes();
             m_risset->markOpcodeTree(m_opcodeTree);
         } else {
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "Risset's opcodes.xml not found: " << path;
+            qCDebug(lcApp) << "Tonelith"
+                           << ":"
+                           << "Risset's opcodes.xml not found: " << path;
         }
     }
     // The inspector's user-defined opcodes reach the catalogue.
@@ -293,14 +294,14 @@ Tonelith::Tonelith(QStringList fileNames)
     QPointer<DocumentPage> commandLinePage;
     for (const QString &file : std::as_const(fileNames)) {
         if (loadFile(file, m_options->autoplay) < 0)
-            qDebug() << "Tonelith::Tonelith could not open file:" << file;
+            qCDebug(lcApp) << "Tonelith::Tonelith could not open file:" << file;
         else
             commandLinePage = currentPage();
     }
     if (documentPages.isEmpty()) {
-        qDebug() << "Tonelith"
-                 << ":"
-                 << "No open files, opening default";
+        qCDebug(lcApp) << "Tonelith"
+                       << ":"
+                       << "No open files, opening default";
         newFile();
     }
     // The manual.
@@ -316,13 +317,13 @@ Tonelith::Tonelith(QStringList fileNames)
                 QStringLiteral("/Library/Frameworks/CsoundLib64.framework/Resources/Manual/"),
                 QStringLiteral("/usr/share/doc/csound-doc/html")};
             for (const QString &candidate : candidates) {
-                qDebug() << "Tonelith"
-                         << ":"
-                         << "Looking manual in: " << candidate;
+                qCDebug(lcApp) << "Tonelith"
+                               << ":"
+                               << "Looking manual in: " << candidate;
                 if (QFile::exists(candidate + QStringLiteral("/index.html"))) {
-                    qDebug() << "Tonelith"
-                             << ":"
-                             << "Found manual in: " << candidate;
+                    qCDebug(lcApp) << "Tonelith"
+                                   << ":"
+                                   << "Found manual in: " << candidate;
                     docDir = candidate;
                     break;
                 }
@@ -339,8 +340,8 @@ Tonelith::Tonelith(QStringList fileNames)
     }
     // Csound's library set up once more for this window.
     if (m_csoundInitStatus < 0 || csoundInitialize(0) < 0) {
-        qDebug() << "CsoundEngine::CsoundEngine() Error initializing Csound!\nTonelith will "
-                    "probably crash if you try to run Csound.";
+        qCDebug(lcApp) << "CsoundEngine::CsoundEngine() Error initializing Csound!\nTonelith will "
+                          "probably crash if you try to run Csound.";
     }
     // Pending events, then the inspector and the current page.
     QCoreApplication::processEvents();
@@ -370,7 +371,7 @@ Tonelith::Tonelith(QStringList fileNames)
             if (!isRememberedFile(path) || path.startsWith(QLatin1String("untitled")))
                 continue;
             if (loadFile(path, false) < 0)
-                qDebug() << "Tonelith::Tonelith could not reopen" << path;
+                qCDebug(lcApp) << "Tonelith::Tonelith could not reopen" << path;
         }
     }
     // Select the stored tab.
@@ -396,7 +397,8 @@ Tonelith::Tonelith(QStringList fileNames)
 
 Tonelith::~Tonelith()
 {
-    qDebug() << "Tonelith::~Tonelith()";
+    qCDebug(lcApp) << "Tonelith::~Tonelith()";
+    AppLogging::setLogFile(nullptr); // the file goes with the window
     delete m_server;
     delete m_risset;
 }
@@ -413,7 +415,7 @@ bool Tonelith::startServer()
 
 void Tonelith::onNewConnection()
 {
-    qDebug() << "NEW connection";
+    qCDebug(lcApp) << "NEW connection";
     QLocalSocket *socket = m_server->nextPendingConnection();
     if (!socket)
         return;
@@ -432,9 +434,9 @@ void Tonelith::onReadyRead()
     // Only a hand-over ("open ***...") is acted on; anything else is ignored.
     const QStringList files = SingleInstance::filesFromMessage(message);
     for (const QString &file : files) {
-        qDebug() << "Call from other instance. Opening " << file;
+        qCDebug(lcApp) << "Call from other instance. Opening " << file;
         if (loadFile(file, false) < 0)
-            qDebug() << "Tonelith::onReadyRead could not open" << file;
+            qCDebug(lcApp) << "Tonelith::onReadyRead could not open" << file;
         raise();
         activateWindow();
         showNormal();
@@ -446,7 +448,7 @@ void Tonelith::loadFileFromSystem(QString fileName)
     if (!m_options)
         return;
     if (loadFile(fileName, m_options->autoplay) < 0)
-        qDebug() << "Tonelith::loadFileFromSystem could not open" << fileName;
+        qCDebug(lcApp) << "Tonelith::loadFileFromSystem could not open" << fileName;
 }
 
 QStringList Tonelith::storedFileList() const
@@ -504,14 +506,10 @@ void Tonelith::updateCurrentPageTask()
         return;
     if (curPage >= 0 && curPage < documentPages.size() && m_udoWatcher.isFinished()) {
         DocumentPage *page = documentPages[curPage];
-        if (page->getFileName().toLower().endsWith(QLatin1String(".udo"))) {
-            // A library of opcodes is not scanned.
-        } else if (page->getView()->isSplitView()) {
-            // The scan reads all sections there, not the orchestra's text alone.
-            page->parseUdos(false);
-        } else if (page->takeUdoTextChange()) {
+        // A library of opcodes is not scanned.
+        if (!page->getFileName().toLower().endsWith(QLatin1String(".udo"))
+            && page->takeUdoTextChange())
             requestTextSnapshot(false, true);
-        }
     }
     m_pageTaskTimer->start(periodicTaskInterval);
 }
@@ -533,6 +531,7 @@ void Tonelith::requestTextSnapshot(bool outline, bool udos)
     m_snapshotGeneration = m_textGeneration;
     m_snapshotForOutline = outline;
     m_snapshotForUdos = udos;
+    m_snapshotSplit = page->getView()->isSplitView();
     m_snapshot->start(page->getView()->basicTextDocument());
 }
 
@@ -557,8 +556,12 @@ void Tonelith::onTextSnapshot(const QString &text)
     if (m_snapshotForUdos) {
         m_udoPage = page;
         m_udoGeneration = m_textGeneration;
-        m_udoWatcher.setFuture(
-            QtConcurrent::run(&m_textWork, [text] { return DocumentPage::udoNamesIn(text); }));
+        // The split view's copy is the orchestra alone; in the whole text a line feed (after
+        // "<CsInstruments>") comes before its first line.
+        const bool split = m_snapshotSplit;
+        m_udoWatcher.setFuture(QtConcurrent::run(&m_textWork, [text, split] {
+            return DocumentPage::udoNamesIn(split ? QLatin1Char('\n') + text : text);
+        }));
     }
 }
 
@@ -578,7 +581,8 @@ void Tonelith::onUdoNamesReady()
         m_udoPage->markUdoTextChanged(); // scanned again when it is current
         return;
     }
-    m_udoPage->setUdoNames(m_udoWatcher.result());
+    // A large text is coloured again over several turns of the event loop.
+    m_udoPage->setUdoNames(m_udoWatcher.result(), true);
 }
 
 void Tonelith::closeEvent(QCloseEvent *event)
@@ -587,7 +591,7 @@ void Tonelith::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    qDebug() << "";
+    qCDebug(lcApp) << "";
     m_closing = true;
     QCoreApplication::processEvents();
     // Every document that needs it is saved first (or let go), so the session stored next
@@ -610,6 +614,7 @@ void Tonelith::closeEvent(QCloseEvent *event)
     }
     for (const QString &file : std::as_const(tempScriptFiles))
         QFile::remove(file);
+    AppLogging::setLogFile(nullptr);
     if (logFile.isOpen())
         logFile.close();
     if (utilitiesDialog && utilitiesDialog->close())
@@ -632,8 +637,7 @@ void Tonelith::closeEvent(QCloseEvent *event)
 
 void Tonelith::logMessage(QString message)
 {
-    if (logFile.isOpen())
-        logFile.write(message.toLatin1());
+    AppLogging::writeToLogFile(&logFile, message.toLatin1());
 }
 
 void Tonelith::statusBarMessage(QString message)

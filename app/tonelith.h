@@ -608,6 +608,7 @@ private:
     quint64 m_snapshotGeneration = 0;
     bool m_snapshotForOutline = false;
     bool m_snapshotForUdos = false;
+    bool m_snapshotSplit = false; // the copy is of the split view's orchestra
     QThreadPool m_textWork; // before the watchers: it outlives their connections
     std::unique_ptr<QFutureWatcher<InspectorOutline>> m_outlineWatcher;
     QFutureWatcher<QStringList> m_udoWatcher;

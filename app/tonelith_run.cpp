@@ -2,6 +2,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
@@ -35,7 +36,7 @@ QIcon Tonelith::runStateIcon(const QString &fileName) const
 void Tonelith::play(bool realtime, int index)
 {
     // Nothing to run without settings or a document.
-    qDebug() << "Tonelith::play...";
+    qCDebug(lcApp) << "Tonelith::play...";
     m_playStarted = false;
     if (!m_options)
         return;
@@ -43,7 +44,7 @@ void Tonelith::play(bool realtime, int index)
     if (index == -1)
         index = curPage;
     if (index < 0 || index >= documentPages.size()) {
-        qDebug() << "Tonelith::play index out of range " << index;
+        qCDebug(lcApp) << "Tonelith::play index out of range " << index;
         return;
     }
     // The page to run.
@@ -151,9 +152,9 @@ void Tonelith::play(bool realtime, int index)
     if (firstFile.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
         && (firstFile.startsWith(QLatin1String(":/"), Qt::CaseInsensitive)
             || !m_options->savechanges || !writable)) {
-        qDebug() << "play"
-                 << ":"
-                 << "***** Using temporary file for filename" << firstFile;
+        qCDebug(lcApp) << "play"
+                       << ":"
+                       << "***** Using temporary file for filename" << firstFile;
         QString dir = PrivateTemp::directory();
         if (dir.isEmpty())
             dir = QDir::tempPath();
@@ -161,7 +162,7 @@ void Tonelith::play(bool realtime, int index)
             dir += QLatin1Char('/');
         copy.setFileTemplate(dir + QStringLiteral("csound-tmpXXXXXXXX.csd"));
         if (!copy.open()) {
-            qDebug() << "Error creating temporary file " << copy.fileTemplate();
+            qCDebug(lcApp) << "Error creating temporary file " << copy.fileTemplate();
             UserPrompt::critical(this, tr("Tonelith"), tr("Error creating temporary file."));
             curPage = savedIndex;
             return;
@@ -170,16 +171,17 @@ void Tonelith::play(bool realtime, int index)
         if (firstFile.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)) {
             const QString text = page->getView()->getFullText();
             if (text.contains(QLatin1String("<CsFileB"))) {
-                qDebug() << "File has embedded elements via <CsFileB> tag";
+                qCDebug(lcApp) << "File has embedded elements via <CsFileB> tag";
                 QFile resource(firstFile);
                 if (!resource.open(QIODevice::ReadOnly)) {
-                    qDebug() << "Could not open file " << firstFile;
+                    qCDebug(lcApp) << "Could not open file " << firstFile;
                     curPage = savedIndex;
                     return;
                 }
                 bytes = resource.readAll();
                 if (bytes.isEmpty()) {
-                    qDebug() << "*** ERROR: Failed to copy to example to temporary location ***";
+                    qCDebug(lcApp)
+                        << "*** ERROR: Failed to copy to example to temporary location ***";
                     curPage = savedIndex;
                     return;
                 }
@@ -195,7 +197,7 @@ void Tonelith::play(bool realtime, int index)
                         : FileEncoding(FileEncoding::Utf8).encode(text);
         }
         if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-            qDebug() << "Error creating temporary file " << copy.fileName();
+            qCDebug(lcApp) << "Error creating temporary file " << copy.fileName();
             UserPrompt::critical(this, tr("Tonelith"), tr("Error creating temporary file."));
             curPage = savedIndex;
             return;
@@ -235,7 +237,7 @@ void Tonelith::play(bool realtime, int index)
         if (m_options->enableWidgets && m_options->showWidgetsOnRun
                    && firstFile.endsWith(QLatin1String(".csd"))) {
             if (page->usesFltk()) {
-                qDebug() << "Page uses FLTK, Tonelith's widgets will not be shown";
+                qCDebug(lcApp) << "Page uses FLTK, Tonelith's widgets will not be shown";
             } else {
                 if (m_options->widgetsIndependent) {
                     page->widgetsVisible(true);
@@ -252,12 +254,12 @@ void Tonelith::play(bool realtime, int index)
         runAct->setChecked(false);
     } else if (result == -2) {
         runAct->setChecked(false);
-        qDebug() << "Tonelith::play - Error creating temporary file";
+        qCDebug(lcApp) << "Tonelith::play - Error creating temporary file";
     } else if (result == -1) {
         UserPrompt::critical(this, QStringLiteral("Tonelith"),
                              tr("Internal error running Csound."));
     } else {
-        qDebug() << "play: Return value not understood!";
+        qCDebug(lcApp) << "play: Return value not understood!";
         htmlStep = false;
     }
     // The HTML view talks to the new run.
@@ -265,7 +267,7 @@ void Tonelith::play(bool realtime, int index)
         && !documentPages[curPage]->getHtmlText().isEmpty()) {
         if (!m_options->savechanges) {
             updateHtmlView();
-            qDebug() << "update html on run";
+            qCDebug(lcApp) << "update html on run";
         }
         csoundHtmlView->setCsoundEngine(documentPages[curPage]->getEngine());
     }
@@ -320,8 +322,8 @@ void Tonelith::stop(int index)
         documentPages[index]->stop();
         documentTabs->setTabIcon(index, QIcon());
     } else {
-        qDebug() << "Tonelith::stop : document index" << index
-                 << "out of range (max=" << documentPages.size() << ")";
+        qCDebug(lcApp) << "Tonelith::stop : document index" << index
+                       << "out of range (max=" << documentPages.size() << ")";
     }
     markStopped();
 }
@@ -522,7 +524,7 @@ void Tonelith::evaluateString(QString evalCode)
     bool hadInstance = false;
     if (!engine->parsesAsOrchestra(evalCode, &hadInstance)) {
         if (hadInstance)
-            qDebug() << "Not Csound code or cannot compile";
+            qCDebug(lcApp) << "Not Csound code or cannot compile";
         return;
     }
     evaluateCsound(evalCode);
@@ -571,7 +573,7 @@ void Tonelith::setWidgetEditMode(bool active)
 
 void Tonelith::testAudioSetup()
 {
-    qDebug() << "Tonelith::testAudioSetup";
+    qCDebug(lcApp) << "Tonelith::testAudioSetup";
     if (loadFile(QStringLiteral(":/AudioMidiTest.csd"), false) < 0)
         return;
     widgetPanel->setVisible(true);

@@ -2,6 +2,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -121,19 +122,19 @@ QRect Tonelith::repairedPanelGeometry(const QRect &geometry)
     int bottom = geometry.bottom();
     if (static_cast<quint32>(right - left) >= 4096) {
         right = left + 399;
-        qDebug() << "Warning: width invalid.";
+        qCDebug(lcApp) << "Warning: width invalid.";
     }
     if (static_cast<quint32>(bottom - top) >= 4096) {
         bottom = top + 299;
-        qDebug() << "Warning: height invalid.";
+        qCDebug(lcApp) << "Warning: height invalid.";
     }
     if (static_cast<quint32>(left) > 4096) {
         left = 20;
-        qDebug() << "Warning: X position invalid.";
+        qCDebug(lcApp) << "Warning: X position invalid.";
     }
     if (static_cast<quint32>(top) > 4096) {
         top = 0;
-        qDebug() << "Warning: Y position invalid.";
+        qCDebug(lcApp) << "Warning: Y position invalid.";
     }
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
@@ -239,14 +240,14 @@ void Tonelith::deleteTab(int index)
 
 void Tonelith::tabMoved(int first, int second)
 {
-    qDebug() << "Tab moved from " << second << " to: " << first;
+    qCDebug(lcApp) << "Tab moved from " << second << " to: " << first;
     if (first >= 0 && first < documentPages.size() && second >= 0
         && second < documentPages.size()) {
         documentPages.swapItemsAt(first, second);
         curPage = first;
         changePage(first);
     } else {
-        qDebug() << "Tab index out of range";
+        qCDebug(lcApp) << "Tab index out of range";
     }
 }
 
@@ -264,16 +265,16 @@ void Tonelith::pageRight()
 
 void Tonelith::focusToTab(int index)
 {
-    qDebug() << "focusToTab" << index;
+    qCDebug(lcApp) << "focusToTab" << index;
     QDockWidget *dock = nullptr;
     QAction *action = nullptr;
     switch (index) {
     case 1:
-        qDebug() << "Raise widgets";
+        qCDebug(lcApp) << "Raise widgets";
         if (m_options->widgetsIndependent) {
-            qDebug() << "focusToTab"
-                     << ":"
-                     << "Widget panel is an independent window";
+            qCDebug(lcApp) << "focusToTab"
+                           << ":"
+                           << "Widget panel is an independent window";
             if (curPage >= 0 && curPage < documentPages.size()) {
                 WidgetLayout *panel = documentPages[curPage]->getWidgetLayout();
                 if (panel && panel->isVisible()) {
@@ -290,44 +291,44 @@ void Tonelith::focusToTab(int index)
         action = showWidgetsAct;
         break;
     case 2:
-        qDebug() << "Raise help";
+        qCDebug(lcApp) << "Raise help";
         dock = helpPanel;
         action = showHelpAct;
         break;
     case 3:
-        qDebug() << "Raise console";
+        qCDebug(lcApp) << "Raise console";
         dock = m_console;
         action = showConsoleAct;
         break;
     case 4:
-        qDebug() << "Raise html panel";
+        qCDebug(lcApp) << "Raise html panel";
         dock = csoundHtmlView;
         action = showHtml5Act;
         break;
     case 5:
-        qDebug() << "Raise inspector";
+        qCDebug(lcApp) << "Raise inspector";
         dock = m_inspector;
         action = showInspectorAct;
         break;
     case 7:
-        qDebug() << "Raise Python Console";
+        qCDebug(lcApp) << "Raise Python Console";
         return;
     case 8:
-        qDebug() << "Raise Code Pad";
+        qCDebug(lcApp) << "Raise Code Pad";
         dock = m_scratchPad;
         action = showScratchPadAct;
         break;
     default:
-        qDebug() << "focusToTab: unknoun tab" << index;
+        qCDebug(lcApp) << "focusToTab: unknoun tab" << index;
         return;
     }
     if (!dock)
         return;
     const QSignalBlocker blocker(action);
     if (dock->isFloating() && dock->isVisible()) {
-        qDebug() << "focusToTab"
-                 << ":"
-                 << "panel is floating, hiding";
+        qCDebug(lcApp) << "focusToTab"
+                       << ":"
+                       << "panel is floating, hiding";
         dock->hide();
         action->setChecked(false);
     } else if (dock->isVisible()) {

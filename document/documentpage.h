@@ -166,8 +166,8 @@ public:
     /// The names of the opcodes `text` defines, in order. Any thread.
     static QStringList udoNamesIn(const QString &text);
     /// Hands `names` to the highlighter; the text is coloured again when their number
-    /// changed. GUI thread.
-    void setUdoNames(const QStringList &names);
+    /// changed (at once, or `inSlices` from the event loop). GUI thread.
+    void setUdoNames(const QStringList &names, bool inSlices = false);
 
     // MIDI.
     /// MIDI input thread: a message of 1 to 3 bytes goes to the engine and, while

@@ -1,5 +1,6 @@
 #include "documentview.h"
 
+#include "document/documentlogging.h"
 #include "filebeditor.h"
 #include "findreplace.h"
 #include "hoverwidget.h"
@@ -206,7 +207,7 @@ int DocumentView::currentLineNumber() const
         return -1;
     if (focus == scoreEditor || scoreEditor->isAncestorOf(focus) || focus == filebEditor
         || filebEditor->isAncestorOf(focus)) {
-        qDebug() << "Not implemented for score and fileb editor.";
+        qCDebug(lcDocument) << "Not implemented for score and fileb editor.";
         return -1;
     }
     if (editors.contains(focus)) {
@@ -302,7 +303,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
 void DocumentView::insertText(const QString &text, int section)
 {
     if (section > 0) {
-        qDebug() << "Section" << section << "not implemented.";
+        qCDebug(lcDocument) << "Section" << section << "not implemented.";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -332,27 +333,27 @@ QString DocumentView::getSelectedText(int section) const
     case 8:
         return plainSelection(appEditor->textCursor());
     default:
-        qDebug() << "Section" << section << "not implemented.";
+        qCDebug(lcDocument) << "Section" << section << "not implemented.";
         return QString();
     }
 }
 
 QString DocumentView::getWidgetsText() const
 {
-    qDebug() << "DocumentView::getWidgetsText: Not implemented and will crash!";
+    qCDebug(lcDocument) << "DocumentView::getWidgetsText: Not implemented and will crash!";
     return QStringLiteral("Not implemented.");
 }
 
 QString DocumentView::getMacWidgetsText() const
 {
-    qDebug() << "DocumentView::getMacWidgetsText: Not implemented and will crash!";
+    qCDebug(lcDocument) << "DocumentView::getMacWidgetsText: Not implemented and will crash!";
     return QStringLiteral("Not implemented.");
 }
 
 QString DocumentView::lineUnderCursor() const
 {
     if (isSplitView()) {
-        qDebug() << "lineUnderCursor: Not implemented";
+        qCDebug(lcDocument) << "lineUnderCursor: Not implemented";
         return QString();
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -363,7 +364,7 @@ QString DocumentView::lineUnderCursor() const
 QString DocumentView::wordUnderCursor() const
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return QString();
     }
     QTextCursor cursor = mainEditor->textCursor(); // a copy: the editor keeps its selection
@@ -375,7 +376,7 @@ QString DocumentView::wordUnderCursor() const
 QString DocumentView::getActiveText() const
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return QString();
     }
     const QTextCursor cursor = mainEditor->textCursor();
@@ -388,7 +389,7 @@ QString DocumentView::getActiveText() const
 QString DocumentView::getActiveSection()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return QString();
     }
     QStringList startMarks;
@@ -444,7 +445,7 @@ void DocumentView::restoreCursorPosition()
 {
     if (savedCursorPosition < 0)
         return;
-    qDebug() << "Restoring cursor position to" << savedCursorPosition;
+    qCDebug(lcDocument) << "Restoring cursor position to" << savedCursorPosition;
     QTextCursor cursor = mainEditor->textCursor();
     // The text may have become shorter since the position was saved.
     const int end = mainEditor->document()->characterCount() - 1;
@@ -456,7 +457,7 @@ void DocumentView::restoreCursorPosition()
 void DocumentView::findReplace()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     // A selection of exactly one word becomes the find text.
@@ -478,7 +479,7 @@ void DocumentView::findReplace()
 void DocumentView::findString(QString query)
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     const QString text = query.isEmpty() ? lastSearch : query;
@@ -509,7 +510,7 @@ TextEditor *DocumentView::jumpTarget() const
 void DocumentView::escapePressed()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     if (errorMarked)
@@ -530,13 +531,14 @@ void DocumentView::escapePressed()
     if (hoverLabel->isVisible())
         hoverWidget->hide();
     else
-        qDebug() << "closeExtraPanels now omitted -  let know, if it should be brought back.";
+        qCDebug(lcDocument)
+            << "closeExtraPanels now omitted -  let know, if it should be brought back.";
 }
 
 void DocumentView::exitParameterMode()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
     } else {
         mainEditor->parameterMode = false;
         mainEditor->setCursorWidth(1);
@@ -547,7 +549,7 @@ void DocumentView::exitParameterMode()
 void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QTextCharFormat textFormat = highlighter.getFormat(QStringLiteral("default"));
@@ -592,7 +594,7 @@ void DocumentView::unmarkErrorLines()
     if (!errorMarked)
         return;
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QScrollBar *scrollBar = mainEditor->verticalScrollBar();
@@ -739,7 +741,7 @@ void DocumentView::replaceAndSelect(QTextCursor &cursor, const QString &text)
 void DocumentView::comment()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString marker = commentMarker();
@@ -763,7 +765,7 @@ void DocumentView::comment()
 void DocumentView::uncomment()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString marker = commentMarker();
@@ -785,7 +787,7 @@ void DocumentView::uncomment()
 void DocumentView::indent()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString unit = indentUnit();
@@ -812,7 +814,7 @@ void DocumentView::indent()
 void DocumentView::unindent()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString unit = indentUnit();
@@ -837,7 +839,7 @@ void DocumentView::unindent()
 void DocumentView::killLine()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -855,7 +857,7 @@ void DocumentView::killLine()
 void DocumentView::killToEnd()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -886,7 +888,7 @@ void DocumentView::indentNewLine()
             ++blanks;
         insertion = line.left(blanks);
         if (!insertion.isEmpty())
-            qDebug() << "Captured text" << insertion;
+            qCDebug(lcDocument) << "Captured text" << insertion;
         break;
     }
     case PythonMode:
@@ -905,7 +907,7 @@ void DocumentView::indentNewLine()
 void DocumentView::finishParameterMode()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     if (!mainEditor->parameterMode) {
@@ -1095,7 +1097,7 @@ void DocumentView::replaceMainText(const QString &text)
 void DocumentView::getToIn()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     replaceMainText(changeToInvalue(plainTextOf(mainEditor)));
@@ -1104,7 +1106,7 @@ void DocumentView::getToIn()
 void DocumentView::inToGet()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     replaceMainText(changeToChnget(plainTextOf(mainEditor)));
@@ -1115,7 +1117,7 @@ void DocumentView::insertChn_k(QString channel)
     // The main editor is hidden in the split view and its text is replaced when the view
     // changes back: a declaration written there would be lost.
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextDocument *document = mainEditor->document();

@@ -1,4 +1,5 @@
 #include "inspector.h"
+#include "language/languagelogging.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -212,9 +213,9 @@ InspectorOutline Inspector::csoundOutline(const QString &text)
         }
         if (line.startsWith(QLatin1Char('<'))) {
             if (!line.startsWith(QLatin1String("</CsInstruments>")))
-                qDebug().noquote() << "parseText"
-                                   << ":"
-                                   << "Malformed orchestra, tag" << line << "is invalid";
+                qCDebug(lcLanguage).noquote() << "parseText"
+                                              << ":"
+                                              << "Malformed orchestra, tag" << line << "is invalid";
             orchestraEnd = i;
             break;
         }

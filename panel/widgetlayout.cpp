@@ -5,10 +5,11 @@
 #include "base/mousechannel.h"
 #include "base/userprompt.h"
 #include "panel/channelindex.h"
-#include "panel/enginenamecache.h"
 #include "panel/displayhandover.h"
+#include "panel/enginenamecache.h"
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
+#include "panel/panellogging.h"
 #include "panel/panelxmlreader.h"
 #include "panel/presetxmlreader.h"
 #include "panel/showupdatemerger.h"
@@ -467,15 +468,15 @@ void WidgetLayout::loadXmlWidgets(QString text)
         // panel is edited, so that a damaged panel is never replaced by the old one.
         UserPrompt::warning(this, tr("Widget Error"),
                             tr("Widgets can't be read! No widgets created."));
-        qDebug() << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
-                 << read.errorLine << read.errorMessage;
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
+                         << read.errorLine << read.errorMessage;
         m_loadedText = text;
         m_keepLoadedText = true;
         return;
     }
     const int panelCount = read.panelCount;
     if (panelCount == 0) {
-        qDebug() << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
         return;
     }
     if (panelCount > 1) {
@@ -522,7 +523,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
                                       : nullptr;
         const int result = parsePanelNode(read, node, kept);
         if (result == -1) {
-            qDebug() << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
+            qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
             UserPrompt::warning(this, tr("Unrecognized wigdet format"),
                                 tr("There is unrecognized widget information in the file\nIt "
                                    "may be saved with errors."));
@@ -556,12 +557,12 @@ void WidgetLayout::loadXmlWidgets(QString text)
         show();
 
     if (newestVersion > 2) {
-        qDebug() << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
         UserPrompt::warning(this, tr("Newer Widget Format"),
                             tr("The file was saved by a more recent version of Tonelith.\nSome "
                                "features may not be available and will not be saved!"));
     } else if (newestVersion < 2) {
-        qDebug() << "Older widget format.";
+        qCDebug(lcPanel) << "Older widget format.";
     }
     if (unknownKinds) {
         UserPrompt::warning(this, tr("Unknown widgets"),
@@ -575,7 +576,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
     }
     if (m_editMode)
         setEditMode(true);
-    qDebug() << "Finished loading xml widgets";
+    qCDebug(lcPanel) << "Finished loading xml widgets";
 }
 
 int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &node,
@@ -593,7 +594,7 @@ int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &n
     const PanelXmlElement &element =
         node.kind == PanelXmlNode::Element ? read.elements.at(node.index) : noElement;
     if (name == QLatin1String("bsbObject")) {
-        qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
+        qCDebug(lcPanel) << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
         return -2; // a processing instruction of that name: no type
     }
     const QString &text = element.text;
@@ -622,9 +623,9 @@ int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &n
         setBackground(element.attribute(QLatin1String("mode")) == QLatin1String("background"),
                       colourOf(element));
     } else if (name == QLatin1String("bsbGroup")) {
-        qDebug() << "bsbGroup not implemented";
+        qCDebug(lcPanel) << "bsbGroup not implemented";
     } else {
-        qDebug() << "WidgetLayout::parseXmlNode unknown node name: " << name;
+        qCDebug(lcPanel) << "WidgetLayout::parseXmlNode unknown node name: " << name;
         return -1;
     }
     return 0;
@@ -716,7 +717,7 @@ void WidgetLayout::forgetWidgetKind(VornWidget *widget)
 int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
 {
     if (node.isNull()) {
-        qDebug() << "WidgetLayout::newXmlWidget null element! Aborting.";
+        qCDebug(lcPanel) << "WidgetLayout::newXmlWidget null element! Aborting.";
         return -1;
     }
     // Read as a loaded panel's widgets are: from its text.
@@ -741,8 +742,8 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
     const WidgetFactory::WidgetKind *kind = nullptr;
     VornWidget *widget = createWidgetOfKind(type, &kind);
     if (!widget) {
-        qDebug() << type << " not implemented";
-        qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
+        qCDebug(lcPanel) << type << " not implemented";
+        qCDebug(lcPanel) << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
         *version = -2;
         return nullptr;
     }
@@ -787,7 +788,7 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
         } else if (name == QLatin1String("bsbDropdownItemList")) {
             const QString mode = child.attribute(QLatin1String("mode"));
             if (mode == QLatin1String("value") || mode == QLatin1String("string"))
-                qDebug() << "bsbDropdownItem modes not implemented!";
+                qCDebug(lcPanel) << "bsbDropdownItem modes not implemented!";
             if (auto *comboBox = qobject_cast<VornComboBox *>(widget)) {
                 for (const PanelXmlElement::Item &item : child.items)
                     comboBox->addItem(item.name, item.value.toDouble(), item.stringValue);
@@ -1570,7 +1571,7 @@ void WidgetLayout::loadXmlPresets(QString text)
 {
     const PresetXmlRead read = readPresetXml(text);
     if (!read.wellFormed) {
-        qDebug() << "WidgetLayout::loadXmlPresets Error parsing preset text.";
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlPresets Error parsing preset text.";
         // Nothing parsed: the stored presets are written back as they came.
         m_presetsText = text;
         m_keepPresetsText = true;
@@ -1580,9 +1581,10 @@ void WidgetLayout::loadXmlPresets(QString text)
     for (const PresetXml &element : read.presets) {
         const int number = element.number.toInt();
         if (numbersRead.contains(number)) {
-            qDebug().noquote() << QStringLiteral("WidgetLayout::loadXmlPresets duplicate number. "
-                                                 "Ignored. ")
-                                      + QString::number(number);
+            qCDebug(lcPanel).noquote()
+                << QStringLiteral("WidgetLayout::loadXmlPresets duplicate number. "
+                                  "Ignored. ")
+                       + QString::number(number);
             continue;
         }
         numbersRead.append(number);
@@ -1638,7 +1640,7 @@ void WidgetLayout::setPresetName(int num, QString name)
 {
     const int index = getPresetIndex(num);
     if (index < 0) {
-        qDebug() << "WidgetLayout::setPresetName invalid number.";
+        qCDebug(lcPanel) << "WidgetLayout::setPresetName invalid number.";
         return;
     }
     presets[index].setName(name);
@@ -1666,7 +1668,7 @@ void WidgetLayout::savePreset(int num, QString name)
     preset.setName(name);
     preset.setNumber(num);
     if (index < 0) {
-        qDebug() << "WidgetLayout::savePreset new preset";
+        qCDebug(lcPanel) << "WidgetLayout::savePreset new preset";
         presets.append(preset);
         index = int(presets.size()) - 1;
     }
@@ -1719,7 +1721,7 @@ void WidgetLayout::loadPresetFromItem(QTreeWidgetItem *item, int column)
 void WidgetLayout::loadPresetFromIndex(int index)
 {
     if (index < 0 || index >= presets.size()) {
-        qDebug() << "WidgetLayout::loadPreset num invalid.";
+        qCDebug(lcPanel) << "WidgetLayout::loadPreset num invalid.";
         return;
     }
     currentPreset = index;
@@ -2218,7 +2220,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
 {
     const WidgetFactory::WidgetKind *kind = WidgetFactory::kindForWord(word);
     if (word == QLatin1String("button"))
-        qDebug() << "WidgetLayout::createNewButton";
+        qCDebug(lcPanel) << "WidgetLayout::createNewButton";
     if (x < 0)
         x = m_currentPosition.x();
     if (y < 0)
@@ -2229,7 +2231,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
     if (unnamed)
         channel = word + QString::number(widgetsBefore);
     if (word == QLatin1String("line"))
-        qDebug() << "createNewLineEdit";
+        qCDebug(lcPanel) << "createNewLineEdit";
     if (!kind || !kind->describe)
         return QString();
 
@@ -2294,7 +2296,7 @@ void WidgetLayout::processUpdateCurve(Curve *curve)
     QMutexLocker locker(&layoutMutex);
     if (!m_displays->isLinked(curve))
         return; // cut from its record, or not one of this panel's curves
-    qDebug() << "processUpdateCurve" << curve->get_size() << curve->get_caption();
+    qCDebug(lcPanel) << "processUpdateCurve" << curve->get_size() << curve->get_caption();
     if (m_redrawRequests.size() < DisplayHandOver::MaxWaitingUpdates)
         m_redrawRequests.append(curve);
 }
@@ -2323,9 +2325,9 @@ void WidgetLayout::flushGraphBuffer()
         m_displays->flush(false);
         m_redrawRequests.clear();
     } else {
-        qDebug() << "flushGraphBuffer"
-                 << ":"
-                 << "Could not acquire lock, not flushing...";
+        qCDebug(lcPanel) << "flushGraphBuffer"
+                         << ":"
+                         << "Could not acquire lock, not flushing...";
     }
     m_refreshSuspended.fetch_sub(1);
 }
