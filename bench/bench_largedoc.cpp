@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -40,24 +41,42 @@ public:
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            const qint64 cpu = threadCpuNs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpu = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void restart()
     {
         m_longest = 0;
+        m_longestCpu = 0;
+        m_lastCpu = threadCpuNs();
         m_clock.start();
         m_last = 0;
         m_timer.start();
     }
     double longestMs() const { return m_longest / 1e6; }
+    /// The GUI thread's own CPU time within the longest stall: far below the stall, the
+    /// thread was waiting for a core (a loaded machine), not working.
+    double longestCpuMs() const { return m_longestCpu / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestCpu = 0;
 };
 
 double percentile(std::vector<double> values, double p)
@@ -121,6 +140,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(idleSeconds * 1000, &idle, &QEventLoop::quit);
     idle.exec();
     const double idleStall = heartbeat.longestMs();
+    const double idleStallCpu = heartbeat.longestCpuMs();
     // Typing, at the end of an instrument's line in the middle of the text.
     QTextCursor cursor(editor->document()->findBlockByNumber(editor->document()->blockCount() / 2));
     cursor.movePosition(QTextCursor::EndOfBlock);
@@ -149,8 +169,10 @@ int main(int argc, char **argv)
     keyTimer.start();
     typing.exec();
     const double typingStall = heartbeat.longestMs();
-    std::printf("%d lines: longest GUI-thread stall idle %d s: %.1f ms; while typing: %.1f ms\n",
-                editor->document()->blockCount(), idleSeconds, idleStall, typingStall);
+    std::printf("%d lines: longest GUI-thread stall idle %d s: %.1f ms (%.1f ms of it working); "
+                "while typing: %.1f ms (%.1f ms working)\n",
+                editor->document()->blockCount(), idleSeconds, idleStall, idleStallCpu, typingStall,
+                heartbeat.longestCpuMs());
     std::printf("%d keys: latency p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", keys,
                 percentile(latencies, 0.5), percentile(latencies, 0.95),
                 percentile(latencies, 1.0));
