@@ -1,48 +1,29 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
-
-#include <functional>
-#include <vector>
+#include <QStringList>
 
 class Options;
+class QSettings;
 
-/// One key of the settings store that holds a field of the settings record: its group, its
-/// name, the value that stands when the key is absent (its type is the type stored), and how
-/// the field is read from and written to the store.
-struct SettingEntry
-{
-    QString group; // "GUI", "Options/Editor", ...
-    QString key;
-    QVariant defaultValue;
-    std::function<void(Options *, const QVariant &)> read;
-    std::function<QVariant(const Options *)> write; // empty: read, never written
-};
-
+/// The settings record in the settings store: the rows of engine/settingrows.h that the store
+/// keeps, read and written under their groups and keys. GUI thread.
 namespace SettingsTable {
 
 /// Layout version the writer stores.
 constexpr int version = 4;
 
-/// The record's keys of the groups `Options/Editor`, `Options/Run`, `Options/Environment`,
-/// `Options/External`, `Options/Template` and `Options/Tools`, and `GUI/theme` and
-/// `GUI/themeMode`, in the order the writer stores them. Built once; GUI thread.
-const std::vector<SettingEntry> &entries();
+/// Reads every stored row into `options`. An absent key gives the row's default; so does a
+/// value that does not parse or lies outside the row's range (one debug line names the key).
+void readRecord(const QSettings &settings, Options *options);
 
-/// "group/key" of an entry.
-QString path(const SettingEntry &entry);
-
-/// Gives every field of the table its default (what a store without keys yields).
-void applyDefaults(Options *options);
+/// Writes every row the store keeps, in the order of the rows.
+void writeRecord(QSettings &settings, const Options &options);
 
 /// The sub-groups of `Options` that a reset of the preferences empties.
 QStringList resetGroups();
 
 /// The built-in template of a new document.
 QString defaultTemplate();
-
-/// RtMidi's API number for a stored API name (any letter case); 0 when unknown.
-int rtMidiApiFromName(const QString &name);
 
 } // namespace SettingsTable

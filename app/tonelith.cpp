@@ -50,7 +50,6 @@
 
 namespace {
 
-constexpr int maxDocuments = 32;
 constexpr int periodicTaskInterval = 3000; // ms
 
 // Csound's own signal handlers and exit hooks would fight the Qt event loop; set the library

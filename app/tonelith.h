@@ -84,6 +84,9 @@ class Tonelith : public QMainWindow
 {
     Q_OBJECT
 public:
+    /// Open documents at most: one message dispatcher each runs on the global thread pool.
+    static constexpr int maxDocuments = 32;
+
     explicit Tonelith(QStringList fileNames);
     ~Tonelith() override;
 

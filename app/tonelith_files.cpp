@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int maxDocuments = 32;
 constexpr int maxRecentFiles = 20;
 
 QString openFilter()

@@ -97,10 +97,7 @@ void Tonelith::readSettings()
     giveDefaultShortcuts();
     applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
     settings.endGroup();
-    for (const SettingEntry &entry : SettingsTable::entries()) {
-        if (entry.read)
-            entry.read(m_options, settings.value(SettingsTable::path(entry), entry.defaultValue));
-    }
+    SettingsTable::readRecord(settings, m_options);
     // The manual's folder by default only when the manual is installed.
     if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
         m_options->csdocdir = defaultManualDir();
@@ -160,11 +157,7 @@ void Tonelith::writeSettings(QStringList openFiles, int lastTabIndexToStore)
     settings.setValue(QStringLiteral("windowGeometry"), saveGeometry());
     settings.endGroup();
     // theme and themeMode of GUI come with the record's keys.
-    for (const SettingEntry &entry : SettingsTable::entries()) {
-        if (!entry.write)
-            continue;
-        settings.setValue(SettingsTable::path(entry), entry.write(m_options));
-    }
+    SettingsTable::writeRecord(settings, *m_options);
     settings.setValue(QStringLiteral("Options/Editor/lastfiles"), openFiles);
     settings.setValue(QStringLiteral("Options/Editor/lasttabindex"), lastTabIndexToStore);
     settings.sync();

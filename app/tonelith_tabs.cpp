@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 void Tonelith::changePage(int index)
@@ -75,6 +76,12 @@ void Tonelith::changePage(int index)
         splitViewAct->blockSignals(true);
         splitViewAct->setChecked(page->getViewMode() >= 2);
         splitViewAct->blockSignals(false);
+        // Panels keep their own edit mode (a reopened document's starts without it): the
+        // action shows the current one's, so that its next toggle is the one the user means.
+        if (WidgetLayout *panel = page->getWidgetLayout()) {
+            const QSignalBlocker blocker(editAct);
+            editAct->setChecked(panel->isEditMode());
+        }
         if (fileName.endsWith(QLatin1String(".csd"))) {
             curCsdPage = curPage;
             page->parseUdos(true);

@@ -8,6 +8,7 @@
 #include "base/iconnames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/livecodeeditor.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDockWidget>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -130,6 +132,12 @@ void Tonelith::setColors(QString themeMode)
                                                    : QStringLiteral("media-play.png");
         }
         documentTabs->setTabIcon(i, state.isEmpty() ? QIcon() : runStateIcon(state));
+    }
+    // The code pad's editor, as the documents' editors.
+    if (auto *pad =
+            m_scratchPad ? qobject_cast<LiveCodeEditor *>(m_scratchPad->widget()) : nullptr) {
+        if (DocumentView *view = pad->getDocumentView())
+            view->applyHighlightingTheme(m_options->highlightingTheme);
     }
     qCDebug(lcApp) << "setColors"
                    << "Theme mode:" << storedMode << "theme:" << m_options->theme

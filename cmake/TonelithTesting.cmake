@@ -1,3 +1,66 @@
+# Precompiled headers: the Qt and standard headers most of our files include, compiled once
+# for the libraries and once for the tests (with Qt Test), and reused by every target of that
+# kind. A holder target builds each; targets whose flags differ fall back to the plain headers
+# (-Winvalid-pch says so).
+set(TONELITH_PCH_HEADERS
+  <QAction> <QApplication> <QByteArray> <QCheckBox> <QColor> <QComboBox> <QDebug> <QDialog>
+  <QDir> <QDoubleSpinBox> <QFile> <QFileInfo> <QGridLayout> <QHash> <QLabel> <QLineEdit>
+  <QList> <QMenu> <QMouseEvent> <QMutex> <QObject> <QPainter> <QPointer> <QPushButton>
+  <QRegularExpression> <QSpinBox> <QString> <QStringList> <QTabWidget> <QTextCursor>
+  <QTextDocument> <QTextEdit> <QPlainTextEdit> <QThread> <QTimer> <QVariant> <QWidget>
+  <QXmlStreamReader> <QXmlStreamWriter>
+  <algorithm> <atomic> <functional> <memory> <mutex> <thread> <vector>)
+
+function(tonelith_pch_holder name)
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "")
+  endif()
+  add_library(${name} STATIC ${source})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_compile_options(${name} PRIVATE ${TONELITH_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+option(TONELITH_PCH "Build with precompiled headers" ON)
+if(TONELITH_PCH)
+  # -pthread (which defines _REENTRANT) everywhere, as RtMidi's flags give it to the engine.
+  add_compile_options(-Winvalid-pch -pthread)
+  # GCC takes a precompiled header only where every macro it saw is defined alike: the
+  # holder links no more of Qt than every library does (Widgets).
+  tonelith_pch_holder(tonelith_pch_library Qt6::Widgets)
+  target_precompile_headers(tonelith_pch_library PRIVATE ${TONELITH_PCH_HEADERS})
+endif()
+
+# Gives `target` the precompiled headers of the libraries, or of the tests of the calling
+# folder (Qt Test defines QT_TESTCASE_BUILDDIR as the folder's build path: one holder each).
+function(tonelith_use_pch target kind)
+  if(NOT TONELITH_PCH)
+    return()
+  endif()
+  set(holder tonelith_pch_library)
+  if(kind STREQUAL "test")
+    get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    set(holder tonelith_pch_test_${folder})
+    if(NOT TARGET ${holder})
+      tonelith_pch_holder(${holder} Qt6::Widgets Qt6::Network Qt6::Test)
+      target_precompile_headers(${holder} PRIVATE ${TONELITH_PCH_HEADERS}
+        <QTest> <QSignalSpy> <QTemporaryDir>)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# Unity builds: a library's sources compiled in batches, each batch one translation unit, so
+# the headers they share are read once per batch. Names local to a source file (anonymous
+# namespaces, static functions) must therefore be unique within their library.
+option(TONELITH_UNITY "Build the libraries in unity batches" ON)
+function(tonelith_use_unity target)
+  if(TONELITH_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # Builds the calling folder's *.cpp/*.h (and those of the FOLDERS named, for a link unit
 # made of several folders) into the static library tonelith_<folder>. The libraries named
 # before any keyword, or after PUBLIC, are linked PUBLIC; those after PRIVATE, PRIVATE.
@@ -21,6 +84,8 @@ function(tonelith_add_library folder)
   target_compile_options(tonelith_${folder} PRIVATE ${TONELITH_WARNINGS})
   target_link_libraries(tonelith_${folder}
     PUBLIC ${arg_UNPARSED_ARGUMENTS} ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+  tonelith_use_pch(tonelith_${folder} library)
+  tonelith_use_unity(tonelith_${folder})
 endfunction()
 
 # Registers one Qt Test executable: offscreen, with a timeout, a label per library and
@@ -32,7 +97,10 @@ function(tonelith_add_test name library)
   if(DEFINED TONELITH_UNIT_${library})
     set(unit ${TONELITH_UNIT_${library}})
   endif()
-  target_link_libraries(${name} PRIVATE tonelith_${unit} Qt6::Test)
+  # Every test links Widgets and Network, so that all of them compile Qt Test's headers
+  # alike and share one precompiled header.
+  target_link_libraries(${name} PRIVATE tonelith_${unit} Qt6::Widgets Qt6::Network Qt6::Test)
+  tonelith_use_pch(${name} test)
   target_compile_options(${name} PRIVATE ${TONELITH_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     TONELITH_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -54,7 +54,13 @@ public:
     /// Colours of the main editor only.
     void setTextColor(QColor text);
     void setBackgroundColor(QColor background);
+    /// Colours of every text editor of the view (the split view's too): the orchestra's,
+    /// score's and main editors take them as they are; the sections shown apart (options,
+    /// other text) a background a shade towards the text. GUI thread.
     void setColors(QColor text, QColor background);
+    /// Highlights in theme ("light", "dark", "classic") and gives the editors and the line
+    /// numbers the theme's colours. GUI thread.
+    void applyHighlightingTheme(const QString &theme);
     void showLineArea(bool visible);
     /// Hides the nine editors and the splitter's handles.
     void hideAllEditors();

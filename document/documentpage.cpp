@@ -766,19 +766,12 @@ void DocumentPage::setHighlightingTheme(QString theme)
         return;
     highlightingTheme = theme;
     const bool wasModified = isModified();
-    Highlighter *highlighter = view->getHighlighter();
-    highlighter->setTheme(theme);
-    QTextCharFormat format = highlighter->getFormat(QStringLiteral("default"));
-    const QColor text = format.foreground().color();
-    const QColor background = format.background().color();
-    if (text.lightness() < background.lightness())
-        view->getMainEditor()->setLineAreaColors(text.lighter(140), background.darker(125));
-    else
-        view->getMainEditor()->setLineAreaColors(text.darker(140), background.lighter(125));
+    view->applyHighlightingTheme(theme);
     // Re-colouring the text is no edit: the document keeps the state it had.
     setModified(wasModified);
-    format = highlighter->getFormat(QStringLiteral("default"));
-    setEditorColors(format.foreground().color(), format.background().color());
+    const QTextCharFormat format = view->getHighlighter()->getFormat(QStringLiteral("default"));
+    setProperty("textColor", format.foreground().color());
+    setProperty("backgroundColor", format.background().color());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1076,13 +1069,8 @@ QString DocumentPage::getDotText()
         return QString();
     }
     QString text = BaseDocument::getFullText();
-    const QLatin1String openTag("<CsInstruments>");
-    const int start = text.indexOf(openTag);
-    if (!fileName.endsWith(QLatin1String("orc")) && start >= 0) {
-        const int end = text.indexOf(QLatin1String("</CsInstruments>"), start);
-        const int from = start + openTag.size();
-        text = end < 0 ? text.mid(from) : text.mid(from, end - from);
-    }
+    if (!fileName.endsWith(QLatin1String("orc")))
+        text = DotGenerator::orchestraOf(text);
     DotGenerator generator(fileName, text, opcodeParser);
     return generator.getDotText();
 }

@@ -332,7 +332,9 @@ private:
     int ownEditDepth = 0;
     /// A text change arrived during the own edit under way.
     bool ownEditChanged = false;
-    /// A key was pressed in the main or orchestra editor since their last text change.
+    /// A key is being pressed in the main or orchestra editor (or typed through the popup):
+    /// the text change it makes is typing. Lowered once the key press has been handled, so
+    /// that a key that changed nothing does not make a later change count as typed.
     bool keyTyped = false;
 
     /// The editor that line jumps move: main editor, or the orchestra editor when split.

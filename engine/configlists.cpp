@@ -24,7 +24,7 @@ QString deviceField(const char *field)
 // changed count is refused afterwards.
 constexpr int deviceMargin = 16;
 
-void silentMessage(CSOUND *, int, const char *, va_list) {}
+void discardQueryMessage(CSOUND *, int, const char *, va_list) {}
 
 // An instance made only to ask something (modules, devices): it says nothing on the terminal,
 // not even when it is destroyed.
@@ -32,7 +32,7 @@ CSOUND *createQueryInstance()
 {
     CSOUND *csound = csoundCreate(nullptr);
     if (csound)
-        csoundSetMessageCallback(csound, &silentMessage);
+        csoundSetMessageCallback(csound, &discardQueryMessage);
     return csound;
 }
 

@@ -14,7 +14,8 @@ class ConfigLists;
 class Options : public CsoundOptions
 {
 public:
-    /// Sets every default; reads nothing from the settings store.
+    /// Sets every default (those of the settings rows included); reads nothing from the
+    /// settings store.
     explicit Options(ConfigLists *configLists);
 
     QString theme;     // icon theme folder under ":/themes/"

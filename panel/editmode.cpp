@@ -116,6 +116,9 @@ void WidgetLayout::deleteEditFrames()
     // Later rather than now: the request may come from inside a frame's own event.
     for (FrameWidget *frame : std::as_const(frames)) {
         frame->disconnect(this);
+        // Not the panel's proxy any more: a widget deleted while it "has" the focus through
+        // its proxy clears it, and the panel would lose its keys (undo and redo among them).
+        frame->setFocusProxy(nullptr);
         frame->hide();
         frame->deleteLater();
     }

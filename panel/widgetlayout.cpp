@@ -77,6 +77,16 @@
 
 namespace {
 
+// A widget that goes while it holds the keyboard focus hands it to its panel: hidden, it
+// would pass it down the tab chain and out of the panel, and the panel's own keys (undo and
+// redo among them) would then reach another window part.
+void keepFocusOnPanel(QWidget *panel, QWidget *leaving)
+{
+    QWidget *focus = panel->window()->focusWidget(); // also in a window not active now
+    if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
+        panel->setFocus(Qt::OtherFocusReason);
+}
+
 // Lines written on Csound's performance thread: off unless asked for
 // (QT_LOGGING_RULES="tonelith.panel.realtime.debug=true"), so that the thread neither
 // formats nor writes anything in a normal run.
@@ -919,6 +929,7 @@ QList<VornWidget *> WidgetLayout::takeAllWidgets()
 
 void WidgetLayout::retireWidget(VornWidget *widget)
 {
+    keepFocusOnPanel(this, widget);
     // Later rather than now: the request may come from inside this widget (its menu or
     // dialog is still on the stack), and a late signal of it must not reach the panel.
     widget->disconnect(this);
@@ -1047,9 +1058,11 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
     if (frame) {
         // The deletion may come from this frame's own menu: it goes once that has returned.
         frame->disconnect(this);
+        frame->setFocusProxy(nullptr); // as in deleteEditFrames: the panel keeps its focus
         frame->hide();
         frame->deleteLater();
     }
+    keepFocusOnPanel(this, widget);
     widget->close();
     retireWidget(widget);
     forgetWidgetKind(widget);

@@ -9,7 +9,9 @@
 #include "engine/midibackend.h"
 #include "engine/options.h"
 #include "engine/rtmidibackend.h"
+#include "engine/settingrows.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -80,6 +82,14 @@ QString sizeText(float size)
     return QString::number(static_cast<int>(size));
 }
 
+// The rows of the program's own MIDI ports, loaded by name with the port lists.
+bool isPortRow(const QString &key)
+{
+    return key == QLatin1String("midiInterface") || key == QLatin1String("midiInterfaceName")
+           || key == QLatin1String("midiOutInterface")
+           || key == QLatin1String("midiOutInterfaceName");
+}
+
 // A size box with no current item keeps the stored size: its empty text would become an
 // unreadable 0-point font.
 float storedSize(const QComboBox *box, float previous)
@@ -141,9 +151,7 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
         m_ownCatalog = std::make_unique<ConfigListsCatalog>(m_lists);
         m_catalog = m_ownCatalog.get();
     }
-    setupUi(this);
-    connect(csoundMidiCheckBox, &QCheckBox::toggled, this,
-            &ConfigDialog::on_csoundMidiCheckBox_toggled);
+    setupUi(this); // connects on_csoundMidiCheckBox_toggled by its name
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         setMaximumSize(static_cast<int>(area.width() * 0.9), static_cast<int>(area.height() * 0.9));
@@ -179,10 +187,7 @@ void ConfigDialog::setCurrentTab(int index)
 
 QString ConfigDialog::defaultTemplateText()
 {
-    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-odac\n</CsOptions>\n"
-                          "<CsInstruments>\n\nsr = 44100\nksmps = 64\nnchnls = 2\n"
-                          "0dbfs = 1\n\n\n</CsInstruments>\n<CsScore>\n\n</CsScore>\n"
-                          "</CsoundSynthesizer>");
+    return SettingRows::defaultTemplate();
 }
 
 void ConfigDialog::changeEvent(QEvent *event)
@@ -257,180 +262,107 @@ void ConfigDialog::fillInternalMidiPorts()
 
 void ConfigDialog::loadRecord()
 {
-    Options &o = *m_options;
-    // Fonts and sizes, line numbers, line ending, console colours, tabs, theme.
-    selectFamily(fontComboBox, o.font);
-    selectText(fontSizeComboBox, sizeText(o.fontsize));
-    selectFamily(consoleFontComboBox, o.consolefont);
-    selectText(consoleFontSizeComboBox, sizeText(o.consolefontsize));
-    lineNumbersCheckBox->setChecked(o.showLineNumberArea);
-    lineEndingComboBox->setCurrentIndex(o.lineEnding);
-    setColorButton(consoleFontColorPushButton, o.consoleFontColor);
-    setColorButton(consoleBgColorPushButton, o.consoleBgColor);
-    tabWidthSpinBox->setValue(o.tabWidth);
-    tabIndentCheckBox->setChecked(o.tabIndents);
     const QStringList themeKeys = {QStringLiteral("auto"), QStringLiteral("dark"),
                                    QStringLiteral("light"), QStringLiteral("light-classic")};
     for (int i = 0; i < themeKeys.size(); ++i)
         themeComboBox->setItemData(i, themeKeys.at(i));
-    themeComboBox->setCurrentIndex(themeComboBox->findData(o.themeMode));
-
-    // Editor and Widgets check boxes and spin boxes.
-    wrapLinesCheckBox->setChecked(o.wrapLines);
-    autoCompleteCheckBox->setChecked(o.autoComplete);
-    autoCompleteDelaySpinBox->setValue(o.autoCompleteDelay);
-    autoParameterModeCheckBox->setChecked(o.autoParameterMode);
-    highlightScoreCheckBox->setChecked(o.highlightScore);
-    tabShortcutActiveCheckBox->setChecked(o.tabShortcutActive);
-    tabCloseButtonCheckBox->setChecked(o.tabShowCloseButton);
-    toolbarCheckBox->setChecked(o.showToolbar);
-    iconTextCheckBox->setChecked(o.iconText);
-    lockToolbarCheckBox->setChecked(o.lockToolbar);
-    toolbarIconSizeSpinBox->setValue(o.toolbarIconSize);
+    // Row by row, in the rows' order: a check box set to a new state fires its toggled signal,
+    // so the form's enable rules act on the loaded values in that order.
+    for (const SettingRow &row : SettingRows::all()) {
+        if (!row.widget)
+            continue;
+        QWidget *control = findChild<QWidget *>(QLatin1String(row.widget));
+        if (!control) {
+            qWarning() << "ConfigDialog::loadRecord: no control" << row.widget << "for" << row.key;
+            continue;
+        }
+        loadControl(row, control);
+    }
+    // Explicit states set after the check boxes win over the enable rules.
+    const Options &o = *m_options;
     for (QWidget *toolbarControl :
          {static_cast<QWidget *>(iconTextCheckBox), static_cast<QWidget *>(lockToolbarCheckBox),
           static_cast<QWidget *>(toolbarIconSizeSpinBox)})
         toolbarControl->setEnabled(o.showToolbar);
-    autoplayCheckBox->setChecked(o.autoplay);
-    askIfTemporaryCheckBox->setChecked(o.askIfTemporary);
-    saveChangesCheckBox->setChecked(o.savechanges);
-    autoJoinCheckBox->setChecked(o.autoJoin);
-    menusDepthSpinBox->setValue(o.menuDepth);
-    rememberFileCheckBox->setChecked(o.rememberfile);
-    widgetsCheckBox->setChecked(o.enableWidgets);
-    midiCcToCurrentPageOnlyCheckBox->setChecked(o.midiCcToActivePageOnly);
-    saveWidgetsCheckBox->setChecked(o.savewidgets);
-    showWidgetsOnRunCheckBox->setChecked(o.showWidgetsOnRun);
-    showTooltipsCheckBox->setChecked(o.showTooltips);
-    openPropertiesCheckBox->setChecked(o.openProperties);
-    widgetsIndependentCheckBox->setChecked(o.widgetsIndependent);
-    oldFormatCheckBox->setChecked(o.oldFormat);
-    enableFLTKCheckBox->setChecked(o.enableFLTK);
-    terminalFLTKCheckBox->setChecked(o.terminalFLTK);
     terminalFLTKCheckBox->setEnabled(o.enableFLTK);
-    fontScalingSpinBox->setValue(o.fontScaling);
-    fontOffsetSpinBox->setValue(o.fontOffset);
-    graphUpdateRateSpinBox->setValue(o.graphUpdateRate);
-
-    // Utilities, performance switches, console.
-    (o.useAPI ? ApiRadioButton : ExternalRadioButton)->setChecked(true);
-    noMessagesCheckBox->setChecked(o.noMessages);
-    noBufferCheckBox->setChecked(o.noBuffer);
-    noEventsCheckBox->setChecked(o.noEvents);
-    noPythonCheckBox->setChecked(o.noPython);
-    keyRepeatCheckBox->setChecked(o.keyRepeat);
-    debugLiveEventsCheckBox->setChecked(o.debugLiveEvents);
-    const int buffer = consoleBufferComboBox->findText(QString::number(o.consoleBufferSize),
-                                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
-    consoleBufferComboBox->setCurrentIndex(buffer >= 0 ? buffer
-                                                       : consoleBufferComboBox->count() - 1);
-
-    // Advanced.
-    checkSyntaxBeforeRunCheckBox->setChecked(o.checkSyntaxBeforeRun);
-    BufferSizeLineEdit->setText(QString::number(o.bufferSize));
-    BufferSizeCheckBox->setChecked(o.bufferSizeActive);
     BufferSizeLineEdit->setEnabled(o.bufferSizeActive);
-    HwBufferSizeLineEdit->setText(QString::number(o.HwBufferSize));
-    HwBufferSizeCheckBox->setChecked(o.HwBufferSizeActive);
     HwBufferSizeLineEdit->setEnabled(o.HwBufferSizeActive);
-    multicoreCheckBox->setChecked(o.multicore);
-    numThreadsSpinBox->setValue(o.numThreads);
-    AdditionalFlagsCheckBox->setChecked(o.additionalFlagsActive);
-    AdditionalFlagsLineEdit->setText(o.additionalFlags);
     AdditionalFlagsLineEdit->setEnabled(o.additionalFlagsActive);
-
-    // Offline rendering.
-    FileUseOptionsCheckBox->setChecked(o.fileUseOptions);
-    FileOverrideCheckBox->setChecked(o.fileOverrideOptions);
-    FileTypeComboBox->setCurrentIndex(o.fileFileType);
-    FileFormatComboBox->setCurrentIndex(o.fileSampleFormat);
-    AskFilenameCheckBox->setChecked(o.fileAskFilename);
-    FilePlayFinishedCheckBox->setChecked(o.filePlayFinished);
-    InputFilenameCheckBox->setChecked(o.fileInputFilenameActive);
-    InputFilenameLineEdit->setText(o.fileInputFilename);
     InputFilenameLineEdit->setEnabled(o.fileInputFilenameActive);
-    OutputFilenameCheckBox->setChecked(o.fileOutputFilenameActive);
-    OutputFilenameLineEdit->setText(o.fileOutputFilename);
     OutputFilenameLineEdit->setEnabled(o.fileOutputFilenameActive);
-
-    // Real-time audio: the module before the rule that would overwrite the stored devices.
-    RtUseOptionsCheckBox->setChecked(o.rtUseOptions);
-    RtOverrideCheckBox->setChecked(o.rtOverrideOptions);
-    const int module = RtModuleComboBox->findData(o.rtAudioModule);
-    RtModuleComboBox->setCurrentIndex(module >= 0 ? module : 0);
+    numInputChannelsSpinBox->setRange(1, 64);
+    numChannelsSpinBox->setRange(1, 64);
+    // The module is loaded: from now on choosing one gives its default devices.
     connect(RtModuleComboBox, &QComboBox::currentIndexChanged, this,
             &ConfigDialog::onRtModuleComboBoxChanged);
-    RtInputLineEdit->setText(o.rtInputDevice);
-    RtOutputLineEdit->setText(o.rtOutputDevice);
-    if (o.useSystemSamplerate) {
-        samplerateComboBox->setCurrentIndex(
-            RtModuleComboBox->currentText() == QLatin1String("pulse") ? 0 : 1);
-    } else if (o.overrideSamplerate != 0) {
-        const int rate = samplerateComboBox->findText(QString::number(o.overrideSamplerate),
-                                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
-        samplerateComboBox->setCurrentIndex(rate >= 2 ? rate : 0);
+}
+
+void ConfigDialog::loadControl(const SettingRow &row, QWidget *control)
+{
+    const Options &o = *m_options;
+    const QString key = QLatin1String(row.key);
+    // The controls that show more than a plain copy.
+    if (key == QLatin1String("font") || key == QLatin1String("consolefont")) {
+        selectFamily(static_cast<QFontComboBox *>(control), row.value(o).toString());
+    } else if (key == QLatin1String("fontsize") || key == QLatin1String("consolefontsize")) {
+        selectText(static_cast<QComboBox *>(control), sizeText(row.value(o).toFloat()));
+    } else if (key == QLatin1String("themeMode")) {
+        themeComboBox->setCurrentIndex(themeComboBox->findData(o.themeMode));
+    } else if (key == QLatin1String("useAPI")) {
+        (o.useAPI ? ApiRadioButton : ExternalRadioButton)->setChecked(true);
+    } else if (key == QLatin1String("consoleBufferSize")) {
+        const int buffer = consoleBufferComboBox->findText(
+            QString::number(o.consoleBufferSize), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        consoleBufferComboBox->setCurrentIndex(buffer >= 0 ? buffer
+                                                           : consoleBufferComboBox->count() - 1);
+    } else if (key == QLatin1String("rtAudioModule")) {
+        const int module = RtModuleComboBox->findData(o.rtAudioModule);
+        RtModuleComboBox->setCurrentIndex(module >= 0 ? module : 0);
+    } else if (key == QLatin1String("useSystemSamplerate")) {
+        if (o.useSystemSamplerate) {
+            samplerateComboBox->setCurrentIndex(
+                RtModuleComboBox->currentText() == QLatin1String("pulse") ? 0 : 1);
+        } else if (o.overrideSamplerate != 0) {
+            const int rate = samplerateComboBox->findText(
+                QString::number(o.overrideSamplerate), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            samplerateComboBox->setCurrentIndex(rate >= 2 ? rate : 0);
+        } else {
+            samplerateComboBox->setCurrentIndex(0);
+        }
+    } else if (key == QLatin1String("useLimiter") || key == QLatin1String("limitValue")) {
+        // The limiter flag exists from Csound 6.16 on.
+        const bool limiterAvailable = m_services.platform.csoundVersion >= 6160;
+        control->setEnabled(limiterAvailable);
+        if (limiterAvailable)
+            loadPlain(row, control);
+    } else if (key == QLatin1String("rtMidiModule")) {
+        RtMidiModuleComboBox->setCurrentIndex(RtMidiModuleComboBox->findData(o.rtMidiModule));
+    } else if (key == QLatin1String("overrideSamplerate") || isPortRow(key)) {
+        // Loaded with the system rate, and with the port lists (by name).
     } else {
-        samplerateComboBox->setCurrentIndex(0);
+        loadPlain(row, control);
     }
-    numChannelsCheckBox->setChecked(o.overrideNumChannels);
-    numInputChannelsSpinBox->setValue(o.numInputChannels);
-    numInputChannelsSpinBox->setRange(1, 64);
-    numChannelsSpinBox->setValue(o.numChannels);
-    numChannelsSpinBox->setRange(1, 64);
+}
 
-    realtimeCheckBox->setChecked(o.realtimeFlag);
-    sampleAccurateCheckBox->setChecked(o.sampleAccurateFlag);
-    // The limiter flag exists from Csound 6.16 on.
-    const bool limiterAvailable = m_services.platform.csoundVersion >= 6160;
-    limiterCheckBox->setEnabled(limiterAvailable);
-    limiterSpinBox->setEnabled(limiterAvailable);
-    if (limiterAvailable) {
-        limiterCheckBox->setChecked(o.useLimiter);
-        limiterSpinBox->setValue(o.limitValue);
-    }
-    JackNameLineEdit->setText(o.rtJackName);
-
-    // Real-time MIDI.
-    csoundMidiCheckBox->setChecked(o.useCsoundMidi);
-    RtMidiModuleComboBox->setCurrentIndex(RtMidiModuleComboBox->findData(o.rtMidiModule));
-    RtMidiInputLineEdit->setText(o.rtMidiInputDevice);
-    RtMidiOutputLineEdit->setText(o.rtMidiOutputDevice);
-
-    simultaneousCheckBox->setChecked(o.simultaneousRun);
-    sampleFormatComboBox->setCurrentIndex(o.sampleFormat);
-    debugPortSpinBox->setValue(o.debugPort);
-
-    // Environment and external programs.
-    CsdocdirLineEdit->setText(o.csdocdir);
-    Opcode7dir64CheckBox->setChecked(o.opcode7dir64Active);
-    Opcode7dir64LineEdit->setText(o.opcode7dir64);
-    IncdirCheckBox->setChecked(o.incdirActive);
-    IncdirLineEdit->setText(o.incdir);
-    SadirCheckBox->setChecked(o.sadirActive);
-    SadirLineEdit->setText(o.sadir);
-    SsdirCheckBox->setChecked(o.ssdirActive);
-    SsdirLineEdit->setText(o.ssdir);
-    SfdirCheckBox->setChecked(o.sfdirActive);
-    SfdirLineEdit->setText(o.sfdir);
-    rawWaveCheckBox->setChecked(o.rawWaveActive);
-    rawWaveLineEdit->setText(o.rawWave);
-    favoriteLineEdit->setText(o.favoriteDir);
-    examplePathlineEdit->setText(o.examplePath);
-    pythonDirLineEdit->setText(o.pythonDir);
-    pythonExecutableLineEdit->setText(o.pythonExecutable);
-    csoundExecutableLineEdit->setText(o.csoundExecutable);
-    logFileLineEdit->setText(o.logFile);
-    sdkLineEdit->setText(o.sdkDir);
-    templateLineEdit->setText(o.templateDir);
-    TerminalLineEdit->setText(o.terminal);
-    WaveEditorLineEdit->setText(o.waveeditor);
-    WavePlayerLineEdit->setText(o.waveplayer);
-    browserLineEdit->setText(o.browser);
-    dotLineEdit->setText(o.dot);
-    pdfViewerLineEdit->setText(o.pdfviewer);
-
-    languageComboBox->setCurrentIndex(o.language);
-    templateTextEdit->setPlainText(o.csdTemplate);
+void ConfigDialog::loadPlain(const SettingRow &row, QWidget *control)
+{
+    const QVariant value = row.value(*m_options);
+    if (auto *box = qobject_cast<QAbstractButton *>(control); box && box->isCheckable())
+        box->setChecked(value.toBool());
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        spin->setValue(value.toInt());
+    else if (auto *real = qobject_cast<QDoubleSpinBox *>(control))
+        real->setValue(value.toDouble());
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(value.toString()); // a number shows in decimal
+    else if (auto *text = qobject_cast<QPlainTextEdit *>(control))
+        text->setPlainText(value.toString());
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto *button = qobject_cast<QPushButton *>(control))
+        setColorButton(button, value.value<QColor>());
+    else
+        qWarning() << "ConfigDialog::loadPlain: cannot show" << row.key << "in" << control;
 }
 
 void ConfigDialog::connectButtons()
@@ -483,148 +415,62 @@ void ConfigDialog::accept()
 
 void ConfigDialog::storeRecord()
 {
+    for (const SettingRow &row : SettingRows::all()) {
+        if (!row.widget)
+            continue;
+        if (QWidget *control = findChild<QWidget *>(QLatin1String(row.widget)))
+            storeControl(row, control);
+    }
     Options &o = *m_options;
-    // General
-    o.useAPI = ApiRadioButton->isChecked();
-    o.language = languageComboBox->currentIndex();
-    o.noMessages = noMessagesCheckBox->isChecked();
-    o.noBuffer = noBufferCheckBox->isChecked();
-    o.noEvents = noEventsCheckBox->isChecked();
-    o.noPython = noPythonCheckBox->isChecked();
-    o.sampleFormat = sampleFormatComboBox->currentIndex();
-    o.themeMode = themeComboBox->currentData().toString();
     o.colorvariables = o.highlightingTheme != QLatin1String("none");
-    o.consolefont = storedFamily(consoleFontComboBox, o.consolefont);
-    o.consolefontsize = storedSize(consoleFontSizeComboBox, o.consolefontsize);
-    o.consoleBufferSize = std::max(0, integerOf(consoleBufferComboBox->currentText()));
-    o.keyRepeat = keyRepeatCheckBox->isChecked();
-    o.debugLiveEvents = debugLiveEventsCheckBox->isChecked();
-    o.simultaneousRun = simultaneousCheckBox->isChecked();
-    o.debugPort = static_cast<quint16>(debugPortSpinBox->value());
+}
 
-    // Editor
-    o.font = storedFamily(fontComboBox, o.font);
-    o.fontsize = storedSize(fontSizeComboBox, o.fontsize);
-    o.lineEnding = lineEndingComboBox->currentIndex();
-    o.tabWidth = tabWidthSpinBox->value();
-    o.tabIndents = tabIndentCheckBox->isChecked();
-    o.wrapLines = wrapLinesCheckBox->isChecked();
-    o.autoComplete = autoCompleteCheckBox->isChecked();
-    o.autoCompleteDelay = autoCompleteDelaySpinBox->value();
-    o.autoParameterMode = autoParameterModeCheckBox->isChecked();
-    o.highlightScore = highlightScoreCheckBox->isChecked();
-    o.showLineNumberArea = lineNumbersCheckBox->isChecked();
-    o.tabShortcutActive = tabShortcutActiveCheckBox->isChecked();
-    o.tabShowCloseButton = tabCloseButtonCheckBox->isChecked();
-    o.showToolbar = toolbarCheckBox->isChecked();
-    o.iconText = iconTextCheckBox->isChecked();
-    o.lockToolbar = lockToolbarCheckBox->isChecked();
-    o.toolbarIconSize = toolbarIconSizeSpinBox->value();
-    o.autoplay = autoplayCheckBox->isChecked();
-    o.askIfTemporary = askIfTemporaryCheckBox->isChecked();
-    o.savechanges = saveChangesCheckBox->isChecked();
-    o.autoJoin = autoJoinCheckBox->isChecked();
-    o.menuDepth = menusDepthSpinBox->value();
-    o.rememberfile = rememberFileCheckBox->isChecked();
-
-    // Widgets
-    o.enableWidgets = widgetsCheckBox->isChecked();
-    o.midiCcToActivePageOnly = midiCcToCurrentPageOnlyCheckBox->isChecked();
-    o.savewidgets = saveWidgetsCheckBox->isChecked();
-    o.showWidgetsOnRun = showWidgetsOnRunCheckBox->isChecked();
-    o.showTooltips = showTooltipsCheckBox->isChecked();
-    o.openProperties = openPropertiesCheckBox->isChecked();
-    o.widgetsIndependent = widgetsIndependentCheckBox->isChecked();
-    o.oldFormat = oldFormatCheckBox->isChecked();
-    o.enableFLTK = enableFLTKCheckBox->isChecked();
-    o.terminalFLTK = terminalFLTKCheckBox->isChecked();
-    o.fontScaling = fontScalingSpinBox->value();
-    o.fontOffset = fontOffsetSpinBox->value();
-    o.graphUpdateRate = graphUpdateRateSpinBox->value();
-
-    // Advanced
-    o.checkSyntaxBeforeRun = checkSyntaxBeforeRunCheckBox->isChecked();
-    o.bufferSize = integerOf(BufferSizeLineEdit->text());
-    o.bufferSizeActive = BufferSizeCheckBox->isChecked();
-    o.HwBufferSize = integerOf(HwBufferSizeLineEdit->text());
-    o.HwBufferSizeActive = HwBufferSizeCheckBox->isChecked();
-    o.multicore = multicoreCheckBox->isChecked();
-    o.numThreads = numThreadsSpinBox->value();
-    o.sampleAccurateFlag = sampleAccurateCheckBox->isChecked();
-    o.realtimeFlag = realtimeCheckBox->isChecked();
-    o.useLimiter = limiterCheckBox->isChecked() && limiterCheckBox->isEnabled();
-    o.limitValue = limiterSpinBox->value();
-    o.additionalFlagsActive = AdditionalFlagsCheckBox->isChecked();
-    o.additionalFlags = AdditionalFlagsLineEdit->text();
-    o.rtJackName = JackNameLineEdit->text();
-
-    // Run: real-time audio
-    o.rtUseOptions = RtUseOptionsCheckBox->isChecked();
-    o.rtOverrideOptions = RtOverrideCheckBox->isChecked();
-    o.rtAudioModule = RtModuleComboBox->currentData().toString();
-    o.rtInputDevice = RtInputLineEdit->text();
-    o.rtOutputDevice = RtOutputLineEdit->text();
-    const int rate = samplerateComboBox->currentIndex();
-    o.useSystemSamplerate = rate == 1;
-    o.overrideSamplerate = rate >= 2 ? integerOf(samplerateComboBox->currentText()) : 0;
-    o.overrideNumChannels = numChannelsCheckBox->isChecked();
-    o.numInputChannels = numInputChannelsSpinBox->value();
-    o.numChannels = numChannelsSpinBox->value();
-
-    // Run: MIDI
-    o.useCsoundMidi = csoundMidiCheckBox->isChecked();
-    o.rtMidiModule =
-        RtMidiModuleComboBox->currentIndex() < 0 ? QString() : RtMidiModuleComboBox->currentText();
-    o.rtMidiInputDevice = RtMidiInputLineEdit->text();
-    o.rtMidiOutputDevice = RtMidiOutputLineEdit->text();
-    o.midiInterface = midiInterfaceComboBox->currentData().toInt();
-    o.midiInterfaceName = midiInterfaceComboBox->currentText();
-    o.midiOutInterface = midiOutInterfaceComboBox->currentData().toInt();
-    o.midiOutInterfaceName = midiOutInterfaceComboBox->currentText();
-
-    // Run: offline rendering
-    o.fileUseOptions = FileUseOptionsCheckBox->isChecked();
-    o.fileOverrideOptions = FileOverrideCheckBox->isChecked();
-    o.fileFileType = FileTypeComboBox->currentIndex();
-    o.fileSampleFormat = FileFormatComboBox->currentIndex();
-    o.fileAskFilename = AskFilenameCheckBox->isChecked();
-    o.filePlayFinished = FilePlayFinishedCheckBox->isChecked();
-    o.fileInputFilenameActive = InputFilenameCheckBox->isChecked();
-    o.fileInputFilename = InputFilenameLineEdit->text();
-    o.fileOutputFilenameActive = OutputFilenameCheckBox->isChecked();
-    o.fileOutputFilename = OutputFilenameLineEdit->text();
-
-    // Environment
-    o.csdocdir = CsdocdirLineEdit->text();
-    o.opcode7dir64Active = Opcode7dir64CheckBox->isChecked();
-    o.opcode7dir64 = Opcode7dir64LineEdit->text();
-    o.incdirActive = IncdirCheckBox->isChecked();
-    o.incdir = IncdirLineEdit->text();
-    o.sadirActive = SadirCheckBox->isChecked();
-    o.sadir = SadirLineEdit->text();
-    o.ssdirActive = SsdirCheckBox->isChecked();
-    o.ssdir = SsdirLineEdit->text();
-    o.sfdirActive = SfdirCheckBox->isChecked();
-    o.sfdir = SfdirLineEdit->text();
-    o.rawWaveActive = rawWaveCheckBox->isChecked();
-    o.rawWave = rawWaveLineEdit->text();
-    o.favoriteDir = favoriteLineEdit->text();
-    o.examplePath = examplePathlineEdit->text();
-    o.pythonDir = pythonDirLineEdit->text();
-    o.pythonExecutable = pythonExecutableLineEdit->text();
-    o.csoundExecutable = csoundExecutableLineEdit->text();
-    o.logFile = logFileLineEdit->text();
-    o.sdkDir = sdkLineEdit->text();
-    o.templateDir = templateLineEdit->text();
-
-    // External and template
-    o.terminal = TerminalLineEdit->text();
-    o.waveeditor = WaveEditorLineEdit->text();
-    o.waveplayer = WavePlayerLineEdit->text();
-    o.browser = browserLineEdit->text();
-    o.dot = dotLineEdit->text();
-    o.pdfviewer = pdfViewerLineEdit->text();
-    o.csdTemplate = templateTextEdit->toPlainText();
+void ConfigDialog::storeControl(const SettingRow &row, QWidget *control)
+{
+    Options &o = *m_options;
+    const QString key = QLatin1String(row.key);
+    if (key == QLatin1String("font") || key == QLatin1String("consolefont")) {
+        row.setValue(o,
+                     storedFamily(static_cast<QFontComboBox *>(control), row.value(o).toString()));
+    } else if (key == QLatin1String("fontsize") || key == QLatin1String("consolefontsize")) {
+        row.setValue(o, storedSize(static_cast<QComboBox *>(control), row.value(o).toFloat()));
+    } else if (key == QLatin1String("themeMode")) {
+        o.themeMode = themeComboBox->currentData().toString();
+    } else if (key == QLatin1String("consoleBufferSize")) {
+        o.consoleBufferSize = std::max(0, integerOf(consoleBufferComboBox->currentText()));
+    } else if (key == QLatin1String("rtAudioModule")) {
+        o.rtAudioModule = RtModuleComboBox->currentData().toString();
+    } else if (key == QLatin1String("useSystemSamplerate")) {
+        const int rate = samplerateComboBox->currentIndex();
+        o.useSystemSamplerate = rate == 1;
+        o.overrideSamplerate = rate >= 2 ? integerOf(samplerateComboBox->currentText()) : 0;
+    } else if (key == QLatin1String("useLimiter")) {
+        o.useLimiter = limiterCheckBox->isChecked() && limiterCheckBox->isEnabled();
+    } else if (key == QLatin1String("rtMidiModule")) {
+        o.rtMidiModule = RtMidiModuleComboBox->currentIndex() < 0
+                             ? QString()
+                             : RtMidiModuleComboBox->currentText();
+    } else if (isPortRow(key)) {
+        // The port's index (9999: none) and its name.
+        const auto *ports = static_cast<QComboBox *>(control);
+        row.setValue(o, row.isNumber() ? ports->currentData() : QVariant(ports->currentText()));
+    } else if (key == QLatin1String("overrideSamplerate") || qobject_cast<QPushButton *>(control)) {
+        // Stored with the system rate; the colour pickers store at once.
+    } else if (auto *box = qobject_cast<QAbstractButton *>(control)) {
+        row.setValue(o, box->isChecked());
+    } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        row.setValue(o, spin->value());
+    } else if (auto *real = qobject_cast<QDoubleSpinBox *>(control)) {
+        row.setValue(o, real->value());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        // A number that is not one, or does not fit, is stored as 0.
+        row.setValue(o,
+                     row.isNumber() ? QVariant(integerOf(edit->text())) : QVariant(edit->text()));
+    } else if (auto *text = qobject_cast<QPlainTextEdit *>(control)) {
+        row.setValue(o, text->toPlainText());
+    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        row.setValue(o, combo->currentIndex());
+    }
 }
 
 void ConfigDialog::onRtModuleComboBoxChanged(int index)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "preferences/configdialogform.h"
 #include "preferences/platforminfo.h"
+
+#include "ui_configdialog.h"
 
 #include <QColor>
 #include <QDialog>
@@ -15,6 +16,7 @@ class MidiBackend;
 class Options;
 class QLineEdit;
 class QPushButton;
+struct SettingRow;
 
 /// What the preferences dialog asks of the outside world, replaceable for tests: the Csound
 /// modules and devices, the MIDI library that lists the program's own ports, and the facts of
@@ -31,7 +33,9 @@ struct ConfigDialogServices
 /// The modal preferences dialog over the user's Options record: eight tabs filled from the
 /// record when it is built, written back into the record by accept(). The path pickers, the
 /// console colour pickers and the sample-rate reset of the "pulse" module write into the
-/// record at once and so survive Cancel. GUI thread only.
+/// record at once and so survive Cancel. The controls are those of forms/configdialog.ui,
+/// public under their object names; which control shows which field is written in the
+/// settings rows (engine/settingrows.h). GUI thread only.
 class ConfigDialog : public QDialog, public Ui::ConfigDialog
 {
     Q_OBJECT
@@ -102,9 +106,13 @@ private:
 
     void fillModules();
     void fillInternalMidiPorts();
+    // The form from the record and back, row by row (engine/settingrows.h).
     void loadRecord();
+    void loadControl(const SettingRow &row, QWidget *control);
+    void loadPlain(const SettingRow &row, QWidget *control);
     void connectButtons();
     void storeRecord();
+    void storeControl(const SettingRow &row, QWidget *control);
 
     // Pickers: a chosen path goes into `path` at once; the line edit then shows `path`.
     void browseFile(QString &path);

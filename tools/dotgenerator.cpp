@@ -2,123 +2,334 @@
 
 #include "language/opentryparser.h"
 
-#include <QHash>
+#include <QLoggingCategory>
+#include <QPair>
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <algorithm>
 #include <utility>
 
+Q_LOGGING_CATEGORY(lcGraph, "tonelith.tools.graph", QtInfoMsg)
+
 namespace {
 
-/// A text usable inside a double-quoted dot label.
-QString dotLabel(QString text)
+/// A text to stand between double quotes in DOT: backslashes and double quotes escaped, so
+/// the text can neither end the string early nor start an escape of graphviz's own.
+QString quoted(const QString &text)
 {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return text;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
 }
 
-/// Whether `word` reads as a Csound variable name (type letter, optional global prefix).
-bool isVariable(const QString &word)
+/// A text to stand in a field of a record label: quoted() and, besides, the characters that
+/// build the record ({ } | < >) escaped, so that an opcode such as "<<" stays one field.
+QString recordField(const QString &text)
 {
-    static const QRegularExpression variable(QStringLiteral("^g?[aikSfw][A-Za-z0-9_]*$"));
-    return variable.match(word).hasMatch();
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+        case '"':
+        case '{':
+        case '}':
+        case '|':
+        case '<':
+        case '>':
+            escaped += QLatin1Char('\\');
+            break;
+        default:
+            break;
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString nodeId(int instrument, int node)
+{
+    return QStringLiteral("Node") + QString::number(instrument) + QLatin1Char('_')
+           + QString::number(node);
+}
+
+bool writesVariable(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    switch (name.at(0).unicode()) {
+    case 'i':
+    case 'k':
+    case 'a':
+    case 'f':
+    case 'w':
+    case 'g':
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
 DotGenerator::DotGenerator(QString fileName, QString orchestraText, OpEntryParser *opcodes)
     : m_fileName(std::move(fileName))
-    , m_orchestraText(std::move(orchestraText))
-    , m_opcodes(opcodes)
+    , m_orcText(std::move(orchestraText))
+    , m_opcodeTree(opcodes)
 {}
+
+QString DotGenerator::orchestraOf(const QString &csdText)
+{
+    const QLatin1String open("<CsInstruments>");
+    const int start = csdText.indexOf(open);
+    if (start < 0)
+        return csdText;
+    const int end = csdText.indexOf(QLatin1String("</CsInstruments>"), start);
+    const int from = start + open.size();
+    return end < 0 ? csdText.mid(from) : csdText.mid(from, end - from);
+}
 
 QString DotGenerator::getDotText()
 {
-    // One cluster per instrument with one node per code line; an edge runs from the line
-    // that last wrote a variable to each later line that reads it, labelled with its name.
-    static const QRegularExpression instrHead(QStringLiteral("^\\s*instr\\s+(.+)$"));
-    static const QRegularExpression instrEnd(QStringLiteral("^\\s*endin\\b"));
-    static const QRegularExpression words(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-    static const QRegularExpression strings(QStringLiteral("\"[^\"]*\""));
-    QString dot = QStringLiteral("digraph csd {\n");
-    QString edges;
-    QHash<QString, int> writers; // variable -> node that wrote it last
-    const QStringList lines = m_orchestraText.split(QLatin1Char('\n'));
-    int cluster = 0;
-    int node = 0;
-    bool inInstrument = false;
-    for (const QString &rawLine : lines) {
-        const QString line = rawLine.section(QLatin1Char(';'), 0, 0).trimmed();
-        if (line.isEmpty())
-            continue;
-        const QRegularExpressionMatch head = instrHead.match(line);
-        if (head.hasMatch()) {
-            dot += QStringLiteral("  subgraph cluster_%1 {\n    label=\"instr %2\";\n")
-                       .arg(cluster++)
-                       .arg(dotLabel(head.captured(1).trimmed()));
-            inInstrument = true;
-            continue;
-        }
-        if (instrEnd.match(line).hasMatch()) {
-            if (inInstrument)
-                dot += QStringLiteral("  }\n");
-            inInstrument = false;
-            continue;
-        }
-        if (!inInstrument)
-            continue;
-        dot += QStringLiteral("    n%1 [label=\"%2\"];\n").arg(node).arg(dotLabel(line));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression label(QStringLiteral("^[\\w]+:"));
+    const QLatin1String instr("instr");
+    const QLatin1String endin("endin");
 
-        // The outputs are the names before the opcode: the first word the catalogue knows,
-        // or, without one, the second word when the first is a list of variables ("=" too).
-        QString code = line;
-        code.replace(strings, QStringLiteral("\"\""));
-        const QStringList parts =
-            code.simplified().replace(QStringLiteral(", "), QStringLiteral(",")).split(' ');
-        int opcodeIndex = 0;
-        if (parts.size() > 1) {
-            const QStringList names = parts.first().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            if (!names.isEmpty() && std::all_of(names.cbegin(), names.cend(), isVariable))
-                opcodeIndex = 1;
+    QString text = QStringLiteral("digraph csd {\n    fontsize=18\n    label=\"")
+                   + quoted(m_fileName) + QStringLiteral("\"\n");
+
+    // Cut out the instrument blocks: from an "instr" through the next "endin" and the
+    // character after it (or to the end). Every copy of a block goes with it, so two identical
+    // instruments make one cluster.
+    QStringList blocks;
+    for (int start = m_orcText.indexOf(instr); start >= 0; start = m_orcText.indexOf(instr)) {
+        const int end = m_orcText.indexOf(endin, start);
+        const QString block =
+            end < 0 ? m_orcText.mid(start) : m_orcText.mid(start, end - start + 6);
+        blocks.append(block);
+        m_orcText.remove(block);
+    }
+
+    // Read the blocks: every line naming "instr" gives a cluster name, labels remember how
+    // many nodes preceded them, and every other statement becomes a node.
+    QStringList names;
+    QList<QList<Node>> nodes;
+    QList<QList<QPair<QString, int>>> labels;
+    for (const QString &block : std::as_const(blocks)) {
+        QList<Node> blockNodes;
+        QList<QPair<QString, int>> blockLabels;
+        const QStringList lines = block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString line : lines) {
+            if (line.contains(instr)) {
+                names.append(line.remove(instr).trimmed());
+                continue;
+            }
+            if (line.contains(endin))
+                continue;
+            const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+            if (words.isEmpty() || words.first().startsWith(QLatin1Char(';')))
+                continue;
+            const QString &first = words.first();
+            if (first == QLatin1String("if") || first == QLatin1String("else")
+                || first == QLatin1String("elseif") || first == QLatin1String("endif"))
+                continue;
+            if (label.match(line.trimmed()).hasMatch()) {
+                blockLabels.append({first, static_cast<int>(blockNodes.size())});
+                qCDebug(lcGraph) << "DotGenerator::getDotText label" << first << blockNodes.size();
+                continue;
+            }
+            blockNodes.append(createNode(words));
         }
-        if (m_opcodes) {
-            for (int i = 0; i < parts.size(); ++i) {
-                if (m_opcodes->isOpcode(parts.at(i))) {
-                    opcodeIndex = i;
-                    break;
-                }
+        nodes.append(blockNodes);
+        labels.append(blockLabels);
+    }
+
+    // One table for the whole orchestra: a name read in a later instrument takes its edge
+    // from the writer in an earlier one.
+    QMap<QString, QString> variables;
+    for (int i = 0; i < blocks.size(); ++i) {
+        text += QStringLiteral("subgraph cluster_") + QString::number(i)
+                + QStringLiteral(" {\n    color=black\n fontsize=18\n") + QStringLiteral("label=\"")
+                + quoted(QStringLiteral("instr ") + names.value(i)) + QStringLiteral("\"\n");
+        const QList<QPair<QString, int>> &blockLabels = labels.at(i);
+        int labelNumber = 0;
+        const QList<Node> &blockNodes = nodes.at(i);
+        for (int j = 0; j < blockNodes.size(); ++j) {
+            if (labelNumber < blockLabels.size() && blockLabels.at(labelNumber).second == j) {
+                if (labelNumber > 0)
+                    text += QStringLiteral("} /* closes cluster_l")
+                            + QString::number(labelNumber - 1) + QStringLiteral(" */\n");
+                text += QStringLiteral("subgraph cluster_l") + QString::number(labelNumber)
+                        + QStringLiteral(" {\n style=filled;\ncolor=lightgrey\n fontsize=18\n")
+                        + QStringLiteral("label=\"") + quoted(blockLabels.at(labelNumber).first)
+                        + QStringLiteral("\"\n");
+                ++labelNumber;
+            }
+            const Node &node = blockNodes.at(j);
+            QList<Port> inputs = node.getInputs();
+            QList<Port> outputs = node.getOutputs();
+            text += makeNodeText(i, j, node.getName(), inputs, outputs);
+            for (int k = 0; k < inputs.size(); ++k)
+                text += makeinputConnection(i, j, k, inputs.at(k), variables);
+            // Inputs are connected before the outputs are entered: "kx = kx + 1" reads the
+            // previous writer of kx.
+            for (int k = 0; k < outputs.size(); ++k) {
+                if (writesVariable(outputs.at(k).name))
+                    variables.insert(outputs.at(k).name,
+                                     nodeId(i, j) + QStringLiteral(":o") + QString::number(k));
             }
         }
-        QStringList outputs;
-        for (int i = 0; i < opcodeIndex; ++i)
-            outputs += parts.at(i).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QStringList inputs;
-        for (int i = opcodeIndex + 1; i < parts.size(); ++i) {
-            QRegularExpressionMatchIterator it = words.globalMatch(parts.at(i));
-            while (it.hasNext())
-                inputs << it.next().captured(0);
-        }
-        QStringList linked;
-        for (const QString &input : std::as_const(inputs)) {
-            if (!isVariable(input) || linked.contains(input) || !writers.contains(input))
-                continue;
-            linked << input;
-            edges += QStringLiteral("  n%1 -> n%2 [label=\"%3\"];\n")
-                         .arg(writers.value(input))
-                         .arg(node)
-                         .arg(dotLabel(input));
-        }
-        for (const QString &output : std::as_const(outputs)) {
-            if (isVariable(output))
-                writers.insert(output, node);
-        }
-        ++node;
+        if (labelNumber > 0)
+            text += QStringLiteral("} /*close last label in instrument */\n");
+        text += QStringLiteral("} /* close instrument subgraph */\n");
     }
-    if (inInstrument)
-        dot += QStringLiteral("  }\n");
-    dot += edges;
-    dot += QStringLiteral("}\n");
-    return dot;
+    text += QStringLiteral("} /* close main graph */\n");
+    return text;
+}
+
+Node DotGenerator::createNode(QStringList words)
+{
+    qCDebug(lcGraph) << "DotGenerator::createNode " << words;
+    static const QRegularExpression inputSplit(QStringLiteral("[,\\s]+"));
+    static const QRegularExpression outputSplit(QStringLiteral("[\\s,]+"));
+    Node node;
+    int opcode = -1;
+    if (m_opcodeTree) {
+        for (int i = 0; i < words.size(); ++i) {
+            if (m_opcodeTree->isOpcode(words.at(i))) {
+                opcode = i;
+                break;
+            }
+        }
+    }
+    if (opcode < 0) {
+        if (m_opcodeTree)
+            (void)m_opcodeTree->getOpcodeArgNames(node);
+        return node;
+    }
+    node.setName(words.at(opcode));
+    // The words are joined without a separator: "a1," "a2" read "a1,a2".
+    const QString outputText = words.mid(0, opcode).join(QString());
+    QString inputText;
+    for (int i = opcode + 1; i < words.size() && words.at(i) != QLatin1String(";"); ++i)
+        inputText += words.at(i);
+    const int comment = inputText.indexOf(QLatin1Char(';'));
+    if (comment >= 0)
+        inputText.truncate(comment);
+
+    // A string constant cut by the split comes back as one port, its blanks lost and each
+    // comma in it become one blank.
+    QString accumulator;
+    bool inString = false;
+    const QStringList pieces = inputText.split(inputSplit, Qt::SkipEmptyParts);
+    for (QString piece : pieces) {
+        if (piece.startsWith(QLatin1Char('"')) || inString) {
+            accumulator += piece + QLatin1Char(' ');
+            inString = true;
+        }
+        if (piece.endsWith(QLatin1Char('"'))) {
+            accumulator.chop(1);
+            piece = accumulator;
+            accumulator.clear();
+            inString = false;
+        } else if (inString) {
+            continue;
+        }
+        Port port;
+        port.name = piece;
+        node.newInput(port);
+    }
+    const QStringList outputs = outputText.split(outputSplit, Qt::SkipEmptyParts);
+    for (const QString &output : outputs) {
+        Port port;
+        port.name = output;
+        node.newOutput(port);
+    }
+    (void)m_opcodeTree->getOpcodeArgNames(node);
+    return node;
+}
+
+QString DotGenerator::makeNodeText(int instrument, int node, QString name, QList<Port> &inputs,
+                                   QList<Port> &outputs)
+{
+    const bool assignment = name == QLatin1String("=");
+    QString text = QStringLiteral("   ") + nodeId(instrument, node) + QStringLiteral("[label =\"{");
+    if (!inputs.isEmpty() && !assignment) {
+        text += QLatin1Char('{');
+        for (int k = 0; k < inputs.size(); ++k) {
+            // A line continuation has no field of its own.
+            if (inputs.at(k).argName == QLatin1String("\\"))
+                continue;
+            text += QStringLiteral("<i") + QString::number(k) + QStringLiteral("> ")
+                    + recordField(inputs.at(k).argName) + QStringLiteral(" |");
+        }
+        // Drops the last "|" (with no field, the "{": graphviz reads the stray "}" of such a
+        // record leniently).
+        text.chop(1);
+        text += QStringLiteral("}|");
+    }
+    text += recordField(name);
+    if (!outputs.isEmpty() && !assignment) {
+        text += QStringLiteral("|{");
+        for (int k = 0; k < outputs.size(); ++k)
+            text += QStringLiteral("<o") + QString::number(k) + QStringLiteral("> ")
+                    + recordField(outputs.at(k).argName) + QLatin1Char('|');
+        text.chop(1);
+        text += QStringLiteral("} ");
+    }
+    text += QStringLiteral("}\" shape=Mrecord fontsize=11 fontname=\"Arial\" repulsiveforce=2 "
+                           "rank=sink]\n  ");
+    return text;
+}
+
+QString DotGenerator::makeinputConnection(int instrument, int node, int input, Port port,
+                                          QMap<QString, QString> &variables)
+{
+    static const QRegularExpression operators(QStringLiteral("[\\+\\-\\*\\/\\^\\)\\(\\%\\!]+"));
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    const QString target = nodeId(instrument, node) + QStringLiteral(":i") + QString::number(input);
+    const QString writer = variables.value(port.name);
+    if (!writer.isEmpty())
+        return QStringLiteral("    ") + writer + QStringLiteral("->") + target
+               + QStringLiteral(" [label=\"") + quoted(port.name)
+               + QStringLiteral("\" fontsize=8]\n");
+    if (port.name == QLatin1String("\\"))
+        return QString();
+
+    const QString box = QStringLiteral("ArgNode") + QString::number(instrument) + QLatin1Char('_')
+                        + QString::number(node) + QLatin1Char('_') + QString::number(input);
+    QString text = QStringLiteral("    ") + box + QStringLiteral(" [label=\"") + quoted(port.name)
+                   + QStringLiteral("\" shape=box fontname=\"Arial\"  fontsize=10]\n");
+    qCDebug(lcGraph) << "DotGenerator::makeinputConnection variables" << variables.keys();
+    bool linked = false;
+    const QStringList parts = port.name.split(operators, Qt::SkipEmptyParts);
+    if (parts.size() >= 2 && !port.name.contains(QLatin1Char('"'))) {
+        text += QStringLiteral("    ") + box + QStringLiteral("->   ") + target
+                + QStringLiteral(" [fontsize=10]\n");
+        linked = true;
+    }
+    // One edge from the last writer of each variable named in the argument, however often it
+    // occurs, in the table's order.
+    QStringList read;
+    for (QString part : parts) {
+        part.remove(space);
+        if (!part.isEmpty() && variables.contains(part) && !read.contains(part))
+            read.append(part);
+    }
+    std::sort(read.begin(), read.end());
+    for (const QString &variable : std::as_const(read)) {
+        text += QStringLiteral("    ") + variables.value(variable) + QStringLiteral("->") + box
+                + QStringLiteral(" [label=\"") + quoted(variable)
+                + QStringLiteral("\" fontsize=8 ]\n");
+        linked = true;
+    }
+    if (!linked)
+        text += QStringLiteral("    ") + box + QStringLiteral("->") + target + QLatin1Char('\n');
+    return text;
 }

@@ -1,23 +1,55 @@
 #pragma once
 
+#include "language/node.h"
+
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 class OpEntryParser;
 
-/// Turns an orchestra text into the graphviz dot text of its signal flow: a "digraph csd" with
-/// one cluster per instrument and one node per opcode line. GUI thread.
+/// Turns an orchestra text into the graphviz DOT text of its signal flow: one cluster per
+/// instrument (and a grey sub-cluster per label), one record node per opcode statement with a
+/// field for each input and output argument, an edge from the statement that last wrote a
+/// variable to every later statement that reads it, and a box for every argument that no
+/// statement produced. The reading is line based: instruments, labels and statements are found
+/// with substring tests and word splitting. Every quoted text of the result is escaped, so the
+/// text is always valid DOT. One generator serves one graph. GUI thread.
 class DotGenerator
 {
 public:
-    /// Keeps the document's file name, its orchestra text and the opcode catalogue (not owned,
-    /// may be null).
+    /// Keeps the document's file name (the graph's label), its orchestra text and the opcode
+    /// catalogue (not owned; null knows no opcode).
     DotGenerator(QString fileName, QString orchestraText, OpEntryParser *opcodes);
 
-    /// The dot text of the orchestra.
+    /// The orchestra of a csd text: the text between "<CsInstruments>" and
+    /// "</CsInstruments>" (or to the end without the closing tag), or the whole text when it
+    /// has no "<CsInstruments>".
+    static QString orchestraOf(const QString &csdText);
+
+    /// The whole graph text. It cuts the instrument blocks out of the orchestra text, so a
+    /// second call finds no instrument and returns the header and the closing line only.
     QString getDotText();
+
+    /// One statement line, given as its words: a node named after the first word the
+    /// catalogue knows as an opcode, with an output port per name before it and an input port
+    /// per argument after it (a quoted string is one port), the formal names filled in by the
+    /// catalogue. Without a known opcode: an empty node.
+    Node createNode(QStringList words);
+
+    /// The record node statement "Node<instrument>_<node>" of one opcode statement.
+    QString makeNodeText(int instrument, int node, QString name, QList<Port> &inputs,
+                         QList<Port> &outputs);
+
+    /// The edges for input `input` of a node: from the variable's last writer when `variables`
+    /// (name -> "Node<i>_<j>:o<k>") knows it, else a box "ArgNode<i>_<j>_<input>" with an edge
+    /// into the node, or, for an expression, edges from its variables' writers into the box.
+    QString makeinputConnection(int instrument, int node, int input, Port port,
+                                QMap<QString, QString> &variables);
 
 private:
     QString m_fileName;
-    QString m_orchestraText;
-    OpEntryParser *m_opcodes = nullptr;
+    QString m_orcText;
+    OpEntryParser *m_opcodeTree = nullptr;
 };

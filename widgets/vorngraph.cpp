@@ -180,10 +180,7 @@ void VornGraph::changeCurve(int index)
             m_value2Changed = true;
         }
         if (m_tableInfoShown) {
-            m_tableInfoLabel->setText(QStringLiteral("%1 pts (%2, %3)")
-                                          .arg(curve->get_size())
-                                          .arg(curve->get_max(), 0, 'f', 3)
-                                          .arg(curve->get_min(), 0, 'f', 3));
+            writeTableInfo(curve);
             m_tableInfoLabel->show();
         }
         if (!fromValue)
@@ -193,6 +190,14 @@ void VornGraph::changeCurve(int index)
         m_tableInfoLabel->hide();
     }
     scaleGraph(index);
+}
+
+void VornGraph::writeTableInfo(Curve *curve)
+{
+    m_tableInfoLabel->setText(QStringLiteral("%1 pts (%2, %3)")
+                                  .arg(curve->get_size())
+                                  .arg(curve->get_max(), 0, 'f', 3)
+                                  .arg(curve->get_min(), 0, 'f', 3));
 }
 
 void VornGraph::refreshWidget()

@@ -674,6 +674,15 @@ void VornWidget::applyProperties()
     m_valueChanged = true;
 }
 
+void VornWidget::clampSetting(const char *name, double a, double b)
+{
+    const double value = property(name).toDouble(); // NaN passes both tests unchanged
+    if (value < std::min(a, b))
+        setProperty(name, std::min(a, b));
+    else if (value > std::max(a, b))
+        setProperty(name, std::max(a, b));
+}
+
 void VornWidget::apply()
 {
     applyProperties();

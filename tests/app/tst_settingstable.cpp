@@ -3,9 +3,16 @@
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
+#include "engine/settingrows.h"
+
+#include "tests/settingrowtesting.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QColor>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -19,23 +26,30 @@ QSettings *store()
     return new QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
 }
 
-/// A value of the default's type that differs from it.
-QVariant offDefault(const QVariant &value)
+QStringList *g_settingsLines = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+// Keeps the settings category's lines; hands every other message on.
+void keepSettingsLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return !value.toBool();
-    case QMetaType::Int:
-        return value.toInt() + 7;
-    case QMetaType::Float:
-        return QVariant(value.toFloat() + 3.0f);
-    case QMetaType::Double:
-        return value.toDouble() + 0.25;
-    case QMetaType::QColor:
-        return QColor(QStringLiteral("#123456"));
-    default:
-        return value.toString() + QStringLiteral("-changed");
+    if (g_settingsLines && context.category
+        && QLatin1String(context.category) == QLatin1String("tonelith.settings")) {
+        g_settingsLines->append(message);
+        return;
     }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// The rows the store reads and writes.
+QList<const SettingRow *> storedRows()
+{
+    QList<const SettingRow *> rows;
+    for (const SettingRow &row : SettingRows::all()) {
+        if (row.store == SettingRow::Store::ReadWrite)
+            rows.append(&row);
+    }
+    return rows;
 }
 
 } // namespace
@@ -49,6 +63,7 @@ private:
     Tonelith *m_window = nullptr;
     QList<PromptRequest> m_prompts;
     QList<QVariant> m_answers;
+    QStringList m_settingsLines;
 
 private slots:
     void initTestCase();
@@ -65,6 +80,10 @@ private slots:
     void resetCancelled();
     void resetWithoutPageWaits();
     void clearSettings();
+    void storedValues_data();
+    void storedValues();
+    void playWithWorstSettings();
+    void cleanupTestCase();
 };
 
 Tonelith *tst_SettingsTable::makeWindow()
@@ -77,6 +96,9 @@ Tonelith *tst_SettingsTable::makeWindow()
 void tst_SettingsTable::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    QLoggingCategory::setFilterRules(QStringLiteral("tonelith.settings.debug=true"));
+    g_settingsLines = &m_settingsLines;
+    g_previousHandler = qInstallMessageHandler(keepSettingsLines);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
@@ -89,11 +111,18 @@ void tst_SettingsTable::initTestCase()
     });
 }
 
+void tst_SettingsTable::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previousHandler);
+    g_settingsLines = nullptr;
+}
+
 void tst_SettingsTable::init()
 {
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
     m_prompts.clear();
     m_answers.clear();
+    m_settingsLines.clear();
 }
 
 void tst_SettingsTable::cleanup()
@@ -111,13 +140,11 @@ void tst_SettingsTable::storeLayout()
     makeWindow();
     Options *options = m_window->m_options;
     QMap<QString, QVariant> written;
-    for (const SettingEntry &entry : SettingsTable::entries()) {
-        if (!entry.write)
-            continue;
-        const QVariant value = entry.read ? offDefault(entry.defaultValue) : entry.write(options);
-        if (entry.read)
-            entry.read(options, value);
-        written.insert(SettingsTable::path(entry), value);
+    for (const SettingRow &row : SettingRows::all()) {
+        if (row.store == SettingRow::Store::ReadWrite)
+            row.setValue(*options, offDefault(row));
+        if (row.store == SettingRow::Store::ReadWrite || row.store == SettingRow::Store::WriteOnly)
+            written.insert(row.path(), row.stored(*options));
     }
     options->language = 2;
     options->highlightingTheme = QStringLiteral("classic");
@@ -163,15 +190,14 @@ void tst_SettingsTable::storeLayout()
     // What was written reads back into a fresh window.
     cleanup();
     makeWindow();
-    for (const SettingEntry &entry : SettingsTable::entries()) {
+    for (const SettingRow *row : storedRows()) {
         // The icon set follows the theme mode when the settings are applied.
-        if (!entry.read || !entry.write || entry.key == QLatin1String("rtAudioModule")
-            || entry.key == QLatin1String("theme"))
+        if (QLatin1String(row->key) == QLatin1String("rtAudioModule")
+            || QLatin1String(row->key) == QLatin1String("theme"))
             continue;
-        QVariant back = entry.write(m_window->m_options);
-        QVERIFY(back.convert(written.value(SettingsTable::path(entry)).metaType()));
-        QVERIFY2(back == written.value(SettingsTable::path(entry)),
-                 qPrintable(SettingsTable::path(entry)));
+        QVariant back = row->stored(*m_window->m_options);
+        QVERIFY(back.convert(written.value(row->path()).metaType()));
+        QVERIFY2(back == written.value(row->path()), qPrintable(row->path()));
     }
     QCOMPARE(m_window->m_options->language, 2);
 }
@@ -250,14 +276,13 @@ void tst_SettingsTable::closingStoresBeforeTabsClose()
 void tst_SettingsTable::defaultsFromEmptyStore()
 {
     makeWindow();
-    Options expected(&m_window->configlists);
-    SettingsTable::applyDefaults(&expected);
-    for (const SettingEntry &entry : SettingsTable::entries()) {
-        if (!entry.read || !entry.write || entry.group == QLatin1String("GUI")
-            || entry.key == QLatin1String("rtAudioModule")) // the tests' "null"
+    const Options expected(&m_window->configlists); // the rows' defaults
+    for (const SettingRow *row : storedRows()) {
+        if (QLatin1String(row->group) == QLatin1String("GUI")
+            || QLatin1String(row->key) == QLatin1String("rtAudioModule")) // the tests' "null"
             continue;
-        QVERIFY2(entry.write(m_window->m_options) == entry.write(&expected),
-                 qPrintable(SettingsTable::path(entry)));
+        QVERIFY2(row->stored(*m_window->m_options) == row->stored(expected),
+                 qPrintable(row->path()));
     }
     // Defaults that work here.
     QCOMPARE(expected.csdocdir, QStringLiteral("/usr/share/doc/csound-doc/html"));
@@ -382,6 +407,156 @@ void tst_SettingsTable::clearSettings()
     m_window->clearSettings();
     std::unique_ptr<QSettings> settings(store());
     QVERIFY(settings->allKeys().isEmpty());
+}
+
+// Each number of the store given text that is no number, no finite number, or one beyond its
+// range, reads as its default, with one debug line naming the key, and is written back as
+// the default; a value inside the range reads as itself. A boolean reads only what the store
+// writes.
+void tst_SettingsTable::storedValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("expected"); // invalid: the default
+    const auto value = [](const SettingRow *row, const QString &text) {
+        QVariant result(text);
+        result.convert(row->defaultValue.metaType());
+        return result;
+    };
+    for (const SettingRow *row : storedRows()) {
+        if (!row->isNumber())
+            continue;
+        const QString key = QLatin1String(row->key);
+        for (const char *bad : {"abc", "", "nan", "1e309", "99999999999"})
+            QTest::addRow("%s=%s", row->key, bad) << key << QString::fromLatin1(bad) << QVariant();
+        // Only the font offset may be negative.
+        QTest::addRow("%s=-5", row->key)
+            << key << QStringLiteral("-5")
+            << (key == QLatin1String("fontOffset") ? value(row, QStringLiteral("-5")) : QVariant());
+        const QString good = offDefault(*row).toString();
+        QTest::addRow("%s in range", row->key) << key << good << value(row, good);
+    }
+    // One conversion serves every boolean: keys of each group, true and false by default.
+    for (const char *name : {"multicore", "useAPI", "showToolbar", "tabIndents", "sadirActive"}) {
+        const SettingRow *row = SettingRows::find(QLatin1String(name));
+        QVERIFY(row && row->defaultValue.typeId() == QMetaType::Bool);
+        const QString key = QLatin1String(row->key);
+        // clang-format off
+        QTest::addRow("%s=true", row->key)  << key << "true"  << QVariant(true);
+        QTest::addRow("%s=false", row->key) << key << "false" << QVariant(false);
+        for (const char *bad : {"yes", "1", "0", "TRUE", "", "on"})
+            QTest::addRow("%s=%s", row->key, bad) << key << QString::fromLatin1(bad) << QVariant();
+        // clang-format on
+    }
+}
+
+void tst_SettingsTable::storedValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    const SettingRow *row = SettingRows::find(key);
+    QVERIFY(row);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tonelith.conf"));
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(row->path(), text);
+    }
+    Options options(nullptr);
+    row->setValue(options, offDefault(*row)); // anything but the default
+    SettingsTable::readRecord(QSettings(path, QSettings::IniFormat), &options);
+    const QVariant read = expected.isValid() ? expected : row->defaultValue;
+    QCOMPARE(row->value(options), read);
+    QCOMPARE(m_settingsLines.filter(row->path()).size(), expected.isValid() ? 0 : 1);
+
+    // Written back: the value read, never the text or a wrapped number.
+    const QString back = dir.filePath(QStringLiteral("back.conf"));
+    {
+        QSettings file(back, QSettings::IniFormat);
+        SettingsTable::writeRecord(file, options);
+    }
+    QVariant stored = QSettings(back, QSettings::IniFormat).value(row->path());
+    QVERIFY(stored.convert(row->defaultValue.metaType()));
+    QCOMPARE(stored, read);
+}
+
+// The program plays a document with a store in which every number is out of range and
+// every boolean unreadable, and the flags that switch numbers on set: it ends normally, and
+// each number it hands Csound is a valid one.
+void tst_SettingsTable::playWithWorstSettings()
+{
+    QTemporaryDir home;
+    const QString csd = home.filePath(QStringLiteral("beep.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), csd));
+    const QString config = home.filePath(QStringLiteral("tonelith/tonelith.conf"));
+    {
+        QSettings store(config, QSettings::IniFormat);
+        for (const SettingRow *row : storedRows()) {
+            if (row->isNumber())
+                store.setValue(row->path(), QStringLiteral("99999999999"));
+            else if (row->defaultValue.typeId() == QMetaType::Bool)
+                store.setValue(row->path(), QStringLiteral("yes"));
+        }
+        store.setValue(QStringLiteral("Options/Editor/fontsize"), QStringLiteral("nan"));
+        store.setValue(QStringLiteral("Options/Editor/consolefontsize"), QStringLiteral("1e309"));
+        store.setValue(QStringLiteral("Options/Editor/tabWidth"), QStringLiteral("-5"));
+        store.setValue(QStringLiteral("Options/Editor/graphUpdateRate"), QStringLiteral("0"));
+        store.setValue(QStringLiteral("Options/Run/bufferSize"), QStringLiteral("abc"));
+        store.setValue(QStringLiteral("Options/Run/HwBufferSize"), QString());
+        for (const char *on : {"multicore", "bufferSizeActive", "HwBufferSizeActive",
+                               "overrideNumChannels", "useLimiter"})
+            store.setValue(QStringLiteral("Options/Run/") + QLatin1String(on), true);
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(
+        QStringLiteral("TONELITH_INSTANCE_NAME"),
+        QStringLiteral("tst_settingstable_%1").arg(QCoreApplication::applicationPid()));
+    // Every debug line but the per-cycle ones: the run's flag list is among them.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("*.debug=true;*.realtime.debug=false"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), csd});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString log = QString::fromLocal8Bit(program.readAllStandardError());
+    const QRegularExpression flagList(QStringLiteral("Csound options: +QList\\((.*)\\)"));
+    const QRegularExpressionMatch match = flagList.match(log);
+    QVERIFY2(match.hasMatch(), qPrintable(log.right(2000)));
+    QStringList flags;
+    for (QString flag : match.captured(1).split(QStringLiteral(", ")))
+        flags << flag.remove(QLatin1Char('"'));
+    // Each numeric flag and the row whose range it must respect.
+    const QList<std::pair<QString, QString>> numeric = {
+        {QStringLiteral("-b"), QStringLiteral("bufferSize")},
+        {QStringLiteral("-B"), QStringLiteral("HwBufferSize")},
+        {QStringLiteral("-j"), QStringLiteral("numThreads")},
+        {QStringLiteral("--nchnls="), QStringLiteral("numChannels")},
+        {QStringLiteral("--nchnls_i="), QStringLiteral("numInputChannels")},
+        {QStringLiteral("--limiter="), QStringLiteral("limitValue")}};
+    for (const auto &[prefix, key] : numeric) {
+        const QStringList found = flags.filter(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(prefix) + QStringLiteral("[-0-9.]")));
+        QVERIFY2(found.size() == 1, qPrintable(prefix + QLatin1Char(' ') + flags.join(' ')));
+        bool ok = false;
+        const double value = found.first().mid(prefix.size()).toDouble(&ok);
+        const SettingRow *row = SettingRows::find(key);
+        QVERIFY2(ok && value >= row->minimum && value <= row->maximum, qPrintable(found.first()));
+    }
+    QVERIFY2(flags.contains(QStringLiteral("-j1")), qPrintable(flags.join(' ')));
+    QVERIFY2(flags.contains(QStringLiteral("-b1024")), qPrintable(flags.join(' ')));
+    // The store the program wrote on leaving holds the defaults, not the values it refused.
+    const QSettings after(config, QSettings::IniFormat);
+    QCOMPARE(after.value(QStringLiteral("Options/Run/numThreads")).toString(), QStringLiteral("1"));
+    QCOMPARE(after.value(QStringLiteral("Options/Run/bufferSize")).toString(),
+             QStringLiteral("1024"));
+    QCOMPARE(after.value(QStringLiteral("Options/Editor/fontsize")).toString(),
+             QStringLiteral("12"));
 }
 
 QTEST_MAIN(tst_SettingsTable)

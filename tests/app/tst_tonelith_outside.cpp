@@ -6,6 +6,7 @@
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
+#include "tools/utilitiesdialog.h"
 
 #include <QAction>
 #include <QDataStream>
@@ -13,8 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
@@ -127,6 +130,7 @@ private slots:
     void runInTermFailedStart();
     void pythonScriptInTerminal();
     void utilityInProcess();
+    void analysisUtilities();
     void utilityFlagErrors_data();
     void utilityFlagErrors();
     void utilityInTerminal();
@@ -371,6 +375,53 @@ void tst_TonelithOutside::utilityInProcess()
     for (int i = 0; i < 40; ++i)
         many += QStringLiteral("-q ");
     window->runUtility(many + QStringLiteral("\"%1\" \"%2\" ").arg(tone, out));
+}
+
+void tst_TonelithOutside::analysisUtilities()
+{
+    // One second of a 220 Hz tone with two partials, mono, 16-bit, 44.1 kHz, from Csound.
+    const QString tone = m_fixture.files.filePath(QStringLiteral("tone.wav"));
+    CSOUND *csound = csoundCreate(nullptr);
+    csoundSetMessageLevel(csound, 0);
+    for (const QString &option : {QStringLiteral("-o") + tone, QStringLiteral("-W"),
+                                  QStringLiteral("-s"), QStringLiteral("-d")})
+        QCOMPARE(csoundSetOption(csound, option.toLocal8Bit().constData()), 0);
+    QCOMPARE(csoundCompileCsdText(csound,
+                                  "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
+                                  "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
+                                  "a1 oscili 0.4, 220\na2 oscili 0.2, 440\nout a1 + a2\n"
+                                  "endin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+                                  "</CsoundSynthesizer>\n"),
+             0);
+    QCOMPARE(csoundStart(csound), 0);
+    while (csoundPerformKsmps(csound) == 0) {
+    }
+    csoundCleanup(csound);
+    csoundDestroy(csound);
+    QVERIFY(QFileInfo(tone).size() > 88200);
+
+    Tonelith *window = m_fixture.makeWindow();
+    const QString document = m_fixture.writeFile(QStringLiteral("u.csd"), kCsd);
+    QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
+    window->m_options->useAPI = true;
+    UtilitiesDialog dialog(window, window->m_options);
+    connect(&dialog, &UtilitiesDialog::runUtility, window, &Tonelith::runUtility);
+    // clang-format off
+    const QList<QStringList> utilities{{"cv", "cvanal", "out.cv"}, {"het", "hetro", "out.het"},
+                                       {"lp", "lpanal", "out.lp"}, {"pv", "pvanal", "out.pvx"},
+                                       {"atsa", "atsa", "out.ats"}};
+    // clang-format on
+    for (const QStringList &utility : utilities) {
+        const QString output = m_fixture.files.filePath(utility[2]);
+        dialog.findChild<QLineEdit *>(utility[0] + QStringLiteral("InputLineEdit"))->setText(tone);
+        dialog.findChild<QLineEdit *>(utility[0] + QStringLiteral("OutputLineEdit"))
+            ->setText(output);
+        dialog.findChild<QPushButton *>(utility[0] + QStringLiteral("RunPushButton"))->click();
+        QVERIFY2(QFileInfo(output).size() > 0, qPrintable(utility[1]));
+        QTRY_VERIFY2(current()->getConsole()->toPlainText().contains(
+                         QStringLiteral("util %1:").arg(utility[1])),
+                     qPrintable(utility[1]));
+    }
 }
 
 void tst_TonelithOutside::utilityFlagErrors_data()

@@ -10,6 +10,7 @@
 #include "engine/dockconsole.h"
 #include "engine/midibackend.h"
 #include "engine/midihandler.h"
+#include "engine/settingrows.h"
 #include "language/dockhelp.h"
 
 #include <QAction>
@@ -140,19 +141,19 @@ void tst_TonelithSettings::everyKeyRead()
 
     // Each field of the record's table holds its stored value, which is not the default.
     int fields = 0;
-    for (const SettingEntry &entry : SettingsTable::entries()) {
-        if (!entry.read)
+    for (const SettingRow &row : SettingRows::all()) {
+        if (row.store != SettingRow::Store::ReadWrite && row.store != SettingRow::Store::ReadOnly)
             continue;
-        const QString path = SettingsTable::path(entry);
+        const QString path = row.path();
         QVERIFY2(stored.contains(path), qPrintable(path));
         ++fields;
-        if (!entry.write) // rtMidiApi: a name read as RtMidi's number
+        if (row.store == SettingRow::Store::ReadOnly) // rtMidiApi: a name read as RtMidi's number
             continue;
         QVariant expected = stored.value(path);
-        QVERIFY2(expected.convert(entry.defaultValue.metaType()), qPrintable(path));
-        QVERIFY2(expected != entry.defaultValue, qPrintable(path));
-        QVariant shown = entry.write(o);
-        QVERIFY2(shown.convert(entry.defaultValue.metaType()), qPrintable(path));
+        QVERIFY2(expected.convert(row.defaultValue.metaType()), qPrintable(path));
+        QVERIFY2(expected != row.defaultValue, qPrintable(path));
+        QVariant shown = row.value(*o);
+        QVERIFY2(shown.convert(row.defaultValue.metaType()), qPrintable(path));
         QVERIFY2(shown == expected, qPrintable(path + QStringLiteral(": ") + shown.toString()
                                                + QStringLiteral(" != ") + expected.toString()));
     }

@@ -11,6 +11,7 @@
 #include "engine/csounduserdata.h"
 #include "base/userprompt.h"
 #include "language/highlighter.h"
+#include "language/opentryparser.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
@@ -1368,29 +1369,35 @@ void tst_DocumentPage::dotText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("empty");
-    QTest::addColumn<bool>("hasScoreLine");
-    QTest::addRow("csd: orchestra only") << "/tmp/g.csd" << false << false;
-    QTest::addRow("orc: whole text") << "/tmp/g.orc" << false << true;
-    QTest::addRow("sco: nothing") << "/tmp/g.sco" << true << false;
+    QTest::addColumn<int>("clusters");
+    QTest::addRow("csd: orchestra only") << "/tmp/g.csd" << false << 1;
+    QTest::addRow("orc: whole text") << "/tmp/g.orc" << false << 2;
+    QTest::addRow("sco: nothing") << "/tmp/g.sco" << true << 0;
 }
 
 void tst_DocumentPage::dotText()
 {
     QFETCH(QString, name);
     QFETCH(bool, empty);
-    QFETCH(bool, hasScoreLine);
+    QFETCH(int, clusters);
+    OpEntryParser opcodes(QStringLiteral(":/opcodes.xml"));
+    delete m_page;
+    m_page = new TestPage(m_window.get(), &opcodes, m_lists.get(), nullptr);
+    m_window->follow(m_page);
     const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n"
                                         "instr 1\naSig oscili 0.2, 440\nout aSig\nendin\n"
                                         "</CsInstruments>\n<CsScore>\ninstr 9\n"
                                         "i 1 0 1\nendin\n</CsScore>\n</CsoundSynthesizer>\n");
     load(name, text);
     const QString dot = m_page->getDotText();
+    delete m_page; // before its catalogue
     QCOMPARE(dot.isEmpty(), empty);
     if (empty)
         return;
-    QVERIFY(dot.startsWith(QStringLiteral("digraph csd {")));
-    QVERIFY(dot.contains(QStringLiteral("oscili")));
-    QCOMPARE(dot.contains(QStringLiteral("i 1 0 1")), hasScoreLine);
+    QVERIFY(dot.startsWith(QStringLiteral("digraph csd {\n    fontsize=18\n    label=\"") + name));
+    QVERIFY(dot.contains(QStringLiteral("|oscili|{<o0> ares} }")));
+    QVERIFY(dot.contains(QStringLiteral("Node0_0:o0->Node0_1:i0 [label=\"aSig\" fontsize=8]")));
+    QCOMPARE(dot.count(QRegularExpression(QStringLiteral("subgraph cluster_\\d"))), clusters);
 }
 
 void tst_DocumentPage::filePath()

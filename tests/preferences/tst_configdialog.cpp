@@ -6,6 +6,7 @@
 #include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/options.h"
+#include "engine/settingrows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,63 +41,24 @@ void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &
         g_log->append(message);
 }
 
-// Every field the dialog shows, and three it must leave alone.
-#define TONELITH_DIALOG_FIELDS(X)                                                                       \
-    X(font)                                                                                             \
-    X(fontsize) X(consolefont) X(consolefontsize) X(consoleFontColor) X(consoleBgColor) X(              \
-        showLineNumberArea) X(lineEnding) X(tabWidth) X(tabIndents) X(themeMode) X(colorvariables)      \
-        X(highlightingTheme) X(wrapLines) X(autoComplete) X(autoCompleteDelay) X(                       \
-            autoParameterMode) X(highlightScore) X(tabShortcutActive) X(tabShowCloseButton)             \
-            X(showToolbar) X(iconText) X(lockToolbar) X(toolbarIconSize) X(autoplay) X(                 \
-                askIfTemporary) X(savechanges) X(autoJoin) X(menuDepth) X(rememberfile)                 \
-                X(enableWidgets) X(midiCcToActivePageOnly) X(savewidgets) X(showWidgetsOnRun) X(        \
-                    showTooltips) X(openProperties) X(widgetsIndependent) X(oldFormat) X(enableFLTK)    \
-                    X(terminalFLTK) X(fontScaling) X(fontOffset) X(graphUpdateRate) X(useAPI) X(        \
-                        language) X(noMessages) X(noBuffer) X(noEvents) X(noPython) X(sampleFormat)     \
-                        X(consoleBufferSize) X(keyRepeat) X(debugLiveEvents) X(simultaneousRun) X(      \
-                            debugPort) X(checkSyntaxBeforeRun) X(bufferSize) X(bufferSizeActive)        \
-                            X(HwBufferSize) X(HwBufferSizeActive) X(multicore) X(numThreads) X(         \
-                                sampleAccurateFlag) X(realtimeFlag) X(useLimiter) X(limitValue)         \
-                                X(additionalFlags) X(additionalFlagsActive) X(rtJackName) X(            \
-                                    rtUseOptions) X(rtOverrideOptions) X(rtAudioModule)                 \
-                                    X(rtInputDevice) X(rtOutputDevice) X(useSystemSamplerate) X(        \
-                                        overrideSamplerate) X(overrideNumChannels) X(numChannels)       \
-                                        X(numInputChannels) X(useCsoundMidi) X(rtMidiModule) X(         \
-                                            rtMidiInputDevice) X(rtMidiOutputDevice) X(midiInterface)   \
-                                            X(midiInterfaceName) X(midiOutInterface) X(                 \
-                                                midiOutInterfaceName) X(fileUseOptions)                 \
-                                                X(fileOverrideOptions) X(fileFileType) X(               \
-                                                    fileSampleFormat) X(fileAskFilename)                \
-                                                    X(filePlayFinished) X(fileInputFilenameActive) X(   \
-                                                        fileInputFilename) X(fileOutputFilenameActive)  \
-                                                        X(fileOutputFilename) X(csdocdir) X(            \
-                                                            opcode7dir64) X(opcode7dir64Active)         \
-                                                            X(incdir) X(incdirActive) X(sadir) X(       \
-                                                                sadirActive) X(ssdir) X(ssdirActive)    \
-                                                                X(sfdir) X(sfdirActive) X(rawWave) X(   \
-                                                                    rawWaveActive) X(favoriteDir)       \
-                                                                    X(examplePath) X(pythonDir) X(      \
-                                                                        pythonExecutable)               \
-                                                                        X(csoundExecutable) X(          \
-                                                                            logFile) X(sdkDir)          \
-                                                                            X(templateDir) X(           \
-                                                                                terminal) X(waveeditor) \
-                                                                                X(waveplayer) X(        \
-                                                                                    browser) X(dot)     \
-                                                                                    X(pdfviewer) X(     \
-                                                                                        csdTemplate)    \
-                                                                                        X(newParser) X( \
-                                                                                            rtMidiApi)  \
-                                                                                            X(theme)
-
+// Every field that has a row, keyed by the row's key.
 QVariantMap snapshot(const Options &o)
 {
     QVariantMap fields;
-#define TONELITH_SNAPSHOT(field)                                                                   \
-    fields.insert(QStringLiteral(#field), QVariant::fromValue(o.field));
-    TONELITH_DIALOG_FIELDS(TONELITH_SNAPSHOT)
-#undef TONELITH_SNAPSHOT
+    for (const SettingRow &row : SettingRows::all())
+        fields.insert(QLatin1String(row.key), row.value(o));
     return fields;
+}
+
+// The keys of the rows whose control the dialog lacks.
+QStringList rowsWithoutControl(const QWidget *dialog)
+{
+    QStringList missing;
+    for (const SettingRow &row : SettingRows::all()) {
+        if (row.widget && !dialog->findChild<QWidget *>(QLatin1String(row.widget)))
+            missing << QLatin1String(row.key);
+    }
+    return missing;
 }
 
 } // namespace
@@ -111,6 +73,8 @@ private slots:
     void cleanupTestCase();
 
     void untouchedAcceptKeepsEveryField();
+    void everyRowHasItsControl();
+    void missingControlIsFound();
     void acceptConverts_data();
     void acceptConverts();
     void moduleOrderAndNames();
@@ -381,6 +345,29 @@ void tst_ConfigDialog::untouchedAcceptKeepsEveryField()
         QVERIFY2(after.value(it.key()) == it.value(),
                  qPrintable(it.key() + QStringLiteral(": ") + after.value(it.key()).toString()
                             + QStringLiteral(" != ") + it.value().toString()));
+}
+
+void tst_ConfigDialog::everyRowHasItsControl()
+{
+    Options options = baseRecord();
+    auto dialog = makeDialog(options);
+    QCOMPARE(rowsWithoutControl(dialog.get()), QStringList());
+    int shown = 0;
+    for (const SettingRow &row : SettingRows::all())
+        shown += row.widget ? 1 : 0;
+    QVERIFY(shown > 100);
+}
+
+// A control gone from the form is found, and the dialog leaves its field alone.
+void tst_ConfigDialog::missingControlIsFound()
+{
+    Options options = baseRecord();
+    auto dialog = makeDialog(options);
+    delete dialog->tabWidthSpinBox;
+    QCOMPARE(rowsWithoutControl(dialog.get()), QStringList{QStringLiteral("tabWidth")});
+    options.tabWidth = 77;
+    dialog->accept();
+    QCOMPARE(options.tabWidth, 77);
 }
 
 void tst_ConfigDialog::acceptConverts_data()

@@ -1,52 +1,369 @@
 #include "tools/dotgenerator.h"
 
+#include "language/opentryparser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char *const kDemoDot =
+    "digraph csd {\n"
+    "    fontsize=18\n"
+    "    label=\"demo.csd\"\n"
+    "subgraph cluster_0 {\n"
+    "    color=black\n"
+    " fontsize=18\n"
+    "label=\"instr 1\"\n"
+    "   Node0_0[label =\"{{<i0> xamp |<i1> xcps }|oscili|{<o0> ares} }\" shape=Mrecord "
+    "fontsize=11 fontname=\"Arial\" repulsiveforce=2 rank=sink]\n"
+    "      ArgNode0_0_0 [label=\"p4*0.5\" shape=box fontname=\"Arial\"  fontsize=10]\n"
+    "    ArgNode0_0_0->   Node0_0:i0 [fontsize=10]\n"
+    "    ArgNode0_0_1 [label=\"440\" shape=box fontname=\"Arial\"  fontsize=10]\n"
+    "    ArgNode0_0_1->Node0_0:i1\n"
+    "   Node0_1[label =\"{{<i0> asig1 }|out}\" shape=Mrecord fontsize=11 fontname=\"Arial\" "
+    "repulsiveforce=2 rank=sink]\n"
+    "      Node0_0:o0->Node0_1:i0 [label=\"asig\" fontsize=8]\n"
+    "} /* close instrument subgraph */\n"
+    "} /* close main graph */\n";
+
+/// Runs graphviz's dot on one text (one process per text: graphviz 2.43 loses edges or
+/// aborts on several graphs in one run). Its exit status, -1 when it cannot run.
+int runDot(const QString &text, const QStringList &arguments, QByteArray *output = nullptr,
+           QByteArray *errors = nullptr)
+{
+    QProcess dot;
+    dot.start(QStringLiteral("dot"), arguments);
+    if (!dot.waitForStarted(10000))
+        return -1;
+    dot.write(text.toUtf8());
+    dot.closeWriteChannel();
+    if (!dot.waitForFinished(60000))
+        return -1;
+    if (output)
+        *output = dot.readAllStandardOutput();
+    if (errors)
+        *errors = dot.readAllStandardError();
+    return dot.exitStatus() == QProcess::NormalExit ? dot.exitCode() : -1;
+}
+
+int count(const QString &text, const QRegularExpression &pattern)
+{
+    int n = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+} // namespace
 
 class tst_DotGenerator : public QObject
 {
     Q_OBJECT
 private slots:
-    void clustersNodesAndEdges();
-    void labelsAreQuoted();
+    void initTestCase();
+    void demoGraph();
+    void orchestraReading_data();
+    void orchestraReading();
+    void secondCallFindsNothing();
+    void withoutCatalogue();
+    void createNode_data();
+    void createNode();
+    void quotedTextsStayValid();
+    void manualExamplesStayValid_data();
+    void manualExamplesStayValid();
+
+private:
+    std::unique_ptr<OpEntryParser> m_opcodes;
+    bool m_haveDot = false;
 };
 
-void tst_DotGenerator::clustersNodesAndEdges()
+void tst_DotGenerator::initTestCase()
 {
-    const QString orchestra = QStringLiteral("sr = 44100\n"
-                                             "instr 1\n"
-                                             "kEnv linseg 0, 1, 1 ; rise\n"
-                                             "aSig oscili kEnv, 440\n"
-                                             "aL, aR pan2 aSig, 0.5\n"
-                                             "outs aL, aR\n"
-                                             "endin\n"
-                                             "instr 2\n"
-                                             "out aSig\n"
-                                             "endin\n");
-    DotGenerator generator(QStringLiteral("/tmp/g.orc"), orchestra, nullptr);
-    const QString dot = generator.getDotText();
-    QVERIFY(dot.startsWith(QStringLiteral("digraph csd {\n")));
-    QVERIFY(dot.endsWith(QStringLiteral("}\n")));
-    QCOMPARE(dot.count(QStringLiteral("subgraph cluster_")), 2);
-    QVERIFY(dot.contains(QStringLiteral("label=\"instr 1\"")));
-    QVERIFY(dot.contains(QStringLiteral("n0 [label=\"kEnv linseg 0, 1, 1\"]")));
-    QVERIFY(!dot.contains(QStringLiteral("sr = 44100"))); // outside every instrument
-    QVERIFY(dot.contains(QStringLiteral("n0 -> n1 [label=\"kEnv\"]")));
-    QVERIFY(dot.contains(QStringLiteral("n1 -> n2 [label=\"aSig\"]")));
-    QVERIFY(dot.contains(QStringLiteral("n2 -> n3 [label=\"aL\"]")));
-    QVERIFY(dot.contains(QStringLiteral("n2 -> n3 [label=\"aR\"]")));
-    // The name last written anywhere before feeds a later instrument too.
-    QVERIFY(dot.contains(QStringLiteral("n1 -> n4 [label=\"aSig\"]")));
-    QCOMPARE(dot.count(QStringLiteral("->")), 5);
+    m_opcodes = std::make_unique<OpEntryParser>(QStringLiteral(":/opcodes.xml"));
+    QVERIFY(m_opcodes->isOpcode(QStringLiteral("oscili")));
+    m_haveDot = !QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty();
 }
 
-void tst_DotGenerator::labelsAreQuoted()
+void tst_DotGenerator::demoGraph()
 {
-    DotGenerator generator(QString(), QStringLiteral("instr \"x\"\nprints \"a\\\\b\"\nendin\n"),
+    DotGenerator generator(QStringLiteral("demo.csd"),
+                           QStringLiteral("sr = 44100\ninstr 1\nasig oscili p4*0.5, 440\n"
+                                          "out asig\nendin\n"),
+                           m_opcodes.get());
+    const QString dot = generator.getDotText();
+    QCOMPARE(dot, QString::fromUtf8(kDemoDot));
+    if (!m_haveDot)
+        QSKIP("graphviz's dot is not installed");
+    QByteArray png;
+    QCOMPARE(runDot(dot, {QStringLiteral("-Tpng")}, &png), 0);
+    QVERIFY(png.startsWith("\x89PNG"));
+}
+
+void tst_DotGenerator::orchestraReading_data()
+{
+    QTest::addColumn<QString>("orchestra");
+    QTest::addColumn<QStringList>("inOrder"); // each found after the one before
+    QTest::addColumn<QStringList>("once");    // each found exactly once
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<int>("clusters");
+    QTest::addColumn<int>("nodes");
+
+    QTest::addRow("identical blocks make one cluster")
+        << "instr 1\nout 1\nendin\ninstr 1\nout 1\nendin\n"
+        << QStringList{"label=\"instr 1\""} << QStringList{"Node0_0["}
+        << QStringList{"cluster_1", "Node0_1"} << 1 << 1;
+    QTest::addRow("an instr without endin takes the rest")
+        << "instr 1\na1 oscili 1, 440\ninstr 2\nout a1\n"
+        << QStringList{"label=\"instr 1\"", "Node0_0[", "Node0_1[",
+                       "Node0_0:o0->Node0_1:i0 [label=\"a1\" fontsize=8]"}
+        << QStringList{} << QStringList{"instr 2"} << 1 << 2;
+    QTest::addRow("a comment naming instr starts the first block")
+        << "; instrument list\ninstr 1\nout 1\nendin\n"
+        << QStringList{"label=\"instr ument list\"", "Node0_0["} << QStringList{}
+        << QStringList{"instr 1"} << 1 << 1;
+    QTest::addRow("a line naming endin is skipped")
+        << "instr 1\nout 1\nendin\ninstr 2\nout 2\nkendin = 1\nendin\n"
+        << QStringList{"label=\"instr 2\"", "Node1_0["} << QStringList{}
+        << QStringList{"kendin", "Node1_1"} << 2 << 2;
+    QTest::addRow("labels open sub-clusters before the next node")
+        << "instr 1\na1 oscili 1, 440\nloop:\na2 oscili 1, 440\nend:\nout a1\nendin\n"
+        << QStringList{"Node0_0[",
+                       "subgraph cluster_l0 {\n style=filled;\ncolor=lightgrey\n fontsize=18\n"
+                       "label=\"loop:\"\n",
+                       "Node0_1[",
+                       "} /* closes cluster_l0 */\nsubgraph cluster_l1 {\n style=filled;\n"
+                       "color=lightgrey\n fontsize=18\nlabel=\"end:\"\n",
+                       "Node0_2[",
+                       "} /*close last label in instrument */\n"
+                       "} /* close instrument subgraph */\n"}
+        << QStringList{"} /*close last label"} << QStringList{} << 1 << 3;
+    QTest::addRow("a label after the last statement opens nothing")
+        << "instr 1\nout 1\nfin:\nendin\n"
+        << QStringList{"Node0_0["} << QStringList{} << QStringList{"cluster_l", "close last label"}
+        << 1 << 1;
+    QTest::addRow("a statement on a label line is not drawn")
+        << "instr 1\nloop: a1 oscili 1, 440\nout 1\nendin\n"
+        << QStringList{"label=\"loop:\"", "{{<i0> asig1 }|out}"} << QStringList{}
+        << QStringList{"oscili"} << 1 << 1;
+    QTest::addRow("comments after the arguments")
+        << "instr 1\nout a1 ;left\nouts ;only a comment\nendin\n"
+        << QStringList{"{{<i0> asig1 }|out}", "ArgNode0_0_0 [label=\"a1\"",
+                       "Node0_1[label =\"{outs}\""}
+        << QStringList{} << QStringList{"left", "only", "ArgNode0_1", "ArgNode0_0_1"} << 1 << 2;
+    QTest::addRow("a quoted string is one port")
+        << "instr 1\nprints \"hello world\"\nendin\n"
+        << QStringList{"ArgNode0_0_0 [label=\"\\\"helloworld\\\"\"", "ArgNode0_0_0->Node0_0:i0\n"}
+        << QStringList{} << QStringList{"ArgNode0_0_1"} << 1 << 1;
+    QTest::addRow("an expression takes one edge per variable")
+        << "instr 1\nkamp line 0, 1, 1\na1 oscili kamp*kamp, 440\nendin\n"
+        << QStringList{"ArgNode0_1_0 [label=\"kamp*kamp\"",
+                       "ArgNode0_1_0->   Node0_1:i0 [fontsize=10]\n"}
+        << QStringList{"    Node0_0:o0->ArgNode0_1_0 [label=\"kamp\" fontsize=8 ]\n"}
+        << QStringList{} << 1 << 2;
+    QTest::addRow("a negated variable feeds its box only")
+        << "instr 1\nkx line 0, 1, 1\na1 oscili -kx, 440\nendin\n"
+        << QStringList{"ArgNode0_1_0 [label=\"-kx\"",
+                       "    Node0_0:o0->ArgNode0_1_0 [label=\"kx\" fontsize=8 ]\n"}
+        << QStringList{} << QStringList{"ArgNode0_1_0->"} << 1 << 2;
+    QTest::addRow("a string output is no variable")
+        << "instr 1\nSname sprintf \"x%d\", 1\nprints Sname\nendin\n"
+        << QStringList{"ArgNode0_1_0 [label=\"Sname\"", "ArgNode0_1_0->Node0_1:i0\n"}
+        << QStringList{} << QStringList{"Node0_0:o0->"} << 1 << 2;
+    QTest::addRow("a later writer replaces the earlier one")
+        << "instr 1\na1 oscili 1, 440\na1 oscili 1, 220\nout a1\nendin\n"
+        << QStringList{"Node0_1:o0->Node0_2:i0"} << QStringList{} << QStringList{"Node0_0:o0->"}
+        << 1 << 3;
+    QTest::addRow("a variable written in an earlier instrument")
+        << "instr 1\nga1 oscili 1, 440\nendin\ninstr 2\nout ga1\nendin\n"
+        << QStringList{"Node0_0:o0->Node1_0:i0 [label=\"ga1\" fontsize=8]"} << QStringList{}
+        << QStringList{} << 2 << 2;
+    QTest::addRow("reading and writing one variable reads the earlier writer")
+        << "instr 1\nkx = 1\nkx = kx+1\nendin\n"
+        << QStringList{"Node0_1[label =\"{=}\"", "Node0_0:o0->ArgNode0_1_0 [label=\"kx\""}
+        << QStringList{} << QStringList{"Node0_1:o0->"} << 1 << 2;
+    QTest::addRow("conditions and indented comments are skipped")
+        << "instr 1\n  ; note\nif k1 > 0 then\nout 1\nendif\nendin\n"
+        << QStringList{"{{<i0> asig1 }|out}"} << QStringList{} << QStringList{"note", "then"} << 1
+        << 1;
+    QTest::addRow("no instrument")
+        << "sr = 44100\n"
+        << QStringList{} << QStringList{} << QStringList{"subgraph"} << 0 << 0;
+}
+
+void tst_DotGenerator::orchestraReading()
+{
+    QFETCH(QString, orchestra);
+    QFETCH(QStringList, inOrder);
+    QFETCH(QStringList, once);
+    QFETCH(QStringList, absent);
+    QFETCH(int, clusters);
+    QFETCH(int, nodes);
+    DotGenerator generator(QStringLiteral("g.csd"), orchestra, m_opcodes.get());
+    const QString dot = generator.getDotText();
+    int from = 0;
+    for (const QString &fragment : inOrder) {
+        const int at = dot.indexOf(fragment, from);
+        QVERIFY2(at >= 0, qPrintable(fragment + QStringLiteral("\nnot in order in:\n") + dot));
+        from = at + fragment.size();
+    }
+    for (const QString &fragment : once)
+        QVERIFY2(dot.count(fragment) == 1, qPrintable(fragment + QStringLiteral("\nin:\n") + dot));
+    for (const QString &fragment : absent)
+        QVERIFY2(!dot.contains(fragment), qPrintable(fragment + QStringLiteral("\nin:\n") + dot));
+    QCOMPARE(count(dot, QRegularExpression(QStringLiteral("subgraph cluster_\\d"))), clusters);
+    QCOMPARE(count(dot, QRegularExpression(QStringLiteral("\\bNode\\d+_\\d+\\[label"))), nodes);
+    QVERIFY(dot.endsWith(QStringLiteral("} /* close main graph */\n")));
+}
+
+void tst_DotGenerator::secondCallFindsNothing()
+{
+    DotGenerator generator(QStringLiteral("g.csd"), QStringLiteral("instr 1\nout 1\nendin\n"),
+                           m_opcodes.get());
+    QVERIFY(generator.getDotText().contains(QStringLiteral("cluster_0")));
+    QCOMPARE(generator.getDotText(),
+             QStringLiteral("digraph csd {\n    fontsize=18\n    label=\"g.csd\"\n"
+                            "} /* close main graph */\n"));
+}
+
+void tst_DotGenerator::withoutCatalogue()
+{
+    DotGenerator generator(QString(), QStringLiteral("instr 1\nasig oscili 1, 440\nendin\n"),
                            nullptr);
     const QString dot = generator.getDotText();
-    QVERIFY2(dot.contains(QStringLiteral("label=\"instr \\\"x\\\"\"")), qPrintable(dot));
-    QVERIFY2(dot.contains(QStringLiteral("[label=\"prints \\\"a\\\\\\\\b\\\"\"]")),
+    QVERIFY2(dot.contains(QStringLiteral("   Node0_0[label =\"{}\" shape=Mrecord")),
              qPrintable(dot));
+    QVERIFY(!dot.contains(QStringLiteral("ArgNode")));
+    QVERIFY(
+        generator.createNode({QStringLiteral("out"), QStringLiteral("a1")}).getName().isEmpty());
+}
+
+void tst_DotGenerator::createNode_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("argNames");
+    QTest::addRow("outputs before the opcode")
+        << "aL, aR pan2 asig, 0.5"
+        << "pan2" << QStringList{"aL", "aR"} << QStringList{"asig", "0.5"}
+        << QStringList{"asig", "xp"};
+    QTest::addRow("optional arguments")
+        << "a1 oscili 1, 440, 1, 0"
+        << "oscili" << QStringList{"a1"} << QStringList{"1", "440", "1", "0"}
+        << QStringList{"xamp", "xcps", "ifn", "iphs"};
+    QTest::addRow("a comma in a string becomes a blank")
+        << "prints \"a, b\""
+        << "prints" << QStringList{} << QStringList{"\"a b\""} << QStringList{"string"};
+    QTest::addRow("a lone semicolon ends the arguments")
+        << "out a1 ; a2"
+        << "out" << QStringList{} << QStringList{"a1"} << QStringList{"asig1"};
+    QTest::addRow("no opcode") << "x y z"
+                               << "" << QStringList{} << QStringList{} << QStringList{};
+}
+
+void tst_DotGenerator::createNode()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, argNames);
+    DotGenerator generator(QString(), QString(), m_opcodes.get());
+    const Node node = generator.createNode(line.split(QRegularExpression(QStringLiteral("\\s+"))));
+    QCOMPARE(node.getName(), name);
+    QStringList outputNames;
+    for (const Port &port : node.getOutputs())
+        outputNames << port.name;
+    QStringList inputNames;
+    QStringList formal;
+    for (const Port &port : node.getInputs()) {
+        inputNames << port.name;
+        formal << port.argName;
+    }
+    QCOMPARE(outputNames, outputs);
+    QCOMPARE(inputNames, inputs);
+    QCOMPARE(formal, argNames);
+}
+
+void tst_DotGenerator::quotedTextsStayValid()
+{
+    if (!m_haveDot)
+        QSKIP("graphviz's dot is not installed");
+    // A stub opcode whose name and argument names are made of the record's own characters.
+    OpEntryParser opcodes(QStringLiteral(":/opcodes.xml"));
+    Opcode stub;
+    stub.opcodeName = QStringLiteral("<<");
+    stub.outArgs = QStringLiteral("a{out}");
+    stub.inArgs = QStringLiteral("x|y, <z>");
+    opcodes.opcodeList.prepend(stub);
+    DotGenerator generator(QStringLiteral("my \"song\".csd"),
+                           QStringLiteral("instr 1 ; \"lead\"\nloop:\"x\\\nprints \"a\\b\"\n"
+                                          "a1 << a\\, 2\nendin\n"),
+                           &opcodes);
+    const QString dot = generator.getDotText();
+    QByteArray canon;
+    QByteArray errors;
+    QCOMPARE(runDot(dot, {QStringLiteral("-Tcanon")}, &canon, &errors), 0);
+    QVERIFY2(errors.isEmpty(), errors.constData());
+    const QString out = QString::fromUtf8(canon);
+    QVERIFY2(out.contains(QStringLiteral("label=\"my \\\"song\\\".csd\"")), canon.constData());
+    QVERIFY2(out.contains(QStringLiteral("label=\"instr 1 ; \\\"lead\\\"\"")), canon.constData());
+    QVERIFY2(out.contains(QStringLiteral("label=\"\\\"a\\\\b\\\"\"")), canon.constData());
+    QVERIFY2(out.contains(QStringLiteral("label=\"loop:\\\"x\\\\\"")), canon.constData());
+    QVERIFY2(out.contains(QStringLiteral("\\<\\<|{<o0> a\\{out\\}}")), canon.constData());
+    QVERIFY2(out.contains(QStringLiteral("<i0> x\\|y |<i1> \\<z\\>")), canon.constData());
+    // Every node graphviz knows is one of ours: no label text became a node of its own.
+    static const QRegularExpression statement(
+        QStringLiteral("^\\s*(\"?[^\\s\\[\\];{}=\",]+)(?:\\s*->\\s*(\"?[^\\s\\[\\];{}=\",]+))?"
+                       "\\s*[\\[;]"));
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = statement.match(line);
+        if (!match.hasMatch())
+            continue;
+        for (int i = 1; i <= 2; ++i) {
+            const QString id = match.captured(i).section(QLatin1Char(':'), 0, 0);
+            if (id.isEmpty() || id == QLatin1String("graph") || id == QLatin1String("node")
+                || id == QLatin1String("edge"))
+                continue;
+            QVERIFY2(id.startsWith(QLatin1String("Node"))
+                         || id.startsWith(QLatin1String("ArgNode")),
+                     qPrintable(line));
+        }
+    }
+}
+
+void tst_DotGenerator::manualExamplesStayValid_data()
+{
+    QTest::addColumn<QString>("example");
+    // These gave text dot rejects before their labels were escaped.
+    for (const char *name : {"ATSinfo-2", "dcblock", "dcblock2", "diode_ladder", "k35", "splitrig",
+                             "subinstrinit", "zdf_ladder"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_DotGenerator::manualExamplesStayValid()
+{
+    QFETCH(QString, example);
+    const QString path =
+        QStringLiteral("/usr/share/doc/csound-doc/html/examples/%1.csd").arg(example);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("the Csound manual's examples are not installed");
+    if (!m_haveDot)
+        QSKIP("graphviz's dot is not installed");
+    DotGenerator generator(path, DotGenerator::orchestraOf(QString::fromUtf8(file.readAll())),
+                           m_opcodes.get());
+    QByteArray errors;
+    QCOMPARE(runDot(generator.getDotText(), {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
 }
 
 QTEST_MAIN(tst_DotGenerator)

@@ -1,0 +1,456 @@
+#include "tools/utilitiesdialog.h"
+
+#include "base/userprompt.h"
+#include "engine/options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The lines of the record's first-opening values, one per tab.
+const char *const kCvanal = "-U cvanal -s44100 -b0.0 -d0.0 \"input.wav\" \"input.cv\" ";
+const char *const kHetro = "-U hetro -s44100 -c1 -b0.0 -d0.0 -f100.0 -h10 -M32767 -m64 -n256 "
+                           "-l0 \"input.wav\" \"output.het\" ";
+const char *const kLpanal = "-U lpanal -s44100 -c1 -b0.0 -d0.0 -p34 -h200 -Q200 -v0 -a "
+                            "\"input.wav\" \"output.lp\" ";
+const char *const kPvanal = "-U pvanal -c1 -b0.0 -d0.0 -n1024 -w4 \"input.wav\" \"output.pvx\" ";
+const char *const kAtsa = "-U atsa -b0.0 -e0.0 -l20 -H20000 -d0.1 -c4 -h0.25 -m-60 -t3 -s3 -g3 "
+                          "-T30 -P0.0 -S0.5 -F4 -w1 \"input.wav\" \"output.ats\" ";
+
+} // namespace
+
+class tst_UtilitiesDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstOpening();
+    void defaultLines_data();
+    void defaultLines();
+    void variations_data();
+    void variations();
+    void outputNames_data();
+    void outputNames();
+    void browsing();
+    void closingKeepsTheFields_data();
+    void closingKeepsTheFields();
+    void storedNamesStay();
+    void lpanalResetKeepsNamesAndMax();
+    void returnInAFieldDoesNothing();
+    void help();
+
+private:
+    void open();
+    template <typename T> T *widget(const QString &name) const
+    {
+        T *found = m_dialog->findChild<T *>(name);
+        if (!found)
+            qWarning() << "no widget" << name;
+        return found;
+    }
+    /// Sets a field from "name=value": a line edit's text, a combo box's index, a check box's
+    /// state ("true"/"false").
+    void setField(const QString &assignment);
+    /// The line emitted by the Run button `button` (exactly one).
+    QString run(const QString &button);
+
+    std::unique_ptr<Options> m_options;
+    std::unique_ptr<UtilitiesDialog> m_dialog;
+    QList<PromptRequest> m_prompts;
+    QList<QVariant> m_answers;
+    QTemporaryDir m_manual;
+};
+
+void tst_UtilitiesDialog::initTestCase()
+{
+    UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
+        m_prompts.append(request);
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        return request.kind >= PromptRequest::OpenFile ? QVariant(QString())
+                                                       : QVariant(int(QMessageBox::Ok));
+    });
+    // A manual of two utility pages: cvanal's and atsa's.
+    for (const char *page : {"cvanal.html", "UtilityAtsa.html"}) {
+        QFile file(m_manual.filePath(QLatin1String(page)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("<html><body><h1>") + page + "</h1></body></html>\n");
+    }
+}
+
+void tst_UtilitiesDialog::init()
+{
+    m_options = std::make_unique<Options>(nullptr);
+    m_options->csdocdir = m_manual.path();
+    m_prompts.clear();
+    m_answers.clear();
+    open();
+}
+
+void tst_UtilitiesDialog::cleanup()
+{
+    m_dialog.reset();
+    m_options.reset();
+}
+
+void tst_UtilitiesDialog::open()
+{
+    m_dialog = std::make_unique<UtilitiesDialog>(nullptr, m_options.get());
+}
+
+void tst_UtilitiesDialog::setField(const QString &assignment)
+{
+    const QString name = assignment.section(QLatin1Char('='), 0, 0);
+    const QString value = assignment.section(QLatin1Char('='), 1);
+    if (auto *edit = m_dialog->findChild<QLineEdit *>(name))
+        edit->setText(value);
+    else if (auto *combo = m_dialog->findChild<QComboBox *>(name))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto *check = m_dialog->findChild<QCheckBox *>(name))
+        check->setChecked(value == QLatin1String("true"));
+    else
+        QFAIL(qPrintable(QStringLiteral("no field ") + name));
+}
+
+QString tst_UtilitiesDialog::run(const QString &button)
+{
+    QSignalSpy spy(m_dialog.get(), &UtilitiesDialog::runUtility);
+    widget<QPushButton>(button)->click();
+    if (spy.count() != 1)
+        return QStringLiteral("%1 lines").arg(spy.count());
+    return spy.at(0).at(0).toString();
+}
+
+void tst_UtilitiesDialog::firstOpening()
+{
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Csound Utilities"));
+    QCOMPARE(widget<QTabWidget>(QStringLiteral("tabWidget"))->currentIndex(), 0);
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("cvInputLineEdit"))->text(),
+             QStringLiteral("input.wav"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("cvOutputLineEdit"))->text(),
+             QStringLiteral("input.cv"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpLowestLineEdit"))->text(), QString());
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpMaxLineEdit"))->text(), QStringLiteral("200"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("pvSrLineEdit"))->text(), QString());
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("pvFrameLineEdit"))->text(), QStringLiteral("1024"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("pvBetaLineEdit"))->text(), QStringLiteral("6.4"));
+    QCOMPARE(widget<QComboBox>(QStringLiteral("atsaFileTypeComboBox"))->currentIndex(), 3);
+    QCOMPARE(widget<QComboBox>(QStringLiteral("atsaWindowComboBox"))->currentIndex(), 1);
+    QVERIFY(widget<QCheckBox>(QStringLiteral("lpAlternateCheckBox"))->isChecked());
+    QCOMPARE(widget<QComboBox>(QStringLiteral("pvWindowComboBox"))->itemText(2),
+             QStringLiteral("Kaiser (-K)"));
+    QCOMPARE(widget<QComboBox>(QStringLiteral("atsaFileTypeComboBox"))->itemText(0),
+             QStringLiteral("amp+freq"));
+    QVERIFY(m_prompts.isEmpty());
+}
+
+void tst_UtilitiesDialog::defaultLines_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("edits"); // undone by the tab's Reset
+    QTest::addColumn<QString>("reset");
+    QTest::addRow("CVANAL") << 0 << "cvRunPushButton" << kCvanal
+                            << QStringList{"cvSrLineEdit=1", "cvChannelLineEdit=2"}
+                            << "cvResetPushButton";
+    QTest::addRow("HETRO") << 1 << "hetRunPushButton" << kHetro
+                           << QStringList{"hetSrLineEdit=", "hetCutoffLineEdit=9"}
+                           << "hetResetPushButton";
+    QTest::addRow("LPANAL") << 2 << "lpRunPushButton" << kLpanal
+                            << QStringList{"lpLowestLineEdit=70", "lpVerbosityComboBox=1",
+                                           "lpAlternateCheckBox=false"}
+                            << "lpResetPushButton";
+    QTest::addRow("PVANAL") << 3 << "pvRunPushButton" << kPvanal
+                            << QStringList{"pvSrLineEdit=48000", "pvWindowComboBox=2",
+                                           "pvBetaLineEdit=1"}
+                            << "pvResetPushButton";
+    QTest::addRow("ATSA") << 4 << "atsaRunPushButton" << kAtsa
+                          << QStringList{"atsaSmrLineEdit=", "atsaFileTypeComboBox=0",
+                                         "atsaWindowComboBox=3", "atsaMinGapLineEdit=7"}
+                          << "atsaResetPushButton";
+}
+
+void tst_UtilitiesDialog::defaultLines()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, reset);
+    widget<QTabWidget>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
+    QCOMPARE(run(button), line);
+    for (const QString &edit : edits)
+        setField(edit);
+    QVERIFY(run(button) != line);
+    widget<QPushButton>(reset)->click();
+    QCOMPARE(run(button), line);
+}
+
+void tst_UtilitiesDialog::variations_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("expected"); // a part of the line
+    QTest::addColumn<QString>("absent");
+    QTest::addRow("Kaiser") << QStringList{"pvWindowComboBox=2"} << "pvRunPushButton"
+                            << "-w4 -K -B6.4 \"input.wav\""
+                            << "-H";
+    QTest::addRow("Hamming") << QStringList{"pvWindowComboBox=1"} << "pvRunPushButton"
+                             << "-w4 -H \"input.wav\""
+                             << "-B";
+    QTest::addRow("Kaiser without beta")
+        << QStringList{"pvWindowComboBox=2", "pvBetaLineEdit="} << "pvRunPushButton"
+        << "-w4 -K \"input.wav\""
+        << "-B";
+    QTest::addRow("alternate storage off")
+        << QStringList{"lpAlternateCheckBox=false"} << "lpRunPushButton"
+        << "-v0 \"input.wav\""
+        << "-a";
+    QTest::addRow("verbosity debug") << QStringList{"lpVerbosityComboBox=2"} << "lpRunPushButton"
+                                     << "-v2 -a "
+                                     << "-v0";
+    QTest::addRow("lowest frequency") << QStringList{"lpLowestLineEdit=70"} << "lpRunPushButton"
+                                      << "-h200 -P70 -Q200 "
+                                      << "";
+    QTest::addRow("cvanal channels") << QStringList{"cvChannelLineEdit=2"} << "cvRunPushButton"
+                                     << "-d0.0 -c2 \"input.wav\""
+                                     << "";
+    QTest::addRow("amp+freq") << QStringList{"atsaFileTypeComboBox=0"} << "atsaRunPushButton"
+                              << "-F1 -w1 "
+                              << "-F4";
+    QTest::addRow("Blackman") << QStringList{"atsaWindowComboBox=0"} << "atsaRunPushButton"
+                              << "-F4 -w0 \""
+                              << "-w1";
+    QTest::addRow("empty names") << QStringList{"cvInputLineEdit=", "cvOutputLineEdit="}
+                                 << "cvRunPushButton"
+                                 << "-d0.0 \"\" \"\" "
+                                 << ".wav";
+    QTest::addRow("a name with blanks")
+        << QStringList{"atsaInputLineEdit=my take.wav"} << "atsaRunPushButton"
+        << "-w1 \"my take.wav\" \"my take.ats\" "
+        << "";
+    QTest::addRow("a value with a blank")
+        << QStringList{"hetPartialsLineEdit=1 2"} << "hetRunPushButton"
+        << " -h1 2 -M"
+        << "";
+    QTest::addRow("hetro sample rate cleared")
+        << QStringList{"hetSrLineEdit="} << "hetRunPushButton"
+        << "-U hetro -c1 -b0.0 -d0.0 -f100.0 -h10 -M32767 -m64 -n256 -l0 \"input.wav\" "
+           "\"output.het\" "
+        << "-s";
+    QTest::addRow("pvanal sample rate given")
+        << QStringList{"pvSrLineEdit=48000"} << "pvRunPushButton"
+        << "-U pvanal -s48000 -c1 "
+        << "";
+}
+
+void tst_UtilitiesDialog::variations()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, button);
+    QFETCH(QString, expected);
+    QFETCH(QString, absent);
+    for (const QString &edit : edits)
+        setField(edit);
+    const QString line = run(button);
+    QVERIFY2(line.contains(expected), qPrintable(line));
+    QVERIFY2(line.endsWith(QLatin1Char(' ')), qPrintable(line));
+    if (!absent.isEmpty())
+        QVERIFY2(!line.contains(absent), qPrintable(line));
+}
+
+void tst_UtilitiesDialog::outputNames_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("stem"); // the output name without its extension
+    QTest::addRow("no extension") << "sound"
+                                  << "sound";
+    QTest::addRow("last dot only") << "take.2.wav"
+                                   << "take.2";
+    QTest::addRow("empty") << ""
+                           << "";
+    QTest::addRow("dot in a folder name") << "/my.dir/sound"
+                                          << "/my.dir/sound";
+    QTest::addRow("dot in both") << "/my.dir/a.wav"
+                                 << "/my.dir/a";
+    QTest::addRow("hidden file") << "/a/.wav"
+                                 << "/a/";
+}
+
+void tst_UtilitiesDialog::outputNames()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, stem);
+    // clang-format off
+    const QList<QPair<QString, QString>> tabs{{"atsa", ".ats"}, {"pv", ".pvx"}, {"het", ".het"},
+                                              {"lp", ".lp"}, {"cv", ".cv"}};
+    // clang-format on
+    for (const auto &[prefix, extension] : tabs) {
+        widget<QLineEdit>(prefix + QStringLiteral("InputLineEdit"))->setText(input);
+        QCOMPARE(widget<QLineEdit>(prefix + QStringLiteral("OutputLineEdit"))->text(),
+                 stem + extension);
+    }
+}
+
+void tst_UtilitiesDialog::browsing()
+{
+    m_answers << QStringLiteral("/a/b.wav");
+    widget<QToolButton>(QStringLiteral("atsaInputToolButton"))->click();
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts[0].kind, PromptRequest::OpenFile);
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Open File"));
+    QCOMPARE(m_prompts[0].text, QStringLiteral("input.wav"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("atsaInputLineEdit"))->text(),
+             QStringLiteral("/a/b.wav"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("atsaOutputLineEdit"))->text(),
+             QStringLiteral("/a/b.ats"));
+
+    m_answers << QStringLiteral("/c/d.pvx");
+    widget<QToolButton>(QStringLiteral("pvOutputToolButton"))->click();
+    QCOMPARE(m_prompts.size(), 2);
+    QCOMPARE(m_prompts[1].kind, PromptRequest::SaveFile);
+    QCOMPARE(m_prompts[1].title, QStringLiteral("Select File"));
+    QCOMPARE(m_prompts[1].text, QStringLiteral("output.pvx"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("pvOutputLineEdit"))->text(),
+             QStringLiteral("/c/d.pvx"));
+
+    // A cancelled picker changes nothing.
+    for (const char *button :
+         {"cvInputToolButton", "cvOutputToolButton", "hetInputToolButton", "hetOutputToolButton",
+          "lpInputToolButton", "lpOutputToolButton", "pvInputToolButton", "atsaOutputToolButton"})
+        widget<QToolButton>(QLatin1String(button))->click();
+    QCOMPARE(m_prompts.size(), 10);
+    QCOMPARE(run(QStringLiteral("cvRunPushButton")), QLatin1String(kCvanal));
+    QCOMPARE(run(QStringLiteral("hetRunPushButton")), QLatin1String(kHetro));
+    QCOMPARE(run(QStringLiteral("lpRunPushButton")), QLatin1String(kLpanal));
+
+    QString file = QStringLiteral("/x/y.txt");
+    m_dialog->browseFile(file, QStringLiteral("*.wav"));
+    QCOMPARE(file, QStringLiteral("/x/y.txt"));
+    m_answers << QStringLiteral("/z");
+    m_dialog->browseDir(file);
+    QCOMPARE(file, QStringLiteral("/z"));
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Directory);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Select Directory"));
+}
+
+void tst_UtilitiesDialog::closingKeepsTheFields_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addRow("close") << false;
+    QTest::addRow("escape") << true;
+}
+
+void tst_UtilitiesDialog::closingKeepsTheFields()
+{
+    QFETCH(bool, escape);
+    const QStringList edits{
+        "cvInputLineEdit=voice.aif", "cvChannelLineEdit=2",       "hetOutputLineEdit=h.het",
+        "hetMinLineEdit=10",         "lpLowestLineEdit=70",       "lpMaxLineEdit=400",
+        "lpVerbosityComboBox=1",     "lpAlternateCheckBox=false", "pvSrLineEdit=48000",
+        "pvWindowComboBox=2",        "atsaMinGapLineEdit=5",      "atsaFileTypeComboBox=1"};
+    for (const QString &edit : edits)
+        setField(edit);
+    QSignalSpy closed(m_dialog.get(), &UtilitiesDialog::Close);
+    m_dialog->show();
+    if (escape)
+        QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    else
+        QVERIFY(m_dialog->close());
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toBool(), false);
+    QCOMPARE(m_options->cvInput, QStringLiteral("voice.aif"));
+    QCOMPARE(m_options->cvOutput, QStringLiteral("voice.cv"));
+    QCOMPARE(m_options->atsaShortestGap, QStringLiteral("5"));
+
+    open();
+    for (const QString &edit : edits) {
+        const QString name = edit.section(QLatin1Char('='), 0, 0);
+        const QString value = edit.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("lpMaxLineEdit"))
+            QCOMPARE(widget<QLineEdit>(name)->text(), QStringLiteral("200")); // kept nowhere
+        else if (auto *line = m_dialog->findChild<QLineEdit *>(name))
+            QCOMPARE(line->text(), value);
+        else if (auto *combo = m_dialog->findChild<QComboBox *>(name))
+            QCOMPARE(combo->currentIndex(), value.toInt());
+        else
+            QCOMPARE(widget<QCheckBox>(name)->isChecked(), value == QLatin1String("true"));
+    }
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("cvOutputLineEdit"))->text(),
+             QStringLiteral("voice.cv"));
+}
+
+void tst_UtilitiesDialog::storedNamesStay()
+{
+    m_options->cvInput = QStringLiteral("voice.wav");
+    m_options->cvOutput = QStringLiteral("keep.cv");
+    open();
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("cvInputLineEdit"))->text(),
+             QStringLiteral("voice.wav"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("cvOutputLineEdit"))->text(),
+             QStringLiteral("keep.cv"));
+}
+
+void tst_UtilitiesDialog::lpanalResetKeepsNamesAndMax()
+{
+    for (const char *edit : {"lpInputLineEdit=a.wav", "lpOutputLineEdit=b.lp", "lpMaxLineEdit=500",
+                             "lpPolesLineEdit=50", "lpLowestLineEdit=80"})
+        setField(QLatin1String(edit));
+    widget<QPushButton>(QStringLiteral("lpResetPushButton"))->click();
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpInputLineEdit"))->text(), QStringLiteral("a.wav"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpOutputLineEdit"))->text(), QStringLiteral("b.lp"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpMaxLineEdit"))->text(), QStringLiteral("500"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpPolesLineEdit"))->text(), QStringLiteral("34"));
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("lpLowestLineEdit"))->text(), QString());
+}
+
+void tst_UtilitiesDialog::returnInAFieldDoesNothing()
+{
+    QSignalSpy lines(m_dialog.get(), &UtilitiesDialog::runUtility);
+    m_dialog->show();
+    QLineEdit *rate = widget<QLineEdit>(QStringLiteral("cvSrLineEdit"));
+    rate->setText(QStringLiteral("48000"));
+    rate->setFocus();
+    QTest::keyClick(rate, Qt::Key_Return);
+    QCOMPARE(rate->text(), QStringLiteral("48000"));
+    QVERIFY(lines.isEmpty());
+    QVERIFY(m_dialog->isVisible());
+}
+
+void tst_UtilitiesDialog::help()
+{
+    QTextBrowser *browser = widget<QTextBrowser>(QStringLiteral("helpBrowser"));
+    QCOMPARE(browser->source().fileName(), QStringLiteral("cvanal.html"));
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("cvanal.html")));
+    QTabWidget *tabs = widget<QTabWidget>(QStringLiteral("tabWidget"));
+    tabs->setCurrentIndex(4);
+    QCOMPARE(browser->source().fileName(), QStringLiteral("UtilityAtsa.html"));
+    // No hetro.html here: the page shown stays.
+    tabs->setCurrentIndex(1);
+    QCOMPARE(browser->source().fileName(), QStringLiteral("UtilityAtsa.html"));
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("UtilityAtsa.html")));
+
+    // Without a manual nothing is shown.
+    m_options->csdocdir = m_manual.filePath(QStringLiteral("none"));
+    open();
+    QVERIFY(widget<QTextBrowser>(QStringLiteral("helpBrowser"))->source().isEmpty());
+}
+
+QTEST_MAIN(tst_UtilitiesDialog)
+#include "tst_utilitiesdialog.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class Options;
+class QCloseEvent;
+class QEvent;
+class QLineEdit;
+
+namespace Ui {
+class UtilitiesDialog;
+}
+
+/// "Csound Utilities": a non-modal dialog with a tab for each of the analysis utilities
+/// cvanal, hetro, lpanal, pvanal and atsa, beside the manual's page of the current one. A Run
+/// button turns its tab into one utility command line and emits it with runUtility; the main
+/// window runs it. The fields are kept in the Options record when the dialog closes and
+/// shown again by the next dialog, for as long as the program runs. GUI thread only.
+class UtilitiesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    /// Builds the dialog over the main window's record (not owned), its fields restored from
+    /// the record, on the CVANAL tab with cvanal's manual page.
+    UtilitiesDialog(QWidget *parent, Options *options);
+    ~UtilitiesDialog() override;
+
+    /// Shows the file in the help view when it can be read; otherwise the view keeps its page.
+    void changeHelp(QString fileName);
+    /// General pickers: a file to open, a folder; a non-empty choice replaces `name`. The filter
+    /// is not used.
+    void browseFile(QString &name, QString filter);
+    void browseDir(QString &name);
+
+    /// The output name for an input name: the input without its extension (the part after a
+    /// last "." that follows the last "/"), then `extension` (".ats").
+    static QString outputName(const QString &input, const QString &extension);
+
+signals:
+    /// A complete utility command line: "-U <utility> ", each option and a blank, the input
+    /// and the output name each between double quotes and followed by a blank.
+    void runUtility(QString flags);
+    /// Emitted with false whenever the dialog closes.
+    void Close(bool visible);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    /// Escape closes the dialog as its close button does.
+    void reject() override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void changeTab(int tab);
+    void runAtsa();
+    void resetAtsa();
+    void setAtsaOutput(QString name);
+    void runPvanal();
+    void resetPvanal();
+    void setPvanalOutput(QString name);
+    void runHetro();
+    void resetHetro();
+    void setHetroOutput(QString name);
+    void runLpanal();
+    void resetLpanal();
+    void setLpanalOutput(QString name);
+    void runCvanal();
+    void resetCvanal();
+    void setCvanalOutput(QString name);
+    void browseAtsaInput();
+    void browseAtsaOutput();
+    void browsePvInput();
+    void browsePvOutput();
+    void browseHetInput();
+    void browseHetOutput();
+    void browseLpInput();
+    void browseLpOutput();
+    void browseCvInput();
+    void browseCvOutput();
+
+private:
+    void restoreFields();
+    void storeFields();
+    void browseInput(QLineEdit *field);
+    void browseOutput(QLineEdit *field);
+
+    std::unique_ptr<Ui::UtilitiesDialog> m_ui;
+    Options *m_options = nullptr;
+};
