@@ -1,5 +1,6 @@
 #include "app/fileopeneater.h"
 
+#include "app/applogging.h"
 #include "app/tonelith.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ bool FileOpenEater::eventFilter(QObject *watched, QEvent *event)
         mainWindow->loadFileFromSystem(path);
     else
         pendingFiles.append(path);
-    qDebug() << "FileOpenEater::eventFilter " << path;
+    qCDebug(lcApp) << "FileOpenEater::eventFilter " << path;
     return true;
 }
 
@@ -27,7 +28,7 @@ void FileOpenEater::setMainWindow(Tonelith *window)
     mainWindow = window;
     while (!pendingFiles.isEmpty()) {
         const QString path = pendingFiles.takeFirst();
-        qDebug() << "FileOpenEater::setMainWindow  opening file" << path;
+        qCDebug(lcApp) << "FileOpenEater::setMainWindow  opening file" << path;
         if (mainWindow)
             mainWindow->loadFileFromSystem(path);
     }

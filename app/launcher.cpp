@@ -1,4 +1,5 @@
 #include "app/launcher.h"
+#include "app/applogging.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -21,10 +22,10 @@ int Launcher::startProcess(const QString &program, const QStringList &arguments,
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->start();
     if (process->waitForStarted(30000)) {
-        qDebug() << "Launched external program with id:" << process->processId();
+        qCDebug(lcApp) << "Launched external program with id:" << process->processId();
         return 0;
     }
-    qDebug() << "Failed to start process:" << program << arguments << process->errorString();
+    qCDebug(lcApp) << "Failed to start process:" << program << arguments << process->errorString();
     process->deleteLater();
     return 1;
 }

@@ -1,13 +1,14 @@
+#include "app/applogging.h"
 #include "app/commandline.h"
 #include "app/fileopeneater.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -53,18 +54,20 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
 
 int main(int argc, char *argv[])
 {
-    // Log lines carry their level, file, line and function.
+    // Log lines carry their level, file, line and function. Debug lines of our categories
+    // reach the terminal only when the logging rules ask for them (see base/logging.h).
     qSetMessagePattern(QStringLiteral(
         "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
         "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
     // The HTML dock's web engine, made after the application object, shares its contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    AppLogging::install();
     // The application object.
     QApplication app(argc, argv);
     // No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
-        qDebug() << "Csound version too old: "
-                 << "7.0";
+        qCDebug(lcApp) << "Csound version too old: "
+                       << "7.0";
         UserPrompt::warning(nullptr, QCoreApplication::translate("main", "Csound version mismatch"),
                             QCoreApplication::translate(
                                 "main", "This version of Tonelith requires Csound 6.09 or newer. "
@@ -126,18 +129,18 @@ int main(int argc, char *argv[])
     if (translator.load(QStringLiteral(":/translations/tonelith_") + language))
         app.installTranslator(&translator);
     else
-        qDebug() << "main: could not load the translator for" << language;
+        qCDebug(lcApp) << "main: could not load the translator for" << language;
     // The main window.
     auto *window = new Tonelith(commandLine.files);
     // Other starts of the program hand their files to this one.
     window->setServerName(serverName);
     if (!window->startServer())
-        qDebug() << "Could not start local server.";
+        qCDebug(lcApp) << "Could not start local server.";
     // The window is shown first: the splash screen waits for it to appear.
     window->show();
     splash->finish(window);
     splash.reset();
-    qDebug() << "main: the window is shown"; // bench/bench_startup.py waits for this line
+    qCDebug(lcApp) << "main: the window is shown"; // bench/bench_startup.py waits for this line
     // A run asked for on the command line.
     if (commandLine.play && !commandLine.files.isEmpty()) {
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -17,4 +17,13 @@ QString directory();
 /// given) when the file could not be written and committed.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+/// A name for the run copy of one more untitled document: "tonelith-temp-<n>.csd" in
+/// directory(), the lowest n whose file does not exist yet. Empty when directory() is.
+QString newUntitledRunPath();
+
+/// True when `path` names an untitled document's run copy (as newUntitledRunPath() makes, or
+/// "tonelith-temp.csd" of earlier versions): a document whose text exists only there has not
+/// been saved by the user.
+bool isUntitledRunPath(const QString &path);
+
 } // namespace PrivateTemp

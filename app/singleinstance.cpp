@@ -1,4 +1,5 @@
 #include "app/singleinstance.h"
+#include "app/applogging.h"
 
 #include <QDebug>
 #include <QLocalServer>
@@ -51,7 +52,7 @@ ClientResult handOver(const QString &serverName, const QStringList &files, int c
         socket.close();
         return ClientResult::Connected;
     }
-    qDebug() << "Opening file(s) in already running instance";
+    qCDebug(lcApp) << "Opening file(s) in already running instance";
     const QByteArray message = handOverMessage(files);
     bool written = socket.write(message) == message.size();
     while (written && socket.bytesToWrite() > 0) {

@@ -1,7 +1,9 @@
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/helphomeloader.h"
 #include "app/singleinstance.h"
+#include "app/textsnapshot.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -44,6 +46,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -163,7 +166,7 @@ Tonelith::Tonelith(QStringList fileNames)
     connect(m_server, &QLocalServer::newConnection, this, &Tonelith::onNewConnection);
     // Remote debugging of HTML pages only when asked for, and only on the loopback.
     if (m_options->debugPort != 0) {
-        qDebug() << "Set port " << m_options->debugPort << " for remote html debugging";
+        qCDebug(lcApp) << "Set port " << m_options->debugPort << " for remote html debugging";
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
                 QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_options->debugPort));
     }
@@ -183,6 +186,12 @@ Tonelith::Tonelith(QStringList fileNames)
     m_pageTaskTimer = new QTimer(this);
     m_pageTaskTimer->setSingleShot(true);
     connect(m_pageTaskTimer, &QTimer::timeout, this, &Tonelith::updateCurrentPageTask);
+    m_textWork.setMaxThreadCount(1);
+    m_outlineWatcher = std::make_unique<QFutureWatcher<InspectorOutline>>();
+    connect(m_outlineWatcher.get(), &QFutureWatcherBase::finished, this, &Tonelith::onOutlineReady);
+    connect(&m_udoWatcher, &QFutureWatcherBase::finished, this, &Tonelith::onUdoNamesReady);
+    m_snapshot = new TextSnapshot(this);
+    connect(m_snapshot, &TextSnapshot::finished, this, &Tonelith::onTextSnapshot);
     // Actions, status bar and tool bars.
     panelMapper = new QSignalMapper(this);
     createActions();
@@ -256,14 +265,14 @@ Tonelith::Tonelith(QStringList fileNames)
     QPointer<DocumentPage> commandLinePage;
     for (const QString &file : std::as_const(fileNames)) {
         if (loadFile(file, m_options->autoplay) < 0)
-            qDebug() << "Tonelith::Tonelith could not open file:" << file;
+            qCDebug(lcApp) << "Tonelith::Tonelith could not open file:" << file;
         else
             commandLinePage = currentPage();
     }
     if (documentPages.isEmpty()) {
-        qDebug() << "Tonelith"
-                 << ":"
-                 << "No open files, opening default";
+        qCDebug(lcApp) << "Tonelith"
+                       << ":"
+                       << "No open files, opening default";
         newFile();
     }
     // The manual.
@@ -279,13 +288,13 @@ Tonelith::Tonelith(QStringList fileNames)
                 QStringLiteral("/Library/Frameworks/CsoundLib64.framework/Resources/Manual/"),
                 QStringLiteral("/usr/share/doc/csound-doc/html")};
             for (const QString &candidate : candidates) {
-                qDebug() << "Tonelith"
-                         << ":"
-                         << "Looking manual in: " << candidate;
+                qCDebug(lcApp) << "Tonelith"
+                               << ":"
+                               << "Looking manual in: " << candidate;
                 if (QFile::exists(candidate + QStringLiteral("/index.html"))) {
-                    qDebug() << "Tonelith"
-                             << ":"
-                             << "Found manual in: " << candidate;
+                    qCDebug(lcApp) << "Tonelith"
+                                   << ":"
+                                   << "Found manual in: " << candidate;
                     docDir = candidate;
                     break;
                 }
@@ -302,8 +311,8 @@ Tonelith::Tonelith(QStringList fileNames)
     }
     // Csound's library set up once more for this window.
     if (m_csoundInitStatus < 0 || csoundInitialize(0) < 0) {
-        qDebug() << "CsoundEngine::CsoundEngine() Error initializing Csound!\nTonelith will "
-                    "probably crash if you try to run Csound.";
+        qCDebug(lcApp) << "CsoundEngine::CsoundEngine() Error initializing Csound!\nTonelith will "
+                          "probably crash if you try to run Csound.";
     }
     // Pending events, then the inspector and the current page.
     QCoreApplication::processEvents();
@@ -329,10 +338,11 @@ Tonelith::Tonelith(QStringList fileNames)
         if (!documentPages.isEmpty() && documentPages.first()->getFileName().isEmpty())
             deleteTab(0);
         for (const QString &path : std::as_const(lastFiles)) {
-            if (path.isEmpty() || path.startsWith(QLatin1String("untitled")))
+            // Earlier versions stored untitled documents' run files and resources too.
+            if (!isRememberedFile(path) || path.startsWith(QLatin1String("untitled")))
                 continue;
             if (loadFile(path, false) < 0)
-                qDebug() << "Tonelith::Tonelith could not reopen" << path;
+                qCDebug(lcApp) << "Tonelith::Tonelith could not reopen" << path;
         }
     }
     // Select the stored tab.
@@ -358,7 +368,8 @@ Tonelith::Tonelith(QStringList fileNames)
 
 Tonelith::~Tonelith()
 {
-    qDebug() << "Tonelith::~Tonelith()";
+    qCDebug(lcApp) << "Tonelith::~Tonelith()";
+    AppLogging::setLogFile(nullptr); // the file goes with the window
     delete m_server;
     delete m_risset;
 }
@@ -379,26 +390,26 @@ void Tonelith::onRissetProbed()
         return; // closed already, or nothing to add
     QString path = m_risset->opcodesXmlPath;
     if (!QFile::exists(path)) {
-        qDebug() << "Tonelith"
+        qCDebug(lcApp) << "Tonelith"
                  << ":"
                  << "opcodes.xml not found, searched: " << path;
-        qDebug() << "Tonelith"
+        qCDebug(lcApp) << "Tonelith"
                  << ":"
                  << "Calling risset to generate opcodes.xml";
         if (m_risset->generateOpcodesXml() != 0) {
-            qDebug() << "Tonelith"
+            qCDebug(lcApp) << "Tonelith"
                      << ":"
                      << "Could not generate opcodes.xml";
             path.clear();
         }
     }
     if (path.isEmpty() || !QFile::exists(path)) {
-        qDebug() << "Tonelith"
+        qCDebug(lcApp) << "Tonelith"
                  << ":"
                  << "Risset's opcodes.xml not found: " << path;
         return;
     }
-    qDebug() << "Tonelith"
+    qCDebug(lcApp) << "Tonelith"
              << ":"
              << "Parsing risset's opcodes.xml:" << path;
     m_opcodeTree->parseOpcodesXml(path);
@@ -413,7 +424,7 @@ void Tonelith::onRissetProbed()
 
 void Tonelith::onNewConnection()
 {
-    qDebug() << "NEW connection";
+    qCDebug(lcApp) << "NEW connection";
     QLocalSocket *socket = m_server->nextPendingConnection();
     if (!socket)
         return;
@@ -432,9 +443,9 @@ void Tonelith::onReadyRead()
     // Only a hand-over ("open ***...") is acted on; anything else is ignored.
     const QStringList files = SingleInstance::filesFromMessage(message);
     for (const QString &file : files) {
-        qDebug() << "Call from other instance. Opening " << file;
+        qCDebug(lcApp) << "Call from other instance. Opening " << file;
         if (loadFile(file, false) < 0)
-            qDebug() << "Tonelith::onReadyRead could not open" << file;
+            qCDebug(lcApp) << "Tonelith::onReadyRead could not open" << file;
         raise();
         activateWindow();
         showNormal();
@@ -446,37 +457,53 @@ void Tonelith::loadFileFromSystem(QString fileName)
     if (!m_options)
         return;
     if (loadFile(fileName, m_options->autoplay) < 0)
-        qDebug() << "Tonelith::loadFileFromSystem could not open" << fileName;
+        qCDebug(lcApp) << "Tonelith::loadFileFromSystem could not open" << fileName;
 }
 
 QStringList Tonelith::storedFileList() const
 {
     QStringList files;
     if (m_options && m_options->rememberfile) {
-        for (DocumentPage *page : std::as_const(documentPages))
-            files.append(page->getFileName());
+        for (DocumentPage *page : std::as_const(documentPages)) {
+            if (isRememberedFile(page->getFileName()))
+                files.append(page->getFileName());
+        }
     }
     return files;
+}
+
+int Tonelith::storedTabIndex() const
+{
+    // The current document's place among those stored; the first when it is not stored.
+    const int currentIndex = documentTabs ? documentTabs->currentIndex() : -1;
+    const DocumentPage *current = currentIndex >= 0 && currentIndex < documentPages.size()
+                                      ? documentPages[currentIndex]
+                                      : nullptr;
+    int index = 0;
+    for (DocumentPage *page : std::as_const(documentPages)) {
+        if (page == current)
+            return isRememberedFile(page->getFileName()) ? index : 0;
+        if (isRememberedFile(page->getFileName()))
+            ++index;
+    }
+    return 0;
 }
 
 void Tonelith::storeSettings()
 {
     if (!documentPages.isEmpty())
-        writeSettings(storedFileList(), documentTabs->currentIndex());
+        writeSettings(storedFileList(), storedTabIndex());
 }
 
 void Tonelith::updateInspector()
 {
     if (m_closing)
         return;
-    if (curPage >= 0 && curPage < documentPages.size() && inspectorNeedsUpdate) {
-        DocumentPage *page = documentPages[curPage];
-        const QString text = page->getBasicText();
-        if (page->getFileName().endsWith(QLatin1String(".py")))
-            m_inspector->parsePythonText(text);
-        else
-            m_inspector->parseText(text);
+    // One parse at a time: while one runs, a change waits for the next tick.
+    if (curPage >= 0 && curPage < documentPages.size() && inspectorNeedsUpdate
+        && m_outlineWatcher->isFinished()) {
         inspectorNeedsUpdate = false;
+        requestTextSnapshot(true, false);
     }
     // A tick without a valid document re-arms, so the chain survives an empty moment.
     m_inspectorTimer->start(periodicTaskInterval);
@@ -486,12 +513,85 @@ void Tonelith::updateCurrentPageTask()
 {
     if (m_closing)
         return;
-    if (curPage >= 0 && curPage < documentPages.size()) {
+    if (curPage >= 0 && curPage < documentPages.size() && m_udoWatcher.isFinished()) {
         DocumentPage *page = documentPages[curPage];
-        if (!page->getFileName().toLower().endsWith(QLatin1String(".udo")))
-            page->parseUdos(false);
+        // A library of opcodes is not scanned.
+        if (!page->getFileName().toLower().endsWith(QLatin1String(".udo"))
+            && page->takeUdoTextChange())
+            requestTextSnapshot(false, true);
     }
     m_pageTaskTimer->start(periodicTaskInterval);
+}
+
+void Tonelith::requestTextSnapshot(bool outline, bool udos)
+{
+    DocumentPage *page = currentPage();
+    if (!page)
+        return;
+    if (m_snapshot->isRunning() && m_snapshotPage == page
+        && m_snapshotGeneration == m_textGeneration) {
+        m_snapshotForOutline |= outline;
+        m_snapshotForUdos |= udos;
+        return;
+    }
+    if (m_snapshot->isRunning() && m_snapshotForUdos && m_snapshotPage)
+        m_snapshotPage->markUdoTextChanged(); // its scan is dropped
+    m_snapshotPage = page;
+    m_snapshotGeneration = m_textGeneration;
+    m_snapshotForOutline = outline;
+    m_snapshotForUdos = udos;
+    m_snapshotSplit = page->getView()->isSplitView();
+    m_snapshot->start(page->getView()->basicTextDocument());
+}
+
+void Tonelith::onTextSnapshot(const QString &text)
+{
+    DocumentPage *page = m_snapshotPage;
+    if (m_closing || !m_options || !page)
+        return;
+    if (m_snapshotGeneration != m_textGeneration) {
+        // Taken for a document that is no longer the current one: its work waits for its turn.
+        if (m_snapshotForUdos)
+            page->markUdoTextChanged();
+        return;
+    }
+    if (m_snapshotForOutline) {
+        const bool python = page->getFileName().endsWith(QLatin1String(".py"));
+        m_outlineGeneration = m_textGeneration;
+        m_outlineWatcher->setFuture(QtConcurrent::run(&m_textWork, [text, python] {
+            return python ? Inspector::pythonOutline(text) : Inspector::csoundOutline(text);
+        }));
+    }
+    if (m_snapshotForUdos) {
+        m_udoPage = page;
+        m_udoGeneration = m_textGeneration;
+        // The split view's copy is the orchestra alone; in the whole text a line feed (after
+        // "<CsInstruments>") comes before its first line.
+        const bool split = m_snapshotSplit;
+        m_udoWatcher.setFuture(QtConcurrent::run(&m_textWork, [text, split] {
+            return DocumentPage::udoNamesIn(split ? QLatin1Char('\n') + text : text);
+        }));
+    }
+}
+
+void Tonelith::onOutlineReady()
+{
+    // A parse made for a document that is no longer the current one is of no use.
+    if (m_closing || !m_options || m_outlineGeneration != m_textGeneration)
+        return;
+    m_inspector->showOutline(m_outlineWatcher->result());
+}
+
+void Tonelith::onUdoNamesReady()
+{
+    if (m_closing || !m_options || !m_udoPage)
+        return;
+    if (m_udoGeneration != m_textGeneration) {
+        m_udoPage->markUdoTextChanged(); // scanned again when it is current
+        return;
+    }
+    // A large text is coloured again over several turns of the event loop.
+    m_udoPage->setUdoNames(m_udoWatcher.result(), true);
 }
 
 void Tonelith::closeEvent(QCloseEvent *event)
@@ -500,13 +600,13 @@ void Tonelith::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    qDebug() << "";
+    qCDebug(lcApp) << "";
     m_closing = true;
     QCoreApplication::processEvents();
-    storeSettings();
-    showWidgetsAct->setChecked(false);
-    while (!documentPages.isEmpty()) {
-        if (!closeTab(true, -1)) {
+    // Every document that needs it is saved first (or let go), so the session stored next
+    // names the files they were saved as.
+    for (int index = 0; index < documentPages.size(); ++index) {
+        if (!confirmClose(index)) {
             // The user kept a document: the window goes on, and so do its periodic tasks.
             event->ignore();
             m_closing = false;
@@ -515,8 +615,15 @@ void Tonelith::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    storeSettings();
+    showWidgetsAct->setChecked(false);
+    while (!documentPages.isEmpty()) {
+        deleteTab(-1);
+        changePage(curPage);
+    }
     for (const QString &file : std::as_const(tempScriptFiles))
         QFile::remove(file);
+    AppLogging::setLogFile(nullptr);
     if (logFile.isOpen())
         logFile.close();
     if (utilitiesDialog && utilitiesDialog->close())
@@ -539,8 +646,7 @@ void Tonelith::closeEvent(QCloseEvent *event)
 
 void Tonelith::logMessage(QString message)
 {
-    if (logFile.isOpen())
-        logFile.write(message.toLatin1());
+    AppLogging::writeToLogFile(&logFile, message.toLatin1());
 }
 
 void Tonelith::statusBarMessage(QString message)

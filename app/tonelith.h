@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 
@@ -48,8 +50,10 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class Risset;
+class TextSnapshot;
 class WidgetPanel;
 struct CSOUND_;
+struct InspectorOutline;
 
 /// A document file's text in the file's own encoding (stored in *encoding when given): the
 /// lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") byte for byte; every other line
@@ -147,8 +151,10 @@ public:
     /// The file-name part of a path.
     static QString strippedName(const QString &fullFileName);
     /// The documents to reopen at the next start: the open files in tab order while
-    /// `rememberfile` is on, else none.
+    /// `rememberfile` is on (untitled documents' run files and resources left out), else none.
     QStringList storedFileList() const;
+    /// The current document's index in storedFileList() (0 when it is not listed).
+    int storedTabIndex() const;
     void applySettings();
     /// Pushes the page settings of the record into `page`, its colours last.
     void setCurrentOptionsForPage(DocumentPage *page);
@@ -562,8 +568,15 @@ private:
     QRect widgetDockGeometryForPage() const;
     /// Puts `fileName` first in the recent list unless it is listed already (at most 20 names).
     void addRecentFile(const QString &fileName);
-    /// Unsaved documents are saved for a run here ("tonelith-temp.csd").
-    QString temporaryRunPath() const;
+    /// True for a file name worth remembering (recent files, the session list, the last
+    /// folder): not empty, not a resource (":/"), not an untitled document's run file.
+    static bool isRememberedFile(const QString &fileName);
+    /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
+    /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
+    QString dialogStartDir(const QString &lastChosen) const;
+    /// Asks whether the document at `index` is to be saved when it is modified or exists only
+    /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
+    [[nodiscard]] bool confirmClose(int index);
     /// Clears the window's modified mark and the current tab's icon.
     void markCurrentUnmodified();
     void setTabIconForPage(DocumentPage *page, const QIcon &icon);
@@ -586,4 +599,28 @@ private:
     QByteArray m_layoutBeforeEditorFullScreen; // docks and tool bars, restored afterwards
     QTimer *m_inspectorTimer = nullptr;
     QTimer *m_pageTaskTimer = nullptr;
+    // The periodic work on the current document's text: a snapshot taken on the GUI thread
+    // is parsed on m_textWork's one thread and the result handed back. m_textGeneration
+    // changes with the current document; a result made for an earlier one is dropped.
+    /// Asks for a snapshot of the current document's text for its outline and/or its
+    /// opcode names; one under way for the same document serves both.
+    void requestTextSnapshot(bool outline, bool udos);
+    void onTextSnapshot(const QString &text);
+    void onOutlineReady();
+    void onUdoNamesReady();
+    TextSnapshot *m_snapshot = nullptr;
+    QPointer<DocumentPage> m_snapshotPage;
+    quint64 m_snapshotGeneration = 0;
+    bool m_snapshotForOutline = false;
+    bool m_snapshotForUdos = false;
+    bool m_snapshotSplit = false; // the copy is of the split view's orchestra
+    QThreadPool m_textWork; // before the watchers: it outlives their connections
+    std::unique_ptr<QFutureWatcher<InspectorOutline>> m_outlineWatcher;
+    QFutureWatcher<QStringList> m_udoWatcher;
+    quint64 m_textGeneration = 0;
+    quint64 m_outlineGeneration = 0; // m_textGeneration when the running parse started
+    quint64 m_udoGeneration = 0;
+    QPointer<DocumentPage> m_udoPage;    // the document the running scan is for
+    QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names
+    QString m_renderMessage;             // "Rendering to ...", until that render ends
 };

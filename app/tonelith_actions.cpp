@@ -3,6 +3,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -92,7 +93,7 @@ static_assert(std::size(defaultShortcuts) == 82, "one default per listed action"
 
 void notAvailableYet(const char *what)
 {
-    qDebug() << "Tonelith:" << what << "is not available in this build yet";
+    qCDebug(lcApp) << "Tonelith:" << what << "is not available in this build yet";
 }
 
 } // namespace
@@ -585,8 +586,7 @@ void Tonelith::openShortcutDialog()
         changed = editor.changed;
     } // the editor hands its keys to the actions as it goes
     if (changed)
-        writeSettings(storedFileList(),
-                      documentTabs ? std::max(0, documentTabs->currentIndex()) : 0);
+        writeSettings(storedFileList(), storedTabIndex());
 }
 
 void Tonelith::createStatusBar()
@@ -808,7 +808,7 @@ void Tonelith::fillFileMenu()
     QString templateDir = m_options->templateDir;
     if (templateDir.isEmpty() || !QDir(templateDir).exists()) {
         templateDir = initialDir + QStringLiteral("/../templates/");
-        qDebug() << "Tonelith::fillFileMenu template directory" << templateDir;
+        qCDebug(lcApp) << "Tonelith::fillFileMenu template directory" << templateDir;
     }
     const QDir dir(templateDir);
     const QStringList files = dir.entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")},

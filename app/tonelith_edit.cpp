@@ -3,6 +3,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 
@@ -102,8 +103,8 @@ void Tonelith::updateCabbageText()
 
 QString Tonelith::qmlExportName(const QString &fileName) const
 {
-    if (fileName.isEmpty())
-        return lastUsedDir + QStringLiteral("untitled.qml");
+    if (!isRememberedFile(fileName))
+        return dialogStartDir(lastUsedDir) + QStringLiteral("untitled.qml");
     const QFileInfo info(fileName);
     // Beside the document, never the document itself.
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qml");
@@ -135,7 +136,7 @@ void Tonelith::insertMidiControlInstrument()
     if (!page)
         return;
     const QString instrument = page->getMidiControllerInstrument();
-    qDebug() << instrument;
+    qCDebug(lcApp) << instrument;
     const auto answer = UserPrompt::information(
         nullptr, tr("Insert"),
         tr("This function generates a Csound instrument from the MIDI bindings of your widgets "
@@ -152,7 +153,7 @@ void Tonelith::insertText(QString text, int index, int section)
     if (index == -1)
         index = curPage;
     if (section != -1) {
-        qDebug() << "Not implemented for sections";
+        qCDebug(lcApp) << "Not implemented for sections";
         return;
     }
     if (index >= 0 && index < documentPages.size())

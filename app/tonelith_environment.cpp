@@ -2,6 +2,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
@@ -27,13 +28,13 @@ void Tonelith::setupEnvironment()
             continue;
         }
         if (csoundSetGlobalEnv(name, setting.first->toLocal8Bit().constData()) != 0)
-            qDebug() << "CsoundEngine::runCsound() Error setting" << name;
+            qCDebug(lcApp) << "CsoundEngine::runCsound() Error setting" << name;
     }
     const QByteArray rawWave = m_options->rawWaveActive
                                    ? m_options->rawWave.toLocal8Bit()
                                    : QString::fromUtf8(qgetenv("RAWWAVE_PATH")).toLocal8Bit();
     if (csoundSetGlobalEnv("RAWWAVE_PATH", rawWave.constData()) != 0)
-        qDebug() << "CsoundEngine::runCsound() Error setting RAWWAVE_PATH";
+        qCDebug(lcApp) << "CsoundEngine::runCsound() Error setting RAWWAVE_PATH";
     qputenv("RAWWAVE_PATH", rawWave);
 
     QString pluginDir;
@@ -55,14 +56,14 @@ void Tonelith::setupEnvironment()
         // Elsewhere the library finds its own plugins where it was installed.
     }
     if (pluginDir.isEmpty()) {
-        qDebug() << "setupEnvironment"
-                 << ":"
-                 << "No OPCODE7DIR64 found";
+        qCDebug(lcApp) << "setupEnvironment"
+                       << ":"
+                       << "No OPCODE7DIR64 found";
         return;
     }
-    qDebug() << "setupEnvironment"
-             << ":"
-             << "Setting  OPCODE7DIR64 to: " << pluginDir;
+    qCDebug(lcApp) << "setupEnvironment"
+                   << ":"
+                   << "Setting  OPCODE7DIR64 to: " << pluginDir;
     csoundSetGlobalEnv(csoundPluginDirVariable, pluginDir.toLatin1().constData());
 }
 
@@ -75,14 +76,14 @@ QString Tonelith::getExamplePath(const QString &dir) const
 #else
     const QString path = initialDir + QStringLiteral("/../share/tonelith/examples/") + dir;
 #endif
-    qDebug() << path;
+    qCDebug(lcApp) << path;
     return path;
 }
 
 void Tonelith::openExamplesFolder()
 {
     const QUrl url = QUrl::fromLocalFile(QFileInfo(getExamplePath(QString())).absoluteFilePath());
-    qDebug() << "Trying to open Examples folder" << url;
+    qCDebug(lcApp) << "Trying to open Examples folder" << url;
     launcher->openUrl(url);
 }
 
@@ -96,13 +97,13 @@ QString Tonelith::createQuickRefPdf()
     const QString dir = PrivateTemp::directory();
     QFile input(source);
     if (dir.isEmpty() || !input.open(QIODevice::ReadOnly)) {
-        qDebug() << "Tonelith::createQuickRefPdf cannot extract" << source;
+        qCDebug(lcApp) << "Tonelith::createQuickRefPdf cannot extract" << source;
         return QString();
     }
     const QString target = dir + QStringLiteral("/Tonelith Quick Reference.pdf");
     QString error;
     if (!PrivateTemp::writeFile(target, input.readAll(), &error)) {
-        qDebug() << "Tonelith::createQuickRefPdf" << target << error;
+        qCDebug(lcApp) << "Tonelith::createQuickRefPdf" << target << error;
         return QString();
     }
     quickRefFileName = target;
@@ -120,14 +121,15 @@ void Tonelith::openQuickRef()
 
 void Tonelith::openLogFile()
 {
+    AppLogging::setLogFile(nullptr);
     if (logFile.isOpen())
         logFile.close();
     logFile.setFileName(m_options->logFile);
     if (m_options->logFile.isEmpty())
         return;
     if (!logFile.open(QIODevice::ReadWrite | QIODevice::Text)) {
-        qDebug() << "Tonelith::openLogFile() Error. Could not open log file! NO logging. "
-                 << m_options->logFile;
+        qCDebug(lcApp) << "Tonelith::openLogFile() Error. Could not open log file! NO logging. "
+                       << m_options->logFile;
         return;
     }
     logFile.readAll();
@@ -136,4 +138,5 @@ void Tonelith::openLogFile()
         + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
         + QStringLiteral(" Tonelith Logging Started: ") + QLatin1Char('\n');
     logFile.write(line.toLatin1());
+    AppLogging::setLogFile(&logFile);
 }

@@ -2,6 +2,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -206,10 +207,30 @@ void Tonelith::markCurrentUnmodified()
     setWindowModified(false);
 }
 
+bool Tonelith::isRememberedFile(const QString &fileName)
+{
+    return !fileName.isEmpty() && !fileName.startsWith(QLatin1String(":/"))
+           && !PrivateTemp::isUntitledRunPath(fileName);
+}
+
+QString Tonelith::dialogStartDir(const QString &lastChosen) const
+{
+    if (const DocumentPage *page = currentPage()) {
+        const QString name = page->getFileName();
+        if (isRememberedFile(name)) {
+            const QFileInfo info(name);
+            if (info.absoluteDir().exists())
+                return info.absolutePath() + QLatin1Char('/');
+        }
+    }
+    if (!lastChosen.isEmpty() && QFileInfo(lastChosen).isDir())
+        return lastChosen.endsWith(QLatin1Char('/')) ? lastChosen : lastChosen + QLatin1Char('/');
+    return QDir::homePath() + QLatin1Char('/');
+}
+
 void Tonelith::addRecentFile(const QString &fileName)
 {
-    if (fileName.isEmpty() || fileName.startsWith(QLatin1String(":/"))
-        || recentFiles.contains(fileName))
+    if (!isRememberedFile(fileName) || recentFiles.contains(fileName))
         return;
     recentFiles.prepend(fileName);
     while (recentFiles.size() > maxRecentFiles)
@@ -239,8 +260,8 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
         if (WidgetLayout *panel = page->getWidgetLayout())
             panel->setGeometry(page->getWidgetLayoutOuterGeometry());
     }
-    // A resource keeps the last directory; an unnamed page empties it.
-    if (!fileName.startsWith(QLatin1String(":/")))
+    // Only a file of the user's own names the last folder.
+    if (isRememberedFile(fileName))
         lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     documentTabs->insertTab(insertPoint, page->getView(), QString());
@@ -269,9 +290,9 @@ int Tonelith::loadFile(QString fileName, bool runNow)
     // A file already open is shown, not read again.
     const int openIndex = isOpen(fileName);
     if (openIndex >= 0) {
-        qDebug() << "loadFile"
-                 << ":"
-                 << "File " << fileName << "already open, switching to index " << openIndex;
+        qCDebug(lcApp) << "loadFile"
+                       << ":"
+                       << "File " << fileName << "already open, switching to index " << openIndex;
         documentTabs->setCurrentIndex(openIndex);
         changePage(openIndex);
         return openIndex;
@@ -320,7 +341,7 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         markCurrentUnmodified();
         page->setModified(false);
         if (!loadCompanionFile(name))
-            qDebug() << "Tonelith::loadFile no companion for" << name;
+            qCDebug(lcApp) << "Tonelith::loadFile no companion for" << name;
         const int index = static_cast<int>(documentPages.indexOf(page));
         if (index >= 0 && index != curPage)
             documentTabs->setCurrentIndex(index);
@@ -329,11 +350,11 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         if (QFile::exists(name)) {
             // The joined text must not silently replace the existing file by a later Save.
             if (!saveAs()) {
-                qDebug() << "Tonelith::loadFile joined document not saved";
+                qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
                 page->saveAsOnNextSave = true;
             }
         } else if (!save()) {
-            qDebug() << "Tonelith::loadFile joined document not saved";
+            qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
         }
     } else {
         // Loaded as it is on disk.
@@ -401,12 +422,12 @@ void Tonelith::showFloatingDocks(const FloatingDocks &hidden, bool widgetsToo)
 void Tonelith::open()
 {
     const FloatingDocks hidden = hideFloatingDocks();
-    const QStringList files =
-        UserPrompt::getOpenFileNames(this, tr("Open File"), lastUsedDir, openFilter());
+    const QStringList files = UserPrompt::getOpenFileNames(
+        this, tr("Open File"), dialogStartDir(lastUsedDir), openFilter());
     showFloatingDocks(hidden, false);
     for (const QString &file : files) {
         if (!file.isEmpty() && loadFile(file, m_options->autoplay) < 0)
-            qDebug() << "Tonelith::open could not open" << file;
+            qCDebug(lcApp) << "Tonelith::open could not open" << file;
     }
 }
 
@@ -418,7 +439,7 @@ void Tonelith::reload()
         const QString name = documentPages[curPage]->getFileName();
         deleteTab(-1);
         if (loadFile(name, false) < 0)
-            qDebug() << "Tonelith::reload could not reload" << name;
+            qCDebug(lcApp) << "Tonelith::reload could not reload" << name;
     } else {
         UserPrompt::information(nullptr, QStringLiteral("Reload"),
                                 QStringLiteral("File was not modified"));
@@ -441,10 +462,10 @@ void Tonelith::openFromAction(QString fileName)
         || !(fileName.endsWith(QLatin1String(".sco"))
              || fileName.endsWith(QLatin1String(".orc")))) {
         if (!loadCompanionFile(fileName))
-            qDebug() << "Tonelith::openFromAction no companion for" << fileName;
+            qCDebug(lcApp) << "Tonelith::openFromAction no companion for" << fileName;
     }
     if (loadFile(fileName, false) < 0)
-        qDebug() << "Tonelith::openFromAction could not open" << fileName;
+        qCDebug(lcApp) << "Tonelith::openFromAction could not open" << fileName;
 }
 
 bool Tonelith::writeFileOrWarn(const QString &fileName, const QByteArray &bytes)
@@ -465,12 +486,13 @@ void Tonelith::openTemplate()
 
 void Tonelith::openTemplateFile(const QString &templateFile)
 {
-    const QString proposed = lastUsedDir + templateFile.section(QLatin1Char('/'), -1);
+    const QString proposed =
+        dialogStartDir(lastUsedDir) + templateFile.section(QLatin1Char('/'), -1);
     const QString target = UserPrompt::getSaveFileName(
         this, tr("Save Template As"), proposed,
         tr("Known Files (*.csd *.html);;Csound Files (*.csd);;Html files (*.html);;All Files (*)"));
     if (target.isEmpty()) {
-        qDebug() << "No file selected";
+        qCDebug(lcApp) << "No file selected";
         return;
     }
     // The template stays as it is: its copy would replace it.
@@ -482,31 +504,31 @@ void Tonelith::openTemplateFile(const QString &templateFile)
     }
     QFile source(templateFile);
     if (!source.open(QIODevice::ReadOnly)) {
-        qDebug() << "Could not copy the template to " << target;
+        qCDebug(lcApp) << "Could not copy the template to " << target;
         UserPrompt::warning(this, tr("Application"),
                             tr("Cannot write file %1:\n%2.").arg(target, source.errorString()));
         return;
     }
     // An existing target is replaced only once the copy is complete.
     if (!writeFileOrWarn(target, source.readAll())) {
-        qDebug() << "Could not copy the template to " << target;
+        qCDebug(lcApp) << "Could not copy the template to " << target;
         return;
     }
     if (loadFile(target, false) < 0)
-        qDebug() << "Tonelith::openTemplate could not open" << target;
+        qCDebug(lcApp) << "Tonelith::openTemplate could not open" << target;
 }
 
 void Tonelith::openExample()
 {
     auto *action = qobject_cast<QAction *>(sender());
     if (action && loadFile(action->data().toString(), false) < 0)
-        qDebug() << "Tonelith::openExample could not open" << action->data();
+        qCDebug(lcApp) << "Tonelith::openExample could not open" << action->data();
 }
 
 void Tonelith::openManualExample(QString fileName)
 {
     if (loadFile(fileName, false) < 0)
-        qDebug() << "Tonelith::openManualExample could not open" << fileName;
+        qCDebug(lcApp) << "Tonelith::openManualExample could not open" << fileName;
 }
 
 bool Tonelith::loadCompanionFile(const QString &fileName)
@@ -529,7 +551,9 @@ bool Tonelith::save()
         return false;
     DocumentPage *page = documentPages[curPage];
     const QString name = page->getFileName();
-    if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive))
+    // An untitled document's run file is no name the user gave it.
+    if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)
+        || PrivateTemp::isUntitledRunPath(name))
         return saveAs();
     if (page->saveAsOnNextSave) {
         if (!saveAs())
@@ -569,7 +593,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     }
     // The HTML view follows the text being saved.
     if (!page->getHtmlText().isEmpty()) {
-        qDebug() << "Update html on save";
+        qCDebug(lcApp) << "Update html on save";
         updateHtmlView();
     }
     // The panel geometry and the text to write, with a wait cursor.
@@ -594,11 +618,16 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     if (!writeFileOrWarn(fileName, page->fileEncoding.encode(text)))
         return false;
     // Then the name, title, last folder and recent list.
-    if (page->getFileName() != fileName) {
+    const QString previous = page->getFileName();
+    if (previous != fileName) {
         page->setFileName(fileName);
         setCurrentFile(fileName);
+        // Saved under a name of the user's: the run file of the untitled text has no use left.
+        if (PrivateTemp::isUntitledRunPath(previous))
+            QFile::remove(previous);
     }
-    lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (isRememberedFile(fileName))
+        lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     page->setModified(false);
     markCurrentUnmodified();
@@ -608,10 +637,12 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
 QString Tonelith::getSaveFileName()
 {
     const FloatingDocks hidden = hideFloatingDocks();
-    QString proposed = lastUsedDir;
+    QString proposed = dialogStartDir(lastUsedDir);
     if (curPage >= 0 && curPage < documentPages.size()) {
         const QString current = documentPages[curPage]->getFileName();
-        proposed += current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+        proposed += current.isEmpty() || PrivateTemp::isUntitledRunPath(current)
+                        ? QStringLiteral("untitled.csd")
+                        : current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
     }
     QString name = UserPrompt::getSaveFileName(this, tr("Save File As"), proposed, saveFilter());
     showFloatingDocks(hidden, !m_options->widgetsIndependent);
@@ -741,7 +772,7 @@ void Tonelith::getCompanionFileName()
         }
         return;
     }
-    qDebug() << "Empty list. Create empty score file";
+    qCDebug(lcApp) << "Empty list. Create empty score file";
     QString companion;
     if (name.endsWith(QLatin1String(".orc"))) {
         const QString dir = PrivateTemp::directory();
@@ -750,7 +781,7 @@ void Tonelith::getCompanionFileName()
             if (!QFile::exists(companion) && !PrivateTemp::writeFile(companion, QByteArray()))
                 companion.clear();
             else
-                qDebug() << "Created empty score file as companion: " << companion;
+                qCDebug(lcApp) << "Created empty score file as companion: " << companion;
         }
     }
     page->setCompanionFileName(companion);
@@ -758,7 +789,7 @@ void Tonelith::getCompanionFileName()
 
 void Tonelith::duplicate()
 {
-    qDebug() << "Tonelith::duplicate()";
+    qCDebug(lcApp) << "Tonelith::duplicate()";
     if (DocumentPage *page = currentPage())
         page->duplicateWidgets();
 }

@@ -4,6 +4,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
@@ -43,7 +44,7 @@ void Tonelith::setHelpEntry()
 
 void Tonelith::helpForEntry(QString word, bool external)
 {
-    qDebug() << "searching help for" << word;
+    qCDebug(lcApp) << "searching help for" << word;
     if (word.startsWith(QLatin1Char('#')))
         word.remove(0, 1);
     const QString manualDir =
@@ -78,7 +79,7 @@ void Tonelith::helpForEntry(QString word, bool external)
     } else {
         // The word names a file: nothing but letters, digits and "_" keeps it in the manual.
         if (!Risset::isPageWord(word)) {
-            qDebug() << "Tonelith::helpForEntry: no manual page for" << word;
+            qCDebug(lcApp) << "Tonelith::helpForEntry: no manual page for" << word;
             return;
         }
         page = manualDir + QLatin1Char('/') + word + QStringLiteral(".html");
@@ -90,11 +91,11 @@ void Tonelith::helpForEntry(QString word, bool external)
 
 void Tonelith::helpForPluginOpcode(const QString &opcode, bool external)
 {
-    qDebug() << "Found an opcode from an external plugin: " << opcode;
+    qCDebug(lcApp) << "Found an opcode from an external plugin: " << opcode;
     const QString plugin = m_risset->opcodeToPlugin.value(opcode);
     if (!m_risset->pluginInstalled.value(plugin)) {
-        qDebug() << "The opcode " << opcode << "is defined in the plugin " << plugin
-                 << ", but this plugin is not installed";
+        qCDebug(lcApp) << "The opcode " << opcode << "is defined in the plugin " << plugin
+                       << ", but this plugin is not installed";
         UserPrompt::information(this, QStringLiteral("Risset"),
                                 QStringLiteral("The plugin '%1' containing the opcode '%2' is not "
                                                "installed You can install it via risset: "
@@ -106,7 +107,7 @@ void Tonelith::helpForPluginOpcode(const QString &opcode, bool external)
         openHtmlHelp(page, opcode, external);
         return;
     }
-    qDebug() << "Did not find html page for opcode" << opcode;
+    qCDebug(lcApp) << "Did not find html page for opcode" << opcode;
     if (UserPrompt::question(this, QStringLiteral("Risset"),
                              QStringLiteral("Risset documentation not found. Do you want to fetch "
                                             "it?  (it may take a few seconds)"),
@@ -125,7 +126,7 @@ void Tonelith::helpForPluginOpcode(const QString &opcode, bool external)
 void Tonelith::onPluginDocumentation(int exitCode, const QString &opcode, bool external)
 {
     if (exitCode != 0) {
-        qDebug() << "Generate documentation exit code: " << exitCode; // -1: it crashed
+        qCDebug(lcApp) << "Generate documentation exit code: " << exitCode; // -1: it crashed
         UserPrompt::warning(this, QStringLiteral("Risset"),
                             QStringLiteral("Failed to fetch documentation"));
         return;

@@ -3,11 +3,12 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
-#include "engine/options.h"
 #include "engine/dockconsole.h"
+#include "engine/options.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -132,7 +133,7 @@ int Tonelith::startProcess(const QString &program, const QStringList &arguments)
 
 int Tonelith::execute(QString executable, QString options)
 {
-    qDebug() << "Tonelith::execute " << executable << options;
+    qCDebug(lcApp) << "Tonelith::execute " << executable << options;
     return startProcess(executable, options.split(QLatin1Char(' ')));
 }
 
@@ -155,7 +156,7 @@ static QString csoundProgram(const Options *options)
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString bundled = appDir + QStringLiteral("/csound");
     if (QFileInfo::exists(bundled) && !appDir.startsWith(QStringLiteral("/usr"))) {
-        qDebug() << "Tonelith: using the csound program beside the application" << bundled;
+        qCDebug(lcApp) << "Tonelith: using the csound program beside the application" << bundled;
         return bundled;
     }
     const QString configured = options->csoundExecutable.trimmed();
@@ -170,7 +171,7 @@ QString Tonelith::generateScript(bool realtime, QString file, QString executable
         words << executable;
     } else {
         words << csoundProgram(m_options);
-        qDebug() << "Command line: " << words.join(QLatin1Char(' '));
+        qCDebug(lcApp) << "Command line: " << words.join(QLatin1Char(' '));
         const bool rememberedRt = m_options->rt;
         m_options->rt = realtime ? m_options->rtUseOptions : false;
         words << m_options->generateCmdLineFlagsList();
@@ -277,7 +278,7 @@ void Tonelith::runScript(QString fileName)
 {
     const QFileInfo file(fileName);
     if (!file.isFile()) {
-        qDebug() << "Tonelith::runScript: no script file" << fileName;
+        qCDebug(lcApp) << "Tonelith::runScript: no script file" << fileName;
         return;
     }
     runScriptInTerminal(generateScript(true, file.absoluteFilePath(), m_options->pythonExecutable));
@@ -285,7 +286,7 @@ void Tonelith::runScript(QString fileName)
 
 void Tonelith::runUtility(QString flags)
 {
-    qDebug() << "Tonelith::runUtility";
+    qCDebug(lcApp) << "Tonelith::runUtility";
     if (!m_options->useAPI) {
         const QString script = writeTemporary(kScriptTemplate, generateUtilityScript(flags), true);
         if (script.isEmpty())
@@ -302,11 +303,11 @@ void Tonelith::runUtility(QString flags)
     const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList files = tail.split(QLatin1Char('"'), Qt::SkipEmptyParts);
     if (words.size() < 2 || files.size() < 3) {
-        qDebug() << "Tonelith::runUtility: Error: empty flags";
+        qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
         return;
     }
     if (words.first() != QStringLiteral("-U")) {
-        qDebug() << "Tonelith::runUtility: Error: unexpected flag!";
+        qCDebug(lcApp) << "Tonelith::runUtility: Error: unexpected flag!";
         return;
     }
     // The utility reads its arguments like a command line: its own name first.
@@ -450,6 +451,6 @@ void Tonelith::openExternalBrowser(QUrl url)
         startProcess(browser, {url.toString()});
         return;
     }
-    qDebug() << "No browser found from option, trying default system browser";
+    qCDebug(lcApp) << "No browser found from option, trying default system browser";
     launcher->openUrl(url);
 }

@@ -2,6 +2,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
 
@@ -31,16 +33,10 @@ QIcon Tonelith::runStateIcon(const QString &fileName) const
     return QIcon(IconNames::themeIconPath(IconNames::iconSetFor(m_options->theme), fileName));
 }
 
-QString Tonelith::temporaryRunPath() const
-{
-    const QString dir = PrivateTemp::directory();
-    return dir.isEmpty() ? QString() : dir + QStringLiteral("/tonelith-temp.csd");
-}
-
 void Tonelith::play(bool realtime, int index)
 {
     // Nothing to run without settings or a document.
-    qDebug() << "Tonelith::play...";
+    qCDebug(lcApp) << "Tonelith::play...";
     m_playStarted = false;
     if (!m_options)
         return;
@@ -48,7 +44,7 @@ void Tonelith::play(bool realtime, int index)
     if (index == -1)
         index = curPage;
     if (index < 0 || index >= documentPages.size()) {
-        qDebug() << "Tonelith::play index out of range " << index;
+        qCDebug(lcApp) << "Tonelith::play index out of range " << index;
         return;
     }
     // The page to run.
@@ -63,14 +59,23 @@ void Tonelith::play(bool realtime, int index)
     };
     // A protected document (the manual's, or one the user cannot write) is never written by
     // a run: it runs from a copy like a document whose folder cannot be written.
-    const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave;
+    // An untitled document runs from a file of its own in the private temporary folder.
+    const bool untitled = fileName.isEmpty() || PrivateTemp::isUntitledRunPath(fileName);
+    const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave && !untitled;
     auto giveUp = [&] {
         if (index == savedIndex)
             runAct->setChecked(false);
         curPage = savedIndex;
     };
     // Save what the run needs.
-    if (!fileName.isEmpty()) {
+    if (!fileName.isEmpty() && untitled) {
+        // Its run file is written again (it may have been removed since), never Save As.
+        if (!saveFile(fileName, true)) {
+            UserPrompt::critical(this, tr("Save error"), tr("Could not save temporary file"));
+            giveUp();
+            return;
+        }
+    } else if (!fileName.isEmpty()) {
         // Only an edited document is saved: an unchanged one runs from its own file as it is.
         if (m_options->savechanges && writable && page->isModified()
             && !fileName.startsWith(QLatin1String(":/"))) {
@@ -100,7 +105,7 @@ void Tonelith::play(bool realtime, int index)
             }
         }
         if (saveTemporary) {
-            const QString path = temporaryRunPath();
+            const QString path = PrivateTemp::newUntitledRunPath();
             if (path.isEmpty() || !saveFile(path, true)) {
                 UserPrompt::critical(this, tr("Save error"), tr("Could not save temporary file"));
                 giveUp();
@@ -147,9 +152,9 @@ void Tonelith::play(bool realtime, int index)
     if (firstFile.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
         && (firstFile.startsWith(QLatin1String(":/"), Qt::CaseInsensitive)
             || !m_options->savechanges || !writable)) {
-        qDebug() << "play"
-                 << ":"
-                 << "***** Using temporary file for filename" << firstFile;
+        qCDebug(lcApp) << "play"
+                       << ":"
+                       << "***** Using temporary file for filename" << firstFile;
         QString dir = PrivateTemp::directory();
         if (dir.isEmpty())
             dir = QDir::tempPath();
@@ -157,7 +162,7 @@ void Tonelith::play(bool realtime, int index)
             dir += QLatin1Char('/');
         copy.setFileTemplate(dir + QStringLiteral("csound-tmpXXXXXXXX.csd"));
         if (!copy.open()) {
-            qDebug() << "Error creating temporary file " << copy.fileTemplate();
+            qCDebug(lcApp) << "Error creating temporary file " << copy.fileTemplate();
             UserPrompt::critical(this, tr("Tonelith"), tr("Error creating temporary file."));
             curPage = savedIndex;
             return;
@@ -166,16 +171,17 @@ void Tonelith::play(bool realtime, int index)
         if (firstFile.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)) {
             const QString text = page->getView()->getFullText();
             if (text.contains(QLatin1String("<CsFileB"))) {
-                qDebug() << "File has embedded elements via <CsFileB> tag";
+                qCDebug(lcApp) << "File has embedded elements via <CsFileB> tag";
                 QFile resource(firstFile);
                 if (!resource.open(QIODevice::ReadOnly)) {
-                    qDebug() << "Could not open file " << firstFile;
+                    qCDebug(lcApp) << "Could not open file " << firstFile;
                     curPage = savedIndex;
                     return;
                 }
                 bytes = resource.readAll();
                 if (bytes.isEmpty()) {
-                    qDebug() << "*** ERROR: Failed to copy to example to temporary location ***";
+                    qCDebug(lcApp)
+                        << "*** ERROR: Failed to copy to example to temporary location ***";
                     curPage = savedIndex;
                     return;
                 }
@@ -191,7 +197,7 @@ void Tonelith::play(bool realtime, int index)
                         : FileEncoding(FileEncoding::Utf8).encode(text);
         }
         if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-            qDebug() << "Error creating temporary file " << copy.fileName();
+            qCDebug(lcApp) << "Error creating temporary file " << copy.fileName();
             UserPrompt::critical(this, tr("Tonelith"), tr("Error creating temporary file."));
             curPage = savedIndex;
             return;
@@ -231,7 +237,7 @@ void Tonelith::play(bool realtime, int index)
         if (m_options->enableWidgets && m_options->showWidgetsOnRun
                    && firstFile.endsWith(QLatin1String(".csd"))) {
             if (page->usesFltk()) {
-                qDebug() << "Page uses FLTK, Tonelith's widgets will not be shown";
+                qCDebug(lcApp) << "Page uses FLTK, Tonelith's widgets will not be shown";
             } else {
                 if (m_options->widgetsIndependent) {
                     page->widgetsVisible(true);
@@ -248,12 +254,12 @@ void Tonelith::play(bool realtime, int index)
         runAct->setChecked(false);
     } else if (result == -2) {
         runAct->setChecked(false);
-        qDebug() << "Tonelith::play - Error creating temporary file";
+        qCDebug(lcApp) << "Tonelith::play - Error creating temporary file";
     } else if (result == -1) {
         UserPrompt::critical(this, QStringLiteral("Tonelith"),
                              tr("Internal error running Csound."));
     } else {
-        qDebug() << "play: Return value not understood!";
+        qCDebug(lcApp) << "play: Return value not understood!";
         htmlStep = false;
     }
     // The HTML view talks to the new run.
@@ -261,7 +267,7 @@ void Tonelith::play(bool realtime, int index)
         && !documentPages[curPage]->getHtmlText().isEmpty()) {
         if (!m_options->savechanges) {
             updateHtmlView();
-            qDebug() << "update html on run";
+            qCDebug(lcApp) << "update html on run";
         }
         csoundHtmlView->setCsoundEngine(documentPages[curPage]->getEngine());
     }
@@ -316,8 +322,8 @@ void Tonelith::stop(int index)
         documentPages[index]->stop();
         documentTabs->setTabIcon(index, QIcon());
     } else {
-        qDebug() << "Tonelith::stop : document index" << index
-                 << "out of range (max=" << documentPages.size() << ")";
+        qCDebug(lcApp) << "Tonelith::stop : document index" << index
+                       << "out of range (max=" << documentPages.size() << ")";
     }
     markStopped();
 }
@@ -346,6 +352,14 @@ void Tonelith::markStopped()
     // Every document's stop signal reaches here: a run that ended in the background clears
     // only its own icon; the current one's end also resets the actions.
     auto *stopped = qobject_cast<DocumentPage *>(sender());
+    // The render's message goes when its render has ended (its document gone counts too).
+    if (!m_renderMessage.isEmpty()
+        && (!m_renderPage || m_renderPage == stopped || !m_renderPage->isRunning())) {
+        if (statusBar()->currentMessage() == m_renderMessage)
+            statusBar()->clearMessage();
+        m_renderMessage.clear();
+        m_renderPage = nullptr;
+    }
     if (stopped) {
         setTabIconForPage(stopped, QIcon());
         if (stopped != currentPage())
@@ -404,8 +418,11 @@ QString Tonelith::askRenderFileName()
     const QString pattern = configlists.fileTypeExtensions.value(type, QStringLiteral("*.wav"));
     const QString longName = configlists.fileTypeLongNames.value(type, QStringLiteral("WAVE"));
     QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
-    const QString start =
-        m_options->fileOutputFilenameActive ? m_options->fileOutputFilename : lastFileDir;
+    // The output file set in the settings, else the document's folder, else the folder of the
+    // last render, else home.
+    QString start = m_options->fileOutputFilenameActive ? m_options->fileOutputFilename : QString();
+    if (start.isEmpty())
+        start = dialogStartDir(lastFileDir);
     QString chosen =
         UserPrompt::getSaveFileName(this, tr("Output Filename"), start, filter, &filter);
     if (chosen.isEmpty())
@@ -450,7 +467,9 @@ void Tonelith::render()
         return;
     // play() made the document's folder current: a relative name lands there.
     const QString written = QFileInfo(output).absoluteFilePath();
-    statusBarMessage(tr("Rendering to %1").arg(written));
+    m_renderPage = documentPages[index];
+    m_renderMessage = tr("Rendering to %1").arg(written);
+    statusBarMessage(m_renderMessage);
     if (CsoundEngine *engine = documentPages[index]->getEngine())
         engine->queueMessage(tr("Tonelith: rendering to %1\n").arg(written));
 }
@@ -505,7 +524,7 @@ void Tonelith::evaluateString(QString evalCode)
     bool hadInstance = false;
     if (!engine->parsesAsOrchestra(evalCode, &hadInstance)) {
         if (hadInstance)
-            qDebug() << "Not Csound code or cannot compile";
+            qCDebug(lcApp) << "Not Csound code or cannot compile";
         return;
     }
     evaluateCsound(evalCode);
@@ -554,7 +573,7 @@ void Tonelith::setWidgetEditMode(bool active)
 
 void Tonelith::testAudioSetup()
 {
-    qDebug() << "Tonelith::testAudioSetup";
+    qCDebug(lcApp) << "Tonelith::testAudioSetup";
     if (loadFile(QStringLiteral(":/AudioMidiTest.csd"), false) < 0)
         return;
     widgetPanel->setVisible(true);

@@ -3,6 +3,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/settingsrepairs.h"
 #include "app/settingstable.h"
 
@@ -90,6 +91,8 @@ void Tonelith::readSettings()
         configlists.languageCodes, settings.value(QStringLiteral("language")),
         QLocale::system().name());
     recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
+    // Earlier versions listed untitled documents' run files too.
+    recentFiles.removeIf([](const QString &file) { return !isRememberedFile(file); });
     // Only the keys: storing here would overwrite what is still to be read.
     giveDefaultShortcuts();
     applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
@@ -126,9 +129,9 @@ void Tonelith::showNewFormatWarning()
 void Tonelith::writeSettings(QStringList openFiles, int lastTabIndexToStore)
 {
     QSettings settings(organisation, organisation);
-    qDebug() << "writeSettings"
-             << ":"
-             << "writing settings";
+    qCDebug(lcApp) << "writeSettings"
+                   << ":"
+                   << "writing settings";
     settings.setValue(QStringLiteral("settingsVersion"), SettingsTable::version);
     settings.beginGroup(QStringLiteral("GUI"));
     settings.setValue(QStringLiteral("shortcuts"), shortcutHash());
@@ -204,13 +207,14 @@ void Tonelith::applySettings()
         m_midiHandler->setMidiInterface(m_options->midiInterface);
         if (m_options->midiInterface == 9999
             && !m_options->midiInterfaceName.contains(QLatin1String("None")))
-            qDebug() << "MIDI In interface" << m_options->midiInterfaceName << "not found!";
+            qCDebug(lcApp) << "MIDI In interface" << m_options->midiInterfaceName << "not found!";
         m_options->midiOutInterface =
             m_midiHandler->findMidiOutPortByName(m_options->midiOutInterfaceName);
         m_midiHandler->setMidiOutInterface(m_options->midiOutInterface);
         if (m_options->midiOutInterface == 9999
             && !m_options->midiOutInterfaceName.contains(QLatin1String("None")))
-            qDebug() << "MIDI Out interface" << m_options->midiOutInterfaceName << "not found!";
+            qCDebug(lcApp) << "MIDI Out interface" << m_options->midiOutInterfaceName
+                           << "not found!";
     }
     fillFavoriteMenu();
     if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
@@ -262,9 +266,9 @@ void Tonelith::showMidiLearn()
 void Tonelith::increaseFontSize()
 {
     if (helpPanel && helpPanel->hasFocus()) {
-        qDebug() << "changeFontSize"
-                 << ":"
-                 << "change helpPanel size" << 1;
+        qCDebug(lcApp) << "changeFontSize"
+                       << ":"
+                       << "change helpPanel size" << 1;
         helpPanel->changeFontSize(1);
         return;
     }
@@ -276,9 +280,9 @@ void Tonelith::increaseFontSize()
 void Tonelith::decreaseFontSize()
 {
     if (helpPanel && helpPanel->hasFocus()) {
-        qDebug() << "changeFontSize"
-                 << ":"
-                 << "change helpPanel size" << -1;
+        qCDebug(lcApp) << "changeFontSize"
+                       << ":"
+                       << "change helpPanel size" << -1;
         helpPanel->changeFontSize(-1);
         return;
     }

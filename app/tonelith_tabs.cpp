@@ -2,13 +2,15 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
+#include "app/privatetemp.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QFile>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -38,8 +41,9 @@ void Tonelith::changePage(int index)
             widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());
         }
     }
-    // The current index.
+    // The current index; work on the text of the document left is of no use now.
     curPage = index;
+    ++m_textGeneration;
     // Enter the new one.
     if (index < documentPages.size() && documentPages[index]) {
         DocumentPage *page = documentPages[index];
@@ -47,6 +51,8 @@ void Tonelith::changePage(int index)
         setCurrentFile(fileName);
         setWindowModified(page->isModified());
         connectActions();
+        // The status bar shows this document's cursor, not the last one's.
+        page->getView()->reportLineAndColumn();
         if (m_options->widgetsIndependent) {
             if (WidgetLayout *panel = page->getWidgetLayout())
                 panel->adjustWidgetSize();
@@ -123,19 +129,19 @@ QRect Tonelith::repairedPanelGeometry(const QRect &geometry)
     int bottom = geometry.bottom();
     if (static_cast<quint32>(right - left) >= 4096) {
         right = left + 399;
-        qDebug() << "Warning: width invalid.";
+        qCDebug(lcApp) << "Warning: width invalid.";
     }
     if (static_cast<quint32>(bottom - top) >= 4096) {
         bottom = top + 299;
-        qDebug() << "Warning: height invalid.";
+        qCDebug(lcApp) << "Warning: height invalid.";
     }
     if (static_cast<quint32>(left) > 4096) {
         left = 20;
-        qDebug() << "Warning: X position invalid.";
+        qCDebug(lcApp) << "Warning: X position invalid.";
     }
     if (static_cast<quint32>(top) > 4096) {
         top = 0;
-        qDebug() << "Warning: Y position invalid.";
+        qCDebug(lcApp) << "Warning: Y position invalid.";
     }
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
@@ -151,6 +157,34 @@ void Tonelith::updateHtmlView()
         csoundHtmlView->clear();
 }
 
+bool Tonelith::confirmClose(int index)
+{
+    if (index < 0 || index >= documentPages.size())
+        return false;
+    DocumentPage *page = documentPages[index];
+    // A text that lives only in an untitled document's run file is as unsaved as an edit.
+    const bool untitledRun = PrivateTemp::isUntitledRunPath(page->getFileName());
+    if (!page->isModified() && !untitledRun)
+        return true;
+    const QString name = page->getFileName().isEmpty() || untitledRun
+                             ? QStringLiteral("untitled.csd")
+                             : page->getFileName();
+    const auto answer = UserPrompt::warning(
+        this, tr("Tonelith"),
+        tr("The document ") + name
+            + tr("\nhas been modified.\nDo you want to save the changes before closing?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    const int saved = curPage;
+    curPage = index;
+    const bool ok = save();
+    curPage = saved;
+    return ok;
+}
+
 bool Tonelith::closeTab(bool forced, int index)
 {
     if (index == -1)
@@ -158,25 +192,8 @@ bool Tonelith::closeTab(bool forced, int index)
     if (index < 0 || index >= documentPages.size())
         return false;
     DocumentPage *page = documentPages[index];
-    if (page->isModified()) {
-        const QString name =
-            page->getFileName().isEmpty() ? QStringLiteral("untitled.csd") : page->getFileName();
-        const auto answer = UserPrompt::warning(
-            this, tr("Tonelith"),
-            tr("The document ") + name
-                + tr("\nhas been modified.\nDo you want to save the changes before closing?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
-            const int saved = curPage;
-            curPage = index;
-            const bool ok = save();
-            curPage = saved;
-            if (!ok)
-                return false;
-        } else if (answer != QMessageBox::No) {
-            return false;
-        }
-    }
+    if (!confirmClose(index))
+        return false;
     if (!forced && documentPages.size() <= 1) {
         const auto answer =
             UserPrompt::warning(this, tr("Tonelith"), tr("Do you want to exit Tonelith?"),
@@ -202,6 +219,9 @@ void Tonelith::deleteTab(int index)
         return;
     DocumentPage *page = documentPages[index];
     page->stop();
+    // An untitled document's run file goes with it: it was never the user's.
+    if (PrivateTemp::isUntitledRunPath(page->getFileName()))
+        QFile::remove(page->getFileName());
     m_midiHandler->removeListener(page);
     if (!m_options->widgetsIndependent && widgetPanel->widgetLayout() == page->getWidgetLayout())
         widgetPanel->takeWidgetLayout(widgetDockGeometryForPage());
@@ -227,14 +247,14 @@ void Tonelith::deleteTab(int index)
 
 void Tonelith::tabMoved(int first, int second)
 {
-    qDebug() << "Tab moved from " << second << " to: " << first;
+    qCDebug(lcApp) << "Tab moved from " << second << " to: " << first;
     if (first >= 0 && first < documentPages.size() && second >= 0
         && second < documentPages.size()) {
         documentPages.swapItemsAt(first, second);
         curPage = first;
         changePage(first);
     } else {
-        qDebug() << "Tab index out of range";
+        qCDebug(lcApp) << "Tab index out of range";
     }
 }
 
@@ -252,16 +272,16 @@ void Tonelith::pageRight()
 
 void Tonelith::focusToTab(int index)
 {
-    qDebug() << "focusToTab" << index;
+    qCDebug(lcApp) << "focusToTab" << index;
     QDockWidget *dock = nullptr;
     QAction *action = nullptr;
     switch (index) {
     case 1:
-        qDebug() << "Raise widgets";
+        qCDebug(lcApp) << "Raise widgets";
         if (m_options->widgetsIndependent) {
-            qDebug() << "focusToTab"
-                     << ":"
-                     << "Widget panel is an independent window";
+            qCDebug(lcApp) << "focusToTab"
+                           << ":"
+                           << "Widget panel is an independent window";
             if (curPage >= 0 && curPage < documentPages.size()) {
                 WidgetLayout *panel = documentPages[curPage]->getWidgetLayout();
                 if (panel && panel->isVisible()) {
@@ -278,44 +298,44 @@ void Tonelith::focusToTab(int index)
         action = showWidgetsAct;
         break;
     case 2:
-        qDebug() << "Raise help";
+        qCDebug(lcApp) << "Raise help";
         dock = helpPanel;
         action = showHelpAct;
         break;
     case 3:
-        qDebug() << "Raise console";
+        qCDebug(lcApp) << "Raise console";
         dock = m_console;
         action = showConsoleAct;
         break;
     case 4:
-        qDebug() << "Raise html panel";
+        qCDebug(lcApp) << "Raise html panel";
         dock = csoundHtmlView;
         action = showHtml5Act;
         break;
     case 5:
-        qDebug() << "Raise inspector";
+        qCDebug(lcApp) << "Raise inspector";
         dock = m_inspector;
         action = showInspectorAct;
         break;
     case 7:
-        qDebug() << "Raise Python Console";
+        qCDebug(lcApp) << "Raise Python Console";
         return;
     case 8:
-        qDebug() << "Raise Code Pad";
+        qCDebug(lcApp) << "Raise Code Pad";
         dock = m_scratchPad;
         action = showScratchPadAct;
         break;
     default:
-        qDebug() << "focusToTab: unknoun tab" << index;
+        qCDebug(lcApp) << "focusToTab: unknoun tab" << index;
         return;
     }
     if (!dock)
         return;
     const QSignalBlocker blocker(action);
     if (dock->isFloating() && dock->isVisible()) {
-        qDebug() << "focusToTab"
-                 << ":"
-                 << "panel is floating, hiding";
+        qCDebug(lcApp) << "focusToTab"
+                       << ":"
+                       << "panel is floating, hiding";
         dock->hide();
         action->setChecked(false);
     } else if (dock->isVisible()) {

@@ -3,6 +3,7 @@
 
 #include "app/tonelith.h"
 
+#include "app/applogging.h"
 #include "app/colorschemewatcher.h"
 #include "base/iconnames.h"
 #include "document/documentpage.h"
@@ -138,17 +139,17 @@ void Tonelith::setColors(QString themeMode)
         if (DocumentView *view = pad->getDocumentView())
             view->applyHighlightingTheme(m_options->highlightingTheme);
     }
-    qDebug() << "setColors"
-             << "Theme mode:" << storedMode << "theme:" << m_options->theme
-             << "highlighting:" << m_options->highlightingTheme
-             << "isDarkPalette:" << (darkMode ? "true" : "false");
+    qCDebug(lcApp) << "setColors"
+                   << "Theme mode:" << storedMode << "theme:" << m_options->theme
+                   << "highlighting:" << m_options->highlightingTheme
+                   << "isDarkPalette:" << (darkMode ? "true" : "false");
 }
 
 void Tonelith::applyThemeFromSystem(ColorScheme scheme)
 {
     darkMode = scheme == ColorScheme::Dark;
-    qDebug() << "applyThemeFromSystem"
-             << "Dark: " << (darkMode ? "true" : "false") << ColorSchemeWatcher::name(scheme);
+    qCDebug(lcApp) << "applyThemeFromSystem"
+                   << "Dark: " << (darkMode ? "true" : "false") << ColorSchemeWatcher::name(scheme);
     if (themeModeSetting() != QLatin1String("auto"))
         return;
     setColors(darkMode ? QStringLiteral("dark") : QStringLiteral("light"));
@@ -156,9 +157,10 @@ void Tonelith::applyThemeFromSystem(ColorScheme scheme)
 
 void Tonelith::onColorSchemeChanged(ColorScheme scheme)
 {
-    qDebug() << "operator()"
-             << ":"
-             << (scheme == ColorScheme::Dark ? "Dark scheme detected" : "Light scheme detected");
+    qCDebug(lcApp) << "operator()"
+                   << ":"
+                   << (scheme == ColorScheme::Dark ? "Dark scheme detected"
+                                                   : "Light scheme detected");
     applyThemeFromSystem(scheme);
 }
 
@@ -167,8 +169,8 @@ void Tonelith::applyThemeToPage(DocumentPage *page)
     if (!page)
         return;
     page->setHighlightingTheme(m_options->highlightingTheme);
-    qDebug() << "applyThemeToPage"
-             << ":" << m_options->highlightingTheme;
+    qCDebug(lcApp) << "applyThemeToPage"
+                   << ":" << m_options->highlightingTheme;
     // Equally light colours: the background counts as the lighter one.
     const QColor text = m_options->consoleFontColor;
     const QColor background = m_options->consoleBgColor;

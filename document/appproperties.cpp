@@ -1,4 +1,5 @@
 #include "appproperties.h"
+#include "document/documentlogging.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -30,8 +31,8 @@ bool AppProperties::readCsAppSection(const QString &section)
     QDomDocument document;
     QString error;
     if (!document.setContent(section, &error)) {
-        qDebug() << "Error parsing CsApp. Section will be discarded.";
-        qDebug().noquote() << "AppProperties::readCsAppSection:" << error;
+        qCDebug(lcDocument) << "Error parsing CsApp. Section will be discarded.";
+        qCDebug(lcDocument).noquote() << "AppProperties::readCsAppSection:" << error;
         return false;
     }
     const QDomElement app = document.elementsByTagName("CsApp").item(0).toElement();

@@ -2,6 +2,7 @@
 
 #include "document/baseview.h"
 #include "document/csdtext.h"
+#include "document/documentlogging.h"
 
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
@@ -171,8 +172,8 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
     timer.start();
     // One panel per document: later blocks are gone from the text and not loaded.
     panel->loadXmlWidgets(found.panels.first());
-    qDebug() << "BaseDocument::parseAndRemoveWidgetText: panel loaded in" << timer.elapsed()
-             << "ms";
+    qCDebug(lcDocument) << "BaseDocument::parseAndRemoveWidgetText: panel loaded in"
+                        << timer.elapsed() << "ms";
     panel->markHistory();
     panel->clearPresets();
     if (!found.presets.isEmpty())
@@ -196,7 +197,7 @@ bool BaseDocument::isModified() const
 int BaseDocument::play(CsoundOptions *options)
 {
     while (runState == Stopping) {
-        qDebug() << "BaseDocument::play: Stopping, waiting";
+        qCDebug(lcDocument) << "BaseDocument::play: Stopping, waiting";
         QThread::msleep(100);
     }
     {
@@ -225,7 +226,7 @@ void BaseDocument::stop()
         // isRunning() only tries the performance lock for a moment: a busy lock reads as
         // "not running". The engine's own stop waits for the lock and ignores an idle engine,
         // so a stop request always reaches a performance that exists.
-        qDebug() << "BaseDocument::stop: Csound is not running";
+        qCDebug(lcDocument) << "BaseDocument::stop: Csound is not running";
         if (runState == Idle) {
             QMutexLocker locker(&runMutex);
             engine->stop();
@@ -233,11 +234,11 @@ void BaseDocument::stop()
         return;
     }
     if (runState == Starting) {
-        qDebug() << "BaseDocument::stop: Asked to stop, but we are already starting";
+        qCDebug(lcDocument) << "BaseDocument::stop: Asked to stop, but we are already starting";
         return;
     }
     if (runState == Stopping) {
-        qDebug() << "BaseDocument::stop: Already stopping";
+        qCDebug(lcDocument) << "BaseDocument::stop: Already stopping";
         return;
     }
     QMutexLocker locker(&runMutex);

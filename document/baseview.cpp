@@ -1,5 +1,6 @@
 #include "baseview.h"
 
+#include "document/documentlogging.h"
 #include "filebeditor.h"
 #include "scoreeditor.h"
 #include "texteditlinenumbers.h"
@@ -396,7 +397,7 @@ void BaseView::setFullText(QString text, bool moveToStart)
         if (start < 0 || end < 0)
             break;
         if (end < start) {
-            qDebug() << "File corrupt, not loading remaining CsFileB sections.";
+            qCDebug(lcDocument) << "File corrupt, not loading remaining CsFileB sections.";
             break;
         }
         // The block goes with its line end; the lines of a block keep their bytes, so a file
@@ -412,7 +413,8 @@ void BaseView::setFullText(QString text, bool moveToStart)
             text.remove(start, blockEnd - start);
             from = start;
         } else {
-            qDebug() << "BaseView::setFullText unreadable CsFileB block kept in the text";
+            qCDebug(lcDocument)
+                << "BaseView::setFullText unreadable CsFileB block kept in the text";
             from = blockEnd;
         }
     }
@@ -520,13 +522,18 @@ QString BaseView::getFullText() const
 void BaseView::setBasicText(const QString &text)
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for Split view.";
+        qCDebug(lcDocument) << "Not implemented for Split view.";
         return;
     }
     // One undoable edit.
     QTextCursor cursor(mainEditor->document());
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
+}
+
+QTextDocument *BaseView::basicTextDocument() const
+{
+    return (isSplitView() ? static_cast<QPlainTextEdit *>(orcEditor) : mainEditor)->document();
 }
 
 QString BaseView::getBasicText() const
@@ -598,12 +605,12 @@ void BaseView::replaceSection(const QString &openMark, bool headEndsAtBracket,
                               const QString &closeTag, const QString &section, const char *what)
 {
     if (fileType != CsdMode) {
-        qDebug() << "Current file is not a csd file. Text not inserted!";
+        qCDebug(lcDocument) << "Current file is not a csd file. Text not inserted!";
         return;
     }
     QString basic = getBasicText();
     if (!spliceSection(basic, openMark, headEndsAtBracket, closeTag, section)) {
-        qDebug().nospace() << what << " section not found in csd. Text not inserted!";
+        qCDebug(lcDocument).nospace() << what << " section not found in csd. Text not inserted!";
         return;
     }
     setBasicText(basic);

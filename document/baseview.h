@@ -15,6 +15,7 @@
 class FileBEditor;
 class OpEntryParser;
 class QSplitter;
+class QTextDocument;
 class ScoreEditor;
 class TextEditLineNumbers;
 class TextEditor;
@@ -120,6 +121,8 @@ public:
 
     /// The main editor (the whole text in the single view).
     TextEditLineNumbers *getMainEditor() const { return mainEditor; }
+    /// The document whose text getBasicText() gives (the orchestra's in the split view).
+    QTextDocument *basicTextDocument() const;
     /// The highlighter of the main editor (of the orchestra editor in the split view).
     Highlighter *getHighlighter() { return &highlighter; }
 

@@ -1,5 +1,6 @@
 #include "csdtext.h"
 
+#include "document/documentlogging.h"
 #include "editormode.h"
 
 #include "panel/panelxmlscanner.h"
@@ -156,7 +157,7 @@ WidgetText takeWidgetText(QString &text)
         if (end < 0) {
             // Keep what was found: a broken later panel must not cost the good one. The
             // broken tail stays in the text for the user to see.
-            qDebug() << "CsdText::takeWidgetText: Did not find matching </bsbPanel> tag";
+            qCDebug(lcDocument) << "CsdText::takeWidgetText: Did not find matching </bsbPanel> tag";
             result.panelsComplete = false;
             break;
         }
@@ -165,7 +166,7 @@ WidgetText takeWidgetText(QString &text)
     if (!result.panelsComplete && result.panels.isEmpty())
         return result; // only a broken panel: nothing is taken
     if (result.panelsComplete)
-        qDebug() << "CsdText::takeWidgetText: Didn't find any more panels";
+        qCDebug(lcDocument) << "CsdText::takeWidgetText: Didn't find any more panels";
     // Presets are taken even without a panel: left in the text, they would be read by the
     // next opening in place of the ones written after the (default) panel, and the two
     // blocks would change places on every save.
@@ -175,7 +176,7 @@ WidgetText takeWidgetText(QString &text)
     if (start >= 0) {
         const qsizetype end = text.indexOf(presetsEnd, start);
         if (end < 0) {
-            qDebug() << "CsdText::takeWidgetText: Missing </bsbPresets> tag";
+            qCDebug(lcDocument) << "CsdText::takeWidgetText: Missing </bsbPresets> tag";
             result.presetsComplete = false;
         } else {
             result.presets = cutBlock(text, start, end + presetsEnd.size());
@@ -200,7 +201,8 @@ QString reindentXml(const QString &xml, int indent)
     XmlStreamTokens reader(xml, true);
     writeLaidOut(reader, xml, &out, indent);
     if (reader.reader().hasError()) {
-        qDebug() << "CsdText::reindentXml: kept as it is:" << reader.reader().errorString();
+        qCDebug(lcDocument) << "CsdText::reindentXml: kept as it is:"
+                            << reader.reader().errorString();
         // Kept as it is, but ended by a line feed like every written panel, so that what
         // follows keeps its own line.
         return xml.endsWith(QLatin1Char('\n')) ? xml : xml + QLatin1Char('\n');

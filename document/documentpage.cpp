@@ -1,6 +1,7 @@
 #include "documentpage.h"
 
 #include "document/csdtext.h"
+#include "document/documentlogging.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 
@@ -41,8 +42,6 @@ DocumentPage::DocumentPage(QWidget *parent, OpEntryParser *opcodes, ConfigLists 
     view->showLineArea(true);
     midiLearnDialog = midiLearn;
     highlightingTheme.clear();
-    udoPattern.setPattern(QStringLiteral(
-        "\\n\\s*\\bopcode\\s+(\\w+)\\s*,\\s*[a-zA-Z0\\[\\]]+\\s*,\\s*[a-zA-Z0\\[\\]]+"));
     udoTextChanged = true;
     // The base constructor made the first panel with the base's newWidgetLayout(); only the
     // panels that exist now declare channels in the view.
@@ -211,7 +210,7 @@ void DocumentPage::setOptionsText(QString text)
 
 void DocumentPage::setWidgetsText(QString text)
 {
-    qDebug() << "DocumentPage. calling loadXmlWidgets";
+    qCDebug(lcDocument) << "DocumentPage. calling loadXmlWidgets";
     widgetLayouts.first()->loadXmlWidgets(text);
 }
 
@@ -276,12 +275,13 @@ void DocumentPage::setExportSection(const QString &openTag, const QString &close
                                     QString section)
 {
     if (view->isSplitView()) {
-        qDebug() << "DocumentPage::setExportSection: Not implemented for split view";
+        qCDebug(lcDocument) << "DocumentPage::setExportSection: Not implemented for split view";
         return;
     }
     if (view->getFileType() != CsdMode) {
-        qDebug() << "DocumentPage::setExportSection: Current file is not a csd file. Text not "
-                    "inserted!";
+        qCDebug(lcDocument)
+            << "DocumentPage::setExportSection: Current file is not a csd file. Text not "
+               "inserted!";
         return;
     }
     QPlainTextEdit *editor = view->getMainEditor();
@@ -312,11 +312,11 @@ void DocumentPage::setExportSection(const QString &openTag, const QString &close
 QString DocumentPage::getCabbageText()
 {
     if (view->isSplitView()) {
-        qDebug() << "DocumentPage::getCabbageText: Not implemented for split view";
+        qCDebug(lcDocument) << "DocumentPage::getCabbageText: Not implemented for split view";
         return QString();
     }
     if (view->getFileType() != CsdMode) {
-        qDebug() << "DocumentPage::getCabbageText: Current file is not a csd file.";
+        qCDebug(lcDocument) << "DocumentPage::getCabbageText: Current file is not a csd file.";
         return QString();
     }
     QPlainTextEdit *editor = view->getMainEditor();
@@ -327,7 +327,7 @@ QString DocumentPage::getCabbageText()
                                             : document->find(QStringLiteral("</Cabbage>"), open,
                                                              QTextDocument::FindCaseSensitively);
     if (open.isNull() || close.isNull()) {
-        qDebug() << "DocumentPage::getCabbageText: No <Cabbage> section found.";
+        qCDebug(lcDocument) << "DocumentPage::getCabbageText: No <Cabbage> section found.";
         return QString();
     }
     const QString text = view->getBasicText();
@@ -356,7 +356,7 @@ QString DocumentPage::getMacOptions(QString option)
         if (entry.startsWith(prefix))
             return entry.mid(prefix.size());
     }
-    qDebug().noquote() << QStringLiteral("Option %1 not found!").arg(option);
+    qCDebug(lcDocument).noquote() << QStringLiteral("Option %1 not found!").arg(option);
     return QString();
 }
 
@@ -366,11 +366,11 @@ void DocumentPage::setMacOption(QString option, QString newValue)
     for (QString &entry : macOptions) {
         if (entry.startsWith(prefix)) {
             entry = prefix + newValue;
-            qDebug() << "DocumentPage::setMacOption:" << entry;
+            qCDebug(lcDocument) << "DocumentPage::setMacOption:" << entry;
             return;
         }
     }
-    qDebug() << "DocumentPage::setMacOption: Option not found!";
+    qCDebug(lcDocument) << "DocumentPage::setMacOption: Option not found!";
 }
 
 void DocumentPage::applyMacOptions(QStringList options)
@@ -390,7 +390,7 @@ void DocumentPage::applyMacOptions(QStringList options)
             widgetLayouts.first()->setOuterGeometry(QRect(x, y, width, height));
         return;
     }
-    qDebug() << "DocumentPage::applyMacOptions: no Geometry!";
+    qCDebug(lcDocument) << "DocumentPage::applyMacOptions: no Geometry!";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -408,7 +408,7 @@ WidgetLayout *DocumentPage::focusedPanel() const
 void DocumentPage::copy()
 {
     WidgetLayout *first = widgetLayouts.first();
-    qDebug() << "DocumentPage::copy:" << (first->hasFocus() ? "true" : "false");
+    qCDebug(lcDocument) << "DocumentPage::copy:" << (first->hasFocus() ? "true" : "false");
     if (getView()->childHasFocus())
         getView()->copy();
     else
@@ -875,17 +875,33 @@ void DocumentPage::parseUdos(bool force)
 {
     if (!udoTextChanged && !force)
         return;
-    const QString text = csoundText();
-    const qsizetype previousCount = udoNames.size();
-    udoNames.clear();
-    QRegularExpressionMatchIterator matches = udoPattern.globalMatch(text);
+    setUdoNames(udoNamesIn(csoundText()));
+    udoTextChanged = false;
+}
+
+QStringList DocumentPage::udoNamesIn(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\n\\s*\\bopcode\\s+(\\w+)\\s*,\\s*[a-zA-Z0\\[\\]]+\\s*,\\s*[a-zA-Z0\\[\\]]+"));
+    QStringList names;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
     while (matches.hasNext())
-        udoNames.append(matches.next().captured(1));
+        names.append(matches.next().captured(1));
+    return names;
+}
+
+void DocumentPage::setUdoNames(const QStringList &names, bool inSlices)
+{
+    const qsizetype previousCount = udoNames.size();
+    udoNames = names;
     Highlighter *highlighter = view->getHighlighter();
     highlighter->setUDOs(udoNames);
-    if (udoNames.size() != previousCount)
+    if (udoNames.size() == previousCount)
+        return;
+    if (inSlices)
+        highlighter->rehighlightInSlices();
+    else
         highlighter->rehighlight();
-    udoTextChanged = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -903,9 +919,10 @@ void DocumentPage::queueMidiIn(std::vector<unsigned char> *message)
         return;
     }
     if (size == 0)
-        qDebug() << "MIDI message ignored. nBytes=" << size;
+        qCDebug(lcDocument) << "MIDI message ignored. nBytes=" << size;
     else
-        qDebug() << "MIDI message ignored. nBytes=" << size << " status =" << int(message->at(0));
+        qCDebug(lcDocument) << "MIDI message ignored. nBytes=" << size
+                            << " status =" << int(message->at(0));
 }
 
 void DocumentPage::queueVirtualMidiIn(std::vector<unsigned char> &message)
@@ -985,7 +1002,7 @@ void DocumentPage::onPythonFinished(QProcess *process)
     const bool normalExit = process->exitStatus() == QProcess::NormalExit
                             && process->error() != QProcess::FailedToStart;
     m_pythonExitCode = normalExit ? process->exitCode() : -1;
-    qDebug() << "DocumentPage::onPythonFinished: exit code" << m_pythonExitCode;
+    qCDebug(lcDocument) << "DocumentPage::onPythonFinished: exit code" << m_pythonExitCode;
     m_python = nullptr;
     pythonRunning = false;
     disconnect(process, nullptr, this, nullptr);
@@ -1049,7 +1066,7 @@ void DocumentPage::sendCodeToEngine(QString code)
 QString DocumentPage::getDotText()
 {
     if (fileName.endsWith(QLatin1String("sco"))) {
-        qDebug() << "DocumentPage::getDotText: No dot for sco files";
+        qCDebug(lcDocument) << "DocumentPage::getDotText: No dot for sco files";
         return QString();
     }
     QString text = BaseDocument::getFullText();

@@ -158,6 +158,16 @@ public:
     /// their number changed.
     void parseUdos(bool force);
     QStringList getUdoNames() const { return udoNames; }
+    /// True when the text changed since the last scan for opcode definitions; the change is
+    /// then taken as scanned (a scan of a snapshot taken now follows). GUI thread.
+    bool takeUdoTextChange() { return std::exchange(udoTextChanged, false); }
+    /// Asks for a scan as after a change of the text (a scan that was dropped).
+    void markUdoTextChanged() { udoTextChanged = true; }
+    /// The names of the opcodes `text` defines, in order. Any thread.
+    static QStringList udoNamesIn(const QString &text);
+    /// Hands `names` to the highlighter; the text is coloured again when their number
+    /// changed (at once, or `inSlices` from the event loop). GUI thread.
+    void setUdoNames(const QStringList &names, bool inSlices = false);
 
     // MIDI.
     /// MIDI input thread: a message of 1 to 3 bytes goes to the engine and, while
@@ -332,7 +342,6 @@ private:
     QString highlightingTheme;
     QStringList udoNames;
     bool udoTextChanged = true;
-    QRegularExpression udoPattern;
 
     QProcess *m_python = nullptr; // the running interpreter, a child of the page
     QStringDecoder m_pythonOut{QStringDecoder::Utf8};

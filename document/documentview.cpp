@@ -1,5 +1,6 @@
 #include "documentview.h"
 
+#include "document/documentlogging.h"
 #include "filebeditor.h"
 #include "findreplace.h"
 #include "hoverwidget.h"
@@ -206,7 +207,7 @@ int DocumentView::currentLineNumber() const
         return -1;
     if (focus == scoreEditor || scoreEditor->isAncestorOf(focus) || focus == filebEditor
         || filebEditor->isAncestorOf(focus)) {
-        qDebug() << "Not implemented for score and fileb editor.";
+        qCDebug(lcDocument) << "Not implemented for score and fileb editor.";
         return -1;
     }
     if (editors.contains(focus)) {
@@ -307,7 +308,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
 void DocumentView::insertText(const QString &text, int section)
 {
     if (section > 0) {
-        qDebug() << "Section" << section << "not implemented.";
+        qCDebug(lcDocument) << "Section" << section << "not implemented.";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -337,27 +338,27 @@ QString DocumentView::getSelectedText(int section) const
     case 8:
         return plainSelection(appEditor->textCursor());
     default:
-        qDebug() << "Section" << section << "not implemented.";
+        qCDebug(lcDocument) << "Section" << section << "not implemented.";
         return QString();
     }
 }
 
 QString DocumentView::getWidgetsText() const
 {
-    qDebug() << "DocumentView::getWidgetsText: Not implemented and will crash!";
+    qCDebug(lcDocument) << "DocumentView::getWidgetsText: Not implemented and will crash!";
     return QStringLiteral("Not implemented.");
 }
 
 QString DocumentView::getMacWidgetsText() const
 {
-    qDebug() << "DocumentView::getMacWidgetsText: Not implemented and will crash!";
+    qCDebug(lcDocument) << "DocumentView::getMacWidgetsText: Not implemented and will crash!";
     return QStringLiteral("Not implemented.");
 }
 
 QString DocumentView::lineUnderCursor() const
 {
     if (isSplitView()) {
-        qDebug() << "lineUnderCursor: Not implemented";
+        qCDebug(lcDocument) << "lineUnderCursor: Not implemented";
         return QString();
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -368,7 +369,7 @@ QString DocumentView::lineUnderCursor() const
 QString DocumentView::wordUnderCursor() const
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return QString();
     }
     QTextCursor cursor = mainEditor->textCursor(); // a copy: the editor keeps its selection
@@ -380,7 +381,7 @@ QString DocumentView::wordUnderCursor() const
 QString DocumentView::getActiveText() const
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return QString();
     }
     const QTextCursor cursor = mainEditor->textCursor();
@@ -393,7 +394,7 @@ QString DocumentView::getActiveText() const
 QString DocumentView::getActiveSection()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return QString();
     }
     QStringList startMarks;
@@ -454,7 +455,7 @@ void DocumentView::restoreCursorPosition()
 {
     if (savedCursorPosition < 0)
         return;
-    qDebug() << "Restoring cursor position to" << savedCursorPosition;
+    qCDebug(lcDocument) << "Restoring cursor position to" << savedCursorPosition;
     QTextCursor cursor = mainEditor->textCursor();
     // The text may have become shorter since the position was saved.
     const int end = mainEditor->document()->characterCount() - 1;
@@ -466,7 +467,7 @@ void DocumentView::restoreCursorPosition()
 void DocumentView::findReplace()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     // A selection of exactly one word becomes the find text.
@@ -488,7 +489,7 @@ void DocumentView::findReplace()
 void DocumentView::findString(QString query)
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     const QString text = query.isEmpty() ? lastSearch : query;
@@ -519,7 +520,7 @@ TextEditor *DocumentView::jumpTarget() const
 void DocumentView::escapePressed()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     if (errorMarked)
@@ -540,13 +541,14 @@ void DocumentView::escapePressed()
     if (hoverLabel->isVisible())
         hoverWidget->hide();
     else
-        qDebug() << "closeExtraPanels now omitted -  let know, if it should be brought back.";
+        qCDebug(lcDocument)
+            << "closeExtraPanels now omitted -  let know, if it should be brought back.";
 }
 
 void DocumentView::exitParameterMode()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
     } else {
         mainEditor->parameterMode = false;
         mainEditor->setCursorWidth(1);
@@ -557,7 +559,7 @@ void DocumentView::exitParameterMode()
 void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QTextCharFormat textFormat = highlighter.getFormat(QStringLiteral("default"));
@@ -602,7 +604,7 @@ void DocumentView::unmarkErrorLines()
     if (!errorMarked)
         return;
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QScrollBar *scrollBar = mainEditor->verticalScrollBar();
@@ -749,7 +751,7 @@ void DocumentView::replaceAndSelect(QTextCursor &cursor, const QString &text)
 void DocumentView::comment()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString marker = commentMarker();
@@ -773,7 +775,7 @@ void DocumentView::comment()
 void DocumentView::uncomment()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString marker = commentMarker();
@@ -795,7 +797,7 @@ void DocumentView::uncomment()
 void DocumentView::indent()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString unit = indentUnit();
@@ -822,7 +824,7 @@ void DocumentView::indent()
 void DocumentView::unindent()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     const QString unit = indentUnit();
@@ -847,7 +849,7 @@ void DocumentView::unindent()
 void DocumentView::killLine()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -865,7 +867,7 @@ void DocumentView::killLine()
 void DocumentView::killToEnd()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();
@@ -896,7 +898,7 @@ void DocumentView::indentNewLine()
             ++blanks;
         insertion = line.left(blanks);
         if (!insertion.isEmpty())
-            qDebug() << "Captured text" << insertion;
+            qCDebug(lcDocument) << "Captured text" << insertion;
         break;
     }
     case PythonMode:
@@ -915,7 +917,7 @@ void DocumentView::indentNewLine()
 void DocumentView::finishParameterMode()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     if (!mainEditor->parameterMode) {
@@ -1105,7 +1107,7 @@ void DocumentView::replaceMainText(const QString &text)
 void DocumentView::getToIn()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     replaceMainText(changeToInvalue(plainTextOf(mainEditor)));
@@ -1114,7 +1116,7 @@ void DocumentView::getToIn()
 void DocumentView::inToGet()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return;
     }
     replaceMainText(changeToChnget(plainTextOf(mainEditor)));
@@ -1125,7 +1127,7 @@ void DocumentView::insertChn_k(QString channel)
     // The main editor is hidden in the split view and its text is replaced when the view
     // changes back: a declaration written there would be lost.
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextDocument *document = mainEditor->document();

@@ -245,6 +245,9 @@ public:
     static QString changeToInvalue(const QString &text);
     /// The reverse rewrite: "invalue" to "chnget", "outvalue" to "chnset" (arguments swapped).
     static QString changeToChnget(const QString &text);
+    /// Emits newLineAndColumn for the cursor of the editor shown now (a window that shows
+    /// this view asks on switching to it). GUI thread.
+    void reportLineAndColumn();
 
 signals:
     /// The syntax of the opcode before the cursor, for the status bar.

@@ -3,6 +3,7 @@
 
 #include "documentview.h"
 
+#include "document/documentlogging.h"
 #include "hoverwidget.h"
 #include "mysyntaxmenu.h"
 #include "texteditlinenumbers.h"
@@ -147,14 +148,20 @@ void DocumentView::syntaxCheck()
     syntaxCheckIn(completionEditor());
 }
 
+void DocumentView::reportLineAndColumn()
+{
+    const QTextCursor cursor = completionEditor()->textCursor();
+    emit newLineAndColumn(cursor.blockNumber() + 1, cursor.positionInBlock() + 1);
+}
+
 void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
 {
     // Only the shown editor counts: the hidden one changes when the view mode changes.
     if (editor != completionEditor())
         return;
     lastEditor = editor;
+    reportLineAndColumn();
     const QTextCursor cursor = editor->textCursor();
-    emit newLineAndColumn(cursor.blockNumber() + 1, cursor.positionInBlock() + 1);
 
     editor->setExtraSelections({});
     const QTextBlock block = cursor.block();
@@ -275,10 +282,10 @@ QStringList DocumentView::getAllWords()
 {
     const qint64 now = wordsClock();
     if (allWords.isEmpty() || lastWordsUpdate < 0 || now - lastWordsUpdate > 4000) {
-        qDebug() << "getAllWords"
-                 << ":"
-                 << "Updating all words, time since last update: "
-                 << (lastWordsUpdate < 0 ? 0 : now - lastWordsUpdate) << "msecs";
+        qCDebug(lcDocument) << "getAllWords"
+                            << ":"
+                            << "Updating all words, time since last update: "
+                            << (lastWordsUpdate < 0 ? 0 : now - lastWordsUpdate) << "msecs";
         static const QRegularExpression separators(QStringLiteral(
             "[\\s\\+\\-\\*\\/\\=\\#\\&\\,\\\"\\'\\|\\[\\]\\(\\)\\<\\>\\.\\;\\:\\^]"));
         QStringList words = plainTextOf(mainEditor).split(separators, Qt::SkipEmptyParts);
@@ -651,14 +658,14 @@ void DocumentView::updateHoverText(int x, int y, QString text)
 
 void DocumentView::contextMenuEvent(QContextMenuEvent *event)
 {
-    qDebug() << "DocumentView::contextMenuEvent";
+    qCDebug(lcDocument) << "DocumentView::contextMenuEvent";
     createContextMenu(event->pos());
 }
 
 QMenu *DocumentView::buildContextMenu()
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view.";
+        qCDebug(lcDocument) << "Not implemented for split view.";
         return nullptr;
     }
     QMenu *menu = mainEditor->createStandardContextMenu();
@@ -710,7 +717,7 @@ void DocumentView::opcodeFromMenu()
 void DocumentView::insertSynopsis(QAction *action)
 {
     if (isSplitView()) {
-        qDebug() << "Not implemented for split view";
+        qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
     QTextCursor cursor = mainEditor->textCursor();

@@ -1,5 +1,6 @@
 #include "eventsheet.h"
 
+#include "document/documentlogging.h"
 #include "onevaluedialog.h"
 #include "threevaluedialog.h"
 
@@ -116,7 +117,7 @@ QByteArray readAllOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "EventSheet::runScript cannot read" << path;
+        qCDebug(lcDocument) << "EventSheet::runScript cannot read" << path;
         return QByteArray(); // an empty copy: the run goes on
     }
     return file.readAll();
@@ -552,7 +553,7 @@ void EventSheet::setFromText(const QString &text, int rowOffset, int columnOffse
 void EventSheet::setCell(int row, int column, const QVariant &value)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
-        qDebug() << "EventSheet::setCell no cell at" << row << column;
+        qCDebug(lcDocument) << "EventSheet::setCell no cell at" << row << column;
         return;
     }
     QTableWidgetItem *cell = item(row, column);
@@ -594,7 +595,7 @@ QPair<int, int> EventSheet::getSelectedRowsRange() const
         first = std::min(first, index.row());
         last = std::max(last, index.row());
     }
-    qDebug() << "EventSheet::getSelectedRowsRange " << first << last;
+    qCDebug(lcDocument) << "EventSheet::getSelectedRowsRange " << first << last;
     return {first, last};
 }
 
@@ -623,8 +624,8 @@ void EventSheet::getColumnNamesFromScore()
             name.remove(0, 1);
         columnNames << QStringLiteral("p%1\n%2").arg(QString::number(i + 1), name.trimmed());
     }
-    qDebug() << "getColumnNamesFromScore"
-             << ":" << columnNames;
+    qCDebug(lcDocument) << "getColumnNamesFromScore"
+                        << ":" << columnNames;
     applyColumnNames();
 }
 
@@ -661,7 +662,7 @@ void EventSheet::sendRows(bool loopMode)
     int last = -1;
     if (loopMode) {
         loopTimer.start(loopInterval());
-        qDebug() << " EventSheet::sendEvents() " << loopLength * 1000 * 60 / tempo;
+        qCDebug(lcDocument) << " EventSheet::sendEvents() " << loopLength * 1000 * 60 / tempo;
         first = loopStart;
         last = loopEnd;
     } else {
@@ -748,7 +749,7 @@ void EventSheet::markLoop(double start, double end)
 
 void EventSheet::setLoopRange()
 {
-    qDebug() << "EventSheet::setLoopRange()";
+    qCDebug(lcDocument) << "EventSheet::setLoopRange()";
     const QPair<int, int> range = getSelectedRowsRange();
     emit setLoopRangeFromSheet(range.first, range.second);
 }
@@ -810,7 +811,7 @@ void EventSheet::paste()
 
 void EventSheet::undo()
 {
-    qDebug() << "EventSheet::undo() " << historyIndex;
+    qCDebug(lcDocument) << "EventSheet::undo() " << historyIndex;
     if (historyIndex <= 0)
         return;
     --historyIndex;
@@ -819,7 +820,7 @@ void EventSheet::undo()
 
 void EventSheet::redo()
 {
-    qDebug() << "EventSheet::redo() " << historyIndex << history.size();
+    qCDebug(lcDocument) << "EventSheet::redo() " << historyIndex << history.size();
     if (historyIndex >= history.size() - 1)
         return;
     ++historyIndex;
@@ -1394,7 +1395,8 @@ bool EventSheet::runScript(const QString &path)
 {
     const QString scriptName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (isScriptRunning()) {
-        qDebug() << "EventSheet::runScript a script is running already:" << m_runScriptName;
+        qCDebug(lcDocument) << "EventSheet::runScript a script is running already:"
+                            << m_runScriptName;
         return false;
     }
     // The script's copy must not overwrite the exchange's own modules.
@@ -1413,7 +1415,7 @@ bool EventSheet::runScript(const QString &path)
             directory = temp.filePath(name);
     }
     if (directory.isEmpty()) {
-        qDebug() << "EventSheet::runScript no exchange directory in" << temp.path();
+        qCDebug(lcDocument) << "EventSheet::runScript no exchange directory in" << temp.path();
         UserPrompt::critical(this, scriptName, tr("Error running script"));
         return false;
     }
@@ -1421,13 +1423,14 @@ bool EventSheet::runScript(const QString &path)
     m_runScriptName = scriptName;
 
     const QString modulePath = directory + QLatin1Char('/') + supportModuleName;
-    qDebug() << "EventSheet::runScript module " << modulePath;
+    qCDebug(lcDocument) << "EventSheet::runScript module " << modulePath;
     const bool written = writeFile(modulePath, readAllOf(QStringLiteral(":/python/vornsheet.py")))
                          && writeFile(directory + QLatin1Char('/') + scriptName, readAllOf(path))
                          && writeFile(directory + QLatin1Char('/') + dataModuleName,
                                       generateDataText(outFileName).toUtf8());
     if (!written) {
-        qDebug() << "EventSheet::runScript cannot write the exchange files in" << directory;
+        qCDebug(lcDocument) << "EventSheet::runScript cannot write the exchange files in"
+                            << directory;
         removeRunDirectory();
         UserPrompt::critical(this, scriptName, tr("Error running script"));
         return false;
@@ -1482,7 +1485,7 @@ void EventSheet::completeScript(int exitCode, bool failed)
     const QByteArray output = process->readAllStandardOutput();
     const QByteArray errors = process->readAllStandardError();
     process->deleteLater();
-    qDebug().noquote() << "EventSheet::runScript Error -----\n" << errors;
+    qCDebug(lcDocument).noquote() << "EventSheet::runScript Error -----\n" << errors;
 
     const QString title = m_runScriptName;
     const bool succeeded = !failed && exitCode == 0;
@@ -1501,12 +1504,12 @@ void EventSheet::completeScript(int exitCode, bool failed)
     }
     if (debugMode && !output.isEmpty())
         UserPrompt::information(this, title + QStringLiteral(" Output"), QString::fromUtf8(output));
-    qDebug().noquote() << output;
+    qCDebug(lcDocument).noquote() << output;
 
     QStringList lines = QString::fromUtf8(outFile).split(QLatin1Char('\n'));
     QStringList header = lines.first().split(QLatin1Char(' '));
     if (!lines.first().startsWith(QLatin1String("__@ ")) || header.size() < 5) {
-        qDebug() << "EventSheet::runScript invalid out file format";
+        qCDebug(lcDocument) << "EventSheet::runScript invalid out file format";
         emit scriptFinished(false);
         return;
     }

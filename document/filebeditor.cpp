@@ -1,5 +1,6 @@
 #include "filebeditor.h"
 
+#include "document/documentlogging.h"
 #include "ui_filebeditor.h"
 
 #include "base/userprompt.h"
@@ -68,7 +69,7 @@ bool FileBEditor::appendText(const QString &block)
     const int tagStart = block.indexOf(QLatin1String("<CsFileB"));
     const int tagEnd = block.indexOf(QLatin1Char('>'), qMax(tagStart, 0));
     if (tagStart < 0 || tagEnd < 0) {
-        qDebug() << "FileBEditor::appendText no CsFileB start tag";
+        qCDebug(lcDocument) << "FileBEditor::appendText no CsFileB start tag";
         return false;
     }
     QString value;
@@ -81,8 +82,8 @@ bool FileBEditor::appendText(const QString &block)
         value = filenameAttribute(block.mid(tagStart, tagEnd - tagStart + 1));
     }
     if (value.isEmpty()) {
-        qDebug().noquote() << "FileBEditor::appendText no filename in"
-                           << block.mid(tagStart, tagEnd - tagStart + 1);
+        qCDebug(lcDocument).noquote() << "FileBEditor::appendText no filename in"
+                                      << block.mid(tagStart, tagEnd - tagStart + 1);
         return false;
     }
 
@@ -168,7 +169,7 @@ void FileBEditor::add()
                 error = QStringLiteral("no CsFileB block in the encoder's output");
         }
         if (!ok) {
-            qDebug().noquote().nospace() << "FileBEditor::add() Error: " << error;
+            qCDebug(lcDocument).noquote().nospace() << "FileBEditor::add() Error: " << error;
             UserPrompt::warning(this, tr("Encoding file"), tr("Error encoding file. Aborting."));
             break;
         }

@@ -1,5 +1,6 @@
 #include "texteditlinenumbers.h"
 
+#include "document/documentlogging.h"
 #include "linenumberarea.h"
 
 #include <QDebug>
@@ -50,7 +51,8 @@ void TextEditLineNumbers::markDebugLine(int line)
 void TextEditLineNumbers::unmarkDebugLine(int line)
 {
     if (!debugLines.removeOne(line))
-        qDebug().nospace() << "TextEditLineNumbers::unmarkDebugLine no marker at line " << line;
+        qCDebug(lcDocument).nospace()
+            << "TextEditLineNumbers::unmarkDebugLine no marker at line " << line;
     lineArea->debugLines = debugLines;
     lineArea->update();
 }

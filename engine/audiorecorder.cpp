@@ -1,4 +1,5 @@
 #include "audiorecorder.h"
+#include "engine/enginelogging.h"
 
 #include <QDebug>
 
@@ -32,8 +33,8 @@ bool AudioRecorder::start(const QString &path, int bits, int channels, int sampl
     m_sampleRate = std::max(1, sampleRate);
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "AudioRecorder::start:"
-                 << "cannot write" << path;
+        qCDebug(lcEngine) << "AudioRecorder::start:"
+                          << "cannot write" << path;
         return false;
     }
     if (!m_ring)

@@ -1,6 +1,7 @@
 #include "configlists.h"
 
 #include "csoundcompat.h"
+#include "engine/enginelogging.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -22,6 +23,18 @@ QString deviceField(const char *field)
 // library then fills more records than it announced, so the buffer keeps a margin and the
 // changed count is refused afterwards.
 constexpr int deviceMargin = 16;
+
+void discardQueryMessage(CSOUND *, int, const char *, va_list) {}
+
+// An instance made only to ask something (modules, devices): it says nothing on the terminal,
+// not even when it is destroyed.
+CSOUND *createQueryInstance()
+{
+    CSOUND *csound = csoundCreate(nullptr);
+    if (csound)
+        csoundSetMessageCallback(csound, &discardQueryMessage);
+    return csound;
+}
 
 // Message callback of runCsoundInternally's instance: collects every message into the
 // QString given as host data.
@@ -111,9 +124,9 @@ void ConfigLists::refreshModules()
 {
     rtMidiNames.clear();
     rtAudioNames.clear();
-    CSOUND *csound = csoundCreate(nullptr);
+    CSOUND *csound = createQueryInstance();
     if (!csound) {
-        qDebug() << "ConfigLists::refreshModules: could not create a Csound instance";
+        qCDebug(lcEngine) << "ConfigLists::refreshModules: could not create a Csound instance";
     }
     const auto appendModules = [csound](QStringList &names, const char *wantedType) {
         if (!csound)
@@ -142,7 +155,7 @@ QHash<QString, QString> ConfigLists::getMidiInputDevices(QString module)
     const QList<QPair<QString, QString>> list = midiDevices(module, false);
     for (const QPair<QString, QString> &device : list)
         devices.insert(device.first, device.second);
-    qDebug() << "Devices found: " << devices;
+    qCDebug(lcEngine) << "Devices found: " << devices;
     return devices;
 }
 
@@ -154,7 +167,7 @@ QList<QPair<QString, QString>> ConfigLists::getMidiOutputDevices(QString module)
 QList<QPair<QString, QString>> ConfigLists::midiDevices(const QString &module, bool isOutput)
 {
     QList<QPair<QString, QString>> devices;
-    CSOUND *csound = csoundCreate(nullptr);
+    CSOUND *csound = createQueryInstance();
     if (!csound)
         return devices;
     const bool isJack = module == QLatin1String("jack");
@@ -168,13 +181,13 @@ QList<QPair<QString, QString>> ConfigLists::midiDevices(const QString &module, b
         std::vector<CS_MIDIDEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
         const int secondCount = csoundGetMIDIDevList(csound, records.data(), isOutput ? 1 : 0);
         if (secondCount != count) {
-            qDebug() << "Device number changed";
+            qCDebug(lcEngine) << "Device number changed";
         } else {
             for (int i = 0; i < count; ++i) {
                 const CS_MIDIDEVICE &record = records[static_cast<std::size_t>(i)];
                 const QString name = deviceField(record.device_name);
                 if (!isOutput)
-                    qDebug() << "Device " << i << name;
+                    qCDebug(lcEngine) << "Device " << i << name;
                 if (isJack)
                     devices.append({name, name});
                 else
@@ -201,7 +214,7 @@ QList<QPair<QString, QString>> ConfigLists::getAudioOutputDevices(QString module
 QList<QPair<QString, QString>> ConfigLists::audioDevices(const QString &module, bool isOutput)
 {
     QList<QPair<QString, QString>> devices;
-    CSOUND *csound = csoundCreate(nullptr);
+    CSOUND *csound = createQueryInstance();
     if (!csound)
         return devices;
     csoundSetRTAudioModule(csound, module.toLatin1().constData());
@@ -210,7 +223,7 @@ QList<QPair<QString, QString>> ConfigLists::audioDevices(const QString &module, 
         std::vector<CS_AUDIODEVICE> records(static_cast<std::size_t>(count) + deviceMargin);
         const int secondCount = csoundGetAudioDevList(csound, records.data(), isOutput ? 1 : 0);
         if (secondCount != count) {
-            qDebug() << "Device number changed";
+            qCDebug(lcEngine) << "Device number changed";
         } else {
             for (int i = 0; i < count; ++i) {
                 const CS_AUDIODEVICE &record = records[static_cast<std::size_t>(i)];
@@ -248,8 +261,8 @@ QStringList ConfigLists::runCsoundInternally(QStringList flags)
     csoundSetMessageCallback(csound, collectMessage);
     const int result = csoundCompile(csound, static_cast<int>(arguments.size()), argv.data());
     if (result != CSOUND_SUCCESS) {
-        qDebug() << "Error compiling.";
-        qDebug() << messages;
+        qCDebug(lcEngine) << "Error compiling.";
+        qCDebug(lcEngine) << messages;
     } else {
         while (csoundPerformKsmps(csound) == 0) {
         }

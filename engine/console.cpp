@@ -1,4 +1,5 @@
 #include "console.h"
+#include "engine/enginelogging.h"
 
 #include <QBrush>
 #include <QContextMenuEvent>
@@ -128,7 +129,7 @@ void Console::appendMessage(QString msg)
     const auto appendErrorLine = [this](int line, const QString &text) {
         errorLines.append(line);
         errorTexts.append(text);
-        qDebug().noquote() << QStringLiteral("error line appended --- %1").arg(line);
+        qCDebug(lcEngine).noquote() << QStringLiteral("error line appended --- %1").arg(line);
     };
     const QRegularExpressionMatch syntaxError = syntaxErrorPattern.match(pendingLine);
     if (errorPattern.match(pendingLine).hasMatch()) {

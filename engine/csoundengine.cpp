@@ -7,6 +7,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
 #include "engine/enginedisplaysource.h"
+#include "engine/enginelogging.h"
 #include "engine/enginescopesource.h"
 #include "engine/midihandler.h"
 #include "panel/widgetlayout.h"
@@ -188,7 +189,7 @@ CsoundEngine::~CsoundEngine()
         delete ud;
         return;
     }
-    qDebug() << "~CsoundEngine: a performance thread is still running; left to the reaper";
+    qCDebug(lcEngine) << "~CsoundEngine: a performance thread is still running; left to the reaper";
     {
         std::lock_guard<std::mutex> lock(abandonedRuns().mutex);
         ++abandonedRuns().count;
@@ -308,8 +309,8 @@ bool CsoundEngine::isRecording()
 bool CsoundEngine::isRunning()
 {
     if (!perfMutex.tryLock(1)) {
-        qDebug() << "isRunning:"
-                 << "Could not acquire lock";
+        qCDebug(lcEngine) << "isRunning:"
+                          << "Could not acquire lock";
         return false;
     }
     CsoundPerformanceThread *thread = ud->perfThread;
@@ -372,8 +373,8 @@ int CsoundEngine::play(CsoundOptions *newOptions)
         QMutexLocker locker(&perfMutex);
         CsoundPerformanceThread *thread = ud->perfThread;
         if (thread && thread->GetStatus() == 0) {
-            qDebug() << "play:"
-                     << "Already playing";
+            qCDebug(lcEngine) << "play:"
+                              << "Already playing";
             return 0;
         }
         if (newOptions)
@@ -382,35 +383,35 @@ int CsoundEngine::play(CsoundOptions *newOptions)
     if (options.syntaxCheckOnly)
         return checkSyntax();
     if (options.checkSyntaxBeforeRun) {
-        qDebug() << "play:"
-                 << "Checking Syntax";
+        qCDebug(lcEngine) << "play:"
+                          << "Checking Syntax";
         const int result = checkSyntax();
         if (result != 0) {
-            qDebug() << "play:"
-                     << "Syntax check failed with return code:" << result;
+            qCDebug(lcEngine) << "play:"
+                              << "Syntax check failed with return code:" << result;
             return result;
         }
-        qDebug() << "play:"
-                 << "Syntax check ok, running csound";
+        qCDebug(lcEngine) << "play:"
+                          << "Syntax check ok, running csound";
     }
     return runCsound();
 }
 
 int CsoundEngine::checkSyntax()
 {
-    qDebug() << "checkSyntax:"
-             << "$$$ checkSyntax 0";
+    qCDebug(lcEngine) << "checkSyntax:"
+                      << "$$$ checkSyntax 0";
     resetEventQueue();
     std::unique_lock<QMutex> lock(perfMutex);
-    qDebug() << "checkSyntax:"
-             << "$$$ checkSyntax 1";
+    qCDebug(lcEngine) << "checkSyntax:"
+                      << "$$$ checkSyntax 1";
     CsoundOptions checkOptions = options;
     checkOptions.syntaxCheckOnly = true;
     // The check's instance stays out of the run record: a run that has ended but not yet
     // been stopped keeps its own, and the dispatcher never sees the check's messages.
     CSOUND *csound = csoundCreate(ud);
-    qDebug() << "checkSyntax:"
-             << "$$$ checkSyntax 2";
+    qCDebug(lcEngine) << "checkSyntax:"
+                      << "$$$ checkSyntax 2";
     enterRunFolder(checkOptions);
     csoundCreateMessageBuffer(csound, 0);
 
@@ -426,8 +427,8 @@ int CsoundEngine::checkSyntax()
     });
     if (!passed)
         return -3;
-    qDebug() << "checkSyntax:"
-             << "Syntax check ok, return code: " << ud->compileResult;
+    qCDebug(lcEngine) << "checkSyntax:"
+                      << "Syntax check ok, return code: " << ud->compileResult;
     {
         destroyInstance(csound); // a passed check's messages go with it
         lock.unlock();
@@ -459,12 +460,12 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
     CsoundOptions::ArgumentVector arguments = runOptions.generateCmdLine();
     ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
     for (const QByteArray &argument : arguments.arguments())
-        qDebug() << argument;
+        qCDebug(lcEngine) << argument;
     if (ud->compileResult == success)
         return true;
-    qDebug() << (runOptions.syntaxCheckOnly ? "Csound syntax check failed! "
-                                            : "Csound compile failed! ")
-             << ud->compileResult;
+    qCDebug(lcEngine) << (runOptions.syntaxCheckOnly ? "Csound syntax check failed! "
+                                                     : "Csound compile failed! ")
+                      << ud->compileResult;
     discard(); // the failed instance goes once its messages are shown
     lock.unlock();
     stop();
@@ -510,8 +511,8 @@ int CsoundEngine::runCsound()
     std::unique_lock<QMutex> lock(perfMutex);
     CsoundPerformanceThread *running = ud->perfThread;
     if (running && running->GetStatus() == 0) {
-        qDebug() << "runCsound:"
-                 << "Already playing";
+        qCDebug(lcEngine) << "runCsound:"
+                          << "Already playing";
         return 0;
     }
     releaseLeftoversLocked();
@@ -546,7 +547,7 @@ int CsoundEngine::runCsound()
     const bool html = options.runFileName1.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
     int startResult = 0;
     if (!html) {
-        qDebug() << "------------ Compiling csd...";
+        qCDebug(lcEngine) << "------------ Compiling csd...";
         if (!compileOrGiveUp(csound, options, 0, lock, [this] {
                 flushQueues();
                 cleanupCsound();
@@ -561,8 +562,8 @@ int CsoundEngine::runCsound()
 #endif
     }
     if (startResult != 0) {
-        qDebug() << "runCsound:"
-                 << "csoundStart() failed";
+        qCDebug(lcEngine) << "runCsound:"
+                          << "csoundStart() failed";
         flushQueues();
         cleanupCsound();
         return -3;
@@ -623,11 +624,11 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
         std::this_thread::sleep_for(stopPollPeriod);
     const int status = thread->GetStatus();
     if (status > 0)
-        qDebug() << "stopCsound:"
-                 << "Csound stopped OK";
+        qCDebug(lcEngine) << "stopCsound:"
+                          << "Csound stopped OK";
     else if (status < 0)
-        qDebug() << "stopCsound:"
-                 << "Error when stopping csound";
+        qCDebug(lcEngine) << "stopCsound:"
+                          << "Error when stopping csound";
 
     if (status != 0) {
         // The thread has left its loop (end, stop or error): join, take the instance out of
@@ -655,8 +656,8 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
         return;
     }
 
-    qDebug() << "stopCsound:"
-             << "Csound's performance thread failed to stop, stopping csound";
+    qCDebug(lcEngine) << "stopCsound:"
+                      << "Csound's performance thread failed to stop, stopping csound";
     // The thread may still use its instance: leave both to the reaper, which joins and
     // destroys them once the thread has ended. The run record no longer names them.
     CSOUND *csound = nullptr;
@@ -674,16 +675,16 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     handToReaper(thread, csound);
     lock.unlock();
     announceStop();
-    qDebug() << "stopCsound:"
-             << "Stopped OK...";
+    qCDebug(lcEngine) << "stopCsound:"
+                      << "Stopped OK...";
 }
 
 void CsoundEngine::cleanupCsound()
 {
     CSOUND *csound = ud->csound;
     if (!csound) {
-        qDebug() << "cleanupCsound:"
-                 << "csound is null";
+        qCDebug(lcEngine) << "cleanupCsound:"
+                          << "csound is null";
         return;
     }
     QMutexLocker locker(&destroyMutex);
@@ -728,8 +729,9 @@ void CsoundEngine::waitForRetiredInstances()
     std::unique_lock<std::mutex> lock(runs.mutex);
     const auto deadline = runs.lastRetired + std::chrono::milliseconds(destroyWaitMs);
     if (!runs.done.wait_until(lock, deadline, [&runs] { return runs.retiring == 0; }))
-        qDebug() << "~CsoundEngine: Csound's clean-up of an ended instance did not return; "
-                    "the instance is given up";
+        qCDebug(lcEngine)
+            << "~CsoundEngine: Csound's clean-up of an ended instance did not return; "
+               "the instance is given up";
 }
 
 void CsoundEngine::forgetMidiBuffers()
@@ -781,14 +783,15 @@ void CsoundEngine::pause()
     if (thread && thread->GetStatus() == 0) {
         thread->TogglePause();
         paused = !paused;
-        qDebug() << "Paused: " << (paused ? "true" : "false");
+        qCDebug(lcEngine) << "Paused: " << (paused ? "true" : "false");
     }
 }
 
 int CsoundEngine::startRecording(int format, QString filename)
 {
     const int bits = format * 8 + 16;
-    qDebug("start recording (%i-bit samples): %s", bits, filename.toLocal8Bit().constData());
+    qCDebug(lcEngine, "start recording (%i-bit samples): %s", bits,
+            filename.toLocal8Bit().constData());
     paused = false;
     QMutexLocker locker(&perfMutex);
     CsoundPerformanceThread *thread = ud->perfThread;
@@ -1058,7 +1061,7 @@ void CsoundEngine::queueEvent(QString eventLine, int delay)
     }
     locker.unlock();
     if (dropped > 0) {
-        qDebug() << "Warning: event queue full, event not processed";
+        qCDebug(lcEngine) << "Warning: event queue full, event not processed";
         m_droppedEvents += dropped; // the dispatcher reports them once per burst
     }
 }
@@ -1282,7 +1285,7 @@ int CsoundEngine::midiInOpenCb(CSOUND *csound, void **userData, const char *devN
     Q_UNUSED(devName);
     void *hostData = csoundGetHostData(csound);
     if (!hostData) {
-        qDebug() << "Error! userData not set for midiInOpenCb";
+        qCDebug(lcEngine) << "Error! userData not set for midiInOpenCb";
         return -1;
     }
     *userData = hostData;
@@ -1318,7 +1321,7 @@ int CsoundEngine::midiOutOpenCb(CSOUND *csound, void **userData, const char *dev
     Q_UNUSED(devName);
     void *hostData = csoundGetHostData(csound);
     if (!hostData) {
-        qDebug() << "Error! userData not set for midiOutOpenCb";
+        qCDebug(lcEngine) << "Error! userData not set for midiOutOpenCb";
         return -1;
     }
     *userData = hostData;

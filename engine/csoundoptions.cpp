@@ -2,6 +2,7 @@
 
 #include "configlists.h"
 #include "csoundcompat.h"
+#include "engine/enginelogging.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -14,8 +15,8 @@ QString tableEntry(const QStringList &table, int index, const char *what)
 {
     if (index >= 0 && index < table.size())
         return table.at(index);
-    qDebug() << "CsoundOptions::generateCmdLineFlagsList:" << what << "index" << index
-             << "is outside its table; using the first entry";
+    qCDebug(lcEngine) << "CsoundOptions::generateCmdLineFlagsList:" << what << "index" << index
+                      << "is outside its table; using the first entry";
     return table.isEmpty() ? QString() : table.first();
 }
 
@@ -97,7 +98,7 @@ QStringList CsoundOptions::generateCmdLineFlagsList() const
         const QStringList pieces = additionalFlags.split(whiteSpace, Qt::SkipEmptyParts);
         for (const QString &piece : pieces) {
             list << piece;
-            qDebug() << "CsoundOptions::generateCmdLineFlagsList:" << additionalFlags;
+            qCDebug(lcEngine) << "CsoundOptions::generateCmdLineFlagsList:" << additionalFlags;
         }
     }
     if (dither)
@@ -149,14 +150,15 @@ QStringList CsoundOptions::generateCmdLineFlagsList() const
             if (numChannels >= 1)
                 list << QStringLiteral("--nchnls=") + QString::number(numChannels);
             else
-                qDebug().noquote()
+                qCDebug(lcEngine).noquote()
                     << QStringLiteral("Setting nchnls, but numChannels is invalid: %1")
                            .arg(numChannels);
             if (numInputChannels >= 0) {
-                qDebug() << "CsoundOptions::generateCmdLineFlagsList: nchnls_i" << numInputChannels;
+                qCDebug(lcEngine) << "CsoundOptions::generateCmdLineFlagsList: nchnls_i"
+                                  << numInputChannels;
                 list << QStringLiteral("--nchnls_i=") + QString::number(numInputChannels);
             } else {
-                qDebug().noquote()
+                qCDebug(lcEngine).noquote()
                     << QStringLiteral("Setting nchnls_i, but numInputChannels is invalid: %1")
                            .arg(numInputChannels);
             }
@@ -179,7 +181,7 @@ QStringList CsoundOptions::generateCmdLineFlagsList() const
             list << QStringLiteral("-o") + fileOutputFilename;
     }
     list << QStringLiteral("--env:CSNOSTOP=yes");
-    qDebug() << ">>>>> Csound options: " << list;
+    qCDebug(lcEngine) << ">>>>> Csound options: " << list;
     return list;
 }
 

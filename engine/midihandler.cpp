@@ -1,5 +1,6 @@
 #include "midihandler.h"
 
+#include "engine/enginelogging.h"
 #include "engine/midilistener.h"
 #include "engine/rtmidibackend.h"
 
@@ -19,7 +20,7 @@ constexpr unsigned int inputQueueSize = 100; // messages
 
 std::unique_ptr<MidiBackend> makeRtMidiBackend(int api)
 {
-    qDebug() << "Using RtMidi API:" << api;
+    qCDebug(lcEngine) << "Using RtMidi API:" << api;
     return std::make_unique<RtMidiBackend>(api, "Tonelith", inputQueueSize);
 }
 
@@ -85,7 +86,7 @@ void MidiHandler::setMidiLearner(MidiLearnDialog *learner)
 void MidiHandler::passMidiMessage(std::vector<unsigned char> *message)
 {
     if (!message) {
-        qDebug() << "MidiHandler::passMidiMessage Error: message is NULL";
+        qCDebug(lcEngine) << "MidiHandler::passMidiMessage Error: message is NULL";
         return;
     }
     std::lock_guard<std::mutex> delivery(m_deliveryMutex);
@@ -157,9 +158,9 @@ void MidiHandler::openMidiInPort(int port)
     // be waiting for that lock.
     m_backend->closePort(MidiBackend::Input);
     if (m_backend->openPort(MidiBackend::Input, static_cast<unsigned int>(port), "MIDI in"))
-        qDebug() << "Tonelith::openMidiPort opened port" << port;
+        qCDebug(lcEngine) << "Tonelith::openMidiPort opened port" << port;
     else
-        qDebug() << "Error opening MIDI port" << port;
+        qCDebug(lcEngine) << "Error opening MIDI port" << port;
 }
 
 void MidiHandler::openMidiOutPort(int port)
@@ -167,9 +168,9 @@ void MidiHandler::openMidiOutPort(int port)
     std::lock_guard<std::mutex> lock(m_sendMutex);
     m_backend->closePort(MidiBackend::Output);
     if (m_backend->openPort(MidiBackend::Output, static_cast<unsigned int>(port), "MIDI out"))
-        qDebug() << "Tonelith::openMidiOutPort opened port" << port;
+        qCDebug(lcEngine) << "Tonelith::openMidiOutPort opened port" << port;
     else
-        qDebug() << "Error opening MIDI out port" << port;
+        qCDebug(lcEngine) << "Error opening MIDI out port" << port;
 }
 
 void MidiHandler::closeMidiInPort()
@@ -200,14 +201,14 @@ int MidiHandler::findPortByName(MidiBackend::Direction direction, QString name)
     static const QRegularExpression alsaNumbers(QStringLiteral("(\\s\\d+):(\\d+)$"));
     const QRegularExpressionMatch match = alsaNumbers.match(name);
     if (match.hasMatch() && match.capturedStart() > 0) {
-        qDebug().noquote() << name << "seems to be Alsa device. Excluding port part.";
+        qCDebug(lcEngine).noquote() << name << "seems to be Alsa device. Excluding port part.";
         name.truncate(match.capturedStart());
     }
     const unsigned int count = m_backend->portCount(direction);
     for (unsigned int i = 0; i < count; ++i) {
         const QString portName = QString::fromStdString(m_backend->portName(direction, i));
         if (portName.startsWith(name)) {
-            qDebug().noquote().nospace() << "Found port for " << name << ": " << i;
+            qCDebug(lcEngine).noquote().nospace() << "Found port for " << name << ": " << i;
             return static_cast<int>(i);
         }
     }

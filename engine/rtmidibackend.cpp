@@ -1,24 +1,39 @@
 #include "rtmidibackend.h"
+#include "engine/enginelogging.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <rtmidi/RtMidi.h>
 
 RtMidiBackend::RtMidiBackend(int api, const std::string &clientName, unsigned int queueSize)
 {
-    // RtMidi throws from its constructors when the MIDI system is missing (no ALSA
-    // sequencer): the program then goes on without that port.
+#ifdef Q_OS_LINUX
+    // Without an ALSA sequencer, ALSA and RtMidi would each print an error for each of the
+    // two objects: one warning says it instead.
+    const bool alsa = api == RtMidi::UNSPECIFIED || api == RtMidi::LINUX_ALSA;
+    if (alsa && !QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
+        qWarning() << "RtMidiBackend: no ALSA sequencer (/dev/snd/seq): no MIDI input or output";
+        return;
+    }
+#endif
+    // RtMidi throws from its constructors when the MIDI system is missing: the program then
+    // goes on without that port.
+    QStringList errors;
     try {
         m_in = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(api), clientName, queueSize);
     } catch (const RtMidiError &error) {
-        qDebug() << "RtMidiBackend: no MIDI input:" << QString::fromStdString(error.getMessage());
+        errors << QStringLiteral("no MIDI input: ") + QString::fromStdString(error.getMessage());
     }
     try {
         m_out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(api), clientName);
     } catch (const RtMidiError &error) {
-        qDebug() << "RtMidiBackend: no MIDI output:" << QString::fromStdString(error.getMessage());
+        errors << QStringLiteral("no MIDI output: ") + QString::fromStdString(error.getMessage());
     }
+    if (!errors.isEmpty())
+        qWarning().noquote() << "RtMidiBackend:" << errors.join(QStringLiteral("; "));
 }
 
 RtMidiBackend::~RtMidiBackend()

@@ -1,5 +1,7 @@
 #include "html/csoundhtmlonlywrapper.h"
 
+#include "html/htmllogging.h"
+
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
@@ -213,7 +215,7 @@ int CsoundHtmlOnlyWrapper::perform()
     if (!m_csound)
         return -1;
     if (!m_csound->startThread()) {
-        qDebug() << "CsoundHtmlOnlyWrapper::perform:"
+        qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::perform:"
                  << "already performing";
         return -1;
     }
@@ -257,7 +259,7 @@ bool CsoundHtmlOnlyWrapper::isPlaying()
 void CsoundHtmlOnlyWrapper::reset()
 {
     if (isPlaying()) {
-        qDebug() << "CsoundHtmlOnlyWrapper::reset:"
+        qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::reset:"
                  << "refused while Csound performs";
         return;
     }
@@ -284,7 +286,7 @@ void CsoundHtmlOnlyWrapper::message(const QString &text)
 
 void CsoundHtmlOnlyWrapper::setMessageCallback(QObject *callback)
 {
-    qDebug() << "CsoundHtmlOnlyWrapper::setMessageCallback: " << callback;
+    qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::setMessageCallback: " << callback;
     if (callback)
         callback->dumpObjectInfo();
 }
@@ -310,7 +312,7 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
     QByteArray bytes(length, '\0');
     std::vsnprintf(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
     const QString text = QString::fromUtf8(bytes);
-    qDebug().noquote() << text;
+    qCDebug(lcHtml).noquote() << text;
     auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
     if (!bridge)
         return;

@@ -1,5 +1,7 @@
 #include "html/csoundhtmlview.h"
 
+#include "html/htmllogging.h"
+
 #include "ui_html5guidisplay.h"
 
 #include "document/documentpage.h"
@@ -220,13 +222,13 @@ void CsoundHtmlView::load(DocumentPage *page)
     m_pageFile = pageFile;
 
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
-        qDebug() << "Setting CsoundHtmlOnlyWrapper JavaScript object on load.";
+        qCDebug(lcHtml) << "Setting CsoundHtmlOnlyWrapper JavaScript object on load.";
         m_csoundHtmlOnlyWrapper.createInstance();
         publish(&m_csoundHtmlOnlyWrapper);
         m_csoundHtmlOnlyWrapper.registerConsole(page->getConsole());
         m_csoundHtmlOnlyWrapper.setOptions(m_options);
     } else {
-        qDebug() << "Setting CsoundWrapper JavaScript object on load.";
+        qCDebug(lcHtml) << "Setting CsoundWrapper JavaScript object on load.";
         // This document's run, not the one last started: a page shown while another
         // document plays must not drive that run.
         m_csoundWrapper.setCsoundEngine(page->getEngine());
@@ -276,7 +278,7 @@ void CsoundHtmlView::showDebugWindow()
 {
     const QString value = qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING").trimmed();
     if (value.isEmpty()) {
-        qDebug() << "Debugging port not set or reading failed";
+        qCDebug(lcHtml) << "Debugging port not set or reading failed";
         return;
     }
     // "host:port" as the main window exports it, or a bare port on the loopback.
@@ -288,7 +290,7 @@ void CsoundHtmlView::showDebugWindow()
     auto *layout = new QVBoxLayout(window);
     auto *view = new QWebEngineView(window);
     layout->addWidget(view);
-    qDebug() << "CsoundHtmlView::showDebugWindow: remote debugging at" << address;
+    qCDebug(lcHtml) << "CsoundHtmlView::showDebugWindow: remote debugging at" << address;
     view->load(QUrl(QStringLiteral("http://") + address));
     window->show();
 }
@@ -299,7 +301,7 @@ void CsoundHtmlView::removeTemporaryHtmlFile(bool ok)
         return; // kept, to be looked at
     const QStringList files = std::exchange(m_pendingFiles, QStringList());
     for (const QString &file : files) {
-        qDebug() << "Removing temporary html: " << file;
+        qCDebug(lcHtml) << "Removing temporary html: " << file;
         QFile::remove(file);
         m_writtenFiles.remove(file);
     }

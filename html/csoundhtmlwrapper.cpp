@@ -1,5 +1,7 @@
 #include "html/csoundhtmlwrapper.h"
 
+#include "html/htmllogging.h"
+
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
@@ -72,7 +74,7 @@ void CsoundHtmlWrapper::reset()
     // Not while a performance thread exists, playing or not yet joined: an ended thread
     // still cleans its instance up on its way out.
     if (getThread()) {
-        qDebug() << "CsoundHtmlWrapper::reset:"
+        qCDebug(lcHtml) << "CsoundHtmlWrapper::reset:"
                  << "refused while Csound performs";
         return;
     }
@@ -95,7 +97,7 @@ void CsoundHtmlWrapper::stop()
 {
     if (!m_engine)
         return;
-    qDebug() << "stop"
+    qCDebug(lcHtml) << "stop"
              << ":";
     m_engine = nullptr;
 }
@@ -109,7 +111,7 @@ void CsoundHtmlWrapper::message(const QString &text)
 {
     if (!m_engine)
         return;
-    qDebug() << text;
+    qCDebug(lcHtml) << text;
     if (!isPlaying())
         return;
     const QByteArray bytes = text.toLocal8Bit();
@@ -118,7 +120,7 @@ void CsoundHtmlWrapper::message(const QString &text)
 
 void CsoundHtmlWrapper::setMessageCallback(QObject *callback)
 {
-    qDebug() << "";
+    qCDebug(lcHtml) << "";
     if (callback)
         callback->dumpObjectInfo();
 }

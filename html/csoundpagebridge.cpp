@@ -1,5 +1,7 @@
 #include "html/csoundpagebridge.h"
 
+#include "html/htmllogging.h"
+
 #include "engine/channelexchange.h"
 #include "engine/csoundcompat.h"
 
@@ -146,7 +148,7 @@ double CsoundPageBridge::tableGet(int table_number, int index)
         return found ? csoundTableGet(csound, table_number, index) : -1.0;
     });
     if (!found)
-        qDebug() << "tableGet"
+        qCDebug(lcHtml) << "tableGet"
                  << ":"
                  << "Could not read table " << table_number;
     return value;
@@ -168,7 +170,7 @@ void CsoundPageBridge::tableSet(int table_number, int index, double value)
             csoundTableSet(csound, table_number, index, value);
     });
     if (!found)
-        qDebug() << "tableSet"
+        qCDebug(lcHtml) << "tableSet"
                  << ":"
                  << "Could not write to table " << table_number;
 }

@@ -1,5 +1,6 @@
 #include "language/dockhelp.h"
 
+#include "language/languagelogging.h"
 #include "ui_dockhelp.h"
 
 #include "base/userprompt.h"
@@ -177,7 +178,7 @@ void DockHelp::loadFile(QString fileName, QString anchor)
     if (fileName.endsWith(QLatin1String(".md"))) {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qDebug().noquote() << "DockHelp::loadFile: cannot read" << fileName;
+            qCDebug(lcLanguage).noquote() << "DockHelp::loadFile: cannot read" << fileName;
             return;
         }
         // Through the document so that the page enters no history; anchors mean nothing here.

@@ -1,7 +1,9 @@
 #include "highlighter.h"
+#include "language/languagelogging.h"
 
 #include <QBrush>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -219,6 +221,45 @@ Highlighter::Highlighter(QTextDocument *parent)
 }
 
 Highlighter::~Highlighter() = default;
+
+void Highlighter::rehighlightInSlices()
+{
+    if (!m_sliceTimer) {
+        m_sliceTimer = new QTimer(this);
+        m_sliceTimer->setSingleShot(true);
+        m_sliceTimer->setInterval(0);
+        connect(m_sliceTimer, &QTimer::timeout, this, &Highlighter::rehighlightSlice);
+    }
+    m_sliceBlock = 0;
+    m_sliceTimer->start();
+}
+
+bool Highlighter::isRehighlighting() const
+{
+    return m_sliceTimer && m_sliceTimer->isActive();
+}
+
+void Highlighter::rehighlightSlice()
+{
+    QTextDocument *doc = document();
+    if (!doc)
+        return;
+    constexpr int sliceMs = 4;
+    QElapsedTimer clock;
+    clock.start();
+    // Lines in order: a line whose state changes colours the next ones itself, and an edit
+    // between two slices has coloured its own lines already.
+    QTextBlock block = doc->findBlockByNumber(m_sliceBlock);
+    while (block.isValid()) {
+        rehighlightBlock(block);
+        block = block.next();
+        ++m_sliceBlock;
+        if (clock.elapsed() >= sliceMs && block.isValid()) {
+            m_sliceTimer->start();
+            return;
+        }
+    }
+}
 
 void Highlighter::setOpcodeNameList(QList<QString> list)
 {
@@ -696,7 +737,7 @@ void Highlighter::setTheme(const QString &theme)
                || theme == QLatin1String("dark")) {
         applyThemeTable(theme);
     } else {
-        qDebug() << "Theme" << theme << "not defined, using default";
+        qCDebug(lcLanguage) << "Theme" << theme << "not defined, using default";
         setTheme(QStringLiteral("classic"));
         return;
     }

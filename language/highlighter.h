@@ -8,6 +8,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
+#include <QTimer>
 
 class QTextDocument;
 
@@ -110,6 +111,13 @@ public:
     /// The same switch under the name the editor views use.
     int &fixedSection = defaultSection;
 
+    /// Re-colours the whole document as rehighlight() does, a few milliseconds at a time from
+    /// the event loop, so that a large document never holds the GUI thread for a frame. A call
+    /// while one is under way starts it over. GUI thread.
+    void rehighlightInSlices();
+    /// True while rehighlightInSlices() has lines left to colour.
+    bool isRehighlighting() const;
+
 protected:
     void highlightBlock(const QString &text) override;
     void highlightCsoundBlock(const QString &text);
@@ -183,4 +191,7 @@ private:
     QTextCharFormat htmlAttributeFormat;
     QTextCharFormat htmlTagNameFormat;
     QList<QString> udoNames;
+    void rehighlightSlice();
+    QTimer *m_sliceTimer = nullptr; // made on the first rehighlightInSlices()
+    int m_sliceBlock = 0;           // the next line to colour
 };

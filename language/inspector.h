@@ -9,6 +9,31 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <array>
+
+/// One line of an outline: what the tree shows, the 1-based line it stands for (-1 for none)
+/// and its own entries (a user-defined opcode's xin and xout, a Python class's methods).
+struct OutlineEntry
+{
+    QString text;
+    int line = -1;
+    bool bold = false; // a Python class
+    QList<OutlineEntry> children;
+};
+
+/// The outline of one text, made on any thread from a snapshot of the text and shown by
+/// Inspector::showOutline on the GUI thread.
+struct InspectorOutline
+{
+    static constexpr int groupCount = 5;
+    bool python = false;
+    /// The groups' entries, in the tree's order (a Python outline uses the first three).
+    std::array<QList<OutlineEntry>, groupCount> groups;
+    std::array<int, groupCount> groupLines{-1, -1, -1, -1, -1};
+    /// The text's user-defined opcodes by name (a Csound outline only).
+    QHash<QString, Opcode> udos;
+};
+
 class QCloseEvent;
 class QFocusEvent;
 class QTreeWidget;
@@ -27,10 +52,18 @@ public:
     explicit Inspector(QWidget *parent = nullptr);
     ~Inspector() override;
 
-    /// Rebuilds the Csound outline and udoHash from a snapshot of a document's text.
-    void parseText(const QString &text);
-    /// Rebuilds the tree as a Python outline; udoHash is left as it was.
-    void parsePythonText(const QString &text);
+    /// The Csound outline of `text`. Any thread: it touches nothing shared.
+    static InspectorOutline csoundOutline(const QString &text);
+    /// The Python outline of `text`. Any thread.
+    static InspectorOutline pythonOutline(const QString &text);
+    /// Shows `outline`: items whose text and place stay are kept (with their expansion and
+    /// the current item) and only take their new lines; a group whose entries changed is
+    /// made again. A Csound outline also replaces udoHash. Never emits jumpToLine.
+    void showOutline(const InspectorOutline &outline);
+    /// Shows the Csound outline of a snapshot of a document's text (and fills udoHash).
+    void parseText(const QString &text) { showOutline(csoundOutline(text)); }
+    /// Shows the tree as a Python outline; udoHash is left as it was.
+    void parsePythonText(const QString &text) { showOutline(pythonOutline(text)); }
 
     QTreeWidget *treeWidget = nullptr; ///< the dock's widget; owns every item
     TreeItem *opcodeItem = nullptr;    ///< first group ("Opcodes" / "Imports")
@@ -40,13 +73,9 @@ public:
     TreeItem *scoreItem = nullptr;     ///< fifth group ("Score"); none in a Python outline
     QMutex mutex;                      ///< held for the whole of each rebuild
     QStringList parsedUdoNames;        ///< user-defined opcode names for the main window
-    QRegularExpression udoRegex;
     /// The document's user-defined opcodes by name, from the last Csound outline; the
     /// catalogue's inspectorUdos points here.
     QHash<QString, Opcode> udoHash;
-    QRegularExpression xinRegex;
-    QRegularExpression xoutRegex;
-    QRegularExpression ftgenRegex;
 
 public slots:
     /// Emits jumpToLine with the new current item's line when it has one (0 or more).
@@ -68,4 +97,6 @@ protected:
 
 private:
     TreeItem *addGroup(const QString &text);
+    bool m_showing = false; // showOutline is changing the tree: no jumps
+    bool m_python = false;  // the tree shows a Python outline
 };

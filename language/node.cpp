@@ -1,4 +1,5 @@
 #include "node.h"
+#include "language/languagelogging.h"
 
 #include <QDebug>
 
@@ -15,7 +16,7 @@ bool Node::outputPortConnected(int index) const
 void Node::setInputPortConnected(bool connected, int index)
 {
     if (index < 0 || index >= inputs.size()) {
-        qDebug() << "Node::setInputPortConnected port out of range";
+        qCDebug(lcLanguage) << "Node::setInputPortConnected port out of range";
         return;
     }
     inputs[index].connected = connected;
@@ -24,7 +25,7 @@ void Node::setInputPortConnected(bool connected, int index)
 void Node::setOutputPortConnected(bool connected, int index)
 {
     if (index < 0 || index >= outputs.size()) {
-        qDebug() << "Node::setOutputPortConnected port out of range";
+        qCDebug(lcLanguage) << "Node::setOutputPortConnected port out of range";
         return;
     }
     outputs[index].connected = connected;

@@ -1,5 +1,6 @@
 #include "opentryparser.h"
 
+#include "language/languagelogging.h"
 #include "node.h"
 
 #include <QDebug>
@@ -71,7 +72,7 @@ void nameArgPorts(QList<Port> &ports, const QStringList &requiredNames,
             ports[k].argName = j < optionalNames.size() ? optionalNames.at(j) : QString();
             ports[k].optional = true;
         } else {
-            qDebug().noquote() << surplusMessage;
+            qCDebug(lcLanguage).noquote() << surplusMessage;
         }
     }
 }
@@ -109,13 +110,13 @@ void OpEntryParser::parseOpcodesXml(QString opcodeFile)
 {
     QFile file(opcodeFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "OpEntryParser::OpEntryParser could not find opcode file:"
-                           << opcodeFile;
+        qCDebug(lcLanguage).noquote()
+            << "OpEntryParser::OpEntryParser could not find opcode file:" << opcodeFile;
         return;
     }
     QDomDocument document;
     if (!document.setContent(&file)) {
-        qDebug().noquote() << "OpEntryParser::OpEntryParser set content";
+        qCDebug(lcLanguage).noquote() << "OpEntryParser::OpEntryParser set content";
         file.close();
         return;
     }
@@ -218,7 +219,7 @@ Opcode OpEntryParser::findOpcode(QString name)
         if (udo != inspectorUdos->constEnd())
             return udo.value();
     }
-    qDebug().noquote() << "OpEntryParser::findOpcode: opcode" << name << "not found";
+    qCDebug(lcLanguage).noquote() << "OpEntryParser::findOpcode: opcode" << name << "not found";
     return Opcode();
 }
 

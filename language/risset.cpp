@@ -1,5 +1,6 @@
 #include "language/risset.h"
 
+#include "language/languagelogging.h"
 #include "language/opentryparser.h"
 
 #include <QDebug>
@@ -119,10 +120,10 @@ QString which(const QString &name, const QString &fallback)
             continue;
         seen.insert(directory);
         const QString candidate = QDir(directory).filePath(name);
-        qDebug().noquote() << "which: Inspecting " << candidate;
+        qCDebug(lcLanguage).noquote() << "which: Inspecting " << candidate;
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable()) {
-            qDebug().noquote() << "which: Found!";
+            qCDebug(lcLanguage).noquote() << "which: Found!";
             return candidate;
         }
     }
@@ -153,13 +154,13 @@ Risset::Risset(QString pythonExecutable)
     if (report.finished) {
         rissetScript = script;
     } else {
-        qDebug().noquote() << "Risset: Risset script not installed" << report.error;
+        qCDebug(lcLanguage).noquote() << "Risset: Risset script not installed" << report.error;
         rissetScript.clear();
         choosePython(pythonExecutable);
         report = runAndWait(pythonExe, QStringList{QStringLiteral("-m"), QStringLiteral("risset")}
                                            + infoArguments());
         if (!report.finished) {
-            qDebug().noquote() << "Risset: Risset not installed for python " + pythonExe
+            qCDebug(lcLanguage).noquote() << "Risset: Risset not installed for python " + pythonExe
                                       + ", error: " + report.error;
             probed = true;
             return;
@@ -180,14 +181,14 @@ Risset::Risset(QString pythonExecutable, std::function<void()> onProbed)
             finishProbe(report.output);
             return;
         }
-        qDebug().noquote() << "Risset: Risset script not installed" << report.error;
+        qCDebug(lcLanguage).noquote() << "Risset: Risset script not installed" << report.error;
         rissetScript.clear();
         choosePython(pythonExecutable);
         startProbe(pythonExe,
                    QStringList{QStringLiteral("-m"), QStringLiteral("risset")} + infoArguments(),
                    [this](const RunResult &second) {
                        if (!second.finished) {
-                           qDebug().noquote() << "Risset: Risset not installed for python "
+                           qCDebug(lcLanguage).noquote() << "Risset: Risset not installed for python "
                                                      + pythonExe + ", error: " + second.error;
                        }
                        finishProbe(second.finished ? second.output : QByteArray());
@@ -204,7 +205,7 @@ void Risset::prepareDataDir()
 {
     localDocsDir = QDir(dataDir() + QStringLiteral("/risset-docs"));
     if (!ensureOwnerOnlyDirectory(dataDir()))
-        qDebug().noquote() << "Risset: could not make the data directory" << dataDir();
+        qCDebug(lcLanguage).noquote() << "Risset: could not make the data directory" << dataDir();
 }
 
 void Risset::choosePython(const QString &pythonExecutable)
@@ -217,7 +218,7 @@ void Risset::choosePython(const QString &pythonExecutable)
         pythonExe = which(QStringLiteral("python3"), QStringLiteral("python3"));
     else
         pythonExe = which(pythonExecutable, QStringLiteral("python3"));
-    qDebug().noquote() << "Risset: Python binary: " << pythonExe;
+    qCDebug(lcLanguage).noquote() << "Risset: Python binary: " << pythonExe;
 }
 
 void Risset::startProbe(const QString &program, const QStringList &arguments,
@@ -302,7 +303,8 @@ void Risset::readReport(const QByteArray &output)
     version = report.value(QStringLiteral("version")).toString();
     if (version.isEmpty()) {
         isInstalled = false;
-        qDebug().noquote() << "Risset: Risset did not execute correctly: " << output.left(200);
+        qCDebug(lcLanguage).noquote()
+            << "Risset: Risset did not execute correctly: " << output.left(200);
         return;
     }
     // Before anything else: generating the opcode reference below requires it.
@@ -311,18 +313,19 @@ void Risset::readReport(const QByteArray &output)
     htmlDocsDir = QDir(report.value(QStringLiteral("htmldocs")).toString());
     opcodesXmlPath = report.value(QStringLiteral("opcodesxml")).toString();
     if (!QFile::exists(opcodesXmlPath)) {
-        qDebug().noquote() << "Risset: Did not find opcodes.xml, path = " << opcodesXmlPath;
+        qCDebug(lcLanguage).noquote()
+            << "Risset: Did not find opcodes.xml, path = " << opcodesXmlPath;
         (void)generateOpcodesXml(); // the main window looks for the file again
     }
     manpagesDir = QDir(report.value(QStringLiteral("manpages")).toString());
-    qDebug().noquote() << "Risset: Risset opcodes.xml: " << opcodesXmlPath;
-    qDebug().noquote() << "Risset: Risset version: " << version;
-    qDebug().noquote() << "Risset: Risset manual: " << htmlDocsDir.absolutePath();
+    qCDebug(lcLanguage).noquote() << "Risset: Risset opcodes.xml: " << opcodesXmlPath;
+    qCDebug(lcLanguage).noquote() << "Risset: Risset version: " << version;
+    qCDebug(lcLanguage).noquote() << "Risset: Risset manual: " << htmlDocsDir.absolutePath();
 
     const QJsonObject plugins = report.value(QStringLiteral("plugins")).toObject();
     const QStringList names = plugins.keys(); // sorted by name
     for (const QString &plugin : names) {
-        qDebug().noquote() << "Risset: Risset - parsing plugin" << plugin;
+        qCDebug(lcLanguage).noquote() << "Risset: Risset - parsing plugin" << plugin;
         const QJsonObject entry = plugins.value(plugin).toObject();
         const bool installed = entry.value(QStringLiteral("installed")).toBool(false);
         QStringList opcodes;
@@ -364,31 +367,33 @@ bool Risset::command(QString *program, QStringList *arguments) const
 int Risset::generateOpcodesXml()
 {
     if (!isInstalled) {
-        qDebug().noquote() << "generateOpcodesXml: Risset is not installed";
+        qCDebug(lcLanguage).noquote() << "generateOpcodesXml: Risset is not installed";
         return 3;
     }
     if (!rissetRoot.isAbsolute()) {
-        qDebug().noquote() << "generateOpcodesXml: Risset reported no root directory:"
-                           << rissetRoot.path();
+        qCDebug(lcLanguage).noquote()
+            << "generateOpcodesXml: Risset reported no root directory:" << rissetRoot.path();
         return 1;
     }
     const QString output = rissetRoot.filePath(QStringLiteral("opcodes.xml"));
     QString program;
     QStringList arguments;
     if (!command(&program, &arguments)) {
-        qDebug().noquote() << "generateOpcodesXml: Either the risset script should be known or "
-                              "the python executable should be known...";
+        qCDebug(lcLanguage).noquote()
+            << "generateOpcodesXml: Either the risset script should be known or "
+               "the python executable should be known...";
         return 3;
     }
     arguments << QStringLiteral("--debug") << QStringLiteral("dev") << QStringLiteral("--outfile")
               << output << QStringLiteral("opcodesxml");
-    qDebug().noquote() << "generateOpcodesXml: Calling risset to generate opcodes.xml. exec: "
-                       << program << ", args: " << arguments.join(QLatin1Char(' '));
+    qCDebug(lcLanguage).noquote()
+        << "generateOpcodesXml: Calling risset to generate opcodes.xml. exec: " << program
+        << ", args: " << arguments.join(QLatin1Char(' '));
     const RunResult run = runAndWait(program, arguments);
     // A run that did not start, did not end in time or crashed wrote nothing to rely on.
     if (!run.finished || run.status == QProcess::CrashExit || run.exitCode != 0) {
-        qDebug().noquote() << "generateOpcodesXml: Error while generating opcodesxml"
-                           << run.exitCode << run.error;
+        qCDebug(lcLanguage).noquote()
+            << "generateOpcodesXml: Error while generating opcodesxml" << run.exitCode << run.error;
         return 1;
     }
     opcodesXmlPath = output;
@@ -414,54 +419,54 @@ void Risset::markOpcodeTree(OpEntryParser *tree)
 QString Risset::htmlManpage(const QString &opcode) const
 {
     if (!reportedDirExists(htmlDocsDir)) {
-        qDebug().noquote() << "htmlManpage: Risset's documentation not found. Searched:"
-                           << htmlDocsDir.path();
+        qCDebug(lcLanguage).noquote()
+            << "htmlManpage: Risset's documentation not found. Searched:" << htmlDocsDir.path();
         return QString();
     }
     if (!isPageWord(opcode)) {
-        qDebug().noquote() << "htmlManpage: not an opcode name:" << opcode;
+        qCDebug(lcLanguage).noquote() << "htmlManpage: not an opcode name:" << opcode;
         return QString();
     }
     const QString path =
         htmlDocsDir.filePath(QStringLiteral("opcodes/") + opcode + QStringLiteral(".html"));
     if (QFile::exists(path)) {
-        qDebug().noquote() << "htmlManpage: Risset: found html man page for opcode" << opcode
-                           << ": " << path;
+        qCDebug(lcLanguage).noquote()
+            << "htmlManpage: Risset: found html man page for opcode" << opcode << ": " << path;
         return path;
     }
-    qDebug().noquote() << "htmlManpage: Risset: did not find html page for opcode" << opcode
-                       << "\n... Searched: " << path;
+    qCDebug(lcLanguage).noquote() << "htmlManpage: Risset: did not find html page for opcode"
+                                  << opcode << "\n... Searched: " << path;
     return QString();
 }
 
 QString Risset::markdownManpage(const QString &opcode) const
 {
     if (!reportedDirExists(manpagesDir)) {
-        qDebug().noquote() << "markdownManpage: Risset markdown root not set";
+        qCDebug(lcLanguage).noquote() << "markdownManpage: Risset markdown root not set";
         return QString();
     }
     if (!isPageWord(opcode)) {
-        qDebug().noquote() << "markdownManpage: not an opcode name:" << opcode;
+        qCDebug(lcLanguage).noquote() << "markdownManpage: not an opcode name:" << opcode;
         return QString();
     }
     const QString path = manpagesDir.filePath(opcode + QStringLiteral(".md"));
     if (QFile::exists(path))
         return path;
-    qDebug().noquote() << "markdownManpage: Did not find markdown manpage for opcode" << opcode
-                       << "... Searched: " << path;
+    qCDebug(lcLanguage).noquote() << "markdownManpage: Did not find markdown manpage for opcode"
+                                  << opcode << "... Searched: " << path;
     return QString();
 }
 
 int Risset::generateDocumentation(std::function<void(int)> callback)
 {
     if (!isInstalled) {
-        qDebug().noquote() << "generateDocumentation: Risset is not installed";
+        qCDebug(lcLanguage).noquote() << "generateDocumentation: Risset is not installed";
         return 3;
     }
     QString program;
     QStringList arguments;
     if (!command(&program, &arguments)) {
-        qDebug().noquote() << "generateDocumentation: no way to run Risset";
+        qCDebug(lcLanguage).noquote() << "generateDocumentation: no way to run Risset";
         return 3;
     }
     arguments << QStringLiteral("makedocs");
@@ -480,22 +485,24 @@ int Risset::generateDocumentation(std::function<void(int)> callback)
         if (startable(program, &error))
             process->start(program, arguments);
         else
-            qDebug().noquote() << "generateDocumentation:" << error;
+            qCDebug(lcLanguage).noquote() << "generateDocumentation:" << error;
         return 0;
     }
     const RunResult run = runAndWait(program, arguments);
     if (!run.finished || run.status == QProcess::CrashExit || run.exitCode != 0) {
-        qDebug().noquote() << "generateDocumentation: Error while making documentation. Risset "
-                              "args: "
-                           << arguments.join(QLatin1Char(' '));
+        qCDebug(lcLanguage).noquote()
+            << "generateDocumentation: Error while making documentation. Risset "
+               "args: "
+            << arguments.join(QLatin1Char(' '));
         return 1;
     }
     if (reportedDirExists(htmlDocsDir) && htmlDocsDir.exists(QStringLiteral("index.html"))) {
-        qDebug().noquote() << "generateDocumentation: Risset makedocs OK!";
+        qCDebug(lcLanguage).noquote() << "generateDocumentation: Risset makedocs OK!";
         return 0;
     }
-    qDebug().noquote() << "Risset::generateDocumentation failed to genererate HTML docs, path: "
-                       << htmlDocsDir.path();
+    qCDebug(lcLanguage).noquote()
+        << "Risset::generateDocumentation failed to genererate HTML docs, path: "
+        << htmlDocsDir.path();
     return 2;
 }
 
@@ -509,13 +516,13 @@ void Risset::cleanupProcesses()
             process->deleteLater();
         }
     }
-    qDebug().noquote() << "cleanupProcesses: Running processes: " << processes.size();
+    qCDebug(lcLanguage).noquote() << "cleanupProcesses: Running processes: " << processes.size();
 }
 
 bool Risset::downloadDocumentation()
 {
     if (!ensureOwnerOnlyDirectory(dataDir()))
-        qDebug().noquote() << "downloadDocumentation: could not make" << dataDir();
+        qCDebug(lcLanguage).noquote() << "downloadDocumentation: could not make" << dataDir();
     const QString git = which(QStringLiteral("git"), QString());
     QStringList arguments;
     if (!localDocsDir.exists()) {
@@ -526,8 +533,9 @@ bool Risset::downloadDocumentation()
                   << QStringLiteral("--ff-only");
     }
     const RunResult run = runAndWait(git, arguments);
-    qDebug().noquote() << "downloadDocumentation: git" << arguments.join(QLatin1Char(' '))
-                       << (run.finished ? "finished" : "did not finish") << run.exitCode;
+    qCDebug(lcLanguage).noquote() << "downloadDocumentation: git"
+                                  << arguments.join(QLatin1Char(' '))
+                                  << (run.finished ? "finished" : "did not finish") << run.exitCode;
     return true;
 }
 

@@ -15,6 +15,10 @@ public:
     TreeItem(QTreeWidgetItem *parent, const QStringList &texts)
         : QTreeWidgetItem(parent, texts)
     {}
+    /// An item of no tree yet, to be inserted.
+    explicit TreeItem(const QStringList &texts)
+        : QTreeWidgetItem(texts)
+    {}
     ~TreeItem() override = default;
 
     int line = -1;

@@ -1,5 +1,6 @@
 #include "displayhandover.h"
 
+#include "panel/panellogging.h"
 #include "widgets/curve.h"
 
 #include <QDebug>
@@ -127,7 +128,7 @@ void DisplayHandOver::make(windat_ *record)
     }
     const int count = m_count.load(std::memory_order_relaxed);
     if (listed > MaxListedCurves || count >= Capacity) {
-        qDebug() << "WidgetLayout::appendCurve curve size exceeded. Curve discarded!";
+        qCDebug(lcPanel) << "WidgetLayout::appendCurve curve size exceeded. Curve discarded!";
         return;
     }
     record->caption[CAPSIZE - 1] = 0;

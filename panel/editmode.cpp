@@ -5,6 +5,7 @@
 // taken only to change them, never around calls that may come back into the panel.
 
 #include "panel/framewidget.h"
+#include "panel/panellogging.h"
 #include "panel/widgetlayout.h"
 
 #include "widgets/vornwidget.h"
@@ -624,7 +625,7 @@ void WidgetLayout::clearWidgets()
 
 void WidgetLayout::copy()
 {
-    qDebug() << "WidgetLayout::copy()";
+    qCDebug(lcPanel) << "WidgetLayout::copy()";
     if (!m_editMode)
         return;
     QString text;
@@ -635,7 +636,7 @@ void WidgetLayout::copy()
 
 void WidgetLayout::cut()
 {
-    qDebug() << "WidgetLayout::cut()";
+    qCDebug(lcPanel) << "WidgetLayout::cut()";
     if (!m_editMode)
         return;
     copy();
@@ -647,7 +648,7 @@ void WidgetLayout::cut()
 
 void WidgetLayout::paste()
 {
-    qDebug() << "WidgetLayout::paste()";
+    qCDebug(lcPanel) << "WidgetLayout::paste()";
     if (m_editMode) {
         deselectAll();
         const QString text = QGuiApplication::clipboard()->text();
@@ -657,7 +658,8 @@ void WidgetLayout::paste()
         int column = 0;
         if (!document.setContent(QStringLiteral("<doc>") + text + QStringLiteral("</doc>"), &error,
                                  &line, &column)) {
-            qDebug() << "WidgetLayout::paste Parsing Error: " << error << line << column << text;
+            qCDebug(lcPanel) << "WidgetLayout::paste Parsing Error: " << error << line << column
+                             << text;
             document = QDomDocument();
         }
         const QDomElement wrapper = document.documentElement();

@@ -1,5 +1,6 @@
 // The panel's readers and writer of the one-line widget format (the MacGUI block).
 
+#include "panel/panellogging.h"
 #include "panel/widgetfactory.h"
 #include "panel/widgetlayout.h"
 
@@ -181,9 +182,9 @@ QString WidgetLayout::createTextKind(const char *type, int x, int y, int width, 
     }
     const QString uuid = finishLegacyWidget(widget, kind);
     if (kindWord == QLatin1String("edit")) {
-        qDebug() << "createLineEdit"
-                 << ":"
-                 << ">>>>> name" << quoted[1] << ", bgcolormode" << tail[7];
+        qCDebug(lcPanel) << "createLineEdit"
+                         << ":"
+                         << ">>>>> name" << quoted[1] << ", bgcolormode" << tail[7];
     }
     return uuid;
 }
@@ -197,7 +198,7 @@ QString WidgetLayout::createText(int x, int y, int width, int height, QString li
 
 QString WidgetLayout::createLineEdit(int x, int y, int width, int height, QString line)
 {
-    qDebug() << "createLineEdit";
+    qCDebug(lcPanel) << "createLineEdit";
     return createTextKind("BSBLineEdit", x, y, width, height, line);
 }
 
@@ -213,7 +214,7 @@ QString WidgetLayout::createSpinBox(int x, int y, int width, int height, QString
 
 QString WidgetLayout::createButton(int x, int y, int width, int height, QString line)
 {
-    qDebug() << "WidgetPanel::createButton";
+    qCDebug(lcPanel) << "WidgetPanel::createButton";
     const QStringList tokens = lineTokens(line);
     const QStringList quoted = quotedFields(line);
     if (tokens.size() < 7 || quoted.size() < 6)
@@ -303,7 +304,7 @@ QString WidgetLayout::createMeter(int x, int y, int width, int height, QString l
     const QStringList quoted = quotedFields(line);
     const QStringList tail = quoted.size() >= 5 ? lineTokens(quoted[4]) : QStringList();
     if (tokens.size() < 8 || quoted.size() < 5 || tail.size() < 5) {
-        qDebug() << "WidgetPanel::createMeter ERROR parsing widget line!";
+        qCDebug(lcPanel) << "WidgetPanel::createMeter ERROR parsing widget line!";
         return QString();
     }
     const WidgetFactory::WidgetKind *kind = nullptr;
@@ -440,7 +441,7 @@ QString WidgetLayout::newMacWidget(QString line, bool offset)
             return createScope(x, y, width, height, line);
         return QString();
     }
-    qDebug() << "WidgetPanel::newMacWidget Warning: unknown widget!";
+    qCDebug(lcPanel) << "WidgetPanel::newMacWidget Warning: unknown widget!";
     return createDummy(x, y, width, height, line);
 }
 
@@ -455,10 +456,10 @@ void WidgetLayout::loadMacWidgets(QString text)
             const QStringList tokens = lineTokens(line);
             const bool background = tokens.size() >= 5 && tokens[0] == QLatin1String("ioView");
             if (newMacWidget(line, false).isEmpty() && !background)
-                qDebug() << "WidgetPanel::loadMacWidgets error processing line: " << line;
+                qCDebug(lcPanel) << "WidgetPanel::loadMacWidgets error processing line: " << line;
         } else if (!line.contains(QLatin1String("<MacGUI>"))
                    && !line.contains(QLatin1String("</MacGUI>"))) {
-            qDebug() << "WidgetPanel::loadMacWidgets error processing line: " << line;
+            qCDebug(lcPanel) << "WidgetPanel::loadMacWidgets error processing line: " << line;
         }
     }
     endWidgetBlock();

@@ -1,5 +1,6 @@
 #include "panel/panelexports.h"
 
+#include "panel/panellogging.h"
 #include "panel/widgetlayout.h"
 
 #include "widgets/vornwidget.h"
@@ -108,14 +109,15 @@ QString eventButtonText(const RegisteredController &binding)
             parts.first().remove(0, 1);
     }
     if (parts.isEmpty() || parts.first().isEmpty()) {
-        qDebug() << "PanelExports::midiControllerInstrument: no instrument in the event line"
-                 << eventLine << "of MIDI channel" << binding.channel << "controller"
-                 << binding.cc << ": skipped";
+        qCDebug(lcPanel)
+            << "PanelExports::midiControllerInstrument: no instrument in the event line"
+            << eventLine << "of MIDI channel" << binding.channel << "controller" << binding.cc
+            << ": skipped";
         return QString();
     }
     if (!safeEventLine(eventLine)) {
-        qDebug() << "PanelExports::midiControllerInstrument: the event line" << eventLine
-                 << "cannot stand in a score line string: skipped";
+        qCDebug(lcPanel) << "PanelExports::midiControllerInstrument: the event line" << eventLine
+                         << "cannot stand in a score line string: skipped";
         return QString();
     }
     const QString channel = QString::number(binding.channel);
@@ -141,8 +143,8 @@ QString channelText(const RegisteredController &binding, const QString &minimum,
 {
     const QString name = binding.widget->getChannelName();
     if (!safeChannel(name)) {
-        qDebug() << "PanelExports::midiControllerInstrument: the channel name" << name
-                 << "cannot stand in a string: skipped";
+        qCDebug(lcPanel) << "PanelExports::midiControllerInstrument: the channel name" << name
+                         << "cannot stand in a string: skipped";
         return QString();
     }
     return QStringLiteral("\tchnset ctrl7:k(%1, %2, %3, %4), \"%5\"\n")
@@ -166,7 +168,7 @@ WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)(), Lin
         if (lines != Lines::Any && !piece.isEmpty()
             && (!safeChannel(widget->getChannelName())
                 || (lines == Lines::OneLine && holdsControlCharacter(piece)))) {
-            qDebug() << "PanelExports::collectTexts: the channel name" << widget->getChannelName()
+            qCDebug(lcPanel) << "PanelExports::collectTexts: the channel name" << widget->getChannelName()
                      << "or the line of its" << widget->getWidgetType()
                      << "cannot stand in the export: skipped";
             continue;
@@ -182,7 +184,7 @@ WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)(), Lin
 QString midiControllerInstrument(const QList<RegisteredController> &controllers)
 {
     if (controllers.isEmpty())
-        qDebug() << "There are no registered controllers!";
+        qCDebug(lcPanel) << "There are no registered controllers!";
     QString body;
     for (const RegisteredController &binding : controllers) {
         if (binding.cc < 0 || binding.channel < 1 || !binding.widget)
@@ -210,8 +212,9 @@ QString csladspaLines(const WidgetTexts &ports)
     QString result;
     for (const QString &port : ports.texts)
         result += port + QLatin1Char('\n');
-    qDebug().noquote() << QStringLiteral("WidgetPanel:getCsladspaLines() %1 Unsupported widgets")
-                              .arg(ports.unsupportedTypes.size());
+    qCDebug(lcPanel).noquote() << QStringLiteral(
+                                      "WidgetPanel:getCsladspaLines() %1 Unsupported widgets")
+                                      .arg(ports.unsupportedTypes.size());
     return result;
 }
 
@@ -233,8 +236,8 @@ QString qmlDocument(const QSize &panelSize, const QColor &background, const Widg
     qml += QLatin1String(PinchBlock);
     for (const QString &item : items.texts)
         qml += item + QLatin1Char('\n');
-    qDebug().noquote() << QStringLiteral("WidgetPanel:getQml() %1 Unsupported widgets")
-                              .arg(items.unsupportedTypes.size());
+    qCDebug(lcPanel).noquote() << QStringLiteral("WidgetPanel:getQml() %1 Unsupported widgets")
+                                      .arg(items.unsupportedTypes.size());
     qml += QStringLiteral("\t} // end Flickable\n} // end Rectangle\n");
     return qml;
 }
@@ -247,8 +250,8 @@ QString cabbageText(const QString &title, const QSize &panelSize, const WidgetTe
                          .arg(panelSize.height() + 20);
     for (const QString &line : lines.texts)
         text += line + QLatin1Char('\n');
-    qDebug() << "WidgetPanel:getCabbageWidgets()" << lines.unsupportedTypes.size()
-             << "Unsupported widgets";
+    qCDebug(lcPanel) << "WidgetPanel:getCabbageWidgets()" << lines.unsupportedTypes.size()
+                     << "Unsupported widgets";
     return text;
 }
 

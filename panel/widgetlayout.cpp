@@ -6,8 +6,10 @@
 #include "base/userprompt.h"
 #include "panel/channelindex.h"
 #include "panel/displayhandover.h"
+#include "panel/enginenamecache.h"
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
+#include "panel/panellogging.h"
 #include "panel/panelxmlreader.h"
 #include "panel/presetxmlreader.h"
 #include "panel/showupdatemerger.h"
@@ -393,15 +395,15 @@ void WidgetLayout::loadXmlWidgets(QString text)
         // panel is edited, so that a damaged panel is never replaced by the old one.
         UserPrompt::warning(this, tr("Widget Error"),
                             tr("Widgets can't be read! No widgets created."));
-        qDebug() << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
-                 << read.errorLine << read.errorMessage;
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
+                         << read.errorLine << read.errorMessage;
         m_loadedText = text;
         m_keepLoadedText = true;
         return;
     }
     const int panelCount = read.panelCount;
     if (panelCount == 0) {
-        qDebug() << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
         return;
     }
     if (panelCount > 1) {
@@ -449,7 +451,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
                                       : nullptr;
         const int result = parsePanelNode(read, node, kept);
         if (result == -1) {
-            qDebug() << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
+            qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
             UserPrompt::warning(this, tr("Unrecognized wigdet format"),
                                 tr("There is unrecognized widget information in the file\nIt "
                                    "may be saved with errors."));
@@ -483,12 +485,12 @@ void WidgetLayout::loadXmlWidgets(QString text)
         show();
 
     if (newestVersion > 2) {
-        qDebug() << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
         UserPrompt::warning(this, tr("Newer Widget Format"),
                             tr("The file was saved by a more recent version of Tonelith.\nSome "
                                "features may not be available and will not be saved!"));
     } else if (newestVersion < 2) {
-        qDebug() << "Older widget format.";
+        qCDebug(lcPanel) << "Older widget format.";
     }
     if (unknownKinds) {
         UserPrompt::warning(this, tr("Unknown widgets"),
@@ -502,7 +504,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
     }
     if (m_editMode)
         setEditMode(true);
-    qDebug() << "Finished loading xml widgets";
+    qCDebug(lcPanel) << "Finished loading xml widgets";
 }
 
 int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &node,
@@ -520,7 +522,7 @@ int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &n
     const PanelXmlElement &element =
         node.kind == PanelXmlNode::Element ? read.elements.at(node.index) : noElement;
     if (name == QLatin1String("bsbObject")) {
-        qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
+        qCDebug(lcPanel) << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
         return -2; // a processing instruction of that name: no type
     }
     const QString &text = element.text;
@@ -549,9 +551,9 @@ int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &n
         setBackground(element.attribute(QLatin1String("mode")) == QLatin1String("background"),
                       colourOf(element));
     } else if (name == QLatin1String("bsbGroup")) {
-        qDebug() << "bsbGroup not implemented";
+        qCDebug(lcPanel) << "bsbGroup not implemented";
     } else {
-        qDebug() << "WidgetLayout::parseXmlNode unknown node name: " << name;
+        qCDebug(lcPanel) << "WidgetLayout::parseXmlNode unknown node name: " << name;
         return -1;
     }
     return 0;
@@ -643,7 +645,7 @@ void WidgetLayout::forgetWidgetKind(VornWidget *widget)
 int WidgetLayout::newXmlWidget(QDomNode node, bool offset, bool newUuid)
 {
     if (node.isNull()) {
-        qDebug() << "WidgetLayout::newXmlWidget null element! Aborting.";
+        qCDebug(lcPanel) << "WidgetLayout::newXmlWidget null element! Aborting.";
         return -1;
     }
     // Read as a loaded panel's widgets are: from its text.
@@ -668,8 +670,8 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
     const WidgetFactory::WidgetKind *kind = nullptr;
     VornWidget *widget = createWidgetOfKind(type, &kind);
     if (!widget) {
-        qDebug() << type << " not implemented";
-        qDebug() << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
+        qCDebug(lcPanel) << type << " not implemented";
+        qCDebug(lcPanel) << "WidgetLayout::newXmlWidget ERROR widget has not been created!";
         *version = -2;
         return nullptr;
     }
@@ -718,7 +720,7 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
         } else if (name == QLatin1String("bsbDropdownItemList")) {
             const QString mode = child.attribute(QLatin1String("mode"));
             if (mode == QLatin1String("value") || mode == QLatin1String("string"))
-                qDebug() << "bsbDropdownItem modes not implemented!";
+                qCDebug(lcPanel) << "bsbDropdownItem modes not implemented!";
             if (auto *comboBox = qobject_cast<VornComboBox *>(widget)) {
                 for (const PanelXmlElement::Item &item : child.items)
                     comboBox->addItem(item.name, item.value.toDouble(), item.stringValue);
@@ -1316,7 +1318,7 @@ void WidgetLayout::loadXmlPresets(QString text)
 {
     const PresetXmlRead read = readPresetXml(text);
     if (!read.wellFormed) {
-        qDebug() << "WidgetLayout::loadXmlPresets Error parsing preset text.";
+        qCDebug(lcPanel) << "WidgetLayout::loadXmlPresets Error parsing preset text.";
         // Nothing parsed: the stored presets are written back as they came.
         m_presetsText = text;
         m_keepPresetsText = true;
@@ -1326,9 +1328,10 @@ void WidgetLayout::loadXmlPresets(QString text)
     for (const PresetXml &element : read.presets) {
         const int number = element.number.toInt();
         if (numbersRead.contains(number)) {
-            qDebug().noquote() << QStringLiteral("WidgetLayout::loadXmlPresets duplicate number. "
-                                                 "Ignored. ")
-                                      + QString::number(number);
+            qCDebug(lcPanel).noquote()
+                << QStringLiteral("WidgetLayout::loadXmlPresets duplicate number. "
+                                  "Ignored. ")
+                       + QString::number(number);
             continue;
         }
         numbersRead.append(number);
@@ -1384,7 +1387,7 @@ void WidgetLayout::setPresetName(int num, QString name)
 {
     const int index = getPresetIndex(num);
     if (index < 0) {
-        qDebug() << "WidgetLayout::setPresetName invalid number.";
+        qCDebug(lcPanel) << "WidgetLayout::setPresetName invalid number.";
         return;
     }
     presets[index].setName(name);
@@ -1412,7 +1415,7 @@ void WidgetLayout::savePreset(int num, QString name)
     preset.setName(name);
     preset.setNumber(num);
     if (index < 0) {
-        qDebug() << "WidgetLayout::savePreset new preset";
+        qCDebug(lcPanel) << "WidgetLayout::savePreset new preset";
         presets.append(preset);
         index = int(presets.size()) - 1;
     }
@@ -1465,7 +1468,7 @@ void WidgetLayout::loadPresetFromItem(QTreeWidgetItem *item, int column)
 void WidgetLayout::loadPresetFromIndex(int index)
 {
     if (index < 0 || index >= presets.size()) {
-        qDebug() << "WidgetLayout::loadPreset num invalid.";
+        qCDebug(lcPanel) << "WidgetLayout::loadPreset num invalid.";
         return;
     }
     currentPreset = index;
@@ -1964,7 +1967,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
 {
     const WidgetFactory::WidgetKind *kind = WidgetFactory::kindForWord(word);
     if (word == QLatin1String("button"))
-        qDebug() << "WidgetLayout::createNewButton";
+        qCDebug(lcPanel) << "WidgetLayout::createNewButton";
     if (x < 0)
         x = m_currentPosition.x();
     if (y < 0)
@@ -1975,7 +1978,7 @@ QString WidgetLayout::createNewWidget(const QString &word, int x, int y, QString
     if (unnamed)
         channel = word + QString::number(widgetsBefore);
     if (word == QLatin1String("line"))
-        qDebug() << "createNewLineEdit";
+        qCDebug(lcPanel) << "createNewLineEdit";
     if (!kind || !kind->describe)
         return QString();
 
@@ -2040,7 +2043,7 @@ void WidgetLayout::processUpdateCurve(Curve *curve)
     QMutexLocker locker(&layoutMutex);
     if (!m_displays->isLinked(curve))
         return; // cut from its record, or not one of this panel's curves
-    qDebug() << "processUpdateCurve" << curve->get_size() << curve->get_caption();
+    qCDebug(lcPanel) << "processUpdateCurve" << curve->get_size() << curve->get_caption();
     if (m_redrawRequests.size() < DisplayHandOver::MaxWaitingUpdates)
         m_redrawRequests.append(curve);
 }
@@ -2069,9 +2072,9 @@ void WidgetLayout::flushGraphBuffer()
         m_displays->flush(false);
         m_redrawRequests.clear();
     } else {
-        qDebug() << "flushGraphBuffer"
-                 << ":"
-                 << "Could not acquire lock, not flushing...";
+        qCDebug(lcPanel) << "flushGraphBuffer"
+                         << ":"
+                         << "Could not acquire lock, not flushing...";
     }
     m_refreshSuspended.fetch_sub(1);
 }

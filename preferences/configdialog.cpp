@@ -2,6 +2,7 @@
 
 #include "preferences/chooser.h"
 #include "preferences/devicecatalog.h"
+#include "preferences/preferenceslogging.h"
 
 #include "base/userprompt.h"
 #include "engine/configlists.h"
@@ -250,8 +251,9 @@ void ConfigDialog::fillInternalMidiPorts()
             box->setCurrentIndex(index);
             return;
         }
-        qDebug().noquote() << name + QStringLiteral(" not found. Setting MIDI ")
-                                  + QLatin1String(direction) + QStringLiteral(" to None");
+        qCDebug(lcPreferences).noquote() << name + QStringLiteral(" not found. Setting MIDI ")
+                                                + QLatin1String(direction)
+                                                + QStringLiteral(" to None");
         box->setCurrentIndex(box->findData(noMidiPort));
     };
     selectPort(midiInterfaceComboBox, m_options->midiInterfaceName, "In");
@@ -489,7 +491,7 @@ void ConfigDialog::onRtModuleComboBoxChanged(int index)
         }
     } else if (module.startsWith(QLatin1String("portaudio"))
                && m_services.platform.productType == QLatin1String("osx")) {
-        qDebug() << "Set audio input to none for portaudio on MacOS";
+        qCDebug(lcPreferences) << "Set audio input to none for portaudio on MacOS";
         input.clear();
     }
     RtInputLineEdit->setText(input);
@@ -575,7 +577,7 @@ void ConfigDialog::on_csoundMidiCheckBox_toggled(bool checked)
     midiInterfaceComboBox->setEnabled(!checked);
     midiOutInterfaceComboBox->setEnabled(!checked);
     if (checked) {
-        qDebug() << Q_FUNC_INFO << " closing internal rtmidi now.";
+        qCDebug(lcPreferences) << Q_FUNC_INFO << " closing internal rtmidi now.";
         emit disableInternalRtMidi();
     }
 }
@@ -583,8 +585,8 @@ void ConfigDialog::on_csoundMidiCheckBox_toggled(bool checked)
 void ConfigDialog::checkRtMidiModule(QString module)
 {
     if (module == QLatin1String("jack")) {
-        qDebug() << "checkRtMidiModule:"
-                 << "Setting dummy input and output for jack midi";
+        qCDebug(lcPreferences) << "checkRtMidiModule:"
+                               << "Setting dummy input and output for jack midi";
         RtMidiInputLineEdit->setText(QStringLiteral("dummy"));
         RtMidiOutputLineEdit->setText(QStringLiteral("dummy"));
     }
@@ -703,7 +705,7 @@ void ConfigDialog::recommendEnvironmentSettings()
                 return;
             const QString value = qEnvironmentVariable(variable);
             if (!value.isEmpty()) {
-                qDebug().noquote()
+                qCDebug(lcPreferences).noquote()
                     << "recommendEnvironmentSettings:"
                     << QStringLiteral("$%1 is already set to ").arg(QLatin1String(variable))
                            + value;

@@ -1,6 +1,7 @@
 #include "qvdial.h"
 
 #include "base/clampedint.h"
+#include "widgets/widgetslogging.h"
 
 #include <QDebug>
 #include <QFont>
@@ -29,7 +30,7 @@ QVdial::~QVdial() = default;
 void QVdial::setColor(QColor newColor)
 {
     if (!newColor.isValid()) {
-        qDebug() << "QVdial::setColor: invalid color";
+        qCDebug(lcWidgets) << "QVdial::setColor: invalid color";
         return;
     }
     color = newColor;

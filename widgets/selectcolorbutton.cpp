@@ -1,4 +1,5 @@
 #include "selectcolorbutton.h"
+#include "widgets/widgetslogging.h"
 
 #include <QColorDialog>
 #include <QDebug>
@@ -32,7 +33,7 @@ void SelectColorButton::setColor(const QColor &color)
 
 void SelectColorButton::setEnabled(bool enabled)
 {
-    qDebug() << "setEnabled" << enabled;
+    qCDebug(lcWidgets) << "setEnabled" << enabled;
     QPushButton::setEnabled(enabled);
     // A button enabled inside a disabled parent stays disabled: paint what it is, not what
     // was asked. The EnabledChange event repaints the same way when the state changes.

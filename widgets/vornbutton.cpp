@@ -3,6 +3,7 @@
 #include "widgets/controllook.h"
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
+#include "widgets/widgetslogging.h"
 
 #include "base/clampedint.h"
 #include "base/userprompt.h"
@@ -141,18 +142,18 @@ void VornButton::setMidiValue(int value)
     const bool latch = property("TNLT_latch").toBool();
     const bool momentary = property("TNLT_momentaryMidiButton").toBool();
     const QString type = property("TNLT_type").toString();
-    qDebug() << "Playing: " << playing << type;
+    qCDebug(lcWidgets) << "Playing: " << playing << type;
     if (latch && momentary) {
         if (value <= 0) {
-            qDebug() << "Ignore button release of momentary button";
+            qCDebug(lcWidgets) << "Ignore button release of momentary button";
             return;
         }
         if ((type.contains(QLatin1String("event")) && playing)
             || (type.contains(QLatin1String("value")) && currentValue > 0)) {
-            qDebug() << "Toggle value to 0 / playing off from MIDI";
+            qCDebug(lcWidgets) << "Toggle value to 0 / playing off from MIDI";
             v = 0;
         } else {
-            qDebug() << "Toggle value 1 / playing on from MIDI";
+            qCDebug(lcWidgets) << "Toggle value 1 / playing on from MIDI";
         }
     } else if (value <= 0) {
         v = 0;
@@ -324,13 +325,13 @@ void VornButton::applyInternalProperties()
             if (size >= 1)
                 setCaptionSize(size);
             else
-                qDebug() << "Invalid font size for button, skipping";
+                qCDebug(lcWidgets) << "Invalid font size for button, skipping";
         } else {
-            qDebug() << "Button: fontsize invalid / not present. Setting to default";
+            qCDebug(lcWidgets) << "Button: fontsize invalid / not present. Setting to default";
         }
         m_button->setText(shownCaption(property("TNLT_text").toString()));
     } else if (picture) {
-        qDebug() << "///////////////////////////";
+        qCDebug(lcWidgets) << "///////////////////////////";
         setStyleSheetIfChanged(m_button, QString());
         m_button->setFont(QFont());
         m_button->setPalette(QPalette());
@@ -339,7 +340,8 @@ void VornButton::applyInternalProperties()
         imageIcon = picture.load(property("TNLT_image").toString()) ? QIcon(picture) : QIcon();
         m_button->setIcon(imageIcon);
     } else {
-        qDebug() << "Warning! VornButton::applyInternalProperties() unrecognized type:" << type;
+        qCDebug(lcWidgets) << "Warning! VornButton::applyInternalProperties() unrecognized type:"
+                           << type;
     }
     // Shown last, once styled: a control shown first is polished twice, once in the default
     // style and again for its sheet.
@@ -463,8 +465,8 @@ void VornButton::buttonPressed()
     if (property("TNLT_latch").toBool()) {
         const bool checked = m_button->isChecked();
         currentValue = checked ? 0.0 : m_value.load();
-        qDebug() << "VornButton::buttonPressed checked" << checked << "value"
-                 << currentValue.load();
+        qCDebug(lcWidgets) << "VornButton::buttonPressed checked" << checked << "value"
+                           << currentValue.load();
     } else {
         currentValue = m_value.load();
     }
@@ -540,8 +542,9 @@ void VornButton::performAction()
             emit newValue(std::pair<QString, QString>(channel, joined));
         }
     } else {
-        qDebug() << "Warning: Channel names starting with _ are reserved. This will be an error "
-                    "in a next release";
+        qCDebug(lcWidgets)
+            << "Warning: Channel names starting with _ are reserved. This will be an error "
+               "in a next release";
         emit newValue(std::pair<QString, double>(channel, currentValue.load()));
     }
 }

@@ -3,6 +3,7 @@
 #include "base/clampedint.h"
 #include "widgets/controltexts.h"
 #include "widgets/displaysource.h"
+#include "widgets/widgetslogging.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,7 +149,8 @@ void VornGraph::changeCurve(int index)
         index = m_stack->count() - 1;
     } else {
         if (index >= m_stack->count()) {
-            qDebug() << "changeCurve: index out of range. Num indices:" << m_stack->count();
+            qCDebug(lcWidgets) << "changeCurve: index out of range. Num indices:"
+                               << m_stack->count();
             return;
         }
         if (index == m_stack->currentIndex())
@@ -165,9 +167,9 @@ void VornGraph::changeCurve(int index)
         }
     }
     if (index < 0 || index >= m_curves.size()) {
-        qDebug() << "changeCurve"
-                 << ":"
-                 << "Invalid index" << index;
+        qCDebug(lcWidgets) << "changeCurve"
+                           << ":"
+                           << "Invalid index" << index;
         return;
     }
     m_value = index;
@@ -392,8 +394,8 @@ void VornGraph::runCommand(const QString &command)
     if (word == QLatin1String("@set")) {
         int index = 0;
         if (words.size() != 2 || !readInt(words[1], &index)) {
-            qDebug() << "@set: value error";
-            qDebug() << "@set syntax: @set <curveindex:int>";
+            qCDebug(lcWidgets) << "@set: value error";
+            qCDebug(lcWidgets) << "@set syntax: @set <curveindex:int>";
             return;
         }
         if (index >= 0 && index < pages)
@@ -401,11 +403,11 @@ void VornGraph::runCommand(const QString &command)
         return;
     }
     if (word == QLatin1String("@find")) {
-        qDebug() << "@find " << words;
+        qCDebug(lcWidgets) << "@find " << words;
         if (words.size() != 3) {
-            qDebug() << "@find: Wrong number of arguments";
-            qDebug() << "syntax: @find <kind:str> <text:str>";
-            qDebug() << "    * text: a text to match against the caption";
+            qCDebug(lcWidgets) << "@find: Wrong number of arguments";
+            qCDebug(lcWidgets) << "syntax: @find <kind:str> <text:str>";
+            qCDebug(lcWidgets) << "    * text: a text to match against the caption";
             return;
         }
         const QString &kind = words[1];
@@ -417,18 +419,19 @@ void VornGraph::runCommand(const QString &command)
         } else if (kind == QLatin1String("table")) {
             int table = 0;
             if (!readInt(words[2], &table)) {
-                qDebug() << "@find table syntax: @find table <tablenumber:int>";
+                qCDebug(lcWidgets) << "@find table syntax: @find table <tablenumber:int>";
                 return;
             }
             index = getIndexForTableNum(table);
         } else {
-            qDebug() << "@find: graph type should be one of 'table', 'fft' or 'audio', got" << kind;
+            qCDebug(lcWidgets)
+                << "@find: graph type should be one of 'table', 'fft' or 'audio', got" << kind;
             return;
         }
         if (index >= 0 && index < pages)
             VornWidget::setValue(static_cast<double>(index));
         else
-            qDebug() << "@find: graph not found";
+            qCDebug(lcWidgets) << "@find: graph not found";
         return;
     }
     if (word == QLatin1String("@freeze")) {
@@ -445,7 +448,7 @@ void VornGraph::runCommand(const QString &command)
         else if (status == 1)
             freezeSpectrum(true);
         else
-            qDebug() << "Syntax: @freeze <status:int> (0 or 1)";
+            qCDebug(lcWidgets) << "Syntax: @freeze <status:int> (0 or 1)";
         return;
     }
     if (word == QLatin1String("@showPeak")) {
@@ -460,7 +463,7 @@ void VornGraph::runCommand(const QString &command)
                 m_peakShown = true;
                 m_peakFrequency = frequency;
             } else {
-                qDebug() << "@showPeak: expected a frequency, got" << arg;
+                qCDebug(lcWidgets) << "@showPeak: expected a frequency, got" << arg;
             }
             return;
         }
@@ -468,11 +471,12 @@ void VornGraph::runCommand(const QString &command)
             double frequency = 0.0;
             double bandwidth = 0.0;
             if (!readDouble(words[1], &frequency)) {
-                qDebug() << "@showPeak: expected a frequency, got" << words[1];
+                qCDebug(lcWidgets) << "@showPeak: expected a frequency, got" << words[1];
                 return;
             }
             if (!readDouble(words[2], &bandwidth)) {
-                qDebug() << "@showPeak: expected a bandwidth as third arg, got" << words[2];
+                qCDebug(lcWidgets)
+                    << "@showPeak: expected a bandwidth as third arg, got" << words[2];
                 return;
             }
             m_peakShown = true;
@@ -481,14 +485,14 @@ void VornGraph::runCommand(const QString &command)
             m_peakBandwidth = bandwidth;
             return;
         }
-        qDebug() << "@showPeak syntax:";
-        qDebug() << "   @showPeak false : turn off peak display";
-        qDebug() << "   @showPeak 0     : turn off peak display";
-        qDebug() << "   @showPeak true  : turn on peak display";
-        qDebug() << "   @showPeak 1     : turn on peak display";
-        qDebug() << "   @showPeak <freq:double> : turn on peak display, set freq";
-        qDebug() << "   @showPeak <freq:double> <bandwidth:double>";
-        qDebug() << "      (use freq=0 to only set bandwidth)";
+        qCDebug(lcWidgets) << "@showPeak syntax:";
+        qCDebug(lcWidgets) << "   @showPeak false : turn off peak display";
+        qCDebug(lcWidgets) << "   @showPeak 0     : turn off peak display";
+        qCDebug(lcWidgets) << "   @showPeak true  : turn on peak display";
+        qCDebug(lcWidgets) << "   @showPeak 1     : turn on peak display";
+        qCDebug(lcWidgets) << "   @showPeak <freq:double> : turn on peak display, set freq";
+        qCDebug(lcWidgets) << "   @showPeak <freq:double> <bandwidth:double>";
+        qCDebug(lcWidgets) << "      (use freq=0 to only set bandwidth)";
         return;
     }
     if (word == QLatin1String("@getPeak")) {
@@ -496,7 +500,7 @@ void VornGraph::runCommand(const QString &command)
             return; // no channel named
         m_peakChannelName = words[1];
         m_peakChannelKey = m_peakChannelName.toLocal8Bit();
-        qDebug() << "@getPeak channel: " << m_peakChannelName;
+        qCDebug(lcWidgets) << "@getPeak channel: " << m_peakChannelName;
         // Armed for the run performing now, if any: its channel exists from here on.
         DisplaySource::RunValues values;
         m_peakRun = 0;
@@ -506,7 +510,7 @@ void VornGraph::runCommand(const QString &command)
         }
         return;
     }
-    qDebug() << "Command" << command << "not found";
+    qCDebug(lcWidgets) << "Command" << command << "not found";
 }
 
 void VornGraph::writePeak(double value)

@@ -4,6 +4,7 @@
 #include "widgets/vorngraph.h"
 
 #include "base/clampedint.h"
+#include "widgets/widgetslogging.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -511,23 +512,23 @@ unsigned long VornGraph::spectrumGetPeak(Curve *curve, double freq, double bandw
 double VornGraph::getSr(double fallback)
 {
     if (!m_csoundUserData && !m_source) {
-        qDebug() << "getSr"
-                 << ":"
-                 << "csoundUserData: null";
+        qCDebug(lcWidgets) << "getSr"
+                           << ":"
+                           << "csoundUserData: null";
         return fallback;
     }
     if (!m_source) {
-        qDebug() << "getSr"
-                 << ":"
-                 << "engine null";
+        qCDebug(lcWidgets) << "getSr"
+                           << ":"
+                           << "engine null";
         return fallback;
     }
     DisplaySource::RunValues values;
     if (m_source->runValues(&values) && values.sampleRate > 0)
         return values.sampleRate;
-    qDebug() << "getSr"
-             << ":"
-             << "not running";
+    qCDebug(lcWidgets) << "getSr"
+                       << ":"
+                       << "not running";
     return fallback;
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/jsstring.h"
 #include "widgets/qvdial.h"
 #include "widgets/selectcolorbutton.h"
+#include "widgets/widgetslogging.h"
 
 #include "base/clampedint.h"
 
@@ -188,7 +189,7 @@ void VornKnob::setValueFromDialog()
 {
     const double min = minimum();
     const double max = maximum();
-    qDebug() << "knob value dialog" << m_value.load() << min << max;
+    qCDebug(lcWidgets) << "knob value dialog" << m_value.load() << min << max;
     bool ok = false;
     // Cancelling returns the initial value: the value stays, and is sent all the same.
     const double chosen = QInputDialog::getDouble(
@@ -387,7 +388,7 @@ void VornKnob::applyProperties()
     m_dial->setColor(colorButton->getColor());
     const QColor textColor = textColorButton->getColor();
     setProperty("TNLT_textcolor", textColor.name());
-    qDebug() << "knob textcolor" << textColor;
+    qCDebug(lcWidgets) << "knob textcolor" << textColor;
     m_dial->textColor = textColor;
     m_dial->valueMinimum = minimumBox->value();
     m_dial->valueMaximum = maximumBox->value();

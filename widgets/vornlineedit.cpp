@@ -2,6 +2,7 @@
 
 #include "widgets/controllook.h"
 #include "widgets/controltexts.h"
+#include "widgets/widgetslogging.h"
 
 #include "base/clampedint.h"
 
@@ -86,7 +87,7 @@ void VornLineEdit::showText(const QString &text)
 
 void VornLineEdit::dropEvent(QDropEvent *event)
 {
-    qDebug() << "VornLineEdit::dropEvent";
+    qCDebug(lcWidgets) << "VornLineEdit::dropEvent";
     QWidget::dropEvent(event);
 }
 

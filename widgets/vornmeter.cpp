@@ -4,6 +4,7 @@
 #include "widgets/jsstring.h"
 #include "widgets/meterwidget.h"
 #include "widgets/selectcolorbutton.h"
+#include "widgets/widgetslogging.h"
 
 #include "base/clampedint.h"
 
@@ -213,7 +214,8 @@ QString VornMeter::getCabbageLine()
 {
     const int type = m_meter->getTypeCode();
     if (type != 3 && type != 4) {
-        qDebug() << "Meter can be converted to XYpad only if the type is crosshair or point";
+        qCDebug(lcWidgets)
+            << "Meter can be converted to XYpad only if the type is crosshair or point";
         return QString();
     }
     const QRect place = geometry();
@@ -301,7 +303,8 @@ const char kMeterQml[] =
 QString VornMeter::getQml()
 {
     if (property("TNLT_type").toString() != QLatin1String("fill")) {
-        qDebug() << "Currently exporting only meter controllers (type \"fill\") is supported";
+        qCDebug(lcWidgets)
+            << "Currently exporting only meter controllers (type \"fill\") is supported";
         return QString();
     }
     const bool horizontal = !m_meter->isVertical();
@@ -421,7 +424,7 @@ void VornMeter::createPropertiesDialog()
 
 void VornMeter::checkTypeComboBox()
 {
-    qDebug() << "checkTypeComboBox";
+    qCDebug(lcWidgets) << "checkTypeComboBox";
     const QString type = typeComboBox->currentText();
     pointSizeSpinBox->setEnabled(type == QLatin1String("line") || type == QLatin1String("point"));
 }

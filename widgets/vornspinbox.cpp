@@ -4,6 +4,7 @@
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 #include "widgets/selectcolorbutton.h"
+#include "widgets/widgetslogging.h"
 
 #include "base/clampedint.h"
 
@@ -111,7 +112,7 @@ void VornSpinBox::setMidiValue(int value)
     const double min = property("TNLT_minimum").toDouble();
     // Panels saved with the open range write it as +-1e+12: beyond the bound counts as open.
     if (max >= OpenBound || min <= -OpenBound) {
-        qDebug() << "VornSpinBox::setMidiValue ranges not set.";
+        qCDebug(lcWidgets) << "VornSpinBox::setMidiValue ranges not set.";
         return;
     }
     const double mapped = (max - min) * (value / 127.0) + min;
@@ -286,7 +287,7 @@ QString VornSpinBox::getQml()
 {
     const float resolution = property("TNLT_resolution").toFloat();
     if (resolution != std::floor(resolution)) {
-        qDebug() << "stepsize not integer";
+        qCDebug(lcWidgets) << "stepsize not integer";
         return QString();
     }
     const QRect place = geometry();

@@ -5,6 +5,7 @@
 #include "widgets/displaysource.h"
 #include "widgets/selectcolorbutton.h"
 #include "widgets/vorntablewidget.h"
+#include "widgets/widgetslogging.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -66,7 +67,7 @@ void VornTable::applyInternalProperties()
 void VornTable::setCsoundUserData(CsoundUserData *userData)
 {
     if (!userData) {
-        qDebug() << "CsoundUserData is null";
+        qCDebug(lcWidgets) << "CsoundUserData is null";
         return;
     }
     VornWidget::setCsoundUserData(userData);
@@ -83,9 +84,9 @@ void VornTable::setValue(double value)
         m_value = current;
     } else if (value < 0) {
         if (current <= 0) {
-            qDebug() << "setValue"
-                     << ":"
-                     << "Table number not set, can't update";
+            qCDebug(lcWidgets) << "setValue"
+                               << ":"
+                               << "Table number not set, can't update";
         } else {
             m_valueChanged = true; // the next refresh reads the table again
         }

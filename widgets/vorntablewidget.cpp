@@ -2,6 +2,7 @@
 
 #include "base/clampedint.h"
 #include "widgets/displaysource.h"
+#include "widgets/widgetslogging.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -71,15 +72,15 @@ void VornTableWidget::updateData(int n)
     {
         QMutexLocker locker(&plotLock);
         if (!running) {
-            qDebug() << "updateData"
-                     << ":"
-                     << "Not running, cannot update";
+            qCDebug(lcWidgets) << "updateData"
+                               << ":"
+                               << "Not running, cannot update";
             return;
         }
         if (n >= 0 && n != tableNumber) {
-            qDebug() << "updateData"
-                     << ":"
-                     << "Changing/Setting table number to new/first value";
+            qCDebug(lcWidgets) << "updateData"
+                               << ":"
+                               << "Changing/Setting table number to new/first value";
             if (autoRange) {
                 rangeMaximum = 1.0;
                 rangeMinimum = 0.0;
@@ -94,29 +95,29 @@ void VornTableWidget::updateData(int n)
 void VornTableWidget::updatePath()
 {
     if (!running || tableNumber <= 0 || !source) {
-        qDebug() << "updatePath"
-                 << ":"
-                 << "Not running or table number not set";
+        qCDebug(lcWidgets) << "updatePath"
+                           << ":"
+                           << "Not running or table number not set";
         return;
     }
     std::vector<double> table;
     const DisplaySource::TableStatus status = source->readTable(tableNumber, &table);
     if (status == DisplaySource::NotRunning) {
-        qDebug() << "updatePath"
-                 << ":"
-                 << "Not running or table number not set";
+        qCDebug(lcWidgets) << "updatePath"
+                           << ":"
+                           << "Not running or table number not set";
         return;
     }
     if (status == DisplaySource::TableMissing || table.empty()) {
-        qDebug() << "updatePath"
-                 << ":"
-                 << "Table not found: " << tableNumber;
+        qCDebug(lcWidgets) << "updatePath"
+                           << ":"
+                           << "Table not found: " << tableNumber;
         return;
     }
     if (status != DisplaySource::TableRead) {
-        qDebug() << "updatePath"
-                 << ":"
-                 << "Table could not be read: " << tableNumber;
+        qCDebug(lcWidgets) << "updatePath"
+                           << ":"
+                           << "Table could not be read: " << tableNumber;
         return;
     }
     const int length = static_cast<int>(table.size());

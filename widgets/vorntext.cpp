@@ -4,6 +4,7 @@
 #include "widgets/controltexts.h"
 #include "widgets/jsstring.h"
 #include "widgets/selectcolorbutton.h"
+#include "widgets/widgetslogging.h"
 
 #include "panel/widgetlayout.h"
 
@@ -255,7 +256,7 @@ void VornText::setFont(QString family)
 
 void VornText::setFontSize(int size)
 {
-    qDebug() << "VornText::setFontSize(int fontSize) " << size;
+    qCDebug(lcWidgets) << "VornText::setFontSize(int fontSize) " << size;
     setProperty("TNLT_fontsize", size);
 }
 
@@ -505,7 +506,7 @@ void VornText::createPropertiesDialog()
     } else if (alignment == QLatin1String("right")) {
         alignmentComboBox->setCurrentIndex(2);
     } else {
-        qDebug() << "VornText. Unknown alignment, setting to left";
+        qCDebug(lcWidgets) << "VornText. Unknown alignment, setting to left";
         alignmentComboBox->setCurrentIndex(0);
     }
     const QString vAlignment = property("TNLT_valignment").toString();

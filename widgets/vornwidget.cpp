@@ -3,6 +3,7 @@
 #include "base/clampedint.h"
 #include "panel/widgetlayout.h"
 #include "widgets/settingnames.h"
+#include "widgets/widgetslogging.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -179,12 +180,12 @@ void VornWidget::setStringValueQuietly(const QString &value)
 
 void VornWidget::setMidiValue(int value)
 {
-    qDebug() << "Not available for this widget." << value;
+    qCDebug(lcWidgets) << "Not available for this widget." << value;
 }
 
 void VornWidget::setMidiValue2(int value)
 {
-    qDebug() << "Not available for this widget." << value;
+    qCDebug(lcWidgets) << "Not available for this widget." << value;
 }
 
 bool VornWidget::acceptsMidi()
@@ -468,7 +469,7 @@ void VornWidget::markChanged()
 void VornWidget::updateDialogWindow(int cc, int channel)
 {
     if (!dialog) {
-        qDebug() << "Dialog window not careated";
+        qCDebug(lcWidgets) << "Dialog window not careated";
         return;
     }
     if (!dialog->isVisible())
@@ -651,7 +652,7 @@ void VornWidget::openProperties()
     if (!guard)
         return;
     if (result != QDialog::Accepted)
-        qDebug() << "VornWidget::openProperties() dialog not accepted";
+        qCDebug(lcWidgets) << "VornWidget::openProperties() dialog not accepted";
     focusPanel();
 }
 

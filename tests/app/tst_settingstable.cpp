@@ -227,12 +227,12 @@ void tst_SettingsTable::writerCallers()
     QVERIFY(m_window->loadFile(b) >= 0);
     m_window->storeSettings();
     std::unique_ptr<QSettings> settings(store());
-    QStringList expected;
-    for (DocumentPage *page : std::as_const(m_window->documentPages))
-        expected.append(page->getFileName());
+    // The window's first, untitled document is not one to reopen.
+    const QStringList expected{a, b};
     QCOMPARE(settings->value(QStringLiteral("Options/Editor/lastfiles")).toStringList(), expected);
     QCOMPARE(settings->value(QStringLiteral("Options/Editor/lasttabindex")).toInt(),
-             m_window->documentTabs->currentIndex());
+             expected.indexOf(
+                 m_window->documentPages[m_window->documentTabs->currentIndex()]->getFileName()));
     QCOMPARE(settings->value(QStringLiteral("GUI/dockstate")).toByteArray(),
              m_window->saveState(0));
     QCOMPARE(settings->value(QStringLiteral("GUI/windowState")).toByteArray(),

@@ -1119,7 +1119,8 @@ void tst_Tonelith::saveAsAddsSuffix()
     QVERIFY(m_window->saveAs());
     QCOMPARE(current()->getFileName(), plain.filePath("noSuffix.csd"));
     QVERIFY(QFile::exists(plain.filePath("noSuffix.csd")));
-    QCOMPARE(m_prompts.last().text, QString()); // proposed: no directory, no name yet
+    // Proposed: an untitled document in the home folder (no folder was chosen yet).
+    QCOMPARE(m_prompts.last().text, QDir::homePath() + QStringLiteral("/untitled.csd"));
 }
 
 void tst_Tonelith::runNamedSaved()
@@ -1180,10 +1181,10 @@ void tst_Tonelith::runUnnamedFromCopy()
     current()->loadTextString(text);
     m_window->m_options->askIfTemporary = false;
     m_window->play();
-    const QString temporary = PrivateTemp::directory() + QStringLiteral("/tonelith-temp.csd");
-    QCOMPARE(current()->getFileName(), temporary);
-    QCOMPARE(m_window->documentTabs->tabText(m_window->curPage),
-             QStringLiteral("tonelith-temp.csd"));
+    const QString temporary = current()->getFileName();
+    QVERIFY2(PrivateTemp::isUntitledRunPath(temporary), qPrintable(temporary));
+    QCOMPARE(QFileInfo(temporary).absolutePath(), PrivateTemp::directory());
+    QCOMPARE(m_window->documentTabs->tabText(m_window->curPage), QFileInfo(temporary).fileName());
     const QString copy = m_window->m_options->runFileName1;
     QVERIFY2(QRegularExpression(QStringLiteral("/csound-tmp.{8}\\.csd$")).match(copy).hasMatch(),
              qPrintable(copy));
@@ -1524,7 +1525,8 @@ void tst_Tonelith::rememberedDocuments()
     QVERIFY(writeFile(b, beepText));
     QVERIFY(m_window->loadFile(a, false) >= 0);
     QVERIFY(m_window->loadFile(b, false) >= 0);
-    m_window->documentTabs->setCurrentIndex(1);
+    // The untitled first tab is not stored: b is second of the stored documents.
+    m_window->documentTabs->setCurrentIndex(m_window->isOpen(b));
     destroyWindow();
     makeWindow();
     QStringList names;

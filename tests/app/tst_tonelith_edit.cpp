@@ -471,7 +471,8 @@ void tst_TonelithEdit::templateCopy()
     window()->openTemplateFile(templateFile);
     QCOMPARE(m_fixture.prompts.first().kind, PromptRequest::SaveFile);
     QCOMPARE(m_fixture.prompts.first().title, QStringLiteral("Save Template As"));
-    QCOMPARE(m_fixture.prompts.first().text, QStringLiteral("a.csd"));
+    // No document folder and no folder chosen: the home folder.
+    QCOMPARE(m_fixture.prompts.first().text, QDir::homePath() + QStringLiteral("/a.csd"));
     QCOMPARE(current()->getFileName(), target);
     QCOMPARE(current()->getFullText().left(text.size() - 1),
              QString::fromUtf8(text).left(text.size() - 1));

@@ -48,7 +48,7 @@ private slots:
     void documentLimit();
     void newPageRightOfCurrent();
     void recentList();
-    void defaultDocumentEmptiesLastDirectory();
+    void unnamedDocumentKeepsLastDirectory();
     void typingInRunningPage();
     void configureAcceptedAppliesAndStores();
     void configureCancelled();
@@ -122,7 +122,7 @@ void tst_TonelithPages::recentList()
     QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
 }
 
-void tst_TonelithPages::defaultDocumentEmptiesLastDirectory()
+void tst_TonelithPages::unnamedDocumentKeepsLastDirectory()
 {
     Tonelith *window = m_fixture.makeWindow();
     const QString path = file(QStringLiteral("kept.csd"));
@@ -132,9 +132,10 @@ void tst_TonelithPages::defaultDocumentEmptiesLastDirectory()
     // A resource page leaves both as they are.
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/x.csd"), QStringLiteral("x")));
     QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
+    // So does an untitled one: the folder the user chose last stays the dialogs' start.
     window->newFile();
     QCOMPARE(window->recentFiles, recent);
-    QVERIFY(window->lastUsedDir.isEmpty());
+    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
 }
 
 void tst_TonelithPages::typingInRunningPage()

@@ -333,7 +333,10 @@ void tst_TonelithRun::renderDefaultName()
     window->m_options->fileOutputFilename.clear();
     window->render();
     QCOMPARE(window->currentAudioFile, QStringLiteral("test.wav"));
+    QVERIFY(window->statusBar()->currentMessage().startsWith(QLatin1String("Rendering to ")));
     QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
+    // The status bar says so only while the render lasts.
+    QTRY_COMPARE(window->statusBar()->currentMessage(), QString());
     const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
@@ -362,7 +365,8 @@ void tst_TonelithRun::renderDialogFilter()
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::SaveFile);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Output Filename"));
-    QCOMPARE(m_fixture.prompts[0].text, m_fixture.files.path());
+    // The untitled document has no folder: the last render's folder.
+    QCOMPARE(m_fixture.prompts[0].text, m_fixture.files.path() + QLatin1Char('/'));
     QCOMPARE(m_fixture.prompts[0].filter, filter);
     QCOMPARE(m_fixture.prompts[0].selectedFilter, filter);
     QVERIFY(!window->runAct->isChecked());

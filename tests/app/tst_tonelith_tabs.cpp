@@ -1,18 +1,22 @@
 #include "windowfixture.h"
 
 #include "document/documentpage.h"
+#include "document/documentview.h"
 #include "engine/dockconsole.h"
 #include "language/dockhelp.h"
+#include "language/inspector.h"
 #include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -54,6 +58,8 @@ private slots:
     void panelGeometryRepaired();
     void twoDocumentsLook_data();
     void twoDocumentsLook();
+    void lineAndColumnFollowTab();
+    void outlineOfCurrentTabOnly();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -292,6 +298,57 @@ void tst_TonelithTabs::twoDocumentsLook()
         QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
     QCOMPARE(window()->documentTabs->count() >= 2, true);
     QApplication::setPalette(before);
+}
+
+void tst_TonelithTabs::lineAndColumnFollowTab()
+{
+    m_fixture.makeWindow();
+    DocumentPage *first = open(QStringLiteral("a.csd"), csdText);
+    QVERIFY(first);
+    const int firstIndex = window()->curPage;
+    first->getView()->jumpToLine(6, false);
+    QVERIFY(window()->lineColumnLabel->text().startsWith(QLatin1String("Line : 6, Column : 1")));
+    DocumentPage *second = open(QStringLiteral("b.csd"), csdText);
+    QVERIFY(second);
+    const int secondIndex = window()->curPage;
+    second->getView()->jumpToLine(2, false);
+    QVERIFY(window()->lineColumnLabel->text().startsWith(QLatin1String("Line : 2, Column : 1")));
+    // Back and forth: the label shows the cursor of the tab shown.
+    window()->documentTabs->setCurrentIndex(firstIndex);
+    QCOMPARE(window()->lineColumnLabel->text(), QStringLiteral("Line : 6, Column : 1"));
+    window()->documentTabs->setCurrentIndex(secondIndex);
+    QCOMPARE(window()->lineColumnLabel->text(), QStringLiteral("Line : 2, Column : 1"));
+}
+
+void tst_TonelithTabs::outlineOfCurrentTabOnly()
+{
+    m_fixture.makeWindow();
+    QByteArray alpha = csdText;
+    QByteArray beta = csdText;
+    QVERIFY(open(QStringLiteral("alpha.csd"), alpha.replace("instr 1", "instr Alpha")));
+    const int alphaIndex = window()->curPage;
+    QVERIFY(open(QStringLiteral("beta.csd"), beta.replace("instr 1", "instr Beta")));
+    QTreeWidget *tree = window()->m_inspector->treeWidget;
+    QStringList shown; // every instrument the outline ever shows
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, this,
+            [tree, &shown](const QModelIndex &parent, int first, int last) {
+                if (parent.isValid() && parent.data().toString() == QLatin1String("Instruments")) {
+                    for (int row = first; row <= last; ++row)
+                        shown.append(tree->model()->index(row, 0, parent).data().toString());
+                }
+            });
+    // The parse of Beta's text is under way when the user goes to Alpha: it is never shown.
+    window()->inspectorNeedsUpdate = true;
+    window()->updateInspector();
+    QVERIFY(shown.isEmpty()); // never on the GUI thread's turn
+    window()->documentTabs->setCurrentIndex(alphaIndex);
+    window()->updateInspector();
+    QTRY_COMPARE(shown, QStringList{"Alpha"});
+    // Back to Beta: its own outline follows, in place of Alpha's.
+    window()->documentTabs->setCurrentIndex(alphaIndex + 1);
+    window()->updateInspector();
+    QTRY_COMPARE(shown, (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(window()->m_inspector->instrItem->childCount(), 1);
 }
 
 QTEST_MAIN(tst_TonelithTabs)

@@ -1,5 +1,7 @@
 #include "language/highlighter.h"
 
+#include <QElapsedTimer>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -40,6 +42,7 @@ private slots:
     void themeCarryOver();
     void getFormatByName();
     void setThemeRecolours();
+    void rehighlightInSlices();
     void saturateColorCases();
 
     void wordListSizes();
@@ -826,6 +829,39 @@ void tst_Highlighter::csdHtmlSection()
     auto *data = dynamic_cast<TextBlockData *>(m_document->findBlockByNumber(2).userData());
     QVERIFY(data);
     QCOMPARE(data->section, 4);
+}
+
+void tst_Highlighter::rehighlightInSlices()
+{
+    // A user-defined opcode used all over a large text, named after the text was coloured.
+    // As in an editor: a plain-text layout, which lays out only the lines that changed.
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.get()));
+    const QString line = QStringLiteral("instr 1\naOut Twice aIn\nendin\n/* a\ncomment */\n");
+    load(QStringLiteral("<CsInstruments>\n") + line.repeated(4000)
+         + QStringLiteral("</CsInstruments>\n"));
+    const auto formatsOf = [this] {
+        QList<QList<QTextLayout::FormatRange>> all;
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+            all.append(block.layout()->formats());
+        return all;
+    };
+    const auto before = formatsOf();
+    m_highlighter->setUDOs({QStringLiteral("Twice")});
+    m_highlighter->rehighlightInSlices();
+    QVERIFY(m_highlighter->isRehighlighting());
+    QCOMPARE(formatsOf(), before); // nothing on the caller's turn
+    QElapsedTimer slice;
+    qint64 longest = 0;
+    while (m_highlighter->isRehighlighting()) {
+        slice.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, slice.elapsed());
+    }
+    const auto sliced = formatsOf();
+    QVERIFY(sliced != before);
+    m_highlighter->rehighlight();
+    QCOMPARE(sliced, formatsOf()); // as a whole re-colouring leaves it
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest))); // never the whole text at once
 }
 
 QTEST_MAIN(tst_Highlighter)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -62,6 +63,9 @@ private slots:
     void pythonOutline();
     void csoundAfterPython();
     void currentItemJumps();
+    void editsKeepItems_data();
+    void editsKeepItems();
+    void outlineOnAnotherThread();
     void closeEmitsClose();
 
 private:
@@ -306,6 +310,67 @@ void tst_Inspector::currentItemJumps()
     m_inspector->itemActivated(m_inspector->scoreItem);
     QCOMPARE(jumps.count(), 1);
     QCOMPARE(jumps.takeFirst().at(0).toInt(), 34);
+}
+
+void tst_Inspector::editsKeepItems_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("kept"); // instruments whose items stay
+    // clang-format off
+    QTest::addRow("line added in a body")  << "aOut = aIn" << "aOut = aIn\nkX = 1" << 3;
+    QTest::addRow("instrument renamed")    << "instr 2"    << "instr Two"          << 2;
+    QTest::addRow("instrument added")      << "instr 2"    << "instr 9\nendin\ninstr 2" << 3;
+    QTest::addRow("instrument removed")    << "instr 2\naOut = aIn\nendin\n" << "" << 2;
+    // clang-format on
+}
+
+void tst_Inspector::editsKeepItems()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, kept);
+    const QString text = orchestra("instr 1\nendin\ninstr 2\naOut = aIn\nendin\ninstr 3\nendin");
+    m_inspector->parseText(text);
+    // Items made now bear a mark (an address could be taken again by a new item).
+    for (int i = 0; i < m_inspector->instrItem->childCount(); ++i)
+        m_inspector->instrItem->child(i)->setData(0, Qt::UserRole, true);
+    // The user is on the last instrument; its item stays current, and the editor stays put.
+    QTreeWidgetItem *last = m_inspector->instrItem->child(m_inspector->instrItem->childCount() - 1);
+    m_inspector->treeWidget->setCurrentItem(last);
+    last->setExpanded(true);
+    QSignalSpy jumps(m_inspector.get(), &Inspector::jumpToLine);
+    QString edited = text;
+    edited.replace(from, to);
+    m_inspector->parseText(edited);
+    QCOMPARE(jumps.count(), 0);
+    int stayed = 0;
+    for (int i = 0; i < m_inspector->instrItem->childCount(); ++i)
+        stayed += m_inspector->instrItem->child(i)->data(0, Qt::UserRole).toBool() ? 1 : 0;
+    QCOMPARE(stayed, kept);
+    // Kept or not, every item has the line it has in the edited text, as a new outline does.
+    const QStringList shown = describeTree(m_inspector->treeWidget);
+    Inspector fresh;
+    fresh.parseText(edited);
+    QCOMPARE(shown, describeTree(fresh.treeWidget));
+    QCOMPARE(m_inspector->treeWidget->currentItem(), last);
+    QVERIFY(m_inspector->treeWidget->currentItem()->isExpanded());
+}
+
+void tst_Inspector::outlineOnAnotherThread()
+{
+    // Made on a worker thread, shown on this one: the same tree and table as parseText.
+    const QString text = fixtureText("inspector.csd");
+    InspectorOutline outline;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&outline, text] { outline = Inspector::csoundOutline(text); }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    m_inspector->showOutline(outline);
+    Inspector direct;
+    direct.parseText(text);
+    QCOMPARE(describeTree(m_inspector->treeWidget), describeTree(direct.treeWidget));
+    QCOMPARE(m_inspector->udoHash.keys(), direct.udoHash.keys());
 }
 
 void tst_Inspector::closeEmitsClose()

@@ -1,0 +1,71 @@
+// What a user who starts the program from a terminal sees there: no debug lines unless the
+// logging rules ask for them, no raw colour escapes, and real file names when they do.
+
+#include "tests/testing.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_TerminalOutput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void playFromTerminal_data();
+    void playFromTerminal();
+};
+
+void tst_TerminalOutput::playFromTerminal_data()
+{
+    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES; empty: not set
+    QTest::addColumn<bool>("debugLines");
+    QTest::addRow("default") << QString() << false;
+    QTest::addRow("debug asked for") << QStringLiteral("tonelith.*.debug=true") << true;
+}
+
+void tst_TerminalOutput::playFromTerminal()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, debugLines);
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("oscil.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), csd));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!rules.isEmpty())
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    // A server name of its own: no other instance takes the file over.
+    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
+                       QStringLiteral("tst_terminaloutput_%1").arg(QTest::currentDataTag()));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), csd});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!errors.contains(QChar(0x1b)), qPrintable(errors));
+    const QStringList lines = errors.split(QLatin1Char('\n'));
+    const QStringList debug = lines.filter(QRegularExpression(QStringLiteral("^\\[D\\]")));
+    // The MIDI system of a machine without one is one line at most.
+    QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("MIDI|ALSA"))).size() <= 1,
+             qPrintable(errors));
+    if (!debugLines) {
+        QVERIFY2(debug.isEmpty(), qPrintable(errors));
+        return;
+    }
+    QVERIFY2(!debug.isEmpty(), qPrintable(errors));
+    // "[D][app/main.cpp:123 main] ..." (the path as the compiler saw it).
+    const QRegularExpression located(QStringLiteral("^\\[D\\]\\[[^ ]*\\.cpp:[1-9][0-9]* "));
+    for (const QString &line : debug)
+        QVERIFY2(located.match(line).hasMatch(), qPrintable(line));
+}
+
+QTEST_MAIN(tst_TerminalOutput)
+#include "tst_terminaloutput.moc"

@@ -1,0 +1,270 @@
+#include "windowfixture.h"
+
+#include "app/privatetemp.h"
+#include "document/documentpage.h"
+#include "tests/testing.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// One untitled document's text: a short run whose text names the document.
+QString untitledText(const QString &name)
+{
+    return fixtureText(QStringLiteral("beep.csd"))
+        .replace(QLatin1String("<CsInstruments>"),
+                 QStringLiteral("<CsInstruments>\n; %1").arg(name));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_TonelithFiles : public QObject
+{
+    Q_OBJECT
+    WindowFixture m_fixture;
+    Tonelith *window() const { return m_fixture.window; }
+    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
+    /// A new untitled document holding untitledText(name), run (or checked) as the window
+    /// runs it; null when it did not get its run file.
+    DocumentPage *runUntitled(const QString &name, bool run)
+    {
+        window()->newFile();
+        DocumentPage *page = current();
+        QString text = untitledText(name);
+        page->loadTextString(text);
+        page->setModified(true);
+        if (run) {
+            window()->play();
+            if (!QTest::qWaitFor([page] { return !page->isRunning(); }, 10000))
+                return nullptr;
+        } else {
+            window()->checkSyntaxMenuAction();
+        }
+        return PrivateTemp::isUntitledRunPath(page->getFileName()) ? page : nullptr;
+    }
+    QStringList storedList(const QString &key) const
+    {
+        return QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+            .value(key)
+            .toStringList();
+    }
+    int countPrompts(PromptRequest::Kind kind) const
+    {
+        return static_cast<int>(
+            std::count_if(m_fixture.prompts.cbegin(), m_fixture.prompts.cend(),
+                          [kind](const PromptRequest &request) { return request.kind == kind; }));
+    }
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase() { m_fixture.tearDown(); }
+    void init()
+    {
+        m_fixture.reset();
+        m_fixture.makeWindow();
+        window()->m_options->askIfTemporary = false;
+    }
+    void cleanup() { m_fixture.destroyWindow(); }
+
+    void untitledRunFiles_data();
+    void untitledRunFiles();
+    void saveUntitledRunFileAsks();
+    void closingAsksForUntitledRunFiles();
+    void rememberedFiles();
+    void sessionKeepsSavedName();
+    void openDialogStart_data();
+    void openDialogStart();
+};
+
+void tst_TonelithFiles::untitledRunFiles_data()
+{
+    QTest::addColumn<bool>("run");
+    QTest::addRow("checked") << false;
+    QTest::addRow("run") << true;
+}
+
+void tst_TonelithFiles::untitledRunFiles()
+{
+    QFETCH(bool, run);
+    DocumentPage *first = runUntitled(QStringLiteral("first"), run);
+    QVERIFY(first);
+    DocumentPage *second = runUntitled(QStringLiteral("second"), run);
+    QVERIFY(second);
+    const QString firstFile = first->getFileName();
+    const QString secondFile = second->getFileName();
+    QVERIFY2(firstFile != secondFile, qPrintable(firstFile));
+    const QRegularExpression name(QStringLiteral("/tonelith-temp-[0-9]+\\.csd$"));
+    QVERIFY2(name.match(firstFile).hasMatch(), qPrintable(firstFile));
+    QVERIFY2(name.match(secondFile).hasMatch(), qPrintable(secondFile));
+    // Each tab's text on disk, and each tab named after its own file.
+    QVERIFY(fileBytes(firstFile).contains("; first\n"));
+    QVERIFY(fileBytes(secondFile).contains("; second\n"));
+    QTabWidget *tabs = window()->documentTabs;
+    QCOMPARE(tabs->tabText(static_cast<int>(window()->documentPages.indexOf(first))),
+             QFileInfo(firstFile).fileName());
+    QCOMPARE(tabs->tabText(static_cast<int>(window()->documentPages.indexOf(second))),
+             QFileInfo(secondFile).fileName());
+    // A second run of the first document keeps its file, and leaves the other's alone.
+    window()->documentTabs->setCurrentIndex(
+        static_cast<int>(window()->documentPages.indexOf(first)));
+    window()->checkSyntaxMenuAction();
+    QCOMPARE(first->getFileName(), firstFile);
+    QVERIFY(fileBytes(secondFile).contains("; second\n"));
+    QCOMPARE(countPrompts(PromptRequest::SaveFile), 0);
+}
+
+void tst_TonelithFiles::saveUntitledRunFileAsks()
+{
+    DocumentPage *first = runUntitled(QStringLiteral("first"), false);
+    QVERIFY(first);
+    const QString firstFile = first->getFileName();
+    DocumentPage *second = runUntitled(QStringLiteral("second"), false);
+    QVERIFY(second);
+    const QString secondFile = second->getFileName();
+    // Cancelled: nothing is written anywhere.
+    m_fixture.answers = {QString()};
+    QVERIFY(!window()->save());
+    QCOMPARE(m_fixture.prompts.last().kind, PromptRequest::SaveFile);
+    QCOMPARE(QFileInfo(m_fixture.prompts.last().text).fileName(), QStringLiteral("untitled.csd"));
+    QCOMPARE(second->getFileName(), secondFile);
+    QVERIFY(fileBytes(firstFile).contains("; first\n"));
+    // Named: the text goes there, the run file is no longer needed, the other stays.
+    const QString target = m_fixture.files.filePath(QStringLiteral("second.csd"));
+    m_fixture.answers = {target};
+    QVERIFY(window()->save());
+    QCOMPARE(second->getFileName(), target);
+    QVERIFY(fileBytes(target).contains("; second\n"));
+    QVERIFY(!QFile::exists(secondFile));
+    QVERIFY(fileBytes(firstFile).contains("; first\n"));
+    QCOMPARE(first->getFileName(), firstFile);
+}
+
+void tst_TonelithFiles::closingAsksForUntitledRunFiles()
+{
+    DocumentPage *first = runUntitled(QStringLiteral("first"), false);
+    QVERIFY(first);
+    QVERIFY(!first->isModified()); // written to its run file
+    const QString firstFile = first->getFileName();
+    QVERIFY(runUntitled(QStringLiteral("second"), false));
+    // Cancel on the first question: the window and both documents stay.
+    m_fixture.prompts.clear();
+    m_fixture.answers = {static_cast<int>(QMessageBox::Cancel)};
+    QVERIFY(!window()->close());
+    QCOMPARE(window()->documentPages.size(), 3); // with the window's first untitled document
+    QCOMPARE(countPrompts(PromptRequest::Warning), 1);
+    QVERIFY(m_fixture.prompts.last().text.contains(QLatin1String("has been modified")));
+    // Let both go: both asked, the window closes, and the run files go with the documents.
+    m_fixture.prompts.clear();
+    m_fixture.answers = {static_cast<int>(QMessageBox::No), static_cast<int>(QMessageBox::No)};
+    QVERIFY(window()->close());
+    QCOMPARE(countPrompts(PromptRequest::Warning), 2);
+    QVERIFY(!QFile::exists(firstFile));
+}
+
+void tst_TonelithFiles::rememberedFiles()
+{
+    QVERIFY(runUntitled(QStringLiteral("first"), true));
+    const QString runFile = current()->getFileName();
+    // An example saved under a name of the user's.
+    QVERIFY(window()->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
+    const QString saved = m_fixture.files.filePath(QStringLiteral("hello.csd"));
+    m_fixture.answers = {saved};
+    QVERIFY(window()->saveAs());
+    QCOMPARE(window()->recentFiles, QStringList{saved});
+    m_fixture.answers = {static_cast<int>(QMessageBox::No)}; // the untitled run is let go
+    QVERIFY(window()->close());
+    QCOMPARE(storedList(QStringLiteral("GUI/recentFiles")), QStringList{saved});
+    QCOMPARE(storedList(QStringLiteral("Options/Editor/lastfiles")), QStringList{saved});
+    QCOMPARE(QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+                 .value(QStringLiteral("GUI/lastuseddir"))
+                 .toString(),
+             m_fixture.files.path() + QLatin1Char('/'));
+    QVERIFY(!runFile.isEmpty());
+    // A store of an earlier version that listed them: neither is reopened nor offered.
+    {
+        QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+        settings.setValue(QStringLiteral("GUI/recentFiles"),
+                          QStringList{runFile, QStringLiteral(":/examples/hello.csd"), saved});
+        settings.setValue(QStringLiteral("Options/Editor/lastfiles"), QStringList{runFile, saved});
+    }
+    QVERIFY(QFile::copy(saved, runFile));
+    m_fixture.destroyWindow();
+    m_fixture.makeWindow();
+    QCOMPARE(window()->recentFiles, QStringList{saved});
+    QCOMPARE(window()->documentPages.size(), 1);
+    QCOMPARE(current()->getFileName(), saved);
+    QFile::remove(runFile);
+}
+
+void tst_TonelithFiles::sessionKeepsSavedName()
+{
+    // An edited example saved when the window closes: the session names the new file.
+    QVERIFY(window()->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
+    current()->insertText(QStringLiteral("; mine\n"), 0);
+    current()->setModified(true);
+    const QString saved = m_fixture.files.filePath(QStringLiteral("mine.csd"));
+    m_fixture.answers = {static_cast<int>(QMessageBox::Yes), saved};
+    QVERIFY(window()->close());
+    QVERIFY(fileBytes(saved).startsWith("; mine\n"));
+    QCOMPARE(storedList(QStringLiteral("Options/Editor/lastfiles")), QStringList{saved});
+    QCOMPARE(storedList(QStringLiteral("GUI/recentFiles")), QStringList{saved});
+}
+
+void tst_TonelithFiles::openDialogStart_data()
+{
+    QTest::addColumn<QString>("document"); // "folder", "untitled run", "example"
+    QTest::addColumn<bool>("folderChosen");
+    QTest::addColumn<QString>("expected"); // "document", "chosen", "home"
+    // clang-format off
+    QTest::addRow("document's folder")          << "folder"       << true  << "document";
+    QTest::addRow("untitled run, folder chosen") << "untitled run" << true  << "chosen";
+    QTest::addRow("untitled run, none chosen")  << "untitled run" << false << "home";
+    QTest::addRow("example, folder chosen")     << "example"      << true  << "chosen";
+    QTest::addRow("example, none chosen")       << "example"      << false << "home";
+    // clang-format on
+}
+
+void tst_TonelithFiles::openDialogStart()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, folderChosen);
+    QFETCH(QString, expected);
+    QDir(m_fixture.files.path()).mkpath(QStringLiteral("docs"));
+    QDir(m_fixture.files.path()).mkpath(QStringLiteral("chosen"));
+    const QString docs = m_fixture.files.filePath(QStringLiteral("docs")) + QLatin1Char('/');
+    const QString chosen = m_fixture.files.filePath(QStringLiteral("chosen")) + QLatin1Char('/');
+    if (document == QLatin1String("folder")) {
+        const QString path = m_fixture.writeFile(QStringLiteral("docs/a.csd"),
+                                                 untitledText(QStringLiteral("a")).toUtf8());
+        QVERIFY(window()->loadFile(path, false) >= 0);
+    } else if (document == QLatin1String("untitled run")) {
+        QVERIFY(runUntitled(QStringLiteral("first"), false));
+    } else {
+        QVERIFY(window()->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
+    }
+    window()->lastUsedDir = folderChosen ? chosen : QString();
+    m_fixture.prompts.clear();
+    window()->open();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::OpenFiles);
+    const QString start = expected == QLatin1String("document") ? docs
+                          : expected == QLatin1String("chosen") ? chosen
+                                                                : QDir::homePath() + '/';
+    QCOMPARE(m_fixture.prompts[0].text, start);
+}
+
+QTEST_MAIN(tst_TonelithFiles)
+#include "tst_tonelith_files.moc"

@@ -1,0 +1,5 @@
+#include "widgets/widgetslogging.h"
+
+#include "base/logging.h"
+
+TONELITH_LOGGING_CATEGORY(lcWidgets, "tonelith.widgets")
