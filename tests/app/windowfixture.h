@@ -77,7 +77,7 @@ public:
     /// The program's one window for tests of a slot, a dialog or a menu that need no start of
     /// their own: built at the first call, later handed back as a fresh start leaves it (call
     /// after reset()): runs stopped, one new untitled document, the options as built, the real
-    /// launcher, no run scripts, "Run" unchecked. destroyWindow() ends it.
+    /// launcher, no run scripts, "Run" unchecked, the last folders and recent files as built. destroyWindow() ends it.
     Tonelith *sharedWindow()
     {
         if (window && !m_builtOptions)
@@ -86,6 +86,8 @@ public:
             makeWindow();
             m_builtOptions = std::make_unique<Options>(*window->m_options);
             m_builtDarkMode = window->darkMode;
+            m_builtFolders = {window->lastUsedDir, window->lastFileDir};
+            m_builtRecentFiles = window->recentFiles;
             return window;
         }
         window->stopAll();
@@ -93,6 +95,9 @@ public:
             window->deleteTab(0);
         *window->m_options = *m_builtOptions;
         window->darkMode = m_builtDarkMode;
+        window->lastUsedDir = m_builtFolders.value(0);
+        window->lastFileDir = m_builtFolders.value(1);
+        window->recentFiles = m_builtRecentFiles;
         window->newFile();
         window->launcher = std::make_unique<Launcher>();
         for (const QString &file : std::as_const(window->tempScriptFiles))
@@ -169,4 +174,6 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<Options> m_builtOptions; // the shared window's options as built
     bool m_builtDarkMode = false;
+    QStringList m_builtFolders;     // lastUsedDir, lastFileDir as the window was built
+    QStringList m_builtRecentFiles;
 };
