@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QDebug>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 void Tonelith::changePage(int index)
@@ -69,6 +70,12 @@ void Tonelith::changePage(int index)
         splitViewAct->blockSignals(true);
         splitViewAct->setChecked(page->getViewMode() >= 2);
         splitViewAct->blockSignals(false);
+        // Panels keep their own edit mode (a reopened document's starts without it): the
+        // action shows the current one's, so that its next toggle is the one the user means.
+        if (WidgetLayout *panel = page->getWidgetLayout()) {
+            const QSignalBlocker blocker(editAct);
+            editAct->setChecked(panel->isEditMode());
+        }
         if (fileName.endsWith(QLatin1String(".csd"))) {
             curCsdPage = curPage;
             page->parseUdos(true);

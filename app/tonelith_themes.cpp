@@ -7,6 +7,7 @@
 #include "base/iconnames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/livecodeeditor.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDockWidget>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -129,6 +131,12 @@ void Tonelith::setColors(QString themeMode)
                                                    : QStringLiteral("media-play.png");
         }
         documentTabs->setTabIcon(i, state.isEmpty() ? QIcon() : runStateIcon(state));
+    }
+    // The code pad's editor, as the documents' editors.
+    if (auto *pad =
+            m_scratchPad ? qobject_cast<LiveCodeEditor *>(m_scratchPad->widget()) : nullptr) {
+        if (DocumentView *view = pad->getDocumentView())
+            view->applyHighlightingTheme(m_options->highlightingTheme);
     }
     qDebug() << "setColors"
              << "Theme mode:" << storedMode << "theme:" << m_options->theme

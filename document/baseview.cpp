@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -161,6 +162,14 @@ BaseView::~BaseView()
     highlighter.setDocument(nullptr);
 }
 
+void BaseView::refreshOpcodeNames()
+{
+    if (!opcodeParser)
+        return;
+    highlighter.setOpcodeNameList(opcodeParser->opcodeNameList(false));
+    highlighter.rehighlight();
+}
+
 void BaseView::setFileType(editor_mode_t type)
 {
     highlighter.setMode(type);
@@ -266,10 +275,31 @@ void BaseView::setBackgroundColor(QColor background)
 void BaseView::setColors(QColor text, QColor background)
 {
     mainEditor->setStyleSheet(QString());
-    QPalette palette = mainEditor->palette();
-    palette.setBrush(QPalette::Text, QBrush(text));
-    palette.setBrush(QPalette::Base, QBrush(background));
-    mainEditor->setPalette(palette);
+    const bool darkBackground = background.lightness() < text.lightness();
+    const QColor shaded = darkBackground ? background.lighter(140) : background.darker(125);
+    const QList<QWidget *> apart = {optionsEditor, otherEditor, otherCsdEditor};
+    // Every editor, the score's and the embedded files' inner ones included: an editor left
+    // with the palette it was made with shows the theme's syntax colours on the wrong ground.
+    QList<QWidget *> all;
+    for (QPlainTextEdit *editor : findChildren<QPlainTextEdit *>())
+        all.append(editor);
+    for (QTextEdit *editor : findChildren<QTextEdit *>())
+        all.append(editor);
+    for (QWidget *editor : std::as_const(all))
+        setEditorColors(editor, text, apart.contains(editor) ? shaded : background, text);
+}
+
+void BaseView::applyHighlightingTheme(const QString &theme)
+{
+    highlighter.setTheme(theme);
+    const QTextCharFormat format = highlighter.getFormat(QStringLiteral("default"));
+    const QColor text = format.foreground().color();
+    const QColor background = format.background().color();
+    if (text.lightness() < background.lightness())
+        mainEditor->setLineAreaColors(text.lighter(140), background.darker(125));
+    else
+        mainEditor->setLineAreaColors(text.darker(140), background.lighter(125));
+    setColors(text, background);
 }
 
 void BaseView::showLineArea(bool visible)

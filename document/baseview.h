@@ -35,6 +35,9 @@ public:
     /// Sets the document kind and the highlighter's colouring for it.
     void setFileType(editor_mode_t type);
     editor_mode_t getFileType() const { return fileType; }
+    /// Colours the text again with the catalogue's opcode names as they are now (the catalogue
+    /// grows once the plugin manager has answered). GUI thread.
+    void refreshOpcodeNames();
 
     /// Switches the view mode: the full text is taken, redistributed over the editors of the
     /// new mode (panel text is not parsed) and those editors are shown. Same mode: nothing.
@@ -53,7 +56,13 @@ public:
     /// Colours of the main editor only.
     void setTextColor(QColor text);
     void setBackgroundColor(QColor background);
+    /// Colours of every text editor of the view (the split view's too): the orchestra's,
+    /// score's and main editors take them as they are; the sections shown apart (options,
+    /// other text) a background a shade towards the text. GUI thread.
     void setColors(QColor text, QColor background);
+    /// Highlights in theme ("light", "dark", "classic") and gives the editors and the line
+    /// numbers the theme's colours. GUI thread.
+    void applyHighlightingTheme(const QString &theme);
     void showLineArea(bool visible);
     /// Hides the nine editors and the splitter's handles.
     void hideAllEditors();

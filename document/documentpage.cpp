@@ -774,19 +774,12 @@ void DocumentPage::setHighlightingTheme(QString theme)
         return;
     highlightingTheme = theme;
     const bool wasModified = isModified();
-    Highlighter *highlighter = view->getHighlighter();
-    highlighter->setTheme(theme);
-    QTextCharFormat format = highlighter->getFormat(QStringLiteral("default"));
-    const QColor text = format.foreground().color();
-    const QColor background = format.background().color();
-    if (text.lightness() < background.lightness())
-        view->getMainEditor()->setLineAreaColors(text.lighter(140), background.darker(125));
-    else
-        view->getMainEditor()->setLineAreaColors(text.darker(140), background.lighter(125));
+    view->applyHighlightingTheme(theme);
     // Re-colouring the text is no edit: the document keeps the state it had.
     setModified(wasModified);
-    format = highlighter->getFormat(QStringLiteral("default"));
-    setEditorColors(format.foreground().color(), format.background().color());
+    const QTextCharFormat format = view->getHighlighter()->getFormat(QStringLiteral("default"));
+    setProperty("textColor", format.foreground().color());
+    setProperty("backgroundColor", format.background().color());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -970,7 +963,8 @@ int DocumentPage::runPython()
     pythonRunning = true;
     const QString program =
         pythonExecutable.isEmpty() ? QStringLiteral("python") : pythonExecutable;
-    process->start(program, {fileName}, QIODevice::ReadWrite);
+    // An absolute path: a name that starts with "-" cannot be taken for an option.
+    process->start(program, {QFileInfo(fileName).absoluteFilePath()}, QIODevice::ReadWrite);
     if (!process->waitForStarted(processStartTimeout)) {
         console->appendMessage(tr("Could not start the Python interpreter \"%1\": %2\n")
                                    .arg(program, process->errorString()));

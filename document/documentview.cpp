@@ -236,8 +236,13 @@ void DocumentView::setModified(bool mod)
 
 bool DocumentView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == mainEditor || watched == orcEditor))
+    if (event->type() == QEvent::KeyPress && (watched == mainEditor || watched == orcEditor)) {
         keyTyped = true;
+        // The editor changes its text while it handles the key, before this runs: a key that
+        // changed nothing (an arrow, a modifier) leaves no flag for a later change that is no
+        // typing, such as the recolouring after OK in Preferences.
+        QTimer::singleShot(0, this, [this] { keyTyped = false; });
+    }
     return BaseView::eventFilter(watched, event);
 }
 
@@ -433,6 +438,11 @@ void DocumentView::setAutoComplete(bool enabled, int delay)
     autoComplete = enabled;
     if (delay > 0)
         autoCompleteDelay = delay;
+}
+
+bool DocumentView::isCompletionPending() const
+{
+    return autoCompleteTimer && autoCompleteTimer->isActive();
 }
 
 void DocumentView::setAutoParameterMode(bool on)

@@ -80,6 +80,8 @@ public:
     QString getActiveSection();
     /// Completion on or off; a `delay` above 0 (ms) also becomes the completion delay.
     void setAutoComplete(bool enabled, int delay);
+    /// True while the typing delay runs: a completion list may still come. GUI thread.
+    bool isCompletionPending() const;
     /// Whether accepting an opcode from the completion popup with Return enters parameter mode.
     void setAutoParameterMode(bool on);
 
@@ -329,7 +331,9 @@ private:
     int ownEditDepth = 0;
     /// A text change arrived during the own edit under way.
     bool ownEditChanged = false;
-    /// A key was pressed in the main or orchestra editor since their last text change.
+    /// A key is being pressed in the main or orchestra editor (or typed through the popup):
+    /// the text change it makes is typing. Lowered once the key press has been handled, so
+    /// that a key that changed nothing does not make a later change count as typed.
     bool keyTyped = false;
 
     /// The editor that line jumps move: main editor, or the orchestra editor when split.

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -432,8 +433,19 @@ void DocumentView::autoCompleteAtCursor()
     }
     syntaxMenu->setDefaultAction(first);
     syntaxMenu->setTarget(editor);
-    const QPoint corner = editor->cursorRect().bottomRight() + QPoint(1, 1);
-    syntaxMenu->popup(editor->viewport()->mapToGlobal(corner));
+    syntaxMenu->setEntryFont(editor->font()); // the entries as large as the text they complete
+    // Below the cursor's line; above it when the screen has no room below (Qt would move
+    // the popup up over the line being typed).
+    const QRect cursorLine = editor->cursorRect();
+    QPoint at = editor->viewport()->mapToGlobal(cursorLine.bottomRight() + QPoint(1, 1));
+    if (const QScreen *screen = editor->screen()) {
+        const QRect room = screen->availableGeometry();
+        const int height = syntaxMenu->sizeHint().height();
+        const int lineTop = editor->viewport()->mapToGlobal(cursorLine.topRight()).y();
+        if (at.y() + height > room.bottom() + 1 && lineTop - height >= room.top())
+            at.setY(lineTop - height);
+    }
+    syntaxMenu->popup(at);
 }
 
 void DocumentView::insertAutoCompleteText()

@@ -5,8 +5,9 @@
 #include "base/userprompt.h"
 
 #include <QEvent>
-#include <QTextCursor>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 FindReplace::FindReplace(QWidget *parent, QPlainTextEdit *editor, QString *findText,
                          QString *replaceText, bool *caseSensitive)
@@ -67,19 +68,23 @@ void FindReplace::replace()
 
 void FindReplace::replaceAll()
 {
+    storeFields();
     int count = 0;
-    if (m_ui->findLineEdit->text().isEmpty()) {
-        storeFields(); // nothing to look for: nothing replaced
-    } else {
-        if (!selectionIsFindText())
-            find();
-        // Each search that reaches the end asks whether to go on from the top; No leaves
-        // the selection off the find text and so ends the loop.
-        while (selectionIsFindText()) {
-            replaceSelection();
-            find();
+    if (editor && !findText->isEmpty()) {
+        QTextDocument::FindFlags flags;
+        if (*caseSensitive)
+            flags |= QTextDocument::FindCaseSensitively;
+        // The whole text, each match once: the search goes on after each replacement, so a
+        // replacement that holds the find text is not replaced again. One undo step.
+        QTextDocument *document = editor->document();
+        QTextCursor block(document);
+        block.beginEditBlock();
+        for (QTextCursor match = document->find(*findText, 0, flags); !match.isNull();
+             match = document->find(*findText, match, flags)) {
+            match.insertText(*replaceText);
             ++count;
         }
+        block.endEditBlock();
     }
     UserPrompt::information(this, tr("Replace All"), tr("String replaced %1 times").arg(count));
     close();

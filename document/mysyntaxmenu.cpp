@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
 #include <QKeyEvent>
 
 namespace {
@@ -22,18 +23,41 @@ bool isTypedText(const QKeyEvent *event)
     return true;
 }
 
+/// The popup's look, its entries in the font the rule gives.
+QString menuSheet(const QString &fontRule)
+{
+    return QStringLiteral(
+               "QMenu { background-color: #f8f8f8; color: #5050A0 !important; border-radius: 4px;"
+               " menu-scrollable: 1; padding: 4px; }"
+               "QMenu::item { ")
+           + fontRule
+           + QStringLiteral(" padding: 0px 4px 0px 4px; }"
+                            "QMenu::item:selected { color: #f8f8f8; background-color: #3daee9; }"
+                            "QMenu::separator { background-color: #7070c0; }");
+}
+
 } // namespace
 
 MySyntaxMenu::MySyntaxMenu(QWidget *parent)
     : QMenu(parent)
     , m_target(parent)
 {
-    setStyleSheet(QStringLiteral(
-        "QMenu { background-color: #f8f8f8; color: #5050A0 !important; border-radius: 4px;"
-        " menu-scrollable: 1; padding: 4px; }"
-        "QMenu::item { font-family: monospace; font-size: 12px; padding: 0px 4px 0px 4px; }"
-        "QMenu::item:selected { color: #f8f8f8; background-color: #3daee9; }"
-        "QMenu::separator { background-color: #7070c0; }"));
+    setStyleSheet(menuSheet(QStringLiteral("font-family: monospace; font-size: 12px;")));
+}
+
+void MySyntaxMenu::setEntryFont(const QFont &font)
+{
+    setFont(font);
+    // The sheet decides the entries' font: the editor's goes into it.
+    const QString size = font.pointSizeF() > 0
+                             ? QString::number(font.pointSizeF()) + QStringLiteral("pt")
+                             : QString::number(font.pixelSize()) + QStringLiteral("px");
+    QString family = font.family();
+    family.remove(QLatin1Char('"'));
+    const QString sheet =
+        menuSheet(QStringLiteral("font-family: \"%1\"; font-size: %2;").arg(family, size));
+    if (styleSheet() != sheet) // a new sheet polishes the popup again
+        setStyleSheet(sheet);
 }
 
 void MySyntaxMenu::keyPressEvent(QKeyEvent *event)

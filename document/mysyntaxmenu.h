@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QFont;
 class QKeyEvent;
 
 /// The completion popup of the editor view: one entry per candidate, whose data holds the
@@ -19,6 +20,8 @@ public:
 
     /// The editor that gets Backspace (the parent until set).
     void setTarget(QWidget *target) { m_target = target; }
+    /// Shows the entries in font (the editor's: the list reads like the text it completes).
+    void setEntryFont(const QFont &font);
 
     /// The last entry was accepted with Return (not Tab or a click).
     bool returnPressed = false;

@@ -5,6 +5,7 @@
 
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPen>
 
 #include <algorithm>
@@ -12,10 +13,30 @@
 using scopemath::frame;
 using scopemath::pixel;
 
+namespace {
+
+/// The trace as an open line through its points between the two zero-line ends: a polygon
+/// item would close it, drawing a stroke along the zero line back to the start and jumps to
+/// it at both edges.
+class TraceItem : public QGraphicsPolygonItem
+{
+public:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QPolygonF &points = polygon();
+        if (points.size() < 3)
+            return;
+        painter->setPen(pen());
+        painter->drawPolyline(points.constData() + 1, int(points.size()) - 2);
+    }
+};
+
+} // namespace
+
 ScopeData::ScopeData(ScopeParams *params)
     : DataDisplay(params)
     , curveData(std::max(params->width, 0) + 2)
-    , curve(new QGraphicsPolygonItem)
+    , curve(new TraceItem)
 {
     curve->setPen(QPen(QBrush(QColor(QStringLiteral("#40FF40"))), 0, Qt::SolidLine, Qt::SquareCap,
                        Qt::BevelJoin));

@@ -23,6 +23,6 @@ public:
     QGraphicsPolygonItem *item() const { return curve; }
 
 private:
-    QPolygonF curveData; // width + 2 points: the zero line's ends around the trace
+    QPolygonF curveData; // width + 2 points: the zero line's ends around the trace (not drawn)
     QGraphicsPolygonItem *curve;
 };

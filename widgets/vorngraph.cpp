@@ -26,6 +26,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -178,10 +179,7 @@ void VornGraph::changeCurve(int index)
             m_value2Changed = true;
         }
         if (m_tableInfoShown) {
-            m_tableInfoLabel->setText(QStringLiteral("%1 pts (%2, %3)")
-                                          .arg(curve->get_size())
-                                          .arg(curve->get_max(), 0, 'f', 3)
-                                          .arg(curve->get_min(), 0, 'f', 3));
+            writeTableInfo(curve);
             m_tableInfoLabel->show();
         }
         if (!fromValue)
@@ -193,11 +191,21 @@ void VornGraph::changeCurve(int index)
     scaleGraph(index);
 }
 
+void VornGraph::writeTableInfo(Curve *curve)
+{
+    m_tableInfoLabel->setText(QStringLiteral("%1 pts (%2, %3)")
+                                  .arg(curve->get_size())
+                                  .arg(curve->get_max(), 0, 'f', 3)
+                                  .arg(curve->get_min(), 0, 'f', 3));
+}
+
 void VornGraph::refreshWidget()
 {
     int index = 0;
     if (m_valueChanged) {
-        index = clampedInt(m_value.load());
+        // A negative value names a table by its number: the lowest int has no positive
+        // counterpart, so the range stops one short of it.
+        index = std::max(clampedInt(m_value.load()), -std::numeric_limits<int>::max());
         m_value2 = index < 0 ? -index : getTableNumForIndex(index);
         m_valueChanged = false;
         m_value2Changed = false;

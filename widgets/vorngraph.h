@@ -139,12 +139,16 @@ public slots:
     void mouseReleased();
 
 protected:
+    /// A page's view resized: its curve fitted to the new size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void runCommand(const QString &command);
     void drawFtablePath(Curve *curve, int index);
+    /// The table page's label: its points, maximum and minimum.
+    void writeTableInfo(Curve *curve);
     void drawSignalPath(Curve *curve, int index);
     void drawSpectrum(Curve *curve, int index);
     void drawFtable(Curve *curve, int index);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
@@ -179,6 +180,9 @@ void VornGraph::addCurve(Curve *curve)
     m_curvePolygons.append(outline);
     scene->addItem(outline);
     view->setResizeAnchor(QGraphicsView::NoAnchor);
+    // Fitted again whenever the page changes size: a page made before the widget has its
+    // final size would keep the curve in the small first area.
+    view->viewport()->installEventFilter(this);
 
     QString caption = curve->get_caption().trimmed();
     if (caption.endsWith(QLatin1Char(':')))
@@ -193,10 +197,25 @@ void VornGraph::addCurve(Curve *curve)
     }
     m_curves.append(curve);
     const int newest = static_cast<int>(m_curves.size()) - 1;
+    // A table has its points from the start (a graph made during a run, after a reload of
+    // the panel, gets no update of a table that does not change): drawn now.
+    if (kind == 1)
+        drawFtablePath(curve, newest);
     if (m_value.load() == newest) {
         // The first page is the stack's current one already: shown without a switch.
         changeCurve(m_stack->currentIndex() == newest ? -2 : newest);
     }
+}
+
+bool VornGraph::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        const auto *viewport = static_cast<QWidget *>(watched);
+        const int index = m_stack->indexOf(viewport->parentWidget());
+        if (index >= 0)
+            scaleGraph(index);
+    }
+    return VornWidget::eventFilter(watched, event);
 }
 
 void VornGraph::setCurveData(Curve *curve)
@@ -209,6 +228,9 @@ void VornGraph::setCurveData(Curve *curve)
         return;
     const int h = view->horizontalScrollBar()->value();
     const int v = view->verticalScrollBar()->value();
+    // A table's range arrives with its points (it was not known when the page was made).
+    if (m_pageKinds.value(index) == 1 && m_tableInfoShown)
+        writeTableInfo(curve);
     drawGraph(curve, index);
     view->horizontalScrollBar()->setValue(h);
     view->verticalScrollBar()->setValue(v);

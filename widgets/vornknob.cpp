@@ -382,6 +382,7 @@ void VornKnob::applyProperties()
 {
     setProperty("TNLT_maximum", maximumBox->value());
     setProperty("TNLT_minimum", minimumBox->value());
+    clampSetting("TNLT_value", minimumBox->value(), maximumBox->value());
     setProperty("TNLT_color", colorButton->getColor());
     m_dial->setColor(colorButton->getColor());
     const QColor textColor = textColorButton->getColor();

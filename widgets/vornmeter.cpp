@@ -440,6 +440,8 @@ void VornMeter::applyProperties()
     setProperty("TNLT_xMax", xMaxBox->value());
     setProperty("TNLT_yMin", yMinBox->value());
     setProperty("TNLT_yMax", yMaxBox->value());
+    clampSetting("TNLT_xValue", xMinBox->value(), xMaxBox->value());
+    clampSetting("TNLT_yValue", yMinBox->value(), yMaxBox->value());
     setProperty("TNLT_bordermode", borderCheckBox->checkState() != Qt::Unchecked
                                        ? QStringLiteral("border")
                                        : QStringLiteral("noborder"));

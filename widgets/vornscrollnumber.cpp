@@ -208,6 +208,7 @@ void VornScrollNumber::applyProperties()
     setProperty("TNLT_value", ok ? value : 0.0);
     setProperty("TNLT_minimum", minimumBox->value());
     setProperty("TNLT_maximum", maximumBox->value());
+    clampSetting("TNLT_value", minimumBox->value(), maximumBox->value());
     VornText::applyProperties();
 }
 

@@ -216,5 +216,6 @@ void VornSlider::applyProperties()
 {
     setProperty("TNLT_maximum", maximumBox->value());
     setProperty("TNLT_minimum", minimumBox->value());
+    clampSetting("TNLT_value", minimumBox->value(), maximumBox->value());
     VornWidget::applyProperties();
 }

@@ -223,6 +223,7 @@ void VornSpinBox::applyProperties()
     setProperty("TNLT_value", ok ? value : 0.0);
     setProperty("TNLT_maximum", maximumSpinBox->value());
     setProperty("TNLT_minimum", minimumSpinBox->value());
+    clampSetting("TNLT_value", minimumSpinBox->value(), maximumSpinBox->value());
     VornWidget::applyProperties();
 }
 

@@ -208,6 +208,10 @@ protected:
     QMenu *createContextMenu();
     /// A setting was set to a new value or removed (setProperty). GUI thread.
     virtual void settingChanged(const QByteArray &name);
+    /// Clamps the number setting `name` into the range between a and b (in either order): the
+    /// properties dialog calls it after a change of range, so that the value lies in the new
+    /// one. A value read from a file is kept as it stands. GUI thread.
+    void clampSetting(const char *name, double a, double b);
     void setChannelNames(const QString &channel, const QString &channel2);
     void setStringValueQuietly(const QString &value);
     /// GUI thread: gives the inner control this style sheet unless it has it already (a new

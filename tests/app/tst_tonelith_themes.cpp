@@ -8,6 +8,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "language/dockhelp.h"
 #include "language/highlighter.h"
 #include "panel/widgetlayout.h"
 
@@ -15,9 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -104,11 +108,17 @@ private:
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
-    void cleanupTestCase() { m_fixture.tearDown(); }
-    void init() { m_fixture.reset(); }
-    void cleanup()
+    void cleanupTestCase()
     {
         m_fixture.destroyWindow();
+        m_fixture.tearDown();
+    }
+    void init() { m_fixture.reset(); }
+    // The tests of one page's options share a window; those of the themes start their own.
+    void cleanup()
+    {
+        if (!m_fixture.isShared())
+            m_fixture.destroyWindow();
         restorePlatformPalette();
     }
 
@@ -136,6 +146,10 @@ private slots:
     void reloadedIconsExist();
     void runningTabTakesNewIconSet();
     void darkWindowGrab();
+    void darkEditors_data();
+    void darkEditors();
+    void noPopupAfterPreferences_data();
+    void noPopupAfterPreferences();
 };
 
 void tst_TonelithThemes::pageOptions_data()
@@ -149,7 +163,7 @@ void tst_TonelithThemes::pageOptions_data()
 void tst_TonelithThemes::pageOptions()
 {
     QFETCH(int, step);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const PageStep &row = pageSteps[step];
     m_fixture.window->setCurrentOptionsForPage(page());
     const QVariant before = row.probe(page());
@@ -160,7 +174,7 @@ void tst_TonelithThemes::pageOptions()
 
 void tst_TonelithThemes::fontSizeTruncated()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     m_fixture.window->m_options->fontsize = 12.9f;
     m_fixture.window->m_options->consolefontsize = 9.9f;
     m_fixture.window->setCurrentOptionsForPage(page());
@@ -180,7 +194,7 @@ void tst_TonelithThemes::runSwitchFlags()
 {
     QFETCH(bool, on);
     QFETCH(int, flags);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     Options *o = m_fixture.window->m_options;
     o->noBuffer = o->noPython = o->noMessages = o->noEvents = on;
     m_fixture.window->setCurrentOptionsForPage(page());
@@ -212,7 +226,7 @@ void tst_TonelithThemes::consoleColours()
     QFETCH(QColor, background);
     QFETCH(QColor, shownText);
     QFETCH(QColor, shownBackground);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     m_fixture.window->darkMode = dark;
     m_fixture.window->m_options->consoleFontColor = text;
     m_fixture.window->m_options->consoleBgColor = background;
@@ -226,7 +240,7 @@ void tst_TonelithThemes::consoleColours()
 
 void tst_TonelithThemes::nullPage()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     m_fixture.clearLog();
     m_fixture.window->applyThemeToPage(nullptr);
     QVERIFY(!m_fixture.logContains(QStringLiteral("applyThemeToPage")));
@@ -558,6 +572,114 @@ void tst_TonelithThemes::darkWindowGrab()
     QVERIFY(window->grab().save(shot));
     window->stopAll();
     QApplication::setPalette(before);
+}
+
+void tst_TonelithThemes::darkEditors_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<bool>("codePad");
+    QTest::addColumn<bool>("madeAfter"); // the document made after the theme was set
+    // clang-format off
+    QTest::addRow("single view")              << false << false << false;
+    QTest::addRow("split view")               << true  << false << false;
+    QTest::addRow("code pad")                 << false << true  << false;
+    QTest::addRow("split view and code pad")  << true  << true  << false;
+    QTest::addRow("split view, made after")   << true  << false << true;
+    QTest::addRow("code pad, made after")     << false << true  << true;
+    // clang-format on
+}
+
+// Every text editor of the window in the dark theme has a background darker than its text,
+// whether it was there when the theme changed or was made later.
+void tst_TonelithThemes::darkEditors()
+{
+    QFETCH(bool, split);
+    QFETCH(bool, codePad);
+    QFETCH(bool, madeAfter);
+    m_fixture.makeWindow();
+    Tonelith *window = m_fixture.window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->m_options->themeMode = QStringLiteral("dark");
+    if (!madeAfter)
+        window->setColors(QStringLiteral("dark"));
+    if (codePad)
+        window->showScratchPadAct->trigger();
+    if (split)
+        window->splitViewAct->setChecked(true);
+    if (madeAfter) {
+        window->setColors(QStringLiteral("dark"));
+        window->newFile();
+        if (split)
+            window->splitViewAct->setChecked(true);
+    }
+    QList<QWidget *> editors;
+    for (QPlainTextEdit *editor : window->findChildren<QPlainTextEdit *>())
+        editors.append(editor);
+    for (QTextEdit *editor : window->findChildren<QTextEdit *>())
+        editors.append(editor);
+    int shown = 0;
+    for (QWidget *editor : std::as_const(editors)) {
+        // The manual's pages bring their own light colours: the help view keeps a light page.
+        if (!editor->isVisible() || window->helpPanel->isAncestorOf(editor))
+            continue;
+        ++shown;
+        const QPalette palette = editor->palette();
+        const int base = palette.color(QPalette::Base).lightness();
+        const int text = palette.color(QPalette::Text).lightness();
+        QVERIFY2(base < text, qPrintable(QStringLiteral("%1 \"%2\": base %3, text %4")
+                                             .arg(QLatin1String(editor->metaObject()->className()),
+                                                  editor->objectName())
+                                             .arg(base)
+                                             .arg(text)));
+    }
+    QVERIFY(shown >= (split ? 2 : 1) + (codePad ? 1 : 0));
+}
+
+void tst_TonelithThemes::noPopupAfterPreferences_data()
+{
+    QTest::addColumn<int>("key"); // pressed in the editor before Preferences, changing nothing
+    QTest::addRow("arrow") << int(Qt::Key_Right);
+    // Ctrl pressed for the Preferences shortcut reaches the editor as a key of its own.
+    QTest::addRow("control key") << (Qt::ControlModifier | Qt::Key_Control).toCombined();
+}
+
+// OK in Preferences applies the settings to the documents (a new theme recolours the text):
+// no completion popup opens at the word before the cursor, typed or not.
+void tst_TonelithThemes::noPopupAfterPreferences()
+{
+    QFETCH(int, key);
+    m_fixture.makeWindow();
+    Tonelith *window = m_fixture.window;
+    window->m_options->autoComplete = true;
+    window->m_options->autoCompleteDelay = 50;
+    window->applySettings();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    DocumentView *view = page()->getView();
+    TextEditLineNumbers *editor = view->getMainEditor();
+    QApplication::setActiveWindow(window);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("aSig osci"));
+    const auto popupShown = [editor] {
+        for (QMenu *menu : editor->findChildren<QMenu *>()) {
+            if (menu->isVisible())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(popupShown()); // typing opens it
+    for (QMenu *menu : editor->findChildren<QMenu *>())
+        menu->hide();
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
+    QTest::keyClick(editor, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::processEvents(); // the dialog's own event loop runs before OK
+    window->m_options->themeMode = QStringLiteral("dark");
+    window->applySettings(); // what OK does
+    QTest::qWait(200);       // four times the delay: the popup would be there
+    QVERIFY(!popupShown());
 }
 
 QTEST_MAIN(tst_TonelithThemes)

@@ -96,7 +96,7 @@ private slots:
     void newView();
     void setFileTypeReachesTheHighlighter();
     void fontAndDisplaySettings();
-    void colorsOnTheMainEditorOnly();
+    void colorsOnEveryEditor();
     void parameterModeToggle();
     void lineArea();
     void singleViewRoundTrip_data();
@@ -214,22 +214,38 @@ void tst_BaseView::fontAndDisplaySettings()
     QVERIFY(!m_view->orcEditor->tabIndents);
 }
 
-void tst_BaseView::colorsOnTheMainEditorOnly()
+// The theme's colours reach every editor of the view, the split view's too; the sections
+// shown apart take a background a shade towards the text. Text or background alone is the
+// main editor's.
+void tst_BaseView::colorsOnEveryEditor()
 {
-    const QColor orcText = m_view->orcEditor->palette().color(QPalette::Text);
-    m_view->setColors(QColor(10, 20, 30), QColor(240, 230, 220));
+    const QColor text(10, 20, 30);
+    const QColor background(240, 230, 220);
+    m_view->setColors(text, background);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QCOMPARE(m_view->mainEditor->palette().color(group, QPalette::Text), QColor(10, 20, 30));
-        QCOMPARE(m_view->mainEditor->palette().color(group, QPalette::Base), QColor(240, 230, 220));
+        QCOMPARE(m_view->mainEditor->palette().color(group, QPalette::Text), text);
+        QCOMPARE(m_view->mainEditor->palette().color(group, QPalette::Base), background);
     }
     QCOMPARE(m_view->mainEditor->styleSheet(), QString());
-    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Text), orcText);
+    for (QPlainTextEdit *editor : m_view->findChildren<QPlainTextEdit *>()) {
+        QCOMPARE(editor->palette().color(QPalette::Text), text);
+        const bool apart = editor == m_view->optionsEditor || editor == m_view->otherEditor
+                           || editor == m_view->otherCsdEditor;
+        QCOMPARE(editor->palette().color(QPalette::Base),
+                 apart ? background.darker(125) : background);
+    }
+    // Dark: the sections apart a shade lighter.
+    m_view->setColors(background, text);
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Base), text);
+    QCOMPARE(m_view->optionsEditor->palette().color(QPalette::Base), text.lighter(140));
 
+    const QColor orcText = m_view->orcEditor->palette().color(QPalette::Text);
     m_view->setTextColor(Qt::blue);
     QCOMPARE(m_view->mainEditor->palette().color(QPalette::Text), QColor(Qt::blue));
-    QCOMPARE(m_view->mainEditor->palette().color(QPalette::Base), QColor(240, 230, 220));
+    QCOMPARE(m_view->mainEditor->palette().color(QPalette::Base), text);
     m_view->setBackgroundColor(Qt::yellow);
     QCOMPARE(m_view->mainEditor->palette().color(QPalette::Base), QColor(Qt::yellow));
+    QCOMPARE(m_view->orcEditor->palette().color(QPalette::Text), orcText);
 }
 
 void tst_BaseView::parameterModeToggle()

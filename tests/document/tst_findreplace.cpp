@@ -52,6 +52,7 @@ private slots:
     void replace();
     void replaceAll_data();
     void replaceAll();
+    void replaceAllOnceEach();
     void replaceAllWithAnEmptyFindText();
     void dialogIsTranslatable();
 
@@ -349,38 +350,33 @@ void tst_FindReplace::replaceAll_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("cursor");
     QTest::addColumn<bool>("caseSensitive");
-    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("questions");
-    using Answers = QList<QMessageBox::StandardButton>;
-    const Answers no = {QMessageBox::No};
-    const Answers yesNo = {QMessageBox::Yes, QMessageBox::No};
     // clang-format off
-    QTest::addRow("3 occurrences, then No")
-        << "foo a foo b foo" << 0  << false << no    << "bar a bar b bar" << 3 << 1;
-    QTest::addRow("from the cursor on, then No")
-        << "foo a foo b foo" << 3  << false << no    << "foo a bar b bar" << 2 << 1;
-    QTest::addRow("Yes goes on from the top")
-        << "foo a foo b foo" << 3  << false << yesNo << "bar a bar b bar" << 3 << 2;
-    QTest::addRow("stops at a capital")
-        << "foo Foo foo"     << 0  << false << no    << "bar Foo foo"     << 1 << 0;
+    QTest::addRow("3 occurrences")
+        << "foo a foo b foo" << 0  << false << "bar a bar b bar" << 3;
+    QTest::addRow("cursor inside: the whole text")
+        << "foo a foo b foo" << 3  << false << "bar a bar b bar" << 3;
+    QTest::addRow("cursor at the end: the whole text")
+        << "foo a foo b foo" << 15 << false << "bar a bar b bar" << 3;
+    QTest::addRow("any case")
+        << "foo Foo foo"     << 0  << false << "bar bar bar"     << 3;
     QTest::addRow("case-sensitive skips capitals")
-        << "foo Foo foo"     << 0  << true  << no    << "bar Foo bar"     << 2 << 1;
+        << "foo Foo foo"     << 0  << true  << "bar Foo bar"     << 2;
     QTest::addRow("nothing to replace")
-        << "abc"             << 0  << false << no    << "abc"             << 0 << 1;
+        << "abc"             << 0  << false << "abc"             << 0;
     // clang-format on
 }
 
+// Every match of the whole text replaced once, wherever the cursor stands, with no question
+// asked; the count reported; one undo step brings the text back.
 void tst_FindReplace::replaceAll()
 {
     QFETCH(QString, text);
     QFETCH(int, cursor);
     QFETCH(bool, caseSensitive);
-    QFETCH(QList<QMessageBox::StandardButton>, answers);
     QFETCH(QString, expected);
     QFETCH(int, count);
-    QFETCH(int, questions);
     m_view->setFullText(text, true);
     QTextCursor textCursor = m_view->mainEditor->textCursor();
     textCursor.setPosition(cursor);
@@ -388,19 +384,34 @@ void tst_FindReplace::replaceAll()
     QPointer<FindReplace> dialog = openDialog();
     QVERIFY(dialog);
     fill(dialog, "foo", "bar", caseSensitive);
-    m_answers = answers;
+    m_alwaysYes = true; // a question would be answered: none may come
     click(dialog, "replaceAllPushButton");
 
     QCOMPARE(m_view->mainEditor->toPlainText(), expected);
-    QCOMPARE(m_prompts.size(), questions + 1);
-    for (int i = 0; i < questions; ++i)
-        QCOMPARE(m_prompts.at(i).text, notFoundText);
+    QCOMPARE(m_prompts.size(), 1);
     const PromptRequest &report = m_prompts.constLast();
     QCOMPARE(report.kind, PromptRequest::Information);
     QCOMPARE(report.title, QString("Replace All"));
     QCOMPARE(report.text, QString("String replaced %1 times").arg(count));
     QTRY_VERIFY(dialog.isNull()); // closed
     QCOMPARE(m_view->getLastReplace(), QString("bar"));
+    if (count > 0) {
+        m_view->mainEditor->undo();
+        QCOMPARE(m_view->mainEditor->toPlainText(), text);
+    }
+}
+
+// A replacement that holds the find text is not searched again.
+void tst_FindReplace::replaceAllOnceEach()
+{
+    m_view->setFullText("kr = 10\nkr2 = kr", true);
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    QPointer<FindReplace> dialog = openDialog();
+    fill(dialog, "kr", "kkr", true);
+    click(dialog, "replaceAllPushButton");
+    QCOMPARE(m_view->mainEditor->toPlainText(), QString("kkr = 10\nkkr2 = kkr"));
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.constFirst().text, QString("String replaced 3 times"));
 }
 
 void tst_FindReplace::replaceAllWithAnEmptyFindText()

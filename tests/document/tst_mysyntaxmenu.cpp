@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -62,6 +63,8 @@ private slots:
     void init();
     void cleanup();
     void opensAfterTheDelay();
+    void takesTheEditorsFontAndRoom_data();
+    void takesTheEditorsFontAndRoom();
     void cancellingKeys_data();
     void cancellingKeys();
     void candidates_data();
@@ -82,6 +85,8 @@ private:
     void type(const QString &text);
     /// Builds the popup at once (as the timer would).
     void complete(const QString &line);
+    // Asserts that no completion list comes for what was typed.
+    void verifyNoPopupComes();
 
     std::unique_ptr<OpEntryParser> m_parser;
     QHash<QString, Opcode> m_udos;
@@ -120,6 +125,15 @@ void tst_MySyntaxMenu::type(const QString &text)
     QTest::keyClicks(m_view->mainEditor, text);
 }
 
+void tst_MySyntaxMenu::verifyNoPopupComes()
+{
+    // The list can only come when the typing delay ends: wait for that, then for the events it
+    // posted.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isCompletionPending(), 2000);
+    QCoreApplication::processEvents();
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
 void tst_MySyntaxMenu::complete(const QString &line)
 {
     m_view->mainEditor->setPlainText(line);
@@ -130,8 +144,9 @@ void tst_MySyntaxMenu::complete(const QString &line)
 void tst_MySyntaxMenu::opensAfterTheDelay()
 {
     type(QStringLiteral("os"));
-    QTest::qWait(300);
-    QVERIFY(!m_view->syntaxMenu->isVisible()); // two letters: nothing
+    verifyNoPopupComes(); // two letters: nothing
+    if (QTest::currentTestFailed())
+        return;
 
     QElapsedTimer clock;
     type(QStringLiteral("c"));
@@ -147,6 +162,70 @@ void tst_MySyntaxMenu::opensAfterTheDelay()
     const QPoint corner =
         m_view->mainEditor->viewport()->mapToGlobal(cursor.bottomRight() + QPoint(1, 1));
     QCOMPARE(m_view->syntaxMenu->pos(), corner);
+}
+
+void tst_MySyntaxMenu::takesTheEditorsFontAndRoom_data()
+{
+    QTest::addColumn<bool>("nearTheBottom"); // the view placed at the bottom of the screen
+    QTest::addRow("room below") << false;
+    QTest::addRow("no room below") << true;
+}
+
+// The list in the editor's font, below the cursor's line, or above it when the screen ends
+// first: never over the line.
+void tst_MySyntaxMenu::takesTheEditorsFontAndRoom()
+{
+    QFETCH(bool, nearTheBottom);
+    QFont font = m_view->mainEditor->font();
+    font.setPointSize(16);
+    m_view->mainEditor->setFont(font);
+    const QRect room = m_view->screen()->availableGeometry();
+    if (nearTheBottom)
+        m_view->move(room.left(), room.bottom() - 80);
+    complete(QStringLiteral("osc"));
+    MySyntaxMenu *menu = m_view->syntaxMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->font().pointSize(), 16);
+    const QRect line = m_view->mainEditor->cursorRect();
+    const QWidget *viewport = m_view->mainEditor->viewport();
+    const int lineTop = viewport->mapToGlobal(line.topLeft()).y();
+    const int lineBottom = viewport->mapToGlobal(line.bottomLeft()).y();
+    const QRect popup = menu->geometry();
+    QVERIFY(room.contains(popup));
+    if (nearTheBottom)
+        QVERIFY2(popup.bottom() < lineTop,
+                 qPrintable(QStringLiteral("%1 %2").arg(popup.bottom()).arg(lineTop)));
+    else
+        QVERIFY2(popup.top() > lineBottom,
+                 qPrintable(QStringLiteral("%1 %2").arg(popup.top()).arg(lineBottom)));
+    // Entries as tall as the editor's lines.
+    // The entries are written in it: their ink grows with the editor's font.
+    const auto inkHeight = [this, menu](int points) {
+        QFont sized = m_view->mainEditor->font();
+        sized.setPointSize(points);
+        m_view->mainEditor->setFont(sized);
+        complete(QStringLiteral("osc"));
+        const QImage image = menu->grab().toImage();
+        const QRect entry = menu->actionGeometry(menu->actions().first());
+        const QRgb background = image.pixel(entry.right() - 1, entry.center().y());
+        int top = -1;
+        int bottom = -1;
+        for (int y = entry.top(); y <= entry.bottom() && y < image.height(); ++y) {
+            for (int x = entry.left(); x <= entry.right() && x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < qGray(background) - 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int small = inkHeight(8);
+    const int large = inkHeight(24);
+    QVERIFY2(small > 0 && large >= 2 * small,
+             qPrintable(QStringLiteral("%1 %2").arg(small).arg(large)));
 }
 
 void tst_MySyntaxMenu::cancellingKeys_data()
@@ -176,8 +255,7 @@ void tst_MySyntaxMenu::cancellingKeys()
     QTest::keyClick(m_view->mainEditor, Qt::Key(key), Qt::NoModifier);
     if (character && m_view->mainEditor->toPlainText() == typed) // a key without its text
         QTest::keyClick(m_view->mainEditor, character);
-    QTest::qWait(400);
-    QVERIFY(!m_view->syntaxMenu->isVisible());
+    verifyNoPopupComes();
 }
 
 void tst_MySyntaxMenu::candidates_data()
@@ -221,8 +299,7 @@ void tst_MySyntaxMenu::candidates()
     m_view->mainEditor->setPlainText(text);
     type(typed);
     if (expected.isEmpty()) {
-        QTest::qWait(400);
-        QVERIFY(!m_view->syntaxMenu->isVisible());
+        verifyNoPopupComes();
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
@@ -315,8 +392,7 @@ void tst_MySyntaxMenu::noPopupAfterAnInsertion()
     QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Tab);
     QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("aout oscil"));
-    QTest::qWait(400);
-    QVERIFY(!m_view->syntaxMenu->isVisible());
+    verifyNoPopupComes();
 }
 
 void tst_MySyntaxMenu::shortcutsInsertNothing()

@@ -6,9 +6,12 @@
 #include "engine/csoundengine.h"
 #include "panel/widgetpanel.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/widgets/controlstesting.h"
 #include "widgets/vornconsole.h"
 
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -29,6 +32,8 @@ private slots:
     void consolesShowTheEngineText();
     void orchestraRecallsAPreset();
     void orchestraRecallsWhileTheGuiEditsPresets();
+    void newRangeHoldsTheValue_data();
+    void newRangeHoldsTheValue();
 
 private:
     VornConsole *console(int index);
@@ -186,6 +191,84 @@ void tst_WidgetLayoutEngine::orchestraRecallsWhileTheGuiEditsPresets()
     QVERIFY(recalled.contains(0) && recalled.contains(1)); // both asked for, both recalled
     QVERIFY(m_panel->getPresets().size() <= 7);
     qInfo() << edits << "edits while the orchestra switched presets";
+}
+
+void tst_WidgetLayoutEngine::newRangeHoldsTheValue_data()
+{
+    QTest::addColumn<QString>("object");     // the widget's bsbObject, on channels amp and amp2
+    QTest::addColumn<QStringList>("boxes");  // the dialog's range fields: minimum, maximum, ...
+    QTest::addColumn<QStringList>("values"); // the saved elements that hold its numbers
+    const QString head = QStringLiteral("<objectName>amp</objectName><x>10</x><y>10</y>"
+                                        "<width>120</width><height>40</height>");
+    const QString range = QStringLiteral("<minimum>0</minimum><maximum>1</maximum>");
+    const QString meter = QStringLiteral(
+        "<objectName2>amp2</objectName2><xMin>0</xMin><xMax>1</xMax><yMin>0</yMin><yMax>1</yMax>"
+        "<xValue>0</xValue><yValue>0</yValue>");
+    const auto object = [&head](const char *type, const QString &body) {
+        return QStringLiteral("<bsbObject type=\"%1\" version=\"2\">").arg(QLatin1String(type))
+               + head + body + QStringLiteral("</bsbObject>");
+    };
+    const QStringList value{QStringLiteral("value")};
+    // clang-format off
+    QTest::addRow("slider") << object("BSBHSlider", range + QStringLiteral("<value>0</value>"))
+        << QStringList{"minimumBox", "maximumBox"} << value;
+    QTest::addRow("knob") << object("BSBKnob", range + QStringLiteral("<value>0</value>"))
+        << QStringList{"minimumBox", "maximumBox"} << value;
+    QTest::addRow("spin box") << object("BSBSpinBox", range + QStringLiteral("<value>0</value>"))
+        << QStringList{"minimumSpinBox", "maximumSpinBox"} << value;
+    QTest::addRow("scroll number")
+        << object("BSBScrollNumber", range + QStringLiteral("<value>0</value>"))
+        << QStringList{"minimumBox", "maximumBox"} << value;
+    QTest::addRow("meter") << object("BSBController", meter + QStringLiteral("<type>fill</type>"))
+        << QStringList{"xMinBox", "xMaxBox", "yMinBox", "yMaxBox"}
+        << QStringList{"xValue", "yValue"};
+    QTest::addRow("XY pad")
+        << object("BSBController", meter + QStringLiteral("<type>crosshair</type>"))
+        << QStringList{"xMinBox", "xMaxBox", "yMinBox", "yMaxBox"}
+        << QStringList{"xValue", "yValue"};
+    // clang-format on
+}
+
+// A range set in the properties dialog takes the value with it: shown, saved and given to
+// the orchestra at its first cycle inside the new range.
+void tst_WidgetLayoutEngine::newRangeHoldsTheValue()
+{
+    QFETCH(QString, object);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, values);
+    m_panel->loadXmlWidgets(panelWith(object));
+    QCOMPARE(m_panel->getWidgets().size(), 1);
+    VornWidget *widget = m_panel->getWidgets().first();
+    controlstesting::whenDialogOpen(widget, [&boxes](QDialog *dialog) {
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            auto *box = dialog->findChild<QDoubleSpinBox *>(boxes[i]);
+            QVERIFY2(box, qPrintable(boxes[i]));
+            box->setValue(i % 2 == 0 ? 100 : 1000);
+        }
+        controlstesting::acceptDialog(dialog);
+    });
+    widget->openProperties();
+    m_panel->refreshWidgets();
+    const auto inRange = [](double value) { return value >= 100 && value <= 1000; };
+    QVERIFY2(inRange(widget->getValue()), qPrintable(QString::number(widget->getValue())));
+    if (values.size() > 1)
+        QVERIFY2(inRange(widget->getValue2()), qPrintable(QString::number(widget->getValue2())));
+    const QString saved = m_panel->getWidgetsText();
+    for (const QString &name : std::as_const(values)) {
+        const QRegularExpression element(QStringLiteral("<%1>([^<]*)</%1>").arg(name));
+        const QRegularExpressionMatch match = element.match(saved);
+        QVERIFY2(match.hasMatch(), qPrintable(saved));
+        QVERIFY2(inRange(match.captured(1).toDouble()), qPrintable(match.captured(0)));
+    }
+    play(QStringLiteral("range_first_cycle.csd"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("first cycle amp")),
+                             exchangeTimeoutMs);
+    const QRegularExpression line(QStringLiteral("first cycle amp (\\S+) amp2 (\\S+)"));
+    const QRegularExpressionMatch printed = line.match(m_console->toPlainText());
+    QVERIFY(printed.hasMatch());
+    QVERIFY2(inRange(printed.captured(1).toDouble()), qPrintable(printed.captured(0)));
+    if (values.size() > 1)
+        QVERIFY2(inRange(printed.captured(2).toDouble()), qPrintable(printed.captured(0)));
 }
 
 QTEST_MAIN(tst_WidgetLayoutEngine)

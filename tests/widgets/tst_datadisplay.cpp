@@ -11,6 +11,7 @@
 #include "scopetesting.h"
 
 #include <QGraphicsPolygonItem>
+#include <QGraphicsView>
 #include <QTest>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +106,8 @@ private slots:
     void triggerNames_data();
     void triggerNames();
     void oscilloscopeFullScale();
+    void oscilloscopeTraceOpen_data();
+    void oscilloscopeTraceOpen();
     void oscilloscopeTrigger_data();
     void oscilloscopeTrigger();
     void oscilloscopeLoudestChannel_data();
@@ -158,6 +162,48 @@ void tst_DataDisplay::oscilloscopeFullScale()
     QCOMPARE(rig.sceneRect(), QRectF(0, -75, 350, 150));
     QVERIFY(rig.scope->oscilloscope()->item()->isVisible());
     QVERIFY(!rig.scope->lissajous()->item()->isVisible());
+}
+
+void tst_DataDisplay::oscilloscopeTraceOpen_data()
+{
+    QTest::addColumn<int>("nchnls");
+    QTest::addColumn<int>("channel"); // -255: all channels
+    QTest::addRow("mono, channel 1") << 1 << 1;
+    QTest::addRow("mono, all") << 1 << -255;
+    QTest::addRow("stereo, channel 1") << 2 << 1;
+    QTest::addRow("stereo, all") << 2 << -255;
+}
+
+// A level trace is drawn as one line: nothing on the zero line, no closing stroke back to the
+// start; all channels draw as the loudest channel does alone.
+void tst_DataDisplay::oscilloscopeTraceOpen()
+{
+    QFETCH(int, nchnls);
+    QFETCH(int, channel);
+    const auto grabTrace = [nchnls](int shown) {
+        Rig rig(200, 100, nchnls);
+        // Channel 1 at half scale, the others quieter.
+        rig.fill([](int, int c) { return c == 0 ? 0.5 : 0.1; });
+        rig.show("scope", shown);
+        QGraphicsView *view = rig.scope->scopeParams()->view;
+        return std::make_pair(view->viewport()->grab().toImage(),
+                              view->mapFromScene(QPointF(100, 0)).y());
+    };
+    const auto [picture, zeroRow] = grabTrace(channel);
+    const QRgb background = picture.pixel(picture.width() / 2, picture.height() - 2);
+    QList<int> rows; // the rows drawn in the middle column
+    for (int y = 0; y < picture.height(); ++y) {
+        if (picture.pixel(picture.width() / 2, y) != background)
+            rows.append(y);
+    }
+    QVERIFY2(!rows.isEmpty() && rows.last() - rows.first() <= 2,
+             qPrintable(QString::number(rows.size())));
+    QVERIFY2(std::abs(rows.first() - zeroRow) > 10, qPrintable(QString::number(zeroRow)));
+    // Nothing drawn on the zero line at all (its left end included).
+    for (int x = 2; x < picture.width() - 2; ++x)
+        QVERIFY2(picture.pixel(x, zeroRow) == background, qPrintable(QString::number(x)));
+    if (channel < 0)
+        QCOMPARE(picture, grabTrace(1).first);
 }
 
 void tst_DataDisplay::oscilloscopeTrigger_data()

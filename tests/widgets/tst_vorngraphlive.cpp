@@ -13,7 +13,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -60,9 +62,10 @@ private slots:
     void init();
     void cleanup();
     void pagesCommandsAndPeak();
+    void sineTableFillsThePlot();
 
 private:
-    void play();
+    void play(const QString &name = QStringLiteral("displays_live.csd"));
 
     QTemporaryDir m_dir;
     std::unique_ptr<ConfigLists> m_lists;
@@ -74,9 +77,11 @@ private:
 void tst_VornGraphLive::init()
 {
     QVERIFY(m_dir.isValid());
-    QFile::remove(m_dir.filePath(QStringLiteral("displays_live.csd")));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("displays_live.csd")),
-                        m_dir.filePath(QStringLiteral("displays_live.csd"))));
+    for (const QString &name :
+         {QStringLiteral("displays_live.csd"), QStringLiteral("graph_sine.csd")}) {
+        QFile::remove(m_dir.filePath(name));
+        QVERIFY(QFile::copy(fixture(name), m_dir.filePath(name)));
+    }
     m_lists = std::make_unique<ConfigLists>();
     m_console = std::make_unique<ConsoleWidget>();
     m_engine = std::make_unique<CsoundEngine>(m_lists.get());
@@ -95,10 +100,9 @@ void tst_VornGraphLive::cleanup()
     m_console.reset();
 }
 
-void tst_VornGraphLive::play()
+void tst_VornGraphLive::play(const QString &name)
 {
-    CsoundOptions options =
-        realTimeOptions(m_lists.get(), m_dir.filePath(QStringLiteral("displays_live.csd")));
+    CsoundOptions options = realTimeOptions(m_lists.get(), m_dir.filePath(name));
     m_panel->clearGraphs(); // as the document does before every run
     m_panel->flush();
     QCOMPARE(m_engine->play(&options), 0);
@@ -172,6 +176,65 @@ void tst_VornGraphLive::pagesCommandsAndPeak()
     QTRY_COMPARE_WITH_TIMEOUT(graph->pageCount(), 4, exchangeTimeoutMs);
     QCOMPARE(graph->selector()->currentIndex(), 3);
     QVERIFY(!graph->peakShown() || graph->peakChannelName() == QStringLiteral("pk"));
+}
+
+namespace {
+
+/// The box around the pixels of the grab that differ from its background (the top-left
+/// pixel), and the size of the area it was looked for in.
+QRect drawnBox(const QImage &image)
+{
+    const QRgb background = image.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+// A sine table during a run: the label gives its real maximum and minimum, the curve spans
+// the plot, and a reload of the panel draws it again.
+void tst_VornGraphLive::sineTableFillsThePlot()
+{
+    const QString panelText = panelWith(QStringLiteral(
+        "<bsbObject type=\"BSBGraph\" version=\"2\"><objectName>graph</objectName><x>0</x>"
+        "<y>0</y><width>400</width><height>200</height><value>0</value>"
+        "<showTableInfo>true</showTableInfo></bsbObject>"));
+    m_panel->loadXmlWidgets(panelText);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    play(QStringLiteral("graph_sine.csd"));
+    const QString folder = qEnvironmentVariable("TONELITH_GRABS");
+    for (const char *step : {"run", "reload"}) {
+        VornGraph *graph = graphOf(m_panel.get());
+        QVERIFY(graph);
+        QTRY_COMPARE_WITH_TIMEOUT(graph->pageCount(), 1, exchangeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            graph->tableInfoLabel()->text().endsWith(QLatin1String("(1.000, -1.000)")),
+            exchangeTimeoutMs);
+        QCOMPARE(graph->tableInfoLabel()->text(), QStringLiteral("1024 pts (1.000, -1.000)"));
+        QGraphicsView *view = graph->getView(0);
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        QTRY_VERIFY(view->viewport()->width() >= 0.9 * graph->width()); // laid out
+        const QImage plot = view->viewport()->grab().toImage();
+        if (!folder.isEmpty())
+            plot.save(QDir(folder).filePath(QStringLiteral("graph-sine-%1.png").arg(step)));
+        const QRect box = drawnBox(plot);
+        QVERIFY2(box.width() >= 0.9 * plot.width() && box.height() >= 0.8 * plot.height(),
+                 qPrintable(QStringLiteral("%1: curve in %2x%3 of %4x%5")
+                                .arg(QLatin1String(step))
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(plot.width())
+                                .arg(plot.height())));
+        m_panel->loadXmlWidgets(panelText); // as an undo does: the panel made again
+    }
 }
 
 QTEST_MAIN(tst_VornGraphLive)

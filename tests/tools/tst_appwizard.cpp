@@ -1,0 +1,516 @@
+#include "tools/appwizard.h"
+
+#include "base/userprompt.h"
+#include "tools/appbuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWizardPage>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray appWizardTestRead(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool appWizardTestWrite(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                             | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                             | QFileDevice::ExeOther;
+
+} // namespace
+
+class tst_AppWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void construction();
+    void scan_data();
+    void scan();
+    void scanOfADeletedDocument();
+    void outsideFilesUnselected();
+    void dataFilesAsChosen_data();
+    void dataFilesAsChosen();
+    void makeApp_data();
+    void makeApp();
+    void linuxLayout();
+    void librarySearchFolders();
+    void endToEnd_data();
+    void endToEnd();
+    void macLayout();
+    void nameMustBeOneFolder_data();
+    void nameMustBeOneFolder();
+    void onlyAnEarlierBuildIsDeleted();
+    void linkedApplicationFolder();
+    void emptyPath();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    /// The document: `doc/{name}` beside `doc/loop.wav` and `doc/sub/x.wav`.
+    QString document(const QByteArray &orchestraLines, const QString &name = "demo.csd");
+    /// A kit folder: the project's Linux player and launcher, and a fake macOS bundle.
+    QString fakeKit();
+    std::unique_ptr<AppWizard> wizard(const QString &csd, const QString &kit);
+    void build(AppWizard *wizard, const QString &appName, const QString &target, int useSdk = 1);
+    QStringList titles() const;
+    PromptRequest lastPrompt() const
+    {
+        return m_prompts.isEmpty() ? PromptRequest() : m_prompts.last();
+    }
+
+    QString m_projectKit;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<PromptRequest> m_prompts;
+};
+
+void tst_AppWizard::initTestCase()
+{
+    m_projectKit = QDir::cleanPath(QStringLiteral(TONELITH_VORNAPP_LIB "/../.."));
+    QVERIFY(QFileInfo(m_projectKit + "/linux/lib/VornApp_d").isExecutable());
+    QVERIFY(QFileInfo::exists(m_projectKit + "/linux/lib/launch.sh"));
+}
+
+void tst_AppWizard::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_prompts.clear();
+    UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
+        m_prompts << request;
+        return int(QMessageBox::Ok);
+    });
+    QVERIFY(QDir().mkpath(path("target")));
+}
+
+void tst_AppWizard::cleanup()
+{
+    UserPrompt::setHandler({});
+    m_dir.reset();
+}
+
+QString tst_AppWizard::document(const QByteArray &orchestraLines, const QString &name)
+{
+    const QString csd = path("doc/" + name);
+    const QByteArray text = "<CsoundSynthesizer>\n<CsOptions>\n-n\n</CsOptions>\n"
+                            "<CsInstruments>\ninstr 1\n"
+                            + orchestraLines
+                            + "\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 0.1\n</CsScore>\n"
+                              "</CsoundSynthesizer>\n";
+    if (!appWizardTestWrite(csd, text) || !appWizardTestWrite(path("doc/loop.wav"), "RIFFloop")
+        || !appWizardTestWrite(path("doc/sub/x.wav"), "RIFFx"))
+        qWarning() << "cannot write the document";
+    return csd;
+}
+
+QString tst_AppWizard::fakeKit()
+{
+    const QString kit = path("kit");
+    const QString lib = kit + "/linux/lib/";
+    const QString contents = kit + "/osx/VornApp_d.app/Contents/";
+    const QString framework = contents + "Frameworks/F.framework/";
+    bool ok = QDir().mkpath(lib)
+              && QFile::copy(m_projectKit + "/linux/lib/VornApp_d", lib + "VornApp_d")
+              && QFile::copy(m_projectKit + "/linux/lib/launch.sh", lib + "launch.sh")
+              && appWizardTestWrite(contents + "Info.plist", "<plist>VornApp</plist>\n")
+              && QDir().mkpath(contents + "Resources")
+              && appWizardTestWrite(framework + "Versions/A/F", "framework binary")
+              && QFile::link("A", framework + "Versions/Current")
+              && QFile::link("Versions/Current/F", framework + "F")
+              && appWizardTestWrite(contents + ".DS_Store", "finder");
+    if (!ok)
+        qWarning() << "cannot make the fake kit";
+    return kit;
+}
+
+std::unique_ptr<AppWizard> tst_AppWizard::wizard(const QString &csd, const QString &kit)
+{
+    return std::make_unique<AppWizard>(nullptr, QStringLiteral("/op"), csd, kit);
+}
+
+void tst_AppWizard::build(AppWizard *wizard, const QString &appName, const QString &target,
+                          int useSdk)
+{
+    wizard->setField("appName", appName);
+    wizard->setField("targetDir", target);
+    wizard->setField("useSdk", useSdk);
+    wizard->makeApp();
+}
+
+QStringList tst_AppWizard::titles() const
+{
+    QStringList all;
+    for (const PromptRequest &request : m_prompts)
+        all << request.title;
+    return all;
+}
+
+void tst_AppWizard::construction()
+{
+    auto appWizard = wizard(document("a1 diskin2 \"sub/x.wav\""), QString());
+    QCOMPARE(appWizard->windowTitle(), QStringLiteral("Standalone Application Generator"));
+    QCOMPARE(appWizard->pageIds().size(), 2);
+    QCOMPARE(appWizard->field("opcodeDir").toString(), QStringLiteral("/op"));
+    auto *list = appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("sub/x.wav"));
+    QVERIFY(list->item(0)->isSelected());
+}
+
+void tst_AppWizard::scan_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("relative names") << QByteArray("a1 diskin2 \"loop.wav\", 1\n"
+                                                  "a1 diskin2 \"sub/x.wav\"")
+                                    << QStringList{"loop.wav", "sub/x.wav"};
+    QTest::newRow("absolute name")
+        << QByteArray("a1 diskin2 \"@DOC@/loop.wav\"") << QStringList{"@DOC@/loop.wav"};
+    QTest::newRow("channels") << QByteArray("k1 chnget \"loop.wav\"\nchnset k1, \"loop.wav\"\n"
+                                            "k1 invalue \"loop.wav\"\n"
+                                            "outvalue \"loop.wav\", k1")
+                              << QStringList();
+    QTest::newRow("assignment and ifn")
+        << QByteArray("Sname = \"loop.wav\"\nifn ftgen 0, 0, 0, 1, \"loop.wav\", 0, 0, 0")
+        << QStringList();
+    QTest::newRow("comments") << QByteArray("; a1 diskin2 \"loop.wav\"\n"
+                                            "a1 diskin2 \"loop.wav\" ; left")
+                              << QStringList{"loop.wav"};
+    QTest::newRow("three quotes, missing, working directory")
+        << QByteArray("a1 diskin2 \"loop.wav\", 1 ; \"\na1 diskin2 \"missing.wav\"\n"
+                      "a1 diskin2 \"cwd.wav\"")
+        << QStringList();
+    QTest::newRow("twice") << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\"")
+                           << QStringList{"loop.wav", "loop.wav"};
+    QTest::newRow("after the closing tag") << QByteArray(
+        "a1 diskin2 \"loop.wav\"\n   </CsoundSynthesizer>  \na2 diskin2 \"sub/x.wav\"")
+                                           << QStringList{"loop.wav"};
+    QTest::newRow("empty name") << QByteArray("prints \"\"") << QStringList();
+}
+
+void tst_AppWizard::scan()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QStringList, names);
+    const QString folder = path("doc");
+    lines.replace("@DOC@", folder.toUtf8());
+    names.replaceInStrings("@DOC@", folder);
+    // A name found only in the working directory does not count.
+    QVERIFY(appWizardTestWrite(path("cwd/cwd.wav"), "RIFF"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path("cwd")));
+    auto appWizard = wizard(document(lines), QString());
+    const QStringList found = appWizard->processDataFiles();
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(found, names);
+}
+
+void tst_AppWizard::scanOfADeletedDocument()
+{
+    const QString csd = document("a1 diskin2 \"loop.wav\"");
+    auto appWizard = wizard(csd, QString());
+    QVERIFY(QFile::remove(csd));
+    QCOMPARE(appWizard->processDataFiles(), QStringList());
+}
+
+void tst_AppWizard::outsideFilesUnselected()
+{
+    QVERIFY(appWizardTestWrite(path("out.wav"), "RIFF"));
+    const QByteArray lines = "a1 diskin2 \"loop.wav\"\na2 diskin2 \"" + path("out.wav").toUtf8()
+                             + "\"\na3 diskin2 \"../out.wav\"\na4 diskin2 \"sub/x.wav\"";
+    auto appWizard = wizard(document(lines), QString());
+    auto *list = appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>();
+    QCOMPARE(list->count(), 4);
+    QVERIFY(list->item(0)->isSelected());
+    QVERIFY(!list->item(1)->isSelected());
+    QVERIFY(!list->item(2)->isSelected());
+    QVERIFY(list->item(3)->isSelected());
+    QCOMPARE(list->item(2)->toolTip(), QFileInfo(path("out.wav")).canonicalFilePath());
+
+    // Unselected, they stay out of the application.
+    build(appWizard.get(), "demo", path("target"));
+    QVERIFY(QFile::exists(path("target/demo/linux/data/loop.wav")));
+    QVERIFY(!QFile::exists(path("target/demo/linux/data/out.wav")));
+}
+
+void tst_AppWizard::dataFilesAsChosen_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("deselectAll");
+    QTest::addColumn<QStringList>("copied");
+    QTest::newRow("as filled") << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"sub/x.wav\"")
+                               << false << QStringList{"loop.wav", "vornapp.csd", "x.wav"};
+    QTest::newRow("all deselected")
+        << QByteArray("a1 diskin2 \"loop.wav\"") << true << QStringList{"vornapp.csd"};
+    QTest::newRow("none found") << QByteArray("a1 oscili 0.1, 440") << false
+                                << QStringList{"vornapp.csd"};
+}
+
+void tst_AppWizard::dataFilesAsChosen()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, deselectAll);
+    QFETCH(QStringList, copied);
+    auto appWizard = wizard(document(lines), fakeKit());
+    if (deselectAll)
+        appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>()->clearSelection();
+    build(appWizard.get(), "demo", path("target"));
+    QCOMPARE(titles(), QStringList{"Done"});
+    QCOMPARE(QDir(path("target/demo/linux/data")).entryList(QDir::Files, QDir::Name), copied);
+    QStringList resources = copied;
+    resources.removeOne("vornapp.csd");
+    for (const QString &name : resources)
+        QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/") + name));
+}
+
+void tst_AppWizard::makeApp_data()
+{
+    QTest::addColumn<int>("useSdk");
+    QTest::addColumn<bool>("targetThere");
+    QTest::addColumn<bool>("withMac");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString missing = QStringLiteral("The destination directory does not exist!\nAborting.");
+    QTest::newRow("local, no target") << 0 << false << true << "Tonelith App Creator" << missing;
+    QTest::newRow("all, no target") << 1 << false << true << "Tonelith App Creator" << missing;
+    QTest::newRow("local") << 0 << true << true << "Can't build"
+                           << "Can't build for local platform for single presicion. Aborted.";
+    QTest::newRow("all") << 1 << true << true << "Done"
+                         << "App Creation finished!";
+    QTest::newRow("all, no macOS player") << 1 << true << false << "Tonelith App Creator"
+                                          << "App creation finished with errors. Not copied:\n";
+}
+
+void tst_AppWizard::makeApp()
+{
+    QFETCH(int, useSdk);
+    QFETCH(bool, targetThere);
+    QFETCH(bool, withMac);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QString kit = withMac ? fakeKit() : m_projectKit;
+    const QString target = targetThere ? path("target") : path("nowhere");
+    auto appWizard = wizard(document("a1 diskin2 \"sub/x.wav\""), kit);
+    build(appWizard.get(), "demo", target, useSdk);
+
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts[0].title, title);
+    QVERIFY2(m_prompts[0].text.startsWith(text), qPrintable(m_prompts[0].text));
+    QVERIFY(!QFileInfo::exists(path("nowhere")));
+    const bool built = useSdk == 1 && targetThere;
+    QCOMPARE(QFileInfo::exists(path("target/demo")), built);
+    if (!built)
+        return;
+    QVERIFY(QFileInfo::exists(path("target/demo/linux/lib/VornApp")));
+    QVERIFY(QFileInfo::exists(path("target/demo/linux/data/x.wav")));
+    if (withMac) {
+        QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Info.plist")));
+        QVERIFY(appWizard->notCopied().isEmpty());
+    } else {
+        const QStringList notCopied = m_prompts[0].text.mid(text.size()).split('\n');
+        QCOMPARE(notCopied.first(), m_projectKit + "/osx/VornApp_d.app");
+        QCOMPARE(notCopied, appWizard->notCopied());
+        QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
+    }
+}
+
+void tst_AppWizard::linuxLayout()
+{
+    const QString csd = document("a1 diskin2 \"sub/x.wav\"");
+    auto appWizard = wizard(csd, m_projectKit);
+    build(appWizard.get(), "demo", path("target"));
+    const QString app = path("target/demo/linux/");
+    QCOMPARE(QFile::permissions(app + "demo.sh") & ~QFileDevice::Permissions(0x0f00), kExecutable);
+    QCOMPARE(QFile::permissions(app + "lib/VornApp") & ~QFileDevice::Permissions(0x0f00),
+             kExecutable);
+    QCOMPARE(appWizardTestRead(app + "lib/VornApp"),
+             appWizardTestRead(m_projectKit + "/linux/lib/VornApp_d"));
+    QCOMPARE(appWizardTestRead(app + "data/vornapp.csd"), appWizardTestRead(csd));
+    QCOMPARE(appWizardTestRead(app + "data/x.wav"), QByteArray("RIFFx"));
+    QVERIFY(!QFileInfo::exists(app + "data/sub"));
+    const QString multiarch = AppBuilder::defaultLibraryFolders().at(1);
+    QCOMPARE(QFileInfo(app + "lib/libcsound64.so.6.0").size(),
+             QFileInfo(multiarch + "/libcsound64.so.6.0").size());
+    QCOMPARE(appWizardTestRead(app + "lib/libcsound64.so.6.0"),
+             appWizardTestRead(multiarch + "/libcsound64.so.6.0"));
+
+    // A second build replaces the folder.
+    QVERIFY(appWizardTestWrite(app + "lib/mine.txt", "by hand"));
+    build(appWizard.get(), "demo", path("target"));
+    QVERIFY(!QFileInfo::exists(app + "lib/mine.txt"));
+    QVERIFY(QFileInfo::exists(app + "data/vornapp.csd"));
+}
+
+void tst_AppWizard::librarySearchFolders()
+{
+    QVERIFY(appWizardTestWrite(path("first/libportmidi.so"), "first"));
+    QVERIFY(appWizardTestWrite(path("second/libportmidi.so"), "second"));
+    QVERIFY(appWizardTestWrite(path("second/libportaudio.so"), "audio"));
+    auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), m_projectKit);
+    appWizard->setLibraryFolders({path("first"), path("second"), path("none")});
+    build(appWizard.get(), "demo", path("target"));
+    const QString lib = path("target/demo/linux/lib/");
+    QCOMPARE(appWizardTestRead(lib + "libportmidi.so"), QByteArray("first"));
+    QCOMPARE(appWizardTestRead(lib + "libportaudio.so"), QByteArray("audio"));
+    QCOMPARE(QDir(lib).entryList(QDir::Files).size(), 3);
+}
+
+void tst_AppWizard::endToEnd_data()
+{
+    QTest::addColumn<bool>("kitSet");
+    QTest::newRow("kit folder") << true;
+    QTest::newRow("empty kit setting") << false;
+}
+
+void tst_AppWizard::endToEnd()
+{
+    QFETCH(bool, kitSet);
+    const QString doc = path("songs");
+    QVERIFY(QDir().mkpath(doc));
+    QVERIFY(QFile::copy(TONELITH_FIXTURES "/appwizard/drone.csd", doc + "/drone.csd"));
+    QVERIFY(QFile::copy(TONELITH_FIXTURES "/appwizard/loop.csd", doc + "/loop.csd"));
+    // The kit's player renders the one-second loop.wav.
+    QProcess render;
+    render.setWorkingDirectory(doc);
+    render.start(m_projectKit + "/linux/lib/VornApp_d", {doc + "/loop.csd"});
+    QVERIFY(render.waitForFinished(30000));
+    QCOMPARE(render.exitCode(), 0);
+    QVERIFY(QFileInfo(doc + "/loop.wav").size() > 80000);
+
+    auto appWizard = wizard(doc + "/drone.csd", kitSet ? m_projectKit : QString());
+    build(appWizard.get(), "drone", path("target"));
+    QVERIFY(QFileInfo::exists(path("target/drone/linux/data/loop.wav")));
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(m_dir->path());
+    run.start(path("target/drone/linux/drone.sh"), {});
+    QVERIFY(run.waitForFinished(30000));
+    const QByteArray output = run.readAll();
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("len=1.0"), output.constData());
+}
+
+void tst_AppWizard::macLayout()
+{
+    const QString kit = fakeKit();
+    const QString csd = document("a1 diskin2 \"sub/x.wav\"");
+    auto appWizard = wizard(csd, kit);
+    build(appWizard.get(), "demo", path("target"));
+    QCOMPARE(titles(), QStringList{"Done"});
+    const QString contents = path("target/demo/osx/demo.app/Contents/");
+    const QString framework = contents + "Frameworks/F.framework/";
+    QVERIFY(QFileInfo(framework + "Versions/Current").isSymLink());
+    QCOMPARE(AppBuilder::linkText(framework + "Versions/Current"), QStringLiteral("A"));
+    QVERIFY(QFileInfo(framework + "F").isSymLink());
+    QCOMPARE(AppBuilder::linkText(framework + "F"), QStringLiteral("Versions/Current/F"));
+    QCOMPARE(appWizardTestRead(framework + "F"), QByteArray("framework binary"));
+    QVERIFY(!QFileInfo::exists(contents + ".DS_Store"));
+    QCOMPARE(appWizardTestRead(contents + "Info.plist"),
+             appWizardTestRead(kit + "/osx/VornApp_d.app/Contents/Info.plist"));
+    QCOMPARE(appWizardTestRead(contents + "Resources/vornapp.csd"), appWizardTestRead(csd));
+    QCOMPARE(appWizardTestRead(contents + "Resources/x.wav"), QByteArray("RIFFx"));
+
+    QVERIFY(appWizardTestWrite(contents + "Resources/mine.txt", "by hand"));
+    build(appWizard.get(), "demo", path("target"));
+    QVERIFY(!QFileInfo::exists(contents + "Resources/mine.txt"));
+    QVERIFY(QFileInfo::exists(contents + "Resources/vornapp.csd"));
+    QCOMPARE(titles(), (QStringList{"Done", "Done"}));
+}
+
+void tst_AppWizard::nameMustBeOneFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"", ".", "..", "../x", "a/b", "a\\b"})
+        QTest::newRow(name[0] ? name : "empty") << QString::fromLatin1(name);
+}
+
+void tst_AppWizard::nameMustBeOneFolder()
+{
+    QFETCH(QString, name);
+    // An earlier build beside the target folder, where ".." would lead.
+    QVERIFY(appWizardTestWrite(path("linux/data/vornapp.csd"), "mine"));
+    QVERIFY(appWizardTestWrite(path("target/a/linux/data/vornapp.csd"), "mine"));
+    auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
+    build(appWizard.get(), name, path("target"));
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith App Creator"));
+    QCOMPARE(m_prompts[0].text,
+             QStringLiteral("The application name must be one folder name.\nAborting."));
+    QCOMPARE(appWizardTestRead(path("linux/data/vornapp.csd")), QByteArray("mine"));
+    QCOMPARE(appWizardTestRead(path("target/a/linux/data/vornapp.csd")), QByteArray("mine"));
+    QCOMPARE(QDir(path("target")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"a"});
+    QCOMPARE(QDir(path("target/a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"linux"});
+}
+
+void tst_AppWizard::onlyAnEarlierBuildIsDeleted()
+{
+    QVERIFY(appWizardTestWrite(path("target/demo/linux/notes.txt"), "mine"));
+    auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
+    build(appWizard.get(), "demo", path("target"));
+    QVERIFY(m_prompts.size() >= 1);
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Error"));
+    QCOMPARE(m_prompts[0].text,
+             QStringLiteral("Could not delete old application directory! Aborted."));
+    QVERIFY(!titles().contains("Done"));
+    QCOMPARE(appWizardTestRead(path("target/demo/linux/notes.txt")), QByteArray("mine"));
+    // The macOS builder still runs.
+    QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/vornapp.csd")));
+}
+
+void tst_AppWizard::linkedApplicationFolder()
+{
+    // The application folder is a link to a folder elsewhere that looks like an earlier build.
+    QVERIFY(appWizardTestWrite(path("elsewhere/linux/data/vornapp.csd"), "mine"));
+    QVERIFY(appWizardTestWrite(path("elsewhere/linux/notes.txt"), "mine"));
+    QVERIFY(
+        appWizardTestWrite(path("elsewhere/osx/demo.app/Contents/Resources/vornapp.csd"), "mine"));
+    QVERIFY(QFile::link(path("elsewhere"), path("target/demo")));
+    auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
+    build(appWizard.get(), "demo", path("target"));
+    QCOMPARE(titles(), (QStringList{"Error", "Error"}));
+    QCOMPARE(appWizardTestRead(path("elsewhere/linux/notes.txt")), QByteArray("mine"));
+    QCOMPARE(appWizardTestRead(path("elsewhere/linux/data/vornapp.csd")), QByteArray("mine"));
+    QCOMPARE(appWizardTestRead(path("elsewhere/osx/demo.app/Contents/Resources/vornapp.csd")),
+             QByteArray("mine"));
+}
+
+void tst_AppWizard::emptyPath()
+{
+    QVERIFY(QDir().mkpath(path("emptybin")));
+    const QByteArray previous = qgetenv("PATH");
+    qputenv("PATH", path("emptybin").toLocal8Bit());
+    auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
+    build(appWizard.get(), "demo", path("target"));
+    build(appWizard.get(), "demo", path("target"));
+    qputenv("PATH", previous);
+    QCOMPARE(titles(), (QStringList{"Done", "Done"}));
+    QVERIFY(QFileInfo::exists(path("target/demo/linux/data/loop.wav")));
+    QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/loop.wav")));
+}
+
+QTEST_MAIN(tst_AppWizard)
+#include "tst_appwizard.moc"

@@ -1,0 +1,208 @@
+#include "tools/appwizard.h"
+
+#include "base/userprompt.h"
+#include "tools/additionalfilespage.h"
+#include "tools/appbuilder.h"
+#include "tools/appdetailspage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+Q_LOGGING_CATEGORY(lcAppWizard, "tonelith.tools.appwizard", QtInfoMsg)
+
+AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QString sdkDir)
+    : QWizard(parent)
+    , csdFileName(std::move(csdFileName))
+    , sdkDir(std::move(sdkDir))
+    , m_libraryFolders(AppBuilder::defaultLibraryFolders())
+{
+    addPage(new AppDetailsPage(this));
+    setField("opcodeDir", opcodeDir);
+    auto *filesPage = new AdditionalFilesPage(this);
+    dataFilesPageId = addPage(filesPage);
+    scannedDataFiles = processDataFiles();
+    filesPage->setFiles(scannedDataFiles, QFileInfo(this->csdFileName).absolutePath());
+    setWindowTitle(tr("Standalone Application Generator"));
+}
+
+AppWizard::~AppWizard() = default;
+
+void AppWizard::makeApp()
+{
+    const QString appName = field("appName").toString();
+    const QString targetDir = field("targetDir").toString();
+    const int useSdk = field("useSdk").toInt();
+    const QStringList dataFiles = page(dataFilesPageId)->property("dataFiles").toStringList();
+
+    if (targetDir.isEmpty() || !QFileInfo::exists(targetDir)) {
+        UserPrompt::critical(this, tr("Tonelith App Creator"),
+                             tr("The destination directory does not exist!\nAborting."));
+        return;
+    }
+    // The name comes from the document: it must not lead out of the target folder.
+    if (!AppBuilder::isOneFolderName(appName)) {
+        UserPrompt::critical(this, tr("Tonelith App Creator"),
+                             tr("The application name must be one folder name.\nAborting."));
+        return;
+    }
+    qCDebug(lcAppWizard) << "target directory" << targetDir;
+    if (useSdk != 1) {
+        UserPrompt::critical(this, tr("Can't build"),
+                             tr("Can't build for local platform for single presicion. Aborted."));
+        return;
+    }
+
+    m_notCopied.clear();
+    bool complete = createLinuxApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "");
+    complete = createMacApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "") && complete;
+    complete = createWinApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "") && complete;
+    if (!m_notCopied.isEmpty()) {
+        UserPrompt::warning(this, tr("Tonelith App Creator"),
+                            tr("App creation finished with errors. Not copied:\n")
+                                + m_notCopied.join(QLatin1Char('\n')));
+    } else if (complete) {
+        UserPrompt::information(this, tr("Done"), tr("App Creation finished!"));
+    }
+}
+
+QStringList AppWizard::processDataFiles()
+{
+    QStringList names;
+    QFile file(csdFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return names;
+    const QDir folder = QFileInfo(csdFileName).absoluteDir();
+    static const char *const channelOpcodes[] = {"invalue", "outvalue", "chnget", "chnset"};
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (line.trimmed().startsWith(QLatin1String("</CsoundSynthesizer>")))
+            break;
+        if (line.count(QLatin1Char('"')) != 2)
+            continue;
+        bool channel = false;
+        for (const char *opcode : channelOpcodes)
+            channel = channel || line.contains(QLatin1String(opcode));
+        if (channel)
+            continue;
+        const int quote = line.indexOf(QLatin1Char('"'));
+        const int comment = line.indexOf(QLatin1Char(';'));
+        if (comment >= 0 && comment < quote)
+            continue;
+        // Conditions and assignments name strings that are not files; so do variables
+        // whose names hold "if" (ifn, gifile).
+        if (line.contains(QLatin1String("if")) || line.contains(QLatin1Char('=')))
+            continue;
+        const int last = line.lastIndexOf(QLatin1Char('"'));
+        const QString name = line.mid(quote + 1, last - quote - 1);
+        if (name.isEmpty())
+            continue;
+        // A relative name only counts beside the document, where the builders take it from.
+        const QString path = QDir::isAbsolutePath(name) ? name : folder.filePath(name);
+        if (QFileInfo::exists(path))
+            names << name;
+    }
+    return names;
+}
+
+QString AppWizard::dataFileSource(const QString &name) const
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return QFileInfo(csdFileName).absolutePath() + QLatin1Char('/') + name;
+}
+
+bool AppWizard::preparePlatformFolder(const QString &appDir, const QString &appName,
+                                      const QString &platform, const QString &marker)
+{
+    if (!AppBuilder::isOneFolderName(appName)) {
+        UserPrompt::critical(this, tr("Tonelith App Creator"),
+                             tr("The application name must be one folder name.\nAborting."));
+        return false;
+    }
+    if (!AppBuilder::removeOldPlatformFolder(appDir, appName, platform, marker)) {
+        UserPrompt::critical(this, tr("Error"),
+                             tr("Could not delete old application directory! Aborted."));
+        return false;
+    }
+    if (!QDir(appDir).mkpath(appName + QLatin1Char('/') + platform)) {
+        UserPrompt::critical(this, tr("Tonelith App Creator"), tr("Error creating app directory."));
+        return false;
+    }
+    return true;
+}
+
+bool AppWizard::createLinuxApp(QString appName, QString appDir, QList<QString> dataFiles,
+                               QList<QString> /*plugins*/, QString sdkDir, QString /*libDir*/,
+                               QString /*opcodeDir*/, QString /*qtLibsDir*/)
+{
+    if (!preparePlatformFolder(appDir, appName, QStringLiteral("linux"),
+                               QStringLiteral("data/vornapp.csd")))
+        return false;
+    const QString platformDir = QDir(appDir).absoluteFilePath(appName + QLatin1String("/linux"));
+    QDir(platformDir).mkdir(QStringLiteral("lib"));
+    QDir(platformDir).mkdir(QStringLiteral("data"));
+
+    const QString kit =
+        sdkDir.isEmpty() ? QStringLiteral(":/res/linux/") : sdkDir + QLatin1String("/linux/lib/");
+    const QString player = platformDir + QLatin1String("/lib/VornApp");
+    const QString launcher = platformDir + QLatin1Char('/') + appName + QLatin1String(".sh");
+    AppBuilder::CopyList copies;
+    copies.append({kit + QLatin1String("VornApp_d"), player});
+    copies.append({kit + QLatin1String("launch.sh"), launcher});
+    copies.append({csdFileName, platformDir + QLatin1String("/data/vornapp.csd")});
+    for (const QString &name : dataFiles) {
+        copies.append({dataFileSource(name),
+                       platformDir + QLatin1String("/data/") + name.section(QLatin1Char('/'), -1)});
+    }
+    AppBuilder::addLibraries(m_libraryFolders, platformDir + QLatin1String("/lib"), &copies);
+    AppBuilder::copyAll(copies, &m_notCopied);
+
+    const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                | QFileDevice::WriteUser | QFileDevice::ExeUser
+                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const QString &path : {player, launcher}) {
+        if (QFileInfo::exists(path) && !QFile::setPermissions(path, executable))
+            m_notCopied.append(path);
+    }
+    return true;
+}
+
+bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dataFiles,
+                             QList<QString> /*plugins*/, QString sdkDir, QString /*libDir*/,
+                             QString /*opcodeDir*/, QString /*qtLibsDir*/)
+{
+    if (!preparePlatformFolder(appDir, appName, QStringLiteral("osx"),
+                               appName + QLatin1String(".app/Contents/Resources/vornapp.csd")))
+        return false;
+    const QString osx = QDir(appDir).absoluteFilePath(appName + QLatin1String("/osx"));
+    const QString bundle = osx + QLatin1Char('/') + appName + QLatin1String(".app");
+    const QString resources = bundle + QLatin1String("/Contents/Resources/");
+    const QString player = sdkDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                  + QLatin1String("/../Resources/VornApp_d.app")
+                                            : sdkDir + QLatin1String("/osx/VornApp_d.app");
+    AppBuilder::CopyList copies;
+    copies.append({player, bundle});
+    copies.append({csdFileName, resources + QLatin1String("vornapp.csd")});
+    for (const QString &name : dataFiles)
+        copies.append({dataFileSource(name), resources + name.section(QLatin1Char('/'), -1)});
+    AppBuilder::copyAll(copies, &m_notCopied);
+    return true;
+}
+
+bool AppWizard::createWinApp(QString, QString, QList<QString>, QList<QString>, QString, QString,
+                             QString, QString)
+{
+    return true;
+}
+
+void AppWizard::copyFolder(QString source, QString destination)
+{
+    AppBuilder::copyFolder(source, destination, &m_notCopied);
+}

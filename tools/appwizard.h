@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWizard>
+
+/// "Standalone Application Generator": turns a saved .csd document into an application folder
+/// around the VornApp player. Two pages: the application details (AppDetailsPage) and the data
+/// files found in the document (AdditionalFilesPage). makeApp() builds, for "All Platforms",
+/// a Linux folder and a macOS bundle side by side in `{targetDir}/{appName}`, each holding the
+/// document as "vornapp.csd" and the chosen data files. GUI thread only; a build is
+/// synchronous.
+class AppWizard : public QWizard
+{
+    Q_OBJECT
+public:
+    /// `sdkDir` is the VornApp kit folder; empty, the program's own player is used.
+    AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QString sdkDir);
+    ~AppWizard() override;
+
+    /// Builds from the current fields and reports the outcome in a message box: "App Creation
+    /// finished!" only when everything was copied, else the list of what was not.
+    void makeApp();
+
+    /// The names of the data files the document refers to: the quoted text of each line that
+    /// looks like it names a file and names one that exists (a relative name beside the
+    /// document), in line order, repeats kept.
+    QStringList processDataFiles();
+
+    /// The builders. Each returns false when it stopped early (after its own message box);
+    /// copies that fail are collected for makeApp's report. plugins, libDir, opcodeDir and
+    /// qtLibsDir are not used.
+    bool createLinuxApp(QString appName, QString appDir, QList<QString> dataFiles,
+                        QList<QString> plugins, QString sdkDir, QString libDir, QString opcodeDir,
+                        QString qtLibsDir);
+    bool createMacApp(QString appName, QString appDir, QList<QString> dataFiles,
+                      QList<QString> plugins, QString sdkDir, QString libDir, QString opcodeDir,
+                      QString qtLibsDir);
+    /// No Windows application is made.
+    bool createWinApp(QString appName, QString appDir, QList<QString> dataFiles,
+                      QList<QString> plugins, QString sdkDir, QString libDir, QString opcodeDir,
+                      QString qtLibsDir);
+    void copyFolder(QString source, QString destination);
+
+    /// The folders searched for the libraries a Linux folder carries (AppBuilder's by default).
+    void setLibraryFolders(const QStringList &folders) { m_libraryFolders = folders; }
+    /// The sources the last build could not copy.
+    QStringList notCopied() const { return m_notCopied; }
+
+private:
+    /// Removes an earlier build's platform folder and makes it anew; false (after a box) when
+    /// either fails.
+    bool preparePlatformFolder(const QString &appDir, const QString &appName,
+                               const QString &platform, const QString &marker);
+    /// Where a data file is copied from: an absolute name as it is, a relative one from the
+    /// document's folder.
+    QString dataFileSource(const QString &name) const;
+
+    QString csdFileName;
+    QString sdkDir;
+    int dataFilesPageId = -1;
+    QStringList scannedDataFiles;
+    QStringList m_libraryFolders;
+    QStringList m_notCopied;
+};
