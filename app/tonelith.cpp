@@ -34,6 +34,7 @@
 #include <QLocalSocket>
 #include <QLocale>
 #include <QPalette>
+#include <QQuickWidget>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalMapper>
@@ -511,6 +512,11 @@ void Tonelith::closeEvent(QCloseEvent *event)
         logFile.close();
     if (utilitiesDialog && utilitiesDialog->close())
         utilitiesDialog = nullptr;
+    // The keyboard lets go of its held keys as it closes.
+    if (m_virtualKeyboardPointer)
+        m_virtualKeyboardPointer->close();
+    if (m_tableEditorPointer)
+        m_tableEditorPointer->close();
     delete helpPanel;
     helpPanel = nullptr;
     m_closing = true;

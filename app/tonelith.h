@@ -43,6 +43,7 @@ class QLabel;
 class QLocalServer;
 class QMenu;
 class QPrinter;
+class QQuickWidget;
 class QSignalMapper;
 class QTabWidget;
 class QTimer;
@@ -222,7 +223,13 @@ public:
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
-    QWidget *utilitiesDialog = nullptr;
+    QPointer<QWidget> utilitiesDialog; // the open utilities dialog; it deletes itself when closed
+    QPointer<QWidget> graphicWindow;   // the last code graph window made
+    // The tool windows: the plain pointer as made, the guarded one null once it is gone.
+    QQuickWidget *m_virtualKeyboard = nullptr;
+    QPointer<QQuickWidget> m_virtualKeyboardPointer;
+    QQuickWidget *m_tableEditor = nullptr;
+    QPointer<QQuickWidget> m_tableEditorPointer;
     int curPage = -1;
     bool m_playStarted = false; // the last play() started a performance
     int curCsdPage = -1;
@@ -441,6 +448,25 @@ public slots:
     void runScript(QString fileName);
     /// Runs a Csound utility inside the program, or in a terminal when useAPI is off.
     void runUtility(QString flags);
+    /// Opens a fresh utilities dialog (`show`) or closes the open one.
+    void showUtilities(bool show);
+    /// Draws the current document's orchestra with `dot` in a new graph window.
+    void createCodeGraph();
+    /// A graph window has gone.
+    void closeGraph();
+    /// Builds a standalone application from the current, saved .csd through the wizard.
+    void createApp();
+    /// Opens a fresh virtual keyboard window (`show`) or closes the open one.
+    void showVirtualKeyboard(bool show);
+    /// Opens a fresh table editor (on a selected GEN 7 ftgen line) or closes the open one.
+    void showTableEditor(bool show);
+    // The tool windows' slots: MIDI from the keyboard, the actions unchecked when a window
+    // goes, a table line inserted at the cursor.
+    void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
+    void virtualCCIn(int channel, int cc, int value);
+    void virtualKeyboardActOff(QObject *window);
+    void tableEditorActOff(QObject *window);
+    void handleTableSyntax(QString syntax);
     void openExternalEditor();
     void openExternalPlayer();
     void openFLOSSManual();
