@@ -42,17 +42,30 @@ Rectangle {
                     Layout.fillWidth: true
                     number: index + 1
                     objectName: "controlSlider" + (index + 1)
+                    live: root.live
                     onValueSent: (cc, value) => root.newCCvalue(root.channel, cc, value)
                 }
             }
         }
 
-        Controls {
+        RowLayout {
             Layout.fillWidth: true
+            spacing: 6
+            Label { text: qsTr("Channel") }
+            SpinBox { id: channelBox; objectName: "channelSpinBox"; from: 1; to: 16; value: 1; editable: true }
+            Label { text: qsTr("Velocity") }
+            SpinBox { id: velocityBox; objectName: "velocitySpinBox"; from: 1; to: 127; value: 64; editable: true }
+            Label { text: qsTr("Octave") }
+            SpinBox { id: octaveBox; objectName: "octaveSpinBox"; from: 0; to: 12; value: 5; editable: true }
+            Label { text: qsTr("Num Octaves") }
+            SpinBox { id: numOctavesBox; objectName: "numOctavesSpinBox"; from: 1; to: 8; value: 3; editable: true }
+            Item { Layout.fillWidth: true }
         }
 
         Keyboard {
             id: keyboard
+            objectName: "keyboard"
+            host: root
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
@@ -61,6 +74,7 @@ Rectangle {
     component ControlSlider: RowLayout {
         id: control
         property int number: 1
+        property bool live: false
         signal valueSent(int cc, int value)
         Label { text: "CC" }
         SpinBox {
@@ -70,7 +84,7 @@ Rectangle {
             from: 1; to: 119
             value: control.number
             editable: true
-            onValueChanged: if (root.live) control.valueSent(value, Math.round(ccSlider.value))
+            onValueChanged: if (control.live) control.valueSent(value, Math.round(ccSlider.value))
         }
         Slider {
             id: ccSlider
@@ -78,25 +92,13 @@ Rectangle {
             Layout.fillWidth: true
             from: 0; to: 127; stepSize: 1
             value: 0
-            onValueChanged: if (root.live) control.valueSent(ccBox.value, Math.round(value))
+            onValueChanged: if (control.live) control.valueSent(ccBox.value, Math.round(value))
         }
-    }
-
-    component Controls: RowLayout {
-        spacing: 6
-        Label { text: qsTr("Channel") }
-        SpinBox { id: channelBox; objectName: "channelSpinBox"; from: 1; to: 16; value: 1; editable: true }
-        Label { text: qsTr("Velocity") }
-        SpinBox { id: velocityBox; objectName: "velocitySpinBox"; from: 1; to: 127; value: 64; editable: true }
-        Label { text: qsTr("Octave") }
-        SpinBox { id: octaveBox; objectName: "octaveSpinBox"; from: 0; to: 12; value: 5; editable: true }
-        Label { text: qsTr("Num Octaves") }
-        SpinBox { id: numOctavesBox; objectName: "numOctavesSpinBox"; from: 1; to: 8; value: 3; editable: true }
-        Item { Layout.fillWidth: true }
     }
 
     component Key: Rectangle {
         id: key
+        property Item host
         property bool black: false
         property int slot: 0
         property int keyNumber: 0
@@ -115,15 +117,15 @@ Rectangle {
             if (down || !present)
                 return
             down = true
-            const note = keyNumber + 12 * root.octave
+            const note = keyNumber + 12 * host.octave
             // A note MIDI cannot carry is not sent, nor released later.
             if (note < 0 || note > 127) {
                 sentNote = -1
                 return
             }
             sentNote = note
-            sentChannel = root.channel
-            root.genNote(1, note, sentChannel, root.velocity)
+            sentChannel = host.channel
+            host.genNote(1, note, sentChannel, host.velocity)
         }
         function release() {
             if (!down)
@@ -133,14 +135,14 @@ Rectangle {
                 return
             const note = sentNote
             sentNote = -1
-            root.genNote(0, note, sentChannel, root.velocity)
+            host.genNote(0, note, sentChannel, host.velocity)
         }
     }
 
     component Keyboard: Item {
         id: board
-        clip: false
-        readonly property int whiteCount: root.numOctaves * 7 + 1
+        property Item host
+        readonly property int whiteCount: host ? host.numOctaves * 7 + 1 : 22
         readonly property real whiteWidth: width / whiteCount
         property var mouseKey: null
 
@@ -201,6 +203,7 @@ Rectangle {
             id: whites
             model: board.whiteCount
             delegate: Key {
+                host: board.host
                 slot: index
                 keyNumber: board.keyNumberOf(index)
                 x: index * board.whiteWidth
@@ -212,6 +215,7 @@ Rectangle {
             id: blacks
             model: board.whiteCount
             delegate: Key {
+                host: board.host
                 black: true
                 slot: index
                 keyNumber: board.keyNumberOf(index + 0.5)
