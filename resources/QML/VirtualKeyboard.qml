@@ -32,6 +32,7 @@ Rectangle {
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 4
+        clip: true
         spacing: 6
 
         RowLayout {
@@ -40,6 +41,7 @@ Rectangle {
                 model: 3
                 delegate: ControlSlider {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     number: index + 1
                     objectName: "controlSlider" + (index + 1)
                     live: root.live
@@ -52,13 +54,13 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             Label { text: qsTr("Channel") }
-            SpinBox { id: channelBox; objectName: "channelSpinBox"; from: 1; to: 16; value: 1; editable: true }
+            SpinBox { id: channelBox; Layout.preferredWidth: 72; objectName: "channelSpinBox"; from: 1; to: 16; value: 1; editable: true }
             Label { text: qsTr("Velocity") }
-            SpinBox { id: velocityBox; objectName: "velocitySpinBox"; from: 1; to: 127; value: 64; editable: true }
+            SpinBox { id: velocityBox; Layout.preferredWidth: 72; objectName: "velocitySpinBox"; from: 1; to: 127; value: 64; editable: true }
             Label { text: qsTr("Octave") }
-            SpinBox { id: octaveBox; objectName: "octaveSpinBox"; from: 0; to: 12; value: 5; editable: true }
+            SpinBox { id: octaveBox; Layout.preferredWidth: 72; objectName: "octaveSpinBox"; from: 0; to: 12; value: 5; editable: true }
             Label { text: qsTr("Num Octaves") }
-            SpinBox { id: numOctavesBox; objectName: "numOctavesSpinBox"; from: 1; to: 8; value: 3; editable: true }
+            SpinBox { id: numOctavesBox; Layout.preferredWidth: 72; objectName: "numOctavesSpinBox"; from: 1; to: 8; value: 3; editable: true }
             Item { Layout.fillWidth: true }
         }
 

@@ -39,12 +39,22 @@ void sendKey(QWidget *widget, QEvent::Type type, Qt::Key key, bool autoRepeat = 
     QCoreApplication::sendEvent(widget, &event);
 }
 
-/// Saves a picture of `widget` under TONELITH_GRAB_DIR, when that is set.
-void saveGrab(QWidget *widget, const QString &name)
+/// Saves the picture of `widget` under TONELITH_GRAB_DIR, when that is set.
+void saveGrab(QQuickWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TONELITH_GRAB_DIR");
     if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name));
+        widget->grabFramebuffer().save(QDir(folder).filePath(name));
+}
+
+/// True once the middle of `item` is drawn in another colour than the window's.
+bool drawnOver(QQuickWidget *widget, QQuickItem *item)
+{
+    const QImage image = widget->grabFramebuffer();
+    const QPoint middle =
+        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    return image.pixelColor(middle) != widget->palette().color(QPalette::Window)
+           && image.pixelColor(middle) != QColor(Qt::white);
 }
 
 } // namespace
@@ -485,6 +495,7 @@ void tst_TonelithToolWindows::gen7Editing()
     QTRY_COMPARE(gen7->property("points").toList().size(), 3);
     const QString three = find(editor, "syntaxField")->property("text").toString();
     QVERIFY2(three.count(QLatin1Char(',')) == 8, qPrintable(three));
+    QTRY_VERIFY(drawnOver(editor, area));
     saveGrab(editor, QStringLiteral("table-gen7.png"));
     // A right click on the new marker removes it.
     QQuickItem *marker = find(editor, "marker1");
@@ -517,6 +528,7 @@ void tst_TonelithToolWindows::gen10AndFreehand()
     QCOMPARE(syntax.size(), 1);
     QCOMPARE(syntax[0][0].toString(), gen10);
     QVERIFY(m_window->documentPages.value(m_window->curPage)->getFullText().contains(gen10 + "\n"));
+    QTRY_VERIFY(drawnOver(editor, find(editor, "waveDisplay")));
     saveGrab(editor, QStringLiteral("table-gen10.png"));
 
     tabs->setProperty("currentIndex", 2);
@@ -568,6 +580,7 @@ void tst_TonelithToolWindows::freehandTools()
     }
     QTest::mouseRelease(editor, Qt::LeftButton, {}, at(0.99, 0.5));
     QCOMPARE(freehand->property("values").toList().size(), 256);
+    QTRY_VERIFY(drawnOver(editor, area));
     saveGrab(editor, QStringLiteral("table-freehand.png"));
 }
 
