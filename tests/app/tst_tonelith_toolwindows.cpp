@@ -4,9 +4,11 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -78,6 +80,7 @@ private slots:
     void keyboardClosedWithKeyHeld();
     void keyboardLifecycle();
     void keyboardGrab();
+    void keyboardIntoCsound();
 
     void tableEditorWindow();
     void gen7Defaults();
@@ -374,6 +377,30 @@ void tst_TonelithToolWindows::keyboardGrab()
     QVERIFY(image.pixelColor(first).lightness() < image.pixelColor(second).lightness());
     sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
     sendKey(keyboard, QEvent::KeyRelease, Qt::Key_S);
+}
+
+void tst_TonelithToolWindows::keyboardIntoCsound()
+{
+    QFile fixture(QStringLiteral(TONELITH_FIXTURES "/virtualmidi.csd"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    DocumentPage *page = openDocument(QString::fromUtf8(fixture.readAll()));
+    QVERIFY(page);
+    m_window->play();
+    QTRY_VERIFY(page->isRunning());
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    const auto console = [page] { return page->getConsole()->toPlainText(); };
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    QTRY_VERIFY2(console().contains(QStringLiteral("note 60 velocity 64")),
+                 qPrintable(console().right(500)));
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+    QQuickItem *slider = findItem(find(keyboard, "controlSlider1"), QStringLiteral("ccSlider"));
+    QVERIFY(slider);
+    slider->setProperty("value", 100);
+    QTRY_VERIFY2(console().contains(QStringLiteral("controller 100")),
+                 qPrintable(console().right(500)));
+    m_window->stopAll();
+    QTRY_VERIFY(!page->isRunning());
 }
 
 void tst_TonelithToolWindows::tableEditorWindow()
