@@ -388,6 +388,10 @@ Tonelith::Tonelith(QStringList fileNames)
 Tonelith::~Tonelith()
 {
     qDebug() << "Tonelith::~Tonelith()";
+    // A tool window closed just before is still here, its deletion pending: it goes while the
+    // actions its destruction unchecks still exist.
+    delete m_virtualKeyboardPointer;
+    delete m_tableEditorPointer;
     delete m_server;
     delete m_risset;
 }

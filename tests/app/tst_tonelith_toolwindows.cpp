@@ -323,16 +323,18 @@ void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
                 [&] { releasedBeforeDestroyed = notes.size() == 2; });
         sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
         QCOMPARE(notes.size(), 1);
-        if (byMainWindow)
+        if (byMainWindow) {
+            // Closed and deleted at once, before the keyboard's own deletion comes round.
             QVERIFY(owner->close());
-        else
+            QVERIFY(keyboard);
+            delete owner;
+        } else {
             keyboard->close();
+        }
         QTRY_VERIFY(!keyboard);
         QVERIFY2(releasedBeforeDestroyed, byMainWindow ? "main window" : "own close");
         QCOMPARE(emitted(notes).last(), (QList<int>{0, 60, 1, 64}));
-        if (byMainWindow)
-            delete owner;
-        else
+        if (!byMainWindow)
             QVERIFY(!m_window->virtualKeyboardAct->isChecked());
     }
 }
