@@ -12,19 +12,30 @@
 
 #include <vector>
 
-void Tonelith::showVirtualKeyboard(bool show)
+namespace {
+
+/// Unchecked: closes (and so deletes) the open window. Checked with a window open: raises it.
+/// True when a new window is to be made.
+bool showOrCloseExisting(QQuickWidget *window, bool show)
 {
     if (!show) {
-        if (m_virtualKeyboardPointer) {
-            m_virtualKeyboardPointer->hide();
-            m_virtualKeyboardPointer->close();
+        if (window) {
+            window->hide();
+            window->close();
         }
-        return;
+        return false;
     }
-    if (m_virtualKeyboardPointer) {
-        m_virtualKeyboardPointer->raise();
+    if (window)
+        window->raise();
+    return !window;
+}
+
+} // namespace
+
+void Tonelith::showVirtualKeyboard(bool show)
+{
+    if (!showOrCloseExisting(m_virtualKeyboardPointer, show))
         return;
-    }
     auto *window = new QuickToolWindow(this, tr("Tonelith Virtual Keyboard"),
                                        QUrl(QStringLiteral("qrc:/QML/VirtualKeyboard.qml")),
                                        QQuickWidget::SizeViewToRootObject);
@@ -46,17 +57,8 @@ void Tonelith::showVirtualKeyboard(bool show)
 
 void Tonelith::showTableEditor(bool show)
 {
-    if (!show) {
-        if (m_tableEditorPointer) {
-            m_tableEditorPointer->hide();
-            m_tableEditorPointer->close();
-        }
+    if (!showOrCloseExisting(m_tableEditorPointer, show))
         return;
-    }
-    if (m_tableEditorPointer) {
-        m_tableEditorPointer->raise();
-        return;
-    }
     auto *window = new QuickToolWindow(this, tr("Tonelith table editor"),
                                        QUrl(QStringLiteral("qrc:/QML/TableEditor.qml")),
                                        QQuickWidget::SizeRootObjectToView);

@@ -248,22 +248,11 @@ void tst_TonelithTools::utilitiesLifecycle()
 void tst_TonelithTools::utilitiesRunPvanal()
 {
     const QString tone = m_fixture.files.filePath(QStringLiteral("tone.wav"));
-    CSOUND *csound = csoundCreate(nullptr);
-    csoundSetMessageLevel(csound, 0);
-    for (const QString &option : {QStringLiteral("-o") + tone, QStringLiteral("-W"),
-                                  QStringLiteral("-s"), QStringLiteral("-d")})
-        QCOMPARE(csoundSetOption(csound, option.toLocal8Bit().constData()), 0);
-    QCOMPARE(csoundCompileCsdText(csound, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
-                                          "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
-                                          "out oscili(0.4, 220)\nendin\n</CsInstruments>\n"
-                                          "<CsScore>\ni 1 0 0.5\n</CsScore>\n"
-                                          "</CsoundSynthesizer>\n"),
-             0);
-    QCOMPARE(csoundStart(csound), 0);
-    while (csoundPerformKsmps(csound) == 0) {
-    }
-    csoundCleanup(csound);
-    csoundDestroy(csound);
+    QVERIFY(WindowFixture::renderWav(tone, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
+                                           "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
+                                           "out oscili(0.4, 220)\nendin\n</CsInstruments>\n"
+                                           "<CsScore>\ni 1 0 0.5\n</CsScore>\n"
+                                           "</CsoundSynthesizer>\n"));
     QVERIFY(QFileInfo(tone).size() > 44100);
 
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("u.csd")));

@@ -5,6 +5,7 @@
 
 #include "app/tonelith.h"
 #include "base/userprompt.h"
+#include "engine/csoundcompat.h"
 #include "engine/options.h"
 
 #include <QFile>
@@ -77,6 +78,22 @@ public:
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
                                                                                     : QString();
+    }
+    /// Renders the orchestra and score of `csd` with Csound into the 16-bit WAV `output`.
+    static bool renderWav(const QString &output, const char *csd)
+    {
+        CSOUND *csound = csoundCreate(nullptr);
+        csoundSetMessageLevel(csound, 0);
+        bool ok = true;
+        for (const QString &option : {QStringLiteral("-o") + output, QStringLiteral("-W"),
+                                      QStringLiteral("-s"), QStringLiteral("-d")})
+            ok = ok && csoundSetOption(csound, option.toLocal8Bit().constData()) == 0;
+        ok = ok && csoundCompileCsdText(csound, csd) == 0 && csoundStart(csound) == 0;
+        while (ok && csoundPerformKsmps(csound) == 0) {
+        }
+        csoundCleanup(csound);
+        csoundDestroy(csound);
+        return ok;
     }
     bool logContains(const QString &text) const
     {
