@@ -34,7 +34,6 @@
 #include <QLocalSocket>
 #include <QLocale>
 #include <QPalette>
-#include <QQuickWidget>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalMapper>
@@ -390,8 +389,8 @@ Tonelith::~Tonelith()
     qDebug() << "Tonelith::~Tonelith()";
     // A tool window closed just before is still here, its deletion pending: it goes while the
     // actions its destruction unchecks still exist.
-    delete m_virtualKeyboardPointer;
-    delete m_tableEditorPointer;
+    delete virtualKeyboard;
+    delete tableEditor;
     delete m_server;
     delete m_risset;
 }
@@ -517,10 +516,10 @@ void Tonelith::closeEvent(QCloseEvent *event)
     if (utilitiesDialog && utilitiesDialog->close())
         utilitiesDialog = nullptr;
     // The keyboard lets go of its held keys as it closes.
-    if (m_virtualKeyboardPointer)
-        m_virtualKeyboardPointer->close();
-    if (m_tableEditorPointer)
-        m_tableEditorPointer->close();
+    if (virtualKeyboard)
+        virtualKeyboard->close();
+    if (tableEditor)
+        tableEditor->close();
     delete helpPanel;
     helpPanel = nullptr;
     m_closing = true;

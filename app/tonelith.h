@@ -22,6 +22,7 @@
 #include <cstdarg>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ColorSchemeWatcher;
 class CsoundEngine;
@@ -43,7 +44,6 @@ class QLabel;
 class QLocalServer;
 class QMenu;
 class QPrinter;
-class QQuickWidget;
 class QSignalMapper;
 class QTabWidget;
 class QTimer;
@@ -122,6 +122,70 @@ public:
     void setKeyboardShortcutsList();
     /// The About box's HTML: versions, the plugin manager's plugins, credits and links.
     QString aboutText() const;
+    /// The selected text of section `section` of the document at `index` (-1: the current
+    /// one); empty for an index outside the tabs.
+    QString getSelectedText(int index, int section);
+    /// The three bytes of a note message from the on-screen keyboard (`on` 1: note on, 0: note
+    /// off); empty for a channel outside 1-16, `on` other than 0 or 1, or data outside 0-127.
+    static std::vector<unsigned char> virtualNoteMessage(int on, int note, int channel,
+                                                         int velocity);
+    /// The three bytes of a control change; empty for values outside their ranges.
+    static std::vector<unsigned char> virtualControlMessage(int channel, int cc, int value);
+    // The scripting interface: the documents driven by index (-1: the current one). An index
+    // outside the tabs changes nothing and gives the operation's empty value.
+    /// Makes tab `index` current; its file name, null for an index outside the tabs (-1 too).
+    QString setDocument(int index);
+    /// The first document whose file name, or its part after the last "/", equals `name`
+    /// (case-sensitive); an empty name gives the current index; -1 when none matches.
+    int getDocument(QString name) const;
+    QString getTheme() const;
+    void setCsd(QString text, int index = -1);
+    void setFullText(QString text, int index = -1);
+    void setOrc(QString text, int index = -1);
+    void setSco(QString text, int index = -1);
+    void setWidgetsText(QString text, int index = -1);
+    void setPresetsText(QString text, int index = -1);
+    void setOptionsText(QString text, int index = -1);
+    QString getCsd(int index = -1);
+    QString getFullText(int index = -1);
+    QString getOrc(int index = -1);
+    QString getSco(int index = -1);
+    QString getWidgetsText(int index = -1);
+    QString getSelectedWidgetsText(int index = -1);
+    QString getPresetsText(int index = -1);
+    QString getOptionsText(int index = -1);
+    QString getFileName(int index = -1);
+    QString getFilePath(int index = -1);
+    /// Every panel of the document takes the value.
+    void setChannelValue(QString channel, double value, int index = -1);
+    double getChannelValue(QString channel, int index = -1);
+    void setChannelString(QString channel, QString value, int index = -1);
+    /// "" (not null) for an index outside the tabs.
+    QString getChannelString(QString channel, int index = -1);
+    void setWidgetProperty(QString widgetId, QString property, QVariant value, int index = -1);
+    QVariant getWidgetProperty(QString widgetId, QString property, int index = -1);
+    QStringList listWidgetProperties(QString widgetId, int index = -1);
+    QStringList getWidgetUuids(int index = -1);
+    bool destroyWidget(QString widgetId, int index = -1);
+    void loadPreset(int preset, int index = -1);
+    /// Each creates one widget in the document's first panel and returns its uuid.
+    QString createNewLabel(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewDisplay(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewScrollNumber(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewLineEdit(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewSpinBox(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewSlider(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewButton(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewKnob(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewCheckBox(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewMenu(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewMeter(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewConsole(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewGraph(int x, int y, QString channel = QString(), int index = -1);
+    QString createNewScope(int x, int y, QString channel = QString(), int index = -1);
+    /// The view occupying the screen: "mainwindow", "editor", "html", "help", "widgets", or
+    /// empty when no full-screen mode is active.
+    QString fullScreenComponent() const { return m_fullScreenComponent; }
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -225,11 +289,8 @@ public:
     bool m_closing = false;
     QPointer<QWidget> utilitiesDialog; // the open utilities dialog; it deletes itself when closed
     QPointer<QWidget> graphicWindow;   // the last code graph window made
-    // The tool windows: the plain pointer as made, the guarded one null once it is gone.
-    QQuickWidget *m_virtualKeyboard = nullptr;
-    QPointer<QQuickWidget> m_virtualKeyboardPointer;
-    QQuickWidget *m_tableEditor = nullptr;
-    QPointer<QQuickWidget> m_tableEditorPointer;
+    QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
+    QPointer<QWidget> tableEditor;     // the table editor's window while it is open
     int curPage = -1;
     bool m_playStarted = false; // the last play() started a performance
     int curCsdPage = -1;
@@ -366,6 +427,7 @@ public:
     QAction *reportCsoundBugAct = nullptr;
     QAction *aboutAct = nullptr;
     QAction *donateAct = nullptr;
+    QAction *openExamplesFolderAct = nullptr;
 
 public slots:
     // Single instance and desktop requests.
@@ -415,9 +477,15 @@ public slots:
     void connectActions();
     void fillFileMenu();
     void fillFavoriteMenu();
-    /// Adds the files and sub-folders of dir to menu, recursing to the menu depth setting.
+    /// Adds the Csound and Python files and sub-folders of dir to menu, recursing to the menu
+    /// depth setting.
     void fillFavoriteSubMenu(QDir dir, QMenu *menu, int depth);
     void fillExampleMenu();
+    /// Adds the examples (".csd", ".pdf", ".html") and sub-folders of dir to menu, recursing
+    /// to the menu depth setting; "SourceMaterials" folders are left out.
+    void fillExampleSubmenu(QDir dir, QMenu *menu, int depth);
+    /// Adds the Python scripts and sub-folders of dir to menu (no menu offers it yet).
+    void fillEditScriptsSubMenu(QDir dir, QMenu *menu, int depth);
     void setToolbarIconSize(int size);
 
     // Run control.
@@ -460,13 +528,6 @@ public slots:
     void showVirtualKeyboard(bool show);
     /// Opens a fresh table editor (on a selected GEN 7 ftgen line) or closes the open one.
     void showTableEditor(bool show);
-    // The tool windows' slots: MIDI from the keyboard, the actions unchecked when a window
-    // goes, a table line inserted at the cursor.
-    void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
-    void virtualCCIn(int channel, int cc, int value);
-    void virtualKeyboardActOff(QObject *window);
-    void tableEditorActOff(QObject *window);
-    void handleTableSyntax(QString syntax);
     void openExternalEditor();
     void openExternalPlayer();
     void openFLOSSManual();
@@ -512,6 +573,31 @@ public slots:
     void showMidiLearn();
     void increaseFontSize();
     void decreaseFontSize();
+    /// Zooms by `change` points what has the focus: the help page, else the current page's
+    /// console, else every editor and the code pad (editor and console sizes stay at 4 or more).
+    void changeFontSize(int change);
+    /// A note from the on-screen keyboard to the current page; invalid values send nothing.
+    void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
+    /// A control change from the on-screen keyboard to the current page.
+    void virtualCCIn(int channel, int cc, int value);
+    /// The keyboard's window is going: its action is unchecked (the argument is not used).
+    void virtualKeyboardActOff(QObject *parent = nullptr);
+    /// The table editor's window is going: its action is unchecked.
+    void tableEditorActOff(QObject *parent = nullptr);
+    /// Inserts the table editor's line and a line feed at the current page's cursor.
+    void handleTableSyntax(QString syntax);
+    void showNoPythonQtWarning();
+    /// Nothing yet: the debugger dock has no engine side.
+    void showDebugger(bool show);
+    /// Ends the active full-screen mode by unchecking its action.
+    void checkFullScreen();
+    void showOrc(bool show);
+    void showScore(bool show);
+    void showOptions(bool show);
+    void showFileB(bool show);
+    void showOther(bool show);
+    void showOtherCsd(bool show);
+    void showWidgetEdit(bool show);
     void toggleLineArea();
     void toggleParameterMode();
     void autocomplete();
@@ -556,6 +642,19 @@ public slots:
 
 private:
     void createActions();
+    /// What a folder menu lists: file filters, the most entries read per folder, the slot of
+    /// its entries, folders left out, and whether FLOSS folders lead with the manual.
+    struct FolderMenuKind
+    {
+        QStringList filters;
+        int limit;
+        void (Tonelith::*slot)();
+        QStringList skipped;
+        bool flossEntry;
+    };
+    /// One folder level of the example, favourite and script menus: sub-menus first, then
+    /// files, in case-sensitive name order; nothing below the menu depth setting.
+    void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind);
     /// Gives the listed actions the stored shortcuts (keys: texts without "&").
     void applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts);
     void showNewFormatWarning();
@@ -574,6 +673,8 @@ private:
     void createToolBars();
     void createMenus();
     void closeEvent(QCloseEvent *event) override;
+    /// The document a script names by index (-1: the current one); null outside the tabs.
+    DocumentPage *scriptPage(int index) const;
     /// The document at curPage; null when curPage names no open document.
     DocumentPage *currentPage() const;
     /// Icon of the action table's icon set (the one named when the actions were built).
@@ -602,12 +703,16 @@ private:
     FloatingDocks hideFloatingDocks();
     /// Shows the help and inspector docks hidden before, and the widget dock when widgetsToo.
     void showFloatingDocks(const FloatingDocks &hidden, bool widgetsToo);
-    /// Shows one dock alone over the whole screen (true) or puts it back (false).
-    void setDockFullScreen(QDockWidget *dock, bool full);
+    /// Enters (`full`) or leaves a full-screen mode in which `dock` floats maximised alone;
+    /// leaving restores the saved layout and docks it again when `redock`.
+    void setDockFullScreen(QDockWidget *dock, bool full, const QString &component, bool redock);
+    /// Calls a section operation of the current document (none without a current document).
+    void callOnPage(void (DocumentPage::*member)(bool), bool show);
 
     QString m_serverName;
     QString m_iconPrefix;
-    QByteArray m_layoutBeforeEditorFullScreen; // docks and tool bars, restored afterwards
+    QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
+    QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;
     QTimer *m_pageTaskTimer = nullptr;
 };

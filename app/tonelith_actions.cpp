@@ -360,28 +360,29 @@ void Tonelith::createActions()
     splitViewAct = checkable(
         make(tr("Split View"), tr("Toggle between full csd and split text display")), false);
     connect(splitViewAct, &QAction::toggled, this, &Tonelith::splitView);
-    auto section = [&](const QString &text, const QString &tip, bool checked) {
+    auto section = [&](const QString &text, const QString &tip, bool checked,
+                       void (Tonelith::*slot)(bool)) {
         QAction *action = checkable(make(text, tip), checked);
         action->setEnabled(false);
         connect(splitViewAct, &QAction::toggled, action, &QAction::setEnabled);
-        connect(action, &QAction::toggled, this, [this] {
-            if (splitViewAct->isChecked())
-                splitView(true);
-        });
+        connect(action, &QAction::toggled, this, slot);
         return action;
     };
-    showOrcAct = section(tr("Show Orchestra"), tr("Show orchestra panel in split view"), true);
-    showScoreAct = section(tr("Show Score"), QString(), true);
-    showOptionsAct =
-        section(tr("Show CsOptions"), tr("Show CsOptions section panel in split view"), true);
-    showFileBAct =
-        section(tr("Show Embedded files"), tr("Show Embedded files panel in split view"), false);
-    showOtherAct = section(tr("Show Information Text"),
-                           tr("Show information text panel in split view"), false);
-    showOtherCsdAct =
-        section(tr("Show Extra Tags"), tr("Show extra tags panel in split view"), false);
+    showOrcAct = section(tr("Show Orchestra"), tr("Show orchestra panel in split view"), true,
+                         &Tonelith::showOrc);
+    showScoreAct = section(tr("Show Score"), QString(), true, &Tonelith::showScore);
+    showOptionsAct = section(tr("Show CsOptions"), tr("Show CsOptions section panel in split view"),
+                             true, &Tonelith::showOptions);
+    showFileBAct = section(tr("Show Embedded files"), tr("Show Embedded files panel in split view"),
+                           false, &Tonelith::showFileB);
+    showOtherAct =
+        section(tr("Show Information Text"), tr("Show information text panel in split view"), false,
+                &Tonelith::showOther);
+    showOtherCsdAct = section(tr("Show Extra Tags"), tr("Show extra tags panel in split view"),
+                              false, &Tonelith::showOtherCsd);
     showWidgetEditAct =
-        section(tr("Show Widgets Text"), tr("Show Widgets text panel in split view"), false);
+        section(tr("Show Widgets Text"), tr("Show Widgets text panel in split view"), false,
+                &Tonelith::showWidgetEdit);
 
     // Help and application commands.
     onlineDocumentationAct =
@@ -752,37 +753,72 @@ void Tonelith::createMenus()
 
 void Tonelith::fillExampleMenu()
 {
+    const QString examplePath = getExamplePath(QString());
+    qDebug() << "Tonelith::fillExampleMenu" << examplePath;
     examplesMenu = menuBar()->addMenu(tr("Examples"));
-    QAction *folderAction = examplesMenu->addAction(tr("Open Examples Folder"));
-    connect(folderAction, &QAction::triggered, this, &Tonelith::openExamplesFolder);
-    examplesMenu->addSeparator();
-    // The built-in examples first, then the collection on disk, one sub-menu per folder.
-    const auto addFiles = [this](QMenu *menu, const QString &dirName) {
-        const QDir dir(dirName);
-        const QStringList files =
-            dir.entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")}, QDir::Files,
-                          QDir::Name | QDir::IgnoreCase);
-        for (const QString &file : files) {
-            QAction *action = menu->addAction(file);
-            action->setData(dir.filePath(file));
-            connect(action, &QAction::triggered, this, &Tonelith::openExample);
-        }
-    };
-    addFiles(examplesMenu, QStringLiteral(":/examples"));
-    const QDir collection(getExamplePath(QString()));
-    if (!collection.exists())
-        return;
-    for (const QString &folder :
-         collection.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-        QMenu *menu = examplesMenu->addMenu(folder);
-        // The FLOSS Manual's examples come with the book they belong to.
-        if (folder.startsWith(QStringLiteral("FLOSS"))) {
-            QAction *manual = menu->addAction(tr("Read FLOSS Manual Online"));
-            connect(manual, &QAction::triggered, this, &Tonelith::openFLOSSManual);
-            menu->addSeparator();
-        }
-        addFiles(menu, collection.filePath(folder));
+    const QDir collection(examplePath);
+    if (collection.count() > 0)
+        fillExampleSubmenu(QDir(collection.absolutePath()), examplesMenu, 0);
+    // The examples built into the program come last, before the folder command.
+    const QDir builtIn(QStringLiteral(":/examples"));
+    for (const QString &file :
+         builtIn.entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")}, QDir::Files,
+                           QDir::Name | QDir::IgnoreCase)) {
+        QAction *action = examplesMenu->addAction(file);
+        action->setData(builtIn.filePath(file));
+        connect(action, &QAction::triggered, this, &Tonelith::openExample);
     }
+    examplesMenu->addSeparator();
+    openExamplesFolderAct = new QAction(tr("Open Examples Folder"), this);
+    openExamplesFolderAct->setShortcutContext(Qt::ApplicationShortcut);
+    connect(openExamplesFolderAct, &QAction::triggered, this, &Tonelith::openExamplesFolder);
+    examplesMenu->addAction(openExamplesFolderAct);
+}
+
+void Tonelith::fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind)
+{
+    if (depth > m_options->menuDepth)
+        return;
+    if (kind.flossEntry && dir.dirName().startsWith(QLatin1String("FLOSS"))) {
+        QAction *manual = menu->addAction(tr("Read FLOSS Manual Online"));
+        connect(manual, &QAction::triggered, this, &Tonelith::openFLOSSManual);
+        menu->addSeparator();
+    }
+    QDir listed(dir);
+    listed.setNameFilters(kind.filters);
+    const QStringList files = listed.entryList(QDir::Files, QDir::Name);
+    // The limit counts the listing as read, "." and ".." included.
+    const QStringList folders = listed.entryList(QDir::AllDirs, QDir::Name).mid(0, kind.limit);
+    for (const QString &folder : folders) {
+        if (folder == QLatin1String(".") || folder == QLatin1String("..")
+            || kind.skipped.contains(folder))
+            continue;
+        fillFolderMenu(QDir(dir.absolutePath() + QLatin1Char('/') + folder), menu->addMenu(folder),
+                       depth + 1, kind);
+    }
+    for (const QString &file : files.mid(0, kind.limit)) {
+        QAction *action = menu->addAction(file);
+        action->setData(dir.absoluteFilePath(file));
+        connect(action, &QAction::triggered, this, kind.slot);
+    }
+}
+
+void Tonelith::fillExampleSubmenu(QDir dir, QMenu *menu, int depth)
+{
+    static const FolderMenuKind examples{
+        {QStringLiteral("*.csd"), QStringLiteral("*.pdf"), QStringLiteral("*.html")},
+        256,
+        &Tonelith::openExample,
+        {QStringLiteral("SourceMaterials")},
+        true};
+    fillFolderMenu(dir, menu, depth, examples);
+}
+
+void Tonelith::fillEditScriptsSubMenu(QDir dir, QMenu *menu, int depth)
+{
+    static const FolderMenuKind scripts{
+        {QStringLiteral("*.py")}, 64, qOverload<>(&Tonelith::openFromAction), {}, false};
+    fillFolderMenu(dir, menu, depth, scripts);
 }
 
 void Tonelith::fillFileMenu()
@@ -829,19 +865,14 @@ void Tonelith::fillFavoriteMenu()
 
 void Tonelith::fillFavoriteSubMenu(QDir dir, QMenu *menu, int depth)
 {
-    // Files first, then the sub-folders, down to the configured depth.
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : files) {
-        QAction *action = menu->addAction(file);
-        action->setData(dir.absoluteFilePath(file));
-        connect(action, &QAction::triggered, this, qOverload<>(&Tonelith::openFromAction));
-    }
-    if (depth >= m_options->menuDepth)
-        return;
-    const QStringList folders =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString &sub : folders)
-        fillFavoriteSubMenu(QDir(dir.absoluteFilePath(sub)), menu->addMenu(sub), depth + 1);
+    static const FolderMenuKind favourites{{QStringLiteral("*.csd"), QStringLiteral("*.orc"),
+                                            QStringLiteral("*.sco"), QStringLiteral("*.udo"),
+                                            QStringLiteral("*.inc"), QStringLiteral("*.py")},
+                                           64,
+                                           qOverload<>(&Tonelith::openFromAction),
+                                           {},
+                                           false};
+    fillFolderMenu(dir, menu, depth, favourites);
 }
 
 void Tonelith::connectActions()

@@ -11,14 +11,15 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
-#include "engine/midihandler.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
+#include "engine/midihandler.h"
 #include "engine/options.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
 #include "panel/midilearndialog.h"
+#include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
 #include "preferences/configdialog.h"
 
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
@@ -261,32 +263,119 @@ void Tonelith::showMidiLearn()
 
 void Tonelith::increaseFontSize()
 {
-    if (helpPanel && helpPanel->hasFocus()) {
-        qDebug() << "changeFontSize"
-                 << ":"
-                 << "change helpPanel size" << 1;
-        helpPanel->changeFontSize(1);
-        return;
-    }
-    m_options->fontsize += 1;
-    for (DocumentPage *page : std::as_const(documentPages))
-        page->setTextFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
+    changeFontSize(1);
 }
 
 void Tonelith::decreaseFontSize()
 {
+    changeFontSize(-1);
+}
+
+void Tonelith::changeFontSize(int change)
+{
+    // Editor and console keep 4 points at least: a size of 0 or less would be stored and give
+    // an invalid font at every start. The help page keeps its own floor of 1.
+    constexpr double smallest = 4;
     if (helpPanel && helpPanel->hasFocus()) {
         qDebug() << "changeFontSize"
                  << ":"
-                 << "change helpPanel size" << -1;
-        helpPanel->changeFontSize(-1);
+                 << "change helpPanel size" << change;
+        helpPanel->changeFontSize(change);
         return;
     }
-    if (m_options->fontsize <= 4)
+    if (m_console && m_console->widgetHasFocus()) {
+        m_options->consolefontsize = qMax(smallest, m_options->consolefontsize + change);
+        if (DocumentPage *page = currentPage())
+            page->setConsoleFont(
+                QFont(m_options->consolefont, static_cast<int>(m_options->consolefontsize)));
         return;
-    m_options->fontsize -= 1;
+    }
+    m_options->fontsize = qMax(smallest, m_options->fontsize + change);
+    const QFont font(m_options->font, static_cast<int>(m_options->fontsize));
     for (DocumentPage *page : std::as_const(documentPages))
-        page->setTextFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
+        page->setTextFont(font);
+    if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
+        if (DocumentView *view = pad->getDocumentView())
+            view->setFont(font);
+    }
+}
+
+std::vector<unsigned char> Tonelith::virtualNoteMessage(int on, int note, int channel, int velocity)
+{
+    // Anything outside the ranges would turn into another message in the low 8 bits
+    // (channel 0 gives 0xFF, a system reset).
+    if (channel < 1 || channel > 16 || (on != 0 && on != 1) || note < 0 || note > 127
+        || velocity < 0 || velocity > 127)
+        return {};
+    return {static_cast<unsigned char>(0x80 | (on << 4) | (channel - 1)),
+            static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)};
+}
+
+std::vector<unsigned char> Tonelith::virtualControlMessage(int channel, int cc, int value)
+{
+    if (channel < 1 || channel > 16 || cc < 0 || cc > 127 || value < 0 || value > 127)
+        return {};
+    return {static_cast<unsigned char>(0xB0 | (channel - 1)), static_cast<unsigned char>(cc),
+            static_cast<unsigned char>(value)};
+}
+
+void Tonelith::virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity)
+{
+    std::vector<unsigned char> message =
+        virtualNoteMessage(on.toInt(), note.toInt(), channel.toInt(), velocity.toInt());
+    DocumentPage *page = currentPage();
+    if (page && !message.empty())
+        page->queueVirtualMidiIn(message);
+}
+
+void Tonelith::virtualCCIn(int channel, int cc, int value)
+{
+    std::vector<unsigned char> message = virtualControlMessage(channel, cc, value);
+    DocumentPage *page = currentPage();
+    if (page && !message.empty())
+        page->queueVirtualMidiIn(message);
+}
+
+void Tonelith::virtualKeyboardActOff(QObject *parent)
+{
+    Q_UNUSED(parent)
+    if (virtualKeyboard && virtualKeyboardAct->isChecked())
+        virtualKeyboardAct->setChecked(false);
+}
+
+void Tonelith::tableEditorActOff(QObject *parent)
+{
+    Q_UNUSED(parent)
+    if (tableEditor && tableEditorAct->isChecked())
+        tableEditorAct->setChecked(false);
+}
+
+void Tonelith::handleTableSyntax(QString syntax)
+{
+    qDebug() << "Tonelith::handleTableSyntax" << syntax;
+    insertText(syntax + QLatin1Char('\n'), -1, -1);
+}
+
+void Tonelith::showNoPythonQtWarning()
+{
+    UserPrompt::warning(this, tr("No PythonQt support"),
+                        tr("This version of Tonelith has been compiled without PythonQt "
+                           "support.\nExtended Python features are not available"));
+    qDebug() << "Tonelith::showNoPythonQtWarning()";
+}
+
+void Tonelith::showDebugger(bool show)
+{
+    Q_UNUSED(show)
+}
+
+QString Tonelith::getSelectedText(int index, int section)
+{
+    if (index == -1)
+        index = curPage;
+    if (index < 0 || index >= documentTabs->count() || index >= documentPages.size())
+        return QString();
+    return documentPages[index]->getSelectedText(section);
 }
 
 void Tonelith::toggleLineArea()
@@ -328,6 +417,11 @@ void Tonelith::splitView(bool split)
 {
     if (curPage < 0 || curPage >= documentPages.size())
         return;
+    DocumentPage *page = documentPages[curPage];
+    // Only a csd has sections: splitting another file would wrap it in csd tags.
+    const QString fileName = page->getFileName();
+    if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive))
+        split = false;
     int mode = 0;
     if (split) {
         const std::pair<QAction *, int> sections[] = {
@@ -340,7 +434,48 @@ void Tonelith::splitView(bool split)
         if (mode == 0)
             mode = 6;
     }
-    documentPages[curPage]->setViewMode(mode);
+    page->setViewMode(mode);
+}
+
+void Tonelith::callOnPage(void (DocumentPage::*member)(bool), bool show)
+{
+    if (DocumentPage *page = currentPage())
+        (page->*member)(show);
+}
+
+void Tonelith::showOrc(bool show)
+{
+    callOnPage(&DocumentPage::showOrc, show);
+}
+
+void Tonelith::showScore(bool show)
+{
+    callOnPage(&DocumentPage::showScore, show);
+}
+
+void Tonelith::showOptions(bool show)
+{
+    callOnPage(&DocumentPage::showOptions, show);
+}
+
+void Tonelith::showFileB(bool show)
+{
+    callOnPage(&DocumentPage::showFileB, show);
+}
+
+void Tonelith::showOther(bool show)
+{
+    callOnPage(&DocumentPage::showOther, show);
+}
+
+void Tonelith::showOtherCsd(bool show)
+{
+    callOnPage(&DocumentPage::showOtherCsd, show);
+}
+
+void Tonelith::showWidgetEdit(bool show)
+{
+    callOnPage(&DocumentPage::showWidgetEdit, show);
 }
 
 void Tonelith::showHtml5Gui(bool show)
@@ -348,56 +483,100 @@ void Tonelith::showHtml5Gui(bool show)
     csoundHtmlView->setVisible(show);
 }
 
+void Tonelith::checkFullScreen()
+{
+    const std::pair<const char *, QAction *> modes[] = {{"mainwindow", viewFullScreenAct},
+                                                        {"editor", viewEditorFullScreenAct},
+                                                        {"html", viewHtmlFullScreenAct},
+                                                        {"help", viewHelpFullScreenAct},
+                                                        {"widgets", viewWidgetsFullScreenAct}};
+    for (const auto &[component, action] : modes) {
+        // Unchecking runs the mode's own slot, which leaves it.
+        if (m_fullScreenComponent == QLatin1String(component))
+            action->setChecked(false);
+    }
+}
+
 void Tonelith::setFullScreen(bool full)
 {
-    if (full)
+    checkFullScreen();
+    if (full) {
         showFullScreen();
-    else
+        m_fullScreenComponent = QStringLiteral("mainwindow");
+    } else {
         showNormal();
+        m_fullScreenComponent.clear();
+    }
 }
 
 void Tonelith::setEditorFullScreen(bool full)
 {
     if (full) {
-        m_layoutBeforeEditorFullScreen = saveState(0);
-        for (QDockWidget *dock : findChildren<QDockWidget *>(Qt::FindDirectChildrenOnly))
+        checkFullScreen();
+        m_savedLayout = saveState(0);
+        for (QDockWidget *dock : findChildren<QDockWidget *>())
             dock->hide();
-        for (QToolBar *bar : {controlToolBar, panelToolBar})
-            bar->hide();
         showFullScreen();
+        m_fullScreenComponent = QStringLiteral("editor");
     } else {
-        if (!m_layoutBeforeEditorFullScreen.isEmpty())
-            restoreState(m_layoutBeforeEditorFullScreen, 0);
-        m_layoutBeforeEditorFullScreen.clear();
+        restoreState(m_savedLayout, 0);
         showNormal();
+        m_fullScreenComponent.clear();
     }
 }
 
-void Tonelith::setDockFullScreen(QDockWidget *dock, bool full)
+void Tonelith::setDockFullScreen(QDockWidget *dock, bool full, const QString &component,
+                                 bool redock)
 {
     if (full) {
-        dock->show();
+        checkFullScreen();
+        m_savedLayout = saveState(0);
         dock->setFloating(true);
-        dock->showFullScreen();
+        dock->showMaximized();
+        m_fullScreenComponent = component;
     } else {
-        dock->showNormal();
-        dock->setFloating(false);
+        restoreState(m_savedLayout, 0);
+        if (redock)
+            dock->setFloating(false);
+        m_fullScreenComponent.clear();
     }
 }
 
 void Tonelith::setHtmlFullScreen(bool full)
 {
-    setDockFullScreen(csoundHtmlView, full);
+    setDockFullScreen(csoundHtmlView, full, QStringLiteral("html"), true);
 }
 
 void Tonelith::setHelpFullScreen(bool full)
 {
-    setDockFullScreen(helpPanel, full);
+    setDockFullScreen(helpPanel, full, QStringLiteral("help"), false);
 }
 
 void Tonelith::setWidgetsFullScreen(bool full)
 {
-    setDockFullScreen(widgetPanel, full);
+    if (!m_options->widgetsIndependent) {
+        setDockFullScreen(widgetPanel, full, QStringLiteral("widgets"), false);
+        return;
+    }
+    DocumentPage *page = currentPage();
+    WidgetLayout *panel = page ? page->getWidgetLayout() : nullptr;
+    if (full) {
+        checkFullScreen();
+        m_savedLayout = saveState(0);
+        if (!panel) {
+            // No panel to show: the action must not stay checked without a mode.
+            const QSignalBlocker blocker(viewWidgetsFullScreenAct);
+            viewWidgetsFullScreenAct->setChecked(false);
+            return;
+        }
+        panel->setVisible(true);
+        panel->showMaximized();
+        m_fullScreenComponent = QStringLiteral("widgets");
+    } else {
+        if (panel)
+            panel->showNormal();
+        m_fullScreenComponent.clear();
+    }
 }
 
 void Tonelith::configure()

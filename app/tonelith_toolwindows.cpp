@@ -16,7 +16,7 @@ namespace {
 
 /// Unchecked: closes (and so deletes) the open window. Checked with a window open: raises it.
 /// True when a new window is to be made.
-bool showOrCloseExisting(QQuickWidget *window, bool show)
+bool showOrCloseExisting(QWidget *window, bool show)
 {
     if (!show) {
         if (window) {
@@ -34,13 +34,12 @@ bool showOrCloseExisting(QQuickWidget *window, bool show)
 
 void Tonelith::showVirtualKeyboard(bool show)
 {
-    if (!showOrCloseExisting(m_virtualKeyboardPointer, show))
+    if (!showOrCloseExisting(virtualKeyboard, show))
         return;
     auto *window = new QuickToolWindow(this, tr("Tonelith Virtual Keyboard"),
                                        QUrl(QStringLiteral("qrc:/QML/VirtualKeyboard.qml")),
                                        QQuickWidget::SizeViewToRootObject);
-    m_virtualKeyboard = window;
-    m_virtualKeyboardPointer = window;
+    virtualKeyboard = window;
     window->setFocus();
     if (QQuickItem *root = window->rootObject()) {
         // The document declares these signals: their signatures are data, checked here.
@@ -57,13 +56,12 @@ void Tonelith::showVirtualKeyboard(bool show)
 
 void Tonelith::showTableEditor(bool show)
 {
-    if (!showOrCloseExisting(m_tableEditorPointer, show))
+    if (!showOrCloseExisting(tableEditor, show))
         return;
     auto *window = new QuickToolWindow(this, tr("Tonelith table editor"),
                                        QUrl(QStringLiteral("qrc:/QML/TableEditor.qml")),
                                        QQuickWidget::SizeRootObjectToView);
-    m_tableEditor = window;
-    m_tableEditorPointer = window;
+    tableEditor = window;
     if (QQuickItem *root = window->rootObject())
         window->resize(qRound(root->width()), qRound(root->height()));
     window->setFocus();
@@ -86,50 +84,4 @@ void Tonelith::showTableEditor(bool show)
     }
     window->show();
     connect(window, &QObject::destroyed, this, &Tonelith::tableEditorActOff);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stand-in block: the least version of the slots the tool windows call, until the views work
-// brings its own (keep that one at merge time).
-// ---------------------------------------------------------------------------------------------
-
-void Tonelith::virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity)
-{
-    DocumentPage *page = currentPage();
-    if (!page)
-        return;
-    const int status = (on.toInt() != 0 ? 0x90 : 0x80) + channel.toInt() - 1;
-    std::vector<unsigned char> message{static_cast<unsigned char>(status & 0xFF),
-                                       static_cast<unsigned char>(note.toInt() & 0xFF),
-                                       static_cast<unsigned char>(velocity.toInt() & 0xFF)};
-    page->queueVirtualMidiIn(message);
-}
-
-void Tonelith::virtualCCIn(int channel, int cc, int value)
-{
-    DocumentPage *page = currentPage();
-    if (!page)
-        return;
-    std::vector<unsigned char> message{static_cast<unsigned char>((0xB0 + channel - 1) & 0xFF),
-                                       static_cast<unsigned char>(cc & 0xFF),
-                                       static_cast<unsigned char>(value & 0xFF)};
-    page->queueVirtualMidiIn(message);
-}
-
-void Tonelith::virtualKeyboardActOff(QObject *)
-{
-    if (virtualKeyboardAct->isChecked())
-        virtualKeyboardAct->setChecked(false);
-}
-
-void Tonelith::tableEditorActOff(QObject *)
-{
-    if (tableEditorAct->isChecked())
-        tableEditorAct->setChecked(false);
-}
-
-void Tonelith::handleTableSyntax(QString syntax)
-{
-    qDebug() << syntax;
-    insertText(syntax + QLatin1Char('\n'), -1, -1);
 }

@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     if (!keyboardBenchWait([page] { return page->isRunning(); }, 10000))
         return 1;
     window->virtualKeyboardAct->setChecked(true);
-    QQuickWidget *keyboard = window->m_virtualKeyboardPointer;
+    QQuickWidget *keyboard = qobject_cast<QQuickWidget *>(window->virtualKeyboard.data());
     keyboard->activateWindow();
     keyboard->setFocus();
     if (!QTest::qWaitForWindowExposed(keyboard))

@@ -5,9 +5,12 @@ Copies a manual example into a temporary folder (a run may save the document), s
 program on it with its own settings folder and instance name (no other Tonelith is asked to
 open the file, no stored settings are read), and takes the time from the start of the
 process to the log line the program writes once its window is shown. Prints each start and
-the best of them.
+the best of them. With --menu-folders the examples and favourites folders of the settings
+are the manual's examples, copied into folders of 100, so that the start builds both menus
+over them; --empty-folders names two empty folders instead, for comparison.
 
     bench/bench_startup.py [path/to/tonelith] [--runs N] [--example NAME]
+                           [--menu-folders | --empty-folders]
 """
 
 import argparse
@@ -48,6 +51,25 @@ def one_start(program, csd, settings_dir, timeout):
     return shown
 
 
+def write_menu_settings(settings_dir, example_path, favorite_dir):
+    """The settings file naming both folders (nothing else is stored)."""
+    folder = os.path.join(settings_dir, "tonelith")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "tonelith.conf"), "w") as conf:
+        conf.write("[Options]\nEnvironment\\examplePath=%s\nEnvironment\\favoriteDir=%s\n"
+                   % (example_path, favorite_dir))
+
+
+def fill_menu_folders(root):
+    """The manual's examples in numbered folders of 100; the folder holding them."""
+    names = sorted(n for n in os.listdir(MANUAL_EXAMPLES) if n.endswith(".csd"))
+    for i, name in enumerate(names):
+        folder = os.path.join(root, "examples-%02d" % (i // 100))
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(os.path.join(MANUAL_EXAMPLES, name), folder)
+    return root, len(names)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program", nargs="?",
@@ -56,6 +78,11 @@ def main():
     parser.add_argument("--example", default="oscil.csd",
                         help="a file of %s" % MANUAL_EXAMPLES)
     parser.add_argument("--timeout", type=float, default=30.0)
+    folders = parser.add_mutually_exclusive_group()
+    folders.add_argument("--menu-folders", action="store_true",
+                         help="examples and favourites: the manual's examples in folders of 100")
+    folders.add_argument("--empty-folders", action="store_true",
+                         help="examples and favourites: two empty folders")
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
@@ -64,10 +91,21 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         csd = os.path.join(folder, args.example)
         shutil.copy(os.path.join(MANUAL_EXAMPLES, args.example), csd)
+        menu_dirs = None
+        if args.menu_folders:
+            root, count = fill_menu_folders(os.path.join(folder, "collection"))
+            menu_dirs = (root, root)
+            print("menus over %d examples in %d folders" % (count, len(os.listdir(root))))
+        elif args.empty_folders:
+            menu_dirs = (os.path.join(folder, "no-examples"), os.path.join(folder, "no-favourites"))
+            for path in menu_dirs:
+                os.makedirs(path)
         times = []
         for run in range(args.runs):
             settings_dir = os.path.join(folder, "settings-%d" % run)
             os.makedirs(settings_dir)
+            if menu_dirs:
+                write_menu_settings(settings_dir, *menu_dirs)
             shown = one_start(program, csd, settings_dir, args.timeout)
             if shown is None:
                 sys.exit("run %d: the window was never reported shown" % (run + 1))

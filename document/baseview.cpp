@@ -443,6 +443,14 @@ void BaseView::setFullText(QString text, bool moveToStart)
         const QString sco = takeSection(text, "CsScore");
         hasOptionsSection = text.contains(QLatin1String("<CsOptions>"));
         const QString options = takeSection(text, "CsOptions");
+        // Text after the end tag is shown with the text before the start tag; it is
+        // remembered so that joining the sections puts it back where it was.
+        const QLatin1String csdClose("</CsoundSynthesizer>");
+        const int close = text.indexOf(csdClose);
+        int tailStart = close < 0 ? int(text.size()) : close + csdClose.size();
+        if (tailStart < text.size() && text.at(tailStart) == QLatin1Char('\n'))
+            ++tailStart;
+        m_otherTail = text.mid(tailStart);
         const QString otherCsd = takeSection(text, "CsoundSynthesizer");
         setTextWithoutUndo(orcEditor, orc);
         scoreEditor->setPlainText(sco);
@@ -489,8 +497,9 @@ QString BaseView::getFullText() const
         const QString other = plainTextOf(otherEditor);
         const QString options = plainTextOf(optionsEditor);
         const QString otherCsd = plainTextOf(otherCsdEditor);
-        if (!other.isEmpty())
-            text += other;
+        // The remembered tail, while the other text still ends with it, goes after the csd.
+        const bool tailAfter = !m_otherTail.isEmpty() && other.endsWith(m_otherTail);
+        text += tailAfter ? other.left(other.size() - m_otherTail.size()) : other;
         text += QLatin1String("<CsoundSynthesizer>\n");
         if (!options.isEmpty() || hasOptionsSection)
             text += QLatin1String("<CsOptions>\n") + endedSection(options)
@@ -503,6 +512,8 @@ QString BaseView::getFullText() const
         if (!otherCsd.isEmpty())
             text += otherCsd;
         text += QLatin1String("</CsoundSynthesizer>");
+        if (tailAfter)
+            text += QLatin1Char('\n') + m_otherTail;
     }
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');

@@ -155,6 +155,14 @@ WidgetLayout *DocumentPage::newWidgetLayout()
     return panel;
 }
 
+WidgetLayout *DocumentPage::addWidgetLayout()
+{
+    WidgetLayout *panel = newWidgetLayout();
+    connect(panel, &WidgetLayout::addChn_kSignal, getView(), &DocumentView::insertChn_k);
+    widgetLayouts.append(panel);
+    return panel;
+}
+
 QString DocumentPage::csoundText()
 {
     if (!view)

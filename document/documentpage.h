@@ -60,6 +60,8 @@ public:
     QString getFullTextWithoutWidgets();
     /// A new panel wired to the page (selection, MIDI learn, changes).
     WidgetLayout *newWidgetLayout() override;
+    /// A further panel, wired like the first and kept by the document; the new panel.
+    WidgetLayout *addWidgetLayout();
     /// Builds the view and wires view, console and engine to the page.
     void init(QWidget *parent, OpEntryParser *parser) override;
 

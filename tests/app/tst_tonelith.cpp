@@ -282,8 +282,8 @@ void tst_Tonelith::actionTable()
         QCOMPARE(action->shortcutContext(),
                  windowContext ? Qt::WindowShortcut : Qt::ApplicationShortcut);
     }
-    QCOMPARE(withText, 101);
-    QCOMPARE(own.size(), 103); // and the two zoom actions
+    QCOMPARE(withText, 102);
+    QCOMPARE(own.size(), 104); // and the two zoom actions
     // Check states after construction: the creation states, the code pad's Csound mode and
     // the dock toggles following their docks.
     // "HTML View" follows its dock, which starts hidden.
@@ -438,7 +438,8 @@ void tst_Tonelith::shortcutList()
                                    "Donate to Tonelith",
                                    "Reset Preferences",
                                    "Report a Tonelith Bug",
-                                   "Report a Csound Bug"};
+                                   "Report a Csound Bug",
+                                   "Open Examples Folder"};
     expectedOutside.sort();
     QCOMPARE(outside, expectedOutside);
     // Defaults, and a stored shortcut replaces one.
@@ -607,7 +608,7 @@ void tst_Tonelith::favouritesEmpty()
     QVERIFY(writeFile(favourites.filePath("sub/y.csd"), "y"));
     m_window->m_options->favoriteDir = favourites.path();
     m_window->fillFavoriteMenu();
-    QCOMPARE(menuTexts(m_window->favoriteMenu), (QStringList{"x.csd", "sub"}));
+    QCOMPARE(menuTexts(m_window->favoriteMenu), (QStringList{"sub", "x.csd"}));
 }
 
 void tst_Tonelith::readDocumentFileKeepsBlocks()
@@ -1622,15 +1623,13 @@ void tst_Tonelith::fullScreenViews()
     QVERIFY(m_window->isFullScreen());
     QVERIFY(m_window->helpPanel->isHidden());
     QVERIFY(m_window->m_console->isHidden());
-    QVERIFY(m_window->controlToolBar->isHidden());
     m_window->viewEditorFullScreenAct->setChecked(false);
     QVERIFY(!m_window->isFullScreen());
     QVERIFY(!m_window->helpPanel->isHidden());
     QVERIFY(!m_window->m_console->isHidden());
-    QVERIFY(!m_window->controlToolBar->isHidden());
     m_window->viewHelpFullScreenAct->setChecked(true);
     QVERIFY(m_window->helpPanel->isFloating());
-    QVERIFY(m_window->helpPanel->isFullScreen());
+    QVERIFY(m_window->helpPanel->isMaximized());
     m_window->viewHelpFullScreenAct->setChecked(false);
     QVERIFY(!m_window->helpPanel->isFloating());
     QCOMPARE(m_window->dockWidgetArea(m_window->helpPanel), Qt::RightDockWidgetArea);

@@ -126,7 +126,8 @@ void tst_TonelithToolWindows::cleanup()
 {
     m_window->virtualKeyboardAct->setChecked(false);
     m_window->tableEditorAct->setChecked(false);
-    QTRY_VERIFY(!m_window->m_virtualKeyboardPointer && !m_window->m_tableEditorPointer);
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data())
+                && !qobject_cast<QQuickWidget *>(m_window->tableEditor.data()));
     while (!m_window->documentPages.isEmpty()) {
         m_window->documentPages.last()->setModified(false);
         if (!m_window->closeTab(true, -1))
@@ -137,7 +138,7 @@ void tst_TonelithToolWindows::cleanup()
 QQuickWidget *tst_TonelithToolWindows::openKeyboard()
 {
     m_window->virtualKeyboardAct->setChecked(true);
-    QQuickWidget *widget = m_window->m_virtualKeyboardPointer;
+    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data());
     if (widget) {
         widget->activateWindow();
         widget->setFocus();
@@ -150,7 +151,7 @@ QQuickWidget *tst_TonelithToolWindows::openKeyboard()
 QQuickWidget *tst_TonelithToolWindows::openTableEditor()
 {
     m_window->tableEditorAct->setChecked(true);
-    QQuickWidget *widget = m_window->m_tableEditorPointer;
+    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->tableEditor.data());
     if (widget && !QTest::qWaitForWindowExposed(widget))
         return nullptr;
     return widget;
@@ -311,7 +312,8 @@ void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
             owner->m_options->rtAudioModule = QStringLiteral("null");
         }
         owner->virtualKeyboardAct->setChecked(true);
-        QPointer<QQuickWidget> keyboard = owner->m_virtualKeyboardPointer;
+        QPointer<QQuickWidget> keyboard =
+            qobject_cast<QQuickWidget *>(owner->virtualKeyboard.data());
         QVERIFY(keyboard);
         keyboard->activateWindow();
         keyboard->setFocus();
@@ -348,7 +350,7 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     QCOMPARE(keyboard->size(), QSize(600, 180));
     keyboard->rootObject()->setProperty("octave", 7);
     keyboard->close();
-    QTRY_VERIFY(!m_window->m_virtualKeyboardPointer);
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data()));
     QVERIFY(!m_window->virtualKeyboardAct->isChecked());
     keyboard = openKeyboard();
     QVERIFY(keyboard);
@@ -413,7 +415,7 @@ void tst_TonelithToolWindows::tableEditorWindow()
     QCOMPARE(editor->size(), QSize(800, 700));
     find(editor, "gen7Editor")->setProperty("tableSize", 16);
     editor->close();
-    QTRY_VERIFY(!m_window->m_tableEditorPointer);
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->tableEditor.data()));
     QVERIFY(!m_window->tableEditorAct->isChecked());
     editor = openTableEditor();
     QCOMPARE(find(editor, "gen7Editor")->property("tableSize").toInt(), 1024);

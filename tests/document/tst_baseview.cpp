@@ -110,7 +110,7 @@ private slots:
     void splitViewDistributesTheSections();
     void splitViewOrchestraTakesTheThemeColours();
     void splitViewAndBackKeepsEveryText();
-    void textAfterTheSynthesizerMovesBeforeIt();
+    void textAfterTheSynthesizerStaysAfterIt();
     void splitViewWritesEmptySections();
     void splitViewEndTagsStartTheirLines_data();
     void splitViewEndTagsStartTheirLines();
@@ -488,15 +488,15 @@ void tst_BaseView::splitViewAndBackKeepsEveryText()
     QCOMPARE(m_view->getFullText(), once);
 }
 
-void tst_BaseView::textAfterTheSynthesizerMovesBeforeIt()
+void tst_BaseView::textAfterTheSynthesizerStaysAfterIt()
 {
-    m_view->setFullText("<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n"
-                        "</CsoundSynthesizer>\nnotes\n",
-                        false);
+    const QString text = "before\n<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n"
+                         "<CsScore>\n</CsScore>\n</CsoundSynthesizer>\nnotes\n";
+    m_view->setFullText(text, false);
     m_view->setViewMode(allSections);
-    const QString written = m_view->getFullText();
-    QVERIFY2(written.startsWith("notes\n<CsoundSynthesizer>\n"), qPrintable(written));
-    QVERIFY(written.endsWith("</CsoundSynthesizer>\n"));
+    QCOMPARE(m_view->getFullText(), text);
+    m_view->setViewMode(0);
+    QCOMPARE(m_view->getFullText(), text);
 }
 
 void tst_BaseView::splitViewWritesEmptySections()

@@ -1,0 +1,770 @@
+#include "windowfixture.h"
+
+#include "recordinglauncher.h"
+
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
+#include "engine/dockconsole.h"
+#include "html/csoundhtmlview.h"
+#include "language/dockhelp.h"
+#include "panel/widgetlayout.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolBar>
+
+namespace {
+
+const QByteArray viewsCsd = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
+                            "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+                            "</CsoundSynthesizer>\n";
+
+// What a menu shows: titles, submenus marked with a trailing "/", separators as "-".
+QStringList viewsMenuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            texts << QStringLiteral("-");
+        else if (action->menu())
+            texts << action->text() + QLatin1Char('/');
+        else
+            texts << action->text();
+    }
+    return texts;
+}
+
+QMenu *viewsSubmenu(const QMenu *menu, const QString &title)
+{
+    for (const QAction *action : menu->actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+bool viewsTouch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// The character formats of every block of an editor.
+QList<QList<QTextLayout::FormatRange>> viewsBlockFormats(QPlainTextEdit *editor)
+{
+    QList<QList<QTextLayout::FormatRange>> formats;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        formats << block.layout()->formats();
+    return formats;
+}
+
+} // namespace
+
+class tst_TonelithViews : public QObject
+{
+    Q_OBJECT
+    WindowFixture m_fixture;
+    RecordingLauncher *m_launcher = nullptr;
+    Tonelith *window() const { return m_fixture.window; }
+    DocumentPage *open(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_fixture.writeFile(name, bytes);
+        if (path.isEmpty() || window()->loadFile(path, false) < 0)
+            return nullptr;
+        return window()->documentPages.value(window()->curPage);
+    }
+    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
+    QList<QAction *> fullScreenActions() const
+    {
+        return {window()->viewFullScreenAct, window()->viewEditorFullScreenAct,
+                window()->viewHtmlFullScreenAct, window()->viewHelpFullScreenAct,
+                window()->viewWidgetsFullScreenAct};
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fullScreenModes();
+    void fullScreenWidgets();
+    void fullScreenRandomToggles();
+    void splitViewModes();
+    void splitViewKeepsFormats_data();
+    void splitViewKeepsFormats();
+    void zoomByFocus();
+    void virtualMessages_data();
+    void virtualMessages();
+    void virtualNoteReachesRunningPage();
+    void tableSyntaxInserted();
+    void toolWindowClosedUnchecksAction();
+    void noPythonQtWarning();
+    void exampleMenu();
+    void exampleMenuMissingFolder();
+    void favouriteMenu();
+    void menuDepth_data();
+    void menuDepth();
+    void menuLimits();
+    void exampleEntriesOpen();
+    void scriptsSubMenu();
+    void scriptingBadIndex_data();
+    void scriptingBadIndex();
+    void scriptingDocuments();
+    void scriptingWidgets();
+};
+
+void tst_TonelithViews::initTestCase()
+{
+    m_fixture.setUp();
+    m_fixture.makeWindow();
+    auto launcher = std::make_unique<RecordingLauncher>();
+    m_launcher = launcher.get();
+    window()->launcher = std::move(launcher);
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+}
+
+void tst_TonelithViews::cleanupTestCase()
+{
+    m_fixture.destroyWindow();
+    m_fixture.tearDown();
+}
+
+void tst_TonelithViews::init()
+{
+    m_fixture.reset();
+    m_launcher->starts.clear();
+    m_launcher->urls.clear();
+}
+
+void tst_TonelithViews::cleanup()
+{
+    for (QAction *action : fullScreenActions())
+        action->setChecked(false);
+    window()->splitViewAct->setChecked(false);
+    window()->m_options->widgetsIndependent = false;
+    window()->m_options->fontsize = 12;
+    window()->m_options->consolefontsize = 10;
+    window()->m_options->menuDepth = 3;
+    window()->stopAll();
+    for (DocumentPage *page : std::as_const(window()->documentPages))
+        page->setModified(false);
+    while (window()->documentPages.size() > 1)
+        window()->deleteTab(window()->documentPages.size() - 1);
+}
+
+// One mode at a time; each leaves the layout as it found it.
+void tst_TonelithViews::fullScreenModes()
+{
+    Tonelith *w = window();
+    QVERIFY(!w->helpPanel->isHidden());
+    QVERIFY(!w->m_console->isHidden());
+    const Qt::DockWidgetArea helpArea = w->dockWidgetArea(w->helpPanel);
+    const bool consoleFloating = w->m_console->isFloating();
+
+    w->viewEditorFullScreenAct->setChecked(true);
+    QCOMPARE(w->fullScreenComponent(), QStringLiteral("editor"));
+    QVERIFY(w->isFullScreen());
+    for (QDockWidget *dock : w->findChildren<QDockWidget *>())
+        QVERIFY2(dock->isHidden(), qPrintable(dock->objectName()));
+    QVERIFY(!w->controlToolBar->isHidden()); // docks only
+
+    w->viewHelpFullScreenAct->setChecked(true);
+    QVERIFY(!w->viewEditorFullScreenAct->isChecked());
+    QVERIFY(!w->isFullScreen());
+    QVERIFY(!w->m_console->isHidden());
+    QVERIFY(w->helpPanel->isFloating());
+    QVERIFY(w->helpPanel->isMaximized());
+    QCOMPARE(w->fullScreenComponent(), QStringLiteral("help"));
+
+    w->viewHelpFullScreenAct->setChecked(false);
+    QCOMPARE(w->fullScreenComponent(), QString());
+    QVERIFY(!w->helpPanel->isFloating());
+    QCOMPARE(w->dockWidgetArea(w->helpPanel), helpArea);
+    QVERIFY(!w->helpPanel->isHidden());
+    QVERIFY(!w->m_console->isHidden());
+    QCOMPARE(w->m_console->isFloating(), consoleFloating);
+
+    w->viewHtmlFullScreenAct->setChecked(true);
+    QVERIFY(w->csoundHtmlView->isFloating());
+    QCOMPARE(w->fullScreenComponent(), QStringLiteral("html"));
+    w->viewHtmlFullScreenAct->setChecked(false);
+    QVERIFY(!w->csoundHtmlView->isFloating());
+
+    w->viewFullScreenAct->setChecked(true);
+    QVERIFY(w->isFullScreen());
+    QCOMPARE(w->fullScreenComponent(), QStringLiteral("mainwindow"));
+    w->viewFullScreenAct->setChecked(false);
+    QVERIFY(!w->isFullScreen());
+    QCOMPARE(w->fullScreenComponent(), QString());
+}
+
+void tst_TonelithViews::fullScreenWidgets()
+{
+    Tonelith *w = window();
+    w->m_options->widgetsIndependent = true;
+    QVERIFY(open(QStringLiteral("widgets.csd"), viewsCsd));
+    WidgetLayout *panel = current()->getWidgetLayout();
+    QVERIFY(panel);
+    w->viewWidgetsFullScreenAct->setChecked(true);
+    QCOMPARE(w->fullScreenComponent(), QStringLiteral("widgets"));
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->isMaximized());
+    w->viewWidgetsFullScreenAct->setChecked(false);
+    QVERIFY(!panel->isMaximized());
+    QCOMPARE(w->fullScreenComponent(), QString());
+
+    // No page: the action does not stay checked without a mode.
+    const int page = w->curPage;
+    w->curPage = w->documentPages.size();
+    w->viewWidgetsFullScreenAct->setChecked(true);
+    QVERIFY(!w->viewWidgetsFullScreenAct->isChecked());
+    QCOMPARE(w->fullScreenComponent(), QString());
+    w->curPage = page;
+}
+
+void tst_TonelithViews::fullScreenRandomToggles()
+{
+    Tonelith *w = window();
+    QVERIFY(open(QStringLiteral("random.csd"), viewsCsd));
+    const QList<QAction *> actions = fullScreenActions();
+    const QStringList components = {QStringLiteral("mainwindow"), QStringLiteral("editor"),
+                                    QStringLiteral("html"), QStringLiteral("help"),
+                                    QStringLiteral("widgets")};
+    QRandomGenerator random(37);
+    for (int round = 0; round < 200; ++round) {
+        w->m_options->widgetsIndependent = random.bounded(2) == 1;
+        QAction *action = actions.at(random.bounded(actions.size()));
+        action->setChecked(!action->isChecked());
+        int checked = 0;
+        QString expected;
+        for (int i = 0; i < actions.size(); ++i) {
+            if (actions.at(i)->isChecked()) {
+                ++checked;
+                expected = components.at(i);
+            }
+        }
+        QVERIFY2(checked <= 1, qPrintable(QString::number(round)));
+        QCOMPARE(w->fullScreenComponent(), expected);
+    }
+}
+
+void tst_TonelithViews::splitViewModes()
+{
+    Tonelith *w = window();
+    DocumentPage *page = open(QStringLiteral("split.csd"), viewsCsd);
+    QVERIFY(page);
+    const QList<QAction *> sections = {w->showOrcAct,       w->showScoreAct, w->showOptionsAct,
+                                       w->showFileBAct,     w->showOtherAct, w->showOtherCsdAct,
+                                       w->showWidgetEditAct};
+    QList<bool> start;
+    for (QAction *action : sections)
+        start << action->isChecked();
+    QCOMPARE(start, (QList<bool>{true, true, true, false, false, false, false}));
+
+    w->splitViewAct->setChecked(true);
+    QCOMPARE(page->getViewMode(), 14);
+    w->splitView(false);
+    QCOMPARE(page->getViewMode(), 0);
+    for (QAction *action : sections)
+        action->setChecked(false);
+    w->splitView(true);
+    QCOMPARE(page->getViewMode(), 6);
+    for (QAction *action : sections)
+        action->setChecked(true);
+    w->splitView(true);
+    QCOMPARE(page->getViewMode(), 254);
+
+    // A section toggle shows or hides its editor in split mode only.
+    const auto shown = [page] {
+        int count = 0;
+        for (const QWidget *editor : page->getView()->findChildren<QPlainTextEdit *>())
+            count += editor->isVisibleTo(page->getView()) ? 1 : 0;
+        return count;
+    };
+    const int all = shown();
+    w->showOrcAct->setChecked(false);
+    QCOMPARE(page->getViewMode(), 254);
+    QVERIFY(shown() < all);
+    w->showOrcAct->setChecked(true);
+    QCOMPARE(shown(), all);
+    w->splitView(false);
+    const int single = shown();
+    w->showOrcAct->setChecked(false);
+    QCOMPARE(page->getViewMode(), 0);
+    QCOMPARE(shown(), single);
+    for (int i = 0; i < sections.size(); ++i)
+        sections[i]->setChecked(start[i]);
+}
+
+void tst_TonelithViews::splitViewKeepsFormats_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addRow("text after the csd") << QStringLiteral("aftertail.csd");
+    QTest::addRow("score file") << QStringLiteral("notes.sco");
+}
+
+// Leaving the split view gives the highlighter its whole-text section back.
+void tst_TonelithViews::splitViewKeepsFormats()
+{
+    QFETCH(QString, fixture);
+    QFile source(QStringLiteral(TONELITH_FIXTURES "/app/") + fixture);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    DocumentPage *page = open(fixture, source.readAll());
+    QVERIFY(page);
+    QPlainTextEdit *editor = page->getView()->getMainEditor();
+    const auto before = viewsBlockFormats(editor);
+    const QString text = editor->toPlainText();
+    QVERIFY(!before.isEmpty());
+    window()->splitView(true);
+    window()->splitView(false);
+    QCOMPARE(page->getViewMode(), 0);
+    QCOMPARE(editor->toPlainText(), text);
+    // The highlighter colours its new document on the next turn of the event loop.
+    QTRY_COMPARE(viewsBlockFormats(editor), before);
+}
+
+void tst_TonelithViews::zoomByFocus()
+{
+    Tonelith *w = window();
+    DocumentPage *first = open(QStringLiteral("zoom1.csd"), viewsCsd);
+    DocumentPage *second = open(QStringLiteral("zoom2.csd"), viewsCsd);
+    QVERIFY(first && second);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    // The help page alone.
+    QWidget *helpText = w->helpPanel->findChild<QWidget *>(QStringLiteral("text"));
+    QVERIFY(helpText);
+    helpText->setFocus();
+    QTRY_VERIFY(w->helpPanel->hasFocus());
+    const int helpSize = helpText->font().pointSize();
+    const double fontSize = w->m_options->fontsize;
+    w->increaseFontSize();
+    QCOMPARE(helpText->font().pointSize(), helpSize + 1);
+    QCOMPARE(w->m_options->fontsize, fontSize);
+
+    // The console: the current page's only; later pages take the stored size.
+    w->m_console->widget()->setFocus();
+    QTRY_VERIFY(w->m_console->widgetHasFocus());
+    const double consoleSize = w->m_options->consolefontsize;
+    const int firstConsole = first->getConsole()->document()->defaultFont().pointSize();
+    w->increaseFontSize();
+    QCOMPARE(w->m_options->consolefontsize, consoleSize + 1);
+    QCOMPARE(second->getConsole()->document()->defaultFont().pointSize(),
+             static_cast<int>(consoleSize + 1));
+    QCOMPARE(first->getConsole()->document()->defaultFont().pointSize(), firstConsole);
+    DocumentPage *third = open(QStringLiteral("zoom3.csd"), viewsCsd);
+    QVERIFY(third);
+    QCOMPARE(third->getConsole()->document()->defaultFont().pointSize(),
+             static_cast<int>(consoleSize + 1));
+
+    // Otherwise every editor and the code pad.
+    third->getView()->getMainEditor()->setFocus();
+    QTRY_VERIFY(!w->m_console->widgetHasFocus());
+    w->m_options->fontsize = 12;
+    w->increaseFontSize();
+    QCOMPARE(w->m_options->fontsize, 13.0);
+    for (DocumentPage *page : {first, second, third})
+        QCOMPARE(page->getView()->getMainEditor()->font().pointSize(), 13);
+    for (int i = 0; i < 30; ++i)
+        w->decreaseFontSize();
+    QCOMPARE(w->m_options->fontsize, 4.0);
+    QCOMPARE(first->getView()->getMainEditor()->font().pointSize(), 4);
+    w->storeSettings();
+    QCOMPARE(QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
+                 .value(QStringLiteral("Options/Editor/fontsize"))
+                 .toDouble(),
+             4.0);
+}
+
+void tst_TonelithViews::virtualMessages_data()
+{
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QByteArray>("bytes");
+    // clang-format off
+    QTest::addRow("note on")        << true  << QList<int>{1, 60, 1, 100}  << QByteArray("\x90\x3c\x64", 3);
+    QTest::addRow("note off ch 10") << true  << QList<int>{0, 60, 10, 0}   << QByteArray("\x89\x3c\x00", 3);
+    QTest::addRow("cc ch 16")       << false << QList<int>{16, 7, 127}     << QByteArray("\xbf\x07\x7f", 3);
+    QTest::addRow("channel 0")      << true  << QList<int>{1, 60, 0, 100}  << QByteArray();
+    QTest::addRow("channel 17")     << true  << QList<int>{1, 60, 17, 100} << QByteArray();
+    QTest::addRow("on 2")           << true  << QList<int>{2, 60, 1, 100}  << QByteArray();
+    QTest::addRow("velocity 128")   << true  << QList<int>{1, 60, 1, 128}  << QByteArray();
+    QTest::addRow("cc channel 0")   << false << QList<int>{0, 7, 127}      << QByteArray();
+    QTest::addRow("cc value 128")   << false << QList<int>{1, 7, 128}      << QByteArray();
+    // clang-format on
+}
+
+void tst_TonelithViews::virtualMessages()
+{
+    QFETCH(bool, note);
+    QFETCH(QList<int>, values);
+    QFETCH(QByteArray, bytes);
+    const std::vector<unsigned char> message =
+        note ? Tonelith::virtualNoteMessage(values[0], values[1], values[2], values[3])
+             : Tonelith::virtualControlMessage(values[0], values[1], values[2]);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(message.data()),
+                        static_cast<int>(message.size())),
+             bytes);
+}
+
+void tst_TonelithViews::virtualNoteReachesRunningPage()
+{
+    const QByteArray csd = "<CsoundSynthesizer>\n<CsOptions>\n-n\n</CsOptions>\n"
+                           "<CsInstruments>\nksmps = 64\ninstr 1\ninote notnum\n"
+                           "prints \"key %d\\n\", inote\nendin\n</CsInstruments>\n<CsScore>\n"
+                           "f 0 60\n</CsScore>\n</CsoundSynthesizer>\n";
+    DocumentPage *page = open(QStringLiteral("midi.csd"), csd);
+    QVERIFY(page);
+    window()->play();
+    QTRY_VERIFY(page->isRunning());
+    // A note on channel 0 would be a system reset: nothing is sent.
+    window()->virtualMidiIn(1, 61, 0, 100);
+    window()->virtualMidiIn(1, 60, 1, 100);
+    QTRY_VERIFY(page->getConsole()->toPlainText().contains(QStringLiteral("key 60")));
+    QVERIFY(!page->getConsole()->toPlainText().contains(QStringLiteral("key 61")));
+    window()->stop();
+    QTRY_VERIFY(!page->isRunning());
+}
+
+void tst_TonelithViews::tableSyntaxInserted()
+{
+    DocumentPage *page = open(QStringLiteral("table.csd"), viewsCsd);
+    QVERIFY(page);
+    QPlainTextEdit *editor = page->getView()->getMainEditor();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    editor->setTextCursor(cursor);
+    window()->handleTableSyntax(QStringLiteral("f 1 0 1024 10 1"));
+    QVERIFY(
+        editor->toPlainText().startsWith(QStringLiteral("f 1 0 1024 10 1\n<CsoundSynthesizer>")));
+}
+
+void tst_TonelithViews::toolWindowClosedUnchecksAction()
+{
+    Tonelith *w = window();
+    const std::pair<QAction *, QPointer<QWidget> Tonelith::*> tools[] = {
+        {w->virtualKeyboardAct, &Tonelith::virtualKeyboard},
+        {w->tableEditorAct, &Tonelith::tableEditor}};
+    for (const auto &[action, member] : tools) {
+        auto *tool = new QWidget;
+        tool->setAttribute(Qt::WA_DeleteOnClose);
+        w->*member = tool;
+        if (action == w->virtualKeyboardAct)
+            connect(tool, &QObject::destroyed, w, &Tonelith::virtualKeyboardActOff);
+        else
+            connect(tool, &QObject::destroyed, w, &Tonelith::tableEditorActOff);
+        {
+            const QSignalBlocker blocker(action);
+            action->setChecked(true);
+        }
+        tool->show();
+        QSignalSpy gone(tool, &QObject::destroyed);
+        tool->close();
+        QTRY_COMPARE(gone.count(), 1);
+        QVERIFY(!action->isChecked());
+        QVERIFY(!(w->*member));
+    }
+}
+
+void tst_TonelithViews::noPythonQtWarning()
+{
+    window()->showNoPythonQtWarning();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    const PromptRequest &prompt = m_fixture.prompts.first();
+    QCOMPARE(prompt.kind, PromptRequest::Warning);
+    QCOMPARE(prompt.title, QStringLiteral("No PythonQt support"));
+    QCOMPARE(prompt.text, QStringLiteral("This version of Tonelith has been compiled without "
+                                         "PythonQt support.\nExtended Python features are not "
+                                         "available"));
+    QVERIFY(m_fixture.logContains(QStringLiteral("Tonelith::showNoPythonQtWarning()")));
+}
+
+void tst_TonelithViews::exampleMenu()
+{
+    QTemporaryDir examples;
+    const QDir dir(examples.path());
+    for (const char *folder : {"b", "FLOSS Examples", "SourceMaterials", "a", "Zed", "floss"})
+        QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
+    for (const char *file : {"PIECE.CSD", "b.csd", "Alpha.csd", "song.wav", "doc.pdf", "page.html",
+                             "FLOSS Examples/x.csd", "a/y.csd"})
+        QVERIFY(viewsTouch(dir.filePath(QString::fromLatin1(file))));
+    QMenu menu;
+    window()->fillExampleSubmenu(QDir(dir.absolutePath()), &menu, 0);
+    QCOMPARE(viewsMenuTexts(&menu),
+             (QStringList{"FLOSS Examples/", "Zed/", "a/", "b/", "floss/", "Alpha.csd", "PIECE.CSD",
+                          "b.csd", "doc.pdf", "page.html"}));
+    QCOMPARE(viewsMenuTexts(viewsSubmenu(&menu, "FLOSS Examples")),
+             (QStringList{"Read FLOSS Manual Online", "-", "x.csd"}));
+    QCOMPARE(viewsMenuTexts(viewsSubmenu(&menu, "floss")), QStringList());
+    for (const QAction *action : menu.actions()) {
+        if (!action->menu()) {
+            QVERIFY(QDir::isAbsolutePath(action->data().toString()));
+            QCOMPARE(action->data().toString(), dir.absoluteFilePath(action->text()));
+        }
+    }
+
+    // The whole menu: the collection, the built-in examples, the folder command.
+    window()->m_options->examplePath = examples.path();
+    QMenu *before = window()->examplesMenu;
+    window()->fillExampleMenu();
+    const QStringList texts = viewsMenuTexts(window()->examplesMenu);
+    QCOMPARE(texts.first(), QStringLiteral("FLOSS Examples/"));
+    QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"-", "Open Examples Folder"}));
+    QVERIFY(texts.indexOf(QStringLiteral("page.html")) < texts.size() - 3);
+    window()->menuBar()->removeAction(window()->examplesMenu->menuAction());
+    delete window()->examplesMenu;
+    window()->examplesMenu = before;
+}
+
+void tst_TonelithViews::exampleMenuMissingFolder()
+{
+    QTemporaryDir parent;
+    window()->m_options->examplePath = parent.filePath(QStringLiteral("missing"));
+    QMenu *before = window()->examplesMenu;
+    window()->fillExampleMenu();
+    QStringList builtIn = QDir(QStringLiteral(":/examples"))
+                              .entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")},
+                                         QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Without the collection the program's own folder may hold examples: only the tail is ours.
+    const QStringList texts = viewsMenuTexts(window()->examplesMenu);
+    QCOMPARE(texts.mid(texts.size() - builtIn.size() - 2),
+             builtIn + QStringList({"-", "Open Examples Folder"}));
+    window()->menuBar()->removeAction(window()->examplesMenu->menuAction());
+    delete window()->examplesMenu;
+    window()->examplesMenu = before;
+}
+
+void tst_TonelithViews::favouriteMenu()
+{
+    QTemporaryDir favourites;
+    const QDir dir(favourites.path());
+    QVERIFY(dir.mkpath(QStringLiteral("SourceMaterials")));
+    QVERIFY(dir.mkpath(QStringLiteral("sub")));
+    for (const char *file : {"x.csd", "a.orc", "b.sco", "c.udo", "d.inc", "e.py", "f.txt", "g.wav",
+                             "SourceMaterials/s.csd"})
+        QVERIFY(viewsTouch(dir.filePath(QString::fromLatin1(file))));
+    window()->m_options->favoriteDir = favourites.path();
+    window()->fillFavoriteMenu();
+    QMenu *menu = window()->favoriteMenu;
+    QCOMPARE(viewsMenuTexts(menu), (QStringList{"SourceMaterials/", "sub/", "a.orc", "b.sco",
+                                                "c.udo", "d.inc", "e.py", "x.csd"}));
+    QCOMPARE(viewsMenuTexts(viewsSubmenu(menu, "SourceMaterials")), QStringList{"s.csd"});
+    window()->m_options->favoriteDir.clear();
+    window()->fillFavoriteMenu();
+}
+
+void tst_TonelithViews::menuDepth_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addRow("0") << 0;
+    QTest::addRow("3") << 3;
+}
+
+// Five nested folders l1/l2/l3/l4/l5, a file in each: the levels down to the depth are
+// filled, the next one shows empty submenus.
+void tst_TonelithViews::menuDepth()
+{
+    QFETCH(int, depth);
+    QTemporaryDir tree;
+    QString path = tree.path();
+    QVERIFY(viewsTouch(path + QStringLiteral("/top.csd")));
+    for (int level = 1; level <= 5; ++level) {
+        path += QStringLiteral("/l%1").arg(level);
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(viewsTouch(path + QStringLiteral("/f%1.csd").arg(level)));
+    }
+    window()->m_options->menuDepth = depth;
+    QMenu menu;
+    window()->fillExampleSubmenu(QDir(tree.path()), &menu, 0);
+    const QMenu *level = &menu;
+    QCOMPARE(viewsMenuTexts(level), (QStringList{"l1/", "top.csd"}));
+    for (int i = 1; i <= depth; ++i) {
+        level = viewsSubmenu(level, QStringLiteral("l%1").arg(i));
+        QVERIFY(level);
+        QCOMPARE(viewsMenuTexts(level), (QStringList{QStringLiteral("l%1/").arg(i + 1),
+                                                     QStringLiteral("f%1.csd").arg(i)}));
+    }
+    level = viewsSubmenu(level, QStringLiteral("l%1").arg(depth + 1));
+    QVERIFY(level);
+    QVERIFY(level->actions().isEmpty());
+}
+
+void tst_TonelithViews::menuLimits()
+{
+    QTemporaryDir favourites;
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(viewsTouch(
+            favourites.filePath(QStringLiteral("f%1.csd").arg(i, 3, 10, QLatin1Char('0')))));
+    QMenu menu;
+    window()->fillFavoriteSubMenu(QDir(favourites.path()), &menu, 0);
+    QCOMPARE(menu.actions().size(), 64);
+    QCOMPARE(menu.actions().last()->text(), QStringLiteral("f063.csd"));
+
+    QTemporaryDir examples;
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(QDir(examples.path()).mkdir(QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0'))));
+    window()->m_options->menuDepth = 0;
+    QMenu exampleMenu;
+    window()->fillExampleSubmenu(QDir(examples.path()), &exampleMenu, 0);
+    QCOMPARE(exampleMenu.actions().size(), 254);
+}
+
+void tst_TonelithViews::exampleEntriesOpen()
+{
+    QTemporaryDir examples;
+    QVERIFY(viewsTouch(examples.filePath(QStringLiteral("manual.pdf"))));
+    QFile csd(examples.filePath(QStringLiteral("ex.csd")));
+    QVERIFY(csd.open(QIODevice::WriteOnly) && csd.write(viewsCsd) > 0);
+    csd.close();
+    QMenu menu;
+    window()->fillExampleSubmenu(QDir(examples.path()), &menu, 0);
+    QCOMPARE(viewsMenuTexts(&menu), (QStringList{"ex.csd", "manual.pdf"}));
+    const int pages = window()->documentPages.size();
+    menu.actions().at(1)->trigger();
+    QCOMPARE(window()->documentPages.size(), pages);
+    QVERIFY(!m_launcher->starts.isEmpty() || !m_launcher->urls.isEmpty());
+    const QString handed = m_launcher->starts.isEmpty()
+                               ? m_launcher->urls.last().toLocalFile()
+                               : m_launcher->starts.last().arguments.join(QLatin1Char(' '));
+    QVERIFY2(handed.contains(QStringLiteral("manual.pdf")), qPrintable(handed));
+    menu.actions().at(0)->trigger();
+    QCOMPARE(window()->documentPages.size(), pages + 1);
+    QVERIFY(current()->getFileName().endsWith(QStringLiteral("ex.csd")));
+    QVERIFY(!current()->isRunning());
+}
+
+void tst_TonelithViews::scriptsSubMenu()
+{
+    QTemporaryDir scripts;
+    QVERIFY(QDir(scripts.path()).mkdir(QStringLiteral("more")));
+    for (const char *file : {"b.py", "a.csd", "more/c.py"})
+        QVERIFY(viewsTouch(scripts.filePath(QString::fromLatin1(file))));
+    QMenu menu;
+    window()->fillEditScriptsSubMenu(QDir(scripts.path()), &menu, 0);
+    QCOMPARE(viewsMenuTexts(&menu), (QStringList{"more/", "b.py"}));
+    QCOMPARE(viewsMenuTexts(viewsSubmenu(&menu, "more")), QStringList{"c.py"});
+}
+
+void tst_TonelithViews::scriptingBadIndex_data()
+{
+    QTest::addColumn<int>("offset"); // from the tab count
+    QTest::addRow("the count") << 0;
+    QTest::addRow("-2") << -1000;
+}
+
+void tst_TonelithViews::scriptingBadIndex()
+{
+    QFETCH(int, offset);
+    Tonelith *w = window();
+    DocumentPage *page = open(QStringLiteral("bad.csd"), viewsCsd);
+    QVERIFY(page);
+    const int index = offset == 0 ? w->documentTabs->count() : -2;
+    const QString text = page->getFullText();
+    const int tab = w->documentTabs->currentIndex();
+    QVERIFY(w->getChannelString(QStringLiteral("x"), index).isEmpty());
+    QVERIFY(!w->getChannelString(QStringLiteral("x"), index).isNull());
+    QVERIFY(w->getFileName(index).isNull());
+    QVERIFY(w->getCsd(index).isNull());
+    QCOMPARE(w->getChannelValue(QStringLiteral("x"), index), 0.0);
+    QVERIFY(!w->getWidgetProperty(QStringLiteral("x"), QStringLiteral("TNLT_x"), index).isValid());
+    QVERIFY(w->getWidgetUuids(index).isEmpty());
+    QVERIFY(!w->destroyWidget(QStringLiteral("x"), index));
+    QVERIFY(w->createNewSlider(-1, -1, QString(), index).isNull());
+    w->setCsd(QStringLiteral("changed"), index);
+    w->setChannelValue(QStringLiteral("x"), 1, index);
+    QVERIFY(w->setDocument(index).isNull());
+    QCOMPARE(page->getFullText(), text);
+    QCOMPARE(w->documentTabs->currentIndex(), tab);
+}
+
+void tst_TonelithViews::scriptingDocuments()
+{
+    Tonelith *w = window();
+    while (w->documentPages.size() > 0) {
+        w->documentPages.first()->setModified(false);
+        if (w->documentPages.size() == 1)
+            break;
+        w->deleteTab(0);
+    }
+    QVERIFY(open(QStringLiteral("one.csd"), viewsCsd));
+    QVERIFY(open(QStringLiteral("two.csd"), viewsCsd));
+    QVERIFY(open(QStringLiteral("One.csd"), viewsCsd));
+    const int one = w->isOpen(m_fixture.files.filePath(QStringLiteral("one.csd")));
+    const int two = w->isOpen(m_fixture.files.filePath(QStringLiteral("two.csd")));
+    QVERIFY(one >= 0 && two > one);
+
+    QVERIFY(w->setDocument(-1).isNull());
+    QCOMPARE(w->documentTabs->currentIndex(), w->documentTabs->count() - 1);
+    QCOMPARE(w->setDocument(one), m_fixture.files.filePath(QStringLiteral("one.csd")));
+    QCOMPARE(w->documentTabs->currentIndex(), one);
+    QCOMPARE(w->curPage, one);
+    QCOMPARE(w->getFileName(-1), m_fixture.files.filePath(QStringLiteral("one.csd")));
+
+    QCOMPARE(w->getDocument(QString()), one);
+    QCOMPARE(w->getDocument(QStringLiteral("two.csd")), two);
+    QCOMPARE(w->getDocument(m_fixture.files.filePath(QStringLiteral("two.csd"))), two);
+    QCOMPARE(w->getDocument(QStringLiteral("one.csd")), one);
+    QCOMPARE(w->getDocument(QStringLiteral("TWO.csd")), -1);
+    QCOMPARE(w->getDocument(QStringLiteral("three.csd")), -1);
+
+    QCOMPARE(w->getOrc(two), QStringLiteral("\ninstr 1\nendin\n"));
+    w->setSco(QStringLiteral("\ni 1 0 2\n"), two);
+    QVERIFY(w->getSco(two).contains(QStringLiteral("i 1 0 2")));
+    QVERIFY(w->getFullText(two).contains(QStringLiteral("i 1 0 2")));
+    QCOMPARE(w->getFilePath(two), m_fixture.files.path());
+    QCOMPARE(w->getTheme(), w->m_options->theme);
+}
+
+void tst_TonelithViews::scriptingWidgets()
+{
+    Tonelith *w = window();
+    DocumentPage *page = open(QStringLiteral("panels.csd"), viewsCsd);
+    QVERIFY(page);
+    page->setOpenProperties(false);
+    const int index = w->curPage;
+    WidgetLayout *second = page->addWidgetLayout();
+    QVERIFY(second);
+    const QString firstUuid = w->createNewSlider(-1, -1, QString(), -1);
+    QVERIFY(!firstUuid.isEmpty());
+    QCOMPARE(w->getWidgetProperty(firstUuid, QStringLiteral("TNLT_objectName"), index).toString(),
+             QStringLiteral("slider0"));
+    const QString secondUuid = second->createNewSlider(-1, -1, QStringLiteral("slider0"));
+    QVERIFY(!secondUuid.isEmpty());
+    QCOMPARE(w->getWidgetUuids(index), (QStringList{firstUuid, secondUuid}));
+
+    w->setChannelValue(QStringLiteral("slider0"), 0.75, index);
+    QCOMPARE(w->getChannelValue(QStringLiteral("slider0"), index), 0.75);
+    QCOMPARE(second->getValueForChannel(QStringLiteral("slider0"), nullptr, 0.0), 0.75);
+    w->setWidgetProperty(QStringLiteral("slider0"), QStringLiteral("TNLT_x"), 40, index);
+    QCOMPARE(w->getWidgetProperty(firstUuid, QStringLiteral("TNLT_x"), index).toInt(), 40);
+    QCOMPARE(second->getWidgetProperty(secondUuid, QStringLiteral("TNLT_x")).toInt(), 40);
+    QVERIFY(w->listWidgetProperties(firstUuid, index).contains(QStringLiteral("TNLT_x")));
+
+    const QString widgets = w->getWidgetsText(index);
+    w->getFullText(index);
+    w->getFullText(index);
+    QCOMPARE(w->getWidgetUuids(index), (QStringList{firstUuid, secondUuid}));
+    QCOMPARE(w->getWidgetsText(index), widgets);
+
+    QVERIFY(w->destroyWidget(firstUuid, index));
+    QVERIFY(!w->destroyWidget(firstUuid, index));
+    QCOMPARE(w->getWidgetUuids(index), QStringList{secondUuid});
+    page->setModified(false);
+}
+
+QTEST_MAIN(tst_TonelithViews)
+#include "tst_tonelith_views.moc"
