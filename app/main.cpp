@@ -57,6 +57,8 @@ int main(int argc, char *argv[])
     qSetMessagePattern(QStringLiteral(
         "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
         "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
+    // The HTML dock's web engine, made after the application object, shares its contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The application object.
     QApplication app(argc, argv);
     // No Csound instance exists before the main window: its constructor sets the library up.

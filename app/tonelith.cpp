@@ -237,38 +237,10 @@ Tonelith::Tonelith(QStringList fileNames)
     // The file and favourites menus.
     fillFileMenu();
     fillFavoriteMenu();
-    // Opcode catalogue and plugin opcodes.
-    m_risset = new Risset(m_options->pythonExecutable);
+    // Opcode catalogue; the plugin opcodes join it once Risset has answered (asked without
+    // waiting: a slow or missing Python never holds up the window).
     m_opcodeTree = new OpEntryParser(QStringLiteral(":/opcodes.xml"));
-    if (m_risset->isInstalled) {
-        QString path = m_risset->opcodesXmlPath;
-        if (!QFile::exists(path)) {
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "opcodes.xml not found, searched: " << path;
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "Calling risset to generate opcodes.xml";
-            if (m_risset->generateOpcodesXml() != 0) {
-                qDebug() << "Tonelith"
-                         << ":"
-                         << "Could not generate opcodes.xml";
-                path.clear();
-            }
-        }
-        if (!path.isEmpty() && QFile::exists(path)) {
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "Parsing risset's opcodes.xml:" << path;
-            m_opcodeTree->parseOpcodesXml(path);
-            m_opcodeTree->sortOpcodes();
-            m_risset->markOpcodeTree(m_opcodeTree);
-        } else {
-            qDebug() << "Tonelith"
-                     << ":"
-                     << "Risset's opcodes.xml not found: " << path;
-        }
-    }
+    m_risset = new Risset(m_options->pythonExecutable, [this] { onRissetProbed(); });
     // The inspector's user-defined opcodes reach the catalogue.
     m_opcodeTree->inspectorUdos = &m_inspector->udoHash;
     // Code pad.
@@ -403,6 +375,44 @@ DocumentPage *Tonelith::currentPage() const
 bool Tonelith::startServer()
 {
     return SingleInstance::listen(m_server, m_serverName);
+}
+
+void Tonelith::onRissetProbed()
+{
+    if (!m_opcodeTree || !m_risset->isInstalled)
+        return; // closed already, or nothing to add
+    QString path = m_risset->opcodesXmlPath;
+    if (!QFile::exists(path)) {
+        qDebug() << "Tonelith"
+                 << ":"
+                 << "opcodes.xml not found, searched: " << path;
+        qDebug() << "Tonelith"
+                 << ":"
+                 << "Calling risset to generate opcodes.xml";
+        if (m_risset->generateOpcodesXml() != 0) {
+            qDebug() << "Tonelith"
+                     << ":"
+                     << "Could not generate opcodes.xml";
+            path.clear();
+        }
+    }
+    if (path.isEmpty() || !QFile::exists(path)) {
+        qDebug() << "Tonelith"
+                 << ":"
+                 << "Risset's opcodes.xml not found: " << path;
+        return;
+    }
+    qDebug() << "Tonelith"
+             << ":"
+             << "Parsing risset's opcodes.xml:" << path;
+    m_opcodeTree->parseOpcodesXml(path);
+    m_opcodeTree->sortOpcodes();
+    m_risset->markOpcodeTree(m_opcodeTree);
+    // The editors open so far coloured with the catalogue as it was.
+    for (DocumentPage *page : std::as_const(documentPages))
+        page->getView()->refreshOpcodeNames();
+    if (auto *codePad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget()))
+        codePad->getDocumentView()->refreshOpcodeNames();
 }
 
 void Tonelith::onNewConnection()

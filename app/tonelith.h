@@ -641,6 +641,8 @@ public slots:
     void findString();
 
 private:
+    /// Risset has answered: its plugin opcodes join the catalogue and the open editors.
+    void onRissetProbed();
     void createActions();
     /// What a folder menu lists: file filters, the most entries read per folder, the slot of
     /// its entries, folders left out, and whether FLOSS folders lead with the manual.

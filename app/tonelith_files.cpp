@@ -94,6 +94,8 @@ QString readDocumentFile(QIODevice *device, FileEncoding *encoding)
     const FileEncoding found = FileEncoding::detect(bytes);
     if (encoding)
         *encoding = found;
+    // The file's byte-order mark is skipped here, once: a U+FEFF that starts a line is text.
+    const FileEncoding lines(found.kind());
     QString text;
     bool insideBlock = false;
     qsizetype start = found.hasByteOrderMark() ? 3 : 0;
@@ -105,12 +107,12 @@ QString readDocumentFile(QIODevice *device, FileEncoding *encoding)
         if (line.contains("<CsFileB "))
             insideBlock = true;
         if (insideBlock) {
-            text += found.decode(line);
+            text += lines.decode(line);
             if (line.contains("</CsFileB>") && !line.contains("<CsFileB "))
                 insideBlock = false;
             continue;
         }
-        appendTextLine(text, std::move(line), found);
+        appendTextLine(text, std::move(line), lines);
     }
     return text;
 }
@@ -150,9 +152,8 @@ QString defaultManualDir()
 
 void changeNewLines(QByteArray &line)
 {
-    // "\r\r\n" is one line end: a run of carriage returns before a line feed collapses.
-    while (line.contains("\r\n"))
-        line.replace("\r\n", "\n");
+    // Every line end counts once: CR LF, LF, or a lone CR ("\r\r\n" is two of them).
+    line.replace("\r\n", "\n");
     line.replace('\r', '\n');
 }
 

@@ -74,8 +74,15 @@ QString writeTemporary(const QString &nameTemplate, const QString &text, bool ex
     return QFileInfo(file.fileName()).absoluteFilePath();
 }
 
+/// A file name as an argument of a program: one that starts with "-" gets "./" before it, so
+/// that no program takes it for an option.
+QString fileArgument(const QString &name)
+{
+    return name.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + name : name;
+}
+
 /// The words of a utility flag string: blank-separated words outside double quotes, each
-/// quoted part one word.
+/// quoted part one word (a file name).
 QStringList utilityWords(const QString &flags)
 {
     QStringList words;
@@ -85,7 +92,7 @@ QStringList utilityWords(const QString &flags)
     for (const QChar c : flags) {
         if (c == QLatin1Char('"')) {
             if (quoted) {
-                words.append(word);
+                words.append(fileArgument(word));
                 word.clear();
                 inWord = false;
             }
@@ -173,8 +180,11 @@ QString Tonelith::generateScript(bool realtime, QString file, QString executable
     if (!file.isEmpty()) {
         words << file;
     } else if (page) {
-        const QString name = page->getFileName();
-        const QString companion = page->getCompanionFileName();
+        // Absolute paths: no name that starts with "-" is taken for an option.
+        const QString name = QFileInfo(page->getFileName()).absoluteFilePath();
+        const QString companion = page->getCompanionFileName().isEmpty()
+                                      ? QString()
+                                      : QFileInfo(page->getCompanionFileName()).absoluteFilePath();
         directoryOf = name;
         if (!companion.isEmpty()) {
             if (name.endsWith(QStringLiteral(".orc")))
@@ -304,8 +314,8 @@ void Tonelith::runUtility(QString flags)
     storage.reserve(static_cast<std::size_t>(words.size()) + 1);
     for (int i = 1; i < words.size(); ++i)
         storage.push_back(words[i].toLocal8Bit());
-    storage.push_back(files[0].toLocal8Bit());
-    storage.push_back(files[2].toLocal8Bit());
+    storage.push_back(fileArgument(files[0]).toLocal8Bit());
+    storage.push_back(fileArgument(files[2]).toLocal8Bit());
     std::vector<char *> argv;
     argv.reserve(storage.size() + 1);
     for (QByteArray &word : storage)
@@ -358,7 +368,8 @@ void Tonelith::openWithProgram(const QString &program, const QString &fileName)
     }
 #endif
     if (isRunnableProgram(program)) {
-        startProcess(program, {fileName});
+        // An absolute path: a name that starts with "-" is no option of the program.
+        startProcess(program, {QFileInfo(fileName).absoluteFilePath()});
         return;
     }
     launcher->openUrl(QUrl::fromLocalFile(fileName));

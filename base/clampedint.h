@@ -28,3 +28,23 @@ inline int clampedInt(const QVariant &value)
     const double number = value.toDouble(&ok);
     return ok ? clampedInt(number) : 0;
 }
+
+/// The largest widget coordinate or size a file, a channel or a preset can set: a place plus
+/// a size is still an int, and Qt places no widget further (2^24).
+constexpr int MaxWidgetCoordinate = 1 << 24;
+
+/// A widget coordinate or size: clampedInt, then within -MaxWidgetCoordinate and
+/// MaxWidgetCoordinate. Any thread; no allocation.
+inline int clampedCoordinate(double value)
+{
+    const int number = clampedInt(value);
+    return number < -MaxWidgetCoordinate  ? -MaxWidgetCoordinate
+           : number > MaxWidgetCoordinate ? MaxWidgetCoordinate
+                                          : number;
+}
+
+/// A property as a widget coordinate or size (see clampedInt(const QVariant &)).
+inline int clampedCoordinate(const QVariant &value)
+{
+    return clampedCoordinate(double(clampedInt(value)));
+}

@@ -21,6 +21,12 @@ bool ReaderFlag::registerBarrier()
 #endif
 }
 
+bool ReaderFlag::useProcessBarrier(bool use)
+{
+    s_processBarrier = use && s_barrierRegistered;
+    return s_processBarrier;
+}
+
 void ReaderFlag::writerFence()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -28,10 +28,18 @@ public:
     /// Writer thread, after publishing a replacement: waits until no reader can still hold
     /// what was replaced; false when a reader stayed busy past timeout (it is then still
     /// busy, and the caller must not free).
-    bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::milliseconds(200));
+    [[nodiscard]] bool
+    waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::milliseconds(200));
     /// Writer thread: true when no reader can hold what was replaced before this call
     /// (issues the same barrier; does not wait).
-    bool isIdle();
+    [[nodiscard]] bool isIdle();
+
+    /// Whether readers rely on the process-wide barrier (else they pay a full fence).
+    static bool usesProcessBarrier() { return s_processBarrier; }
+    /// Tests only, while no flag is in use: use the process-wide barrier where the system
+    /// offers it (true), or the fallback that pays a full fence in every reader (false).
+    /// Returns usesProcessBarrier().
+    static bool useProcessBarrier(bool use);
 
     /// Reader and writer halves of the guard, for a scope.
     class Scope
@@ -61,7 +69,9 @@ private:
     static void writerFence();
     // Registers the process for the writer's barrier; true when readers may rely on it.
     static bool registerBarrier();
-    static inline const bool s_processBarrier = registerBarrier();
+    static inline const bool s_barrierRegistered = registerBarrier();
+    // Set once when the program loads; changed only by useProcessBarrier.
+    static inline bool s_processBarrier = s_barrierRegistered;
 
     std::atomic<int> m_busy{0};
 };

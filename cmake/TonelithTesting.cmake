@@ -89,7 +89,8 @@ function(tonelith_add_library folder)
 endfunction()
 
 # Registers one Qt Test executable: offscreen, with a timeout, a label per library and
-# the fixtures path. Extra sources may follow the library name. The test links
+# the fixtures path. A web view in a test starts Chromium, which refuses to run as root (CI)
+# with its sandbox. Extra sources may follow the library name. The test links
 # tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
 function(tonelith_add_test name library)
   add_executable(${name} ${name}.cpp ${ARGN})
@@ -106,7 +107,7 @@ function(tonelith_add_test name library)
     TONELITH_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 die_after_fork=0;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 die_after_fork=0;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     TIMEOUT 180
     LABELS ${library})
 endfunction()

@@ -162,6 +162,14 @@ BaseView::~BaseView()
     highlighter.setDocument(nullptr);
 }
 
+void BaseView::refreshOpcodeNames()
+{
+    if (!opcodeParser)
+        return;
+    highlighter.setOpcodeNameList(opcodeParser->opcodeNameList(false));
+    highlighter.rehighlight();
+}
+
 void BaseView::setFileType(editor_mode_t type)
 {
     highlighter.setMode(type);

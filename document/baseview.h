@@ -35,6 +35,9 @@ public:
     /// Sets the document kind and the highlighter's colouring for it.
     void setFileType(editor_mode_t type);
     editor_mode_t getFileType() const { return fileType; }
+    /// Colours the text again with the catalogue's opcode names as they are now (the catalogue
+    /// grows once the plugin manager has answered). GUI thread.
+    void refreshOpcodeNames();
 
     /// Switches the view mode: the full text is taken, redistributed over the editors of the
     /// new mode (panel text is not parsed) and those editors are shown. Same mode: nothing.

@@ -45,19 +45,46 @@ void removeBlocks(QString &text, const QString &tag)
     }
 }
 
-// Writes what reader reads (elements, attributes, text, comments) into out, laid out anew
-// with indent blanks per level.
-template <typename Tokens> void writeLaidOut(Tokens &reader, QString *out, int indent)
+// Elements nested deeper than this are kept as the text they were: indenting every level
+// would make the text grow with the square of the depth.
+constexpr int maxLaidOutDepth = 256;
+
+// Reads on to the end tag of the element whose start tag is the current token.
+template <typename Tokens> void skipElement(Tokens &reader)
+{
+    int open = 1;
+    while (open > 0 && !reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            ++open;
+        else if (token == QXmlStreamReader::EndElement)
+            --open;
+    }
+}
+
+// Writes what reader reads (elements, attributes, text, comments) of xml into out, laid out
+// anew with indent blanks per level, in one pass.
+template <typename Tokens>
+void writeLaidOut(Tokens &reader, const QString &xml, QString *out, int indent)
 {
     QXmlStreamWriter writer(out);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(indent);
     bool justOpened = false; // the last token was a start tag
     QString pendingBlanks;   // blank text right after a start tag: kept if the element ends
+    int depth = 0;           // elements open
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         switch (token) {
         case QXmlStreamReader::StartElement:
+            if (depth >= maxLaidOutDepth) {
+                const qsizetype start = reader.tagStart();
+                skipElement(reader);
+                writer.writeCharacters(QString()); // ends the parent's start tag
+                out->append(QStringView(xml).mid(start, reader.characterOffset() - start));
+                break;
+            }
+            ++depth;
             writer.writeStartElement(reader.qualifiedName().toString());
             for (qsizetype i = 0; i < reader.attributeCount(); ++i)
                 writer.writeAttribute(reader.attributeName(i).toString(),
@@ -66,6 +93,7 @@ template <typename Tokens> void writeLaidOut(Tokens &reader, QString *out, int i
             pendingBlanks.clear();
             continue;
         case QXmlStreamReader::EndElement:
+            --depth;
             if (justOpened && !pendingBlanks.isEmpty())
                 writer.writeCharacters(pendingBlanks); // a text of blanks is a value, too
             writer.writeEndElement();
@@ -164,13 +192,13 @@ QString reindentXml(const QString &xml, int indent)
     QString out;
     {
         PanelXmlScanner scanner(xml);
-        writeLaidOut(scanner, &out, indent);
+        writeLaidOut(scanner, xml, &out, indent);
         if (!scanner.gaveUp())
             return withLineEnds(out);
     }
     out.clear();
     XmlStreamTokens reader(xml, true);
-    writeLaidOut(reader, &out, indent);
+    writeLaidOut(reader, xml, &out, indent);
     if (reader.reader().hasError()) {
         qDebug() << "CsdText::reindentXml: kept as it is:" << reader.reader().errorString();
         // Kept as it is, but ended by a line feed like every written panel, so that what

@@ -31,8 +31,10 @@ struct WidgetText
 WidgetText takeWidgetText(QString &text);
 
 /// `xml` re-indented with `indent` blanks per level, elements in order, attributes in their
-/// order, each element on its own line, ending in a line feed. A text that does not parse is
-/// returned unchanged (ended by a line feed), so a panel is never lost on the way to the file.
+/// order, each element on its own line, ending in a line feed; an element nested deeper than
+/// 256 levels is kept as the text it was, unindented. Linear in the text. A text that does not
+/// parse is returned unchanged (ended by a line feed), so a panel is never lost on the way to the
+/// file.
 QString reindentXml(const QString &xml, int indent = 1);
 
 /// `text` without its `MacOptions`, `MacGUI` and `MacPresets` blocks (each with the line feed

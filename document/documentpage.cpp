@@ -963,7 +963,8 @@ int DocumentPage::runPython()
     pythonRunning = true;
     const QString program =
         pythonExecutable.isEmpty() ? QStringLiteral("python") : pythonExecutable;
-    process->start(program, {fileName}, QIODevice::ReadWrite);
+    // An absolute path: a name that starts with "-" cannot be taken for an option.
+    process->start(program, {QFileInfo(fileName).absoluteFilePath()}, QIODevice::ReadWrite);
     if (!process->waitForStarted(processStartTimeout)) {
         console->appendMessage(tr("Could not start the Python interpreter \"%1\": %2\n")
                                    .arg(program, process->errorString()));

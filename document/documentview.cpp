@@ -440,6 +440,11 @@ void DocumentView::setAutoComplete(bool enabled, int delay)
         autoCompleteDelay = delay;
 }
 
+bool DocumentView::isCompletionPending() const
+{
+    return autoCompleteTimer && autoCompleteTimer->isActive();
+}
+
 void DocumentView::setAutoParameterMode(bool on)
 {
     autoParameterMode = on;

@@ -80,6 +80,8 @@ public:
     QString getActiveSection();
     /// Completion on or off; a `delay` above 0 (ms) also becomes the completion delay.
     void setAutoComplete(bool enabled, int delay);
+    /// True while the typing delay runs: a completion list may still come. GUI thread.
+    bool isCompletionPending() const;
     /// Whether accepting an opcode from the completion popup with Return enters parameter mode.
     void setAutoParameterMode(bool on);
 

@@ -484,26 +484,43 @@ void EventSheet::setFromText(const QString &text, int rowOffset, int columnOffse
     columnOffset = std::max(0, columnOffset);
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int rowsToWrite = numRows > 0 ? numRows : int(lines.size());
+    // Every line is read first: the columns they need are added at once, before the rows grow
+    // (a column added to a long sheet moves every cell after it).
+    QList<QList<Field>> rowFields;
+    rowFields.reserve(rowsToWrite);
+    int widest = 0;
+    for (int g = 0; g < rowsToWrite; ++g) {
+        rowFields.append(parseLine(g < lines.size() ? lines.at(g).trimmed() : QString()));
+        widest = std::max(widest, int(rowFields.last().size()));
+    }
+    if (numColumns > 0)
+        widest = numColumns;
+    while (columnCount() < columnOffset + widest && numColumns != -1)
+        appendColumn();
     if (rowCount() < rowOffset + rowsToWrite || numRows == -1)
         setRowCount(rowOffset + rowsToWrite);
 
-    // The writes below are one change: no cell-change notification for each of them.
+    // The writes below are one change: no cell-change notification for each of them, and the
+    // view hears of them once, at the end.
     const bool wasBlocked = blockSignals(true);
+    const bool modelWasBlocked = model()->blockSignals(true);
+    int lastColumnWritten = -1;
     for (int g = 0; g < rowsToWrite; ++g) {
-        const QString line = g < lines.size() ? lines.at(g).trimmed() : QString();
-        const QList<Field> fields = parseLine(line);
-        const int columnsToWrite = numColumns == -1  ? columnCount()
+        const QList<Field> &fields = rowFields.at(g);
+        const int columnsToWrite = numColumns == -1  ? columnCount() - columnOffset
                                    : numColumns != 0 ? numColumns
                                                      : int(fields.size());
-        while (columnCount() < columnOffset + columnsToWrite)
-            appendColumn();
+        lastColumnWritten = std::max(lastColumnWritten, columnOffset + columnsToWrite - 1);
         for (int j = 0; j < columnsToWrite; ++j) {
+            const Field pair = j < fields.size() ? fields.at(j) : Field();
             QTableWidgetItem *cell = item(rowOffset + g, columnOffset + j);
             if (!cell) {
                 cell = new QTableWidgetItem;
+                cell->setData(Qt::DisplayRole, pair.first);
+                cell->setData(Qt::UserRole, pair.second);
                 setItem(rowOffset + g, columnOffset + j, cell);
+                continue;
             }
-            const Field pair = j < fields.size() ? fields.at(j) : Field();
             cell->setData(Qt::DisplayRole, pair.first);
             cell->setData(Qt::UserRole, pair.second);
         }
@@ -517,6 +534,11 @@ void EventSheet::setFromText(const QString &text, int rowOffset, int columnOffse
                 first->setData(SourceFormRole, getLine(rowOffset + g, false, false, false, 0.0));
             }
         }
+    }
+    model()->blockSignals(modelWasBlocked);
+    if (rowsToWrite > 0 && lastColumnWritten >= columnOffset) {
+        emit model()->dataChanged(model()->index(rowOffset, columnOffset),
+                                  model()->index(rowOffset + rowsToWrite - 1, lastColumnWritten));
     }
     applyColumnNames();
     blockSignals(wasBlocked);
@@ -851,10 +873,11 @@ void EventSheet::newSelection()
 void EventSheet::cellChangedSlot(int row, int column)
 {
     slideLeft(row, column);
-    if (skipHistoryMark)
-        skipHistoryMark = 0; // a transformation's own write: it records its step itself
-    else
-        markHistory();
+    if (transforming) {
+        transformChanged = true; // the transformation records its one step at its end
+        return;
+    }
+    markHistory();
     emit modified();
 }
 
@@ -888,37 +911,37 @@ void EventSheet::applyColumnNames()
 
 // ---- Transformations ------------------------------------------------------------------
 
-QTableWidgetItem *EventSheet::ensureItem(int row, int column, bool withToken)
+QTableWidgetItem *EventSheet::ensureItem(int row, int column)
 {
     QTableWidgetItem *cell = item(row, column);
     if (cell)
         return cell;
     cell = new QTableWidgetItem;
-    if (withToken)
-        skipHistoryMark = 1;
     setItem(row, column, cell);
     // The cell-change handling may have moved the new cell left: the pointer follows it.
     return cell;
 }
 
-void EventSheet::writeCell(int row, int column, const QVariant &value)
+void EventSheet::beginTransformation()
 {
-    QTableWidgetItem *cell = item(row, column);
-    if (!cell)
-        return;
-    skipHistoryMark = 1;
-    cell->setData(Qt::DisplayRole, value);
+    transforming = true;
+    transformChanged = false;
 }
 
 void EventSheet::finishTransformation()
 {
-    skipHistoryMark = 0; // a write that changed nothing left the token unused
+    // A snapshot per written cell would make a transformation grow with the square of the
+    // sheet: the whole transformation is one step.
+    transforming = false;
     markHistory();
+    if (transformChanged)
+        emit modified();
 }
 
 template <typename Operation> void EventSheet::applyNumeric(Operation operation)
 {
     const QModelIndexList indexes = selectedIndexes();
+    beginTransformation();
     for (const QModelIndex &index : indexes) {
         QTableWidgetItem *cell = item(index.row(), index.column());
         if (!cell)
@@ -927,7 +950,6 @@ template <typename Operation> void EventSheet::applyNumeric(Operation operation)
         const double x = cell->data(Qt::DisplayRole).toDouble(&ok);
         if (!ok)
             continue; // names, "." carries, comments and empty cells stay as they are
-        skipHistoryMark = 1;
         cell->setData(Qt::DisplayRole, operation(x));
     }
     finishTransformation();
@@ -959,6 +981,7 @@ void EventSheet::randomize(double min, double max, int mode)
         count = 1.0;
     count = std::min(count, 4294967296.0);
     const QModelIndexList indexes = selectedIndexes();
+    beginTransformation();
     for (const QModelIndex &index : indexes) {
         QTableWidgetItem *cell = ensureItem(index.row(), index.column());
         double value = 0.0;
@@ -966,7 +989,6 @@ void EventSheet::randomize(double min, double max, int mode)
             value = min + double(quint64(generator.generate()) % quint64(count));
         else
             value = min + QRandomGenerator::global()->generate() / 4294967295.0 * span;
-        skipHistoryMark = 1;
         cell->setData(Qt::DisplayRole, value);
     }
     finishTransformation();
@@ -984,7 +1006,7 @@ void EventSheet::reverse()
     const int perGroup = int(indexes.size()) / groups;
     if (perGroup <= 1)
         return;
-    // No token: every cell that changes records its own history step.
+    beginTransformation();
     for (int group = 0; group < groups; ++group) {
         const int first = group * perGroup;
         QList<QVariant> values;
@@ -995,10 +1017,11 @@ void EventSheet::reverse()
         }
         for (int i = 0; i < perGroup; ++i) {
             const QModelIndex &index = indexes.at(first + i);
-            ensureItem(index.row(), index.column(), false)
+            ensureItem(index.row(), index.column())
                 ->setData(Qt::DisplayRole, values.at(perGroup - 1 - i));
         }
     }
+    finishTransformation();
 }
 
 void EventSheet::shuffle(int iterations)
@@ -1008,6 +1031,7 @@ void EventSheet::shuffle(int iterations)
     const quint32 count = quint32(indexes.size());
     if (count < 3)
         return;
+    beginTransformation();
     for (int n = 0; n < iterations; ++n) {
         const quint32 a = generator.generate() % count;
         quint32 b = generator.generate() % count;
@@ -1016,9 +1040,7 @@ void EventSheet::shuffle(int iterations)
         QTableWidgetItem *first = ensureItem(indexes.at(a).row(), indexes.at(a).column());
         QTableWidgetItem *second = ensureItem(indexes.at(b).row(), indexes.at(b).column());
         const QVariant remembered = first->data(Qt::DisplayRole);
-        skipHistoryMark = 1;
         first->setData(Qt::DisplayRole, second->data(Qt::DisplayRole));
-        skipHistoryMark = 1;
         second->setData(Qt::DisplayRole, remembered);
     }
     finishTransformation();
@@ -1033,10 +1055,10 @@ void EventSheet::rotate(int amount)
         const QTableWidgetItem *cell = item(index.row(), index.column());
         values << (cell ? cell->data(Qt::DisplayRole) : QVariant());
     }
+    beginTransformation();
     for (qint64 j = 0; j < count; ++j) {
         const qint64 source = ((j - amount) % count + count) % count;
         QTableWidgetItem *cell = ensureItem(indexes.at(j).row(), indexes.at(j).column());
-        skipHistoryMark = 1;
         cell->setData(Qt::DisplayRole, values.at(source));
     }
     finishTransformation();
@@ -1049,9 +1071,9 @@ void EventSheet::fill(double from, double to, double slope)
     const double span = to - from;
     const double step = span / (count - 1);
     double value = from;
+    beginTransformation();
     for (int i = 0; i < count; ++i) {
         QTableWidgetItem *cell = ensureItem(indexes.at(i).row(), indexes.at(i).column());
-        skipHistoryMark = 1;
         cell->setData(Qt::DisplayRole, value);
         if (slope == 1) {
             value += step;
@@ -1187,8 +1209,16 @@ void EventSheet::deleteRows()
     if (rows.isEmpty())
         return;
     std::sort(rows.begin(), rows.end());
-    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-        removeRow(*row); // from the highest, so that the lower indices stay valid
+    // Runs of neighbouring rows go at once, from the highest, so that the lower indices stay
+    // valid: a row at a time would move the rows after it as often.
+    for (qsizetype last = rows.size() - 1; last >= 0;) {
+        qsizetype first = last;
+        while (first > 0 && rows.at(first - 1) == rows.at(first) - 1)
+            --first;
+        model()->removeRows(rows.at(first), int(last - first + 1));
+        last = first - 1;
+    }
+    markHistory(); // one step, undone as one
     emit modified();
 }
 
@@ -1403,11 +1433,12 @@ bool EventSheet::runScript(const QString &path)
         return false;
     }
 
-    // The interpreter gets the script's name as its only argument, never a shell line.
+    // The interpreter gets the script's absolute path as its only argument, never a shell
+    // line: a name that starts with "-" cannot be taken for an option.
     auto *process = new QProcess(this);
     process->setWorkingDirectory(directory);
     process->setProgram(pythonExecutable);
-    process->setArguments({scriptName});
+    process->setArguments({QDir(directory).absoluteFilePath(scriptName)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No __pycache__ left behind in the exchange directory.
     environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));

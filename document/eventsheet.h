@@ -77,7 +77,7 @@ public:
     int loopInterval() const;
 
     // Transformations of the selected cells, in the order of selectedIndexes(). Each records
-    // one history step at the end, except reverse (one step per changed cell).
+    // one history step at the end (one snapshot of the sheet), and reports one modified().
     void add(double value);
     void multiply(double value);
     void divide(double value);
@@ -168,6 +168,7 @@ public slots:
     void appendRows();
     void appendColumns();
     void deleteColumn();
+    /// Removes the rows of the selection, runs of neighbouring rows at once; one history step.
     void deleteRows();
 
     /// Stores the user's script folder, with a final "/" when not empty.
@@ -208,11 +209,13 @@ private:
     void createActions();
     /// Sends rows loopStart..loopEnd (arming the timer) in loop mode, else the selected range.
     void sendRows(bool loopMode);
-    /// Writes one cell for a transformation: the change records no history step.
-    void writeCell(int row, int column, const QVariant &value);
-    /// The cell's item, created (with the history token set) when absent.
-    QTableWidgetItem *ensureItem(int row, int column, bool withToken = true);
-    /// One history step for a whole transformation.
+    /// The cell's item, created when absent.
+    QTableWidgetItem *ensureItem(int row, int column);
+    /// Starts a transformation: its writes record no history step and report no change of
+    /// their own.
+    void beginTransformation();
+    /// One history step (one snapshot) for a whole transformation, and one modified() when it
+    /// changed a cell.
     void finishTransformation();
     /// Applies a numeric operation to every selected numeric cell.
     template <typename Operation> void applyNumeric(Operation operation);
@@ -264,7 +267,8 @@ private:
     bool loopActive = false;
     bool debugMode = false;
     double loopLength = 4.0; // one 4/4 bar until setLoopLength is called
-    int skipHistoryMark = 0;
+    bool transforming = false;     // between beginTransformation and finishTransformation
+    bool transformChanged = false; // a cell changed during the transformation
     int historyIndex = 0;
     QStringList history;
     QTimer loopTimer;

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidgetItem>
 #include <QProcess>
 
@@ -148,7 +149,7 @@ void FileBEditor::add()
     for (const QString &path : files) {
         // An argument list and no shell: the file name cannot change the command.
         QProcess encoder;
-        encoder.start(m_encoderPath, {path});
+        encoder.start(m_encoderPath, {QFileInfo(path).absoluteFilePath()});
         bool ok = encoder.waitForFinished(encoderTimeoutMs);
         QString error = encoder.errorString();
         if (!ok && encoder.state() != QProcess::NotRunning) {

@@ -32,35 +32,79 @@ bool isValidUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-QString replaceCodePoints(const QString &text, bool toStandIn)
+// Marks that the next character is the file's own, not a stand-in: put before a stand-in, or
+// this mark, that the file itself holds.
+constexpr char32_t ownCharacter = 0x10FFFD;
+
+// A stand-in, or the mark.
+bool needsMark(char32_t codePoint)
+{
+    if (codePoint == ownCharacter)
+        return true;
+    for (const auto &pair : standIns) {
+        if (codePoint == pair.second)
+            return true;
+    }
+    return false;
+}
+
+void appendCodePoint(QString &text, char32_t codePoint)
+{
+    // Appended as code units: a decoder would take a U+FEFF for a byte-order mark.
+    if (QChar::requiresSurrogates(codePoint)) {
+        text += QChar(QChar::highSurrogate(codePoint));
+        text += QChar(QChar::lowSurrogate(codePoint));
+    } else {
+        text += QChar(char16_t(codePoint));
+    }
+}
+
+QString withStandIns(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 16);
+    for (const uint codePoint : text.toUcs4()) {
+        char32_t out = codePoint;
+        for (const auto &[original, standIn] : standIns) {
+            if (codePoint == original)
+                out = standIn;
+        }
+        if (out == codePoint && needsMark(codePoint))
+            appendCodePoint(result, ownCharacter);
+        appendCodePoint(result, out);
+    }
+    return result;
+}
+
+QString withOriginals(const QString &text)
 {
     QString result;
     result.reserve(text.size());
     const QList<uint> codePoints = text.toUcs4();
-    bool changed = false;
-    for (uint codePoint : codePoints) {
-        char32_t out = codePoint;
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        char32_t out = codePoints[i];
+        if (out == ownCharacter && i + 1 < codePoints.size()) {
+            appendCodePoint(result, codePoints[++i]);
+            continue;
+        }
         for (const auto &[original, standIn] : standIns) {
-            if (codePoint == (toStandIn ? original : standIn))
-                out = toStandIn ? standIn : original;
+            if (out == standIn)
+                out = original;
         }
-        changed = changed || out != codePoint;
-        // Appended as code units: a decoder would take a U+FEFF for a byte-order mark.
-        if (QChar::requiresSurrogates(out)) {
-            result += QChar(QChar::highSurrogate(out));
-            result += QChar(QChar::lowSurrogate(out));
-        } else {
-            result += QChar(char16_t(out));
-        }
+        appendCodePoint(result, out);
     }
-    return changed ? result : text;
+    return result;
 }
 
+// Whether the text holds a character to replace: an original, or one of plane 16 (a
+// stand-in, or the file's own character of that range).
 bool needsReplacing(const QString &text, bool toStandIn)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (toStandIn ? (u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) : c.isHighSurrogate())
+        if (u >= 0xDBC0 && u <= 0xDBFF) // the high surrogates of plane 16
+            return true;
+        if (toStandIn && (u == 0x2029 || u == 0xFDD0 || u == 0xFDD1))
             return true;
     }
     return false;
@@ -70,10 +114,10 @@ bool needsReplacing(const QString &text, bool toStandIn)
 
 FileEncoding FileEncoding::detect(const QByteArray &bytes)
 {
-    if (bytes.startsWith(utf8ByteOrderMark))
-        return FileEncoding(Utf8, true);
+    // A byte-order mark says UTF-8 only when the bytes are UTF-8: otherwise the file is read
+    // as any other 8-bit file, its first three bytes included, and comes back unchanged.
     if (isValidUtf8(bytes))
-        return FileEncoding(Utf8);
+        return FileEncoding(Utf8, bytes.startsWith(utf8ByteOrderMark));
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80 && byte <= 0x9F)
@@ -159,12 +203,12 @@ bool FileEncoding::canEncode(const QString &text) const
 
 QString FileEncoding::restoreCharacters(QString text)
 {
-    return needsReplacing(text, false) ? replaceCodePoints(text, false) : text;
+    return needsReplacing(text, false) ? withOriginals(text) : text;
 }
 
 QString FileEncoding::protectCharacters(QString text)
 {
-    return needsReplacing(text, true) ? replaceCodePoints(text, true) : text;
+    return needsReplacing(text, true) ? withStandIns(text) : text;
 }
 
 QString FileEncoding::name() const

@@ -9,8 +9,9 @@
 ///
 /// The text editors turn a few characters into line ends (the paragraph separator U+2029 and
 /// the non-characters U+FDD0 and U+FDD1 mark blocks and frames inside them). Decoded text
-/// holds stand-ins for them instead, and encode() writes the original characters back, so no
-/// character of a file is lost between opening and saving.
+/// holds stand-ins for them instead (characters of plane 16), and encode() writes the original
+/// characters back. A character of plane 16 that the file itself holds is kept behind a mark
+/// (U+10FFFD) that says so, and so no character of a file is lost between opening and saving.
 class FileEncoding
 {
 public:
@@ -23,8 +24,8 @@ public:
     {}
 
     /// The encoding of a file's bytes: UTF-8 when they are valid UTF-8 (a leading byte-order
-    /// mark is noted), else Windows-1252 when they use its printable bytes 0x80 to 0x9F, else
-    /// Latin-1.
+    /// mark is noted; before bytes that are not UTF-8 it is none), else Windows-1252 when they use
+    /// its printable bytes 0x80 to 0x9F, else Latin-1.
     static FileEncoding detect(const QByteArray &bytes);
 
     /// The bytes as text (a byte-order mark left out), with stand-ins for the characters the

@@ -120,7 +120,8 @@ void AudioRecorder::writeHeader(quint32 dataBytes)
     putLe(header + 20, m_bits == 32 ? 3 : 1, 2); // IEEE float or PCM
     putLe(header + 22, static_cast<quint32>(m_channels), 2);
     putLe(header + 24, static_cast<quint32>(m_sampleRate), 4);
-    putLe(header + 28, static_cast<quint32>(m_sampleRate * m_channels * width), 4);
+    // Bytes per second: a hostile rate times the frame size is beyond an int.
+    putLe(header + 28, static_cast<quint32>(qint64(m_sampleRate) * m_channels * width), 4);
     putLe(header + 32, static_cast<quint32>(m_channels * width), 2);
     putLe(header + 34, static_cast<quint32>(m_bits), 2);
     std::memcpy(header + 36, "data", 4);

@@ -5,6 +5,7 @@
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
 #include "engine/vectorstate.h"
+#include "panel/panelchannels.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornwidget.h"
 
@@ -165,25 +166,22 @@ void giveMouseValue(const CsoundUserData *ud, const char *channelName, void *val
 void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *channelName,
                             void *value, const void *channelType, bool input)
 {
-    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    if (!wl)
+    PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire);
+    if (!channels)
         return;
     const char kind = channelKind(channelType);
     const QString name = QString::fromUtf8(channelName);
     if (input && kind == 's') {
-        giveInvalueText(csound, channelName, value, wl->getStringForChannel(name));
+        giveInvalueText(csound, channelName, value, channels->getStringForChannel(name));
     } else if (input && kind == 'k') {
         if (isMouseChannel(channelName))
             giveMouseValue(ud, channelName, value);
         else
-            *static_cast<MYFLT *>(value) = wl->getValueForChannel(name);
+            *static_cast<MYFLT *>(value) = channels->getValueForChannel(name);
     } else if (kind == 's') {
         ud->csEngine->passOutString(name, QString::fromUtf8(static_cast<const char *>(value)));
     } else if (kind == 'k') {
-        if (outvalueWritesItsChannel)
-            wl->newValueHeldByEngine(name, *static_cast<MYFLT *>(value));
-        else
-            wl->newValue(std::pair<QString, double>(name, *static_cast<MYFLT *>(value)));
+        channels->newValue(name, *static_cast<MYFLT *>(value), !outvalueWritesItsChannel);
     }
 }
 
@@ -218,22 +216,23 @@ Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, v
     const char *callback = input ? "inputValueCallback" : "outputValueCallback";
     ChannelExchange::checkPerformanceThread(ud, callback);
     ReaderFlag::Scope busy(ud->callbackReader);
-    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    if (!wl)
+    PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire);
+    if (!channels)
         return; // no panel: invalue keeps its last value
     const char kind = channelKind(channelType);
     if (input && kind == 's') {
-        giveInvalueText(csound, channelName, value, wl->stringForChannel(channelName));
+        giveInvalueText(csound, channelName, value, channels->stringForChannel(channelName));
     } else if (input && kind == 'k') {
         if (isMouseChannel(channelName))
             giveMouseValue(ud, channelName, value);
         else
-            *static_cast<MYFLT *>(value) = wl->valueForChannel(channelName, 0.0);
+            *static_cast<MYFLT *>(value) = channels->valueForChannel(channelName, 0.0);
     } else if (kind == 's') {
         ud->csEngine->passOutString(QString::fromUtf8(channelName),
                                     QString::fromUtf8(static_cast<const char *>(value)));
     } else if (kind == 'k') {
-        wl->newEngineValue(channelName, *static_cast<MYFLT *>(value), !outvalueWritesItsChannel);
+        channels->newEngineValue(channelName, *static_cast<MYFLT *>(value),
+                                 !outvalueWritesItsChannel);
     } else {
         qCDebug(lcEngineRealtime).nospace() << callback << ": Unsupported type";
     }
@@ -251,19 +250,28 @@ Q_ALWAYS_INLINE void placeValue(CSOUND *csound, const char *channelName, void *v
     ChannelExchange::checkPerformanceThread(ud, Input ? "inputValueCallback"
                                                       : "outputValueCallback");
     ud->callbackReader.enter();
-    WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire);
-    bool done = !wl; // no panel: nothing to do (invalue keeps its last value)
+    PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire);
+    bool done = !channels; // no panel: nothing to do (invalue keeps its last value)
     auto *number = static_cast<MYFLT *>(value);
     if constexpr (Input)
-        done = done || wl->tryValueForChannel(channelName, number, 0.0);
+        done = done || channels->tryValueForChannel(channelName, number, 0.0);
     else
-        done = done || wl->tryNewEngineValue<!outvalueWritesItsChannel>(channelName, *number);
+        done = done || channels->tryNewEngineValue<!outvalueWritesItsChannel>(channelName, *number);
     ud->callbackReader.leave();
     if (!done)
         otherChannelValue(csound, channelName, value, &CS_VAR_TYPE_K, Input);
 }
 
 } // namespace
+
+void CsoundUserData::setPanel(WidgetLayout *panel)
+{
+    wl = panel;
+    PanelChannels *channels = panel ? &panel->channels() : nullptr;
+    PanelChannels *replaced = callbackChannels.exchange(channels);
+    if (replaced && replaced != channels && !callbackReader.waitUntilIdle(std::chrono::seconds(2)))
+        qWarning() << "CsoundUserData::setPanel: a channel callback still uses the old panel";
+}
 
 namespace ChannelExchange {
 
@@ -315,8 +323,8 @@ void performCycle(CsoundUserData *ud)
 void writeWidgetValues(CsoundUserData *ud)
 {
     checkPerformanceThread(ud, "writeWidgetValues");
-    // Performance thread. Only changed values reach the panel (whose widgetsMutex
-    // setValue takes); the channel names were encoded by setupChannels.
+    // Performance thread. Only changed values reach the panel's channels; the channel names
+    // were encoded by setupChannels.
     CSOUND *csound = ud->csound;
     for (int i = 0; i < ud->outputChannelKeys.size(); ++i) {
         const QByteArray &key = ud->outputChannelKeys[i];
@@ -329,7 +337,7 @@ void writeWidgetValues(CsoundUserData *ud)
             continue;
         const double value = *pointer;
         if (ud->previousOutputValues[i].toDouble() != value) {
-            ud->wl->setEngineValue(key.constData(), value);
+            ud->wl->channels().setEngineValue(key.constData(), value);
             ud->previousOutputValues[i] = value;
         }
     }
@@ -379,7 +387,7 @@ void writeWidgetValues(CsoundUserData *ud)
         ud->previousStringBytes[i] = QByteArray(buffer, length);
         const QString text = QString::fromUtf8(buffer, length);
         if (ud->previousStringValues[i].toString() != text) {
-            ud->wl->setValue(ud->outputStringChannelNames[i], text);
+            ud->wl->channels().setValue(ud->outputStringChannelNames[i], text);
             ud->previousStringValues[i] = text;
         }
     }
@@ -392,14 +400,14 @@ void readWidgetValues(CsoundUserData *ud)
     // Nothing is allocated or freed here: names and texts are encoded into buffers that exist
     // before the run, and a sent store goes to the dispatcher to be freed.
     CSOUND *csound = ud->csound;
-    WidgetLayout *wl = ud->wl;
+    PanelChannels &channels = ud->wl->channels();
     char key[channelKeyCapacity];
     QByteArray spill; // only for a name too long for key
-    if (wl->valuesMutex.tryLock()) {
+    if (channels.valuesMutex.tryLock()) {
         // Only the slots set since the last cycle; each keeps the Csound channel it found
         // for this run, so a steady stream of values costs one store each.
         const std::uint64_t run = ud->channelRun;
-        wl->newValues.takeAll(
+        channels.newValues.takeAll(
             [csound, run](double value, PendingNumbers::EngineCache &cache, const auto &name) {
                 // A slot's run is set only with its channel.
                 if (cache.run == run)
@@ -407,34 +415,34 @@ void readWidgetValues(CsoundUserData *ud)
                 else
                     setChannelFirstTime(csound, run, value, cache, name());
             });
-        wl->valuesMutex.unlock();
+        channels.valuesMutex.unlock();
     }
-    if (!wl->stringValuesMutex.tryLock())
+    if (!channels.stringValuesMutex.tryLock())
         return;
-    if (!wl->newStringValues.isEmpty()) {
+    if (!channels.newStringValues.isEmpty()) {
         // The texts are encoded into the string buffer, which the dispatcher may be growing.
         std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
         if (bufferLock.owns_lock()) {
             char *buffer = ud->stringBuffer.data();
             const qsizetype capacity = static_cast<qsizetype>(ud->stringBuffer.size());
             qsizetype needed = 0;
-            for (const QString &text : std::as_const(wl->newStringValues))
+            for (const QString &text : std::as_const(channels.newStringValues))
                 needed = std::max(needed, local8BitSpace(text));
             if (needed > capacity) {
                 // The texts wait (whole) until the dispatcher has grown the buffer.
                 requestStringBuffer(ud, needed);
             } else {
-                for (auto it = wl->newStringValues.constBegin();
-                     it != wl->newStringValues.constEnd(); ++it) {
+                for (auto it = channels.newStringValues.constBegin();
+                     it != channels.newStringValues.constEnd(); ++it) {
                     encodeLocal8Bit(it.value(), buffer, capacity);
                     csoundSetStringChannel(csound, channelKey(it.key(), key, spill), buffer);
                 }
-                if (!ud->retiredStringValues.retire(wl->newStringValues))
-                    wl->newStringValues.clear();
+                if (!ud->retiredStringValues.retire(channels.newStringValues))
+                    channels.newStringValues.clear();
             }
         }
     }
-    wl->stringValuesMutex.unlock();
+    channels.stringValuesMutex.unlock();
 }
 
 void setupChannels(CsoundUserData *ud)
@@ -461,18 +469,18 @@ void setupChannels(CsoundUserData *ud)
             continue;
         if (type & CSOUND_INPUT_CHANNEL) {
             if (kind == CSOUND_STRING_CHANNEL) {
-                QMutexLocker locker(&wl->stringValuesMutex);
+                QMutexLocker locker(&wl->channels().stringValuesMutex);
                 for (VornWidget *widget : widgets) {
                     if (widget->getChannelName() == name)
-                        wl->newStringValues.insert(name, widget->getStringValue());
+                        wl->channels().newStringValues.insert(name, widget->getStringValue());
                 }
             } else if (kind == CSOUND_CONTROL_CHANNEL) {
-                QMutexLocker locker(&wl->valuesMutex);
+                QMutexLocker locker(&wl->channels().valuesMutex);
                 for (VornWidget *widget : widgets) {
                     if (widget->getChannelName() == name)
-                        wl->newValues.insert(name, widget->getValue());
+                        wl->channels().newValues.insert(name, widget->getValue());
                     if (widget->getChannel2Name() == name)
-                        wl->newValues.insert(name, widget->getValue2());
+                        wl->channels().newValues.insert(name, widget->getValue2());
                 }
             }
         }
@@ -541,8 +549,8 @@ void setupChannels(CsoundUserData *ud)
         // the panel holds its store then; the first cycle sends it again.
         QByteArray text = widget->getStringValue().toLocal8Bit();
         csoundSetStringChannel(csound, key.constData(), text.data());
-        QMutexLocker locker(&wl->stringValuesMutex);
-        wl->newStringValues.insert(name, widget->getStringValue());
+        QMutexLocker locker(&wl->channels().stringValuesMutex);
+        wl->channels().newStringValues.insert(name, widget->getStringValue());
     }
 }
 
@@ -560,6 +568,42 @@ void clearChannelLists(CsoundUserData *ud)
     // across engines, so that a slot never takes another engine's instance for its own.
     static std::atomic<std::uint64_t> runs{0};
     ud->channelRun = ++runs;
+}
+
+QByteArray readStringChannel(CSOUND *csound, const char *name)
+{
+    // Asked with no type first: that names the kind of an existing channel and creates none.
+    MYFLT *pointer = nullptr;
+    const int type = csoundGetChannelPtr(csound, &pointer, name, 0);
+    if (type <= 0 || (type & CSOUND_CHANNEL_TYPE_MASK) != CSOUND_STRING_CHANNEL)
+        return QByteArray();
+    if (csoundGetChannelPtr(csound, &pointer, name, CSOUND_STRING_CHANNEL) != CSOUND_SUCCESS
+        || !pointer)
+        return QByteArray();
+    const auto *channel = reinterpret_cast<const ChannelString *>(pointer);
+    int *channelLock = csoundGetChannelLock(csound, name);
+    // Nothing allocates under the channel's spin lock, which the performance thread may wait
+    // for: the buffer is sized from the allocation's size first, and the copy is made again
+    // should the channel have grown meanwhile.
+    QByteArray text;
+    for (;;) {
+        if (channelLock)
+            csoundSpinLock(channelLock);
+        const int size = channel->data ? channel->size : 0;
+        const bool fits = size <= text.size();
+        size_t length = 0;
+        if (fits && size > 0) {
+            length = strnlen(channel->data, static_cast<size_t>(size));
+            std::memcpy(text.data(), channel->data, length);
+        }
+        if (channelLock)
+            csoundSpinUnLock(channelLock);
+        if (fits) {
+            text.truncate(static_cast<qsizetype>(length));
+            return text;
+        }
+        text.resize(size);
+    }
 }
 
 void serve(CsoundUserData *ud)

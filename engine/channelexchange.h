@@ -18,7 +18,8 @@
 //                                  no lock: callbackReader, base/readerflag.h)
 //   7. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
 //   8. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
-//      valuesMutex or stringValuesMutex; layoutMutex and mouseLock stand apart
+//      valuesMutex or stringValuesMutex (the panel's channels' own, panel/panelchannels.h);
+//      layoutMutex and mouseLock stand apart
 //   9. VornWidget's m_stringMutex and m_messageMutex (widgets/vornwidget.h), taken inside
 //      widgetsMutex for one copy
 //
@@ -38,6 +39,7 @@
 // copy). It never takes perfMutex, destroyMutex or messageMutex. The dispatcher only ever
 // tries perfMutex.
 
+#include <QByteArray>
 #include <QLoggingCategory>
 
 struct CsoundUserData;
@@ -50,14 +52,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngineRealtime)
 /// The channel exchange between a run and its panel: the per-cycle callback and what it
 /// calls, Csound's channel callbacks, and the GUI and dispatcher halves that prepare and
 /// serve them. Every function says which thread calls it; the data is the engine's run
-/// record.
+/// record. The panel's half is its PanelChannels (panel/panelchannels.h), which the channel
+/// callbacks reach through CsoundUserData::callbackChannels.
 namespace ChannelExchange {
 
 /// Performance thread, before every control cycle: copies the output to the scope ring and
 /// the recorder, exchanges channel values with the panel, sends the queued score lines.
 void performCycle(CsoundUserData *ud);
-/// Performance thread: changed output channels to the panel (whose setValue takes its
-/// widget lock); allocates only the text of a changed output string.
+/// Performance thread: changed output channels to the panel's channels; allocates only the
+/// text of a changed output string.
 void writeWidgetValues(CsoundUserData *ud);
 /// Performance thread: the panel's pending values to Csound. Only tries the panel's stores
 /// (busy values wait a cycle); allocates nothing itself (a channel name of over 170
@@ -85,6 +88,11 @@ public:
     CompileIntoRun(const CompileIntoRun &) = delete;
     CompileIntoRun &operator=(const CompileIntoRun &) = delete;
 };
+
+/// Any thread but the performance thread: the whole text of the string channel name, copied
+/// under the channel's own lock; empty when the instance has no string channel of that name
+/// (none is created).
+QByteArray readStringChannel(CSOUND_ *csound, const char *name);
 
 /// GUI thread, before the performance thread exists: installs the channel callbacks,
 /// lists the output channels, hands the panel's current values to the input channels and

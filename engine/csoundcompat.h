@@ -1,7 +1,10 @@
 #pragma once
 
 // The few newer Csound API calls this program is written against, mapped onto the
-// Csound 6 library it links. Include this instead of <csound.h> inside engine/.
+// Csound 6 library it links. Include this instead of <csound.h>: in engine/, in the .cpp
+// files of the libraries above it that make Csound calls of their own and link Csound
+// privately (the main window in app/, the preferences' platform report), and in tests that
+// link Csound. Never from a header outside engine/.
 
 #include <csound.h>
 

@@ -1,5 +1,6 @@
 #include "csoundengine.h"
 
+#include "base/clampedint.h"
 #include "base/mousechannel.h"
 #include "engine/channelexchange.h"
 #include "engine/consolewidget.h"
@@ -330,6 +331,16 @@ bool CsoundEngine::visitPerformingRun(const std::function<void(CSOUND *, quint64
     return true;
 }
 
+bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
+{
+    QMutexLocker locker(&destroyMutex); // the instance cannot go while it is used
+    CSOUND *csound = ud->csound;
+    if (!csound)
+        return false;
+    use(csound);
+    return true;
+}
+
 void CsoundEngine::clearConsoles()
 {
     for (int i = 1; i < consoles.size(); ++i) {
@@ -557,7 +568,7 @@ int CsoundEngine::runCsound()
         return -3;
     }
     ud->zerodBFS = csoundGet0dBFS(csound);
-    ud->sampleRate = static_cast<int>(csoundGetSr(csound));
+    ud->sampleRate = clampedInt(csoundGetSr(csound)); // Csound takes any sr, 1e300 too
     ud->numChnls = csoundGetChannels(csound, 0);
     ud->ksmps = static_cast<long>(csoundGetKsmps(csound));
     if (ud->enableWidgets) {
@@ -998,8 +1009,8 @@ void CsoundEngine::recordCycle(const double *samples, long count, double factor)
 void CsoundEngine::passOutString(QString name, QString text)
 {
     // Performance thread, inside a channel callback (which holds callbackReader).
-    if (WidgetLayout *wl = ud->callbackPanel.load(std::memory_order_acquire))
-        wl->newValue(std::pair<QString, QString>(name, text));
+    if (PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire))
+        channels->newValue(name, text);
 }
 
 void CsoundEngine::passOutValue(QString name, double value)

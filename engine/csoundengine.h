@@ -85,6 +85,11 @@ public:
     /// the lock. False, without a call, when the lock is busy or no run performs. Any thread
     /// but the performance thread; visit must not wait for anything.
     bool visitPerformingRun(const std::function<void(CSOUND_ *, quint64)> &visit);
+    /// Calls use with the current instance while holding destroyMutex, as evaluate does, so
+    /// that the instance cannot be destroyed meanwhile (it need not be performing). False,
+    /// without a call, when there is none. GUI thread; use must not take perfMutex or
+    /// eventMutex (they nest outside destroyMutex).
+    bool useInstance(const std::function<void(CSOUND_ *)> &use);
 
     /// Resets every registered console but the first. GUI thread.
     void clearConsoles();

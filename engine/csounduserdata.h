@@ -24,6 +24,7 @@ class CsoundEngine;
 class CsoundPerformanceThread;
 class MidiHandler;
 class QMutex;
+class PanelChannels;
 class WidgetLayout;
 struct CSOUND_;
 
@@ -108,9 +109,10 @@ struct CsoundUserData
     /// Held by the performance thread (only tried) while it exchanges values with wl, and by
     /// a panel that goes away while it clears wl.
     std::mutex panelMutex;
-    /// wl as the channel callbacks see it: they raise callbackReader, load it, and leave,
-    /// taking no lock (they run hundreds of times a cycle). Written only through setPanel.
-    std::atomic<WidgetLayout *> callbackPanel{nullptr};
+    /// wl's channels as the channel callbacks see them: they raise callbackReader, load it,
+    /// and leave, taking no lock (they run hundreds of times a cycle). Written only through
+    /// setPanel.
+    std::atomic<PanelChannels *> callbackChannels{nullptr};
     ReaderFlag callbackReader;
     std::atomic<int> stringBufferWanted{0};
     /// The panel's pending text stores once sent, freed by the dispatcher.
@@ -129,13 +131,7 @@ struct CsoundUserData
     std::mutex midiMutex;
     /// GUI thread, under panelMutex: the panel of the exchange and the callbacks; returns once
     /// no callback can still use the panel it replaces.
-    void setPanel(WidgetLayout *panel)
-    {
-        wl = panel;
-        WidgetLayout *replaced = callbackPanel.exchange(panel);
-        if (replaced && replaced != panel)
-            callbackReader.waitUntilIdle(std::chrono::seconds(2));
-    }
+    void setPanel(WidgetLayout *panel); // channelexchange.cpp
     /// Debug builds: the thread of the current run's first cycle (none before it).
     std::atomic<std::thread::id> performanceThread{};
 };

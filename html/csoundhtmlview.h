@@ -1,15 +1,51 @@
 #pragma once
 
+#include "html/csoundhtmlonlywrapper.h"
+#include "html/csoundhtmlwrapper.h"
+
 #include <QDockWidget>
 #include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWebChannel>
+
+#include <memory>
 
 class CsoundEngine;
 class CsoundOptions;
 class DocumentPage;
-class QTextBrowser;
+class QLabel;
+class QTemporaryDir;
+class QUrl;
+class QWebEngineView;
 
-/// The HTML5 dock: shows the html section of the current document. Until the web view lands
-/// it shows the page's text in a plain browser and runs no script.
+namespace Ui {
+class Html5GuiDisplay;
+}
+
+/// Whether the web engine may start in this process: not as root with Chromium's sandbox on
+/// (Chromium would end the program).
+bool webEngineCanStart();
+
+/// The element of text whose tag is tag: from the first "<tag" (any letter case) to the
+/// first "</tag>" after it, both written as tag is; empty when text has no "<tag". A second
+/// "<tag" before the close ends the element there.
+QString getElement(const QString &text, const QString &tag);
+
+/// The script inserted into every page: connects the page to the web channel and stores the
+/// published object in window.csound.
+extern const QString htmlBootstrapScript;
+
+/// The page text with the bootstrap script after the opening head tag (or, without one,
+/// the opening html tag); at the start when no ">" closes that tag.
+QString insertBootstrapScript(const QString &page);
+
+/// The HTML5 dock: shows the html element of a document in a web view and publishes on its
+/// web channel, as "csound", the bridge through which the page's scripts drive Csound: the
+/// document's own run for a .csd, an instance of the dock's own for an .html document. The
+/// web view is made at the first load: a window that shows no page never pays for it. GUI
+/// thread.
 class CsoundHtmlView : public QDockWidget
 {
     Q_OBJECT
@@ -17,18 +53,56 @@ public:
     explicit CsoundHtmlView(QWidget *parent = nullptr);
     ~CsoundHtmlView() override;
 
-    void setOptions(CsoundOptions *options) { m_options = options; }
-    /// Shows the document's html section.
+    /// The run options the standalone bridge starts with; not owned (null: none).
+    void setOptions(CsoundOptions *options);
+    /// Writes the document's page file with the bootstrap script, shows it and publishes the
+    /// bridge that matches the document. A document without an html element is only stored.
     void load(DocumentPage *page);
+    /// Shows url in the web view; writes no file and publishes nothing.
+    void loadFromUrl(const QUrl &url);
     /// Hides the dock.
     void clear();
-    /// Stops the Csound performance of the dock's page, if one is playing.
+    /// Lets go of the playing document run and stops the standalone page's performance.
     void stop();
-    /// The engine of the document that was just run.
+    /// The engine of the document that was just run: the document bridge drives it.
     void setCsoundEngine(CsoundEngine *engine);
 
+    /// The page file of the last load (empty before any).
+    QString pageFileName() const { return m_pageFile; }
+    /// The web view, null before the first load.
+    QWebEngineView *webView() const { return m_webView; }
+    QWebChannel *webChannel() { return &m_channel; }
+    CsoundHtmlWrapper *documentBridge() { return &m_csoundWrapper; }
+    CsoundHtmlOnlyWrapper *standaloneBridge() { return &m_csoundHtmlOnlyWrapper; }
+
+public slots:
+    /// Opens a window on the web engine's remote-debugging front end, at the host and port
+    /// of QTWEBENGINE_REMOTE_DEBUGGING ("host:port", or a port on the loopback).
+    void showDebugWindow();
+    /// After a successful load: removes the page files the dock wrote, each once.
+    void removeTemporaryHtmlFile(bool ok);
+
 private:
+    // Creates the web view with the channel on its page.
+    void createWebView();
+    // Where the page of a document saved as fileName goes.
+    QString choosePageFile(const QString &fileName);
+    // The dock's private folder (0700), made when first needed.
+    QString privateFolder();
+    // Publishes bridge as "csound" in place of the object published before.
+    void publish(QObject *bridge);
+
+    // Destroyed after the web view (deleted first by the destructor), before the bridges.
+    QWebChannel m_channel;
+    CsoundHtmlWrapper m_csoundWrapper;
+    CsoundHtmlOnlyWrapper m_csoundHtmlOnlyWrapper;
+    std::unique_ptr<Ui::Html5GuiDisplay> m_ui;
+    QWebEngineView *m_webView = nullptr; // a child of the dock
+    QLabel *m_refusal = nullptr;         // in place of the view where it cannot start
+    QPointer<DocumentPage> m_documentPage;
     CsoundOptions *m_options = nullptr;
-    QPointer<CsoundEngine> m_engine;
-    QTextBrowser *m_text = nullptr;
+    std::unique_ptr<QTemporaryDir> m_privateFolder;
+    QString m_pageFile;
+    QSet<QString> m_writtenFiles; // page files the dock wrote that are still there
+    QStringList m_pendingFiles;   // written, not yet removed after a successful load
 };

@@ -13,6 +13,18 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
+
+// What a run came to.
+struct Risset::RunResult
+{
+    bool started = false;
+    bool finished = false; // within the wait, normally or by a crash
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int exitCode = 0;
+    QByteArray output; // standard output
+    QString error;
+};
 
 namespace {
 
@@ -22,16 +34,7 @@ constexpr int RunTimeoutMs = 30000;
 // clone of it.
 const char *const DocsRepository = "https://github.com/csound-plugins/risset-docs";
 
-// What a synchronous run came to.
-struct RunResult
-{
-    bool started = false;
-    bool finished = false; // within the wait, normally or by a crash
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    int exitCode = 0;
-    QByteArray output; // standard output
-    QString error;
-};
+using RunResult = Risset::RunResult;
 
 // Every run starts in the owner-only data directory, gets no input, and runs Python with
 // PYTHONSAFEPATH so that "-m risset" never imports a module from that directory.
@@ -144,39 +147,148 @@ bool Risset::isPageWord(const QString &word)
 
 Risset::Risset(QString pythonExecutable)
 {
-    localDocsDir = QDir(dataDir() + QStringLiteral("/risset-docs"));
-    if (!ensureOwnerOnlyDirectory(dataDir()))
-        qDebug().noquote() << "Risset: could not make the data directory" << dataDir();
-
+    prepareDataDir();
     const QString script = which(QStringLiteral("risset"), QString());
-    RunResult report = runAndWait(script, {QStringLiteral("info"), QStringLiteral("--full")});
+    RunResult report = runAndWait(script, infoArguments());
     if (report.finished) {
         rissetScript = script;
     } else {
         qDebug().noquote() << "Risset: Risset script not installed" << report.error;
         rissetScript.clear();
-        // A relative name would be the current directory's file: only absolute paths are
-        // taken as they are, anything else goes through the search path.
-        if (QDir::isAbsolutePath(pythonExecutable) && QFileInfo(pythonExecutable).isFile())
-            pythonExe = pythonExecutable;
-        else if (pythonExecutable.isEmpty())
-            pythonExe = which(QStringLiteral("python3"), QStringLiteral("python3"));
-        else
-            pythonExe = which(pythonExecutable, QStringLiteral("python3"));
-        qDebug().noquote() << "Risset: Python binary: " << pythonExe;
-        report = runAndWait(pythonExe, {QStringLiteral("-m"), QStringLiteral("risset"),
-                                        QStringLiteral("info"), QStringLiteral("--full")});
+        choosePython(pythonExecutable);
+        report = runAndWait(pythonExe, QStringList{QStringLiteral("-m"), QStringLiteral("risset")}
+                                           + infoArguments());
         if (!report.finished) {
             qDebug().noquote() << "Risset: Risset not installed for python " + pythonExe
                                       + ", error: " + report.error;
+            probed = true;
             return;
         }
     }
     readReport(report.output);
+    probed = true;
+}
+
+Risset::Risset(QString pythonExecutable, std::function<void()> onProbed)
+    : m_onProbed(std::move(onProbed))
+{
+    prepareDataDir();
+    const QString script = which(QStringLiteral("risset"), QString());
+    startProbe(script, infoArguments(), [this, script, pythonExecutable](const RunResult &report) {
+        if (report.finished) {
+            rissetScript = script;
+            finishProbe(report.output);
+            return;
+        }
+        qDebug().noquote() << "Risset: Risset script not installed" << report.error;
+        rissetScript.clear();
+        choosePython(pythonExecutable);
+        startProbe(pythonExe,
+                   QStringList{QStringLiteral("-m"), QStringLiteral("risset")} + infoArguments(),
+                   [this](const RunResult &second) {
+                       if (!second.finished) {
+                           qDebug().noquote() << "Risset: Risset not installed for python "
+                                                     + pythonExe + ", error: " + second.error;
+                       }
+                       finishProbe(second.finished ? second.output : QByteArray());
+                   });
+    });
+}
+
+QStringList Risset::infoArguments()
+{
+    return {QStringLiteral("info"), QStringLiteral("--full")};
+}
+
+void Risset::prepareDataDir()
+{
+    localDocsDir = QDir(dataDir() + QStringLiteral("/risset-docs"));
+    if (!ensureOwnerOnlyDirectory(dataDir()))
+        qDebug().noquote() << "Risset: could not make the data directory" << dataDir();
+}
+
+void Risset::choosePython(const QString &pythonExecutable)
+{
+    // A relative name would be the current directory's file: only absolute paths are taken as
+    // they are, anything else goes through the search path.
+    if (QDir::isAbsolutePath(pythonExecutable) && QFileInfo(pythonExecutable).isFile())
+        pythonExe = pythonExecutable;
+    else if (pythonExecutable.isEmpty())
+        pythonExe = which(QStringLiteral("python3"), QStringLiteral("python3"));
+    else
+        pythonExe = which(pythonExecutable, QStringLiteral("python3"));
+    qDebug().noquote() << "Risset: Python binary: " << pythonExe;
+}
+
+void Risset::startProbe(const QString &program, const QStringList &arguments,
+                        std::function<void(const RunResult &)> then)
+{
+    RunResult result;
+    if (!startable(program, &result.error)) {
+        // Always from the event loop, never inside the caller's constructor.
+        QTimer::singleShot(0, &m_context, [then, result] { then(result); });
+        return;
+    }
+    auto *process = new QProcess;
+    prepare(*process);
+    m_probe = process;
+    auto *timeout = new QTimer(process);
+    timeout->setSingleShot(true);
+    // Exactly one of finished, a failed start or the timeout ends the run.
+    auto end = [this, process, timeout, then](bool finished, const QString &error) {
+        if (m_probe != process)
+            return;
+        m_probe = nullptr;
+        timeout->stop();
+        const auto next = then; // the connections holding this closure go below
+        process->disconnect();
+        RunResult run;
+        run.started = true;
+        run.finished = finished;
+        run.error = error;
+        if (finished) {
+            run.status = process->exitStatus();
+            run.exitCode = process->exitCode();
+            run.output = process->readAllStandardOutput();
+            if (run.status == QProcess::CrashExit)
+                run.error = process->errorString();
+        } else if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        process->deleteLater();
+        next(run);
+    };
+    QObject::connect(process, &QProcess::finished, process, [end] { end(true, QString()); });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [end, process](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             end(false, process->errorString());
+                     });
+    QObject::connect(timeout, &QTimer::timeout, process,
+                     [end] { end(false, QStringLiteral("no answer in time")); });
+    timeout->start(RunTimeoutMs);
+    process->start(program, arguments);
+}
+
+void Risset::finishProbe(const QByteArray &report)
+{
+    if (!report.isEmpty())
+        readReport(report);
+    probed = true;
+    if (m_onProbed)
+        m_onProbed();
 }
 
 Risset::~Risset()
 {
+    // A probe still asking ends with the bridge; its notifications must not reach it.
+    if (m_probe) {
+        m_probe->disconnect();
+        m_probe->kill();
+        m_probe->waitForFinished(1000);
+        delete m_probe;
+    }
     // Runs still going end with the program; their notifications must not reach this bridge.
     for (QProcess *process : std::as_const(processes)) {
         process->disconnect();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,8 @@ QString which(const QString &name, const QString &fallback);
 
 /// Bridge to the Risset plugin manager, run as the "risset" command on PATH or as the Python
 /// module "risset". The constructor asks it once for its report; without an answer the
-/// manager counts as not installed and the built-in catalogue stands alone.
+/// manager counts as not installed and the built-in catalogue stands alone. The main window
+/// asks without waiting (the second constructor), so a slow Python never holds up its start.
 /// Every run starts in the per-user data directory (owner-only) with PYTHONSAFEPATH=1, so no
 /// "risset" module lying in the program's current directory is ever imported.
 /// GUI thread only.
@@ -29,6 +31,10 @@ public:
     /// Runs Risset ("info", "--full") and reads its report. `pythonExecutable` is the
     /// Options/Environment/pythonExecutable setting.
     explicit Risset(QString pythonExecutable);
+    /// Starts the same run and returns at once; `onProbed` is called on the GUI thread once
+    /// the report is read or Risset counts as not installed (nothing to run, no answer in
+    /// 30 s), always from the event loop. Not called when the bridge goes first.
+    Risset(QString pythonExecutable, std::function<void()> onProbed);
     ~Risset();
     Risset(const Risset &) = delete;
     Risset &operator=(const Risset &) = delete;
@@ -65,6 +71,7 @@ public:
     /// True when `word` can name a page: letters, digits and "_" only, not empty.
     static bool isPageWord(const QString &word);
 
+    bool probed = false; // the report was asked for and answered, or never will be
     bool isInstalled = false;
     QString version;
     QDir rissetRoot;
@@ -80,8 +87,21 @@ public:
     QString rissetScript;
     QList<QProcess *> processes;
 
+    struct RunResult;
+
 private:
+    static QStringList infoArguments();
+    void prepareDataDir();
+    void choosePython(const QString &pythonExecutable);
+    // Runs `program` without waiting; `then` gets what the run came to.
+    void startProbe(const QString &program, const QStringList &arguments,
+                    std::function<void(const RunResult &)> then);
+    void finishProbe(const QByteArray &report);
     void readReport(const QByteArray &report);
     // The program and leading arguments of a run: rissetScript, else pythonExe -m risset.
     bool command(QString *program, QStringList *arguments) const;
+
+    std::function<void()> m_onProbed;
+    QProcess *m_probe = nullptr; // the report's run while it goes on
+    QObject m_context;           // ends the probe's posted calls with the bridge
 };

@@ -13,7 +13,7 @@ class VornWidget;
 /// Where every channel name of a panel leads: for each name that a widget bears as its
 /// channel, second channel or uuid, the widgets it reaches and how. Built on the GUI thread
 /// from the widget list; immutable once built, so any thread may read it while the panel
-/// keeps it published (WidgetLayout::ChannelRead). Names are keyed by their UTF-8 bytes, as
+/// keeps it published (PanelChannels::Read). Names are keyed by their UTF-8 bytes, as
 /// Csound hands them to the channel callbacks.
 class ChannelIndex
 {

@@ -661,12 +661,14 @@ void WidgetLayout::paste()
             document = QDomDocument();
         }
         const QDomElement wrapper = document.documentElement();
+        beginWidgetBlock(); // one channel index for the whole paste
         for (QDomElement element = wrapper.firstChildElement(QStringLiteral("bsbObject"));
              !element.isNull(); element = element.nextSiblingElement(QStringLiteral("bsbObject"))) {
             // Keeps its place and its uuid, unless a widget of the panel has that uuid; it
             // is registered with a selected frame.
             newXmlWidget(element, false, false);
         }
+        endWidgetBlock();
     }
     markHistory();
 }
@@ -679,6 +681,7 @@ void WidgetLayout::duplicate()
     QList<QString> texts;
     for (int i : indices)
         texts.append(m_widgets[i]->getSavedXmlText());
+    beginWidgetBlock();
     for (int n = 0; n < indices.size(); ++n) {
         m_editFrames[indices[n]]->deselect();
         QDomDocument document;
@@ -686,6 +689,7 @@ void WidgetLayout::duplicate()
         // 20 pixels right and down, always a fresh uuid; registered with a selected frame.
         newXmlWidget(document.firstChildElement(QStringLiteral("bsbObject")), true, true);
     }
+    endWidgetBlock();
     markHistory();
     setModified(true);
 }

@@ -158,7 +158,8 @@ QString WidgetLayout::createTextKind(const char *type, int x, int y, int width, 
     widget->setProperty("TNLT_objectName", quoted[1]);
     widget->setProperty("TNLT_alignment", quoted[2].simplified());
     widget->setProperty("TNLT_font", quoted[3].simplified());
-    widget->setProperty("TNLT_fontsize", integerOf(tail[0]) + 2);
+    // The old format stored sizes two points smaller; a size at the top of the range stays there.
+    widget->setProperty("TNLT_fontsize", clampedInt(double(integerOf(tail[0])) + 2));
     widget->setProperty("TNLT_color", colourOfTokens(tail, 1));
     widget->setProperty("TNLT_bgcolor", colourOfTokens(tail, 4));
     widget->setProperty("TNLT_bgcolormode", tail[7] == QLatin1String("background"));
@@ -401,14 +402,10 @@ QString WidgetLayout::newMacWidget(QString line, bool offset)
                                    integerOf(tokens[4])));
         return QString();
     }
-    int x = integerOf(tokens[1]);
-    int y = integerOf(tokens[2]);
-    const int width = integerOf(tokens[3]);
-    const int height = integerOf(tokens[4]);
-    if (offset) {
-        x = clampedInt(double(x) + 20);
-        y = clampedInt(double(y) + 20);
-    }
+    const int x = clampedCoordinate(double(integerOf(tokens[1])) + (offset ? 20 : 0));
+    const int y = clampedCoordinate(double(integerOf(tokens[2])) + (offset ? 20 : 0));
+    const int width = clampedCoordinate(integerOf(tokens[3]));
+    const int height = clampedCoordinate(integerOf(tokens[4]));
     const QString word = tokens.value(5);
     if (keyword == QLatin1String("ioSlider"))
         return createSlider(x, y, width, height, line);
@@ -452,7 +449,7 @@ void WidgetLayout::loadMacWidgets(QString text)
     clearWidgetLayout();
     static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
     const QStringList lines = text.split(lineEnds, Qt::SkipEmptyParts);
-    m_blockLoading = true; // the channel index is built once, after the last line
+    beginWidgetBlock(); // the channel index is built once, after the last line
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1Char('i'))) {
             const QStringList tokens = lineTokens(line);
@@ -464,8 +461,7 @@ void WidgetLayout::loadMacWidgets(QString text)
             qDebug() << "WidgetPanel::loadMacWidgets error processing line: " << line;
         }
     }
-    m_blockLoading = false;
-    rebuildChannelIndex();
+    endWidgetBlock();
     forgetLoadedText();
     if (m_editMode)
         setEditMode(true);

@@ -154,7 +154,7 @@ QString channelText(const RegisteredController &binding, const QString &minimum,
 
 namespace PanelExports {
 
-WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)())
+WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)(), Lines lines)
 {
     // The list only changes on this (the GUI) thread; the lock keeps the engine's value calls
     // out of the widgets while they write.
@@ -163,6 +163,14 @@ WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)())
     QMutexLocker locker(&panel.widgetsMutex);
     for (VornWidget *widget : widgets) {
         const QString piece = (widget->*text)();
+        if (lines != Lines::Any && !piece.isEmpty()
+            && (!safeChannel(widget->getChannelName())
+                || (lines == Lines::OneLine && holdsControlCharacter(piece)))) {
+            qDebug() << "PanelExports::collectTexts: the channel name" << widget->getChannelName()
+                     << "or the line of its" << widget->getWidgetType()
+                     << "cannot stand in the export: skipped";
+            continue;
+        }
         if (piece.isEmpty())
             result.unsupportedTypes.append(widget->getWidgetType());
         else

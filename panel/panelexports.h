@@ -24,9 +24,19 @@ struct WidgetTexts
     QStringList unsupportedTypes;
 };
 
+/// Which widgets' texts collectTexts leaves out.
+/// A channel name or a line written raw would end its string or its line with a double quote
+/// or a control character: such a widget is left out, with a debug line.
+enum class Lines {
+    Any,     // a form that escapes what it writes (Qt Quick)
+    Ports,   // csLADSPA: the channel name is checked
+    OneLine, // Cabbage: the channel name and the whole line are checked
+};
+
 /// Every widget's text from `text` (getCsladspaLine, getQml or getCabbageLine), taken under
 /// the panel's widgetsMutex.
-WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)());
+WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)(),
+                         Lines lines = Lines::Any);
 
 /// An instrument ("alwayson" line, instr MidiControl ... endin) turning the controllers into
 /// channel values and score events; empty when no binding qualifies (MIDI channel 1 or more,

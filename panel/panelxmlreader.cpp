@@ -173,11 +173,20 @@ public:
         PanelXmlElement::Item *item = nullptr; // the bsbDropdownItem being read
         std::array<bool, 3> fieldSeen{};
         QString *fieldInto = nullptr; // an item field whose first child is due
+        QString blanks;               // whitespace directly inside the element before any node
         while (!m_xml.atEnd()) {
             const QXmlStreamReader::TokenType token = next();
             if (token == QXmlStreamReader::EndElement) {
-                if (depth == 0)
+                if (depth == 0) {
+                    // A text of blanks alone is the element's value (a label of spaces), not
+                    // layout between nodes.
+                    if (!firstSeen && !blanks.isEmpty()) {
+                        element->value = blanks;
+                        if (wantText)
+                            element->text = blanks;
+                    }
                     return;
+                }
                 if (textInto && depth == textDepth)
                     textInto = nullptr;
                 if (depth == 2)
@@ -187,8 +196,11 @@ public:
                 --depth;
                 continue;
             }
-            if (!isNode())
+            if (!isNode()) {
+                if (depth == 0 && !firstSeen && token == QXmlStreamReader::Characters)
+                    blanks += m_xml.text();
                 continue;
+            }
             // This node lies at depth + 1.
             if (!firstSeen) {
                 firstSeen = true;

@@ -4,7 +4,8 @@
 #include <QString>
 
 /// One element of a panel as the panel's loader takes it: child elements of a bsbObject, and
-/// the panel's own elements (label, x, bgcolor ...). Whitespace between nodes is not a node.
+/// the panel's own elements (label, x, bgcolor ...). Whitespace between nodes is not a node;
+/// whitespace that is all an element holds is its value.
 struct PanelXmlElement
 {
     struct Attribute
@@ -26,7 +27,8 @@ struct PanelXmlElement
 
     QString name;
     /// The value of its first child node: the text of a text or CDATA node, the text of a
-    /// comment, the data of a processing instruction; null for an element or no child.
+    /// comment, the data of a processing instruction; null for an element or no child. An
+    /// element that holds only whitespace has that text as its value.
     QString value;
     /// All the text and CDATA inside it, its descendants' included (panel elements only).
     QString text;

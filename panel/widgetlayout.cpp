@@ -5,7 +5,6 @@
 #include "base/mousechannel.h"
 #include "base/userprompt.h"
 #include "panel/channelindex.h"
-#include "panel/enginenamecache.h"
 #include "panel/displayhandover.h"
 #include "panel/framewidget.h"
 #include "panel/panelexports.h"
@@ -69,10 +68,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -85,11 +82,6 @@ void keepFocusOnPanel(QWidget *panel, QWidget *leaving)
     if (focus && (focus == leaving || leaving->isAncestorOf(focus)))
         panel->setFocus(Qt::OtherFocusReason);
 }
-
-// Lines written on Csound's performance thread: off unless asked for
-// (QT_LOGGING_RULES="tonelith.panel.realtime.debug=true"), so that the thread neither
-// formats nor writes anything in a normal run.
-Q_LOGGING_CATEGORY(lcRealtime, "tonelith.panel.realtime", QtInfoMsg)
 
 constexpr int MaxPanelCoordinate = 4096; // panel positions and sizes are below this
 
@@ -171,37 +163,13 @@ int relativeMouse(int value)
     return value >= 0 && value < MaxPanelCoordinate ? value : 0;
 }
 
-double readValue(const ChannelIndex::Entry *entry, double defaultValue)
-{
-    if (!entry || !entry->reader)
-        return defaultValue;
-    return entry->readerField == ChannelIndex::Field::Value2 ? entry->reader->getValue2()
-                                                              : entry->reader->getValue();
-}
-
-QString readText(const ChannelIndex::Entry *entry)
-{
-    return entry && entry->textReader ? entry->textReader->getStringValue() : QString();
-}
-
-// The numbers a channel's widgets take: setValue, or setValue2 for a second channel.
-void giveValue(ChannelIndex::Range targets, double value)
-{
-    for (const ChannelIndex::Target &target : targets) {
-        if (target.field == ChannelIndex::Field::Value2)
-            target.widget->setValue2(value);
-        else
-            target.widget->setValue(value);
-    }
-}
-
 } // namespace
 
 WidgetLayout::WidgetLayout(QWidget *parent)
     : QWidget(parent)
+    , m_channels(this, [this](bool byIndex, int number) { recallPreset(byIndex, number); })
     , m_displays(std::make_unique<DisplayHandOver>())
 {
-    m_channelIndex.store(new ChannelIndex);
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_rubberBand->hide();
     m_showUpdates = new ShowUpdateMerger(this);
@@ -229,24 +197,8 @@ WidgetLayout::~WidgetLayout()
     clearGraphs();
     // Out of the list before they go, so that a late engine call finds no widget.
     clearWidgetLayout();
-    waitForChannelReaders();
-    delete m_channelIndex.exchange(nullptr);
-    qDeleteAll(m_retiredIndexes);
-    m_retiredIndexes.clear();
-}
-
-WidgetLayout::ChannelRead::ChannelRead(WidgetLayout *panel)
-    : m_panel(panel)
-{
-    // Counted before the load: a GUI thread that sees no reader after its swap knows that
-    // every reader from here on loads the new index.
-    m_panel->m_indexReaders.fetch_add(1);
-    m_index = m_panel->m_channelIndex.load();
-}
-
-WidgetLayout::ChannelRead::~ChannelRead()
-{
-    m_panel->m_indexReaders.fetch_sub(1, std::memory_order_release);
+    if (!m_channels.waitForReaders())
+        m_channels.abandonRetired(); // a reader stalled inside: leaked rather than freed
 }
 
 void WidgetLayout::rebuildChannelIndex()
@@ -260,43 +212,7 @@ void WidgetLayout::rebuildChannelIndex()
             names.append({widget, widget->getChannelName(), widget->getChannel2Name(),
                           widget->getUuid()});
     }
-    publishChannelIndex(ChannelIndex::build(
-        names, [this](const QString &name) { return newValues.slotFor(name); }));
-}
-
-void WidgetLayout::publishChannelIndex(ChannelIndex *index)
-{
-    ChannelIndex *replaced = m_channelIndex.exchange(index);
-    if (replaced)
-        m_retiredIndexes.append(replaced);
-    freeRetiredIndexes();
-}
-
-void WidgetLayout::freeRetiredIndexes()
-{
-    if (m_retiredIndexes.isEmpty() || m_indexReaders.load() != 0 || !m_engineReader.isIdle())
-        return; // a reader may still hold one: the next change or tick tries again
-    qDeleteAll(m_retiredIndexes);
-    m_retiredIndexes.clear();
-}
-
-bool WidgetLayout::waitForChannelReaders()
-{
-    // Readers hold the index for one lookup and a few widget calls: microseconds.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (m_indexReaders.load() != 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            qWarning() << "WidgetLayout::waitForChannelReaders: a channel reader is still busy";
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    if (!m_engineReader.waitUntilIdle()) {
-        qWarning() << "WidgetLayout::waitForChannelReaders: the engine is still reading";
-        return false;
-    }
-    freeRetiredIndexes();
-    return true;
+    m_channels.publishIndex(names);
 }
 
 void WidgetLayout::scheduleChannelIndexRebuild()
@@ -507,7 +423,8 @@ void WidgetLayout::loadXmlWidgets(QString text)
     setUpdatesEnabled(false);
     // The old widgets go once the new ones are made: their deletions, posted first, would
     // make every event a new widget posts search past them.
-    const QList<VornWidget *> replaced = takeAllWidgets();
+    bool readersPast = false;
+    const QList<VornWidget *> replaced = takeAllWidgets(&readersPast);
     m_loading = true;
     m_loadedUuids.clear();
     m_keepLoadedText = false;
@@ -549,7 +466,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
     m_loadedUuids.clear();
     m_loadedUuids.squeeze();
     for (VornWidget *widget : replaced)
-        retireWidget(widget);
+        retireWidget(widget, readersPast);
     rebuildChannelIndex();
     fitToWidgets();
     // The new widgets take their values into their controls before they are first painted:
@@ -769,16 +686,20 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
         QVariant value;
         if (name == QLatin1String("color") || name == QLatin1String("bgcolor")) {
             value = colourOf(child);
-            if (child.attribute(QLatin1String("mode")) == QLatin1String("background"))
+            const QString mode = child.attribute(QLatin1String("mode"));
+            if (mode == QLatin1String("background"))
                 widget->setProperty("TNLT_bgcolormode", true);
+            else if (mode == QLatin1String("nobackground") && name == QLatin1String("bgcolor"))
+                widget->setProperty("TNLT_bgcolormode", false); // a line edit has one by default
         } else if (name == QLatin1String("value") || name == QLatin1String("resolution")
                    || name == QLatin1String("minimum") || name == QLatin1String("maximum")
                    || name == QLatin1String("pressedValue")) {
             value = text.toDouble(); // C locale; 0 when not a number
         } else if (name == QLatin1String("x") || name == QLatin1String("y")) {
-            value = clampedInt(double(text.toInt()) + (offset ? 20 : 0)); // no overflow at the top
-        } else if (name == QLatin1String("width") || name == QLatin1String("height")
-                   || name == QLatin1String("fontsize") || name == QLatin1String("precision")
+            value = clampedCoordinate(double(text.toInt()) + (offset ? 20 : 0));
+        } else if (name == QLatin1String("width") || name == QLatin1String("height")) {
+            value = clampedCoordinate(text.toInt()); // a place plus a size stays an int
+        } else if (name == QLatin1String("fontsize") || name == QLatin1String("precision")
                    || name == QLatin1String("borderwidth") || name == QLatin1String("borderradius")
                    || name == QLatin1String("selectedIndex")) {
             value = text.toInt();
@@ -809,7 +730,7 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
                 candidate = freshUuid();
             while (!uuidFree(candidate))
                 candidate = freshUuid();
-            if (m_loading)
+            if (m_loading || m_blockLoading)
                 m_loadedUuids.insert(candidate);
             value = candidate;
         } else {
@@ -841,10 +762,41 @@ QColor WidgetLayout::getColorFromElement(QDomElement element)
     return colourOf(component("r"), component("g"), component("b"));
 }
 
+void WidgetLayout::beginWidgetBlock()
+{
+    m_blockLoading = true;
+    // As a load does: a widget shown on a visible panel would clip the others and add its
+    // region to the next repaint's, both growing with the panel.
+    m_blockHidden = !isWindow() && isVisible();
+    m_blockUpdates = updatesEnabled();
+    m_blockFocus = hasFocus();
+    if (m_blockHidden)
+        hide();
+    setUpdatesEnabled(false);
+    m_loadedUuids.clear();
+    QMutexLocker locker(&widgetsMutex);
+    for (VornWidget *widget : std::as_const(m_widgets))
+        m_loadedUuids.insert(widget->getUuid());
+}
+
+void WidgetLayout::endWidgetBlock()
+{
+    m_blockLoading = false;
+    m_loadedUuids.clear();
+    m_loadedUuids.squeeze();
+    rebuildChannelIndex();
+    fitToWidgets();
+    setUpdatesEnabled(m_blockUpdates);
+    if (m_blockHidden)
+        show();
+    if (m_blockFocus)
+        setFocus(); // the paste came from the keyboard: the panel keeps taking it
+}
+
 bool WidgetLayout::uuidFree(QString uuid)
 {
     // A load starts from an empty panel: the uuids it has given out are all there is.
-    if (m_loading)
+    if (m_loading || m_blockLoading)
         return !m_loadedUuids.contains(uuid);
     QMutexLocker locker(&widgetsMutex);
     for (VornWidget *widget : std::as_const(m_widgets)) {
@@ -900,11 +852,12 @@ QString WidgetLayout::getSelectedWidgetsText()
 
 void WidgetLayout::clearWidgetLayout()
 {
-    for (VornWidget *widget : takeAllWidgets())
-        retireWidget(widget);
+    bool readersPast = false;
+    for (VornWidget *widget : takeAllWidgets(&readersPast))
+        retireWidget(widget, readersPast);
 }
 
-QList<VornWidget *> WidgetLayout::takeAllWidgets()
+QList<VornWidget *> WidgetLayout::takeAllWidgets(bool *readersPast)
 {
     QList<VornWidget *> widgets;
     {
@@ -915,7 +868,7 @@ QList<VornWidget *> WidgetLayout::takeAllWidgets()
     // Nobody reaches them through the list or the index any more once the readers of the
     // old index are gone.
     rebuildChannelIndex();
-    waitForChannelReaders();
+    *readersPast = m_channels.waitForReaders();
     deleteEditFrames();
     // Nobody reaches them through the list any more: the engine cannot be inside one.
     m_consoles.clear();
@@ -926,7 +879,7 @@ QList<VornWidget *> WidgetLayout::takeAllWidgets()
     return widgets;
 }
 
-void WidgetLayout::retireWidget(VornWidget *widget)
+void WidgetLayout::retireWidget(VornWidget *widget, bool readersPast)
 {
     keepFocusOnPanel(this, widget);
     // Later rather than now: the request may come from inside this widget (its menu or
@@ -934,7 +887,10 @@ void WidgetLayout::retireWidget(VornWidget *widget)
     widget->disconnect(this);
     disconnect(widget);
     widget->hide();
-    widget->deleteLater();
+    if (readersPast)
+        widget->deleteLater();
+    else
+        m_channels.retireWidget(widget); // a stalled reader may be inside it
 }
 
 // ---------------------------------------------------------------------------------------
@@ -958,10 +914,9 @@ void WidgetLayout::registerWidget(VornWidget *widget)
         writeWidgetToolTip(widget, m_widgets.size() - 1, m_tooltips);
         m_widgetCount = int(m_widgets.size());
     }
-    if (!m_loading) {
-        // A load builds it once at its end, and fits the panel then.
-        if (!m_blockLoading)
-            rebuildChannelIndex();
+    if (!m_loading && !m_blockLoading) {
+        // A load or a block builds it once at its end, and fits the panel then.
+        rebuildChannelIndex();
         fitToWidgets();
     }
     // A widget saved invisible stays hidden: only the others are shown.
@@ -1053,7 +1008,7 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
         m_widgetCount = int(m_widgets.size());
     }
     rebuildChannelIndex();
-    waitForChannelReaders(); // no reader can reach the widget from here on
+    const bool readersPast = m_channels.waitForReaders(); // none can reach the widget after
     if (frame) {
         // The deletion may come from this frame's own menu: it goes once that has returned.
         frame->disconnect(this);
@@ -1063,7 +1018,7 @@ void WidgetLayout::deleteWidget(VornWidget *widget)
     }
     keepFocusOnPanel(this, widget);
     widget->close();
-    retireWidget(widget);
+    retireWidget(widget, readersPast);
     forgetWidgetKind(widget);
     unregisterWidgetController(widget);
     setModified(true);
@@ -1155,7 +1110,7 @@ void WidgetLayout::writeWidgetToolTip(VornWidget *widget, qsizetype index, bool 
 
 void WidgetLayout::updateData()
 {
-    freeRetiredIndexes();
+    m_channels.freeRetired();
     if (m_refreshSuspended.load() > 0)
         return; // a graph flush is under way; the loop goes on
     refreshWidgets();
@@ -1178,10 +1133,10 @@ void WidgetLayout::recallPreset(bool byIndex, int number)
 void WidgetLayout::refreshWidgets()
 {
     // A recall asked for on another thread since the last tick.
-    const std::uint64_t preset = m_pendingPreset.exchange(0);
-    if (preset & PresetPending)
-        recallPreset((preset & PresetByIndex) != 0,
-                     static_cast<std::int32_t>(static_cast<std::uint32_t>(preset)));
+    bool byIndex = false;
+    int number = 0;
+    if (m_channels.takePendingPreset(&byIndex, &number))
+        recallPreset(byIndex, number);
 
     // MIDI: the messages waiting now (the MIDI thread may add more meanwhile).
     // Only those: a port that never pauses must not keep the GUI thread here.
@@ -1240,224 +1195,7 @@ bool WidgetLayout::queueMidiMessage(const unsigned char *bytes, int count)
 // ---------------------------------------------------------------------------------------
 // Channel values
 
-void WidgetLayout::setValue(QString channel, double value)
-{
-    // Performance thread.
-    const QByteArray key = channel.toUtf8();
-    setEngineValue(key.constData(), value);
-}
-
-void WidgetLayout::setEngineValue(const char *channel, double value)
-{
-    // Performance thread.
-    ReaderFlag::Scope busy(m_engineReader);
-    const ChannelIndex &index = engineIndex();
-    const ChannelIndex::Entry *entry = m_engineNames.entry(m_engineNames.lineFor(channel, index));
-    if (!entry)
-        return;
-    giveValue(index.engineValues(*entry), value);
-    if (entry->byUuid)
-        qCDebug(lcRealtime) << "Setting channel via UUID" << channel;
-}
-
-void WidgetLayout::setValue(QString channel, QString value)
-{
-    // Performance thread.
-    ChannelRead read(this);
-    const ChannelIndex::Entry *entry = read.index()->find(channel);
-    if (!entry)
-        return;
-    for (const ChannelIndex::Target &target : read.index()->engineTexts(*entry))
-        target.widget->setValue(value);
-}
-
-void WidgetLayout::newValue(std::pair<QString, double> channelValue)
-{
-    // Any thread; on the performance thread through Csound's outvalue (slow path of
-    // newEngineValue).
-    giveChannelValue(channelValue.first, channelValue.second, true);
-}
-
-void WidgetLayout::newValueHeldByEngine(const QString &channel, double value)
-{
-    giveChannelValue(channel, value, false);
-}
-
-void WidgetLayout::giveChannelValue(const QString &name, double value, bool waits)
-{
-    if (name == QLatin1String("_SetPreset") || name == QLatin1String("_SetPresetIndex")) {
-        // A recall changes widgets and their properties: always on the GUI thread. From
-        // another thread it is only noted (no queued call: that allocates); the refresh tick
-        // makes the last one noted.
-        const bool byIndex = name == QLatin1String("_SetPresetIndex");
-        const int number = clampedInt(value);
-        if (QThread::currentThread() == thread())
-            recallPreset(byIndex, number);
-        else
-            m_pendingPreset.store(PresetPending | (byIndex ? PresetByIndex : 0)
-                                  | static_cast<std::uint32_t>(number));
-    }
-    if (name.isEmpty())
-        return;
-    int slot = -1;
-    {
-        ChannelRead read(this);
-        const ChannelIndex *index = read.index();
-        const ChannelIndex::Entry *entry = index->find(name);
-        const qsizetype slash = name.indexOf(QLatin1Char('/'));
-        if (slash < 0) {
-            if (entry)
-                giveValue(index->values(*entry), value);
-        } else {
-            // "channel/property": a property message to the widgets on the channel, and the
-            // whole name as a second channel.
-            const QString property = name.mid(slash + 1);
-            if (const ChannelIndex::Entry *owner = index->find(name.left(slash))) {
-                for (const ChannelIndex::Target &target : index->channelWidgets(*owner))
-                    target.widget->widgetMessage(property, value);
-            }
-            if (entry) {
-                for (const ChannelIndex::Target &target : index->values(*entry)) {
-                    if (target.field == ChannelIndex::Field::Value2)
-                        target.widget->setValue2(value);
-                }
-            }
-        }
-        if (entry)
-            slot = entry->pendingSlot;
-    }
-    if (slot >= 0 && waits)
-        newValues.set(slot, value);
-    else if (slot >= 0)
-        newValues.setWithoutWaiting(*newValues.slotAt(slot), value);
-    else if (waits)
-        newValues.insert(name, value);
-}
-
-bool WidgetLayout::giveEngineValue(const char *channel, double value, EngineNameCache::Line &line,
-                                   bool waits)
-{
-    // Performance thread (outvalue), under m_engineReader: a plain name takes no lock and
-    // allocates nothing once it has been seen (a name no widget bears gets its pending slot
-    // on first use).
-    if (!(line.flags & EngineNameCache::PendingAsked)) {
-        const ChannelIndex::Entry *entry = m_engineNames.entry(line);
-        const bool plain = entry ? !entry->hasSlash && !entry->recallsPreset
-                                 : channel[0] && !std::strchr(channel, '/')
-                                       && std::strcmp(channel, "_SetPreset") != 0
-                                       && std::strcmp(channel, "_SetPresetIndex") != 0;
-        if (plain)
-            line.pending = newValues.slotAt(
-                entry ? entry->pendingSlot : newValues.slotFor(QString::fromUtf8(channel)));
-        line.flags |= EngineNameCache::PendingAsked;
-        if (line.pending
-            && (line.flags & (EngineNameCache::TargetPlain | EngineNameCache::NoTargets)))
-            line.flags |= EngineNameCache::OutInPlace;
-    }
-    if (!line.pending)
-        return false;
-    const bool second = line.flags & EngineNameCache::TargetSecond;
-    if (line.flags & EngineNameCache::TargetPlain) {
-        line.onlyTarget->setEngineValue(value, second);
-    } else if (line.onlyTarget) {
-        if (second)
-            line.onlyTarget->setValue2(value);
-        else
-            line.onlyTarget->setValue(value);
-    } else if (const ChannelIndex::Entry *entry = m_engineNames.entry(line)) {
-        giveValue(engineIndex().values(*entry), value);
-    }
-    if (waits)
-        newValues.setFromTaker(*line.pending, value);
-    else
-        newValues.setWithoutWaiting(*line.pending, value);
-    return true;
-}
-
-void WidgetLayout::newEngineValueBeyondPlace(const char *channel, double value, bool waits)
-{
-    // Performance thread (outvalue).
-    {
-        ReaderFlag::Scope busy(m_engineReader);
-        EngineNameCache::Line &line = m_engineNames.lineFor(channel, engineIndex());
-        if (giveEngineValue(channel, value, line, waits))
-            return;
-    }
-    newEngineValueAsText(channel, value, waits);
-}
-
-double WidgetLayout::valueForChannelBeyondPlace(const char *channel, double defaultValue)
-{
-    // Performance thread (invalue).
-    ReaderFlag::Scope busy(m_engineReader);
-    return readerValue(m_engineNames.lineFor(channel, engineIndex()), defaultValue);
-}
-
-void WidgetLayout::newEngineValueAsText(const char *channel, double value, bool waits)
-{
-    // Performance thread (outvalue): the slow path, outside m_engineReader.
-    giveChannelValue(QString::fromUtf8(channel), value, waits);
-}
-
-void WidgetLayout::newValue(std::pair<QString, QString> channelValue)
-{
-    const QString &name = channelValue.first;
-    const QString &text = channelValue.second;
-    const qsizetype slash = name.indexOf(QLatin1Char('/'));
-    const QString channel = slash < 0 ? name : name.left(slash);
-    const QString property = slash < 0 ? name : name.mid(slash + 1);
-    if (!channel.isEmpty()) {
-        ChannelRead read(this);
-        if (const ChannelIndex::Entry *entry = read.index()->find(channel)) {
-            for (const ChannelIndex::Target &target : read.index()->channelWidgets(*entry)) {
-                if (property == channel)
-                    target.widget->setValue(text);
-                else
-                    target.widget->widgetMessage(property, text);
-            }
-        }
-    }
-    if (!name.isEmpty()) {
-        QMutexLocker locker(&stringValuesMutex);
-        newStringValues.insert(name, text);
-    }
-}
-
 void WidgetLayout::processNewValues() {}
-
-double WidgetLayout::getValueForChannel(QString channel, bool *found, double defaultValue)
-{
-    // Any thread. found is left as it is.
-    Q_UNUSED(found);
-    ChannelRead read(this);
-    return readValue(read.index()->find(channel), defaultValue);
-}
-
-double WidgetLayout::readerValue(const EngineNameCache::Line &line, double defaultValue)
-{
-    // Performance thread (invalue), under m_engineReader.
-    if (!line.reader)
-        return defaultValue;
-    const bool second = line.flags & EngineNameCache::ReaderSecond;
-    if (line.flags & EngineNameCache::ReaderPlain)
-        return line.reader->engineValue(second);
-    return second ? line.reader->getValue2() : line.reader->getValue();
-}
-
-QString WidgetLayout::getStringForChannel(QString channel, bool *found)
-{
-    // Any thread. found is left as it is.
-    Q_UNUSED(found);
-    ChannelRead read(this);
-    return readText(read.index()->find(channel));
-}
-
-QString WidgetLayout::stringForChannel(const char *channel)
-{
-    // Performance thread (invalue).
-    ReaderFlag::Scope busy(m_engineReader);
-    return readText(m_engineNames.entry(m_engineNames.lineFor(channel, engineIndex())));
-}
 
 void WidgetLayout::getMouseValues(QList<double> *values)
 {
@@ -1571,13 +1309,8 @@ void WidgetLayout::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void WidgetLayout::flush()
-{
-    newValues.clear();
-}
-
 // ---------------------------------------------------------------------------------------
-// Presets (GUI thread: the orchestra's recall requests wait in m_pendingPreset for the tick)
+// Presets (GUI thread: the orchestra's recall requests wait in the channels for the tick)
 
 void WidgetLayout::loadXmlPresets(QString text)
 {
@@ -2382,14 +2115,14 @@ void WidgetLayout::engineStopped()
 
 QString WidgetLayout::getCsladspaLines()
 {
-    return PanelExports::csladspaLines(
-        PanelExports::collectTexts(*this, &VornWidget::getCsladspaLine));
+    return PanelExports::csladspaLines(PanelExports::collectTexts(
+        *this, &VornWidget::getCsladspaLine, PanelExports::Lines::Ports));
 }
 
 QString WidgetLayout::getCabbageWidgets()
 {
-    const PanelExports::WidgetTexts lines =
-        PanelExports::collectTexts(*this, &VornWidget::getCabbageLine);
+    const PanelExports::WidgetTexts lines = PanelExports::collectTexts(
+        *this, &VornWidget::getCabbageLine, PanelExports::Lines::OneLine);
     const QString text = PanelExports::cabbageText(windowTitle(), size(), lines);
     const QString warning = PanelExports::cabbageWarning(lines);
     if (!warning.isEmpty())

@@ -3,15 +3,12 @@
 // Locks of a panel, in the order in which they nest (outer first):
 //   widgetsMutex, then valuesMutex or stringValuesMutex (never both at once).
 // layoutMutex is never held together with widgetsMutex. mouseLock stands alone.
-// Csound's performance thread reaches widgets through the channel index (below), never through
-// widgetsMutex; its per-cycle read only try-locks valuesMutex and stringValuesMutex. A text
-// outvalue takes stringValuesMutex waiting, and a number on a name no widget bears takes the
-// pending numbers' leaf lock the first time that name is seen (each held only for one store).
+// Csound's performance thread reaches widgets through the channel index, never through
+// widgetsMutex; its per-cycle read only try-locks valuesMutex and stringValuesMutex. The
+// index, its readers and the value stores belong to the panel's channels (PanelChannels,
+// panel/panelchannels.h, which says how they are read and freed); valuesMutex and
+// stringValuesMutex are theirs, named here as before.
 // widgetsMutex  the widget list and count.
-// The channel index is published by an atomic swap on the GUI thread. A reader counts itself
-// in m_indexReaders (any thread) or raises m_engineReader (the engine's performance thread)
-// before it loads the index, and leaves when done; the GUI frees a replaced index, and deletes
-// a widget it has taken out, only once no reader is counted or raised.
 // layoutMutex   the refresh tick's graph and scope work and the panel properties the writers
 //               read; the tick tries it for at most 1 ms.
 // valuesMutex, stringValuesMutex  newValues and newStringValues.
@@ -31,11 +28,9 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "base/readerflag.h"
 #include "base/spscring.h"
+#include "panel/panelchannels.h"
 #include "panel/widgetpreset.h"
-#include "panel/enginenamecache.h"
-#include "panel/pendingnumbers.h"
 
 #include <array>
 #include <atomic>
@@ -43,7 +38,6 @@
 #include <memory>
 #include <utility>
 
-class ChannelIndex;
 class Curve;
 class DisplayHandOver;
 class FrameWidget;
@@ -90,6 +84,9 @@ class WidgetLayout : public QWidget
     // Set by the document from the user's settings; false until then, so that a panel
     // driven without a document never stops on a dialog.
     Q_PROPERTY(bool openProperties READ opensProperties WRITE setOpenProperties)
+    // First: the forwards below (newValues, valuesMutex, ...) refer into it.
+    PanelChannels m_channels;
+
 public:
     explicit WidgetLayout(QWidget *parent = nullptr);
     /// Stops the refresh tick and deletes the widgets; never runs the event loop.
@@ -180,108 +177,29 @@ public:
     QList<VornWidget *> getWidgets();
     int widgetCount();
 
-    // Values and channels.
+    // Values and channels: forwards to channels().
     /// Performance thread: an output control channel changed. A uuid in place of the
     /// channel addresses that one widget.
-    void setValue(QString channel, double value);
+    void setValue(QString channel, double value) { m_channels.setValue(channel, value); }
     /// Performance thread: an output string channel changed.
-    void setValue(QString channel, QString value);
+    void setValue(QString channel, QString value) { m_channels.setValue(channel, value); }
     /// Performance thread: value of the first widget on channel, second channel or uuid,
     /// else defaultValue. found is left untouched.
-    double getValueForChannel(QString channel, bool *found = nullptr, double defaultValue = 0.0);
+    double getValueForChannel(QString channel, bool *found = nullptr, double defaultValue = 0.0)
+    {
+        Q_UNUSED(found);
+        return m_channels.getValueForChannel(channel, defaultValue);
+    }
     /// Performance thread: text of the first widget on channel (or uuid), else empty.
-    QString getStringForChannel(QString channel, bool *found = nullptr);
-
-    // The engine's side of the same operations, keyed by the name's UTF-8 bytes as Csound
-    // hands them over. Csound's performance thread of this panel's engine, one thread at a
-    // time (m_engineReader); they allocate nothing and wait for no lock once a name has been
-    // seen, unless it needs the slow path (a name with "/", a preset channel), which then
-    // behaves as the text forms above.
-    /// getValueForChannel. Inline, as newEngineValue: the engine's callbacks call them
-    /// millions of times a second.
-    Q_ALWAYS_INLINE double valueForChannel(const char *channel, double defaultValue = 0.0)
+    QString getStringForChannel(QString channel, bool *found = nullptr)
     {
-        double value = 0.0;
-        if (tryValueForChannel(channel, &value, defaultValue))
-            return value;
-        return valueForChannelBeyondPlace(channel, defaultValue);
-    }
-    /// valueForChannel's common case, in place and calling nothing (so that a caller can be
-    /// a leaf): a name seen just as often before, read from a widget with plain values or
-    /// borne by none (defaultValue). False when the call must go through valueForChannel.
-    Q_ALWAYS_INLINE bool tryValueForChannel(const char *channel, double *value,
-                                            double defaultValue)
-    {
-        m_engineReader.enter();
-        bool found = false;
-        if (const EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
-            if (line->flags & EngineNameCache::ReaderPlain) {
-                *value = line->reader->engineValue(line->flags & EngineNameCache::ReaderSecond);
-                found = true;
-            } else if (!line->reader) {
-                *value = defaultValue;
-                found = true;
-            }
-        }
-        m_engineReader.leave();
-        return found;
-    }
-    /// getStringForChannel (the copy of a widget's text shares its data: nothing allocated).
-    QString stringForChannel(const char *channel);
-    /// setValue(channel, value): an output channel changed.
-    void setEngineValue(const char *channel, double value);
-    /// newValue(pair): an outvalue from the orchestra. waits: whether the value also waits in
-    /// newValues for the engine's next cycle, as a value from anywhere else does; false where
-    /// the engine's Csound has written it into its channel itself (setWithoutWaiting: of the
-    /// values set on the name in one cycle, the last is still the one taken).
-    Q_ALWAYS_INLINE void newEngineValue(const char *channel, double value, bool waits = true)
-    {
-        if (!(waits ? tryNewEngineValue<true>(channel, value)
-                    : tryNewEngineValue<false>(channel, value)))
-            newEngineValueBeyondPlace(channel, value, waits);
-    }
-    /// newEngineValue's common case, in place and calling nothing: a name seen just as often
-    /// before whose one widget has plain values, or that no widget bears. False when the call
-    /// must go through newEngineValue (which then does again, the same way, what this one
-    /// did).
-    template<bool Waits = true>
-    Q_ALWAYS_INLINE bool tryNewEngineValue(const char *channel, double value)
-    {
-        m_engineReader.enter();
-        bool placed = false;
-        if (EngineNameCache::Line *line = m_engineNames.lineInPlace(channel, engineIndex())) {
-            const std::uint8_t flags = line->flags;
-            if (flags & EngineNameCache::OutInPlace) {
-                if (flags & EngineNameCache::TargetPlain)
-                    line->onlyTarget->setEngineValue(value, flags & EngineNameCache::TargetSecond);
-                if constexpr (Waits) {
-                    placed = newValues.setFromTakerInPlace(*line->pending, value);
-                } else {
-                    newValues.setWithoutWaiting(*line->pending, value);
-                    placed = true;
-                }
-            }
-        }
-        m_engineReader.leave();
-        return placed;
+        Q_UNUSED(found);
+        return m_channels.getStringForChannel(channel);
     }
 
-    /// A reader of the channel index: while it lives, the index it holds and every widget
-    /// that index names stay alive. Any thread; cheap (two atomic operations). Readers do
-    /// not nest waits: never rebuild the index while holding one.
-    class ChannelRead
-    {
-    public:
-        explicit ChannelRead(WidgetLayout *panel);
-        ~ChannelRead();
-        ChannelRead(const ChannelRead &) = delete;
-        ChannelRead &operator=(const ChannelRead &) = delete;
-        const ChannelIndex *index() const { return m_index; }
-
-    private:
-        WidgetLayout *m_panel;
-        const ChannelIndex *m_index;
-    };
+    /// The panel's half of the channel exchange: what the engine calls, the index of the
+    /// channel names and the values waiting for the engine. Any thread, for the panel's life.
+    PanelChannels &channels() { return m_channels; }
     /// GUI thread: builds the channel index from the widgets and publishes it at once. The
     /// panel calls it itself after every change of its widgets or of their channel names.
     void rebuildChannelIndex();
@@ -289,7 +207,7 @@ public:
     /// entries 0 to 5 of values (nothing while the panel is disabled).
     void getMouseValues(QList<double> *values);
     /// Drops the numeric values the engine has not taken yet (text values stay).
-    void flush();
+    void flush() { m_channels.flush(); }
 
     // Presets: GUI thread only (a recall asked for by the orchestra waits for the tick).
     /// List index of the first preset numbered num, or -1.
@@ -414,13 +332,12 @@ public:
     /// Graph refresh rate written by the document.
     int graphUpdateRate = 30;
 
-    // Values waiting for the engine. Its per-cycle read only try-locks valuesMutex and
-    // stringValuesMutex: a writer holding one keeps the whole batch for a later cycle.
-    // newValues itself needs no lock (see PendingNumbers).
-    PendingNumbers newValues;
-    QHash<QString, QString> newStringValues;
-    QMutex valuesMutex;
-    QMutex stringValuesMutex;
+    // Values waiting for the engine: the channels' own (PanelChannels), under the names
+    // the panel's callers use.
+    PendingNumbers &newValues = m_channels.newValues;
+    QHash<QString, QString> &newStringValues = m_channels.newStringValues;
+    QMutex &valuesMutex = m_channels.valuesMutex;
+    QMutex &stringValuesMutex = m_channels.stringValuesMutex;
     QMutex widgetsMutex; // the widget list and every widget call made for the engine
     QMutex layoutMutex;  // curve buffers and the refresh tick's graph and scope work
     QReadWriteLock mouseLock;
@@ -454,12 +371,21 @@ public slots:
     /// keeps the value for the engine's next cycle. "channel/property" sets a property.
     /// "_SetPreset" and "_SetPresetIndex" recall a preset: at once on the GUI thread, at
     /// the next refresh tick from any other.
-    void newValue(std::pair<QString, double> channelValue);
-    void newValue(std::pair<QString, QString> channelValue);
+    void newValue(std::pair<QString, double> channelValue)
+    {
+        m_channels.newValue(channelValue.first, channelValue.second);
+    }
+    void newValue(std::pair<QString, QString> channelValue)
+    {
+        m_channels.newValue(channelValue.first, channelValue.second);
+    }
     /// newValue for an outvalue that the engine's Csound has written into its channel itself
-    /// (any thread): the value does not wait for the engine's next cycle (newEngineValue's
-    /// waits).
-    void newValueHeldByEngine(const QString &channel, double value);
+    /// (any thread): the value does not wait for the engine's next cycle
+    /// (PanelChannels::newEngineValue's waits).
+    void newValueHeldByEngine(const QString &channel, double value)
+    {
+        m_channels.newValue(channel, value, false);
+    }
     /// Not built yet: does nothing (the engine takes the values itself).
     void processNewValues();
     /// A graph asks for its curve to be drawn again from the curve's own copy (at the next
@@ -542,6 +468,10 @@ public slots:
     void paste();
     /// Copies of the selected widgets 20 pixels right and down, with fresh uuids, selected.
     void duplicate();
+    /// Many widgets added at once (a paste, a legacy block): the channel index is rebuilt and
+    /// the panel fitted once, at endWidgetBlock, and each new uuid is checked against a set.
+    void beginWidgetBlock();
+    void endWidgetBlock();
     /// Records the panel's text as the next history entry unless it is unchanged; at most
     /// 256 entries, the oldest dropped first.
     void markHistory();
@@ -590,8 +520,9 @@ private slots:
 
 private:
     void createActions();
-    // clearWidgetLayout but for the widgets themselves, which it returns still to be retired.
-    QList<VornWidget *> takeAllWidgets();
+    // clearWidgetLayout but for the widgets themselves, which it returns still to be retired;
+    // readersPast: whether no channel reader can still be inside one (PanelChannels).
+    QList<VornWidget *> takeAllWidgets(bool *readersPast);
     // setWidgetToolTip for the widget at index in m_widgets (its frame's index too).
     void writeWidgetToolTip(VornWidget *widget, qsizetype index, bool show);
     // Applies a font change to every label and scroll number, then lets each redraw its text.
@@ -626,48 +557,18 @@ private:
     VornWidget *findWidget(const QString &id);
     // Every widget whose uuid or channel is id, in panel order.
     QList<VornWidget *> widgetsAnswering(const QString &id);
-    // Out of sight, cut from the panel's slots, deleted by the event loop.
-    void retireWidget(VornWidget *widget);
+    // Out of sight, cut from the panel's slots, deleted by the event loop: at once when
+    // readersPast, else once no channel reader can still be inside it.
+    void retireWidget(VornWidget *widget, bool readersPast);
     bool isBound(const VornWidget *widget) const;
     void recallPreset(bool byIndex, int number);
     void fitToWidgets();
     void storeMouse(QMouseEvent *event);
     void forgetLoadedText() { m_keepLoadedText = false; }
-    // Publishes index (owned from here on); the replaced one is freed once no reader holds it.
-    void publishChannelIndex(ChannelIndex *index);
-    // Waits (briefly) until no reader holds an index; false when one still did after 200 ms.
-    bool waitForChannelReaders();
-    void freeRetiredIndexes();
     // A widget's channel names changed: the index is rebuilt when the event loop next runs.
     void scheduleChannelIndexRebuild();
 
-    // The engine's calls beyond their inline common case (performance thread, see above).
-    // outvalue on line's name beyond the common case: false when the name takes the text
-    // path (newEngineValueAsText, outside m_engineReader). waits as in newEngineValue.
-    bool giveEngineValue(const char *channel, double value, EngineNameCache::Line &line,
-                         bool waits);
-    void newEngineValueAsText(const char *channel, double value, bool waits);
-    // newValue and newValueHeldByEngine.
-    void giveChannelValue(const QString &name, double value, bool waits);
-    double readerValue(const EngineNameCache::Line &line, double defaultValue);
-    // newEngineValue and valueForChannel beyond their common case.
-    void newEngineValueBeyondPlace(const char *channel, double value, bool waits);
-    double valueForChannelBeyondPlace(const char *channel, double defaultValue);
-
-    // The index as the engine's calls see it (under m_engineReader).
-    const ChannelIndex &engineIndex() const
-    {
-        return *m_channelIndex.load(std::memory_order_acquire);
-    }
-
-    std::atomic<ChannelIndex *> m_channelIndex{nullptr};
-    std::atomic<int> m_indexReaders{0};
-    // Held by the engine's calls instead of m_indexReaders (no read-modify-write per call);
-    // m_engineNames is theirs alone.
-    ReaderFlag m_engineReader;
-    EngineNameCache m_engineNames;
-    QList<ChannelIndex *> m_retiredIndexes; // GUI thread
-    bool m_indexRebuildQueued = false;      // GUI thread
+    bool m_indexRebuildQueued = false; // GUI thread
     // Hides, disconnects and deletes (later) every edit frame.
     void deleteEditFrames();
     // Moves widget i and its frame to (x, y), keeping TNLT_x and TNLT_y in step.
@@ -702,11 +603,6 @@ private:
     int m_refreshRate = 30;
     // Raised while graph buffers are flushed (possibly from the dispatcher); the tick skips.
     std::atomic<int> m_refreshSuspended{0};
-    // A preset recall noted off the GUI thread for the next tick: PresetPending, PresetByIndex
-    // and the number in the low 32 bits; 0 when none waits.
-    static constexpr std::uint64_t PresetPending = std::uint64_t(1) << 33;
-    static constexpr std::uint64_t PresetByIndex = std::uint64_t(1) << 32;
-    std::atomic<std::uint64_t> m_pendingPreset{0};
 
     // Mouse values: written under mouseLock's write side on the GUI thread.
     int m_mouseX = 0;
@@ -741,8 +637,11 @@ private:
     QString m_loadedText;
     bool m_keepLoadedText = false;
     bool m_loading = false;
-    bool m_blockLoading = false; // a legacy block's widgets: one index rebuild at its end
-    QSet<QString> m_loadedUuids; // the uuids a load has given out so far
+    bool m_blockLoading = false; // widgets added as a block: one index rebuild at its end
+    bool m_blockHidden = false;  // the block hid the panel: shown again at its end
+    bool m_blockUpdates = true;  // whether the panel painted before the block
+    bool m_blockFocus = false;   // whether the panel had the focus before the block
+    QSet<QString> m_loadedUuids; // the uuids a load or a block has given out so far
 
     QList<WidgetPreset> presets; // GUI thread
     int currentPreset = -1;      // GUI thread

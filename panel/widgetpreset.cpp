@@ -8,10 +8,23 @@ QString numberText(float value)
     return QString::number(double(value), 'f', 8);
 }
 
-// Escapes &, <, > and " so that every text reads back as it was stored.
+// Escapes &, <, > and ", and the control characters a reader would change (a line feed in an
+// attribute reads as a blank, a carriage return anywhere as a line feed), so that every text
+// reads back as it was stored. The other control characters have no place in XML at all:
+// they are left out, as Qt's writer leaves them out of every other attribute we write.
 QString escaped(const QString &text)
 {
-    return text.toHtmlEscaped();
+    QString result = text.toHtmlEscaped();
+    for (qsizetype i = result.size() - 1; i >= 0; --i) {
+        const char16_t c = result.at(i).unicode();
+        if (c >= 0x20)
+            continue;
+        if (c == '\t' || c == '\n' || c == '\r')
+            result.replace(i, 1, QStringLiteral("&#%1;").arg(int(c)));
+        else
+            result.remove(i, 1);
+    }
+    return result;
 }
 
 QString valueLine(const QString &id, int mode, const QString &text)

@@ -1,8 +1,8 @@
 #include "platforminfo.h"
 
-#include <QSysInfo>
+#include "engine/csoundcompat.h"
 
-#include <csound.h>
+#include <QSysInfo>
 
 PlatformInfo PlatformInfo::current()
 {

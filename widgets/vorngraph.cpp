@@ -26,6 +26,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -202,7 +203,9 @@ void VornGraph::refreshWidget()
 {
     int index = 0;
     if (m_valueChanged) {
-        index = clampedInt(m_value.load());
+        // A negative value names a table by its number: the lowest int has no positive
+        // counterpart, so the range stops one short of it.
+        index = std::max(clampedInt(m_value.load()), -std::numeric_limits<int>::max());
         m_value2 = index < 0 ? -index : getTableNumForIndex(index);
         m_valueChanged = false;
         m_value2Changed = false;

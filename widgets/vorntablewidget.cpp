@@ -1,5 +1,6 @@
 #include "vorntablewidget.h"
 
+#include "base/clampedint.h"
 #include "widgets/displaysource.h"
 
 #include <QDebug>
@@ -195,8 +196,9 @@ void VornTableWidget::paintGrid(QPainter *painter)
                       h - m);
     const QPen textPen(QColor(200, 200, 200));
     if (rangeMaximum > 0 && rangeMinimum < 0) {
+        // An infinite range (a table holding inf) gives NaN here: clampedInt makes it 0.
         const int y0 =
-            static_cast<int>((h - m) + plotHeight * rangeMinimum / (rangeMaximum - rangeMinimum));
+            clampedInt((h - m) + plotHeight * rangeMinimum / (rangeMaximum - rangeMinimum));
         painter->drawLine(m, y0, w - m + 1, y0);
         painter->setPen(textPen);
         painter->setFont(labelFont);

@@ -615,8 +615,9 @@ QString VornText::fixedRangePort(const QString &channel)
 
 QRect VornText::propertyPlace() const
 {
-    return QRect(clampedInt(property("TNLT_x")), clampedInt(property("TNLT_y")),
-                 clampedInt(property("TNLT_width")), clampedInt(property("TNLT_height")));
+    return QRect(clampedCoordinate(property("TNLT_x")), clampedCoordinate(property("TNLT_y")),
+                 clampedCoordinate(property("TNLT_width")),
+                 clampedCoordinate(property("TNLT_height")));
 }
 
 QString VornText::legacyTextLine(const QRect &place, const QString &value,

@@ -322,8 +322,9 @@ void VornWidget::setChannelNames(const QString &channel, const QString &channel2
 
 void VornWidget::applyInternalProperties()
 {
-    setWidgetGeometry(clampedInt(property("TNLT_x")), clampedInt(property("TNLT_y")),
-                      clampedInt(property("TNLT_width")), clampedInt(property("TNLT_height")));
+    setWidgetGeometry(clampedCoordinate(property("TNLT_x")), clampedCoordinate(property("TNLT_y")),
+                      clampedCoordinate(property("TNLT_width")),
+                      clampedCoordinate(property("TNLT_height")));
     setChannelNames(property("TNLT_objectName").toString(),
                     property("TNLT_objectName2").toString());
     m_midicc = clampedInt(property("TNLT_midicc"));

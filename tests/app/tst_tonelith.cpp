@@ -1,3 +1,5 @@
+#include "windowfixture.h"
+
 #include "app/fileopeneater.h"
 #include "app/privatetemp.h"
 #include "app/singleinstance.h"
@@ -43,16 +45,6 @@
 
 namespace {
 
-QStringList *g_log = nullptr;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (g_log)
-        g_log->append(message);
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 const char *const beepText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
                              "sr = 44100\nksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
                              "prints \"EVT1\\n\"\nendin\n</CsInstruments>\n<CsScore>\n"
@@ -85,17 +77,20 @@ class tst_Tonelith : public QObject
 {
     Q_OBJECT
 private:
-    Tonelith *makeWindow(const QStringList &files = {});
-    void destroyWindow();
+    // A start of its own, for the tests of what a start does.
+    Tonelith *makeWindow(const QStringList &files = {}) { return m_fixture.makeWindow(files); }
+    // The program's shared window, reset, for the tests of a slot, a dialog or a menu.
+    Tonelith *sharedWindow() { return m_fixture.sharedWindow(); }
+    void destroyWindow() { m_fixture.destroyWindow(); }
     DocumentPage *current() const { return m_window->documentPages.value(m_window->curPage); }
-    bool logContains(const QString &text) const;
+    bool logContains(const QString &text) const { return m_fixture.logContains(text); }
 
-    QTemporaryDir m_config;
+    WindowFixture m_fixture;
     QTemporaryDir m_dir;
-    Tonelith *m_window = nullptr;
-    QList<PromptRequest> m_prompts;
-    QList<QVariant> m_answers;
-    QStringList m_log;
+    Tonelith *&m_window = m_fixture.window;
+    QList<PromptRequest> &m_prompts = m_fixture.prompts;
+    QList<QVariant> &m_answers = m_fixture.answers;
+    QStringList &m_log = m_fixture.log;
 
 private slots:
     void initTestCase();
@@ -155,76 +150,27 @@ private slots:
     void rewiringKeepsOneConnection();
 };
 
-Tonelith *tst_Tonelith::makeWindow(const QStringList &files)
-{
-    m_window = new Tonelith(files);
-    m_window->m_options->rtAudioModule = QStringLiteral("null");
-    return m_window;
-}
-
-void tst_Tonelith::destroyWindow()
-{
-    if (!m_window)
-        return;
-    m_window->stopAll();
-    m_window->close();
-    delete m_window;
-    m_window = nullptr;
-}
-
-bool tst_Tonelith::logContains(const QString &text) const
-{
-    for (const QString &line : m_log) {
-        if (line.contains(text))
-            return true;
-    }
-    return false;
-}
-
 void tst_Tonelith::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
-    g_log = &m_log;
-    qInstallMessageHandler(captureMessages);
-    UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
-        m_prompts.append(request);
-        if (!m_answers.isEmpty())
-            return m_answers.takeFirst();
-        switch (request.kind) {
-        case PromptRequest::OpenFile:
-        case PromptRequest::SaveFile:
-        case PromptRequest::Directory:
-            return QString();
-        case PromptRequest::OpenFiles:
-            return QStringList();
-        default:
-            return static_cast<int>(request.buttons & QMessageBox::No ? QMessageBox::No
-                                                                      : QMessageBox::Ok);
-        }
-    });
+    m_fixture.setUp();
 }
 
 void tst_Tonelith::init()
 {
-    QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
-    m_prompts.clear();
-    m_answers.clear();
-    m_log.clear();
+    m_fixture.reset();
 }
 
 void tst_Tonelith::cleanup()
 {
     m_answers.clear();
-    destroyWindow();
+    if (!m_fixture.isShared())
+        destroyWindow();
 }
 
 void tst_Tonelith::cleanupTestCase()
 {
-    UserPrompt::setHandler({});
-    qInstallMessageHandler(nullptr);
-    g_log = nullptr;
+    destroyWindow();
+    m_fixture.tearDown();
 }
 
 // First start with empty settings and no arguments.
@@ -629,7 +575,7 @@ void tst_Tonelith::readDocumentFileKeepsBlocks()
 // the bytes written.
 void tst_Tonelith::loadSaveBytes()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("lineends.csd");
     QFile::remove(path);
     QVERIFY(QFile::copy(TONELITH_FIXTURES "/app/lineends.csd", path));
@@ -652,31 +598,79 @@ void tst_Tonelith::roundTrip_data()
     QTest::addColumn<QString>("kept"); // text every save holds, in the file's encoding
     QTest::addColumn<int>("encoding");
     QTest::addColumn<bool>("byteOrderMark");
+    QTest::addColumn<int>("blankLines"); // empty lines every save holds (-1: not counted)
     QTest::newRow("separators")
         << "separators.csd"
         << QString::fromUtf8("para\u2029graph \uFDD0 frame \uFDD1 end, kept: \u00A0 \u2028 "
                              "\uFEFF \u0085 \U0001F3B5 e\u0301\n")
-        << int(FileEncoding::Utf8) << false;
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("latin-1") << "latin1.csd" << QString::fromUtf8("; café à la crème, ° ü\n")
-                             << int(FileEncoding::Latin1) << false;
-    QTest::newRow("windows-1252")
-        << "windows1252.csd" << QString::fromUtf8("; € “quoted” – naïve\n")
-        << int(FileEncoding::Windows1252) << false;
-    QTest::newRow("byte-order mark") << "bom.csd" << QString::fromUtf8("mark é\n")
-                                     << int(FileEncoding::Utf8) << true;
+                             << int(FileEncoding::Latin1) << false << -1;
+    QTest::newRow("windows-1252") << "windows1252.csd"
+                                  << QString::fromUtf8("; € “quoted” – naïve\n")
+                                  << int(FileEncoding::Windows1252) << false << -1;
+    QTest::newRow("byte-order mark")
+        << "bom.csd" << QString::fromUtf8("mark é\n") << int(FileEncoding::Utf8) << true << -1;
     QTest::newRow("unreadable panel")
         << "unreadable-panel.csd" << QStringLiteral("<objectName>k</objectName>\n</bsbPanel>\n")
-        << int(FileEncoding::Utf8) << false;
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("two app sections")
-        << "two-csapp.csd" << QStringLiteral("<appName>second</appName>")
-        << int(FileEncoding::Utf8) << false;
+        << "two-csapp.csd" << QStringLiteral("<appName>second</appName>") << int(FileEncoding::Utf8)
+        << false << -1;
     QTest::newRow("two presets blocks") << "two-presets.csd" << QStringLiteral("name=\"two\"")
-                                        << int(FileEncoding::Utf8) << false;
+                                        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("CR LF and embedded files")
         << "crlf-fileb.csd" << QStringLiteral("<CsFileB filename=\"b.txt\">\nZGVm\n</CsFileB>\n")
-        << int(FileEncoding::Utf8) << false;
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("byte-order mark, Latin-1 bytes")
+        << "bom-latin1.csd" << QString::fromUtf8("\u00EF\u00BB\u00BF<CsoundSynthesizer>")
+        << int(FileEncoding::Latin1) << false << -1;
+    QTest::newRow("byte-order mark, Latin-1 text")
+        << "bom-latin1.csd" << QString::fromUtf8("; café naïve\n") << int(FileEncoding::Latin1)
+        << false << -1;
+    QTest::newRow("plane-16 private use")
+        << "plane16.csd"
+        << QString::fromUtf8("; private \U0010F029 \U0010FDD0 \U0010FDD1 \U0010FFFD end\n")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("U+FEFF at line starts, byte-order mark")
+        << "feff-lines-bom.csd"
+        << QString::fromUtf8(
+               "\n\uFEFF; starts with a zero-width no-break space\n\uFEFF\uFEFF; two\n")
+        << int(FileEncoding::Utf8) << true << -1;
+    QTest::newRow("U+FEFF at line starts")
+        << "feff-lines.csd"
+        << QString::fromUtf8(
+               "\n\uFEFF; starts with a zero-width no-break space\n\uFEFF\uFEFF; two\n")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("CR before CR LF") << "cr-crlf.csd" << QStringLiteral("; one\n\n; three\n")
+                                     << int(FileEncoding::Utf8) << false << 1;
+    QTest::newRow("CR LF, blank lines after an embedded file")
+        << "crlf-fileb-blank.csd"
+        << QStringLiteral("<CsFileB filename=\"a.txt\">\nYWJj\n</CsFileB>\n")
+        << int(FileEncoding::Utf8) << false << 2;
+    QTest::newRow("CR LF, blank lines after an embedded file on one line")
+        << "crlf-fileb-line.csd" << QStringLiteral("<CsFileB filename=\"a.txt\">")
+        << int(FileEncoding::Utf8) << false << 2;
+    QTest::newRow("label of blanks") << "panel-texts.csd" << QStringLiteral("<label>   </label>")
+                                     << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("display of blanks") << "panel-texts.csd" << QStringLiteral("<label>  </label>")
+                                       << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("button of blanks") << "panel-texts.csd" << QStringLiteral("<text>  </text>")
+                                      << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("line edit without background")
+        << "panel-texts.csd" << QStringLiteral("<bgcolor mode=\"nobackground\">")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("preset name with a line feed and a tab")
+        << "panel-texts.csd" << QStringLiteral("name=\"two&#10;lines&#9;tab\"")
+        << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("preset text with a carriage return")
+        << "panel-texts.csd" << QStringLiteral(">a&#13;b</value>") << int(FileEncoding::Utf8)
+        << false << -1;
+    QTest::newRow("deeply nested unknown element")
+        << "panel-deep.csd" << QStringLiteral("<deep0><deep1>x</deep1></deep0>")
+        << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
-                              << int(FileEncoding::Utf8) << false;
+                              << int(FileEncoding::Utf8) << false << -1;
 }
 
 void tst_Tonelith::roundTrip()
@@ -685,14 +679,18 @@ void tst_Tonelith::roundTrip()
     QFETCH(QString, kept);
     QFETCH(int, encoding);
     QFETCH(bool, byteOrderMark);
-    makeWindow();
+    QFETCH(int, blankLines);
+    sharedWindow();
     const QString path = m_dir.filePath(QStringLiteral("round-trip-") + fixture);
     QFile::remove(path);
     QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/" + fixture, path));
     const QString original =
         FileEncoding::restoreCharacters(FileEncoding(FileEncoding::Kind(encoding), byteOrderMark)
                                             .decode(readFile(path)));
-    QVERIFY2(QString(original).replace(QLatin1String("\r\n"), QLatin1String("\n")).contains(kept),
+    QVERIFY2(QString(original)
+                 .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                 .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                 .contains(kept),
              "the fixture holds the text");
     QList<QByteArray> saves;
     for (int i = 0; i < 3; ++i) {
@@ -706,6 +704,8 @@ void tst_Tonelith::roundTrip()
         const QString text =
             FileEncoding::restoreCharacters(FileEncoding::detect(bytes).decode(bytes));
         QVERIFY2(text.contains(kept), bytes.constData());
+        if (blankLines >= 0) // the last line end closes the last line: no empty line after it
+            QCOMPARE(text.chopped(1).split(QLatin1Char('\n')).count(QString()), blankLines);
         // Nothing taken out of the text leaves an empty line behind.
         QVERIFY2(!text.contains(QLatin1String("<CsoundSynthesizer>\n\n")), bytes.constData());
         m_window->deleteTab(-1);
@@ -718,7 +718,7 @@ void tst_Tonelith::roundTrip()
 // byte, and the document stays unmodified.
 void tst_Tonelith::splitViewKeepsText()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("split-view.csd");
     QFile::remove(path);
     QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/score-f1.csd", path));
@@ -762,7 +762,7 @@ void tst_Tonelith::longSingleLine()
 
 void tst_Tonelith::loadAlreadyOpen()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("open-twice.csd");
     QVERIFY(writeFile(path, beepText));
     const int index = m_window->loadFile(path, false);
@@ -785,7 +785,7 @@ void tst_Tonelith::loadAlreadyOpen()
 
 void tst_Tonelith::openDialog()
 {
-    makeWindow();
+    sharedWindow();
     const QString a = m_dir.filePath("dialog-a.csd");
     const QString b = m_dir.filePath("dialog-b.sco");
     QVERIFY(writeFile(a, beepText));
@@ -805,7 +805,7 @@ void tst_Tonelith::openDialog()
 
 void tst_Tonelith::newFileAndTitle()
 {
-    makeWindow();
+    sharedWindow();
     m_window->newFile();
     QCOMPARE(m_window->documentPages.size(), 2);
     QCOMPARE(m_window->curPage, 1);
@@ -826,7 +826,7 @@ void tst_Tonelith::newFileAndTitle()
 // state's, and switching tabs shows each document's own state.
 void tst_Tonelith::modifiedMark()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("mark.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -856,7 +856,7 @@ void tst_Tonelith::modifiedMark()
 // After a check of a correct file the run controls are idle and the console says so.
 void tst_Tonelith::checkSyntaxEndsIdle()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("check.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -921,7 +921,7 @@ void tst_Tonelith::join()
     QFETCH(QStringList, tabs);
     QFETCH(QString, written);
     QFETCH(bool, saveAsAsked);
-    makeWindow();
+    sharedWindow();
     m_window->m_options->autoJoin = autoJoin;
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkdir(folder));
@@ -966,7 +966,7 @@ void tst_Tonelith::join()
 
 void tst_Tonelith::saveErrorMissingDirectory()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("keep.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -990,7 +990,7 @@ void tst_Tonelith::saveErrorMissingDirectory()
 
 void tst_Tonelith::saveErrorReadOnlyDirectory()
 {
-    makeWindow();
+    sharedWindow();
     if (::geteuid() == 0) {
         // The superuser writes into any directory whose mode forbids it; /proc takes no file
         // from anyone. Save As into it keeps the document modified under its old name.
@@ -1065,7 +1065,7 @@ void tst_Tonelith::protectedDocumentNeverWritten()
     QVERIFY(writeFile(path, beepText));
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
         .setValue(QStringLiteral("Options/Environment/csdocdir"), m_dir.filePath("docs"));
-    makeWindow();
+    makeWindow(); // reads the stored manual folder
     QCOMPARE(m_window->m_options->csdocdir, m_dir.filePath("docs"));
     const QDateTime stamp = QFileInfo(path).lastModified();
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -1090,7 +1090,7 @@ void tst_Tonelith::protectedDocumentNeverWritten()
 
 void tst_Tonelith::saveAsOntoOtherTab()
 {
-    makeWindow();
+    sharedWindow();
     const QString first = m_dir.filePath("first.csd");
     const QString second = m_dir.filePath("second.csd");
     QVERIFY(writeFile(first, beepText));
@@ -1113,7 +1113,7 @@ void tst_Tonelith::saveAsOntoOtherTab()
 
 void tst_Tonelith::saveAsAddsSuffix()
 {
-    makeWindow();
+    sharedWindow();
     QTemporaryDir plain(QDir::tempPath() + QStringLiteral("/tonelithXXXXXX"));
     QVERIFY(!plain.path().contains(QLatin1Char('.')));
     m_answers = {plain.filePath("noSuffix")};
@@ -1125,7 +1125,7 @@ void tst_Tonelith::saveAsAddsSuffix()
 
 void tst_Tonelith::runNamedSaved()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("run-named.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -1146,7 +1146,7 @@ void tst_Tonelith::runNamedSaved()
 // A run saves only an edited document: an unchanged one keeps its bytes and its time stamp.
 void tst_Tonelith::runSavesOnlyModified()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("run-unmodified.csd");
     QVERIFY(writeFile(path, beepText));
     {
@@ -1176,7 +1176,7 @@ void tst_Tonelith::runSavesOnlyModified()
 
 void tst_Tonelith::runUnnamedFromCopy()
 {
-    makeWindow();
+    sharedWindow();
     QString text = QString::fromLatin1(beepText);
     current()->loadTextString(text);
     m_window->m_options->askIfTemporary = false;
@@ -1194,7 +1194,7 @@ void tst_Tonelith::runUnnamedFromCopy()
 
 void tst_Tonelith::runHtmlRefused()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("page.html");
     QVERIFY(writeFile(path, "<html><body>x</body></html>\n"));
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -1208,7 +1208,7 @@ void tst_Tonelith::runHtmlRefused()
 
 void tst_Tonelith::runOutOfRange()
 {
-    makeWindow();
+    sharedWindow();
     m_window->newFile();
     const int before = m_window->curPage;
     m_log.clear();
@@ -1222,7 +1222,7 @@ void tst_Tonelith::runOutOfRange()
 
 void tst_Tonelith::runLogLine()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("run-log.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
@@ -1240,7 +1240,7 @@ void tst_Tonelith::runLogLine()
 
 void tst_Tonelith::runCopyKeepsNonAscii()
 {
-    makeWindow();
+    sharedWindow();
     const QString out = m_dir.filePath("non-ascii.txt");
     QFile::remove(out);
     const QString path = m_dir.filePath("non-ascii.csd");
@@ -1261,7 +1261,7 @@ void tst_Tonelith::runCopyKeepsNonAscii()
 
 void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
 {
-    makeWindow();
+    sharedWindow();
     QVERIFY(m_window->examplesMenu->actions().size() >= 1);
     QVERIFY(m_window->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
     QCOMPARE(current()->getFileName(), QStringLiteral(":/examples/hello.csd"));
@@ -1278,7 +1278,7 @@ void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
 
 void tst_Tonelith::evaluateCode()
 {
-    makeWindow();
+    sharedWindow();
     const QString path = m_dir.filePath("evaluate.csd");
     QByteArray text = beepText;
     text.replace("i 1 0 0.05\n", "f 0 20\n");
@@ -1360,7 +1360,7 @@ void tst_Tonelith::closeLastTab()
 
 void tst_Tonelith::reloadUnmodified()
 {
-    makeWindow();
+    sharedWindow();
     m_window->reload();
     QCOMPARE(m_prompts.last().kind, PromptRequest::Information);
     QCOMPARE(m_prompts.last().title, QStringLiteral("Reload"));
@@ -1381,7 +1381,7 @@ void tst_Tonelith::reloadUnmodified()
 
 void tst_Tonelith::joinCommand()
 {
-    makeWindow();
+    sharedWindow();
     m_window->m_options->autoJoin = false;
     // With a csd current nothing is preselected: the command says so when asked not to ask.
     QVERIFY(!m_window->join(false));
@@ -1501,7 +1501,7 @@ void tst_Tonelith::remoteDebugging()
 
 void tst_Tonelith::autoplayCsdOnly()
 {
-    makeWindow();
+    sharedWindow();
     m_window->m_options->autoplay = true;
     const QString script = m_dir.filePath("autoplay.py");
     QVERIFY(writeFile(script, "print('ran')\n"));

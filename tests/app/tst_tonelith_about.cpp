@@ -1,4 +1,7 @@
 #include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 #include "language/about.h"
 #include "language/dockhelp.h"
 #include "language/opentryparser.h"
@@ -9,11 +12,16 @@
 #include "tests/testing.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -98,6 +106,7 @@ void tst_TonelithAbout::aboutWithoutRisset()
 {
     qputenv("PATH", "/usr/bin:/bin"); // no risset there, and Python has no such module
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     QVERIFY(!m_fixture.window->m_risset->isInstalled);
     const QString text = m_fixture.window->aboutText();
     QVERIFY(text.contains("<h2>"));
@@ -141,6 +150,7 @@ void tst_TonelithAbout::aboutListsRissetPlugins()
                           "opcodesxml": "@DIR@/root/opcodes.xml", "plugins": )"
                       + plugins + "}");
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     QVERIFY(m_fixture.window->m_risset->isInstalled);
     const QString text = m_fixture.window->aboutText();
     QVERIFY(text.contains("<hr><h3>Risset</h3>"));
@@ -161,6 +171,7 @@ void tst_TonelithAbout::aboutLinksLeaveTheBoxOpen()
                           "plugins": {"poly": {"installed": true, "opcodes": ["poly", "polyseq"]},
                                       "else": {"installed": true, "opcodes": ["crackle"]}}})");
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     m_fixture.window->m_options->browser.clear();
     RecordingLauncher *recorder = installRecorder();
     bool seen = false;
@@ -194,7 +205,13 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
 {
     // The report names an opcodes.xml that is not there: Risset is asked to write it.
     installFakeRisset(fixtureText("risset/report.json").toUtf8());
-    m_fixture.makeWindow();
+    const QString document = m_fixture.writeFile(
+        QStringLiteral("plugin.csd"), "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\n"
+                                      "a1 onlya 1\na2 oscili 1\nendin\n</CsInstruments>\n"
+                                      "</CsoundSynthesizer>\n");
+    QVERIFY(!document.isEmpty());
+    m_fixture.makeWindow({document});
+    QVERIFY(m_fixture.waitForRisset());
     Risset *risset = m_fixture.window->m_risset;
     QVERIFY(risset->isInstalled);
     QCOMPARE(risset->opcodesXmlPath, m_dir->filePath("root/opcodes.xml"));
@@ -205,11 +222,29 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
     QVERIFY(!names.contains("zop"));
     QVERIFY(catalogue->isOpcode("zop"));
     QVERIFY(names.contains("oscili")); // built in
+    // The document opened before the answer is coloured again: the plugin opcode as a
+    // built-in one.
+    DocumentPage *page = m_fixture.window->documentPages.value(m_fixture.window->curPage);
+    QVERIFY(page);
+    QCOMPARE(page->getFileName(), document);
+    const QTextDocument *text = page->getView()->getMainEditor()->document();
+    const auto colourOf = [text](const QString &word) {
+        const QTextBlock block = text->find(word).block();
+        const int column = static_cast<int>(block.text().indexOf(word));
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (range.start <= column && column < range.start + range.length)
+                return range.format.foreground().color();
+        }
+        return QColor();
+    };
+    QVERIFY(colourOf("oscili").isValid());
+    QCOMPARE(colourOf("onlya"), colourOf("oscili"));
 }
 
 void tst_TonelithAbout::findAndZoomFollowTheHelpDock()
 {
     m_fixture.makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     Tonelith *window = m_fixture.window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -72,9 +72,13 @@ class tst_TonelithEdit : public QObject
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
-    void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.destroyWindow(); }
+    // One window serves every function (each gets it reset); it goes with the program.
+    void cleanupTestCase()
+    {
+        m_fixture.destroyWindow();
+        m_fixture.tearDown();
+    }
 
     void lineAndColumn_data();
     void lineAndColumn();
@@ -112,14 +116,14 @@ void tst_TonelithEdit::lineAndColumn()
 {
     QFETCH(int, column);
     QFETCH(QString, text);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     window()->setLineAndColumn(3, column);
     QCOMPARE(window()->lineColumnLabel->text(), text);
 }
 
 void tst_TonelithEdit::fileInformation()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     DocumentPage *page = openFixture(QStringLiteral("counted.csd"), counted);
     QVERIFY(page);
     window()->info();
@@ -146,7 +150,7 @@ void tst_TonelithEdit::fileInformation()
 // A document with a panel and embedded files: they count in the totals only.
 void tst_TonelithEdit::fileInformationPanelAndFiles()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     QFile fixture(QStringLiteral(TONELITH_FIXTURES "/csd/full.csd"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
     const QByteArray bytes = fixture.readAll();
@@ -167,7 +171,7 @@ void tst_TonelithEdit::fileInformationPanelAndFiles()
 
 void tst_TonelithEdit::copyFollowsFocus()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     DocumentPage *page = openFixture(QStringLiteral("copy.csd"), counted);
     QVERIFY(page);
     window()->show();
@@ -252,7 +256,7 @@ void tst_TonelithEdit::cabbageOptions()
     QFETCH(QStringList, asked);
     QFETCH(QString, newOptions);
     QFETCH(QString, newScore);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n"
                                         "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
                                         "<CsScore>\n%2\n</CsScore>\n</CsoundSynthesizer>\n")
@@ -275,7 +279,7 @@ void tst_TonelithEdit::cabbageOptions()
 
 void tst_TonelithEdit::printToPdf()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     QVERIFY(openFixture(QStringLiteral("print.csd"), counted));
     const QString pdf = m_fixture.files.filePath(QStringLiteral("printed.pdf"));
     window()->printDialog = [&pdf](QPrinter *printer) {
@@ -308,13 +312,13 @@ void tst_TonelithEdit::qmlName()
 {
     QFETCH(QString, document);
     QFETCH(QString, proposed);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     QCOMPARE(window()->qmlExportName(document), proposed);
 }
 
 void tst_TonelithEdit::qmlExport()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     DocumentPage *page = openFixture(QStringLiteral("song.csd"), counted);
     QVERIFY(page);
     const QString target = m_fixture.files.filePath(QStringLiteral("song.qml"));
@@ -336,7 +340,7 @@ void tst_TonelithEdit::qmlExport()
 
 void tst_TonelithEdit::qmlExportUnwritable()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     QVERIFY(openFixture(QStringLiteral("locked.csd"), counted));
     QString target;
     QTemporaryDir locked;
@@ -358,7 +362,7 @@ void tst_TonelithEdit::qmlExportUnwritable()
 void tst_TonelithEdit::panelExportCommands()
 {
     // The menu's export commands reach the panel of the current document.
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     DocumentPage *page = openFixture(QStringLiteral("exports.csd"), counted);
     QVERIFY(page);
     WidgetLayout *panel = page->getWidgetLayout();
@@ -387,7 +391,7 @@ void tst_TonelithEdit::panelExportCommands()
 
 void tst_TonelithEdit::environment()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     Options *o = window()->m_options;
     o->sadir = QStringLiteral("/x");
     o->sadirActive = true;
@@ -428,7 +432,7 @@ void tst_TonelithEdit::environment()
 
 void tst_TonelithEdit::examplePath()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     QVERIFY(QDir(m_fixture.files.path()).mkpath(QStringLiteral("xy")));
     window()->m_options->examplePath = m_fixture.files.filePath(QStringLiteral("x"));
     QCOMPARE(window()->getExamplePath(QStringLiteral("y")),
@@ -440,7 +444,7 @@ void tst_TonelithEdit::examplePath()
 
 void tst_TonelithEdit::examplesFolderUrl()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
     window()->openExamplesFolder();
@@ -455,7 +459,7 @@ void tst_TonelithEdit::examplesFolderUrl()
 
 void tst_TonelithEdit::templateCopy()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n"
                             "</CsInstruments>\n</CsoundSynthesizer>\n";
     const QString templateFile = m_fixture.writeFile(QStringLiteral("a.csd"), text);
@@ -478,7 +482,7 @@ void tst_TonelithEdit::templateCopy()
 
 void tst_TonelithEdit::templateRefusals()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const QByteArray text = "<CsoundSynthesizer>\n</CsoundSynthesizer>\n";
     const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), text);
     const int pages = window()->documentPages.size();
@@ -539,7 +543,7 @@ void tst_TonelithEdit::quickReference()
 {
     QFETCH(QString, code);
     QFETCH(QString, resource);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     window()->m_options->language =
         static_cast<int>(window()->configlists.languageCodes.indexOf(code));
     const QString path = window()->createQuickRefPdf();
@@ -557,7 +561,7 @@ void tst_TonelithEdit::quickReference()
 // an example is opened itself.
 void tst_TonelithEdit::templateAndExampleActions()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 7\nendin\n"
                             "</CsInstruments>\n</CsoundSynthesizer>\n";
     const QString templateFile = m_fixture.writeFile(QStringLiteral("tmpl.csd"), text);
@@ -587,7 +591,7 @@ void tst_TonelithEdit::templateAndExampleActions()
 // The log file keeps what it held: the start line and the messages follow it.
 void tst_TonelithEdit::logFileAppends()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const QString log = m_fixture.writeFile(QStringLiteral("tonelith.log"), "earlier run\n");
     window()->m_options->logFile = log;
     window()->openLogFile();

@@ -382,6 +382,7 @@ void tst_TonelithHelp::pluginOpcode()
         QVERIFY(QFile(dir.filePath(QStringLiteral("makedocs-crash"))).open(QIODevice::WriteOnly));
     }
     Tonelith *window = makeWindow();
+    QVERIFY(m_fixture.waitForRisset());
     QVERIFY(window->m_risset->isInstalled);
     // Plugin pages need no manual.
     window->m_options->csdocdir.clear();

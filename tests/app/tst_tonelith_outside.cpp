@@ -1,4 +1,5 @@
 #include "recordinglauncher.h"
+#include "rendertestwav.h"
 #include "windowfixture.h"
 
 #include "app/launcher.h"
@@ -45,6 +46,29 @@ bool writeFile(const QString &path, const QByteArray &bytes, bool executable = f
 bool shellParses(const QString &script)
 {
     return QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-n"), script}) == 0;
+}
+
+/// Writes `program`, a stand-in for csound that writes each of its arguments on a line of
+/// `argvFile`.
+bool writeArgvRecorder(const QString &program, const QString &argvFile)
+{
+    return writeFile(program,
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                         + argvFile.toUtf8() + "'\n",
+                     true);
+}
+
+/// Runs a terminal script with sh in `directory`, answering its "Press return"; its exit code.
+int runTerminalScript(const QString &script, const QString &directory)
+{
+    QProcess sh;
+    sh.setWorkingDirectory(directory);
+    sh.start(QStringLiteral("sh"), {script});
+    if (!sh.waitForStarted())
+        return -1;
+    sh.write("\n");
+    sh.closeWriteChannel();
+    return sh.waitForFinished() ? sh.exitCode() : -1;
 }
 
 /// A mono 16-bit 44.1 kHz WAV of `seconds` of silence.
@@ -116,9 +140,13 @@ private:
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
-    void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.destroyWindow(); }
+    // One window serves every function (each gets it reset); it goes with the program.
+    void cleanupTestCase()
+    {
+        m_fixture.destroyWindow();
+        m_fixture.tearDown();
+    }
 
     void shellQuoting_data();
     void shellQuoting();
@@ -129,6 +157,8 @@ private slots:
     void runInTermCopiesUnsavedText();
     void runInTermFailedStart();
     void pythonScriptInTerminal();
+    void optionLikeNamesStayFiles_data();
+    void optionLikeNamesStayFiles();
     void utilityInProcess();
     void analysisUtilities();
     void utilityFlagErrors_data();
@@ -191,7 +221,7 @@ void tst_TonelithOutside::runScriptGolden()
     QFETCH(QString, companion);
     QFETCH(bool, pluginDir);
     QFETCH(QString, command);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString dir = m_fixture.files.path();
     for (const QString &name : {QStringLiteral("a.csd"), QStringLiteral("s.py"),
                                 QStringLiteral("o.orc"), QStringLiteral("o.sco")})
@@ -221,7 +251,7 @@ void tst_TonelithOutside::runScriptGolden()
 
 void tst_TonelithOutside::hostileNamesStayData()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     QDir root(m_fixture.files.path());
     const QString folderName = QStringLiteral("a b\"$(touch PWNED)`x'y");
     QVERIFY(root.mkpath(folderName));
@@ -230,10 +260,7 @@ void tst_TonelithOutside::hostileNamesStayData()
     QVERIFY(writeFile(document, kCsd));
     const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
     const QString fake = root.filePath(QStringLiteral("fakecsound"));
-    QVERIFY(writeFile(fake,
-                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          + argvFile.toUtf8() + "'\n",
-                      true));
+    QVERIFY(writeArgvRecorder(fake, argvFile));
     window->m_options->csoundExecutable = fake;
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     RecordingLauncher *recorder = installRecorder();
@@ -245,14 +272,7 @@ void tst_TonelithOutside::hostileNamesStayData()
              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QVERIFY(shellParses(script));
 
-    QProcess sh;
-    sh.setWorkingDirectory(root.path());
-    sh.start(QStringLiteral("sh"), {script});
-    QVERIFY(sh.waitForStarted());
-    sh.write("\n");
-    sh.closeWriteChannel();
-    QVERIFY(sh.waitForFinished());
-    QCOMPARE(sh.exitCode(), 0);
+    QCOMPARE(runTerminalScript(script, root.path()), 0);
     const QStringList argv = QString::fromUtf8(readFile(argvFile)).split('\n', Qt::SkipEmptyParts);
     QVERIFY(!argv.isEmpty());
     QCOMPARE(argv.last(), document);
@@ -264,7 +284,7 @@ void tst_TonelithOutside::hostileNamesStayData()
 
 void tst_TonelithOutside::runInTermThroughLauncher()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/hello.csd"), QString::fromUtf8(kCsd)));
     window->m_options->terminal = QString();
     RecordingLauncher *recorder = installRecorder();
@@ -290,7 +310,7 @@ void tst_TonelithOutside::runInTermThroughLauncher()
 
 void tst_TonelithOutside::runInTermCopiesUnsavedText()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     QString text = QString::fromUtf8(kCsd) + QStringLiteral("; é ü 音\n");
     QVERIFY(window->makeNewPage(QString(), text));
     RecordingLauncher *recorder = installRecorder();
@@ -309,7 +329,7 @@ void tst_TonelithOutside::runInTermCopiesUnsavedText()
 
 void tst_TonelithOutside::runInTermFailedStart()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString document = m_fixture.writeFile(QStringLiteral("f.csd"), kCsd);
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     window->m_options->terminal = QStringLiteral("x-terminal-emulator");
@@ -330,7 +350,7 @@ void tst_TonelithOutside::runInTermFailedStart()
 
 void tst_TonelithOutside::pythonScriptInTerminal()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->pythonExecutable = QStringLiteral("python3");
     window->m_options->terminal = QStringLiteral("my-term");
     QDir root(m_fixture.files.path());
@@ -357,9 +377,63 @@ void tst_TonelithOutside::pythonScriptInTerminal()
     QFile::remove(script);
 }
 
+void tst_TonelithOutside::optionLikeNamesStayFiles_data()
+{
+    QTest::addColumn<QString>("run"); // csound, python or utility
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("csound in a terminal") << "csound"
+                                          << ".csd";
+    QTest::newRow("python in a terminal") << "python"
+                                          << ".py";
+    QTest::newRow("utility in a terminal") << "utility"
+                                           << ".wav";
+}
+
+// A file whose name reads like an option reaches each program the window starts as a file:
+// the terminal script, run, passes it so that no program takes it for an option, and the code
+// in the name never runs.
+void tst_TonelithOutside::optionLikeNamesStayFiles()
+{
+    QFETCH(QString, run);
+    QFETCH(QString, suffix);
+    Tonelith *window = m_fixture.makeWindow();
+    QDir root(m_fixture.files.path());
+    const QString name = QStringLiteral("-cimport os;os.system('touch X');#") + suffix;
+    const QString file = root.filePath(name);
+    QVERIFY(writeFile(file, run == QLatin1String("python") ? "open('ran', 'w')\n" : kCsd));
+    const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
+    const QString fake = root.filePath(QStringLiteral("fakecsound"));
+    QVERIFY(writeArgvRecorder(fake, argvFile));
+    window->m_options->csoundExecutable = fake;
+    window->m_options->pythonExecutable = QStringLiteral("python3");
+    window->m_options->useAPI = false;
+    RecordingLauncher *recorder = installRecorder();
+    if (run == QLatin1String("utility")) {
+        window->runUtility(QStringLiteral("-U sndinfo \"%1\" \"%1\" ").arg(name));
+    } else {
+        QVERIFY(window->makeNewPage(file, QString::fromUtf8(readFile(file))));
+        window->runInTerm(true);
+    }
+    QCOMPARE(recorder->starts.size(), 1);
+    const QString script = recorder->starts[0].arguments.value(1);
+    QCOMPARE(runTerminalScript(script, root.path()), 0);
+    if (run == QLatin1String("python")) {
+        QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("ran"))));
+    } else {
+        const QStringList argv =
+            QString::fromUtf8(readFile(argvFile)).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!argv.isEmpty());
+        QVERIFY2(!argv.last().startsWith(QLatin1Char('-')), qPrintable(argv.last()));
+        QCOMPARE(QFileInfo(root.filePath(argv.last())).canonicalFilePath(),
+                 QFileInfo(file).canonicalFilePath());
+    }
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("X"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("X")));
+}
+
 void tst_TonelithOutside::utilityInProcess()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString document = m_fixture.writeFile(QStringLiteral("u.csd"), kCsd);
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     const QString tone = m_fixture.writeFile(QStringLiteral("tone.wav"), silentWav(0.2));
@@ -381,11 +455,11 @@ void tst_TonelithOutside::analysisUtilities()
 {
     // One second of a 220 Hz tone with two partials, mono, 16-bit, 44.1 kHz, from Csound.
     const QString tone = m_fixture.files.filePath(QStringLiteral("tone.wav"));
-    QVERIFY(WindowFixture::renderWav(tone, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
-                                           "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
-                                           "a1 oscili 0.4, 220\na2 oscili 0.2, 440\nout a1 + a2\n"
-                                           "endin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n"
-                                           "</CsScore>\n</CsoundSynthesizer>\n"));
+    QVERIFY(renderTestWav(tone, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
+                                "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
+                                "a1 oscili 0.4, 220\na2 oscili 0.2, 440\nout a1 + a2\n"
+                                "endin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n"
+                                "</CsScore>\n</CsoundSynthesizer>\n"));
     QVERIFY(QFileInfo(tone).size() > 88200);
 
     Tonelith *window = m_fixture.makeWindow();
@@ -426,7 +500,7 @@ void tst_TonelithOutside::utilityFlagErrors()
 {
     QFETCH(QString, flags);
     QFETCH(QString, logLine);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->useAPI = true;
     m_fixture.clearLog();
     window->runUtility(flags);
@@ -436,7 +510,7 @@ void tst_TonelithOutside::utilityFlagErrors()
 
 void tst_TonelithOutside::utilityInTerminal()
 {
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->useAPI = false;
     window->m_options->terminal = QStringLiteral("my-term");
     RecordingLauncher *recorder = installRecorder();
@@ -487,7 +561,7 @@ void tst_TonelithOutside::renderedFileName()
     QFETCH(QString, currentAudio);
     QFETCH(QString, options);
     QFETCH(QString, expected);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->sfdirActive = sfdirActive;
     window->m_options->sfdir = sfdir;
     window->currentAudioFile = currentAudio;
@@ -515,7 +589,7 @@ void tst_TonelithOutside::renderedFileToProgram()
     QFETCH(bool, player);
     QFETCH(QString, program);
     QFETCH(bool, started);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString executable = m_fixture.files.filePath(QStringLiteral("wave-program"));
     QVERIFY(writeProgram(executable));
     const QString plain = m_fixture.writeFile(QStringLiteral("plain"), "text\n");
@@ -552,7 +626,7 @@ void tst_TonelithOutside::renderNotAvailable()
 {
     QFETCH(bool, player);
     QFETCH(QString, options);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->sfdirActive = false;
     QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("n.csd")),
                                 csdWithOptions(options)));
@@ -579,7 +653,7 @@ void tst_TonelithOutside::quickReference_data()
 void tst_TonelithOutside::quickReference()
 {
     QFETCH(bool, viewer);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     const QString program = m_fixture.files.filePath(QStringLiteral("pdf-viewer"));
     QVERIFY(writeProgram(program));
     window->m_options->pdfviewer = viewer ? program : QString();
@@ -625,7 +699,7 @@ void tst_TonelithOutside::onlinePages()
     QFETCH(QString, action);
     QFETCH(QString, address);
     QFETCH(QString, boxTitle);
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.sharedWindow();
     window->m_options->browser.clear();
     RecordingLauncher *recorder = installRecorder();
     QAction *found = nullptr;
@@ -659,7 +733,7 @@ void tst_TonelithOutside::flossManualEntry()
     }
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
         .setValue(QStringLiteral("Options/Environment/examplePath"), examples.path());
-    Tonelith *window = m_fixture.makeWindow();
+    Tonelith *window = m_fixture.makeWindow(); // a start of its own reads the stored path
     RecordingLauncher *recorder = installRecorder();
     QHash<QString, QMenu *> menus;
     for (QAction *entry : window->examplesMenu->actions()) {

@@ -190,10 +190,10 @@ void tst_TonelithPages::changeNewLines_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("expected");
     // clang-format off
-    QTest::addRow("CR CR LF and CR") << QByteArray("a\r\r\nb\rc")  << QByteArray("a\nb\nc");
+    QTest::addRow("CR CR LF and CR") << QByteArray("a\r\r\nb\rc")  << QByteArray("a\n\nb\nc");
     QTest::addRow("two CR LF")        << QByteArray("\r\n\r\n")     << QByteArray("\n\n");
     QTest::addRow("no CR")            << QByteArray("a\nb\n\nc")    << QByteArray("a\nb\n\nc");
-    QTest::addRow("CR CR CR LF")      << QByteArray("x\r\r\r\n")    << QByteArray("x\n");
+    QTest::addRow("CR CR CR LF")      << QByteArray("x\r\r\r\n")    << QByteArray("x\n\n\n");
     // clang-format on
 }
 

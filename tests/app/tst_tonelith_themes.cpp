@@ -108,11 +108,17 @@ private:
 
 private slots:
     void initTestCase() { m_fixture.setUp(); }
-    void cleanupTestCase() { m_fixture.tearDown(); }
-    void init() { m_fixture.reset(); }
-    void cleanup()
+    void cleanupTestCase()
     {
         m_fixture.destroyWindow();
+        m_fixture.tearDown();
+    }
+    void init() { m_fixture.reset(); }
+    // The tests of one page's options share a window; those of the themes start their own.
+    void cleanup()
+    {
+        if (!m_fixture.isShared())
+            m_fixture.destroyWindow();
         restorePlatformPalette();
     }
 
@@ -157,7 +163,7 @@ void tst_TonelithThemes::pageOptions_data()
 void tst_TonelithThemes::pageOptions()
 {
     QFETCH(int, step);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     const PageStep &row = pageSteps[step];
     m_fixture.window->setCurrentOptionsForPage(page());
     const QVariant before = row.probe(page());
@@ -168,7 +174,7 @@ void tst_TonelithThemes::pageOptions()
 
 void tst_TonelithThemes::fontSizeTruncated()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     m_fixture.window->m_options->fontsize = 12.9f;
     m_fixture.window->m_options->consolefontsize = 9.9f;
     m_fixture.window->setCurrentOptionsForPage(page());
@@ -188,7 +194,7 @@ void tst_TonelithThemes::runSwitchFlags()
 {
     QFETCH(bool, on);
     QFETCH(int, flags);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     Options *o = m_fixture.window->m_options;
     o->noBuffer = o->noPython = o->noMessages = o->noEvents = on;
     m_fixture.window->setCurrentOptionsForPage(page());
@@ -220,7 +226,7 @@ void tst_TonelithThemes::consoleColours()
     QFETCH(QColor, background);
     QFETCH(QColor, shownText);
     QFETCH(QColor, shownBackground);
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     m_fixture.window->darkMode = dark;
     m_fixture.window->m_options->consoleFontColor = text;
     m_fixture.window->m_options->consoleBgColor = background;
@@ -234,7 +240,7 @@ void tst_TonelithThemes::consoleColours()
 
 void tst_TonelithThemes::nullPage()
 {
-    m_fixture.makeWindow();
+    m_fixture.sharedWindow();
     m_fixture.clearLog();
     m_fixture.window->applyThemeToPage(nullptr);
     QVERIFY(!m_fixture.logContains(QStringLiteral("applyThemeToPage")));

@@ -1,3 +1,4 @@
+#include "rendertestwav.h"
 #include "windowfixture.h"
 
 #include "app/tonelith.h"
@@ -248,11 +249,11 @@ void tst_TonelithTools::utilitiesLifecycle()
 void tst_TonelithTools::utilitiesRunPvanal()
 {
     const QString tone = m_fixture.files.filePath(QStringLiteral("tone.wav"));
-    QVERIFY(WindowFixture::renderWav(tone, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
-                                           "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
-                                           "out oscili(0.4, 220)\nendin\n</CsInstruments>\n"
-                                           "<CsScore>\ni 1 0 0.5\n</CsScore>\n"
-                                           "</CsoundSynthesizer>\n"));
+    QVERIFY(renderTestWav(tone, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
+                                "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
+                                "out oscili(0.4, 220)\nendin\n</CsInstruments>\n"
+                                "<CsScore>\ni 1 0 0.5\n</CsScore>\n"
+                                "</CsoundSynthesizer>\n"));
     QVERIFY(QFileInfo(tone).size() > 44100);
 
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("u.csd")));

@@ -3,17 +3,22 @@
 // Shared set-up of the main-window tests: settings in a temporary folder, message boxes and
 // file dialogs answered by a handler that records them, the debug log captured.
 
+#include "app/launcher.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
-#include "engine/csoundcompat.h"
 #include "engine/options.h"
+#include "language/risset.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
 
 class WindowFixture
 {
@@ -51,11 +56,62 @@ public:
         answers.clear();
         clearLog();
     }
+    /// A window of its own, for a test of what a start does.
     Tonelith *makeWindow(const QStringList &files = {})
     {
+        if (isShared()) {
+            // It writes its settings as it closes: the store is put back as the test left it.
+            QSettings store(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+            QHash<QString, QVariant> kept;
+            for (const QString &key : store.allKeys())
+                kept.insert(key, store.value(key));
+            destroyWindow();
+            store.clear();
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                store.setValue(it.key(), it.value());
+        }
         window = new Tonelith(files);
         window->m_options->rtAudioModule = QStringLiteral("null");
         return window;
+    }
+    /// The program's one window for tests of a slot, a dialog or a menu that need no start of
+    /// their own: built at the first call, later handed back as a fresh start leaves it (call
+    /// after reset()): runs stopped, one new untitled document, the options as built, the real
+    /// launcher, no run scripts, "Run" unchecked. destroyWindow() ends it.
+    Tonelith *sharedWindow()
+    {
+        if (window && !m_builtOptions)
+            destroyWindow(); // a window of makeWindow(), started for one test
+        if (!window) {
+            makeWindow();
+            m_builtOptions = std::make_unique<Options>(*window->m_options);
+            m_builtDarkMode = window->darkMode;
+            return window;
+        }
+        window->stopAll();
+        while (!window->documentPages.isEmpty())
+            window->deleteTab(0);
+        *window->m_options = *m_builtOptions;
+        window->darkMode = m_builtDarkMode;
+        window->newFile();
+        window->launcher = std::make_unique<Launcher>();
+        for (const QString &file : std::as_const(window->tempScriptFiles))
+            QFile::remove(file);
+        window->tempScriptFiles.clear();
+        window->setCurrentAudioFile(QString());
+        if (window->runAct->isChecked())
+            window->runAct->setChecked(false);
+        window->setWindowModified(false);
+        clearLog();
+        return window;
+    }
+    /// True when the window is the shared one.
+    bool isShared() const { return window && m_builtOptions; }
+    /// Waits for the window's question to the plugin manager (asked in the background) to be
+    /// answered; false when it is not within 30 s.
+    [[nodiscard]] bool waitForRisset()
+    {
+        return window && QTest::qWaitFor([this] { return window->m_risset->probed; }, 30000);
     }
     void destroyWindow()
     {
@@ -65,6 +121,7 @@ public:
         window->close();
         delete window;
         window = nullptr;
+        m_builtOptions.reset();
     }
     void clearLog()
     {
@@ -78,22 +135,6 @@ public:
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
                                                                                     : QString();
-    }
-    /// Renders the orchestra and score of `csd` with Csound into the 16-bit WAV `output`.
-    static bool renderWav(const QString &output, const char *csd)
-    {
-        CSOUND *csound = csoundCreate(nullptr);
-        csoundSetMessageLevel(csound, 0);
-        bool ok = true;
-        for (const QString &option : {QStringLiteral("-o") + output, QStringLiteral("-W"),
-                                      QStringLiteral("-s"), QStringLiteral("-d")})
-            ok = ok && csoundSetOption(csound, option.toLocal8Bit().constData()) == 0;
-        ok = ok && csoundCompileCsdText(csound, csd) == 0 && csoundStart(csound) == 0;
-        while (ok && csoundPerformKsmps(csound) == 0) {
-        }
-        csoundCleanup(csound);
-        csoundDestroy(csound);
-        return ok;
     }
     bool logContains(const QString &text) const
     {
@@ -126,4 +167,6 @@ private:
     static inline QStringList *s_log = nullptr;
     static inline QMutex s_logMutex;
     QTemporaryDir m_config;
+    std::unique_ptr<Options> m_builtOptions; // the shared window's options as built
+    bool m_builtDarkMode = false;
 };

@@ -87,21 +87,25 @@ void tst_SpscRing::producerAndConsumerThreads()
     std::uint64_t received = 0;
     std::thread producer([&] {
         ++ready;
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2)
+            std::this_thread::yield();
         for (std::uint64_t i = 0; i < count;) {
             if (ring.tryPush(i * 3 + 1))
                 ++i;
+            else
+                std::this_thread::yield(); // full: the consumer needs the core on a busy machine
         }
     });
     std::thread consumer([&] {
         ++ready;
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2)
+            std::this_thread::yield();
         std::uint64_t item = 0;
         while (received < count) {
-            if (!ring.tryPop(item))
+            if (!ring.tryPop(item)) {
+                std::this_thread::yield(); // empty: the producer needs the core
                 continue;
+            }
             if (item != received * 3 + 1)
                 ++mismatches;
             ++received;

@@ -725,8 +725,8 @@ void tst_BaseDocument::splitViewKeepsText()
         QCOMPARE(split.mid(split.indexOf("</CsScore>")), single.mid(single.indexOf("</CsScore>")));
     }
     if (!tail.isEmpty()) {
-        // The split view keeps one editor for all text outside the synthesizer element.
-        QVERIFY(split.startsWith(tail + "<CsoundSynthesizer>"));
+        // Text after the synthesizer element stays after it.
+        QVERIFY(split.contains("</CsoundSynthesizer>\n" + tail));
         QCOMPARE(split.count(tail), 1);
     }
 }

@@ -1,5 +1,6 @@
 #include "document/csdtext.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 class tst_CsdText : public QObject
@@ -12,6 +13,8 @@ private slots:
     void reindentXml_data();
     void reindentXml();
     void reindentXmlKeepsAttributeOrder();
+    void reindentDeepXml_data();
+    void reindentDeepXml();
     void removeLegacyBlocks_data();
     void removeLegacyBlocks();
     void legacyPanelBlock_data();
@@ -144,6 +147,47 @@ void tst_CsdText::reindentXmlKeepsAttributeOrder()
     QCOMPARE(CsdText::reindentXml(xml, 1),
              QStringLiteral("<bsbPanel>\n <bsbObject zz=\"1\" version=\"2\" aa=\"3\""
                             " type=\"BSBLabel\" mm=\"4\"/>\n</bsbPanel>\n"));
+}
+
+void tst_CsdText::reindentDeepXml_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("scanned"); // plain XML, else read by Qt's reader (a comment)
+    for (const int depth : {10, 256, 257, 2000, 20000}) {
+        QTest::addRow("%d levels", depth) << depth << true;
+        QTest::addRow("%d levels, with a comment", depth) << depth << false;
+    }
+}
+
+// Every level up to the limit is laid out, the rest is kept as it was: the text stays as
+// large as the source, and the time linear.
+void tst_CsdText::reindentDeepXml()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, scanned);
+    QString inner = scanned ? QStringLiteral("x") : QStringLiteral("<!--c-->");
+    QString xml;
+    for (int i = 0; i < depth; ++i)
+        xml += QStringLiteral("<e%1 a=\"%2\">").arg(i % 3).arg(i);
+    xml += inner;
+    for (int i = depth - 1; i >= 0; --i)
+        xml += QStringLiteral("</e%1>").arg(i % 3);
+    QElapsedTimer timer;
+    timer.start();
+    const QString out = CsdText::reindentXml(xml);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const int laidOut = qMin(depth, 256);
+    // A line per laid-out level, start and end; an indent of one blank per level.
+    QVERIFY(out.size() <= xml.size() + 2 * laidOut * (laidOut + 2));
+    // The innermost laid-out element on one line, with its text or with the rest kept as it
+    // was; a comment of its own on a line of its own.
+    const bool commentLine = !scanned && depth <= 256;
+    QCOMPARE(out.count(QLatin1Char('\n')), 2 * laidOut - 1 + (commentLine ? 2 : 0));
+    QCOMPARE(CsdText::reindentXml(out), out);
+    QString flat = out;
+    flat.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    QString expected = xml;
+    QCOMPARE(flat, expected.remove(QLatin1Char(' ')));
 }
 
 void tst_CsdText::removeLegacyBlocks_data()

@@ -159,6 +159,8 @@ private slots:
     void writtenValueSlidesLeft_data();
     void writtenValueSlidesLeft();
     void historyUndoRedo();
+    void transformationIsOneStep_data();
+    void transformationIsOneStep();
     void cutCopyPaste();
     void pasteIntoBlock();
 
@@ -226,6 +228,8 @@ private slots:
     void scriptFailure_data();
     void scriptFailure();
     void scriptNamedLikeTheModulesRefused();
+    void scriptNamedLikeAnOption_data();
+    void scriptNamedLikeAnOption();
     void scriptStopAndDirectory();
     void scriptStopWhileIdleIsDropped();
     void closingDuringARun();
@@ -701,6 +705,45 @@ void tst_EventSheet::writtenValueSlidesLeft()
     QCOMPARE(modified.count(), 1); // one change, however far the value moved
 }
 
+void tst_EventSheet::transformationIsOneStep_data()
+{
+    QTest::addColumn<QString>("transformation");
+    for (const char *name : {"add", "randomize", "reverse", "shuffle", "rotate", "fill", "delete"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Whatever it writes, a transformation of many rows reports one change, and one undo brings
+// back the whole sheet as it was.
+void tst_EventSheet::transformationIsOneStep()
+{
+    QFETCH(QString, transformation);
+    QStringList lines;
+    for (int row = 0; row < 200; ++row)
+        lines << QStringLiteral("i 1 %1 0.5 %2 ").arg(row).arg(row % 7);
+    const QString original = lines.join('\n');
+    m_sheet->setFromText(original);
+    m_sheet->selectAll();
+    QSignalSpy modified(m_sheet.get(), &EventSheet::modified);
+    if (transformation == "add")
+        m_sheet->add(1);
+    else if (transformation == "randomize")
+        m_sheet->randomize(0, 100, 1);
+    else if (transformation == "reverse")
+        m_sheet->reverse();
+    else if (transformation == "shuffle")
+        m_sheet->shuffle(500);
+    else if (transformation == "rotate")
+        m_sheet->rotate(3);
+    else if (transformation == "fill")
+        m_sheet->fill(0, 10, 1);
+    else
+        m_sheet->deleteRows();
+    QCOMPARE(modified.size(), 1);
+    QVERIFY(m_sheet->getPlainText(false) != original);
+    m_sheet->undo();
+    QCOMPARE(m_sheet->getPlainText(false), original);
+}
+
 void tst_EventSheet::historyUndoRedo()
 {
     QSignalSpy modified(m_sheet.get(), &EventSheet::modified);
@@ -1052,7 +1095,11 @@ void tst_EventSheet::undoBringsDeletedRowsBack()
         select(*m_sheet, row, 1);
     m_sheet->deleteRows();
     QCOMPARE(m_sheet->rowCount(), 7);
+    const QString afterDeletion = m_sheet->getPlainText(false);
     m_sheet->item(0, 3)->setText("9");
+    // The deletion is a step of its own.
+    m_sheet->undo();
+    QCOMPARE(m_sheet->getPlainText(false), afterDeletion);
     m_sheet->undo();
     QCOMPARE(m_sheet->rowCount(), 10);
     QCOMPARE(m_sheet->getPlainText(false), lines.join('\n'));
@@ -1170,7 +1217,7 @@ void tst_EventSheet::arithmetic()
     else
         m_sheet->divide(value);
     QCOMPARE(m_sheet->getLine(0), expected);
-    QCOMPARE(modified.size(), 2); // the two numeric cells
+    QCOMPARE(modified.size(), 1); // one change for the whole operation
     // One step for the whole operation.
     m_sheet->undo();
     QCOMPARE(m_sheet->getLine(0), QString("5 x .  2.5 "));
@@ -1243,13 +1290,12 @@ void tst_EventSheet::reverseColumn()
     for (int row = 0; row < 4; ++row)
         column << text(*m_sheet, row, 4);
     QCOMPARE(column, (QStringList{"d", "c", "b", "a"}));
-    // One step per changed cell: undo goes back one cell at a time.
+    // One step for the whole transformation.
     m_sheet->undo();
-    QCOMPARE(text(*m_sheet, 3, 4), QString("d"));
-    QCOMPARE(text(*m_sheet, 2, 4), QString("b"));
-    m_sheet->undo();
-    QCOMPARE(text(*m_sheet, 2, 4), QString("c"));
-    QCOMPARE(text(*m_sheet, 1, 4), QString("c"));
+    column.clear();
+    for (int row = 0; row < 4; ++row)
+        column << text(*m_sheet, row, 4);
+    QCOMPARE(column, (QStringList{"a", "b", "c", "d"}));
 }
 
 void tst_EventSheet::reverseTwoColumns()
@@ -1776,6 +1822,36 @@ void tst_EventSheet::scriptStopAndDirectory()
     QVERIFY(!QFileInfo::exists(directory));
     QVERIFY(m_prompts.isEmpty()); // a stopped script counts as finished
     QCOMPARE(m_sheet->getPlainText(false), QString("i 1 0 1 "));
+}
+
+void tst_EventSheet::scriptNamedLikeAnOption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("-c code") << "-cimport os;open(os.environ['TONELITH_MARK'],'w');#.py";
+    QTest::newRow("-c touch") << "-cimport os;os.system('touch X');#.py";
+    QTest::newRow("long option") << "--version.py";
+    QTest::newRow("-m module") << "-mvornsheet_data.py";
+}
+
+// A script whose name reads like an option of the interpreter runs as the script it is: its
+// output reaches the sheet, and the code in its name never runs.
+void tst_EventSheet::scriptNamedLikeAnOption()
+{
+    QFETCH(QString, name);
+    QTemporaryDir marks;
+    const QString mark = marks.filePath(QStringLiteral("mark"));
+    qputenv("TONELITH_MARK", mark.toLocal8Bit());
+    m_sheet->setFromText("i 1 0 1");
+    const QString script =
+        userScript(name, "import vornsheet_data\n"
+                         "open(vornsheet_data.out_filename, 'w').write('__@ 0 1 1 1\\n7\\n')\n");
+    QVERIFY(runAndWait(script));
+    qunsetenv("TONELITH_MARK");
+    QVERIFY(m_prompts.isEmpty());
+    QCOMPARE(m_sheet->getPlainText(false), QString("i 7 0 1 "));
+    QVERIFY(!QFileInfo::exists(mark));
+    QVERIFY(!QFileInfo::exists(m_scripts.filePath(QStringLiteral("X"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("X")));
 }
 
 void tst_EventSheet::scriptStopWhileIdleIsDropped()

@@ -40,6 +40,20 @@ void tst_FileEncoding::detectDecodeEncode_data()
     QTest::newRow("U+FEFF inside") << QByteArray("\xEF\xBB\xBF" "a\xE2\x80\xA9\xEF\xBB\xBF" "b\n")
                                    << FileEncoding::Utf8 << true
                                    << QString::fromUtf8("a\u2029\uFEFFb\n");
+    QTest::newRow("byte-order mark, Latin-1") << QByteArray("\xEF\xBB\xBF; caf\xE9 na\xEFve\n")
+                                              << FileEncoding::Latin1 << false
+                                              << QString::fromUtf8("\u00EF\u00BB\u00BF; café naïve\n");
+    QTest::newRow("byte-order mark, Windows-1252") << QByteArray("\xEF\xBB\xBF\x80\n")
+                                                   << FileEncoding::Windows1252 << false
+                                                   << QString::fromUtf8("\u00EF\u00BB\u00BF€\n");
+    QTest::newRow("plane-16 stand-ins") << QByteArray("\xF4\x8F\x80\xA9 \xF4\x8F\xB7\x90 \xF4\x8F\xB7\x91 "
+                                                      "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xE2\x80\xA9\n")
+                                        << FileEncoding::Utf8 << false
+                                        << QString::fromUtf8("\U0010F029 \U0010FDD0 \U0010FDD1 "
+                                                             "\U0010FFFD\U0010FFFD\u2029\n");
+    QTest::newRow("plane-16, other") << QByteArray("\xF4\x8F\xBF\xBC\xF3\xB0\x80\x80\n")
+                                     << FileEncoding::Utf8 << false
+                                     << QString::fromUtf8("\U0010FFFC\U000F0000\n");
     // clang-format on
 }
 
@@ -71,6 +85,10 @@ void tst_FileEncoding::standInsSurviveTheEditor()
         QVERIFY(c.unicode() != 0x2029 && c.unicode() != 0xFDD0 && c.unicode() != 0xFDD1);
     QCOMPARE(FileEncoding::restoreCharacters(protectedText), original);
     QCOMPARE(FileEncoding::protectCharacters(QStringLiteral("plain")), QStringLiteral("plain"));
+    // A stand-in the text itself holds is no paragraph separator when it comes back.
+    const QString ownStandIns = QString::fromUtf8("\U0010F029\U0010FFFD\u2029");
+    QCOMPARE(FileEncoding::restoreCharacters(FileEncoding::protectCharacters(ownStandIns)),
+             ownStandIns);
     // A line that starts with U+FEFF keeps it.
     QCOMPARE(FileEncoding().decode(QByteArray("\xEF\xBB\xBFx")), QChar(0xFEFF) + QStringLiteral("x"));
 }

@@ -85,6 +85,8 @@ private:
     void type(const QString &text);
     /// Builds the popup at once (as the timer would).
     void complete(const QString &line);
+    // Asserts that no completion list comes for what was typed.
+    void verifyNoPopupComes();
 
     std::unique_ptr<OpEntryParser> m_parser;
     QHash<QString, Opcode> m_udos;
@@ -123,6 +125,15 @@ void tst_MySyntaxMenu::type(const QString &text)
     QTest::keyClicks(m_view->mainEditor, text);
 }
 
+void tst_MySyntaxMenu::verifyNoPopupComes()
+{
+    // The list can only come when the typing delay ends: wait for that, then for the events it
+    // posted.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isCompletionPending(), 2000);
+    QCoreApplication::processEvents();
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
 void tst_MySyntaxMenu::complete(const QString &line)
 {
     m_view->mainEditor->setPlainText(line);
@@ -133,8 +144,9 @@ void tst_MySyntaxMenu::complete(const QString &line)
 void tst_MySyntaxMenu::opensAfterTheDelay()
 {
     type(QStringLiteral("os"));
-    QTest::qWait(300);
-    QVERIFY(!m_view->syntaxMenu->isVisible()); // two letters: nothing
+    verifyNoPopupComes(); // two letters: nothing
+    if (QTest::currentTestFailed())
+        return;
 
     QElapsedTimer clock;
     type(QStringLiteral("c"));
@@ -243,8 +255,7 @@ void tst_MySyntaxMenu::cancellingKeys()
     QTest::keyClick(m_view->mainEditor, Qt::Key(key), Qt::NoModifier);
     if (character && m_view->mainEditor->toPlainText() == typed) // a key without its text
         QTest::keyClick(m_view->mainEditor, character);
-    QTest::qWait(400);
-    QVERIFY(!m_view->syntaxMenu->isVisible());
+    verifyNoPopupComes();
 }
 
 void tst_MySyntaxMenu::candidates_data()
@@ -288,8 +299,7 @@ void tst_MySyntaxMenu::candidates()
     m_view->mainEditor->setPlainText(text);
     type(typed);
     if (expected.isEmpty()) {
-        QTest::qWait(400);
-        QVERIFY(!m_view->syntaxMenu->isVisible());
+        verifyNoPopupComes();
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
@@ -382,8 +392,7 @@ void tst_MySyntaxMenu::noPopupAfterAnInsertion()
     QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Tab);
     QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("aout oscil"));
-    QTest::qWait(400);
-    QVERIFY(!m_view->syntaxMenu->isVisible());
+    verifyNoPopupComes();
 }
 
 void tst_MySyntaxMenu::shortcutsInsertNothing()

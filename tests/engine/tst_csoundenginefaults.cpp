@@ -1,7 +1,7 @@
 // Runs of the engine through faults, each test function in a process of its own (see
 // CMakeLists.txt): a performance that calls exitnow, a performance thread stuck in its
 // cycle, long score text from another thread, a full event queue, a panel deleted during a
-// run and widget values before the first control cycle.
+// run, widget values before the first control cycle and a sample rate beyond the int range.
 
 #include "engine/csoundengine.h"
 
@@ -35,6 +35,7 @@ private slots:
     void fullQueueSaysSoOnce();
     void panelDeletedDuringARun();
     void widgetValueBeforeTheFirstCycle();
+    void hostileSampleRate();
 
 private:
     CsoundOptions runOptions(const QString &file) const
@@ -218,6 +219,16 @@ void tst_CsoundEngineFaults::widgetValueBeforeTheFirstCycle()
              qPrintable(consoleText()));
     m_engine->stop();
     m_engine->setWidgetLayout(nullptr);
+}
+
+// A sample rate beyond the int range starts and ends a run like any other.
+void tst_CsoundEngineFaults::hostileSampleRate()
+{
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("hostile_sr.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
+    QVERIFY(!m_engine->isRunning());
 }
 
 QTEST_MAIN(tst_CsoundEngineFaults)

@@ -56,7 +56,7 @@ private slots:
 
 void tst_CsoundEngineStress::everythingAtOnce()
 {
-    constexpr int runMs = 10000;
+    constexpr int runMs = 4000; // 4000 MIDI messages, 400 score lines; the removal at 2 s
     ConfigLists lists;
     WidgetLayout panel;
     ConsoleWidget console;

@@ -4,6 +4,7 @@
 #include "tests/testing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -72,6 +73,9 @@ private slots:
     void failedGenerationKeepsThePath_data();
     void failedGenerationKeepsThePath();
     void withoutRisset();
+    void probesInTheBackground();
+    void backgroundProbeWithoutRisset();
+    void backgroundProbeEndsWithTheBridge();
     void runsInTheDataDirWithSafePath();
     void neverImportsRissetFromTheCurrentDirectory();
     void whichFindsOnlySafeCandidates_data();
@@ -270,6 +274,71 @@ void tst_Risset::withoutRisset()
     Risset bare(QStringLiteral("python3"));
     QVERIFY(!bare.isInstalled);
     QCOMPARE(bare.pythonExe, QStringLiteral("python3"));
+}
+
+// The window's way: the constructor returns before the answer, which then reads as the
+// waiting constructor's does.
+void tst_Risset::probesInTheBackground()
+{
+    installFake();
+    int calls = 0;
+    Risset risset(QStringLiteral("python"), [&calls] { ++calls; });
+    QVERIFY(!risset.probed);
+    QVERIFY(!risset.isInstalled);
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(risset.probed);
+    Risset waited(QStringLiteral("python"));
+    QVERIFY(waited.probed);
+    QVERIFY(risset.isInstalled);
+    QCOMPARE(risset.version, waited.version);
+    QCOMPARE(risset.rissetScript, waited.rissetScript);
+    QCOMPARE(risset.rissetRoot, waited.rissetRoot);
+    QCOMPARE(risset.installedPlugins, waited.installedPlugins);
+    QCOMPARE(risset.opcodeToPlugin, waited.opcodeToPlugin);
+    QTest::qWait(50);
+    QCOMPARE(calls, 1);
+}
+
+void tst_Risset::backgroundProbeWithoutRisset()
+{
+    // Neither the script nor the module: the answer still comes, once.
+    int calls = 0;
+    Risset risset(QStringLiteral("/usr/bin/python3"), [&calls] { ++calls; });
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(risset.probed);
+    QVERIFY(!risset.isInstalled);
+    QVERIFY(risset.rissetScript.isEmpty());
+    QCOMPARE(risset.pythonExe, QStringLiteral("/usr/bin/python3"));
+    // A Python that is not there: answered too.
+    setPath(QStringLiteral("/nowhere"));
+    int nameCalls = 0;
+    Risset byName(QStringLiteral("python3"), [&nameCalls] { ++nameCalls; });
+    QCOMPARE(nameCalls, 0); // nothing to run, and still not from inside the constructor
+    QTRY_COMPARE(nameCalls, 1);
+    QVERIFY(!byName.isInstalled);
+    int bareCalls = 0;
+    Risset bare(QStringLiteral("/nowhere/python3"), [&bareCalls] { ++bareCalls; });
+    QCOMPARE(bareCalls, 0); // not from inside the constructor
+    QTRY_COMPARE(bareCalls, 1);
+    QVERIFY(!bare.isInstalled);
+}
+
+void tst_Risset::backgroundProbeEndsWithTheBridge()
+{
+    // A Risset that never answers: the bridge goes first and is never called back.
+    const QString dir = m_dir->path();
+    QVERIFY(writeFile(dir + "/risset", "#!/bin/sh\nexec sleep 30\n", Executable));
+    setPath(dir + QStringLiteral(":/usr/bin:/bin"));
+    int calls = 0;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        Risset risset(QStringLiteral("python"), [&calls] { ++calls; });
+        QVERIFY(!risset.probed);
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(50);
+    QCOMPARE(calls, 0);
 }
 
 void tst_Risset::runsInTheDataDirWithSafePath()

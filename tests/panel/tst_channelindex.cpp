@@ -151,9 +151,9 @@ void tst_ChannelIndex::precedence()
     QFETCH(QString, text);
     const QByteArray key = name.toUtf8();
     QCOMPARE(m_panel->getValueForChannel(name, nullptr, -1.0), value);
-    QCOMPARE(m_panel->valueForChannel(key.constData(), -1.0), value);
+    QCOMPARE(m_panel->channels().valueForChannel(key.constData(), -1.0), value);
     QCOMPARE(m_panel->getStringForChannel(name), text);
-    QCOMPARE(m_panel->stringForChannel(key.constData()), text);
+    QCOMPARE(m_panel->channels().stringForChannel(key.constData()), text);
 }
 
 void tst_ChannelIndex::engineValues_data()
@@ -190,7 +190,7 @@ void tst_ChannelIndex::engineValues()
     QFETCH(QList<double>, values2);
     QFETCH(QStringList, texts);
     // The engine's output channel writes: by bytes for numbers, by text for texts.
-    m_panel->setEngineValue(name.toUtf8().constData(), 9.0);
+    m_panel->channels().setEngineValue(name.toUtf8().constData(), 9.0);
     m_panel->setValue(name, QStringLiteral("new"));
     for (int i = 0; i < m_widgets.size(); ++i) {
         QCOMPARE(m_widgets[i]->getValue(), values[i]);
@@ -208,14 +208,14 @@ void tst_ChannelIndex::widgetValuesSpread()
     QCOMPARE(m_widgets[0]->getValue2(), 7.0);
     QCOMPARE(m_widgets[2]->getValue(), 7.0);
     QCOMPARE(m_widgets[0]->getValue(), 0.5);
-    m_panel->newEngineValue("second", 8.0);
+    m_panel->channels().newEngineValue("second", 8.0);
     QCOMPARE(m_widgets[0]->getValue2(), 8.0);
     QCOMPARE(m_widgets[2]->getValue(), 8.0);
     QCOMPARE(m_panel->newValues.size(), 1);
     QCOMPARE(m_panel->newValues.value(QStringLiteral("second")), 8.0);
     // A name no widget bears, and a property message, are kept for the engine too.
-    m_panel->newEngineValue("nobody", 1.0);
-    m_panel->newEngineValue("shared/TNLT_x", 1.0);
+    m_panel->channels().newEngineValue("nobody", 1.0);
+    m_panel->channels().newEngineValue("shared/TNLT_x", 1.0);
     QCOMPARE(m_panel->newValues.value(QStringLiteral("nobody")), 1.0);
     QCOMPARE(m_panel->newValues.value(QStringLiteral("shared/TNLT_x")), 1.0);
     QCOMPARE(m_widgets[0]->getValue(), 0.5); // a property message, not a value
@@ -238,17 +238,17 @@ void tst_ChannelIndex::engineNamesFollowTheirBytes()
     // Csound hands the callbacks the same name buffer each time; one reused for another name
     // (a note ended, another began) answers with the new name's widget.
     char name[64] = "own3";
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), 3.5);
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), 3.5);
+    QCOMPARE(m_panel->channels().valueForChannel(name, -1.0), 3.5);
+    QCOMPARE(m_panel->channels().valueForChannel(name, -1.0), 3.5);
     std::strcpy(name, "shared");
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), 0.5);
+    QCOMPARE(m_panel->channels().valueForChannel(name, -1.0), 0.5);
     std::strcpy(name, "own");
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), -1.0);
+    QCOMPARE(m_panel->channels().valueForChannel(name, -1.0), -1.0);
     std::strcpy(name, "own3");
-    m_panel->newEngineValue(name, 6.0);
+    m_panel->channels().newEngineValue(name, 6.0);
     QCOMPARE(m_widgets[3]->getValue(), 6.0);
     std::strcpy(name, "shared");
-    m_panel->newEngineValue(name, 7.0); // both widgets on the channel
+    m_panel->channels().newEngineValue(name, 7.0); // both widgets on the channel
     QCOMPARE(m_widgets[0]->getValue(), 7.0);
     QCOMPARE(m_widgets[1]->getValue(), 7.0);
     QCOMPARE(m_widgets[3]->getValue(), 6.0);
@@ -259,13 +259,13 @@ void tst_ChannelIndex::engineNamesFollowTheirBytes()
     m_widgets[2]->rename(QString::fromLatin1(longName));
     QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
     std::strcpy(name, longName.constData());
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), 2.5);
-    m_panel->newEngineValue(name, 8.0);
+    QCOMPARE(m_panel->channels().valueForChannel(name, -1.0), 2.5);
+    m_panel->channels().newEngineValue(name, 8.0);
     QCOMPARE(m_widgets[2]->getValue(), 8.0);
     QCOMPARE(m_panel->newValues.value(QString::fromLatin1(longName)), 8.0);
     // The same buffer after the panel changed: the new index answers.
     std::strcpy(name, "second");
-    QCOMPARE(m_panel->valueForChannel(name, -1.0), 0.25);
+    QCOMPARE(m_panel->channels().valueForChannel(name, -1.0), 0.25);
 }
 
 void tst_ChannelIndex::engineNamesInReusedBuffers_data()
@@ -318,12 +318,12 @@ void tst_ChannelIndex::engineNamesInReusedBuffers()
     m_widgets[3]->rename(QString::fromLatin1(kept));
     QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
     const auto valueAfterOther = [this](const char *channel) {
-        m_panel->valueForChannel("shared", -1.0);
-        return m_panel->valueForChannel(channel, -1.0);
+        m_panel->channels().valueForChannel("shared", -1.0);
+        return m_panel->channels().valueForChannel(channel, -1.0);
     };
     const auto newValueAfterOther = [this](const char *channel, double value) {
-        m_panel->valueForChannel("shared", -1.0);
-        m_panel->newEngineValue(channel, value);
+        m_panel->channels().valueForChannel("shared", -1.0);
+        m_panel->channels().newEngineValue(channel, value);
     };
     std::memcpy(name, kept.constData(), size_t(kept.size()) + 1);
     for (int round = 0; round < 3; ++round)
@@ -381,10 +381,10 @@ void tst_ChannelIndex::plainWidgetsThroughTheEngine()
     widget->applyInternalProperties();
     m_panel->registerWidget(widget);
     QCoreApplication::processEvents();
-    m_panel->newEngineValue("plain", sent);
+    m_panel->channels().newEngineValue("plain", sent);
     QCOMPARE(second ? widget->getValue2() : widget->getValue(), kept);
     QVERIFY(second ? widget->isValue2Changed() : widget->isValueChanged());
-    QCOMPARE(m_panel->valueForChannel("plain", -9.0), kept);
+    QCOMPARE(m_panel->channels().valueForChannel("plain", -9.0), kept);
     QCOMPARE(m_panel->newValues.value(QStringLiteral("plain")), sent); // for chnget, as sent
     // The virtual call agrees.
     second ? widget->setValue2(sent) : widget->setValue(sent);
@@ -396,15 +396,15 @@ void tst_ChannelIndex::renamedWidgetAnswersItsNewName()
     NamedWidget *widget = m_widgets[3];
     widget->rename(QStringLiteral("renamed"));
     QCoreApplication::processEvents(); // the index follows at the next turn of the event loop
-    QCOMPARE(m_panel->valueForChannel("renamed", -1.0), 3.5);
-    QCOMPARE(m_panel->valueForChannel("own3", -1.0), -1.0);
-    QCOMPARE(m_panel->valueForChannel("shared2", -1.0), -1.0);
+    QCOMPARE(m_panel->channels().valueForChannel("renamed", -1.0), 3.5);
+    QCOMPARE(m_panel->channels().valueForChannel("own3", -1.0), -1.0);
+    QCOMPARE(m_panel->channels().valueForChannel("shared2", -1.0), -1.0);
     // Deleted: the next widget on each of its names answers (a later second channel that
     // is its uuid among them).
     m_panel->deleteWidget(m_widgets[0]);
-    QCOMPARE(m_panel->valueForChannel("{u0}", -1.0), 5.25);
-    QCOMPARE(m_panel->valueForChannel("shared", -1.0), 1.5);
-    QCOMPARE(m_panel->valueForChannel("second", -1.0), 2.5);
+    QCOMPARE(m_panel->channels().valueForChannel("{u0}", -1.0), 5.25);
+    QCOMPARE(m_panel->channels().valueForChannel("shared", -1.0), 1.5);
+    QCOMPARE(m_panel->channels().valueForChannel("second", -1.0), 2.5);
 }
 
 void tst_ChannelIndex::outvaluesBeyondTheTakersList_data()
@@ -427,12 +427,12 @@ void tst_ChannelIndex::outvaluesBeyondTheTakersList()
         // Each name twice (the second value wins), the first ones also from the GUI's side
         // before their second outvalue, and the shared channel from both sides last.
         for (int i = 0; i < names; ++i)
-            m_panel->newEngineValue(keys[i].constData(), -1.0);
+            m_panel->channels().newEngineValue(keys[i].constData(), -1.0);
         for (int i = 0; i < std::min(names, 3); ++i)
             m_panel->newValue(std::pair<QString, double>(QString::fromLatin1(keys[i]), -2.0));
         for (int i = 0; i < names; ++i)
-            m_panel->newEngineValue(keys[i].constData(), cycle * 100000.0 + i);
-        m_panel->newEngineValue("shared", 5.0);
+            m_panel->channels().newEngineValue(keys[i].constData(), cycle * 100000.0 + i);
+        m_panel->channels().newEngineValue("shared", 5.0);
         m_panel->newValue(std::pair<QString, double>(QStringLiteral("shared"), 6.0));
         QCOMPARE(m_panel->newValues.size(), names + 1);
         QHash<QByteArray, QList<double>> taken;
@@ -475,8 +475,9 @@ void tst_ChannelIndex::engineValuesThatDoNotWait()
         const double base = cycle * 10.0;
         for (int i = 0; i < sets.size(); ++i) {
             if (sets[i] == QLatin1Char('e')) {
-                m_panel->valueForChannel("shared", -1.0); // another name between the calls
-                m_panel->newEngineValue("own3", base + i, false);
+                m_panel->channels().valueForChannel("shared",
+                                                    -1.0); // another name between the calls
+                m_panel->channels().newEngineValue("own3", base + i, false);
                 QCOMPARE(m_widgets[3]->getValue(), base + i);
             } else {
                 m_panel->newValue(std::pair<QString, double>(QStringLiteral("own3"), base + i));
@@ -507,11 +508,11 @@ void tst_ChannelIndex::producerAgainstEdits()
         double value = 0.0;
         while (!done.load()) {
             value += 1.0;
-            m_panel->newEngineValue("shared", value);
-            m_panel->newEngineValue("moving", value);
-            m_panel->setEngineValue("second", value);
-            sink += m_panel->valueForChannel("moving", 0.0);
-            sink += m_panel->stringForChannel("shared").size();
+            m_panel->channels().newEngineValue("shared", value);
+            m_panel->channels().newEngineValue("moving", value);
+            m_panel->channels().setEngineValue("second", value);
+            sink += m_panel->channels().valueForChannel("moving", 0.0);
+            sink += m_panel->channels().stringForChannel("shared").size();
             m_panel->newValues.takeAll(
                 [&sink](double v, PendingNumbers::EngineCache &cache, const auto &name) {
                     sink += v + name().size();

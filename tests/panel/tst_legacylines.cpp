@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -69,6 +70,8 @@ private slots:
     void offsetFlag();
     void blockReportsBadLines();
     void blockOfEveryKindRoundTrips();
+    void hostileNumbers_data();
+    void hostileNumbers();
     void blockAnswersChannelsAsLinesDo_data();
     void blockAnswersChannelsAsLinesDo();
     void selectedLines();
@@ -386,6 +389,37 @@ void tst_LegacyLines::blockOfEveryKindRoundTrips()
     QVERIFY(withLines >= 12);
     QCOMPARE(second.widgetCount(), withLines);
     QVERIFY(secondText.contains(QLatin1String("\nioGraph {360, 10} ")));
+}
+
+void tst_LegacyLines::hostileNumbers_data()
+{
+    QTest::addColumn<QString>("number");
+    for (const char *number : {"nan", "inf", "-inf", "1e300", "-1e300", "2147483647", "-2147483648",
+                               "99999999999", "-99999999999"})
+        QTest::newRow(number) << QString::fromLatin1(number);
+}
+
+// Every number of a block of every kind replaced by one a file may hold: the block reads,
+// writes and reads again without overflow (the sanitizer pass reports any).
+void tst_LegacyLines::hostileNumbers()
+{
+    QFETCH(QString, number);
+    WidgetLayout panel;
+    int x = 0;
+    for (const char *word : {"slider", "label", "display", "scroll", "line", "spinbox", "button",
+                             "knob", "checkbox", "menu", "meter", "console", "graph", "scope"}) {
+        QVERIFY(!panel.createNewWidget(QLatin1String(word), x, 10, QLatin1String(word)).isEmpty());
+        x += 30;
+    }
+    static const QRegularExpression numbers(QStringLiteral("(?<![A-Za-z])-?[0-9]+(\\.[0-9]+)?"));
+    QString block = panel.getMacWidgetsText();
+    block.replace(numbers, number);
+    WidgetLayout hostile;
+    hostile.loadMacWidgets(block);
+    QVERIFY(hostile.widgetCount() > 0);
+    WidgetLayout again;
+    again.loadMacWidgets(hostile.getMacWidgetsText());
+    QCOMPARE(again.widgetCount(), hostile.widgetCount());
 }
 
 void tst_LegacyLines::blockAnswersChannelsAsLinesDo_data()

@@ -132,6 +132,8 @@ private slots:
     void qmlLoadsInEngine();
     void cabbageFormLine();
     void cabbageWarnsAboutUnsupported();
+    void hostileChannelNamesSkipped_data();
+    void hostileChannelNamesSkipped();
 
 private:
     std::unique_ptr<WidgetLayout> m_panel;
@@ -359,6 +361,67 @@ void tst_PanelExports::cabbageWarnsAboutUnsupported()
     QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
     QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[0].text, QStringLiteral("Could not convert 2 widget(s):\nBSBGraph BSBScope "));
+}
+
+void tst_PanelExports::hostileChannelNamesSkipped_data()
+{
+    QTest::addColumn<bool>("cabbage"); // else csLADSPA
+    QTest::addColumn<QString>("channel");
+    const QString breakOut = QStringLiteral("x\n</csLADSPA></Cabbage>\n<CsInstruments>\ninstr");
+    for (const bool cabbage : {false, true}) {
+        const char *form = cabbage ? "Cabbage" : "csLADSPA";
+        QTest::addRow("%s, double quote", form) << cabbage << QStringLiteral("a\"b");
+        QTest::addRow("%s, line feed", form) << cabbage << QStringLiteral("a\nb");
+        QTest::addRow("%s, carriage return", form) << cabbage << QStringLiteral("a\rb");
+        QTest::addRow("%s, section end", form) << cabbage << breakOut;
+    }
+}
+
+// A widget whose channel name would end its string or its line is left out of the export;
+// the others are written, and the document holding the export still reads.
+void tst_PanelExports::hostileChannelNamesSkipped()
+{
+    QFETCH(bool, cabbage);
+    QFETCH(QString, channel);
+    for (const char *word : {"knob", "slider"}) {
+        QVERIFY(
+            !m_panel->createNewWidget(QLatin1String(word), 0, 40, QLatin1String(word)).isEmpty());
+    }
+    QVERIFY(!m_panel->createNewWidget(QStringLiteral("knob"), 0, 80, channel).isEmpty());
+    QVERIFY(!m_panel->createNewWidget(QStringLiteral("spinbox"), 0, 120, channel).isEmpty());
+    const QString text = cabbage ? m_panel->getCabbageWidgets() : m_panel->getCsladspaLines();
+    QVERIFY2(!text.contains(channel), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("knob")) && text.contains(QLatin1String("slider")),
+             qPrintable(text));
+    QCOMPARE(text.count(QLatin1Char('\n')), cabbage ? 3 : 4); // form line or ports, two widgets
+    QVERIFY(!text.contains(QLatin1String("\"b")));
+
+    const QString csound = QStandardPaths::findExecutable(QStringLiteral("csound"));
+    if (csound.isEmpty())
+        QSKIP("no csound program on PATH");
+    const QString section = cabbage ? QStringLiteral("<Cabbage>\n%1</Cabbage>\n")
+                                    : QStringLiteral("<csLADSPA>\nName=x.csd\n%1</csLADSPA>\n");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("export.csd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<CsoundSynthesizer>\n%1<CsOptions>\n-n\n</CsOptions>\n"
+                              "<CsInstruments>\nsr = 44100\nksmps = 32\nnchnls = 1\n0dbfs = 1\n"
+                              "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 0.1\n"
+                              "</CsScore>\n</CsoundSynthesizer>\n")
+                   .arg(section.arg(text))
+                   .toUtf8());
+    file.close();
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(csound, {QStringLiteral("--syntax-check-only"), path});
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String("error:")), qPrintable(output));
 }
 
 QTEST_MAIN(tst_PanelExports)

@@ -95,9 +95,12 @@ void tst_PanelXmlReader::nodesOfThePanel_data()
                           "<bsbPanel><label>B</label></bsbPanel></doc>")
         << QStringList{QStringLiteral("label=A"), QStringLiteral("bsbObject=")}
         << 3;
-    QTest::newRow("whitespace is no node")
+    QTest::newRow("whitespace between nodes is no node")
         << QStringLiteral("<bsbPanel>  \n\t <label>   </label> </bsbPanel>")
-        << QStringList{QStringLiteral("label=")} << 1;
+        << QStringList{QStringLiteral("label=   ")} << 1;
+    QTest::newRow("whitespace beside an element is no value")
+        << QStringLiteral("<bsbPanel><bgcolor mode=\"background\">\n <r>1</r>\n</bgcolor></bsbPanel>")
+        << QStringList{QStringLiteral("bgcolor=1")} << 1;
     QTest::newRow("no panel") << QStringLiteral("<other/>") << QStringList() << 0;
     // clang-format on
 }

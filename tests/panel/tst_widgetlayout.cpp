@@ -1,10 +1,11 @@
 #include "panel/widgetlayout.h"
 
+#include "base/clampedint.h"
+#include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
-#include "base/userprompt.h"
 #include "tests/engine/enginetesting.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
@@ -305,11 +306,11 @@ void tst_WidgetLayout::duplicateOffsetsAndRenews()
     QVERIFY(BracedUuid.match(widgets[1]->getUuid()).hasMatch());
     QCOMPARE(m_panel->newXmlWidget(QDomNode(), false, false), -1);
 
-    // A position at the top of the int range stays there instead of overflowing.
+    // A position at the top of the int range goes to the furthest place a widget can stand
+    // instead of overflowing.
     QVERIFY(document.setContent(buttonElement(QStringLiteral("b"), uuid, 2147483647, 0)));
     QCOMPARE(m_panel->newXmlWidget(document.documentElement(), true, true), 2);
-    QCOMPARE(m_panel->getWidgets().last()->property("TNLT_x").toInt(),
-             std::numeric_limits<int>::max());
+    QCOMPARE(m_panel->getWidgets().last()->property("TNLT_x").toInt(), MaxWidgetCoordinate);
 }
 
 // A known widget keeps the elements it does not know (a newer program's) through a save.

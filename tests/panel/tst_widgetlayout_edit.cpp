@@ -125,6 +125,7 @@ private slots:
     // Clipboard and history.
     void copyPutsElements();
     void pasteIntoSamePanel();
+    void pasteManyWidgets();
     void cutThenPaste();
     void duplicateOffsetsCopies();
     void unchangedStateNotRecorded();
@@ -715,6 +716,43 @@ void tst_WidgetLayoutEdit::pasteIntoSamePanel()
     QGuiApplication::clipboard()->setText(QStringLiteral("<bsbObject"));
     m_panel->paste();
     QCOMPARE(m_panel->widgetCount(), 5);
+}
+
+// A paste of many widgets makes them all, each with a uuid of its own, reachable by channel
+// once the paste is done, in a panel that keeps its focus.
+void tst_WidgetLayoutEdit::pasteManyWidgets()
+{
+    editPanel({QRect(0, 0, 20, 20)});
+    const QString existing = m_panel->getUuids().value(0);
+    QString text;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        text +=
+            QStringLiteral("<bsbObject type=\"BSBKnob\" version=\"2\"><objectName>p%1</objectName>"
+                           "<x>%2</x><y>%3</y><width>20</width><height>20</height>"
+                           "<uuid>%4</uuid><value>%5</value></bsbObject>\n")
+                .arg(i)
+                .arg((i % 20) * 25)
+                .arg((i / 20) * 25)
+                .arg(i % 2 ? existing : QStringLiteral("{same}"))
+                .arg(i % 2 ? 0.25 : 0.75);
+    }
+    QGuiApplication::clipboard()->setText(text);
+    m_panel->show();
+    m_panel->setFocus();
+    m_panel->paste();
+    QCOMPARE(m_panel->widgetCount(), count + 1);
+    const QStringList uuids = m_panel->getUuids();
+    QCOMPARE(QSet<QString>(uuids.begin(), uuids.end()).size(), count + 1);
+    QCOMPARE(uuids.value(0), existing);
+    for (const int i : {0, 1, count / 2, count - 1}) {
+        const double value = m_panel->getValueForChannel(QStringLiteral("p%1").arg(i), nullptr, -1);
+        QCOMPARE(value, i % 2 ? 0.25 : 0.75);
+    }
+    QCOMPARE(selection().count(true), count);
+    QVERIFY(m_panel->isVisible());
+    QVERIFY(m_panel->hasFocus() || !QGuiApplication::focusWindow());
+    QCOMPARE(m_panel->history().size(), 1);
 }
 
 void tst_WidgetLayoutEdit::cutThenPaste()

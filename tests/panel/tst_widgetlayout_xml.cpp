@@ -108,6 +108,8 @@ private slots:
     void cleanup();
     void loadMatchesRecorded_data();
     void loadMatchesRecorded();
+    void hostileNumbers_data();
+    void hostileNumbers();
 
 private:
     QStringList m_prompts;
@@ -178,6 +180,47 @@ void tst_WidgetLayoutXml::loadMatchesRecorded()
                                             .arg(a, b)));
         }
     }
+}
+
+void tst_WidgetLayoutXml::hostileNumbers_data()
+{
+    QTest::addColumn<QString>("number");
+    for (const char *number : {"nan", "inf", "-inf", "1e300", "-1e300", "2147483647", "-2147483648",
+                               "99999999999", "-99999999999"})
+        QTest::newRow(number) << QString::fromLatin1(number);
+}
+
+// Every number of a panel of every kind replaced by one a file may hold, then the same number
+// sent as every channel's value, and presets recalled with it: the panel loads, takes the
+// values into its widgets, saves and loads again without overflow (the sanitizer pass reports
+// any).
+void tst_WidgetLayoutXml::hostileNumbers()
+{
+    QFETCH(QString, number);
+    static const QRegularExpression numbers(QStringLiteral(">-?[0-9]+(\\.[0-9]+)?<"));
+    QString text = readFixture(QStringLiteral("panel-placeholders.xml"));
+    QVERIFY(!text.isEmpty());
+    text.replace(numbers, QLatin1Char('>') + number + QLatin1Char('<'));
+    WidgetLayout panel;
+    panel.loadXmlWidgets(text);
+    QVERIFY(panel.widgetCount() > 10);
+    const double value = number.toDouble();
+    for (VornWidget *widget : panel.getWidgets()) {
+        for (const QString &channel : {widget->getChannelName(), widget->getChannel2Name()}) {
+            if (channel.isEmpty())
+                continue;
+            panel.newValue(std::pair<QString, double>(channel, value));
+            panel.setValue(channel, value);
+        }
+        widget->setValue(value);
+        widget->setValue2(value);
+    }
+    panel.newValue(std::pair<QString, double>(QStringLiteral("_SetPresetIndex"), value));
+    panel.newValue(std::pair<QString, double>(QStringLiteral("_SetPreset"), value));
+    panel.refreshWidgets();
+    WidgetLayout again;
+    again.loadXmlWidgets(panel.getWidgetsText());
+    QCOMPARE(again.widgetCount(), panel.widgetCount());
 }
 
 QTEST_MAIN(tst_WidgetLayoutXml)

@@ -274,7 +274,8 @@ void tst_ControlLook::samePixels_data()
     add("button 20 pt", button(20, "Big", false), true);
     add("spin box", spinBox(false), true);
     add("spin box, filled", spinBox(true), false);
-    add("line edit", lineEdit(false), true);
+    // Without background the field shows the panel through it: a sheet draws that.
+    add("line edit, no background", lineEdit(false), false);
     add("line edit, filled", lineEdit(true), true);
     // A panel with a background gives its widgets a palette made from that colour.
     const QString coloured = colour("bgcolor", 60, 90, 120, "background");

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "html/csoundpagebridge.h"
+
+#include <QPointer>
+
+#include <cstdarg>
+#include <memory>
+#include <mutex>
+
+class ConsoleWidget;
+class CsoundOptions;
+class PageCsound;
+
+/// The "csound" object of an .html document's page: a Csound instance of its own, with one
+/// performance thread, which the page compiles, starts, feeds and stops itself. Its Csound
+/// messages go to the registered consoles while the one registered last is shown. The
+/// calls of the page run on the GUI thread; the instance performs on its own thread.
+class CsoundHtmlOnlyWrapper : public CsoundPageBridge
+{
+    Q_OBJECT
+public:
+    explicit CsoundHtmlOnlyWrapper(QObject *parent = nullptr);
+    /// Stops and joins the performance thread, then destroys the instance.
+    ~CsoundHtmlOnlyWrapper() override;
+
+    // For the program's own code, not published to pages (they take native pointers).
+    /// Creates the instance unless it exists: creating one initialises the Csound library,
+    /// which waits for the first .html page.
+    void createInstance();
+    bool hasInstance() const { return m_csound != nullptr; }
+    /// The console that receives the messages (the earlier ones keep receiving them too).
+    void registerConsole(ConsoleWidget *console);
+    /// The run options start applies; not owned.
+    void setOptions(CsoundOptions *options);
+    /// Queues one score event ('f': a table, any other type: an instrument) for the
+    /// performance thread; 0, or -1 without an instance.
+    [[nodiscard]] int scoreEvent(char type, const double *pFields, long numFields);
+
+public slots:
+    /// Applies the run options, sends the messages to the consoles from now on and starts
+    /// the instance: Csound's result (-1 without an instance).
+    int start();
+    /// Starts the performance thread: 0; -1 while one plays (an ended one is joined first).
+    int perform();
+    /// Stops and joins the performance thread, then resets the instance.
+    void stop();
+    /// Whether the performance thread plays.
+    bool isPlaying();
+    /// Resets the instance; refused (with a debug line) while the thread plays.
+    void reset();
+    /// Queues score text for the performance thread (held until one runs): 0.
+    int readScore(const QString &text);
+    /// A Csound message of the instance: to the consoles once start has run.
+    void message(const QString &text);
+    /// Installs nothing; writes the object to the debug log.
+    void setMessageCallback(QObject *callback);
+    int setGlobalEnv(const QString &name, const QString &value);
+
+    int CompileCsd(const QString &filename) { return compileCsd(filename); }
+    int CompileCsdText(const QString &text) { return compileCsdText(text); }
+    int CompileOrc(const QString &text) { return compileOrc(text); }
+    double EvalCode(const QString &text) { return evalCode(text); }
+    double Get0dBFS() { return get0dBFS(); }
+    double GetScoreTime() { return getScoreTime(); }
+    int ReadScore(const QString &text) { return readScore(text); }
+    int Event(const QString &text) { return readScore(text); }
+    void Reset() { reset(); }
+    void SetChannel(const QString &name, double value) { setControlChannel(name, value); }
+    void SetStringChannel(const QString &name, const QString &value)
+    {
+        setStringChannel(name, value);
+    }
+    void Stop() { stop(); }
+    void SetTable(int table_number, int index, double value)
+    {
+        tableSet(table_number, index, value);
+    }
+    /// start, whatever it answers, then perform: 0.
+    int Start();
+    /// start, then perform.
+    void Play();
+    /// Compiles the CSD file, then start and perform, whatever the compile answered.
+    void PlayCsd(const QString &csd);
+
+signals:
+    /// One Csound message of the instance, for the registered consoles.
+    void passMessages(QString message);
+
+protected:
+    bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+
+private:
+    friend class tst_CsoundHtmlOnlyWrapper; // holds the event queue's lock
+    friend class PageCsound;
+
+    // Queues text and returns with the event queue's lock held, as a page pushing an event
+    // holds it (the tests hold it longer). An instance must exist.
+    std::unique_lock<std::mutex> queueAndHold(const QString &text);
+    // GUI thread: a message of the instance, passed on while the console is shown.
+    void deliverMessage(const QString &text);
+    // Any thread: Csound's message callback (host data: the bridge).
+    static void messageCallback(CSOUND_ *csound, int attributes, const char *format,
+                                va_list arguments);
+
+    QPointer<ConsoleWidget> m_console; // not owned; may go first
+    CsoundOptions *m_options = nullptr;
+    std::unique_ptr<PageCsound> m_csound;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "html/csoundpagebridge.h"
+
+#include <QPointer>
+
+class CsoundEngine;
+class CsoundPerformanceThread;
+struct CsoundUserData;
+
+/// The "csound" object of a page inside a .csd document: the page's calls reach the Csound
+/// instance of that document's run, which the document's engine creates and destroys; the
+/// bridge only borrows it while attached. Every instance call holds the engine's destroy
+/// lock, so a run that ends meanwhile cannot pull the instance away. GUI thread.
+class CsoundHtmlWrapper : public CsoundPageBridge
+{
+    Q_OBJECT
+public:
+    explicit CsoundHtmlWrapper(QObject *parent = nullptr);
+
+    // For the program's own code, not published to pages (they take or give native pointers).
+    /// Attaches the bridge to the engine (null detaches). The engine may go first.
+    void setCsoundEngine(CsoundEngine *engine);
+    /// The engine's current instance; null while detached or between runs.
+    CSOUND_ *getCsound();
+    /// The performance thread of the engine's run; null while detached or without a run.
+    CsoundPerformanceThread *getThread();
+    /// The engine's run record; null while detached.
+    CsoundUserData *getUserData();
+    /// Sends one score event ('f': a table, any other type: an instrument) with numFields
+    /// p-fields; 0, or -1 without an instance.
+    [[nodiscard]] int scoreEvent(char type, const double *pFields, long numFields);
+    /// Runs a Csound utility on the instance; its result, or -1 without an instance.
+    [[nodiscard]] int runUtility(const QString &command, int argc, char **argv);
+    /// The engine the bridge is attached to, or null.
+    CsoundEngine *engine() const;
+
+public slots:
+    /// Queues score text for the next control cycles of the playing run (line by line): 0;
+    /// -1, sending nothing, when no run plays.
+    int readScore(const QString &text);
+    /// Resets the instance; refused (with a debug line) while a run's thread is there.
+    void reset();
+    /// Starts the instance; its result, or -1 without an instance.
+    int start();
+    /// A playing run keeps its performance thread: 0; -1 when none plays.
+    int perform();
+    /// Lets go of the engine; the run is not touched.
+    void stop();
+    /// Whether the attached engine's run plays.
+    bool isPlaying();
+    /// Writes the text to the debug log and, while a run plays, to the run's console.
+    void message(const QString &text);
+    /// Installs nothing: pages get the console's messages by the document's console.
+    void setMessageCallback(QObject *callback);
+    int setGlobalEnv(const QString &name, const QString &value);
+
+protected:
+    bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+
+private:
+    QPointer<CsoundEngine> m_engine; // closing its document deletes it
+};

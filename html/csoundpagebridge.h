@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+struct CSOUND_;
+
+/// What an HTML page's "csound" object offers under either bridge: the queries and settings
+/// that both make the same way on a Csound instance, and the compile calls. Every public
+/// slot can be called by a page through the web channel, by name; none takes or returns a
+/// native pointer. Without an instance each call gives its missing-instance answer (-1,
+/// -1.0, the empty text, or nothing). GUI thread.
+class CsoundPageBridge : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CsoundPageBridge(QObject *parent = nullptr);
+
+public slots:
+    double get0dBFS();
+    double getControlChannel(const QString &name);
+    qlonglong getCurrentTimeSamples();
+    QString getEnv(const QString &name);
+    int getKsmps();
+    int getNchnls();
+    int getNchnlsInput();
+    QString getOutputName();
+    double getScoreOffsetSeconds();
+    double getScoreTime();
+    int getSr();
+    /// The channel's whole text, however long; empty for a name that is no string channel.
+    QString getStringChannel(const QString &name);
+    /// The library's version; needs no instance.
+    int getVersion();
+    int isScorePending();
+    void setControlChannel(const QString &name, double value);
+    int setOption(const QString &name);
+    void setScoreOffsetSeconds(double value);
+    void setScorePending(bool value);
+    void setStringChannel(const QString &name, const QString &value);
+    /// An element of the table; -1.0 (and a debug line) for a missing table or an index
+    /// outside it.
+    double tableGet(int table_number, int index);
+    int tableLength(int table_number);
+    /// Writes an element of the table; a missing table or an index outside it writes nothing.
+    void tableSet(int table_number, int index, double value);
+
+    int compileCsd(const QString &filename);
+    int compileCsdText(const QString &text);
+    int compileOrc(const QString &text);
+    double evalCode(const QString &text);
+    void rewindScore();
+
+protected:
+    /// Calls use with the instance, which cannot go meanwhile; false without one.
+    virtual bool withInstance(const std::function<void(CSOUND_ *)> &use) = 0;
+    /// The same for code compiled into the instance: its init-time channel callbacks run on
+    /// this thread beside a performance.
+    bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
+    // csoundCompileCSD in the given mode: 0 a file name, 1 the CSD text.
+    int compileCsdIn(const QString &argument, int mode);
+    /// What use answers with the instance, fallback without one.
+    template <typename T> T ask(T fallback, const std::function<T(CSOUND_ *)> &use)
+    {
+        T result = fallback;
+        withInstance([&result, &use](CSOUND_ *csound) { result = use(csound); });
+        return result;
+    }
+};

@@ -1,0 +1,238 @@
+#include "html/csoundhtmlonlywrapper.h"
+
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "tests/engine/enginetesting.h"
+#include "tests/testing.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Instrument 1 marks its start, instrument 2 counts control cycles for as long as it plays.
+const QString orchestra = QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\n"
+                                         "instr 1\n chnset 1, \"one\"\nendin\n"
+                                         "instr 2\n kc init 0\n kc += 1\n chnset kc, \"cycles\"\n"
+                                         "endin\n");
+
+// A console that is not hidden (a hidden one receives nothing) and keeps every message. A
+// child of a window that is never shown: nothing is painted.
+struct ShownConsole
+{
+    ShownConsole()
+    {
+        window = std::make_unique<QWidget>();
+        widget = std::make_unique<ConsoleWidget>(window.get());
+        QObject::connect(widget.get(), &Console::logMessage, widget.get(),
+                         [this](const QString &message) { text += message; });
+    }
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ConsoleWidget> widget; // goes first
+    QString text;
+};
+
+} // namespace
+
+class tst_CsoundHtmlOnlyWrapper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void eventBeforePerformWaits();
+    void playStopPlay();
+    void threadsAreNeverDoubled();
+    void stopWithoutAnInstanceOrStart();
+    void busyQueueWaitsForTheNextCycle();
+    void messagesReachTheShownConsoles();
+    void hiddenConsoleGetsNothing();
+    void consoleDeletedMidPerformance();
+
+private:
+    // Compiles the orchestra, sends instrument 2 for an hour and plays.
+    void playOrchestra();
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<CsoundOptions> m_options;
+    std::unique_ptr<CsoundHtmlOnlyWrapper> m_bridge;
+};
+
+void tst_CsoundHtmlOnlyWrapper::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_lists = std::make_unique<ConfigLists>();
+    m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
+}
+
+void tst_CsoundHtmlOnlyWrapper::init()
+{
+    m_bridge = std::make_unique<CsoundHtmlOnlyWrapper>();
+    m_bridge->createInstance();
+    m_bridge->setOptions(m_options.get());
+}
+
+void tst_CsoundHtmlOnlyWrapper::cleanup()
+{
+    m_bridge.reset();
+}
+
+void tst_CsoundHtmlOnlyWrapper::playOrchestra()
+{
+    QCOMPARE(m_bridge->CompileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 3600")), 0);
+    m_bridge->Play();
+    QVERIFY(m_bridge->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("cycles")) > 10,
+                             exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::eventBeforePerformWaits()
+{
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    QCOMPARE(m_bridge->start(), 0);
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 0.0);
+    QCOMPARE(m_bridge->perform(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
+                              exchangeTimeoutMs);
+    QCOMPARE(m_bridge->getKsmps(), 32);
+}
+
+void tst_CsoundHtmlOnlyWrapper::playStopPlay()
+{
+    playOrchestra();
+    m_bridge->stop(); // joins and resets
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("cycles")), 0.0);
+    // The idle instance compiles and plays again.
+    playOrchestra();
+    m_bridge->Stop();
+    QVERIFY(!m_bridge->isPlaying());
+}
+
+void tst_CsoundHtmlOnlyWrapper::threadsAreNeverDoubled()
+{
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    const QString began = QStringLiteral("Began CsoundThreaded::PerformRoutine()");
+    playOrchestra();
+    // A second perform while one plays starts nothing.
+    QCOMPARE(m_bridge->perform(), -1);
+    QCOMPARE(m_bridge->Start(), 0);
+    m_bridge->Play();
+    QTRY_VERIFY(console.text.contains(began));
+    QCOMPARE(console.text.count(began), 1);
+    // reset is refused while it plays.
+    m_bridge->reset();
+    QVERIFY(m_bridge->isPlaying());
+    QCOMPARE(m_bridge->getKsmps(), 32);
+    // A performance that ended by itself is joined, and a new thread starts.
+    m_bridge->stop();
+    QCOMPARE(m_bridge->compileCsdText(
+                 QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n") + orchestra
+                 + QStringLiteral("</CsInstruments>\n<CsScore>\ni1 0 0.05\n</CsScore>\n"
+                                  "</CsoundSynthesizer>\n")),
+             0);
+    m_bridge->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 1.0);
+    QCOMPARE(m_bridge->perform(), 0);
+    QTRY_COMPARE(console.text.count(began), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
+    // A file that does not compile still starts a thread.
+    m_bridge->stop();
+    m_bridge->PlayCsd(QStringLiteral("missing.csd"));
+    QTRY_COMPARE(console.text.count(began), 4);
+}
+
+void tst_CsoundHtmlOnlyWrapper::stopWithoutAnInstanceOrStart()
+{
+    CsoundHtmlOnlyWrapper bare; // no instance yet
+    bare.stop();
+    QVERIFY(!bare.hasInstance());
+    QVERIFY(!bare.isPlaying());
+    QCOMPARE(bare.getKsmps(), -1);
+    QCOMPARE(bare.perform(), -1);
+    // With an instance that never started, stop only resets it.
+    m_bridge->stop();
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::busyQueueWaitsForTheNextCycle()
+{
+    playOrchestra();
+    double before = 0.0;
+    {
+        // A page holding the queue's lock (pushing) does not stop the performance.
+        std::unique_lock<std::mutex> held = m_bridge->queueAndHold(QStringLiteral("i1 0 1"));
+        before = m_bridge->getScoreTime();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QVERIFY(m_bridge->getScoreTime() > before);
+        QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 0.0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
+                              exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::messagesReachTheShownConsoles()
+{
+    ShownConsole first;
+    ShownConsole second;
+    m_bridge->registerConsole(first.widget.get());
+    // Before the first start, Csound prints by itself: no console receives it.
+    m_bridge->message(QStringLiteral("Initialized csound.\n"));
+    QCoreApplication::processEvents();
+    QVERIFY(!first.text.contains(QStringLiteral("Initialized csound.")));
+    m_bridge->registerConsole(second.widget.get());
+    m_bridge->registerConsole(second.widget.get()); // once only
+    playOrchestra();
+    m_bridge->message(QStringLiteral("from the page\n"));
+    QTRY_VERIFY(second.text.contains(QStringLiteral("from the page")));
+    QVERIFY(first.text.contains(QStringLiteral("from the page")));
+    QCOMPARE(second.text.count(QStringLiteral("from the page")), 1);
+    // Messages of the performance thread arrive too.
+    m_bridge->stop();
+    QTRY_VERIFY(second.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")));
+}
+
+void tst_CsoundHtmlOnlyWrapper::hiddenConsoleGetsNothing()
+{
+    ShownConsole console;
+    console.widget->hide();
+    m_bridge->registerConsole(console.widget.get());
+    playOrchestra();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("only in the log"));
+    m_bridge->message(QStringLiteral("only in the log\n"));
+    QCoreApplication::processEvents();
+    QVERIFY(console.text.isEmpty());
+}
+
+void tst_CsoundHtmlOnlyWrapper::consoleDeletedMidPerformance()
+{
+    auto console = std::make_unique<ShownConsole>();
+    m_bridge->registerConsole(console->widget.get());
+    playOrchestra();
+    // Messages keep coming from the performance thread while the console goes.
+    for (int i = 0; i < 50; ++i)
+        (void)m_bridge->readScore(QStringLiteral("i 1 0 0.01\n"));
+    console.reset();
+    m_bridge->message(QStringLiteral("nobody listens\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.2, exchangeTimeoutMs);
+    m_bridge->stop();
+}
+
+QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)
+#include "tst_csoundhtmlonlywrapper.moc"

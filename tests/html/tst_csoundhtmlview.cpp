@@ -1,0 +1,442 @@
+#include "html/csoundhtmlview.h"
+
+#include "document/documentpage.h"
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
+#include "engine/csoundoptions.h"
+#include "tests/engine/enginetesting.h"
+#include "tests/testing.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString pageText =
+    QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
+                   "<html><head><title>t</title></head><body><p>page</p></body></html>\n"
+                   "</CsoundSynthesizer>\n");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_CsoundHtmlView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void getElement_data();
+    void getElement();
+    void bootstrapScript();
+    void bootstrapPlace_data();
+    void bootstrapPlace();
+    void pageFiles_data();
+    void pageFiles();
+    void failedLoadKeepsThePageFile();
+    void bridgeFollowsTheDocument_data();
+    void bridgeFollowsTheDocument();
+    void pageDrivesTheRunOfItsOwnDocument();
+    void realPage();
+    void inspectWithoutAPort();
+    void rootWithTheSandbox();
+
+private:
+    // A document page named fileName holding text (not written to disk).
+    DocumentPage *newPage(const QString &fileName, QString text = pageText);
+    // Loads page and waits for the view's first finished load after it.
+    bool loadAndWait(DocumentPage *page);
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<CsoundOptions> m_options;
+    std::unique_ptr<QWidget> m_window;
+    CsoundHtmlView *m_dock = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void tst_CsoundHtmlView::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_lists = std::make_unique<ConfigLists>();
+    m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
+}
+
+void tst_CsoundHtmlView::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_dock = new CsoundHtmlView(m_window.get());
+    m_dock->setOptions(m_options.get());
+}
+
+void tst_CsoundHtmlView::cleanup()
+{
+    m_window.reset(); // the dock, then the pages (children made after it)
+    m_dock = nullptr;
+}
+
+DocumentPage *tst_CsoundHtmlView::newPage(const QString &fileName, QString text)
+{
+    auto *page = new DocumentPage(m_window.get(), nullptr, m_lists.get(), nullptr);
+    page->setFileName(fileName);
+    page->loadTextString(text);
+    return page;
+}
+
+bool tst_CsoundHtmlView::loadAndWait(DocumentPage *page)
+{
+    // The view is made by the first load: the spy is set on it right after.
+    m_dock->load(page);
+    if (!m_dock->webView())
+        return false;
+    QSignalSpy finished(m_dock->webView(), &QWebEngineView::loadFinished);
+    return finished.wait(20000) && finished.first().first().toBool();
+}
+
+void tst_CsoundHtmlView::getElement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::addRow("capitals, text after the element")
+        << "<HTML><HEAD>h</HEAD><body>x</body></HTML>tail"
+        << "<html><HEAD>h</HEAD><body>x</body></html>";
+    QTest::addRow("text before, no close") << "pre<Html>x" << "<html>x";
+    QTest::addRow("second opening before the close") << "<html>a<html>b</html>" << "<html>a<html";
+    QTest::addRow("no element") << "<head>x</head>" << "";
+    // clang-format on
+}
+
+void tst_CsoundHtmlView::getElement()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(::getElement(text, QStringLiteral("html")), expected);
+}
+
+void tst_CsoundHtmlView::bootstrapScript()
+{
+    // clang-format off
+    const QList<std::pair<int, QString>> lines = {
+        {0, R"(<script type="text/javascript" src="qrc:///qtwebchannel/qwebchannel.js"></script>)"},
+        {0, R"(<script type="text/javascript">)"},
+        {0, R"("use strict";)"},
+        {0, R"(document.addEventListener("DOMContentLoaded", function () {)"},
+        {4, R"(try {)"},
+        {8, R"(console.log("Initializing window.csound...");)"},
+        {8, R"(window.channel = new QWebChannel(qt.webChannelTransport, function(channel) {)"},
+        {8, R"(window.csound = channel.objects.csound;)"},
+        {8, R"(if (typeof window.csound === 'undefined') {)"},
+        {12, R"(alert('window.csound is undefined.');)"},
+        {12, R"(return;)"},
+        {8, R"(})"},
+        {8, R"(if (window.csound === null) {)"},
+        {12, R"(alert('window.csound is null.');)"},
+        {12, R"(return;)"},
+        {8, R"(})"},
+        {8, R"(csound.message("Initialized csound.\n");)"},
+        {8, R"(});)"},
+        {4, R"(} catch (e) {)"},
+        {8, R"(alert("initialize_csound error: " + e.message);)"},
+        {8, R"(console.log(e.message);)"},
+        {4, R"(})"},
+        {0, R"(});)"},
+        {0, R"(</script>)"},
+    };
+    // clang-format on
+    QString expected = QStringLiteral("\n");
+    for (const auto &[indent, text] : lines)
+        expected += QString(indent, QLatin1Char(' ')) + text + QLatin1Char('\n');
+    QCOMPARE(htmlBootstrapScript, expected);
+    QCOMPARE(htmlBootstrapScript.size(), 818);
+}
+
+void tst_CsoundHtmlView::bootstrapPlace_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("at");
+    QTest::addRow("after the head tag") << "<html><HEAD><title>t</title></HEAD></html>" << 12;
+    QTest::addRow("after the html tag") << "<html lang=\"en\"><body>b</body></html>" << 16;
+    QTest::addRow("a header opens like a head") << "<html><body><header>h</header></html>" << 20;
+    QTest::addRow("no closing bracket") << "<html" << 0;
+}
+
+void tst_CsoundHtmlView::bootstrapPlace()
+{
+    QFETCH(QString, page);
+    QFETCH(int, at);
+    const QString result = insertBootstrapScript(page);
+    QCOMPARE(result.mid(at, htmlBootstrapScript.size()), htmlBootstrapScript);
+    QCOMPARE(result.left(at) + result.mid(at + htmlBootstrapScript.size()), page);
+}
+
+void tst_CsoundHtmlView::pageFiles_data()
+{
+    QTest::addColumn<QString>("document");  // relative to a fresh folder, or absolute
+    QTest::addColumn<QString>("expected");  // "beside", "hidden" or "private"
+    QTest::addColumn<bool>("existingPage"); // a song.csd.html not written by the dock
+    QTest::addColumn<bool>("readOnly");
+    // clang-format off
+    QTest::addRow("beside a .csd")           << "song.csd"         << "beside"  << false << false;
+    QTest::addRow("beside an .html")         << "page.html"        << "beside"  << false << false;
+    QTest::addRow("beside a foreign file")   << "song.csd"         << "hidden"  << true  << false;
+    QTest::addRow("built-in example")        << ":/examples/x.csd" << "private" << false << false;
+    QTest::addRow("read-only folder")        << "song.csd"         << "private" << false << true;
+    QTest::addRow("folder that is gone")     << "gone/song.csd"    << "private" << false << false;
+    QTest::addRow("untitled")                << ""                 << "private" << false << false;
+    // clang-format on
+}
+
+void tst_CsoundHtmlView::pageFiles()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, expected);
+    QFETCH(bool, existingPage);
+    QFETCH(bool, readOnly);
+    if (readOnly && geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const bool onDisk = !document.isEmpty() && !document.startsWith(QLatin1String(":/"))
+                        && !document.contains(QLatin1Char('/'));
+    const QString path =
+        onDisk || document.contains(QLatin1Char('/')) ? folder.filePath(document) : document;
+    const QByteArray documentBytes = pageText.toUtf8();
+    if (onDisk)
+        QVERIFY(writeFile(path, documentBytes));
+    const QByteArray foreign("<p>the user's own page</p>\n");
+    if (existingPage)
+        QVERIFY(writeFile(path + QStringLiteral(".html"), foreign));
+    if (readOnly)
+        QVERIFY(
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    DocumentPage *page = newPage(path);
+    QTest::ignoreMessage(QtDebugMsg,
+                         path.endsWith(QLatin1String(".html"))
+                             ? "Setting CsoundHtmlOnlyWrapper JavaScript object on load."
+                             : "Setting CsoundWrapper JavaScript object on load.");
+    m_dock->load(page);
+    const QString pageFile = m_dock->pageFileName();
+    QVERIFY(!pageFile.isEmpty());
+    QVERIFY(QFileInfo::exists(pageFile));
+    QVERIFY(fileBytes(pageFile).contains("Initialized csound."));
+    if (expected == QLatin1String("beside")) {
+        QCOMPARE(pageFile, path + QStringLiteral(".html"));
+    } else if (expected == QLatin1String("hidden")) {
+        const QFileInfo info(pageFile);
+        QCOMPARE(info.absolutePath(), QFileInfo(path).absolutePath());
+        QVERIFY(info.fileName().startsWith(QStringLiteral(".song.csd-")));
+        QVERIFY(info.fileName().endsWith(QStringLiteral(".html")));
+    } else {
+        const QFileInfo info(pageFile);
+        QVERIFY(!info.absolutePath().startsWith(folder.path()));
+        QCOMPARE(QFile::permissions(info.absolutePath())
+                     & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+    }
+
+    // Removed once loaded; the document and a foreign page stay as they were.
+    QSignalSpy finished(m_dock->webView(), &QWebEngineView::loadFinished);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.first().first().toBool());
+    QVERIFY(!QFileInfo::exists(pageFile));
+    if (onDisk)
+        QCOMPARE(fileBytes(path), documentBytes);
+    if (existingPage)
+        QCOMPARE(fileBytes(path + QStringLiteral(".html")), foreign);
+    // A later successful load (a navigation) removes nothing more.
+    if (existingPage) {
+        m_dock->removeTemporaryHtmlFile(true);
+        QCOMPARE(fileBytes(path + QStringLiteral(".html")), foreign);
+    }
+    if (readOnly)
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ExeOwner);
+}
+
+void tst_CsoundHtmlView::failedLoadKeepsThePageFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.csd"));
+    m_dock->load(newPage(path));
+    const QString pageFile = m_dock->pageFileName();
+    QCOMPARE(pageFile, path + QStringLiteral(".html"));
+    QSignalSpy finished(m_dock->webView(), &QWebEngineView::loadFinished);
+    m_dock->removeTemporaryHtmlFile(false);
+    QVERIFY(QFileInfo::exists(pageFile));
+    // The same document again: the dock's own file is written over, not set aside.
+    m_dock->load(newPage(path));
+    QCOMPARE(m_dock->pageFileName(), pageFile);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 20000);
+    QVERIFY(!QFileInfo::exists(pageFile));
+}
+
+void tst_CsoundHtmlView::bridgeFollowsTheDocument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("standalone");
+    QTest::addRow("Page.HTML") << "Page.HTML" << true;
+    QTest::addRow("page.htm") << "page.htm" << false;
+    QTest::addRow("song.csd") << "song.csd" << false;
+}
+
+void tst_CsoundHtmlView::bridgeFollowsTheDocument()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, standalone);
+    DocumentPage *page = newPage(m_dir.filePath(name));
+    QTest::ignoreMessage(QtDebugMsg,
+                         standalone ? "Setting CsoundHtmlOnlyWrapper JavaScript object on load."
+                                    : "Setting CsoundWrapper JavaScript object on load.");
+    QVERIFY(!m_dock->standaloneBridge()->hasInstance());
+    m_dock->load(page);
+    QObject *published = m_dock->webChannel()->registeredObjects().value(QStringLiteral("csound"));
+    if (standalone) {
+        QCOMPARE(published, m_dock->standaloneBridge());
+        QVERIFY(m_dock->standaloneBridge()->hasInstance());
+        // Its console and the run options: the page's messages reach the console once
+        // started with the options (the null audio module).
+        page->getConsole()->show();
+        QString received;
+        connect(page->getConsole(), &Console::logMessage, this,
+                [&received](const QString &text) { received += text; });
+        CsoundHtmlOnlyWrapper *bridge = m_dock->standaloneBridge();
+        QCOMPARE(bridge->compileOrc(QStringLiteral("sr = 44100\nksmps = 32\n0dbfs = 1\n")), 0);
+        QCOMPARE(bridge->start(), 0);
+        bridge->message(QStringLiteral("to the console\n"));
+        QTRY_VERIFY(received.contains(QStringLiteral("to the console")));
+        QCOMPARE(bridge->getEnv(QStringLiteral("TONELITH_NONE")), QString());
+        m_dock->stop();
+        QVERIFY(!bridge->isPlaying());
+    } else {
+        QCOMPARE(published, m_dock->documentBridge());
+        QVERIFY(!m_dock->standaloneBridge()->hasInstance());
+        QCOMPARE(m_dock->documentBridge()->engine(), page->getEngine());
+    }
+    QVERIFY(m_dock->isVisible() || m_dock->isVisibleTo(m_window.get()));
+    m_dock->clear();
+    QVERIFY(m_dock->isHidden());
+}
+
+void tst_CsoundHtmlView::pageDrivesTheRunOfItsOwnDocument()
+{
+    // A plays; the user switches to B: B's page must not drive A's run.
+    DocumentPage *a = newPage(m_dir.filePath(QStringLiteral("a.csd")),
+                              fixtureText(QStringLiteral("html/page_title.csd")));
+    DocumentPage *b = newPage(m_dir.filePath(QStringLiteral("b.csd")));
+    CsoundOptions options =
+        realTimeOptions(m_lists.get(), fixture(QStringLiteral("html/page_title.csd")));
+    QCOMPARE(a->play(&options), 0);
+    QTRY_VERIFY(a->getEngine()->isRunning());
+    m_dock->load(a);
+    m_dock->setCsoundEngine(a->getEngine()); // the main window after a run request
+    QCOMPARE(m_dock->documentBridge()->getKsmps(), 32);
+    m_dock->load(b);
+    QCOMPARE(m_dock->documentBridge()->getKsmps(), -1);
+    // Back to A: its run again. The dock's stop lets go of a playing run only.
+    m_dock->load(a);
+    QCOMPARE(m_dock->documentBridge()->getKsmps(), 32);
+    m_dock->stop();
+    QCOMPARE(m_dock->documentBridge()->getKsmps(), -1);
+    QVERIFY(a->getEngine()->isRunning());
+    // Closing the attached document leaves the bridge without an instance.
+    m_dock->load(a);
+    delete a;
+    QCOMPARE(m_dock->documentBridge()->getKsmps(), -1);
+}
+
+void tst_CsoundHtmlView::realPage()
+{
+    // The fixture's script shows the library's version in the title, through the channel.
+    const QString path = m_dir.filePath(QStringLiteral("title.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("html/page_title.csd")), path));
+    DocumentPage *page = newPage(path, fixtureText(QStringLiteral("html/page_title.csd")));
+    QString received;
+    connect(page->getConsole(), &Console::logMessage, this,
+            [&received](const QString &text) { received += text; });
+    CsoundOptions options = realTimeOptions(m_lists.get(), path);
+    QCOMPARE(page->play(&options), 0);
+    QTRY_VERIFY(page->getEngine()->isRunning());
+    m_window->resize(500, 400);
+    m_window->show();
+    QVERIFY(loadAndWait(page));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dock->webView()->title(),
+                              QString::number(m_dock->documentBridge()->getVersion()), 20000);
+    // The bootstrap's greeting went through the playing run to the document's console.
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("Initialized csound.")), 10000);
+    QVERIFY(!m_dock->grab().isNull());
+}
+
+void tst_CsoundHtmlView::inspectWithoutAPort()
+{
+    const QByteArray saved = qgetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    const int windows = QApplication::topLevelWidgets().size();
+    QTest::ignoreMessage(QtDebugMsg, "Debugging port not set or reading failed");
+    m_dock->findChild<QPushButton *>(QStringLiteral("inspectButton"))->click();
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    QVERIFY(!m_dock->webView()); // nothing was made
+    if (!saved.isNull())
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", saved);
+}
+
+void tst_CsoundHtmlView::rootWithTheSandbox()
+{
+    if (geteuid() != 0)
+        QSKIP("only root is refused");
+    // Chromium would end the program: the dock says why and writes no page file.
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QVERIFY(!webEngineCanStart());
+    const QString path = m_dir.filePath(QStringLiteral("root.csd"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not start as root"));
+    m_dock->load(newPage(path));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+    QVERIFY(!m_dock->webView());
+    QVERIFY(m_dock->findChild<QLabel *>(QStringLiteral("webEngineRefusal")));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".html")));
+    QVERIFY(webEngineCanStart());
+}
+
+int main(int argc, char *argv[])
+{
+    // Chromium refuses to start as root with its sandbox.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    tst_CsoundHtmlView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_csoundhtmlview.moc"

@@ -1,0 +1,392 @@
+#include "html/csoundhtmlonlywrapper.h"
+#include "html/csoundhtmlwrapper.h"
+
+#include "engine/configlists.h"
+#include "engine/consolewidget.h"
+#include "engine/csoundengine.h"
+#include "panel/widgetlayout.h"
+#include "tests/engine/enginetesting.h"
+#include "tests/testing.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebChannelAbstractTransport>
+
+#include <csound.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A page's end of the channel, speaking its JSON messages.
+class TestTransport : public QWebChannelAbstractTransport
+{
+    Q_OBJECT
+public:
+    void sendMessage(const QJsonObject &message) override { received.append(message); }
+    void fromPage(const QJsonObject &message) { emit messageReceived(message, this); }
+    // The answer to the message numbered id, or an empty object.
+    QJsonObject answer(int id) const
+    {
+        for (const QJsonObject &message : received) {
+            if (message.value(QStringLiteral("type")).toInt() == 10
+                && message.value(QStringLiteral("id")).toInt() == id)
+                return message;
+        }
+        return QJsonObject();
+    }
+    QList<QJsonObject> received;
+};
+
+// The operations that take or give native pointers: the program's own code calls them, no
+// page may.
+const QStringList pointerCalls = {
+    QStringLiteral("getCsound"),       QStringLiteral("getThread"),  QStringLiteral("getUserData"),
+    QStringLiteral("setCsoundEngine"), QStringLiteral("runUtility"), QStringLiteral("scoreEvent"),
+    QStringLiteral("registerConsole"), QStringLiteral("setOptions"),
+};
+
+} // namespace
+
+class tst_CsoundHtmlWrapper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pagesSeeNoPointerCalls_data();
+    void pagesSeeNoPointerCalls();
+    void withoutAnInstance_data();
+    void withoutAnInstance();
+    void drivesTheDocumentRun();
+    void readScoreOfManyLines();
+    void tables();
+    void longStringChannel();
+    void closedDocumentLeavesTheBridge();
+    void pageCallsAcrossRuns();
+
+private:
+    // Plays a fixture of tests/fixtures/html with the bridge attached.
+    bool play(const QString &name);
+
+    std::unique_ptr<ConfigLists> m_lists;
+    std::unique_ptr<WidgetLayout> m_panel;
+    std::unique_ptr<CsoundEngine> m_engine;
+    std::unique_ptr<ConsoleWidget> m_console;
+    std::unique_ptr<CsoundHtmlWrapper> m_bridge;
+};
+
+void tst_CsoundHtmlWrapper::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_lists = std::make_unique<ConfigLists>();
+}
+
+void tst_CsoundHtmlWrapper::init()
+{
+    m_panel = std::make_unique<WidgetLayout>();
+    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
+    m_console = std::make_unique<ConsoleWidget>();
+    m_engine->registerConsole(m_console.get());
+    m_engine->setWidgetLayout(m_panel.get());
+    m_engine->enableWidgets(true);
+    m_bridge = std::make_unique<CsoundHtmlWrapper>();
+}
+
+void tst_CsoundHtmlWrapper::cleanup()
+{
+    m_bridge.reset();
+    if (m_engine)
+        m_engine->stop();
+    m_engine.reset();
+    m_panel.reset();
+    m_console.reset();
+}
+
+bool tst_CsoundHtmlWrapper::play(const QString &name)
+{
+    CsoundOptions options = realTimeOptions(m_lists.get(), fixture(QStringLiteral("html/") + name));
+    if (m_engine->play(&options) != 0 || !m_engine->isRunning())
+        return false;
+    m_bridge->setCsoundEngine(m_engine.get());
+    return true;
+}
+
+void tst_CsoundHtmlWrapper::pagesSeeNoPointerCalls_data()
+{
+    QTest::addColumn<bool>("standalone");
+    QTest::addRow("document bridge") << false;
+    QTest::addRow("standalone bridge") << true;
+}
+
+void tst_CsoundHtmlWrapper::pagesSeeNoPointerCalls()
+{
+    QFETCH(bool, standalone);
+    CsoundHtmlOnlyWrapper standaloneBridge; // no instance: every call answers as without one
+    QObject *bridge = standalone ? static_cast<QObject *>(&standaloneBridge) : m_bridge.get();
+    QWebChannel channel;
+    channel.registerObject(QStringLiteral("csound"), bridge);
+    TestTransport transport;
+    channel.connectTo(&transport);
+    transport.fromPage({{QStringLiteral("type"), 3}, {QStringLiteral("id"), 1}}); // init
+    QTRY_VERIFY(!transport.answer(1).isEmpty());
+    const QJsonObject object = transport.answer(1)
+                                   .value(QStringLiteral("data"))
+                                   .toObject()
+                                   .value(QStringLiteral("csound"))
+                                   .toObject();
+    QStringList methods;
+    int getKsmps = -1;
+    for (const QJsonValue &method : object.value(QStringLiteral("methods")).toArray()) {
+        const QString name = method.toArray().at(0).toString();
+        methods << name;
+        if (name == QLatin1String("getKsmps"))
+            getKsmps = method.toArray().at(1).toInt();
+    }
+    QVERIFY(methods.contains(QStringLiteral("readScore")));
+    QVERIFY(getKsmps >= 0);
+    for (const QString &call : pointerCalls)
+        QVERIFY2(!methods.contains(call), qPrintable(call));
+
+    transport.fromPage({{QStringLiteral("type"), 6},
+                        {QStringLiteral("id"), 2},
+                        {QStringLiteral("object"), QStringLiteral("csound")},
+                        {QStringLiteral("method"), getKsmps},
+                        {QStringLiteral("args"), QJsonArray()}});
+    QTRY_VERIFY(!transport.answer(2).isEmpty());
+    QCOMPARE(transport.answer(2).value(QStringLiteral("data")).toInt(), -1);
+}
+
+void tst_CsoundHtmlWrapper::withoutAnInstance_data()
+{
+    QTest::addColumn<bool>("attached");
+    QTest::addRow("detached") << false;
+    QTest::addRow("attached to an engine that never ran") << true;
+}
+
+void tst_CsoundHtmlWrapper::withoutAnInstance()
+{
+    QFETCH(bool, attached);
+    if (attached)
+        m_bridge->setCsoundEngine(m_engine.get());
+    CsoundHtmlWrapper &b = *m_bridge;
+    // Every call of a page, with its answer when there is no instance (void calls: none).
+    const QList<std::pair<const char *, std::function<QVariant()>>> calls = {
+        {"get0dBFS", [&] { return QVariant(b.get0dBFS()); }},
+        {"getControlChannel", [&] { return QVariant(b.getControlChannel("x")); }},
+        {"getCurrentTimeSamples", [&] { return QVariant(b.getCurrentTimeSamples()); }},
+        {"getEnv", [&] { return QVariant(b.getEnv("SFDIR")); }},
+        {"getKsmps", [&] { return QVariant(b.getKsmps()); }},
+        {"getNchnls", [&] { return QVariant(b.getNchnls()); }},
+        {"getNchnlsInput", [&] { return QVariant(b.getNchnlsInput()); }},
+        {"getOutputName", [&] { return QVariant(b.getOutputName()); }},
+        {"getScoreOffsetSeconds", [&] { return QVariant(b.getScoreOffsetSeconds()); }},
+        {"getScoreTime", [&] { return QVariant(b.getScoreTime()); }},
+        {"getSr", [&] { return QVariant(b.getSr()); }},
+        {"getStringChannel", [&] { return QVariant(b.getStringChannel("s")); }},
+        {"isScorePending", [&] { return QVariant(b.isScorePending()); }},
+        {"setOption", [&] { return QVariant(b.setOption("-d")); }},
+        {"tableGet", [&] { return QVariant(b.tableGet(1, 0)); }},
+        {"tableLength", [&] { return QVariant(b.tableLength(1)); }},
+        {"compileCsd", [&] { return QVariant(b.compileCsd("x.csd")); }},
+        {"compileCsdText", [&] { return QVariant(b.compileCsdText("<CsoundSynthesizer>")); }},
+        {"compileOrc", [&] { return QVariant(b.compileOrc("instr 1\nendin\n")); }},
+        {"evalCode", [&] { return QVariant(b.evalCode("return 1")); }},
+        {"readScore", [&] { return QVariant(b.readScore("i1 0 1")); }},
+        {"start", [&] { return QVariant(b.start()); }},
+        {"perform", [&] { return QVariant(b.perform()); }},
+        {"isPlaying", [&] { return QVariant(b.isPlaying()); }},
+        {"scoreEvent",
+         [&] {
+             const double fields[] = {1, 0, 1};
+             return QVariant(b.scoreEvent('i', fields, 3));
+         }},
+        {"runUtility", [&] { return QVariant(b.runUtility("sndinfo", 0, nullptr)); }},
+        {"getCsound", [&] { return QVariant(b.getCsound() == nullptr); }},
+        {"getThread", [&] { return QVariant(b.getThread() == nullptr); }},
+    };
+    const QVariantList expected = {
+        -1.0, -1.0, qlonglong(-1), QString(), -1, -1, -1, QString(), -1.0, -1.0, -1, QString(),
+        -1,   -1,   -1.0,          -1,        -1, -1, -1, -1.0,      -1,   -1,   -1, false,
+        -1,   -1,   true,          true};
+    QCOMPARE(calls.size(), expected.size());
+    for (int i = 0; i < calls.size(); ++i) {
+        const QVariant answer = calls[i].second();
+        QVERIFY2(answer == expected[i], calls[i].first);
+        QCOMPARE(answer.metaType(), expected[i].metaType());
+    }
+    // The calls that answer nothing do nothing.
+    b.setControlChannel("x", 1.0);
+    b.setScoreOffsetSeconds(1.0);
+    b.setScorePending(true);
+    b.setStringChannel("s", "text");
+    b.tableSet(1, 0, 1.0);
+    b.rewindScore();
+    b.reset();
+    b.message("no run\n");
+    QCOMPARE(b.getVersion(), csoundGetVersion());
+    QCOMPARE(b.getUserData() != nullptr, attached); // the engine's record, run or not
+    // Process-wide, no instance needed: only a detached bridge refuses it.
+    const int env = b.setGlobalEnv(QStringLiteral("TONELITH_HTML_TEST"), QStringLiteral("1"));
+    QCOMPARE(env, attached ? csoundSetGlobalEnv("TONELITH_HTML_TEST", "1") : -1);
+}
+
+void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
+{
+    auto *probe = new ProbeWidget(QStringLiteral("g"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(probe);
+    m_bridge->setCsoundEngine(m_engine.get());
+    QCOMPARE(m_bridge->getKsmps(), -1);
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->getKsmps(), 32);
+    QCOMPARE(m_bridge->getSr(), 44100);
+    QCOMPARE(m_bridge->getNchnls(), 2);
+    QCOMPARE(m_bridge->get0dBFS(), 1.0);
+    QVERIFY(m_bridge->isPlaying());
+
+    // A score line reaches the run.
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
+                              exchangeTimeoutMs);
+    // Global code compiled into the run writes its outvalue through the panel's calls for any
+    // thread (a debug build checks that only the performance thread takes the per-cycle path).
+    QCOMPARE(m_bridge->compileOrc(QStringLiteral("outvalue \"g\", 0.5\n")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(probe->getValue(), 0.5, exchangeTimeoutMs);
+    QCOMPARE(m_bridge->evalCode(QStringLiteral("return 2 + 3")), 5.0);
+
+    // perform keeps the playing thread, which goes on in real time.
+    CsoundPerformanceThread *thread = m_bridge->getThread();
+    QVERIFY(thread);
+    QCOMPARE(m_bridge->perform(), 0);
+    QCOMPARE(m_bridge->getThread(), thread);
+    const double before = m_bridge->getScoreTime();
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY(clock.elapsed() >= 500);
+    const double advanced = (m_bridge->getScoreTime() - before) * 500.0 / clock.elapsed();
+    QVERIFY2(advanced > 0.3 && advanced < 0.7, qPrintable(QString::number(advanced)));
+
+    // reset is refused while the run plays.
+    m_bridge->reset();
+    QCOMPARE(m_bridge->getKsmps(), 32);
+
+    // The page lets go; the run goes on.
+    m_bridge->stop();
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(m_bridge->getKsmps(), -1);
+    QVERIFY(m_engine->isRunning());
+
+    // Attached again, through the end of the score: no instance, still attached.
+    m_bridge->setCsoundEngine(m_engine.get());
+    QCOMPARE(m_bridge->getKsmps(), 32);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getKsmps(), -1, exchangeTimeoutMs);
+    QCOMPARE(m_bridge->engine(), m_engine.get());
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), -1);
+    QCOMPARE(m_bridge->perform(), -1);
+}
+
+void tst_CsoundHtmlWrapper::readScoreOfManyLines()
+{
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QString score;
+    for (int i = 0; i < 2000; ++i)
+        score += QStringLiteral("i3 0 0.01 %1 0 0 0 0\n").arg(i, 4, 10, QLatin1Char('0'));
+    QVERIFY(score.size() > 32 * 1024);
+    QCOMPARE(m_bridge->readScore(score), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 2000.0,
+                              exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlWrapper::tables()
+{
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    // The score makes the table in the first control cycle.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
+    QList<double> values;
+    for (int i = 0; i < 16; ++i)
+        values << m_bridge->tableGet(1, i);
+    QCOMPARE(values[4], 1.0); // a sine's peak at a quarter of the table
+    for (int index : {-1, 16}) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("tableGet.*Could not read table.*1"));
+        QCOMPARE(m_bridge->tableGet(1, index), -1.0);
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("tableSet.*Could not write to table.*1"));
+        m_bridge->tableSet(1, index, 9.0);
+    }
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(m_bridge->tableGet(1, i), values[i]);
+    m_bridge->tableSet(1, 3, 0.25);
+    QCOMPARE(m_bridge->tableGet(1, 3), 0.25);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Could not read table.*99"));
+    QCOMPARE(m_bridge->tableGet(99, 0), -1.0);
+}
+
+void tst_CsoundHtmlWrapper::longStringChannel()
+{
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("%1 bytes\n").arg(i * 10, 3, 10, QLatin1Char('0'));
+    QCOMPARE(text.size(), 300);
+    m_bridge->setStringChannel(QStringLiteral("long"), text);
+    QCOMPARE(m_bridge->getStringChannel(QStringLiteral("long")), text);
+    // A name that is no string channel reads empty and creates nothing.
+    QCOMPARE(m_bridge->getStringChannel(QStringLiteral("cycles")), QString());
+    QCOMPARE(m_bridge->getStringChannel(QStringLiteral("none")), QString());
+}
+
+void tst_CsoundHtmlWrapper::closedDocumentLeavesTheBridge()
+{
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->getKsmps(), 32);
+    m_engine.reset(); // the document closes mid-run
+    QCOMPARE(m_bridge->getKsmps(), -1);
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), -1);
+    QVERIFY(!m_bridge->getUserData());
+}
+
+void tst_CsoundHtmlWrapper::pageCallsAcrossRuns()
+{
+    // A page polling every millisecond while short runs start and end by themselves: no
+    // call may use an instance that the engine is destroying.
+    m_bridge->setCsoundEngine(m_engine.get());
+    int calls = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, this, [this, &calls] {
+        ++calls;
+        (void)m_bridge->getScoreTime();
+        (void)m_bridge->getControlChannel(QStringLiteral("cycles"));
+        (void)m_bridge->tableGet(1, 0);
+        (void)m_bridge->getStringChannel(QStringLiteral("s"));
+        m_bridge->setControlChannel(QStringLiteral("x"), calls);
+        (void)m_bridge->readScore(QStringLiteral("i2 0 0.01"));
+        (void)m_bridge->isPlaying();
+    });
+    poll.start();
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options =
+        realTimeOptions(m_lists.get(), fixture(QStringLiteral("html/bridge_short.csd")));
+    for (int run = 0; run < 50; ++run) {
+        const int before = stopped.count();
+        QCOMPARE(m_engine->play(&options), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.count() > before, 10000);
+    }
+    poll.stop();
+    QVERIFY(calls > 50);
+}
+
+QTEST_MAIN(tst_CsoundHtmlWrapper)
+#include "tst_csoundhtmlwrapper.moc"
