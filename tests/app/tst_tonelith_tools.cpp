@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -320,12 +321,16 @@ void tst_TonelithTools::createAppBuildsAndStores()
     QVERIFY(!page->getAppProperties().used);
 
     m_window->m_options->sdkDir = kit;
+    // The stored date is written in English whatever the user's language.
+    const QLocale userLocale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     answerWizard(true, [target](AppWizard *wizard) {
         wizard->setField("targetDir", target);
         wizard->setField("author", QStringLiteral("Ann"));
         wizard->setField("useSdk", 1);
     });
     m_window->createApp();
+    QLocale::setDefault(userLocale);
     const AppProperties stored = page->getAppProperties();
     QVERIFY(stored.used);
     QCOMPARE(stored.appName, QStringLiteral("drone"));
