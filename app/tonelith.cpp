@@ -370,6 +370,10 @@ Tonelith::~Tonelith()
 {
     qCDebug(lcApp) << "Tonelith::~Tonelith()";
     AppLogging::setLogFile(nullptr); // the file goes with the window
+    // A tool window closed just before is still here, its deletion pending: it goes while the
+    // actions its destruction unchecks still exist.
+    delete virtualKeyboard;
+    delete tableEditor;
     delete m_server;
     delete m_risset;
 }
@@ -628,6 +632,11 @@ void Tonelith::closeEvent(QCloseEvent *event)
         logFile.close();
     if (utilitiesDialog && utilitiesDialog->close())
         utilitiesDialog = nullptr;
+    // The keyboard lets go of its held keys as it closes.
+    if (virtualKeyboard)
+        virtualKeyboard->close();
+    if (tableEditor)
+        tableEditor->close();
     delete helpPanel;
     helpPanel = nullptr;
     m_closing = true;

@@ -293,7 +293,8 @@ public:
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
-    QWidget *utilitiesDialog = nullptr;
+    QPointer<QWidget> utilitiesDialog; // the open utilities dialog; it deletes itself when closed
+    QPointer<QWidget> graphicWindow;   // the last code graph window made
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
     int curPage = -1;
@@ -521,6 +522,18 @@ public slots:
     void runScript(QString fileName);
     /// Runs a Csound utility inside the program, or in a terminal when useAPI is off.
     void runUtility(QString flags);
+    /// Opens a fresh utilities dialog (`show`) or closes the open one.
+    void showUtilities(bool show);
+    /// Draws the current document's orchestra with `dot` in a new graph window.
+    void createCodeGraph();
+    /// A graph window has gone.
+    void closeGraph();
+    /// Builds a standalone application from the current, saved .csd through the wizard.
+    void createApp();
+    /// Opens a fresh virtual keyboard window (`show`) or closes the open one.
+    void showVirtualKeyboard(bool show);
+    /// Opens a fresh table editor (on a selected GEN 7 ftgen line) or closes the open one.
+    void showTableEditor(bool show);
     void openExternalEditor();
     void openExternalPlayer();
     void openFLOSSManual();

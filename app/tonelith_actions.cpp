@@ -91,11 +91,6 @@ const DefaultKey defaultShortcuts[] = {
 // clang-format on
 static_assert(std::size(defaultShortcuts) == 82, "one default per listed action");
 
-void notAvailableYet(const char *what)
-{
-    qCDebug(lcApp) << "Tonelith:" << what << "is not available in this build yet";
-}
-
 } // namespace
 
 QIcon Tonelith::themeIcon(const QString &fileName) const
@@ -145,7 +140,7 @@ void Tonelith::createActions()
     saveAsAct->setIconText(tr("Save as"));
     connect(saveAsAct, &QAction::triggered, this, &Tonelith::saveAs);
     createAppAct = make(tr("Create App..."), tr("Create Standalone application"));
-    connect(createAppAct, &QAction::triggered, this, [] { notAvailableYet("createApp"); });
+    connect(createAppAct, &QAction::triggered, this, &Tonelith::createApp);
     exportNoWidgetsAct = make(tr("Export without widgets"),
                               tr("Save to new file without including widget sections"));
     connect(exportNoWidgetsAct, &QAction::triggered, this, &Tonelith::saveNoWidgets);
@@ -160,8 +155,7 @@ void Tonelith::createActions()
     exitAct = make(tr("E&xit"), tr("Exit the application"));
     connect(exitAct, &QAction::triggered, this, &QWidget::close);
     createCodeGraphAct = make(tr("View Code &Graph"), tr("View Code Graph"));
-    connect(createCodeGraphAct, &QAction::triggered, this,
-            [] { notAvailableYet("createCodeGraph"); });
+    connect(createCodeGraphAct, &QAction::triggered, this, &Tonelith::createCodeGraph);
     exportQmlAct = make(tr("Export widgets to QML"), tr("Export widgets in QML format"));
     connect(exportQmlAct, &QAction::triggered, this, &Tonelith::saveWidgetsToQml);
 
@@ -331,18 +325,17 @@ void Tonelith::createActions()
     utilitiesAct = make(tr("Utilities"), tr("Show the Csound Utilities dialog"),
                         QStringLiteral("devel.png"), tr("Utilities"));
     checkable(utilitiesAct, false);
-    connect(utilitiesAct, &QAction::triggered, this, [] { notAvailableYet("showUtilities"); });
+    connect(utilitiesAct, &QAction::triggered, this, &Tonelith::showUtilities);
     midiLearnAct = make(tr("MIDI Learn"), tr("Show MIDI Learn Window for widgets"));
     connect(midiLearnAct, &QAction::triggered, this, &Tonelith::showMidiLearn);
     virtualKeyboardAct = make(tr("Show Virtual Keyboard"), tr("Show the Virtual MIDI Keyboard"),
                               QStringLiteral("midi-keyboard.png"), tr("Keyboard"));
     checkable(virtualKeyboardAct, false);
-    connect(virtualKeyboardAct, &QAction::toggled, this,
-            [] { notAvailableYet("showVirtualKeyboard"); });
+    connect(virtualKeyboardAct, &QAction::toggled, this, &Tonelith::showVirtualKeyboard);
     tableEditorAct = make(tr("Show Table editor"), tr("Show Table editor"));
     tableEditorAct->setIconText(tr("Table editor"));
     checkable(tableEditorAct, false);
-    connect(tableEditorAct, &QAction::toggled, this, [] { notAvailableYet("showTableEditor"); });
+    connect(tableEditorAct, &QAction::toggled, this, &Tonelith::showTableEditor);
     viewFullScreenAct = checkable(
         make(tr("View Fullscreen"), tr("Have Tonelith occupy all available screen space")), false);
     connect(viewFullScreenAct, &QAction::toggled, this, &Tonelith::setFullScreen);

@@ -8,10 +8,10 @@
 #include "engine/consolewidget.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSizePolicy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -57,7 +57,8 @@ bool webEngineCanStart()
 {
     if (geteuid() != 0)
         return true;
-    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"))
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+               .contains(QLatin1String("--no-sandbox"))
            || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
 }
 

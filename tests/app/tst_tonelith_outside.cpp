@@ -1,4 +1,5 @@
 #include "recordinglauncher.h"
+#include "rendertestwav.h"
 #include "windowfixture.h"
 
 #include "app/launcher.h"
@@ -454,23 +455,11 @@ void tst_TonelithOutside::analysisUtilities()
 {
     // One second of a 220 Hz tone with two partials, mono, 16-bit, 44.1 kHz, from Csound.
     const QString tone = m_fixture.files.filePath(QStringLiteral("tone.wav"));
-    CSOUND *csound = csoundCreate(nullptr);
-    csoundSetMessageLevel(csound, 0);
-    for (const QString &option : {QStringLiteral("-o") + tone, QStringLiteral("-W"),
-                                  QStringLiteral("-s"), QStringLiteral("-d")})
-        QCOMPARE(csoundSetOption(csound, option.toLocal8Bit().constData()), 0);
-    QCOMPARE(csoundCompileCsdText(csound,
-                                  "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
-                                  "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
-                                  "a1 oscili 0.4, 220\na2 oscili 0.2, 440\nout a1 + a2\n"
-                                  "endin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
-                                  "</CsoundSynthesizer>\n"),
-             0);
-    QCOMPARE(csoundStart(csound), 0);
-    while (csoundPerformKsmps(csound) == 0) {
-    }
-    csoundCleanup(csound);
-    csoundDestroy(csound);
+    QVERIFY(renderTestWav(tone, "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n"
+                                "ksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
+                                "a1 oscili 0.4, 220\na2 oscili 0.2, 440\nout a1 + a2\n"
+                                "endin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n"
+                                "</CsScore>\n</CsoundSynthesizer>\n"));
     QVERIFY(QFileInfo(tone).size() > 88200);
 
     Tonelith *window = m_fixture.makeWindow();

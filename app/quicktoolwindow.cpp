@@ -1,0 +1,32 @@
+#include "app/quicktoolwindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPalette>
+#include <QQmlContext>
+#include <QQuickItem>
+
+QuickToolWindow::QuickToolWindow(QWidget *parent, const QString &title, const QUrl &source,
+                                 ResizeMode mode)
+    : QQuickWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    setWindowFlags(windowFlags() | Qt::Window);
+    setResizeMode(mode);
+    rootContext()->setContextProperty(QStringLiteral("windowColor"),
+                                      QGuiApplication::palette().color(QPalette::Window));
+    setSource(source);
+    if (status() == QQuickWidget::Error)
+        qWarning() << "QuickToolWindow: cannot load" << source << errors();
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void QuickToolWindow::closeEvent(QCloseEvent *event)
+{
+    QQuickItem *root = rootObject();
+    if (root && root->metaObject()->indexOfMethod("releaseAll()") >= 0)
+        QMetaObject::invokeMethod(root, "releaseAll");
+    QQuickWidget::closeEvent(event);
+}

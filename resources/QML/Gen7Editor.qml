@@ -1,0 +1,308 @@
+// GEN 7: a table of straight line segments, edited as points on a graph or as its ftgen line.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Item {
+    id: page
+    property color windowColor: "#efefef"
+    readonly property string defaultSyntax: "giTable ftgen 0,0,1024, 7, 0.000000, 1024, 1.000000"
+    // Each point: index (0..1 of the table's length) and value (0..1 of the drawing height).
+    property var points: [{index: 0, value: 0.5}, {index: 1, value: 1}]
+    property alias tableSize: sizeBox.value
+    property alias maxValue: maxBox.value
+    property alias bipolar: bipolarBox.checked
+    // Set while syntax2graph sets the controls: their handlers leave the text alone then.
+    property bool readingSyntax: false
+    property int hovered: -1
+    readonly property real markerSize: 10
+    readonly property bool dark: windowColor.r * 0.299 + windowColor.g * 0.587 + windowColor.b * 0.114 < 0.5
+
+    function markerX(index) { return index * (area.width - markerSize / 2) }
+    function markerY(value) { return (1 - value) * area.height - markerSize / 2 }
+    function indexOfX(x) { return x / (area.width - markerSize / 2) }
+    function valueOfY(y) { return 1 - (y + markerSize / 2) / area.height }
+    function scaled(value) { return bipolar ? 2 * value * maxValue - maxValue : value * maxValue }
+
+    // The name before "ftgen" and the fields after it (up to a second "ftgen").
+    function parse(syntax) {
+        const at = syntax.indexOf("ftgen")
+        if (at < 0)
+            return null
+        let rest = syntax.substring(at + 5)
+        const second = rest.indexOf("ftgen")
+        if (second >= 0)
+            rest = rest.substring(0, second)
+        return {name: syntax.substring(0, at), fields: rest.trim().split(",")}
+    }
+    function graph2syntax() {
+        const parsed = parse(syntaxField.text) || parse(defaultSyntax)
+        const f = parsed.fields
+        let syntax = parsed.name + "ftgen " + f[0] + "," + (f.length > 1 ? f[1] : "0") + ","
+                + tableSize + ", 7, "
+        for (let i = 0; i < points.length - 1; ++i) {
+            const length = (points[i + 1].index - points[i].index) * tableSize
+            syntax += scaled(points[i].value).toFixed(6) + ", "
+                    + (tableSize >= 2 ? Math.round(length) : String(length)) + ", "
+        }
+        syntax += scaled(points[points.length - 1].value).toFixed(6)
+        syntaxField.text = syntax
+        return syntax
+    }
+    function syntax2graph(syntax, maxValue) {
+        const parsed = parse(String(syntax))
+        if (!parsed || parsed.fields.length < 5)
+            return
+        const f = parsed.fields
+        readingSyntax = true
+        sizeBox.value = parseInt(f[2])
+        const size = sizeBox.value // as the control holds it
+        const values = []
+        const lengths = []
+        for (let i = 4; i < f.length; i += 2) {
+            const v = parseFloat(f[i])
+            values.push(isNaN(v) ? 0 : v)
+            if (i + 2 < f.length) {
+                const l = parseInt(f[i + 1])
+                lengths.push(isNaN(l) ? 0 : l)
+            }
+        }
+        let largest = 0
+        for (const v of values) {
+            if (v < 0)
+                bipolarBox.checked = true
+            largest = Math.max(largest, Math.abs(v))
+        }
+        // The maximum the control holds, so that the text written back keeps the values.
+        const m = Math.max(1, Math.ceil(Math.max(largest, Number(maxValue) || 0)))
+        maxBox.value = m
+        const next = []
+        let position = 0
+        for (let j = 0; j < values.length; ++j) {
+            let v = values[j] / m
+            if (bipolarBox.checked)
+                v = v / 2 + 0.5
+            const index = j === values.length - 1 ? 1 : position / size
+            next.push({index: index, value: v})
+            if (j < lengths.length)
+                position += lengths[j]
+        }
+        points = next
+        readingSyntax = false
+    }
+    function regenerate() {
+        if (!readingSyntax) {
+            graph2syntax()
+            graph.requestPaint()
+        }
+    }
+    function addPoint(x, y) {
+        for (let i = 0; i + 1 < points.length; ++i) {
+            if (markerX(points[i].index) <= x && x <= markerX(points[i + 1].index)) {
+                const next = points.slice()
+                next.splice(i + 1, 0, {index: indexOfX(x), value: valueOfY(y)})
+                points = next
+                break
+            }
+        }
+        graph2syntax()
+    }
+    function removePoint(i) {
+        const next = points.slice()
+        next.splice(i, 1)
+        hovered = -1
+        points = next
+    }
+    function clear() {
+        readingSyntax = true
+        sizeBox.value = 1024
+        maxBox.value = 1
+        bipolarBox.checked = true
+        points = [{index: 0, value: 0.5}, {index: 1, value: 1}]
+        syntaxField.text = defaultSyntax
+        readingSyntax = false
+    }
+    onPointsChanged: graph.requestPaint()
+
+    Item {
+        id: area
+        objectName: "gen7Area"
+        x: (page.width - width) / 2
+        y: 55
+        width: page.width - 200
+        height: page.height - 250
+
+        Canvas {
+            id: graph
+            anchors.fill: parent
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.fillStyle = page.dark ? Qt.lighter(page.windowColor, 1.2) : Qt.darker(page.windowColor, 1.05)
+                ctx.fillRect(0, 0, width, height)
+                const axis = page.dark ? "#e0e0e0" : "#404040"
+                const w = page.markerSize
+                const zero = page.bipolar ? height / 2 : height - 1
+                ctx.strokeStyle = axis
+                ctx.lineWidth = 1
+                ctx.beginPath()
+                ctx.moveTo(w / 2, 0)
+                ctx.lineTo(w / 2, height)
+                ctx.moveTo(0, zero)
+                ctx.lineTo(width, zero)
+                ctx.stroke()
+                ctx.fillStyle = axis
+                ctx.font = "12px sans-serif"
+                ctx.textBaseline = "top"
+                ctx.fillText(Number(page.maxValue).toFixed(2), 15, 5)
+                ctx.fillText("0", 15, zero - 15)
+                if (page.bipolar)
+                    ctx.fillText((-page.maxValue).toFixed(2), 15, height - 15)
+                ctx.strokeStyle = "#d63031"
+                ctx.lineWidth = 1.5
+                ctx.beginPath()
+                for (let i = 0; i < page.points.length; ++i) {
+                    const px = page.markerX(page.points[i].index) + w / 2
+                    const py = page.markerY(page.points[i].value) + w / 2
+                    i === 0 ? ctx.moveTo(px, py) : ctx.lineTo(px, py)
+                }
+                ctx.stroke()
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onDoubleClicked: (mouse) => page.addPoint(mouse.x, mouse.y)
+        }
+        Repeater {
+            id: markers
+            model: page.points.length
+            delegate: Rectangle {
+                id: marker
+                objectName: "marker" + index
+                width: page.markerSize
+                height: page.markerSize
+                radius: width / 2
+                x: page.markerX(page.points[index].index)
+                y: page.markerY(page.points[index].value)
+                color: handle.containsMouse || handle.drag.active ? "blue" : "red"
+                MouseArea {
+                    id: handle
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    drag.target: marker
+                    drag.minimumX: index === 0 ? 0 : (index === page.points.length - 1 ? area.width - page.markerSize / 2 : page.markerX(page.points[index - 1].index))
+                    drag.maximumX: index === page.points.length - 1 ? area.width - page.markerSize / 2 : (index === 0 ? 0 : page.markerX(page.points[index + 1].index))
+                    drag.minimumY: -page.markerSize / 2
+                    drag.maximumY: area.height - page.markerSize / 2
+                    onContainsMouseChanged: page.hovered = containsMouse ? index : (drag.active ? index : -1)
+                    onPressed: (mouse) => {
+                        if (mouse.button === Qt.RightButton)
+                            page.removePoint(index)
+                    }
+                    onReleased: (mouse) => {
+                        if (mouse.button !== Qt.LeftButton)
+                            return
+                        const next = page.points.slice()
+                        next[index] = {index: page.indexOfX(marker.x), value: page.valueOfY(marker.y)}
+                        page.points = next
+                        page.graph2syntax()
+                    }
+                }
+            }
+        }
+        Rectangle {
+            visible: page.hovered >= 0 && page.hovered < page.points.length
+            width: 150
+            height: 50
+            color: "#fbfcba"
+            opacity: 0.8
+            radius: 4
+            border.color: "black"
+            z: 2
+            readonly property var point: visible ? page.points[page.hovered] : {index: 0, value: 0}
+            x: visible ? page.markerX(point.index) : 0
+            y: visible ? Math.max(-area.y, page.markerY(point.value) - 10 - height) : 0
+            Column {
+                anchors.centerIn: parent
+                Label { color: "black"; text: "Value: " + page.scaled(parent.parent.point.value).toFixed(3) }
+                Label {
+                    color: "black"
+                    text: "Index: " + (page.tableSize >= 2 ? Math.round(parent.parent.point.index * page.tableSize)
+                                                           : parent.parent.point.index.toFixed(6))
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        x: 8
+        y: area.y
+        width: area.x - 16
+        Label { text: qsTr("Max value:") }
+        SpinBox {
+            id: maxBox
+            objectName: "maxSpinBox"
+            Layout.fillWidth: true
+            from: 1; to: 9999999; value: 1
+            editable: true
+            onValueChanged: page.regenerate()
+        }
+        CheckBox {
+            id: bipolarBox
+            objectName: "bipolarCheckBox"
+            text: qsTr("Bipolar:")
+            checked: true
+            onCheckedChanged: page.regenerate()
+        }
+    }
+
+    ColumnLayout {
+        x: area.x
+        y: area.y + area.height + 8
+        width: area.width
+        RowLayout {
+            Label { text: qsTr("Table size") }
+            SpinBox {
+                id: sizeBox
+                objectName: "sizeSpinBox"
+                from: 1; to: 99999; value: 1024
+                editable: true
+                onValueChanged: page.regenerate()
+            }
+            Label { text: qsTr("Syntax type: ") }
+            RadioButton { text: "ftgen"; checked: true }
+            RadioButton { text: "f statement"; enabled: false }
+            Item { Layout.fillWidth: true }
+        }
+        TextArea {
+            id: syntaxField
+            objectName: "syntaxField"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            wrapMode: TextEdit.Wrap
+            font.family: "Courier New"
+            font.pixelSize: 10
+            text: page.defaultSyntax
+            background: Rectangle { color: "white"; border.color: "#999" }
+            color: "black"
+            Keys.onReturnPressed: page.syntax2graph(text, page.maxValue)
+            Keys.onEnterPressed: page.syntax2graph(text, page.maxValue)
+        }
+        RowLayout {
+            Button { objectName: "updateButton"; text: qsTr("&Update graph"); onClicked: page.syntax2graph(syntaxField.text, page.maxValue) }
+            Button { objectName: "clearButton"; text: qsTr("&Clear"); onClicked: page.clear() }
+            Button { objectName: "helpButton"; text: qsTr("&Help"); onClicked: helpDialog.open() }
+        }
+    }
+
+    Dialog {
+        id: helpDialog
+        title: qsTr("Help")
+        anchors.centerIn: parent
+        standardButtons: Dialog.Ok
+        Label {
+            text: qsTr("Double-click to add a new point.\nDrag to move, right-click to remove\nYou can edit the table definition in textarea. \nThe changes in definition are displayed when you press ENTER or click on button Update Graph\n")
+        }
+    }
+}

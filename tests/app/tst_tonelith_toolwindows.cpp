@@ -1,0 +1,650 @@
+#include "windowfixture.h"
+
+#include "app/tonelith.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace {
+
+/// The arguments of each genNote or newCCvalue emission, as integers.
+QList<QList<int>> emitted(const QSignalSpy &spy)
+{
+    QList<QList<int>> all;
+    for (const QList<QVariant> &arguments : spy) {
+        QList<int> values;
+        for (const QVariant &argument : arguments)
+            values << argument.toInt();
+        all << values;
+    }
+    return all;
+}
+
+void sendKey(QWidget *widget, QEvent::Type type, Qt::Key key, bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+/// Saves the picture of `widget` under TONELITH_GRAB_DIR, when that is set.
+void saveGrab(QQuickWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TONELITH_GRAB_DIR");
+    if (!folder.isEmpty())
+        widget->grabFramebuffer().save(QDir(folder).filePath(name));
+}
+
+/// True once the middle of `item` is drawn in another colour than the window's.
+bool drawnOver(QQuickWidget *widget, QQuickItem *item)
+{
+    const QImage image = widget->grabFramebuffer();
+    const QPoint middle =
+        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    return image.pixelColor(middle) != widget->palette().color(QPalette::Window)
+           && image.pixelColor(middle) != QColor(Qt::white);
+}
+
+} // namespace
+
+/// The virtual keyboard and table-editor windows, over one main window.
+class tst_TonelithToolWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void keyboardKeys();
+    void keyboardOneOctave();
+    void keyboardSettingsAndControllers();
+    void keyboardHighOctaves();
+    void keyboardMouseDrag();
+    void keyboardReleasesWhatItSent();
+    void keyboardClosedWithKeyHeld();
+    void keyboardLifecycle();
+    void keyboardGrab();
+    void keyboardIntoCsound();
+
+    void tableEditorWindow();
+    void gen7Defaults();
+    void gen7FromSelection_data();
+    void gen7FromSelection();
+    void gen7OtherSelections_data();
+    void gen7OtherSelections();
+    void gen7Editing();
+    void gen10AndFreehand();
+    void freehandTools();
+    void insertedLinesRender();
+
+private:
+    QQuickWidget *openKeyboard();
+    QQuickWidget *openTableEditor();
+    QQuickItem *find(QQuickWidget *widget, const char *name);
+    DocumentPage *openDocument(const QString &text, const QString &selection = QString());
+
+    WindowFixture m_fixture;
+    Tonelith *m_window = nullptr;
+};
+
+void tst_TonelithToolWindows::initTestCase()
+{
+    qputenv("QT_QUICK_BACKEND", "software");
+    m_fixture.setUp();
+    m_window = m_fixture.makeWindow();
+}
+
+void tst_TonelithToolWindows::cleanupTestCase()
+{
+    m_fixture.destroyWindow();
+    m_fixture.tearDown();
+}
+
+void tst_TonelithToolWindows::init()
+{
+    m_fixture.prompts.clear();
+    m_fixture.clearLog();
+}
+
+void tst_TonelithToolWindows::cleanup()
+{
+    m_window->virtualKeyboardAct->setChecked(false);
+    m_window->tableEditorAct->setChecked(false);
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data())
+                && !qobject_cast<QQuickWidget *>(m_window->tableEditor.data()));
+    while (!m_window->documentPages.isEmpty()) {
+        m_window->documentPages.last()->setModified(false);
+        if (!m_window->closeTab(true, -1))
+            break;
+    }
+}
+
+QQuickWidget *tst_TonelithToolWindows::openKeyboard()
+{
+    m_window->virtualKeyboardAct->setChecked(true);
+    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data());
+    if (widget) {
+        widget->activateWindow();
+        widget->setFocus();
+        if (!QTest::qWaitForWindowExposed(widget))
+            return nullptr;
+    }
+    return widget;
+}
+
+QQuickWidget *tst_TonelithToolWindows::openTableEditor()
+{
+    m_window->tableEditorAct->setChecked(true);
+    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->tableEditor.data());
+    if (widget && !QTest::qWaitForWindowExposed(widget))
+        return nullptr;
+    return widget;
+}
+
+/// The item named `name` among the visual descendants of `item` (Repeater delegates too).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *tst_TonelithToolWindows::find(QQuickWidget *widget, const char *name)
+{
+    return widget ? findItem(widget->rootObject(), QString::fromLatin1(name)) : nullptr;
+}
+
+DocumentPage *tst_TonelithToolWindows::openDocument(const QString &text, const QString &selection)
+{
+    const QString path = m_fixture.writeFile(QStringLiteral("doc.csd"), text.toUtf8());
+    if (path.isEmpty() || !m_window->makeNewPage(path, text))
+        return nullptr;
+    DocumentPage *page = m_window->documentPages.value(m_window->curPage);
+    if (page && !selection.isEmpty()) {
+        auto *editor = page->getView()->getMainEditor();
+        QTextCursor cursor = editor->document()->find(selection);
+        editor->setTextCursor(cursor);
+    }
+    return page;
+}
+
+void tst_TonelithToolWindows::keyboardKeys()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QSignalSpy notes(keyboard->rootObject(),
+                     SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z, true);
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z, true);
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+    QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 60, 1, 64}, {0, 60, 1, 64}}));
+    notes.clear();
+    for (Qt::Key key : {Qt::Key_S, Qt::Key_Q, Qt::Key_P, Qt::Key_0}) {
+        sendKey(keyboard, QEvent::KeyPress, key);
+        sendKey(keyboard, QEvent::KeyRelease, key);
+    }
+    const QList<QList<int>> all = emitted(notes);
+    QCOMPARE(all.size(), 8);
+    QCOMPARE(all[0], (QList<int>{1, 61, 1, 64}));
+    QCOMPARE(all[2], (QList<int>{1, 72, 1, 64}));
+    QCOMPARE(all[4], (QList<int>{1, 88, 1, 64}));
+    QCOMPARE(all[6], (QList<int>{1, 87, 1, 64}));
+}
+
+void tst_TonelithToolWindows::keyboardOneOctave()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    keyboard->rootObject()->setProperty("numOctaves", 1);
+    QSignalSpy notes(keyboard->rootObject(),
+                     SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    for (Qt::Key key : {Qt::Key_Q, Qt::Key_2, Qt::Key_W, Qt::Key_5, Qt::Key_3, Qt::Key_P}) {
+        sendKey(keyboard, QEvent::KeyPress, key);
+        sendKey(keyboard, QEvent::KeyRelease, key);
+    }
+    QCOMPARE(emitted(notes),
+             (QList<QList<int>>{{1, 72, 1, 64}, {0, 72, 1, 64}, {1, 73, 1, 64}, {0, 73, 1, 64}}));
+}
+
+void tst_TonelithToolWindows::keyboardSettingsAndControllers()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QObject *root = keyboard->rootObject();
+    QSignalSpy controllers(root, SIGNAL(newCCvalue(int, int, int)));
+    root->setProperty("channel", 3);
+    QQuickItem *first = find(keyboard, "controlSlider1");
+    QVERIFY(first);
+    QObject *slider = findItem(first, QStringLiteral("ccSlider"));
+    QObject *number = findItem(first, QStringLiteral("ccNumber"));
+    QVERIFY(slider && number);
+    slider->setProperty("value", 100);
+    QCOMPARE(emitted(controllers), (QList<QList<int>>{{3, 1, 100}}));
+    number->setProperty("value", 74);
+    QCOMPARE(emitted(controllers).last(), (QList<int>{3, 74, 100}));
+    slider->setProperty("value", 20);
+    QCOMPARE(emitted(controllers).last(), (QList<int>{3, 74, 20}));
+}
+
+void tst_TonelithToolWindows::keyboardHighOctaves()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    keyboard->rootObject()->setProperty("octave", 10);
+    QSignalSpy notes(keyboard->rootObject(),
+                     SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    // Octave 10: C is 120, so G (127) is the last key sent; the keys above send nothing.
+    for (Qt::Key key : {Qt::Key_M, Qt::Key_B, Qt::Key_Q, Qt::Key_2, Qt::Key_P}) {
+        sendKey(keyboard, QEvent::KeyPress, key);
+        sendKey(keyboard, QEvent::KeyRelease, key);
+    }
+    QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 127, 1, 64}, {0, 127, 1, 64}}));
+}
+
+void tst_TonelithToolWindows::keyboardMouseDrag()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QQuickItem *board = find(keyboard, "keyboard");
+    QVERIFY(board);
+    QSignalSpy notes(keyboard->rootObject(),
+                     SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    const double white = board->width() / 22;
+    const auto at = [&](int key) {
+        return board->mapToScene(QPointF((key + 0.5) * white, board->height() * 0.85)).toPoint();
+    };
+    QTest::mousePress(keyboard, Qt::LeftButton, {}, at(0));
+    QTest::mouseMove(keyboard, at(1));
+    QTest::mouseMove(keyboard, at(2));
+    QTest::mouseRelease(keyboard, Qt::LeftButton, {}, at(2));
+    QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 60, 1, 64},
+                                                {0, 60, 1, 64},
+                                                {1, 62, 1, 64},
+                                                {0, 62, 1, 64},
+                                                {1, 64, 1, 64},
+                                                {0, 64, 1, 64}}));
+}
+
+void tst_TonelithToolWindows::keyboardReleasesWhatItSent()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QObject *root = keyboard->rootObject();
+    QSignalSpy notes(root, SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    root->setProperty("octave", 6);
+    root->setProperty("channel", 2);
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+    QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 60, 1, 64}, {0, 60, 1, 64}}));
+}
+
+void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
+{
+    // Closed by its own close button, then with a main window of its own as that closes.
+    for (bool byMainWindow : {false, true}) {
+        Tonelith *owner = m_window;
+        if (byMainWindow) {
+            owner = new Tonelith({});
+            owner->m_options->rtAudioModule = QStringLiteral("null");
+        }
+        owner->virtualKeyboardAct->setChecked(true);
+        QPointer<QQuickWidget> keyboard =
+            qobject_cast<QQuickWidget *>(owner->virtualKeyboard.data());
+        QVERIFY(keyboard);
+        keyboard->activateWindow();
+        keyboard->setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(keyboard));
+        QSignalSpy notes(keyboard->rootObject(),
+                         SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+        bool releasedBeforeDestroyed = false;
+        connect(keyboard, &QObject::destroyed, this,
+                [&] { releasedBeforeDestroyed = notes.size() == 2; });
+        sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+        QCOMPARE(notes.size(), 1);
+        if (byMainWindow) {
+            // Closed and deleted at once, before the keyboard's own deletion comes round.
+            QVERIFY(owner->close());
+            QVERIFY(keyboard);
+            delete owner;
+        } else {
+            keyboard->close();
+        }
+        QTRY_VERIFY(!keyboard);
+        QVERIFY2(releasedBeforeDestroyed, byMainWindow ? "main window" : "own close");
+        QCOMPARE(emitted(notes).last(), (QList<int>{0, 60, 1, 64}));
+        if (!byMainWindow)
+            QVERIFY(!m_window->virtualKeyboardAct->isChecked());
+    }
+}
+
+void tst_TonelithToolWindows::keyboardLifecycle()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->windowTitle(), QStringLiteral("Tonelith Virtual Keyboard"));
+    QVERIFY(keyboard->isWindow());
+    QCOMPARE(keyboard->size(), QSize(600, 180));
+    keyboard->rootObject()->setProperty("octave", 7);
+    keyboard->close();
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data()));
+    QVERIFY(!m_window->virtualKeyboardAct->isChecked());
+    keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QObject *root = keyboard->rootObject();
+    QCOMPARE(root->property("channel").toInt(), 1);
+    QCOMPARE(root->property("velocity").toInt(), 64);
+    QCOMPARE(root->property("octave").toInt(), 5);
+    QCOMPARE(root->property("numOctaves").toInt(), 3);
+    QPointer<QQuickWidget> open = keyboard;
+    m_window->virtualKeyboardAct->setChecked(false);
+    QTRY_VERIFY(!open);
+}
+
+void tst_TonelithToolWindows::keyboardGrab()
+{
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_S);
+    const QImage image = keyboard->grabFramebuffer();
+    QCOMPARE(image.size(), QSize(600, 180));
+    saveGrab(keyboard, QStringLiteral("keyboard-z-s.png"));
+    // The first white key is drawn pressed (gray), the second not (white).
+    QQuickItem *board = find(keyboard, "keyboard");
+    const double white = board->width() / 22;
+    const QPoint first = board->mapToScene(QPointF(white / 2, board->height() * 0.85)).toPoint();
+    const QPoint second = board->mapToScene(QPointF(white * 1.5, board->height() * 0.85)).toPoint();
+    QVERIFY(image.pixelColor(first).lightness() < image.pixelColor(second).lightness());
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_S);
+}
+
+void tst_TonelithToolWindows::keyboardIntoCsound()
+{
+    QFile fixture(QStringLiteral(TONELITH_FIXTURES "/virtualmidi.csd"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    DocumentPage *page = openDocument(QString::fromUtf8(fixture.readAll()));
+    QVERIFY(page);
+    m_window->play();
+    QTRY_VERIFY(page->isRunning());
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    const auto console = [page] { return page->getConsole()->toPlainText(); };
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    QTRY_VERIFY2(console().contains(QStringLiteral("note 60 velocity 64")),
+                 qPrintable(console().right(500)));
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+    QQuickItem *slider = findItem(find(keyboard, "controlSlider1"), QStringLiteral("ccSlider"));
+    QVERIFY(slider);
+    slider->setProperty("value", 100);
+    QTRY_VERIFY2(console().contains(QStringLiteral("controller 100")),
+                 qPrintable(console().right(500)));
+    m_window->stopAll();
+    QTRY_VERIFY(!page->isRunning());
+}
+
+void tst_TonelithToolWindows::tableEditorWindow()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Tonelith table editor"));
+    QCOMPARE(editor->size(), QSize(800, 700));
+    find(editor, "gen7Editor")->setProperty("tableSize", 16);
+    editor->close();
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->tableEditor.data()));
+    QVERIFY(!m_window->tableEditorAct->isChecked());
+    editor = openTableEditor();
+    QCOMPARE(find(editor, "gen7Editor")->property("tableSize").toInt(), 1024);
+}
+
+void tst_TonelithToolWindows::gen7Defaults()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QCOMPARE(find(editor, "syntaxField")->property("text").toString(),
+             QStringLiteral("giTable ftgen 0,0,1024, 7, 0.000000, 1024, 1.000000"));
+    QVariant syntax;
+    QVERIFY(QMetaObject::invokeMethod(find(editor, "gen7Editor"), "graph2syntax",
+                                      Q_RETURN_ARG(QVariant, syntax)));
+    QCOMPARE(syntax.toString(),
+             QStringLiteral("giTable ftgen 0,0,1024, 7, 0.000000, 1024, 1.000000"));
+}
+
+void tst_TonelithToolWindows::gen7FromSelection_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QList<double>>("indexes");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QString>("written");
+    // clang-format off
+    QTest::addRow("triangle") << "gi1 ftgen 1, 0, 16, 7, 0, 8, 1, 8, 0" << 16 << 1
+        << QList<double>{0, 0.5, 1} << QList<double>{0.5, 1, 0.5}
+        << "gi1 ftgen 1, 0,16, 7, 0.000000, 8, 1.000000, 8, 0.000000";
+    QTest::addRow("half") << "gi1 ftgen 1, 0, 16, 7, 0, 8, 0.5, 8, 0" << 16 << 1
+        << QList<double>{0, 0.5, 1} << QList<double>{0.5, 0.75, 0.5}
+        << "gi1 ftgen 1, 0,16, 7, 0.000000, 8, 0.500000, 8, 0.000000";
+    QTest::addRow("all zeros") << "gi2 ftgen 0, 0, 8, 7, 0, 8, 0" << 8 << 1
+        << QList<double>{0, 1} << QList<double>{0.5, 0.5}
+        << "gi2 ftgen 0, 0,8, 7, 0.000000, 8, 0.000000";
+    QTest::addRow("above one") << "gi3 ftgen 0, 0, 4, 7, -2.5, 4, 2.5" << 4 << 3
+        << QList<double>{0, 1} << QList<double>{1 / 12.0, 11 / 12.0}
+        << "gi3 ftgen 0, 0,4, 7, -2.500000, 4, 2.500000";
+    // clang-format on
+}
+
+void tst_TonelithToolWindows::gen7FromSelection()
+{
+    QFETCH(QString, selection);
+    QFETCH(int, size);
+    QFETCH(int, maximum);
+    QFETCH(QList<double>, indexes);
+    QFETCH(QList<double>, values);
+    QFETCH(QString, written);
+    QVERIFY(openDocument(QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n") + selection
+                             + QStringLiteral("\n</CsInstruments>\n</CsoundSynthesizer>\n"),
+                         selection));
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QVERIFY(m_fixture.logContains(QStringLiteral("This is a ftgen 7 definition: ")));
+    QQuickItem *gen7 = find(editor, "gen7Editor");
+    QCOMPARE(gen7->property("tableSize").toInt(), size);
+    QCOMPARE(gen7->property("maxValue").toInt(), maximum);
+    // The text stays as selected while the controls are set.
+    QCOMPARE(find(editor, "syntaxField")->property("text").toString(), selection.simplified());
+    const QVariantList points = gen7->property("points").toList();
+    QCOMPARE(points.size(), indexes.size());
+    for (int i = 0; i < points.size(); ++i) {
+        const QVariantMap point = points[i].toMap();
+        QVERIFY2(qAbs(point.value("index").toDouble() - indexes[i]) < 1e-9,
+                 qPrintable(QString::number(i)));
+        QVERIFY2(qAbs(point.value("value").toDouble() - values[i]) < 1e-9,
+                 qPrintable(QString::number(i)));
+    }
+    QVariant syntax;
+    QVERIFY(QMetaObject::invokeMethod(gen7, "graph2syntax", Q_RETURN_ARG(QVariant, syntax)));
+    QCOMPARE(syntax.toString(), written);
+}
+
+void tst_TonelithToolWindows::gen7OtherSelections_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addRow("GEN 10") << QStringLiteral("giSine ftgen 0, 0, 1024, 10, 1");
+    QTest::addRow("no ftgen") << QStringLiteral("gi1 = 0, 0, 16, 7, 0, 16, 1");
+    QTest::addRow("few fields") << QStringLiteral("gi1 ftgen 1, 0");
+}
+
+void tst_TonelithToolWindows::gen7OtherSelections()
+{
+    QFETCH(QString, selection);
+    QVERIFY(openDocument(QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n") + selection
+                             + QStringLiteral("\n</CsInstruments>\n</CsoundSynthesizer>\n"),
+                         selection));
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QCOMPARE(find(editor, "syntaxField")->property("text").toString(),
+             QStringLiteral("giTable ftgen 0,0,1024, 7, 0.000000, 1024, 1.000000"));
+    QCOMPARE(find(editor, "gen7Editor")->property("points").toList().size(), 2);
+}
+
+void tst_TonelithToolWindows::gen7Editing()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QQuickItem *gen7 = find(editor, "gen7Editor");
+    QQuickItem *area = find(editor, "gen7Area");
+    QVERIFY(gen7 && area);
+    // A double click halfway between the two markers, a quarter from the top.
+    const QPoint middle =
+        area->mapToScene(QPointF(area->width() / 2, area->height() / 4)).toPoint();
+    QTest::mouseDClick(editor, Qt::LeftButton, {}, middle);
+    QTRY_COMPARE(gen7->property("points").toList().size(), 3);
+    const QString three = find(editor, "syntaxField")->property("text").toString();
+    QVERIFY2(three.count(QLatin1Char(',')) == 8, qPrintable(three));
+    QTRY_VERIFY(drawnOver(editor, area));
+    saveGrab(editor, QStringLiteral("table-gen7.png"));
+    // A right click on the new marker removes it.
+    QQuickItem *marker = find(editor, "marker1");
+    QVERIFY(marker);
+    const QPoint onMarker = marker->mapToScene(QPointF(5, 5)).toPoint();
+    QTest::mouseClick(editor, Qt::RightButton, {}, onMarker);
+    QTRY_COMPARE(gen7->property("points").toList().size(), 2);
+    // Clear restores everything.
+    gen7->setProperty("tableSize", 16);
+    QQuickItem *clear = findItem(gen7, QStringLiteral("clearButton"));
+    QVERIFY(QMetaObject::invokeMethod(clear, "clicked"));
+    QCOMPARE(find(editor, "syntaxField")->property("text").toString(),
+             QStringLiteral("giTable ftgen 0,0,1024, 7, 0.000000, 1024, 1.000000"));
+    QCOMPARE(gen7->property("tableSize").toInt(), 1024);
+}
+
+void tst_TonelithToolWindows::gen10AndFreehand()
+{
+    QVERIFY(openDocument(QStringLiteral("; tables\n")));
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QObject *root = editor->rootObject();
+    QSignalSpy syntax(root, SIGNAL(newSyntax(QString)));
+    QQuickItem *tabs = find(editor, "tabs");
+    tabs->setProperty("currentIndex", 1);
+    QVERIFY(QMetaObject::invokeMethod(root, "insertSyntax"));
+    const QString gen10 = QStringLiteral(
+        "giWave ftgen 0, 0, 1024, 10, 1.0000, 0.5000, 0.3000, 0.2500, 0.2000, 0.1667, 0.1429, "
+        "0.1250, 0.1111, 0.1000, 0.0909, 0.0833, 0.0769, 0.0714, 0.0667, 0.0625");
+    QCOMPARE(syntax.size(), 1);
+    QCOMPARE(syntax[0][0].toString(), gen10);
+    QVERIFY(m_window->documentPages.value(m_window->curPage)->getFullText().contains(gen10 + "\n"));
+    QTRY_VERIFY(drawnOver(editor, find(editor, "waveDisplay")));
+    saveGrab(editor, QStringLiteral("table-gen10.png"));
+
+    tabs->setProperty("currentIndex", 2);
+    QQuickItem *freehand = find(editor, "freehandEditor");
+    // Nothing drawn: nothing inserted.
+    QVERIFY(QMetaObject::invokeMethod(root, "insertSyntax"));
+    QCOMPARE(syntax.size(), 1);
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 4)));
+    QVERIFY(
+        QMetaObject::invokeMethod(freehand, "generate", Q_ARG(QVariant, QStringLiteral("Saw"))));
+    QVERIFY(QMetaObject::invokeMethod(root, "insertSyntax"));
+    QCOMPARE(syntax.size(), 2);
+    QCOMPARE(syntax[1][0].toString(),
+             QStringLiteral(
+                 "giData ftgen 0, 0, 4, 2, -1.00000000, -0.50000000, 0.00000000, 0.50000000"));
+}
+
+void tst_TonelithToolWindows::freehandTools()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    find(editor, "tabs")->setProperty("currentIndex", 2);
+    QQuickItem *freehand = find(editor, "freehandEditor");
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 5)));
+    freehand->setProperty("values", QVariantList{0, 0, 1, 0, 0});
+    QVERIFY(QMetaObject::invokeMethod(freehand, "smooth"));
+    const QVariantList smoothed = freehand->property("values").toList();
+    const QList<double> expected{1 / 7.0, 2 / 9.0, 0.4, 2 / 9.0, 1 / 7.0};
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(qAbs(smoothed[i].toDouble() - expected[i]) < 1e-6);
+    // Phase 0.25 on four values rotates them right by one.
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 4)));
+    freehand->setProperty("values", QVariantList{1, 2, 3, 4});
+    QQuickItem *phase = find(editor, "phaseField");
+    phase->setProperty("text", QStringLiteral("0.25"));
+    QVERIFY(QMetaObject::invokeMethod(freehand, "applyPhase"));
+    QCOMPARE(freehand->property("values").toList(), (QVariantList{4, 1, 2, 3}));
+    // A stroke drawn across the area.
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 256)));
+    freehand->setProperty("values", QVariantList());
+    QQuickItem *area = find(editor, "drawingArea");
+    const auto at = [&](double fx, double fy) {
+        return area->mapToScene(QPointF(area->width() * fx, area->height() * fy)).toPoint();
+    };
+    QTest::mousePress(editor, Qt::LeftButton, {}, at(0.01, 0.5));
+    for (int step = 1; step <= 20; ++step) {
+        const double fx = 0.01 + step * 0.049;
+        QTest::mouseMove(editor, at(fx, 0.5 - 0.4 * std::sin(fx * 2 * M_PI)));
+    }
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, at(0.99, 0.5));
+    QCOMPARE(freehand->property("values").toList().size(), 256);
+    QTRY_VERIFY(drawnOver(editor, area));
+    saveGrab(editor, QStringLiteral("table-freehand.png"));
+}
+
+void tst_TonelithToolWindows::insertedLinesRender()
+{
+    // The lines each page writes, in one orchestra that Csound must accept.
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QVariant gen7;
+    QVERIFY(QMetaObject::invokeMethod(find(editor, "gen7Editor"), "graph2syntax",
+                                      Q_RETURN_ARG(QVariant, gen7)));
+    QVariant gen10;
+    QVERIFY(QMetaObject::invokeMethod(find(editor, "gen10Editor"), "generateCsoundCode",
+                                      Q_RETURN_ARG(QVariant, gen10)));
+    QQuickItem *freehand = find(editor, "freehandEditor");
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 1024)));
+    QVERIFY(
+        QMetaObject::invokeMethod(freehand, "generate", Q_ARG(QVariant, QStringLiteral("Sine"))));
+    QVariant drawn;
+    QVERIFY(
+        QMetaObject::invokeMethod(freehand, "generateCsoundCode", Q_RETURN_ARG(QVariant, drawn)));
+    const QString csd = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-n\n</CsOptions>\n"
+                                       "<CsInstruments>\nsr = 44100\nksmps = 32\nnchnls = 1\n")
+                        + gen7.toString() + "\n" + gen10.toString() + "\n" + drawn.toString()
+                        + QStringLiteral("\ninstr 1\nout oscili(0.1, 440, giData)\nendin\n"
+                                         "</CsInstruments>\n<CsScore>\ni 1 0 0.1\n</CsScore>\n"
+                                         "</CsoundSynthesizer>\n");
+    const QString path = m_fixture.writeFile(QStringLiteral("tables.csd"), csd.toUtf8());
+    QProcess csound;
+    csound.start(QStringLiteral("csound"), {QStringLiteral("-n"), path});
+    QVERIFY(csound.waitForFinished(30000));
+    QVERIFY2(csound.exitCode() == 0, csound.readAllStandardError().right(2000).constData());
+}
+
+QTEST_MAIN(tst_TonelithToolWindows)
+#include "tst_tonelith_toolwindows.moc"
