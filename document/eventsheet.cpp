@@ -1,6 +1,7 @@
 #include "eventsheet.h"
 
 #include "document/documentlogging.h"
+#include "document/sheetscriptrun.h"
 #include "onevaluedialog.h"
 #include "threevaluedialog.h"
 
@@ -21,8 +22,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QModelIndex>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -74,10 +73,6 @@ void distinctRowsAndColumns(const QModelIndexList &indexes, QList<int> *rows, QL
 // numbers every time.
 constexpr quint32 transformSeed = 4660;
 
-const QString outFileName = QStringLiteral("vornsheet_out_data.txt");
-const QString dataModuleName = QStringLiteral("vornsheet_data.py");
-const QString supportModuleName = QStringLiteral("vornsheet.py");
-
 // A cell of the data module: a bare Python number when the trimmed text is a finite decimal,
 // else a quoted Python string. Integers lose their leading zeros, which Python rejects.
 QString pythonLiteral(const QString &text)
@@ -113,23 +108,6 @@ QString pythonLiteral(const QString &text)
     return quoted + QLatin1Char('\'');
 }
 
-QByteArray readAllOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDocument) << "EventSheet::runScript cannot read" << path;
-        return QByteArray(); // an empty copy: the run goes on
-    }
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(content) == content.size();
-}
-
 } // namespace
 
 // Paints the loop's rows, columns 0 to 3, in the loop colour, empty cells included. The tint
@@ -163,7 +141,9 @@ private:
 
 EventSheet::EventSheet(QWidget *parent)
     : QTableWidget(10, 6, parent)
+    , m_scriptRun(new SheetScriptRun(this))
 {
+    connect(m_scriptRun, &SheetScriptRun::finished, this, &EventSheet::completeScript);
     columnNames << tr("Event") << QStringLiteral("p1 (instr)") << QStringLiteral("p2 (start)")
                 << QStringLiteral("p3 (dur)") << QStringLiteral("p4") << QStringLiteral("p5");
     applyColumnNames();
@@ -1349,9 +1329,14 @@ void EventSheet::addDirectoryToMenu(QMenu *menu, const QString &dir, int depth)
         delete target; // a folder that holds no script at any depth shown gets no menu
 }
 
+QString EventSheet::scriptRunDirectory() const
+{
+    return m_scriptRun->directory();
+}
+
 bool EventSheet::isScriptRunning() const
 {
-    return !m_script.isNull();
+    return m_scriptRun->isRunning();
 }
 
 QString EventSheet::generateDataText(const QString &outFileName)
@@ -1396,69 +1381,17 @@ bool EventSheet::runScript(const QString &path)
     const QString scriptName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (isScriptRunning()) {
         qCDebug(lcDocument) << "EventSheet::runScript a script is running already:"
-                            << m_runScriptName;
+                            << m_scriptRun->scriptName();
         return false;
     }
-    // The script's copy must not overwrite the exchange's own modules.
-    if (scriptName.isEmpty() || scriptName == supportModuleName || scriptName == dataModuleName) {
+    if (!SheetScriptRun::isUsableScriptName(scriptName)
+        || !m_scriptRun->start(pythonExecutable, path,
+                               generateDataText(SheetScriptRun::outFileName).toUtf8())) {
         UserPrompt::critical(this, scriptName, tr("Error running script"));
         return false;
     }
-
-    // A fresh directory only the user can enter: the script and its data are private.
-    const QDir temp(QDir::tempPath());
-    QString directory;
-    for (int attempt = 0; attempt < 100 && directory.isEmpty(); ++attempt) {
-        const QString name =
-            QStringLiteral("ZKT-") + QString::number(QRandomGenerator::global()->generate());
-        if (temp.mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            directory = temp.filePath(name);
-    }
-    if (directory.isEmpty()) {
-        qCDebug(lcDocument) << "EventSheet::runScript no exchange directory in" << temp.path();
-        UserPrompt::critical(this, scriptName, tr("Error running script"));
-        return false;
-    }
-    m_runDirectory = directory;
-    m_runScriptName = scriptName;
-
-    const QString modulePath = directory + QLatin1Char('/') + supportModuleName;
-    qCDebug(lcDocument) << "EventSheet::runScript module " << modulePath;
-    const bool written = writeFile(modulePath, readAllOf(QStringLiteral(":/python/vornsheet.py")))
-                         && writeFile(directory + QLatin1Char('/') + scriptName, readAllOf(path))
-                         && writeFile(directory + QLatin1Char('/') + dataModuleName,
-                                      generateDataText(outFileName).toUtf8());
-    if (!written) {
-        qCDebug(lcDocument) << "EventSheet::runScript cannot write the exchange files in"
-                            << directory;
-        removeRunDirectory();
-        UserPrompt::critical(this, scriptName, tr("Error running script"));
-        return false;
-    }
-
-    // The interpreter gets the script's absolute path as its only argument, never a shell
-    // line: a name that starts with "-" cannot be taken for an option.
-    auto *process = new QProcess(this);
-    process->setWorkingDirectory(directory);
-    process->setProgram(pythonExecutable);
-    process->setArguments({QDir(directory).absoluteFilePath(scriptName)});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // No __pycache__ left behind in the exchange directory.
-    environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    process->setProcessEnvironment(environment);
-    connect(process, &QProcess::finished, this,
-            [this, process](int exitCode, QProcess::ExitStatus status) {
-                if (process == m_script)
-                    completeScript(exitCode, status != QProcess::NormalExit);
-            });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        // A crash also reports finished(); an interpreter that never started does not.
-        if (error == QProcess::FailedToStart && process == m_script)
-            completeScript(-1, true);
-    });
-    m_script = process;
-    process->start(QIODevice::ReadWrite);
-    return m_script == process;
+    // An interpreter that cannot start has ended the run already.
+    return isScriptRunning();
 }
 
 void EventSheet::stopScript()
@@ -1473,28 +1406,15 @@ void EventSheet::stopScript()
 
 void EventSheet::completeScript(int exitCode, bool failed)
 {
-    QProcess *process = m_script;
-    m_script = nullptr;
-    if (!process)
+    if (!isScriptRunning())
         return;
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(1000);
-    }
-    const QByteArray output = process->readAllStandardOutput();
-    const QByteArray errors = process->readAllStandardError();
-    process->deleteLater();
+    const QString title = m_scriptRun->scriptName();
+    const SheetScriptRun::Result result = m_scriptRun->finish(exitCode, failed);
+    const bool succeeded = result.succeeded;
+    const QByteArray &output = result.output;
+    const QByteArray &errors = result.errors;
+    const QByteArray &outFile = result.outFile;
     qCDebug(lcDocument).noquote() << "EventSheet::runScript Error -----\n" << errors;
-
-    const QString title = m_runScriptName;
-    const bool succeeded = !failed && exitCode == 0;
-    QByteArray outFile;
-    const bool hasOutFile =
-        succeeded && QFile::exists(m_runDirectory + QLatin1Char('/') + outFileName);
-    if (hasOutFile)
-        outFile = readAllOf(m_runDirectory + QLatin1Char('/') + outFileName);
-    removeRunDirectory();
 
     if (!succeeded) {
         UserPrompt::critical(this, title,
@@ -1530,27 +1450,4 @@ void EventSheet::completeScript(int exitCode, bool failed)
     emit scriptFinished(true);
 }
 
-void EventSheet::removeRunDirectory()
-{
-    if (m_runDirectory.isEmpty())
-        return;
-    QDir directory(m_runDirectory);
-    for (const QString &name : {supportModuleName, m_runScriptName, dataModuleName, outFileName})
-        directory.remove(name);
-    // A __pycache__ of an interpreter that ignores PYTHONDONTWRITEBYTECODE.
-    QDir(directory.filePath(QStringLiteral("__pycache__"))).removeRecursively();
-    // A directory that still holds files the script left behind stays.
-    QDir(QDir::tempPath()).rmdir(directory.dirName());
-    m_runDirectory.clear();
-}
-
-EventSheet::~EventSheet()
-{
-    if (QProcess *process = m_script) {
-        m_script = nullptr;
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(1000);
-    }
-    removeRunDirectory();
-}
+EventSheet::~EventSheet() = default; // the script run ends with the sheet

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -11,7 +10,7 @@
 
 class QAction;
 class QMenu;
-class QProcess;
+class SheetScriptRun;
 class LoopTintDelegate;
 
 /// A table editor for Csound score text. Each row holds one score statement, each cell one
@@ -104,7 +103,7 @@ public:
     /// True while a script runs.
     bool isScriptRunning() const;
     /// The exchange directory of the running script, empty when none runs.
-    QString scriptRunDirectory() const { return m_runDirectory; }
+    QString scriptRunDirectory() const;
     /// The data module's text for the current sheet and selection.
     QString generateDataText(const QString &outFileName);
 
@@ -221,7 +220,6 @@ private:
     template <typename Operation> void applyNumeric(Operation operation);
     /// A finished or stopped run: reads its output, reports failures, cleans up.
     void completeScript(int exitCode, bool failed);
-    void removeRunDirectory();
     /// One script entry of the menu: labelled with the file name, runs `path`.
     void addScriptEntry(QMenu *menu, const QString &path);
     /// Shows a history snapshot: the cells become exactly the snapshot's fields.
@@ -280,7 +278,5 @@ private:
     QStringList testScripts;
     QString pythonExecutable = QStringLiteral("python3");
     LoopTintDelegate *loopTint = nullptr;
-    QPointer<QProcess> m_script; // the running script, a child of the sheet
-    QString m_runDirectory;      // its exchange directory
-    QString m_runScriptName;     // its file name, the title of its message boxes
+    SheetScriptRun *m_scriptRun = nullptr; // the script run, a child of the sheet
 };
