@@ -32,8 +32,8 @@ void repairMacPaths(Options *options, const QOperatingSystemVersion &system,
         || system <= QOperatingSystemVersion::MacOSMojave)
         return;
     const QString prefix = QStringLiteral("/System");
-    for (QString *path : {&options->terminal, &options->browser, &options->waveplayer,
-                          &options->pdfviewer}) {
+    for (QString *path :
+         {&options->terminal, &options->browser, &options->waveplayer, &options->pdfviewer}) {
         if (path->startsWith(QLatin1String("/Applications")) && !exists(*path)
             && exists(prefix + *path))
             path->prepend(prefix);

@@ -395,27 +395,27 @@ void Tonelith::onRissetProbed()
     QString path = m_risset->opcodesXmlPath;
     if (!QFile::exists(path)) {
         qCDebug(lcApp) << "Tonelith"
-                 << ":"
-                 << "opcodes.xml not found, searched: " << path;
+                       << ":"
+                       << "opcodes.xml not found, searched: " << path;
         qCDebug(lcApp) << "Tonelith"
-                 << ":"
-                 << "Calling risset to generate opcodes.xml";
+                       << ":"
+                       << "Calling risset to generate opcodes.xml";
         if (m_risset->generateOpcodesXml() != 0) {
             qCDebug(lcApp) << "Tonelith"
-                     << ":"
-                     << "Could not generate opcodes.xml";
+                           << ":"
+                           << "Could not generate opcodes.xml";
             path.clear();
         }
     }
     if (path.isEmpty() || !QFile::exists(path)) {
         qCDebug(lcApp) << "Tonelith"
-                 << ":"
-                 << "Risset's opcodes.xml not found: " << path;
+                       << ":"
+                       << "Risset's opcodes.xml not found: " << path;
         return;
     }
     qCDebug(lcApp) << "Tonelith"
-             << ":"
-             << "Parsing risset's opcodes.xml:" << path;
+                   << ":"
+                   << "Parsing risset's opcodes.xml:" << path;
     m_opcodeTree->parseOpcodesXml(path);
     m_opcodeTree->sortOpcodes();
     m_risset->markOpcodeTree(m_opcodeTree);

@@ -745,7 +745,7 @@ private:
     bool m_snapshotForOutline = false;
     bool m_snapshotForUdos = false;
     bool m_snapshotSplit = false; // the copy is of the split view's orchestra
-    QThreadPool m_textWork; // before the watchers: it outlives their connections
+    QThreadPool m_textWork;       // before the watchers: it outlives their connections
     std::unique_ptr<QFutureWatcher<InspectorOutline>> m_outlineWatcher;
     QFutureWatcher<QStringList> m_udoWatcher;
     quint64 m_textGeneration = 0;

@@ -263,13 +263,11 @@ void Tonelith::createActions()
     externalPlayerAct =
         make(tr("Play Rendered Audiofile"), tr("Play rendered audiofile in external application"),
              QStringLiteral("playfile.png"), tr("Ext. Player"));
-    connect(externalPlayerAct, &QAction::triggered, this,
-            &Tonelith::openExternalPlayer);
+    connect(externalPlayerAct, &QAction::triggered, this, &Tonelith::openExternalPlayer);
     externalEditorAct =
         make(tr("Edit Rendered Audiofile"), tr("Edit rendered audiofile in External Editor"),
              QStringLiteral("editfile.png"), tr("Ext. Editor"));
-    connect(externalEditorAct, &QAction::triggered, this,
-            &Tonelith::openExternalEditor);
+    connect(externalEditorAct, &QAction::triggered, this, &Tonelith::openExternalEditor);
     checkSyntaxAct = make(tr("Check Syntax"), QString(), QStringLiteral("scratchpad.png"));
     connect(checkSyntaxAct, &QAction::triggered, this, &Tonelith::checkSyntaxMenuAction);
     testAudioSetupAct = make(tr("Test Audio Setup"), QString(), QStringLiteral("hearing.svg"));
@@ -884,15 +882,15 @@ void Tonelith::connectActions()
 
     // The editor actions follow the current document.
     using PageCall = void (DocumentPage::*)();
-    const std::pair<QAction *, PageCall> editorActions[] = {{commentAct, &DocumentPage::comment},
-                                                            {indentAct, &DocumentPage::indent},
-                                                            {unindentAct, &DocumentPage::unindent},
-                                                            {killLineAct, &DocumentPage::killLine},
-                                                            {killToEndAct, &DocumentPage::killToEnd}};
+    const std::pair<QAction *, PageCall> editorActions[] = {
+        {commentAct, &DocumentPage::comment},
+        {indentAct, &DocumentPage::indent},
+        {unindentAct, &DocumentPage::unindent},
+        {killLineAct, &DocumentPage::killLine},
+        {killToEndAct, &DocumentPage::killToEnd}};
     for (const auto &[action, member] : editorActions) {
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this,
-                [this, member = member] { callOnPage(member); });
+        connect(action, &QAction::triggered, this, [this, member = member] { callOnPage(member); });
     }
     // The editor's line and column in the status bar.
     if (view) {

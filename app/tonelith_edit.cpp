@@ -30,7 +30,8 @@ void Tonelith::setLineAndColumn(int line, int column)
 
 QString Tonelith::fileInformation(DocumentPage *page)
 {
-    QString text = tr("Full Path:") + QLatin1Char(' ') + page->getFileName() + QStringLiteral("\n\n");
+    QString text =
+        tr("Full Path:") + QLatin1Char(' ') + page->getFileName() + QStringLiteral("\n\n");
     const auto line = [&text](const QString &label, const QString &value) {
         text += label + QLatin1Char(' ') + value + QLatin1Char('\n');
     };
@@ -84,8 +85,8 @@ void Tonelith::updateCabbageText()
             QString text = options;
             if (!text.isEmpty())
                 text += QLatin1Char('\n');
-            text += QStringLiteral(
-                "-n -d -+rtmidi=NULL -M0 --midi-key-cps=4 --midi-velocity-amp=5");
+            text +=
+                QStringLiteral("-n -d -+rtmidi=NULL -M0 --midi-key-cps=4 --midi-velocity-amp=5");
             page->setOptionsText(text);
         }
     }
@@ -121,10 +122,11 @@ void Tonelith::saveWidgetsToQml()
         tr("QML Files (*.qml *.QML);;All Files (*)", "Export Widgets to QML"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).absoluteFilePath() == QFileInfo(page->getFileName()).absoluteFilePath()) {
-        UserPrompt::warning(this, tr("Application"),
-                            tr("Cannot write file %1:\n%2.")
-                                .arg(fileName, tr("it is the document itself")));
+    if (QFileInfo(fileName).absoluteFilePath()
+        == QFileInfo(page->getFileName()).absoluteFilePath()) {
+        UserPrompt::warning(
+            this, tr("Application"),
+            tr("Cannot write file %1:\n%2.").arg(fileName, tr("it is the document itself")));
         return;
     }
     writeFileOrWarn(fileName, text.toUtf8());

@@ -133,7 +133,7 @@ bool isProtectedFile(const QString &fileName, const QString &manualDir)
     if (inside(manualDir))
         return true;
     // Folders of the installed system: even a user who may write there (root) edits a copy.
-    static const char *const systemDirs[] = {"/usr", "/opt", "/etc", "/bin", "/sbin",
+    static const char *const systemDirs[] = {"/usr", "/opt",   "/etc",  "/bin", "/sbin",
                                              "/lib", "/lib64", "/boot", "/snap"};
     for (const char *dir : systemDirs) {
         if (inside(QString::fromLatin1(dir)))
@@ -497,9 +497,9 @@ void Tonelith::openTemplateFile(const QString &templateFile)
     }
     // The template stays as it is: its copy would replace it.
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(templateFile).absoluteFilePath()) {
-        UserPrompt::warning(this, tr("Application"),
-                            tr("Cannot write file %1:\n%2.")
-                                .arg(target, tr("it is the template itself")));
+        UserPrompt::warning(
+            this, tr("Application"),
+            tr("Cannot write file %1:\n%2.").arg(target, tr("it is the template itself")));
         return;
     }
     QFile source(templateFile);
@@ -586,9 +586,9 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
         return false;
     DocumentPage *page = documentPages[curPage];
     if (page->saveAsOnNextSave && fileName == page->getFileName()) {
-        UserPrompt::warning(this, tr("Tonelith"),
-                            tr("The file %1 is read-only. Please save it under another name.")
-                                .arg(fileName));
+        UserPrompt::warning(
+            this, tr("Tonelith"),
+            tr("The file %1 is read-only. Please save it under another name.").arg(fileName));
         return false;
     }
     // The HTML view follows the text being saved.

@@ -245,9 +245,8 @@ void Tonelith::runInTerm(bool realtime)
         executable = m_options->pythonExecutable;
     // The document and its companion decide the files unless one file is to run.
     const bool single = copied || !executable.isEmpty() || page->getCompanionFileName().isEmpty();
-    const QString text =
-        generateScript(realtime, single ? QFileInfo(file).absoluteFilePath() : QString(),
-                       executable);
+    const QString text = generateScript(
+        realtime, single ? QFileInfo(file).absoluteFilePath() : QString(), executable);
     // A terminal run is not followed by the window: "Run Csound" does not stay checked.
     runAct->setChecked(false);
     runScriptInTerminal(text);

@@ -235,7 +235,7 @@ void Tonelith::play(bool realtime, int index)
         m_playStarted = true;
         documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
         if (m_options->enableWidgets && m_options->showWidgetsOnRun
-                   && firstFile.endsWith(QLatin1String(".csd"))) {
+            && firstFile.endsWith(QLatin1String(".csd"))) {
             if (page->usesFltk()) {
                 qCDebug(lcApp) << "Page uses FLTK, Tonelith's widgets will not be shown";
             } else {

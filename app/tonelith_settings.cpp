@@ -89,9 +89,9 @@ void Tonelith::readSettings()
         restoreState(settings.value(QStringLiteral("dockstate")).toByteArray(), 0);
     lastUsedDir = settings.value(QStringLiteral("lastuseddir")).toString();
     lastFileDir = settings.value(QStringLiteral("lastfiledir")).toString();
-    m_options->language = SettingsRepairs::languageIndex(
-        configlists.languageCodes, settings.value(QStringLiteral("language")),
-        QLocale::system().name());
+    m_options->language = SettingsRepairs::languageIndex(configlists.languageCodes,
+                                                         settings.value(QStringLiteral("language")),
+                                                         QLocale::system().name());
     recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
     // Earlier versions listed untitled documents' run files too.
     recentFiles.removeIf([](const QString &file) { return !isRememberedFile(file); });
@@ -107,7 +107,8 @@ void Tonelith::readSettings()
                                     [](const QString &path) { return QFileInfo::exists(path); });
     m_options->colorvariables = m_options->highlightingTheme != QLatin1String("none");
     if (version <= 0)
-        m_options->additionalFlags = SettingsRepairs::removeNoDisplaysFlag(m_options->additionalFlags);
+        m_options->additionalFlags =
+            SettingsRepairs::removeNoDisplaysFlag(m_options->additionalFlags);
     if (version <= 1 && !m_options->rtJackName.endsWith(QLatin1Char('*')))
         m_options->rtJackName += QLatin1Char('*');
     lastFiles = settings.value(QStringLiteral("Options/Editor/lastfiles")).toStringList();
@@ -205,7 +206,8 @@ void Tonelith::applySettings()
     setRunModeTips();
     if (!m_options->useCsoundMidi) {
         // Ports are found by name every time: the system may have renumbered them.
-        m_options->midiInterface = m_midiHandler->findMidiInPortByName(m_options->midiInterfaceName);
+        m_options->midiInterface =
+            m_midiHandler->findMidiInPortByName(m_options->midiInterfaceName);
         m_midiHandler->setMidiInterface(m_options->midiInterface);
         if (m_options->midiInterface == 9999
             && !m_options->midiInterfaceName.contains(QLatin1String("None")))
@@ -237,15 +239,13 @@ void Tonelith::setRunModeTips()
                            + QLatin1Char(' ');
     const auto optionsUse = [this](bool use, bool override) {
         return QStringLiteral(" (")
-               + (use ? tr("UseTonelithOptions") : tr("DiscardTonelithOptions"))
-               + QLatin1Char(' ') + (override ? tr("OverrideCsOptions") : QString())
-               + QStringLiteral(") ");
+               + (use ? tr("UseTonelithOptions") : tr("DiscardTonelithOptions")) + QLatin1Char(' ')
+               + (override ? tr("OverrideCsOptions") : QString()) + QStringLiteral(") ");
     };
-    const QString realtime = QStringLiteral(" (") + tr("Audio:") + m_options->rtAudioModule
-                             + QLatin1Char(' ') + tr("MIDI:") + m_options->rtMidiModule
-                             + QLatin1Char(')')
-                             + optionsUse(m_options->rtUseOptions, m_options->rtOverrideOptions)
-                             + common;
+    const QString realtime =
+        QStringLiteral(" (") + tr("Audio:") + m_options->rtAudioModule + QLatin1Char(' ')
+        + tr("MIDI:") + m_options->rtMidiModule + QLatin1Char(')')
+        + optionsUse(m_options->rtUseOptions, m_options->rtOverrideOptions) + common;
     const QString file =
         optionsUse(m_options->fileUseOptions, m_options->fileOverrideOptions) + common;
     runAct->setStatusTip(tr("Play") + realtime);

@@ -115,7 +115,8 @@ void Tonelith::setWidgetPanelGeometry()
 {
     if (curPage < 0 || curPage >= documentPages.size())
         return;
-    const QRect geometry = repairedPanelGeometry(documentPages[curPage]->getWidgetLayoutOuterGeometry());
+    const QRect geometry =
+        repairedPanelGeometry(documentPages[curPage]->getWidgetLayoutOuterGeometry());
     // A docked dock keeps its place in the window; only a floating one takes the geometry.
     if (widgetPanel->isFloating())
         widgetPanel->setGeometry(geometry);

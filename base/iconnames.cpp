@@ -15,18 +15,18 @@ QStringList actionIcons()
     // "about.png" is named by the theme switch for "About" but no set holds it on purpose:
     // that action keeps an empty icon.
     return {
-        QStringLiteral("edit-new.png"),     QStringLiteral("folder.png"),
-        QStringLiteral("reload.png"),       QStringLiteral("floppy.png"),
-        QStringLiteral("edit-close.png"),   QStringLiteral("edit-undo.png"),
-        QStringLiteral("edit-redo.png"),    QStringLiteral("edit-cut.png"),
-        QStringLiteral("edit-copy.png"),    QStringLiteral("edit-paste.png"),
-        QStringLiteral("settings.png"),     QStringLiteral("media-play.png"),
-        QStringLiteral("terminal.png"),     QStringLiteral("media-stop.png"),
-        QStringLiteral("media-pause.png"),  QStringLiteral("media-record.png"),
-        QStringLiteral("render.svg"),       QStringLiteral("hearing.svg"),
-        QStringLiteral("scratchpad.png"),   QStringLiteral("playfile.png"),
-        QStringLiteral("editfile.png"),     QStringLiteral("widgets.png"),
-        QStringLiteral("edit-find.png"),    QStringLiteral("info.png"),
+        QStringLiteral("edit-new.png"),      QStringLiteral("folder.png"),
+        QStringLiteral("reload.png"),        QStringLiteral("floppy.png"),
+        QStringLiteral("edit-close.png"),    QStringLiteral("edit-undo.png"),
+        QStringLiteral("edit-redo.png"),     QStringLiteral("edit-cut.png"),
+        QStringLiteral("edit-copy.png"),     QStringLiteral("edit-paste.png"),
+        QStringLiteral("settings.png"),      QStringLiteral("media-play.png"),
+        QStringLiteral("terminal.png"),      QStringLiteral("media-stop.png"),
+        QStringLiteral("media-pause.png"),   QStringLiteral("media-record.png"),
+        QStringLiteral("render.svg"),        QStringLiteral("hearing.svg"),
+        QStringLiteral("scratchpad.png"),    QStringLiteral("playfile.png"),
+        QStringLiteral("editfile.png"),      QStringLiteral("widgets.png"),
+        QStringLiteral("edit-find.png"),     QStringLiteral("info.png"),
         QStringLiteral("midi-keyboard.png"), QStringLiteral("devel.png"),
     };
 }
@@ -93,11 +93,11 @@ QString themeIconPath(const QString &iconSet, const QString &fileName)
 QStringList images()
 {
     return {
-        QStringLiteral("tonelith.png"),  QStringLiteral("tonelith.svg"),
+        QStringLiteral("tonelith.png"),     QStringLiteral("tonelith.svg"),
         QStringLiteral("splashscreen.png"), QStringLiteral("modIcon.png"),
-        QStringLiteral("modIcon2.png"),  QStringLiteral("html5.png"),
-        QStringLiteral("br_prev.png"),   QStringLiteral("br_next.png"),
-        QStringLiteral("go-home-16.png"), QStringLiteral("gtk-search.png"),
+        QStringLiteral("modIcon2.png"),     QStringLiteral("html5.png"),
+        QStringLiteral("br_prev.png"),      QStringLiteral("br_next.png"),
+        QStringLiteral("go-home-16.png"),   QStringLiteral("gtk-search.png"),
     };
 }
 

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 /// The file names of the icons and images compiled into the program's resources
-/// (library tonelith_resources), and the one rule that picks the icon set. Icon sets live under ":/themes/<set>/", fixed images
-/// under ":/images/". scripts/make-icons.py writes the icon sets from the same names.
+/// (library tonelith_resources), and the one rule that picks the icon set. Icon sets live under
+/// ":/themes/<set>/", fixed images under ":/images/". scripts/make-icons.py writes the icon sets
+/// from the same names.
 namespace IconNames {
 
 /// The icon sets: "breeze" (for light themes) and "breeze-dark". Any thread.

@@ -12,8 +12,7 @@
 /// Items stay in their slots: a producer may fill a slot in place (slotToWrite, then
 /// publish) and a consumer may read or empty it in place (slotToRead, then release), which
 /// lets a slot hold a container that is swapped in and cleared out rather than copied.
-template<typename T, std::size_t Capacity>
-class SpscRing
+template <typename T, std::size_t Capacity> class SpscRing
 {
     static_assert(Capacity > 0 && (Capacity & (Capacity - 1)) == 0,
                   "the capacity of a ring is a power of two");
@@ -48,10 +47,7 @@ public:
     /// Producer thread: the i-th free slot from the next one; i below writeSpace().
     T &freeSlot(std::size_t i) { return m_items[(head() + i) % Capacity]; }
     /// Producer thread: hands the next count filled slots to the consumer.
-    void publish(std::size_t count = 1)
-    {
-        m_head.store(head() + count, std::memory_order_release);
-    }
+    void publish(std::size_t count = 1) { m_head.store(head() + count, std::memory_order_release); }
     /// Producer thread: how many items a push may still add.
     std::size_t writeSpace() const
     {
@@ -63,15 +59,9 @@ public:
     /// Consumer thread: the i-th item from the oldest; i below readAvailable().
     const T &item(std::size_t i) const { return m_items[(tail() + i) % Capacity]; }
     /// Consumer thread: gives the oldest count slots back to the producer.
-    void release(std::size_t count = 1)
-    {
-        m_tail.store(tail() + count, std::memory_order_release);
-    }
+    void release(std::size_t count = 1) { m_tail.store(tail() + count, std::memory_order_release); }
     /// Consumer thread: how many items wait.
-    std::size_t readAvailable() const
-    {
-        return m_head.load(std::memory_order_acquire) - tail();
-    }
+    std::size_t readAvailable() const { return m_head.load(std::memory_order_acquire) - tail(); }
 
     /// Empties the ring. Only while neither thread uses it (before a run starts).
     void reset()

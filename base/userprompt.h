@@ -25,8 +25,8 @@ struct PromptRequest
     };
     Kind kind = Information;
     QString title;
-    QString text;   // message text, or the file dialog's start directory
-    QString filter; // file dialogs only
+    QString text;           // message text, or the file dialog's start directory
+    QString filter;         // file dialogs only
     QString selectedFilter; // save dialogs: the filter shown first
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -51,23 +51,22 @@ using Handler = std::function<QVariant(const PromptRequest &)>;
 /// Installs `handler` (an empty one restores the real dialogs). Returns the previous one.
 Handler setHandler(Handler handler);
 
-QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton
-                                        = QMessageBox::NoButton);
-QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
-                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                    QMessageBox::StandardButton defaultButton
-                                    = QMessageBox::NoButton);
-QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                     QMessageBox::StandardButton defaultButton
-                                     = QMessageBox::NoButton);
-QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons buttons
-                                     = QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::StandardButton defaultButton
-                                     = QMessageBox::NoButton);
+QMessageBox::StandardButton
+information(QWidget *parent, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton
+warning(QWidget *parent, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton
+critical(QWidget *parent, const QString &title, const QString &text,
+         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton
+question(QWidget *parent, const QString &title, const QString &text,
+         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 /// File dialogs: an empty result means the user cancelled.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),

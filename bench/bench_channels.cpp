@@ -72,8 +72,7 @@ QString panelText(int count)
     return text + QStringLiteral("</bsbPanel>\n");
 }
 
-QString documentText(Kind kind, int widgets, int ksmps, const QString &output,
-                     int channels = 200)
+QString documentText(Kind kind, int widgets, int ksmps, const QString &output, int channels = 200)
 {
     QString orchestra;
     QTextStream out(&orchestra);
@@ -106,7 +105,8 @@ QString documentText(Kind kind, int widgets, int ksmps, const QString &output,
     QString score = QStringLiteral("i 2 0 10\n");
     for (int voice = 0; voice < 16; ++voice)
         score += QStringLiteral("i 1 0 10 %1\n").arg(110 + voice * 55);
-    const QString flags = output.isEmpty() ? QStringLiteral("-d") : QStringLiteral("-d -W -o ") + output;
+    const QString flags =
+        output.isEmpty() ? QStringLiteral("-d") : QStringLiteral("-d -W -o ") + output;
     return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n"
                           "<CsInstruments>\n%2</CsInstruments>\n<CsScore>\n%3</CsScore>\n"
                           "</CsoundSynthesizer>\n")
@@ -265,9 +265,9 @@ int main(int argc, char **argv)
             }
         }
     }
-    if (filters.isEmpty()
-        || std::any_of(filters.begin(), filters.end(),
-                       [](const QString &f) { return QStringLiteral("realtime").contains(f); })) {
+    if (filters.isEmpty() || std::any_of(filters.begin(), filters.end(), [](const QString &f) {
+            return QStringLiteral("realtime").contains(f);
+        })) {
         const QString file = dir.path() + QStringLiteral("/realtime.csd");
         const QString text = documentText(Kind::Invalue, 400, 16, QString(), 400);
         QFile out(file);

@@ -33,9 +33,8 @@ int main(int argc, char **argv)
     for (double megabytes : sizes) {
         const qsizetype length = qsizetype(megabytes * 1024 * 1024);
         QString line = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n");
-        const QString word = QString::fromLatin1(qgetenv("BENCH_WORD").isEmpty()
-                                                     ? QByteArray("giabc = 0.25 ")
-                                                     : qgetenv("BENCH_WORD"));
+        const QString word = QString::fromLatin1(
+            qgetenv("BENCH_WORD").isEmpty() ? QByteArray("giabc = 0.25 ") : qgetenv("BENCH_WORD"));
         while (line.size() < length)
             line += word;
         line += QStringLiteral("\n</CsInstruments>\n</CsoundSynthesizer>\n");
@@ -47,7 +46,9 @@ int main(int argc, char **argv)
         auto view = std::make_unique<DocumentView>(nullptr, &catalogue);
         view->resize(900, 700);
         view->setFileType(CsdMode);
-        view->setLineWrapMode(qEnvironmentVariableIsSet("BENCH_NOWRAP") ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        view->setLineWrapMode(qEnvironmentVariableIsSet("BENCH_NOWRAP")
+                                  ? QPlainTextEdit::NoWrap
+                                  : QPlainTextEdit::WidgetWidth);
         if (qEnvironmentVariableIsSet("BENCH_PLAIN"))
             view->getHighlighter()->setDocument(nullptr);
         if (qEnvironmentVariableIsSet("BENCH_ANYWHERE")) {

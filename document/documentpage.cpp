@@ -5,9 +5,9 @@
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 
+#include "base/userprompt.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
-#include "base/userprompt.h"
 #include "language/highlighter.h"
 #include "panel/midilearndialog.h"
 #include "panel/widgetlayout.h"

@@ -264,7 +264,7 @@ private:
     QList<double> activeInstruments;
     bool loopActive = false;
     bool debugMode = false;
-    double loopLength = 4.0; // one 4/4 bar until setLoopLength is called
+    double loopLength = 4.0;       // one 4/4 bar until setLoopLength is called
     bool transforming = false;     // between beginTransformation and finishTransformation
     bool transformChanged = false; // a cell changed during the transformation
     int historyIndex = 0;

@@ -146,8 +146,8 @@ QString FileEncoding::decode(const QByteArray &bytes) const
         text.reserve(bytes.size());
         for (const char c : bytes) {
             const auto byte = static_cast<unsigned char>(c);
-            text += QChar(byte >= 0x80 && byte <= 0x9F ? windows1252High[byte - 0x80]
-                                                       : char16_t(byte));
+            text +=
+                QChar(byte >= 0x80 && byte <= 0x9F ? windows1252High[byte - 0x80] : char16_t(byte));
         }
         break;
     }

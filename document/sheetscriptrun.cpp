@@ -35,8 +35,7 @@ bool writeScriptFile(const QString &path, const QByteArray &content)
 
 SheetScriptRun::SheetScriptRun(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 SheetScriptRun::~SheetScriptRun()
 {
@@ -52,8 +51,7 @@ SheetScriptRun::~SheetScriptRun()
 bool SheetScriptRun::isUsableScriptName(const QString &scriptName)
 {
     // The script's copy must not overwrite the exchange's own modules.
-    return !scriptName.isEmpty() && scriptName != supportModuleName
-           && scriptName != dataModuleName;
+    return !scriptName.isEmpty() && scriptName != supportModuleName && scriptName != dataModuleName;
 }
 
 bool SheetScriptRun::start(const QString &python, const QString &scriptPath,

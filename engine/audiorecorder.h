@@ -40,8 +40,8 @@ private:
 
     // About 6 s of stereo at 44.1 kHz; the performance thread produces, the writer consumes.
     using Ring = SpscRing<double, std::size_t(1) << 19>;
-    std::unique_ptr<Ring> m_ring; // allocated by the first start()
-    std::atomic<bool> m_active{false};  // push takes samples
+    std::unique_ptr<Ring> m_ring;      // allocated by the first start()
+    std::atomic<bool> m_active{false}; // push takes samples
     // push is inside its critical part (a store per cycle, no fence: stop issues the barrier)
     ReaderFlag m_pushing;
     std::atomic<bool> m_quit{false};

@@ -49,7 +49,6 @@ inline char channelKind(const void *channelType)
     }
 }
 
-
 // Csound 6's string value record (STRINGDAT of its core header, which hosts may not
 // include): the text and the size of its allocation.
 struct ChannelString
@@ -188,8 +187,7 @@ void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *chan
 // readWidgetValues for a slot whose Csound channel is not known for this run yet: finds it
 // (a control input channel, made if need be), keeps it in cache and sets it to value.
 Q_NEVER_INLINE void setChannelFirstTime(CSOUND *csound, std::uint64_t run, double value,
-                                        PendingNumbers::EngineCache &cache,
-                                        const QByteArray &name)
+                                        PendingNumbers::EngineCache &cache, const QByteArray &name)
 {
     MYFLT *pointer = nullptr;
     if (csoundGetChannelPtr(csound, &pointer, name.constData(),
@@ -241,14 +239,14 @@ Q_NEVER_INLINE void otherChannelValue(CSOUND *csound, const char *channelName, v
 // The channel callbacks' common case, a number on the thread that runs csound's current
 // cycles (t_cycleCsound, t_cycleData) for a name the panel serves in place: calls nothing,
 // or hands the call on whole to otherChannelValue.
-template<bool Input>
+template <bool Input>
 Q_ALWAYS_INLINE void placeValue(CSOUND *csound, const char *channelName, void *value)
 {
     CsoundUserData *ud = t_cycleData;
     if (ud->csound.load(std::memory_order_relaxed) != csound)
         return; // not the current instance: a run given up by stopCsound
-    ChannelExchange::checkPerformanceThread(ud, Input ? "inputValueCallback"
-                                                      : "outputValueCallback");
+    ChannelExchange::checkPerformanceThread(ud,
+                                            Input ? "inputValueCallback" : "outputValueCallback");
     ud->callbackReader.enter();
     PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire);
     bool done = !channels; // no panel: nothing to do (invalue keeps its last value)

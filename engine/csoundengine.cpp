@@ -36,7 +36,6 @@
 #include <cstdarg>
 #include <cstring>
 
-
 namespace {
 
 constexpr int eventQueueCapacity = 4096;
@@ -116,9 +115,8 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
     , eventQueueSize(0)
 {
     // Panel consoles show the engine's console view; documents make their engine first.
-    VornConsole::setViewMaker([](QWidget *parent) -> QTextEdit * {
-        return new ConsoleWidget(parent);
-    });
+    VornConsole::setViewMaker(
+        [](QWidget *parent) -> QTextEdit * { return new ConsoleWidget(parent); });
     QMutexLocker locker(&perfMutex);
     ud = new CsoundUserData;
     ud->audioOutputBuffer.size = 16384;
@@ -226,7 +224,7 @@ bool CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds timeout)
 void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
 {
     {
-        QMutexLocker locker(&destroyMutex); // the dispatcher reads wl under it
+        QMutexLocker locker(&destroyMutex);                    // the dispatcher reads wl under it
         std::lock_guard<std::mutex> panelLock(ud->panelMutex); // the performance thread too
         ud->setPanel(layout);
     }

@@ -238,8 +238,7 @@ private:
     // Clears both MIDI buffer pointers under midiMutex (before the instance is reset).
     void forgetMidiBuffers();
     // Copies one message into a MIDI circular buffer of the current instance, or drops it.
-    void writeMidiBytes(std::atomic<void *> &buffer, const unsigned char *bytes,
-                        std::size_t size);
+    void writeMidiBytes(std::atomic<void *> &buffer, const unsigned char *bytes, std::size_t size);
     // Takes over a performance thread that did not stop, and its instance.
     void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
     void reaperLoop();

@@ -32,8 +32,7 @@ struct CSOUND_;
 /// them: the performance thread swaps a store it has sent with an empty slot here instead
 /// of freeing its entries itself. One producer (the performance thread), one consumer (the
 /// dispatcher).
-template<typename Value>
-class RetiredStores
+template <typename Value> class RetiredStores
 {
 public:
     /// Performance thread: leaves `store` empty without freeing anything, or returns false

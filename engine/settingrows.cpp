@@ -326,8 +326,7 @@ QVariant SettingRow::parse(const QVariant &stored) const
                 if (text == Text::MidiApiName)
                     return QVariant::fromValue(
                         T(SettingRows::rtMidiApiFromName(stored.toString())));
-                const std::optional<double> number =
-                    storedNumber(stored, std::is_integral_v<T>);
+                const std::optional<double> number = storedNumber(stored, std::is_integral_v<T>);
                 // Inside the range the conversion to the field's type is exact or rounds.
                 if (!number || *number < minimum || *number > maximum)
                     return {};

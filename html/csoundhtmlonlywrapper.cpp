@@ -216,7 +216,7 @@ int CsoundHtmlOnlyWrapper::perform()
         return -1;
     if (!m_csound->startThread()) {
         qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::perform:"
-                 << "already performing";
+                        << "already performing";
         return -1;
     }
     return 0;
@@ -260,7 +260,7 @@ void CsoundHtmlOnlyWrapper::reset()
 {
     if (isPlaying()) {
         qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::reset:"
-                 << "refused while Csound performs";
+                        << "refused while Csound performs";
         return;
     }
     withInstance([](CSOUND *csound) { csoundReset(csound); });

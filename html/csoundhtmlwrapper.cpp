@@ -75,7 +75,7 @@ void CsoundHtmlWrapper::reset()
     // still cleans its instance up on its way out.
     if (getThread()) {
         qCDebug(lcHtml) << "CsoundHtmlWrapper::reset:"
-                 << "refused while Csound performs";
+                        << "refused while Csound performs";
         return;
     }
     withInstance([](CSOUND *csound) { csoundReset(csound); });
@@ -98,7 +98,7 @@ void CsoundHtmlWrapper::stop()
     if (!m_engine)
         return;
     qCDebug(lcHtml) << "stop"
-             << ":";
+                    << ":";
     m_engine = nullptr;
 }
 

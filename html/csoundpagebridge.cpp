@@ -149,8 +149,8 @@ double CsoundPageBridge::tableGet(int table_number, int index)
     });
     if (!found)
         qCDebug(lcHtml) << "tableGet"
-                 << ":"
-                 << "Could not read table " << table_number;
+                        << ":"
+                        << "Could not read table " << table_number;
     return value;
 }
 
@@ -171,8 +171,8 @@ void CsoundPageBridge::tableSet(int table_number, int index, double value)
     });
     if (!found)
         qCDebug(lcHtml) << "tableSet"
-                 << ":"
-                 << "Could not write to table " << table_number;
+                        << ":"
+                        << "Could not write to table " << table_number;
 }
 
 int CsoundPageBridge::compileCsd(const QString &filename)

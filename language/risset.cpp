@@ -161,7 +161,7 @@ Risset::Risset(QString pythonExecutable)
                                            + infoArguments());
         if (!report.finished) {
             qCDebug(lcLanguage).noquote() << "Risset: Risset not installed for python " + pythonExe
-                                      + ", error: " + report.error;
+                                                 + ", error: " + report.error;
             probed = true;
             return;
         }
@@ -188,8 +188,9 @@ Risset::Risset(QString pythonExecutable, std::function<void()> onProbed)
                    QStringList{QStringLiteral("-m"), QStringLiteral("risset")} + infoArguments(),
                    [this](const RunResult &second) {
                        if (!second.finished) {
-                           qCDebug(lcLanguage).noquote() << "Risset: Risset not installed for python "
-                                                     + pythonExe + ", error: " + second.error;
+                           qCDebug(lcLanguage).noquote()
+                               << "Risset: Risset not installed for python " + pythonExe
+                                      + ", error: " + second.error;
                        }
                        finishProbe(second.finished ? second.output : QByteArray());
                    });

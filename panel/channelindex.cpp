@@ -18,8 +18,8 @@ struct Lists
     bool engineTextsClosed = false;
 };
 
-void append(std::vector<ChannelIndex::Target> &targets, const std::vector<ChannelIndex::Target> &list,
-            int (&bounds)[2])
+void append(std::vector<ChannelIndex::Target> &targets,
+            const std::vector<ChannelIndex::Target> &list, int (&bounds)[2])
 {
     bounds[0] = int(targets.size());
     targets.insert(targets.end(), list.begin(), list.end());
@@ -59,8 +59,8 @@ ChannelIndex *ChannelIndex::build(const QList<WidgetNames> &widgets,
         entry.key = name.toUtf8();
         entry.hash = hashOf(entry.key.constData(), entry.key.size());
         entry.hasSlash = name.contains(QLatin1Char('/'));
-        entry.recallsPreset = name == QLatin1String("_SetPreset")
-                              || name == QLatin1String("_SetPresetIndex");
+        entry.recallsPreset =
+            name == QLatin1String("_SetPreset") || name == QLatin1String("_SetPresetIndex");
         entry.pendingSlot = slotFor(name);
         index->m_entries.push_back(std::move(entry));
         lists.emplace_back();

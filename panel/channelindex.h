@@ -37,9 +37,9 @@ public:
         QByteArray key; // the name in UTF-8
         QString name;
         std::uint32_t hash = 0;
-        int pendingSlot = -1;  // the name's slot in the panel's pending numbers, or -1
-        bool hasSlash = false; // "channel/property": the callers' slow paths handle it
-        bool byUuid = false;   // the engine's numeric write stops at a widget with this uuid
+        int pendingSlot = -1;       // the name's slot in the panel's pending numbers, or -1
+        bool hasSlash = false;      // "channel/property": the callers' slow paths handle it
+        bool byUuid = false;        // the engine's numeric write stops at a widget with this uuid
         bool recallsPreset = false; // "_SetPreset" or "_SetPresetIndex"
         // The first widget whose channel, second channel or uuid is the name (in that order
         // for each widget): what getValueForChannel reads.

@@ -86,8 +86,7 @@ public:
     Q_ALWAYS_INLINE Line *lineInPlace(const char *name, const ChannelIndex &index)
     {
         Line *next = m_last->next;
-        if (next && next->pointer == name
-            && next->generation == std::uint32_t(index.generation())
+        if (next && next->pointer == name && next->generation == std::uint32_t(index.generation())
             && (next->flags & InHead) && holdsInHead(*next, name)) {
             m_last = next;
             fetchAfter(*next);
@@ -253,7 +252,7 @@ Q_ALWAYS_INLINE bool EngineNameCache::holdsInHead(const Line &line, const char *
     // As in holds: the words read past a literal's end are meant.
     asm("" : "+r"(name));
     const auto differ = [&line](std::uint64_t word, std::uint64_t kept) {
-        // Only the name's bytes count: those past its zero are shifted out.
+    // Only the name's bytes count: those past its zero are shifted out.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         return ((word ^ kept) << line.lastShift) != 0;
 #else

@@ -127,7 +127,8 @@ QString WidgetLayout::createSlider(int x, int y, int width, int height, QString 
     if (tokens.size() < 8)
         return QString();
     const WidgetFactory::WidgetKind *kind = nullptr;
-    const QString type = width > height ? QStringLiteral("BSBHSlider") : QStringLiteral("BSBVSlider");
+    const QString type =
+        width > height ? QStringLiteral("BSBHSlider") : QStringLiteral("BSBVSlider");
     VornWidget *widget = startLegacyWidget(type, x, y, width, height, &kind);
     if (!widget)
         return QString();
@@ -399,8 +400,8 @@ QString WidgetLayout::newMacWidget(QString line, bool offset)
     const QString &keyword = tokens[0];
     if (keyword == QLatin1String("ioView")) {
         const bool on = tokens[1] == QLatin1String("background");
-        setBackground(on, colourOf(integerOf(tokens[2]), integerOf(tokens[3]),
-                                   integerOf(tokens[4])));
+        setBackground(on,
+                      colourOf(integerOf(tokens[2]), integerOf(tokens[3]), integerOf(tokens[4])));
         return QString();
     }
     const int x = clampedCoordinate(double(integerOf(tokens[1])) + (offset ? 20 : 0));

@@ -148,8 +148,7 @@ QString channelText(const RegisteredController &binding, const QString &minimum,
         return QString();
     }
     return QStringLiteral("\tchnset ctrl7:k(%1, %2, %3, %4), \"%5\"\n")
-        .arg(QString::number(binding.channel), QString::number(binding.cc), minimum, maximum,
-             name);
+        .arg(QString::number(binding.channel), QString::number(binding.cc), minimum, maximum, name);
 }
 
 } // namespace
@@ -168,9 +167,9 @@ WidgetTexts collectTexts(WidgetLayout &panel, QString (VornWidget::*text)(), Lin
         if (lines != Lines::Any && !piece.isEmpty()
             && (!safeChannel(widget->getChannelName())
                 || (lines == Lines::OneLine && holdsControlCharacter(piece)))) {
-            qCDebug(lcPanel) << "PanelExports::collectTexts: the channel name" << widget->getChannelName()
-                     << "or the line of its" << widget->getWidgetType()
-                     << "cannot stand in the export: skipped";
+            qCDebug(lcPanel) << "PanelExports::collectTexts: the channel name"
+                             << widget->getChannelName() << "or the line of its"
+                             << widget->getWidgetType() << "cannot stand in the export: skipped";
             continue;
         }
         if (piece.isEmpty())
@@ -195,8 +194,8 @@ QString midiControllerInstrument(const QList<RegisteredController> &controllers)
         if (button && type.contains(QLatin1String("event")))
             body += eventButtonText(binding);
         else if (button && type.contains(QLatin1String("value")))
-            body += channelText(binding, QStringLiteral("0"),
-                                numberText(widget, "TNLT_pressedValue"));
+            body +=
+                channelText(binding, QStringLiteral("0"), numberText(widget, "TNLT_pressedValue"));
         else
             body += channelText(binding, numberText(widget, "TNLT_minimum"),
                                 numberText(widget, "TNLT_maximum"));
@@ -222,11 +221,11 @@ QString qmlDocument(const QSize &panelSize, const QColor &background, const Widg
 {
     const QString width = QString::number(panelSize.width() + 20);
     const QString height = QString::number(panelSize.height() + 20);
-    QString qml = QStringLiteral(
-        "import QtQuick 2.0\n"
-        "import QtQuick.Controls 2.0 // NB! Requires Qt 5.7 or later. Rewrite with "
-        "QtQuick.Controls 1.X if using older Qt versions \n\n"
-        "Rectangle {\n");
+    QString qml =
+        QStringLiteral("import QtQuick 2.0\n"
+                       "import QtQuick.Controls 2.0 // NB! Requires Qt 5.7 or later. Rewrite with "
+                       "QtQuick.Controls 1.X if using older Qt versions \n\n"
+                       "Rectangle {\n");
     qml += QStringLiteral("\tcolor: \"%1\"\n").arg(background.name(QColor::HexRgb));
     qml += QStringLiteral("\twidth: %1\n\theight: %2\n").arg(width, height);
     qml += QStringLiteral("\tanchors.fill: parent\n");
@@ -244,10 +243,9 @@ QString qmlDocument(const QSize &panelSize, const QColor &background, const Widg
 
 QString cabbageText(const QString &title, const QSize &panelSize, const WidgetTexts &lines)
 {
-    QString text = QStringLiteral("form caption(\"") + title + QStringLiteral("\"), ")
-                   + QStringLiteral("size(%1,%2)\n")
-                         .arg(panelSize.width() + 20)
-                         .arg(panelSize.height() + 20);
+    QString text =
+        QStringLiteral("form caption(\"") + title + QStringLiteral("\"), ")
+        + QStringLiteral("size(%1,%2)\n").arg(panelSize.width() + 20).arg(panelSize.height() + 20);
     for (const QString &line : lines.texts)
         text += line + QLatin1Char('\n');
     qCDebug(lcPanel) << "WidgetPanel:getCabbageWidgets()" << lines.unsupportedTypes.size()

@@ -98,7 +98,7 @@ public:
     /// Performance thread: calls take(value, cache, name) for every slot set since the last
     /// call and lowers its flag; name() gives the slot's name in UTF-8 (looked up when
     /// called). Allocates nothing.
-    template<typename Take> void takeAll(Take &&take);
+    template <typename Take> void takeAll(Take &&take);
 
 private:
     enum Raised : std::uint32_t {
@@ -120,8 +120,7 @@ private:
     void flagFromTaker(Slot &slot);
     const QByteArray &keyOf(const Slot &slot) const
     {
-        const Chunk *chunk =
-            m_chunks[slot.number / ChunkSize].load(std::memory_order_relaxed);
+        const Chunk *chunk = m_chunks[slot.number / ChunkSize].load(std::memory_order_relaxed);
         return chunk->keys[slot.number % ChunkSize];
     }
     // Whether a value waits on the slot at i of chunk (any thread).
@@ -145,7 +144,7 @@ private:
     std::atomic<bool> m_takerFlagged{false};
 };
 
-template<typename Take> void PendingNumbers::takeAll(Take &&take)
+template <typename Take> void PendingNumbers::takeAll(Take &&take)
 {
     // The others' values first, leaving the slots the taker raised as well to its own passes
     // below, so that a slot raised by both is taken once, with the last value set.

@@ -19,8 +19,7 @@ bool paintsOwnArea(const QWidget *widget)
 ShowUpdateMerger::ShowUpdateMerger(QWidget *panel)
     : QObject(panel)
     , m_panel(panel)
-{
-}
+{}
 
 ShowUpdateMerger::~ShowUpdateMerger()
 {

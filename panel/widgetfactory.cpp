@@ -30,8 +30,7 @@ DescriptionWriter::DescriptionWriter(int x, int y, const QString &channel, int w
     , m_named(named)
 {}
 
-void DescriptionWriter::object(const char *type, const QString &objectName, int width,
-                               int height)
+void DescriptionWriter::object(const char *type, const QString &objectName, int width, int height)
 {
     m_writer.writeStartElement(QStringLiteral("bsbObject"));
     m_writer.writeAttribute(QStringLiteral("type"), QLatin1String(type));
@@ -89,8 +88,7 @@ namespace {
 
 const QColor DefaultLineEditBackground(240, 240, 240);
 
-template<typename Widget>
-VornWidget *make(const QString &, QWidget *parent)
+template <typename Widget> VornWidget *make(const QString &, QWidget *parent)
 {
     return new Widget(parent);
 }

@@ -61,11 +61,11 @@ enum Connection : unsigned {
 
 /// Lists of the panel (and engine registrations) that a widget of the kind joins.
 enum Membership : unsigned {
-    Buttons = 1,         // announced with registerButton
-    Graphs = 2,          // the panel's graphs; asks for the run record, registerGraph
-    Scopes = 4,          // the panel's scopes; registerScope
-    Consoles = 8,        // the panel's consoles (engine messages)
-    RunRecord = 16,      // asks for the run record (requestCsoundUserData)
+    Buttons = 1,             // announced with registerButton
+    Graphs = 2,              // the panel's graphs; asks for the run record, registerGraph
+    Scopes = 4,              // the panel's scopes; registerScope
+    Consoles = 8,            // the panel's consoles (engine messages)
+    RunRecord = 16,          // asks for the run record (requestCsoundUserData)
     FollowsFontChanges = 32, // a later font offset or scaling change reaches it
 };
 

@@ -211,8 +211,8 @@ void WidgetLayout::rebuildChannelIndex()
         QMutexLocker locker(&widgetsMutex);
         names.reserve(m_widgets.size());
         for (VornWidget *widget : std::as_const(m_widgets))
-            names.append({widget, widget->getChannelName(), widget->getChannel2Name(),
-                          widget->getUuid()});
+            names.append(
+                {widget, widget->getChannelName(), widget->getChannel2Name(), widget->getUuid()});
     }
     m_channels.publishIndex(names);
 }
@@ -345,8 +345,7 @@ void WidgetLayout::createContextMenu(QContextMenuEvent *event)
     addCreateWidgetActionsToMenu(*create);
     menu.addSeparator();
     QMenu *edit = menu.addMenu(tr("Edit", "Edit menu in widget layout right-click menu"));
-    for (const char *name :
-         {"cut", "copy", "paste", "selectAll", "deleteSelected", "clearWidgets"})
+    for (const char *name : {"cut", "copy", "paste", "selectAll", "deleteSelected", "clearWidgets"})
         edit->addAction(m_actionsByName.value(QLatin1String(name)));
     menu.addSeparator();
     QMenu *presetMenu = menu.addMenu(tr("Presets", "Preset submenu in widget layout popup"));
@@ -445,10 +444,10 @@ void WidgetLayout::loadXmlWidgets(QString text)
             declaredObjects.append(object);
     }
     for (const PanelXmlNode &node : read.nodes) {
-        const QDomElement *kept = node.kind == PanelXmlNode::Object
-                                          && node.index < declaredObjects.size()
-                                      ? &declaredObjects[node.index]
-                                      : nullptr;
+        const QDomElement *kept =
+            node.kind == PanelXmlNode::Object && node.index < declaredObjects.size()
+                ? &declaredObjects[node.index]
+                : nullptr;
         const int result = parsePanelNode(read, node, kept);
         if (result == -1) {
             qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
@@ -601,8 +600,8 @@ void WidgetLayout::announceWidget(VornWidget *widget, const WidgetFactory::Widge
     }
     if (lists & Graphs) {
         if (auto *graph = qobject_cast<VornGraph *>(widget)) {
-            connect(graph, &VornGraph::requestUpdateCurve, this,
-                    &WidgetLayout::processUpdateCurve, Qt::UniqueConnection);
+            connect(graph, &VornGraph::requestUpdateCurve, this, &WidgetLayout::processUpdateCurve,
+                    Qt::UniqueConnection);
             {
                 // A graph made during a run shows the curves that are there already.
                 QMutexLocker locker(&layoutMutex);
@@ -1511,8 +1510,8 @@ void WidgetLayout::loadPresetFromIndex(int index)
         }
     }
     newValue(std::pair<QString, QString>(QStringLiteral("_GetPresetName"), preset.getName()));
-    newValue(std::pair<QString, double>(QStringLiteral("_GetPresetNumber"),
-                                        double(preset.getNumber())));
+    newValue(
+        std::pair<QString, double>(QStringLiteral("_GetPresetNumber"), double(preset.getNumber())));
 }
 
 void WidgetLayout::newPreset()
@@ -1561,8 +1560,7 @@ void WidgetLayout::savePreset()
     auto *list = new QComboBox(&dialog);
     list->setObjectName(QStringLiteral("presetList"));
     for (const WidgetPreset &preset : std::as_const(presets)) {
-        list->addItem(QString::number(preset.getNumber()) + QStringLiteral("  ")
-                          + preset.getName(),
+        list->addItem(QString::number(preset.getNumber()) + QStringLiteral("  ") + preset.getName(),
                       preset.getNumber());
     }
     list->setCurrentIndex(currentPreset); // -1: no current item

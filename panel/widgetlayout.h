@@ -589,12 +589,12 @@ private:
     static int keyCode(const QKeyEvent *event);
 
     // Written on the GUI thread under widgetsMutex; the GUI thread reads them without it.
-    QList<VornWidget *> m_widgets;                     // widgetsMutex
-    QList<FrameWidget *> m_editFrames;                 // widgetsMutex, index for index
-    int m_widgetCount = 0;                             // widgetsMutex
-    QList<VornConsole *> m_consoles;                   // GUI thread
-    QList<VornGraph *> m_graphs;                       // GUI thread
-    QList<VornScope *> m_scopes;                       // GUI thread
+    QList<VornWidget *> m_widgets;     // widgetsMutex
+    QList<FrameWidget *> m_editFrames; // widgetsMutex, index for index
+    int m_widgetCount = 0;             // widgetsMutex
+    QList<VornConsole *> m_consoles;   // GUI thread
+    QList<VornGraph *> m_graphs;       // GUI thread
+    QList<VornScope *> m_scopes;       // GUI thread
     QHash<VornWidget *, const WidgetFactory::WidgetKind *> m_widgetKinds; // GUI thread
     MidiRing m_midiRing;
     QList<RegisteredController> registeredControllers; // GUI thread

@@ -698,26 +698,24 @@ void ConfigDialog::recommendEnvironmentSettings()
 {
     QDir base(QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0));
     base.cdUp();
-    const auto recommend =
-        [&base](QLineEdit *edit, QCheckBox *box, const char *variable, const QString &folder,
-                const QString &prefix) {
-            if (!edit->text().isEmpty())
-                return;
-            const QString value = qEnvironmentVariable(variable);
-            if (!value.isEmpty()) {
-                qCDebug(lcPreferences).noquote()
-                    << "recommendEnvironmentSettings:"
-                    << QStringLiteral("$%1 is already set to ").arg(QLatin1String(variable))
-                           + value;
-                edit->setText(value);
-                box->setChecked(false);
-                return;
-            }
-            const QString path = base.absoluteFilePath(folder);
-            QDir().mkpath(path);
-            edit->setText(prefix + path);
-            box->setChecked(true);
-        };
+    const auto recommend = [&base](QLineEdit *edit, QCheckBox *box, const char *variable,
+                                   const QString &folder, const QString &prefix) {
+        if (!edit->text().isEmpty())
+            return;
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty()) {
+            qCDebug(lcPreferences).noquote()
+                << "recommendEnvironmentSettings:"
+                << QStringLiteral("$%1 is already set to ").arg(QLatin1String(variable)) + value;
+            edit->setText(value);
+            box->setChecked(false);
+            return;
+        }
+        const QString path = base.absoluteFilePath(folder);
+        QDir().mkpath(path);
+        edit->setText(prefix + path);
+        box->setChecked(true);
+    };
     recommend(Opcode7dir64LineEdit, Opcode7dir64CheckBox, "OPCODE7DIR64",
               QStringLiteral("csound6/plugins64"),
               QStringLiteral("/usr/local/lib/csound/plugins64-6.0:"));

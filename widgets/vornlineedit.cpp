@@ -129,13 +129,13 @@ void VornLineEdit::applyInternalProperties()
             edit->setFrame(true);
         }
         leaveSheetFreeLook();
-        const QString background = filled ? QStringLiteral("; background-color:")
-                                                + backgroundColour.name()
-                                          : QStringLiteral("; ");
+        const QString background =
+            filled ? QStringLiteral("; background-color:") + backgroundColour.name()
+                   : QStringLiteral("; ");
         setStyleSheetIfChanged(
             edit, QStringLiteral("QLineEdit { font-family:\"") + family
-                      + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px")
-                      + background + QStringLiteral("; color:") + colour.name()
+                      + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px") + background
+                      + QStringLiteral("; color:") + colour.name()
                       + QStringLiteral("; border-color:") + colour.name()
                       + QStringLiteral("; border-radius:") + QString::number(radius)
                       + QStringLiteral("px; border-width:") + QString::number(borderWidth)

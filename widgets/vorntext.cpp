@@ -319,14 +319,13 @@ void VornText::applyInternalProperties()
     const QString family = property("TNLT_font").toString();
     const QString size = fontSizeText();
     const int radius = clampedInt(property("TNLT_borderradius"));
-    const QString sheet = QStringLiteral("QLabel{ font-family:\"") + family
-                          + QStringLiteral("\"; font-size: ") + size + QStringLiteral("px")
-                          + background + QStringLiteral("; color:") + colour
-                          + QStringLiteral("; border-color:") + colour
-                          + QStringLiteral("; border-radius:") + QString::number(radius)
-                          + QStringLiteral("px; border-width: ") + QString::number(borderWidth)
-                          + QStringLiteral("px; border-style: ") + borderStyle
-                          + QStringLiteral("; }");
+    const QString sheet =
+        QStringLiteral("QLabel{ font-family:\"") + family + QStringLiteral("\"; font-size: ") + size
+        + QStringLiteral("px") + background + QStringLiteral("; color:") + colour
+        + QStringLiteral("; border-color:") + colour + QStringLiteral("; border-radius:")
+        + QString::number(radius) + QStringLiteral("px; border-width: ")
+        + QString::number(borderWidth) + QStringLiteral("px; border-style: ") + borderStyle
+        + QStringLiteral("; }");
     if (label && m_ownMargin < 0)
         m_ownMargin = label->margin();
     // A sheet with square corners draws what the label's own font, palette, filling and box

@@ -1,7 +1,7 @@
 #include "app/tonelith.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "preferences/keyboardshortcuts.h"
 #include "preferences/keyselector.h"
 
@@ -265,7 +265,8 @@ void tst_ShortcutEditor::editorRefusesUsedKey()
         QVERIFY(!editor->changed);
         QCOMPARE(m_prompts.size(), 1);
         QCOMPARE(m_prompts[0].title, QStringLiteral("Invalid shortcut"));
-        QCOMPARE(m_prompts[0].text, QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
+        QCOMPARE(m_prompts[0].text,
+                 QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
     });
     QCOMPARE(m_window->saveAsAct->shortcut(), keys("Shift+Ctrl+S"));
 }

@@ -4,13 +4,13 @@
 #include "app/privatetemp.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/fileencoding.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
-#include "base/userprompt.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -684,9 +684,8 @@ void tst_Tonelith::roundTrip()
     const QString path = m_dir.filePath(QStringLiteral("round-trip-") + fixture);
     QFile::remove(path);
     QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/" + fixture, path));
-    const QString original =
-        FileEncoding::restoreCharacters(FileEncoding(FileEncoding::Kind(encoding), byteOrderMark)
-                                            .decode(readFile(path)));
+    const QString original = FileEncoding::restoreCharacters(
+        FileEncoding(FileEncoding::Kind(encoding), byteOrderMark).decode(readFile(path)));
     QVERIFY2(QString(original)
                  .replace(QLatin1String("\r\n"), QLatin1String("\n"))
                  .replace(QLatin1Char('\r'), QLatin1Char('\n'))
@@ -865,9 +864,9 @@ void tst_Tonelith::checkSyntaxEndsIdle()
     QVERIFY(m_window->documentTabs->tabIcon(m_window->curPage).isNull());
     QVERIFY(!current()->isRunning());
     QVERIFY(!m_window->m_options->syntaxCheckOnly);
-    QVERIFY2(current()->getConsole()->toPlainText().contains(
-                 QLatin1String("the syntax is correct")),
-             qPrintable(current()->getConsole()->toPlainText()));
+    QVERIFY2(
+        current()->getConsole()->toPlainText().contains(QLatin1String("the syntax is correct")),
+        qPrintable(current()->getConsole()->toPlainText()));
 }
 
 // A missing file on the command line gets the message box a later open gets.
@@ -877,8 +876,8 @@ void tst_Tonelith::missingCommandLineFile()
     makeWindow({missing});
     QVERIFY(!m_prompts.isEmpty());
     QCOMPARE(m_prompts.last().kind, PromptRequest::Warning);
-    QVERIFY(m_prompts.last().text.startsWith(
-        QStringLiteral("Cannot read file %1:\n").arg(missing)));
+    QVERIFY(
+        m_prompts.last().text.startsWith(QStringLiteral("Cannot read file %1:\n").arg(missing)));
     QCOMPARE(m_window->documentPages.size(), 1);
     QVERIFY(current()->getFileName().isEmpty());
     // One name for a new document, and the HTML action agrees with its hidden dock.

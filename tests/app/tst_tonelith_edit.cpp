@@ -58,10 +58,7 @@ class tst_TonelithEdit : public QObject
     Q_OBJECT
     WindowFixture m_fixture;
     Tonelith *window() const { return m_fixture.window; }
-    DocumentPage *current() const
-    {
-        return window()->documentPages.value(window()->curPage);
-    }
+    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
     DocumentPage *openFixture(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_fixture.writeFile(name, bytes);
@@ -232,18 +229,23 @@ void tst_TonelithEdit::cabbageOptions_data()
                                  "instrument if you are using it as an effect!";
     const QVariant yes = int(QMessageBox::Yes);
     const QVariant no = int(QMessageBox::No);
-    QTest::addRow("options yes") << "-odac" << "i 1 0 1" << QVariantList{yes}
+    QTest::addRow("options yes") << "-odac"
+                                 << "i 1 0 1" << QVariantList{yes}
                                  << QStringList{"Insert Cabbage options?"} << "-odac\n" + line
                                  << "i 1 0 1";
-    QTest::addRow("options no") << "-odac" << "i 1 0 1" << QVariantList{no}
+    QTest::addRow("options no") << "-odac"
+                                << "i 1 0 1" << QVariantList{no}
                                 << QStringList{"Insert Cabbage options?"} << "-odac"
                                 << "i 1 0 1";
-    QTest::addRow("blank options") << "   " << "i 1 0 1" << QVariantList{yes}
-                                   << QStringList{"Insert Cabbage options?"} << line
-                                   << "i 1 0 1";
-    QTest::addRow("has -d and -n") << "-nm0 --displays" << "i 1 0 1" << QVariantList{}
-                                   << QStringList{} << "-nm0 --displays" << "i 1 0 1";
-    QTest::addRow("blank score") << "-n -d" << "  \n " << QVariantList{yes}
+    QTest::addRow("blank options") << "   "
+                                   << "i 1 0 1" << QVariantList{yes}
+                                   << QStringList{"Insert Cabbage options?"} << line << "i 1 0 1";
+    QTest::addRow("has -d and -n")
+        << "-nm0 --displays"
+        << "i 1 0 1" << QVariantList{} << QStringList{} << "-nm0 --displays"
+        << "i 1 0 1";
+    QTest::addRow("blank score") << "-n -d"
+                                 << "  \n " << QVariantList{yes}
                                  << QStringList{"Insert scorelines for Cabbage?"} << "-n -d"
                                  << cabbageScore;
 }
@@ -302,10 +304,14 @@ void tst_TonelithEdit::qmlName_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("proposed");
-    QTest::addRow("csd") << "/t/song.csd" << "/t/song.qml";
-    QTest::addRow("orc") << "/t/x.orc" << "/t/x.qml";
-    QTest::addRow("two dots") << "/t/a.b.csd" << "/t/a.b.qml";
-    QTest::addRow("csd in folder name") << "/t.csd/a.csd" << "/t.csd/a.qml";
+    QTest::addRow("csd") << "/t/song.csd"
+                         << "/t/song.qml";
+    QTest::addRow("orc") << "/t/x.orc"
+                         << "/t/x.qml";
+    QTest::addRow("two dots") << "/t/a.b.csd"
+                              << "/t/a.b.qml";
+    QTest::addRow("csd in folder name") << "/t.csd/a.csd"
+                                        << "/t.csd/a.qml";
 }
 
 void tst_TonelithEdit::qmlName()
@@ -534,10 +540,14 @@ void tst_TonelithEdit::quickReference_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("resource");
-    QTest::addRow("de") << "de" << ":/doc/Tonelith Quick Reference-de.pdf";
-    QTest::addRow("it") << "it" << ":/doc/Tonelith Quick Reference-it.pdf";
-    QTest::addRow("ru") << "ru" << ":/doc/Tonelith Quick Reference.pdf";
-    QTest::addRow("en") << "en" << ":/doc/Tonelith Quick Reference.pdf";
+    QTest::addRow("de") << "de"
+                        << ":/doc/Tonelith Quick Reference-de.pdf";
+    QTest::addRow("it") << "it"
+                        << ":/doc/Tonelith Quick Reference-it.pdf";
+    QTest::addRow("ru") << "ru"
+                        << ":/doc/Tonelith Quick Reference.pdf";
+    QTest::addRow("en") << "en"
+                        << ":/doc/Tonelith Quick Reference.pdf";
 }
 
 void tst_TonelithEdit::quickReference()

@@ -82,8 +82,8 @@ QByteArray silentWav(double seconds)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + dataBytes);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(44100) << quint32(88200)
-        << quint16(2) << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(44100) << quint32(88200) << quint16(2)
+        << quint16(16);
     out.writeRawData("data", 4);
     out << dataBytes;
     bytes.append(QByteArray(static_cast<int>(dataBytes), '\0'));
@@ -210,8 +210,10 @@ void tst_TonelithOutside::runScriptGolden_data()
         const char *suffix = plugins ? " plugins" : "";
         QTest::addRow("csd%s", suffix) << "a.csd" << QString() << plugins << csd;
         QTest::addRow("py%s", suffix) << "s.py" << QString() << plugins << py;
-        QTest::addRow("orc+sco%s", suffix) << "o.orc" << "o.sco" << plugins << orc;
-        QTest::addRow("sco+orc%s", suffix) << "o.sco" << "o.orc" << plugins << orc;
+        QTest::addRow("orc+sco%s", suffix) << "o.orc"
+                                           << "o.sco" << plugins << orc;
+        QTest::addRow("sco+orc%s", suffix) << "o.sco"
+                                           << "o.orc" << plugins << orc;
     }
 }
 
@@ -242,7 +244,8 @@ void tst_TonelithOutside::runScriptGolden()
     if (pluginDir)
         expected += QStringLiteral("export %1='/opt/plug ins'\n")
                         .arg(QLatin1String(kCsoundPluginDirVariable));
-    expected += QStringLiteral("cd '%1'\nprintf '%s\\n' %2\n%3\n").arg(dir, shellQuote(command), command);
+    expected +=
+        QStringLiteral("cd '%1'\nprintf '%s\\n' %2\n%3\n").arg(dir, shellQuote(command), command);
     expected += QStringLiteral("echo \"\nPress return to continue\"\ndummy_var=\"\"\n"
                                "read dummy_var\nrm -- \"$0\"\n");
     QCOMPARE(QString::fromUtf8(readFile(script)), expected);
@@ -492,8 +495,10 @@ void tst_TonelithOutside::utilityFlagErrors_data()
     QTest::addColumn<QString>("logLine");
     QTest::newRow("other flag") << "-X sndinfo \"a\" \"b\" "
                                 << "Tonelith::runUtility: Error: unexpected flag!";
-    QTest::newRow("no quotes") << "-U sndinfo a b " << "Tonelith::runUtility: Error: empty flags";
-    QTest::newRow("one name") << "-U sndinfo \"a\" " << "Tonelith::runUtility: Error: empty flags";
+    QTest::newRow("no quotes") << "-U sndinfo a b "
+                               << "Tonelith::runUtility: Error: empty flags";
+    QTest::newRow("one name") << "-U sndinfo \"a\" "
+                              << "Tonelith::runUtility: Error: empty flags";
 }
 
 void tst_TonelithOutside::utilityFlagErrors()

@@ -285,8 +285,10 @@ void tst_TonelithSettings::versionRepairs_data()
     QTest::addRow("3") << "3" << QStringList{"Settings changed"} << false << "" << stored;
     QTest::addRow("2") << "2" << both << true << "" << stored;
     QTest::addRow("1") << "1" << both << true << "*" << stored;
-    QTest::addRow("0") << "0" << none << false << "*" << " --displays -m0";
-    QTest::addRow("abc") << "abc" << none << false << "*" << " --displays -m0";
+    QTest::addRow("0") << "0" << none << false << "*"
+                       << " --displays -m0";
+    QTest::addRow("abc") << "abc" << none << false << "*"
+                         << " --displays -m0";
     QTest::addRow("4") << "4" << none << false << "" << stored;
 }
 
@@ -317,11 +319,16 @@ void tst_TonelithSettings::noDisplaysToken_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("repaired");
-    QTest::addRow("alone") << "-d" << "";
-    QTest::addRow("first") << "-d --displays -m0" << " --displays -m0";
-    QTest::addRow("last") << "-m0 -d" << "-m0 ";
-    QTest::addRow("twice") << "-d\t-d -+rtaudio=null" << "\t -+rtaudio=null";
-    QTest::addRow("inside longer flags") << "--displays -dm --d" << "--displays -dm --d";
+    QTest::addRow("alone") << "-d"
+                           << "";
+    QTest::addRow("first") << "-d --displays -m0"
+                           << " --displays -m0";
+    QTest::addRow("last") << "-m0 -d"
+                          << "-m0 ";
+    QTest::addRow("twice") << "-d\t-d -+rtaudio=null"
+                           << "\t -+rtaudio=null";
+    QTest::addRow("inside longer flags") << "--displays -dm --d"
+                                         << "--displays -dm --d";
 }
 
 void tst_TonelithSettings::noDisplaysToken()

@@ -291,8 +291,8 @@ void tst_TonelithTabs::twoDocumentsLook()
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     QTest::qWait(200);
-    const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_tonelith_tabs-")
-                         + mode;
+    const QString base =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tst_tonelith_tabs-") + mode;
     QVERIFY(window()->grab().save(base + QStringLiteral(".png")));
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));

@@ -77,7 +77,8 @@ public:
     /// The program's one window for tests of a slot, a dialog or a menu that need no start of
     /// their own: built at the first call, later handed back as a fresh start leaves it (call
     /// after reset()): runs stopped, one new untitled document, the options as built, the real
-    /// launcher, no run scripts, "Run" unchecked, the last folders and recent files as built. destroyWindow() ends it.
+    /// launcher, no run scripts, "Run" unchecked, the last folders and recent files as built.
+    /// destroyWindow() ends it.
     Tonelith *sharedWindow()
     {
         if (window && !m_builtOptions)
@@ -174,6 +175,6 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<Options> m_builtOptions; // the shared window's options as built
     bool m_builtDarkMode = false;
-    QStringList m_builtFolders;     // lastUsedDir, lastFileDir as the window was built
+    QStringList m_builtFolders; // lastUsedDir, lastFileDir as the window was built
     QStringList m_builtRecentFiles;
 };

@@ -7,11 +7,11 @@
 #include "document/scoreeditor.h"
 #include "document/texteditor.h"
 
+#include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
-#include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 #include "tests/testing.h"
 #include "widgets/vornwidget.h"

@@ -1,5 +1,6 @@
 #include "document/documentpage.h"
 
+#include "base/userprompt.h"
 #include "document/documentview.h"
 #include "document/eventsheet.h"
 #include "document/texteditlinenumbers.h"
@@ -9,13 +10,12 @@
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
-#include "base/userprompt.h"
 #include "language/highlighter.h"
 #include "language/opentryparser.h"
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
-#include "tests/testing.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -592,8 +592,8 @@ void tst_DocumentPage::sheetEventsReachThePerformance()
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, 5000);
-    sheet->setFromText(QStringLiteral("i 1 0 0.01 1\ni 1 0 0.01 2\ni 1 0 0.01 3\ni 1 0 -1 5"),
-                       0, 0, 0, 0, true);
+    sheet->setFromText(QStringLiteral("i 1 0 0.01 1\ni 1 0 0.01 2\ni 1 0 0.01 3\ni 1 0 -1 5"), 0, 0,
+                       0, 0, true);
     selectRows(0, 2);
     sheetAction(sheet, QStringLiteral("&Send Events"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 1, 2000);

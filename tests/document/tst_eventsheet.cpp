@@ -649,7 +649,7 @@ void tst_EventSheet::setCellAndGetData()
 {
     m_sheet->setRowCount(2);
     m_sheet->setFromText("i 1", 0, 0, 0, 0, true);
-    m_sheet->setCell(0, 2, 3.5); // next to a filled cell: stays where it was written
+    m_sheet->setCell(0, 2, 3.5);                // next to a filled cell: stays where it was written
     m_sheet->setCell(5, 0, "out of the sheet"); // ignored, nothing created
     const QList<QList<QVariant>> data = m_sheet->getData();
     QCOMPARE(data.size(), 2);
@@ -664,10 +664,10 @@ void tst_EventSheet::setCellAndGetData()
 
 void tst_EventSheet::writtenValueSlidesLeft_data()
 {
-    QTest::addColumn<QString>("row");    // the row's text before the edit
-    QTest::addColumn<int>("column");     // where the value is typed
+    QTest::addColumn<QString>("row"); // the row's text before the edit
+    QTest::addColumn<int>("column");  // where the value is typed
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("expected");   // the column it ends in
+    QTest::addColumn<int>("expected");    // the column it ends in
     QTest::addColumn<QString>("written"); // the row's text afterwards
     // clang-format off
     QTest::addRow("a number behind empty cells moves to column 0")
@@ -1124,12 +1124,17 @@ void tst_EventSheet::keys_data()
     QTest::addColumn<QString>("clipboard");
     const int control = int(Qt::ControlModifier);
     // Cell (0, 1) is selected in "i 1 0 1"; the history holds "i 1 0 1" then "i 2 0 1".
-    QTest::addRow("delete") << int(Qt::Key_Delete) << 0 << "i 0 1 " << "";
-    QTest::addRow("cut") << int(Qt::Key_X) << control << "i 0 1 " << "2 ";
-    QTest::addRow("copy") << int(Qt::Key_C) << control << "i 2 0 1 " << "2 ";
-    QTest::addRow("control z undoes") << int(Qt::Key_Z) << control << "i 1 0 1 " << "";
+    QTest::addRow("delete") << int(Qt::Key_Delete) << 0 << "i 0 1 "
+                            << "";
+    QTest::addRow("cut") << int(Qt::Key_X) << control << "i 0 1 "
+                         << "2 ";
+    QTest::addRow("copy") << int(Qt::Key_C) << control << "i 2 0 1 "
+                          << "2 ";
+    QTest::addRow("control z undoes") << int(Qt::Key_Z) << control << "i 1 0 1 "
+                                      << "";
     QTest::addRow("control shift z redoes")
-        << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << "i 2 0 1 " << "";
+        << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << "i 2 0 1 "
+        << "";
 }
 
 void tst_EventSheet::keys()
@@ -1302,8 +1307,8 @@ void tst_EventSheet::reverseTwoColumns()
 {
     m_sheet->setFromText("a b\nc d\ne f");
     // Five cells over two columns: two groups of two, the fifth entry stays.
-    for (const QPoint &cell : {QPoint(0, 0), QPoint(0, 1), QPoint(1, 0), QPoint(1, 1),
-                               QPoint(2, 0)})
+    for (const QPoint &cell :
+         {QPoint(0, 0), QPoint(0, 1), QPoint(1, 0), QPoint(1, 1), QPoint(2, 0)})
         select(*m_sheet, cell.x(), cell.y());
     m_sheet->reverse();
     QCOMPARE(m_sheet->getPlainText(false), QString("b a \nd c \ne f "));
@@ -1525,12 +1530,32 @@ void tst_EventSheet::deleteSelectedRows()
 void tst_EventSheet::contextMenuOrder()
 {
     std::unique_ptr<QMenu> menu(m_sheet->createContextMenu());
-    const QStringList expected = {
-        "Get Column Names From Score", "&Send Events", "&Send Events without offset",
-        "&Loop Selection", "Mark Loop", "&Stop Events", "-", "&Subtract", "&Add", "&Multiply",
-        "&Divide", "&Randomize", "&Reverse", "&Shuffle", "&Rotate", "&Fill Cells", "-",
-        "Python Scripts>", "Stop running script", "-", "Append Column", "&Append Row",
-        "Append Columns...", "Append Rows...", "Delete Last Column", "Delete Selected Rows"};
+    const QStringList expected = {"Get Column Names From Score",
+                                  "&Send Events",
+                                  "&Send Events without offset",
+                                  "&Loop Selection",
+                                  "Mark Loop",
+                                  "&Stop Events",
+                                  "-",
+                                  "&Subtract",
+                                  "&Add",
+                                  "&Multiply",
+                                  "&Divide",
+                                  "&Randomize",
+                                  "&Reverse",
+                                  "&Shuffle",
+                                  "&Rotate",
+                                  "&Fill Cells",
+                                  "-",
+                                  "Python Scripts>",
+                                  "Stop running script",
+                                  "-",
+                                  "Append Column",
+                                  "&Append Row",
+                                  "Append Columns...",
+                                  "Append Rows...",
+                                  "Delete Last Column",
+                                  "Delete Selected Rows"};
     QCOMPARE(entries(menu.get()), expected);
     const QMenu *scripts = submenu(menu.get(), "Python Scripts");
     QCOMPARE(entries(scripts), (QStringList{"Conversion>", "Tests>", "sort_by_start.py",
@@ -1671,9 +1696,8 @@ void tst_EventSheet::dataModuleWithoutSelection()
     m_sheet->setRowCount(1);
     m_sheet->setColumnCount(1);
     const QStringList lines = m_sheet->generateDataText("out.txt").split('\n');
-    QCOMPARE(lines.mid(0, 4),
-             (QStringList{"row = 999999", "col = 999999", "num_rows = -999999",
-                          "num_cols = -999999"}));
+    QCOMPARE(lines.mid(0, 4), (QStringList{"row = 999999", "col = 999999", "num_rows = -999999",
+                                           "num_cols = -999999"}));
     QCOMPARE(lines.at(6), QString("data_all = [ [ '' ] ]"));
     m_sheet->setRowCount(0);
     QCOMPARE(m_sheet->generateDataText("out.txt").split('\n').at(6), QString("data_all = [  ]"));
@@ -1684,8 +1708,8 @@ void tst_EventSheet::dataModuleCellsImport()
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty())
         QSKIP("python3 is not installed");
-    const QStringList cells = {"it's", "a\\b", "x\ny", "a\rb", "a\tb", "inf", "nan", "007",
-                               "1e3", "1,5", "-0.25", "\x01"};
+    const QStringList cells = {"it's", "a\\b", "x\ny", "a\rb", "a\tb",  "inf",
+                               "nan",  "007",  "1e3",  "1,5",  "-0.25", "\x01"};
     m_sheet->setRowCount(1);
     m_sheet->setColumnCount(int(cells.size()));
     m_sheet->blockSignals(true);
@@ -1726,8 +1750,7 @@ void tst_EventSheet::scriptOutputWritten_data()
                               << "i 9 1 \ni 8 2 \ni 3 0 ";
     QTest::addRow("without the final line end")
         << QByteArray("__@ 0 0 2 3\\ni 9 1\\ni 8 2") << "i 9 1 \ni 8  \ni 3 0 ";
-    QTest::addRow("offset block") << QByteArray("__@ 2 1 1 2\\n7 7\\n")
-                                  << "i 1 0 \ni 2 0 \ni 7 7 ";
+    QTest::addRow("offset block") << QByteArray("__@ 2 1 1 2\\n7 7\\n") << "i 1 0 \ni 2 0 \ni 7 7 ";
     QTest::addRow("three numbers") << QByteArray("__@ 0 0 2\\ni 9\\n") << unchanged;
     QTest::addRow("no header") << QByteArray("i 9 9 9\\n") << unchanged;
     QTest::addRow("no output file") << QByteArray() << unchanged;
@@ -1760,8 +1783,8 @@ void tst_EventSheet::scriptFailure_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("exit 1") << "python3" << false << "Error running script";
     QTest::addRow("exit 1, debug mode") << "python3" << true << "broken\n";
-    QTest::addRow("missing interpreter") << "/nonexistent/python9" << false
-                                         << "Error running script";
+    QTest::addRow("missing interpreter")
+        << "/nonexistent/python9" << false << "Error running script";
 }
 
 void tst_EventSheet::scriptFailure()
@@ -1803,9 +1826,9 @@ void tst_EventSheet::scriptStopAndDirectory()
     QVERIFY(m_sheet->runScript(script));
     const QString directory = m_sheet->scriptRunDirectory();
     QVERIFY(QFileInfo(directory).fileName().startsWith("ZKT-"));
-    QCOMPARE(QFileInfo(directory).permissions() & 0x7777,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                 | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QFileInfo(directory).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner
+                                                              | QFile::ExeOwner | QFile::ReadUser
+                                                              | QFile::WriteUser | QFile::ExeUser);
     QVERIFY(QFile::exists(directory + "/vornsheet_data.py"));
     QVERIFY(QFile::exists(directory + "/sleeps.py"));
     // One run at a time: the script entries are disabled meanwhile.
@@ -1884,23 +1907,28 @@ void tst_EventSheet::builtinScripts_data()
     QTest::addColumn<QString>("score");
     QTest::addColumn<QRect>("selection"); // x column, y row, width columns, height rows
     QTest::addColumn<QString>("expected");
-    QTest::addRow("sort_by_start") << ":/python/sort_by_start.py"
-                                   << "i 1 4 1 a\ni 2 0 1 b\ni 3 2 1 c\ni 4 9 1 d"
-                                   << QRect(0, 0, 1, 3) << "i 2 0 1 b \ni 3 2 1 c \ni 1 4 1 a \ni 4 9 1 d ";
-    QTest::addRow("produce_score") << ":/python/produce_score.py" << "i 1 1 0.5 440\n\n"
-                                   << QRect(0, 0, 1, 3)
-                                   << "i 1 1 0.5 440 \ni 1 1.5 0.5 440 \ni 1 2 0.5 440 ";
-    QTest::addRow("fill_text") << ":/python/fill_text.py" << "i 1 0 1 abc\ni 1 0 1 x"
-                               << QRect(4, 0, 1, 2) << "i 1 0 1 abc \ni 1 0 1 abc ";
-    QTest::addRow("python_test") << ":/python/Tests/python_test.py" << "i 1 0 1"
-                                 << QRect(1, 0, 2, 1) << "i 1 0 1 ";
-    QTest::addRow("mid2cps") << ":/python/Conversion/mid2cps.py" << "i 1 0 1 69\ni 1 0 1 60"
-                             << QRect(4, 0, 1, 2) << "i 1 0 1 440 \ni 1 0 1 261.6255653 ";
+    QTest::addRow("sort_by_start")
+        << ":/python/sort_by_start.py"
+        << "i 1 4 1 a\ni 2 0 1 b\ni 3 2 1 c\ni 4 9 1 d" << QRect(0, 0, 1, 3)
+        << "i 2 0 1 b \ni 3 2 1 c \ni 1 4 1 a \ni 4 9 1 d ";
+    QTest::addRow("produce_score")
+        << ":/python/produce_score.py"
+        << "i 1 1 0.5 440\n\n"
+        << QRect(0, 0, 1, 3) << "i 1 1 0.5 440 \ni 1 1.5 0.5 440 \ni 1 2 0.5 440 ";
+    QTest::addRow("fill_text") << ":/python/fill_text.py"
+                               << "i 1 0 1 abc\ni 1 0 1 x" << QRect(4, 0, 1, 2)
+                               << "i 1 0 1 abc \ni 1 0 1 abc ";
+    QTest::addRow("python_test") << ":/python/Tests/python_test.py"
+                                 << "i 1 0 1" << QRect(1, 0, 2, 1) << "i 1 0 1 ";
+    QTest::addRow("mid2cps") << ":/python/Conversion/mid2cps.py"
+                             << "i 1 0 1 69\ni 1 0 1 60" << QRect(4, 0, 1, 2)
+                             << "i 1 0 1 440 \ni 1 0 1 261.6255653 ";
     QTest::addRow("cps2mid") << ":/python/Conversion/cps2mid.py"
                              << "i 1 0 1 440\ni 1 0 1 261.6255653" << QRect(4, 0, 1, 2)
                              << "i 1 0 1 69 \ni 1 0 1 60 ";
-    QTest::addRow("pch2cps") << ":/python/Conversion/pch2cps.py" << "i 1 0 1 8.09\ni 1 0 1 8.00"
-                             << QRect(4, 0, 1, 2) << "i 1 0 1 440 \ni 1 0 1 261.6255653 ";
+    QTest::addRow("pch2cps") << ":/python/Conversion/pch2cps.py"
+                             << "i 1 0 1 8.09\ni 1 0 1 8.00" << QRect(4, 0, 1, 2)
+                             << "i 1 0 1 440 \ni 1 0 1 261.6255653 ";
     QTest::addRow("cps2pch") << ":/python/Conversion/cps2pch.py"
                              << "i 1 0 1 440\ni 1 0 1 261.6255653" << QRect(4, 0, 1, 2)
                              << "i 1 0 1 8.09 \ni 1 0 1 8 ";
@@ -1936,7 +1964,8 @@ void tst_EventSheet::conversionsMatchCsound()
     if (!csound.waitForStarted(5000))
         QSKIP("the csound program is not installed");
     QVERIFY(csound.waitForFinished(20000));
-    const QString log = QString::fromUtf8(csound.readAllStandardError() + csound.readAllStandardOutput());
+    const QString log =
+        QString::fromUtf8(csound.readAllStandardError() + csound.readAllStandardOutput());
     const QRegularExpressionMatch match =
         QRegularExpression("VALUES (\\S+) (\\S+) (\\S+) (\\S+)").match(log);
     QVERIFY2(match.hasMatch(), qPrintable(log));
@@ -1952,8 +1981,9 @@ void tst_EventSheet::conversionsMatchCsound()
     for (int row = 0; row < 4; ++row) {
         const double ours = text(*m_sheet, row, 0).toDouble();
         const double theirs = match.captured(row + 1).toDouble();
-        QVERIFY2(std::abs(ours - theirs) < 1e-6,
-                 qPrintable(QStringLiteral("row %1: %2 against %3").arg(row).arg(ours).arg(theirs)));
+        QVERIFY2(
+            std::abs(ours - theirs) < 1e-6,
+            qPrintable(QStringLiteral("row %1: %2 against %3").arg(row).arg(ours).arg(theirs)));
     }
 }
 

@@ -90,7 +90,8 @@ void tst_FileEncoding::standInsSurviveTheEditor()
     QCOMPARE(FileEncoding::restoreCharacters(FileEncoding::protectCharacters(ownStandIns)),
              ownStandIns);
     // A line that starts with U+FEFF keeps it.
-    QCOMPARE(FileEncoding().decode(QByteArray("\xEF\xBB\xBFx")), QChar(0xFEFF) + QStringLiteral("x"));
+    QCOMPARE(FileEncoding().decode(QByteArray("\xEF\xBB\xBFx")),
+             QChar(0xFEFF) + QStringLiteral("x"));
 }
 
 void tst_FileEncoding::unencodableCharacters()

@@ -172,7 +172,8 @@ void tst_VornSheet::slotsByName()
     // A script host calls the slots by name.
     VornSheet object;
     Rows result;
-    QVERIFY(QMetaObject::invokeMethod(&object, "transpose", Q_RETURN_ARG(QList<QList<QVariant>>, result),
+    QVERIFY(QMetaObject::invokeMethod(&object, "transpose",
+                                      Q_RETURN_ARG(QList<QList<QVariant>>, result),
                                       Q_ARG(QList<QList<QVariant>>, (Rows{{1, 2}}))));
     QCOMPARE(result, (Rows{{1}, {2}}));
     VornSheet *made = nullptr;

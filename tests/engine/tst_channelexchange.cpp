@@ -4,14 +4,14 @@
 
 #include "engine/csoundengine.h"
 
-#include "enginetesting.h"
+#include "engine/channelexchange.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
-#include "engine/channelexchange.h"
 #include "engine/perfflags.h"
+#include "enginetesting.h"
 #include "panel/widgetlayout.h"
 
 #include <QSignalSpy>
@@ -312,8 +312,7 @@ void tst_ChannelExchange::evaluatedCodeReadsChannels()
     m_panel->registerWidget(gain);
     playChannels();
     CSOUND *csound = m_engine->getCsound();
-    m_engine->evaluate(
-        QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
+    m_engine->evaluate(QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "evalOut", nullptr), 0.75,
                               exchangeTimeoutMs);
 }

@@ -5,11 +5,11 @@
 
 #include "engine/csoundengine.h"
 
-#include "enginetesting.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
+#include "enginetesting.h"
 #include "panel/widgetlayout.h"
 
 #include <QElapsedTimer>

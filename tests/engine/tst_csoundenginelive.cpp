@@ -3,13 +3,13 @@
 
 #include "engine/csoundengine.h"
 
-#include "enginetesting.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
 #include "engine/midihandler.h"
+#include "enginetesting.h"
 
 #include <QElapsedTimer>
 #include <QFile>

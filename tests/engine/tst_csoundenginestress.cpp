@@ -4,13 +4,13 @@
 
 #include "engine/csoundengine.h"
 
-#include "enginetesting.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 #include "engine/midihandler.h"
 #include "engine/midilistener.h"
+#include "enginetesting.h"
 #include "panel/widgetlayout.h"
 
 #include <QElapsedTimer>
@@ -30,8 +30,7 @@ public:
     PageListener(CsoundEngine *engine, WidgetLayout *panel)
         : m_engine(engine)
         , m_panel(panel)
-    {
-    }
+    {}
     void queueMidiIn(std::vector<unsigned char> *message) override
     {
         ++received;
@@ -84,8 +83,7 @@ void tst_CsoundEngineStress::everythingAtOnce()
     midi.addListener(&kept);
     midi.addListener(removed.get());
 
-    CsoundOptions options =
-        realTimeOptions(&lists, fixture(QStringLiteral("exchange_stress.csd")));
+    CsoundOptions options = realTimeOptions(&lists, fixture(QStringLiteral("exchange_stress.csd")));
     QCOMPARE(engine.play(&options), 0);
     CSOUND *csound = engine.getCsound();
 
@@ -132,8 +130,7 @@ void tst_CsoundEngineStress::everythingAtOnce()
     QVERIFY(!deliveredAfterRemoval);
     QVERIFY(kept.received > receivedWhenRemoved);
     // Values travelled both ways and the lines and notes arrived.
-    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "events", nullptr) >= lines - 1,
-                             1000);
+    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "events", nullptr) >= lines - 1, 1000);
     QVERIFY(csoundGetControlChannel(csound, "notes", nullptr) > 100);
     QVERIFY(!level->numbers().isEmpty());
     QVERIFY(!amp->numbers().isEmpty());

@@ -1,9 +1,9 @@
 #include "engine/midihandler.h"
 
-#include "enginetesting.h"
 #include "engine/midibackend.h"
 #include "engine/midilistener.h"
 #include "engine/rtmidibackend.h"
+#include "enginetesting.h"
 
 #include "panel/midilearndialog.h"
 

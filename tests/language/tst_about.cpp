@@ -23,7 +23,8 @@ void tst_About::showsTheGivenText()
     About about;
     QCOMPARE(about.windowTitle(), QStringLiteral("About Tonelith"));
     QCOMPARE(about.size(), QSize(582, 712));
-    about.setHtmlText(QStringLiteral("<h2>Version 7.0.0-beta1</h2><a href=\"https://x.org\">x</a>"));
+    about.setHtmlText(
+        QStringLiteral("<h2>Version 7.0.0-beta1</h2><a href=\"https://x.org\">x</a>"));
     QTextBrowser *text = about.getTextEdit();
     QCOMPARE(text, about.findChild<QTextBrowser *>("infoText"));
     QVERIFY(text->toPlainText().startsWith("Version 7.0.0-beta1"));

@@ -107,9 +107,9 @@ void tst_ChannelIndex::init()
     m_panel = new WidgetLayout;
     m_widgets.clear();
     for (const Layout &row : panelLayout) {
-        auto *widget = new NamedWidget(m_panel, QString::fromUtf8(row.channel),
-                                       QString::fromUtf8(row.channel2),
-                                       QString::fromUtf8(row.uuid));
+        auto *widget =
+            new NamedWidget(m_panel, QString::fromUtf8(row.channel),
+                            QString::fromUtf8(row.channel2), QString::fromUtf8(row.uuid));
         widget->VornWidget::setValue(row.value);
         widget->VornWidget::setValue2(row.value2);
         widget->VornWidget::setValue(QString::fromUtf8(row.text));
@@ -221,16 +221,13 @@ void tst_ChannelIndex::widgetValuesSpread()
     QCOMPARE(m_widgets[0]->getValue(), 0.5); // a property message, not a value
     // Taken once: the engine sees each waiting name once with its last value.
     QHash<QByteArray, double> taken;
-    m_panel->newValues.takeAll(
-        [&taken](double value, PendingNumbers::EngineCache &, const auto &name) {
-            taken[name()] += value;
-        });
+    m_panel->newValues.takeAll([&taken](double value, PendingNumbers::EngineCache &,
+                                        const auto &name) { taken[name()] += value; });
     QCOMPARE(taken.size(), 3);
     QCOMPARE(taken.value("second"), 8.0);
     QVERIFY(m_panel->newValues.isEmpty());
-    m_panel->newValues.takeAll([](double, PendingNumbers::EngineCache &, const auto &) {
-        QFAIL("taken twice");
-    });
+    m_panel->newValues.takeAll(
+        [](double, PendingNumbers::EngineCache &, const auto &) { QFAIL("taken twice"); });
 }
 
 void tst_ChannelIndex::engineNamesFollowTheirBytes()
@@ -308,8 +305,8 @@ void tst_ChannelIndex::engineNamesInReusedBuffers()
     QFETCH(QByteArray, asked);
     QFETCH(bool, atPageEnd);
     const long page = sysconf(_SC_PAGESIZE);
-    auto *pages = static_cast<char *>(
-        mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto *pages = static_cast<char *>(mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE,
+                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     QVERIFY(pages != MAP_FAILED);
     char *name = atPageEnd ? pages + page - asked.size() - 1 : pages;
     // A widget whose values the engine reads and writes in place: no slower lookup follows
@@ -436,10 +433,8 @@ void tst_ChannelIndex::outvaluesBeyondTheTakersList()
         m_panel->newValue(std::pair<QString, double>(QStringLiteral("shared"), 6.0));
         QCOMPARE(m_panel->newValues.size(), names + 1);
         QHash<QByteArray, QList<double>> taken;
-        m_panel->newValues.takeAll(
-            [&taken](double value, PendingNumbers::EngineCache &, const auto &name) {
-                taken[name()] << value;
-            });
+        m_panel->newValues.takeAll([&taken](double value, PendingNumbers::EngineCache &,
+                                            const auto &name) { taken[name()] << value; });
         QCOMPARE(taken.size(), names + 1);
         for (int i = 0; i < names; ++i)
             QCOMPARE(taken.value(keys[i]), QList<double>{cycle * 100000.0 + i});

@@ -4,10 +4,10 @@
 
 #include "panel/framewidget.h"
 
+#include "widgets/curve.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
-#include "widgets/curve.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornlineedit.h"
 #include "widgets/vornwidget.h"
@@ -81,8 +81,8 @@ private slots:
 void tst_LegacyLines::slider()
 {
     WidgetLayout panel;
-    const QString uuid = panel.newMacWidget(QStringLiteral(
-        "ioSlider {10, 20} {20, 100} 0.000000 1.000000 0.500000 my fader"));
+    const QString uuid = panel.newMacWidget(
+        QStringLiteral("ioSlider {10, 20} {20, 100} 0.000000 1.000000 0.500000 my fader"));
     VornWidget *slider = widgetOf(panel, uuid);
     QVERIFY(slider);
     QCOMPARE(placeOf(slider), QRect(10, 20, 20, 100));
@@ -95,8 +95,8 @@ void tst_LegacyLines::slider()
 void tst_LegacyLines::sliderChannelSeparators()
 {
     WidgetLayout panel;
-    VornWidget *slider = widgetOf(panel, panel.newMacWidget(QStringLiteral(
-                                             "ioSlider {0, 0} {20, 100} 0 1 0 a,,b")));
+    VornWidget *slider =
+        widgetOf(panel, panel.newMacWidget(QStringLiteral("ioSlider {0, 0} {20, 100} 0 1 0 a,,b")));
     QVERIFY(slider);
     QCOMPARE(slider->getChannelName(), QStringLiteral("a b"));
 }
@@ -124,23 +124,23 @@ void tst_LegacyLines::textLines()
     QFETCH(QString, tail);
     QFETCH(QString, label);
     WidgetLayout panel;
-    VornWidget *text = widgetOf(
-        panel, panel.newMacWidget(QString::fromLatin1(TextHead).arg(channel, tail, kind)));
+    VornWidget *text =
+        widgetOf(panel, panel.newMacWidget(QString::fromLatin1(TextHead).arg(channel, tail, kind)));
     QVERIFY(text);
     QCOMPARE(text->property("TNLT_label").toString(), label);
     QCOMPARE(text->property("TNLT_objectName").toString(), channel);
     QCOMPARE(text->property("TNLT_fontsize").toInt(), 10);
     QCOMPARE(text->property("TNLT_bgcolor").value<QColor>(), QColor(255, 255, 255));
-    QCOMPARE(text->getWidgetType(),
-             kind == QLatin1String("label") ? QStringLiteral("BSBLabel") : QStringLiteral("BSBDisplay"));
+    QCOMPARE(text->getWidgetType(), kind == QLatin1String("label") ? QStringLiteral("BSBLabel")
+                                                                   : QStringLiteral("BSBDisplay"));
 }
 
 void tst_LegacyLines::lineEditKeepsItsText()
 {
     WidgetLayout panel;
-    const QString line = QStringLiteral(
-        "ioText {0, 0} {100, 25} edit 0.000000 0.00100 \"words\" left \"Arial\" 8 "
-        "{0, 0, 0} {65280, 65280, 65280} background noborder a\u00acb");
+    const QString line =
+        QStringLiteral("ioText {0, 0} {100, 25} edit 0.000000 0.00100 \"words\" left \"Arial\" 8 "
+                       "{0, 0, 0} {65280, 65280, 65280} background noborder a\u00acb");
     auto *edit = qobject_cast<VornLineEdit *>(widgetOf(panel, panel.newMacWidget(line)));
     QVERIFY(edit);
     QCOMPARE(edit->property("TNLT_label").toString(), QStringLiteral("a\u00acb"));
@@ -206,7 +206,8 @@ void tst_LegacyLines::scopeLine()
     QCOMPARE(scope->property("TNLT_value").toInt(), -255);
     QCOMPARE(registered.count(), 1);
 
-    VornWidget *graph = widgetOf(panel, panel.newMacWidget(QStringLiteral("ioGraph {0, 0} {350, 150}")));
+    VornWidget *graph =
+        widgetOf(panel, panel.newMacWidget(QStringLiteral("ioGraph {0, 0} {350, 150}")));
     QVERIFY(graph);
     QCOMPARE(graph->getWidgetType(), QStringLiteral("BSBGraph"));
     QCOMPARE(graph->property("TNLT_zoomx").toDouble(), 1.0);
@@ -271,7 +272,8 @@ void tst_LegacyLines::shortLines_data()
     QTest::addRow("text fields")
         << "ioText {0, 0} {80, 25} label 0 0.001 \"c\" left \"Arial 8 {0, 0, 0} {0, 0, 0} "
            "nobackground noborder x";
-    QTest::addRow("meter fields") << "ioMeter {0, 0} {30, 80} {0, 0, 0} \"y\" 0.5 \"x 0.5 fill 1 0 m";
+    QTest::addRow("meter fields")
+        << "ioMeter {0, 0} {30, 80} {0, 0, 0} \"y\" 0.5 \"x 0.5 fill 1 0 m";
     QTest::addRow("meter tail") << "ioMeter {0, 0} {30, 80} {0, 0, 0} \"y\" 0.5 \"x\" 0.5 fill 1 0";
     QTest::addRow("four tokens") << "ioSlider {0, 0} {20}";
 }
@@ -330,8 +332,8 @@ void tst_LegacyLines::componentsRoundTrip()
 void tst_LegacyLines::offsetFlag()
 {
     WidgetLayout panel;
-    VornWidget *slider = widgetOf(panel, panel.newMacWidget(QStringLiteral(
-                                             "ioSlider {10, 20} {20, 100} 0 1 0 s"), true));
+    VornWidget *slider = widgetOf(
+        panel, panel.newMacWidget(QStringLiteral("ioSlider {10, 20} {20, 100} 0 1 0 s"), true));
     QVERIFY(slider);
     QCOMPARE(placeOf(slider), QRect(30, 40, 20, 100));
 }
@@ -343,10 +345,12 @@ void tst_LegacyLines::blockReportsBadLines()
     const QString capital = QStringLiteral("IoSlider {10, 20} {20, 100} 0 1 0 s");
     QTest::ignoreMessage(QtDebugMsg,
                          qPrintable(QStringLiteral("WidgetPanel::loadMacWidgets error processing "
-                                                   "line:  \"%1\"").arg(spaced)));
+                                                   "line:  \"%1\"")
+                                        .arg(spaced)));
     QTest::ignoreMessage(QtDebugMsg,
                          qPrintable(QStringLiteral("WidgetPanel::loadMacWidgets error processing "
-                                                   "line:  \"%1\"").arg(capital)));
+                                                   "line:  \"%1\"")
+                                        .arg(capital)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("MacGUI|ioView")));
     panel.loadMacWidgets(QStringLiteral("<MacGUI>\nioView background {0, 0, 0}\n\n") + spaced
                          + QLatin1Char('\n') + capital + QStringLiteral("\n</MacGUI>"));
@@ -362,9 +366,9 @@ void tst_LegacyLines::blockReportsBadLines()
 void tst_LegacyLines::blockOfEveryKindRoundTrips()
 {
     WidgetLayout panel;
-    const QStringList words = {"slider", "label", "display", "scroll", "line", "spinbox",
-                               "button", "knob", "checkbox", "menu", "meter", "console",
-                               "graph", "scope", "table"};
+    const QStringList words = {"slider",  "label",   "display", "scroll",   "line",
+                               "spinbox", "button",  "knob",    "checkbox", "menu",
+                               "meter",   "console", "graph",   "scope",    "table"};
     int x = 0;
     for (const QString &word : words) {
         QVERIFY2(!panel.createNewWidget(word, x, 10, word + QStringLiteral("ch")).isEmpty(),
@@ -488,9 +492,10 @@ void tst_LegacyLines::framesCoverWidgetsReadInEditMode()
 {
     WidgetLayout panel;
     panel.setEditMode(true);
-    QVERIFY(!panel.newMacWidget(QStringLiteral("ioGraph {10, 20} {350, 150} table 0 1 g")).isEmpty());
-    QVERIFY(!panel.newMacWidget(QStringLiteral("ioGraph {30, 200} {300, 120} scope 2 -1 s"))
-                 .isEmpty());
+    QVERIFY(
+        !panel.newMacWidget(QStringLiteral("ioGraph {10, 20} {350, 150} table 0 1 g")).isEmpty());
+    QVERIFY(
+        !panel.newMacWidget(QStringLiteral("ioGraph {30, 200} {300, 120} scope 2 -1 s")).isEmpty());
     QVERIFY(!panel.createTableDisplay(40, 330, 200, 100, QString()).isEmpty());
     const auto compareFrames = [&panel](int count) {
         const QList<VornWidget *> widgets = panel.getWidgets();
@@ -502,8 +507,9 @@ void tst_LegacyLines::framesCoverWidgetsReadInEditMode()
     };
     compareFrames(3);
     // Read as a block, with edit mode switched on again at the end (the table plot writes no line).
-    panel.loadMacWidgets(panel.getMacWidgetsText() + QStringLiteral("\nioSlider {5, 5} {20, 100} "
-                                                                    "0 1 0 a"));
+    panel.loadMacWidgets(panel.getMacWidgetsText()
+                         + QStringLiteral("\nioSlider {5, 5} {20, 100} "
+                                          "0 1 0 a"));
     compareFrames(3);
 }
 

@@ -162,12 +162,12 @@ void tst_PanelExports::midiInstrument_data()
     QTest::addColumn<QString>("expected");
     const QString head = QLatin1String(Head);
     const QString freq = QStringLiteral("\tchnset ctrl7:k(1, 7, 100, 2000), \"freq\"\n");
-    const Binding valueButton{QStringLiteral("button"),
-                              QStringLiteral("b1"),
-                              {{QStringLiteral("type"), QStringLiteral("value")},
-                               {QStringLiteral("pressedValue"), 1.0}},
-                              2,
-                              64};
+    const Binding valueButton{
+        QStringLiteral("button"),
+        QStringLiteral("b1"),
+        {{QStringLiteral("type"), QStringLiteral("value")}, {QStringLiteral("pressedValue"), 1.0}},
+        2,
+        64};
     // clang-format off
     QTest::addRow("slider")
         << QList<Binding>{slider("freq", 100, 2000)} << head + freq + "endin\n";
@@ -249,13 +249,13 @@ void tst_PanelExports::midiInstrumentRendersWithCsound()
     const QString path = dir.filePath(QStringLiteral("midicontrol.csd"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(
-                   "<CsoundSynthesizer>\n<CsOptions>\n-n -d\n</CsOptions>\n<CsInstruments>\n"
-                   "sr = 44100\nksmps = 32\nnchnls = 1\n0dbfs = 1\n\n"
-                   "instr 1\nendin\ninstr 2\nendin\ninstr drone\nendin\n\n%1"
-                   "</CsInstruments>\n<CsScore>\nf 0 0.2\n</CsScore>\n</CsoundSynthesizer>\n")
-                   .arg(instrument)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-n -d\n</CsOptions>\n<CsInstruments>\n"
+                       "sr = 44100\nksmps = 32\nnchnls = 1\n0dbfs = 1\n\n"
+                       "instr 1\nendin\ninstr 2\nendin\ninstr drone\nendin\n\n%1"
+                       "</CsInstruments>\n<CsScore>\nf 0 0.2\n</CsScore>\n</CsoundSynthesizer>\n")
+            .arg(instrument)
+            .toUtf8());
     file.close();
     QProcess process;
     process.setWorkingDirectory(dir.path());
@@ -276,8 +276,8 @@ void tst_PanelExports::csladspa()
     QCOMPARE(m_panel->getCsladspaLines(), QString());
 
     for (const char *word : {"knob", "slider", "spinbox", "scroll"})
-        QVERIFY(!m_panel->createNewWidget(QLatin1String(word), 0, 40, QLatin1String(word))
-                     .isEmpty());
+        QVERIFY(
+            !m_panel->createNewWidget(QLatin1String(word), 0, 40, QLatin1String(word)).isEmpty());
     const QString lines = m_panel->getCsladspaLines();
     QVERIFY(lines.endsWith(QLatin1Char('\n')));
     const QStringList split = lines.split(QLatin1Char('\n'));
@@ -286,7 +286,8 @@ void tst_PanelExports::csladspa()
                                QStringLiteral("spinbox"), QStringLiteral("scroll")};
     for (int i = 0; i < ports.size(); ++i) {
         QCOMPARE(split[2 * i], QStringLiteral("ControlPort=%1|%1").arg(ports[i]));
-        QVERIFY2(split[2 * i + 1].startsWith(QLatin1String("Range=")), qPrintable(split[2 * i + 1]));
+        QVERIFY2(split[2 * i + 1].startsWith(QLatin1String("Range=")),
+                 qPrintable(split[2 * i + 1]));
     }
 }
 
@@ -305,8 +306,8 @@ void tst_PanelExports::qmlLoadsInEngine()
     m_panel->resize(400, 300);
     int y = 0;
     for (const char *word : {"button", "checkbox", "menu", "knob", "slider", "label"}) {
-        QVERIFY(!m_panel->createNewWidget(QLatin1String(word), 10, y, QLatin1String(word))
-                     .isEmpty());
+        QVERIFY(
+            !m_panel->createNewWidget(QLatin1String(word), 10, y, QLatin1String(word)).isEmpty());
         y += 45;
     }
     const QString qml = m_panel->getQml();
@@ -360,7 +361,8 @@ void tst_PanelExports::cabbageWarnsAboutUnsupported()
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
     QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
-    QCOMPARE(m_prompts[0].text, QStringLiteral("Could not convert 2 widget(s):\nBSBGraph BSBScope "));
+    QCOMPARE(m_prompts[0].text,
+             QStringLiteral("Could not convert 2 widget(s):\nBSBGraph BSBScope "));
 }
 
 void tst_PanelExports::hostileChannelNamesSkipped_data()

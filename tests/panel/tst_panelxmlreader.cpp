@@ -39,9 +39,8 @@ private slots:
 void tst_PanelXmlReader::placesOfElements_data()
 {
     QTest::addColumn<QString>("name");
-    const QStringList names =
-        QDir(QStringLiteral(TONELITH_FIXTURES "/panelxml"))
-            .entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    const QStringList names = QDir(QStringLiteral(TONELITH_FIXTURES "/panelxml"))
+                                  .entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QString &name : names)
         QTest::newRow(qPrintable(name)) << QStringLiteral("panelxml/") + name;
     QTest::newRow("placeholders") << QStringLiteral("panel-placeholders.xml");

@@ -104,8 +104,14 @@ void tst_WidgetFactory::everyKindIsCreatableByWordAndType()
 
 void tst_WidgetFactory::addedKindIsCreatableFromXmlAndNew()
 {
-    WidgetFactory::addKind({{QStringLiteral("BSBProbe")}, "probe", "Probe", "createNewProbe",
-                            &makeProbe, &describeProbe, WidgetFactory::NumericValues, 0});
+    WidgetFactory::addKind({{QStringLiteral("BSBProbe")},
+                            "probe",
+                            "Probe",
+                            "createNewProbe",
+                            &makeProbe,
+                            &describeProbe,
+                            WidgetFactory::NumericValues,
+                            0});
     WidgetLayout panel;
 
     // From the panel XML.

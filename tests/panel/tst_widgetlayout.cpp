@@ -325,8 +325,8 @@ void tst_WidgetLayout::unknownChildElementsKept()
     m_panel->loadXmlWidgets(panelWith(knob));
     QCOMPARE(m_panel->getWidgets().size(), 1);
     const QString once = m_panel->getWidgetsText();
-    QVERIFY2(once.contains(QLatin1String(
-                 "<futureSetting mode=\"fast\">7<part>x</part></futureSetting>")),
+    QVERIFY2(once.contains(
+                 QLatin1String("<futureSetting mode=\"fast\">7<part>x</part></futureSetting>")),
              qPrintable(once));
     QVERIFY2(once.contains(QLatin1String("<flag/>")), qPrintable(once));
     QCOMPARE(once.count(QLatin1String("<value>")), 1); // a known element is not doubled

@@ -7,8 +7,8 @@
 #include "widgets/vornwidget.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -1202,7 +1202,8 @@ void tst_WidgetLayoutEdit::disabledEditingIgnoresMenuAndMode()
             menu->close();
         }
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), m_panel->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            m_panel->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(m_panel, &event);
     QTest::qWait(20);
     QVERIFY(!opened);

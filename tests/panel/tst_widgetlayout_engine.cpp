@@ -111,8 +111,8 @@ void tst_WidgetLayoutEngine::consolesShowTheEngineText()
     clock.start();
     for (int i = 0; i < 2; ++i) {
         QTextEdit *view = console(i)->view();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            view->toPlainText().contains(QLatin1String("panel-console-check")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("panel-console-check")),
+                                 2000);
         QVERIFY(view->textCursor().atEnd());
         if (!shown)
             continue;

@@ -189,7 +189,7 @@ void tst_WidgetLayoutPresets::storedFieldsByType()
 
 void tst_WidgetLayoutPresets::reading_data()
 {
-    QTest::addColumn<QString>("presets"); // the preset elements inside bsbPresets
+    QTest::addColumn<QString>("presets");  // the preset elements inside bsbPresets
     QTest::addColumn<QString>("expected"); // the text written back, without the section
     QTest::addColumn<QString>("log");
     const QString v = QStringLiteral("<value id=\"{w}\" mode=\"%1\" >%2</value>\n");
@@ -332,8 +332,8 @@ void tst_WidgetLayoutPresets::reservedChannelsRecall()
     for (int number : {0, 1, 2, std::numeric_limits<int>::max()})
         m_panel->savePreset(number, QString::number(number));
     const int before = m_panel->getCurrentPreset(); // the last one stored
-    const bool reserved = channel == QLatin1String("_SetPreset")
-                          || channel == QLatin1String("_SetPresetIndex");
+    const bool reserved =
+        channel == QLatin1String("_SetPreset") || channel == QLatin1String("_SetPresetIndex");
     if (reserved && recalled < 0)
         QTest::ignoreMessage(QtDebugMsg, "WidgetLayout::loadPreset num invalid.");
     m_panel->newValue(std::pair<QString, double>(channel, value));
@@ -343,7 +343,8 @@ void tst_WidgetLayoutPresets::reservedChannelsRecall()
 
 void tst_WidgetLayoutPresets::recallAnnouncesNameAndNumber()
 {
-    TypedWidget *display = addWidget(QStringLiteral("BSBDisplay"), QStringLiteral("_GetPresetName"));
+    TypedWidget *display =
+        addWidget(QStringLiteral("BSBDisplay"), QStringLiteral("_GetPresetName"));
     TypedWidget *number = addWidget(QStringLiteral("BSBKnob"), QStringLiteral("_GetPresetNumber"));
     m_panel->savePreset(7, QStringLiteral("Soft"));
     m_panel->savePreset(8, QStringLiteral("Hard"));
@@ -357,8 +358,8 @@ void tst_WidgetLayoutPresets::recallAnnouncesNameAndNumber()
 
 void tst_WidgetLayoutPresets::recallQueuesTheSecondValueUnderTheSecondChannel()
 {
-    TypedWidget *meter = addWidget(QStringLiteral("BSBController"), QStringLiteral("x"),
-                                   QStringLiteral("y"));
+    TypedWidget *meter =
+        addWidget(QStringLiteral("BSBController"), QStringLiteral("x"), QStringLiteral("y"));
     meter->setValue(0.25);
     meter->setValue2(0.75);
     m_panel->savePreset(1, QString());

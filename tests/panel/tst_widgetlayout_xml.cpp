@@ -136,8 +136,8 @@ void tst_WidgetLayoutXml::loadMatchesRecorded_data()
                                 .entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QString &name : own)
         QTest::newRow(qPrintable(name)) << QStringLiteral("panelxml/") + name;
-    for (const char *name : {"panel_controls.xml", "panel_text.xml", "panel_buttons.xml",
-                             "panel-placeholders.xml"})
+    for (const char *name :
+         {"panel_controls.xml", "panel_text.xml", "panel_buttons.xml", "panel-placeholders.xml"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -157,8 +157,8 @@ void tst_WidgetLayoutXml::loadMatchesRecorded()
     dump += QStringLiteral("== read again:\n") + dumpOf(again, m_prompts, input);
 
     const QString expectedPath =
-        fixturePath(QStringLiteral("panelxml/expected/")
-                    + QFileInfo(fixture).completeBaseName() + QStringLiteral(".dump"));
+        fixturePath(QStringLiteral("panelxml/expected/") + QFileInfo(fixture).completeBaseName()
+                    + QStringLiteral(".dump"));
     if (qEnvironmentVariableIsSet("TONELITH_RECORD_PANEL_XML")) {
         QDir().mkpath(QFileInfo(expectedPath).path());
         QFile file(expectedPath);
@@ -175,9 +175,9 @@ void tst_WidgetLayoutXml::loadMatchesRecorded()
         for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i) {
             const QString a = got.value(i);
             const QString b = want.value(i);
-            QVERIFY2(a == b, qPrintable(QStringLiteral("line %1:\n got: %2\nwant: %3")
-                                            .arg(i + 1)
-                                            .arg(a, b)));
+            QVERIFY2(
+                a == b,
+                qPrintable(QStringLiteral("line %1:\n got: %2\nwant: %3").arg(i + 1).arg(a, b)));
         }
     }
 }

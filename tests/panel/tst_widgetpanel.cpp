@@ -89,7 +89,7 @@ void tst_WidgetPanel::scrollingOffsetsTheMouse()
     WidgetPanel dock;
     dock.resize(300, 200);
     dock.show();
-    WidgetLayout *panel = new WidgetLayout; // owned by the dock's page while inside
+    WidgetLayout *panel = new WidgetLayout;                // owned by the dock's page while inside
     panel->createNewKnob(920, 920, QStringLiteral("far")); // reaches (1000, 1000)
     dock.addWidgetLayout(panel);
     auto *page = dock.widget()->findChild<QScrollArea *>();

@@ -81,7 +81,8 @@ void tst_Resources::themeIconLoads()
     QVERIFY2(!pixmap.isNull(), qPrintable(path));
     QVERIFY(pixmap.width() >= 16 && pixmap.height() >= 16);
     const double share = opaqueShare(pixmap.toImage());
-    QVERIFY2(share > 0.03 && share < 1.0, qPrintable(QStringLiteral("%1: %2").arg(path).arg(share)));
+    QVERIFY2(share > 0.03 && share < 1.0,
+             qPrintable(QStringLiteral("%1: %2").arg(path).arg(share)));
 
     // The way actions take it: an icon that renders at the tool bar's size.
     const QIcon icon(path);
@@ -101,7 +102,8 @@ void tst_Resources::iconSetHoldsExactlyTheNamedFiles()
     QFETCH(QString, set);
     QStringList expected = IconNames::allThemeIcons();
     expected.sort();
-    const QStringList present = QDir(QStringLiteral(":/themes/") + set).entryList(QDir::Files, QDir::Name);
+    const QStringList present =
+        QDir(QStringLiteral(":/themes/") + set).entryList(QDir::Files, QDir::Name);
     QCOMPARE(present, expected);
     // "About" keeps an empty icon: no set may hold its file.
     QVERIFY(!QFile::exists(IconNames::themeIconPath(set, QStringLiteral("about.png"))));
@@ -111,7 +113,7 @@ void tst_Resources::darkSetIsLighterThanLightSet()
 {
     // Monochrome icons are drawn dark for light themes and light for dark themes.
     for (const QString &name : {QStringLiteral("media-play.png"), QStringLiteral("render.svg"),
-                               QStringLiteral("browse-prev.png")}) {
+                                QStringLiteral("browse-prev.png")}) {
         const double light = meanLightness(QImage(IconNames::themeIconPath("breeze", name)));
         const double dark = meanLightness(QImage(IconNames::themeIconPath("breeze-dark", name)));
         QVERIFY2(light >= 0 && light < 100, qPrintable(name));
@@ -121,8 +123,10 @@ void tst_Resources::darkSetIsLighterThanLightSet()
 
 void tst_Resources::themeIconPath()
 {
-    QCOMPARE(IconNames::themeIconPath("breeze", "media-play.png"), QStringLiteral(":/themes/breeze/media-play.png"));
-    QCOMPARE(IconNames::themeIconPath("breeze-dark", "hearing.svg"), QStringLiteral(":/themes/breeze-dark/hearing.svg"));
+    QCOMPARE(IconNames::themeIconPath("breeze", "media-play.png"),
+             QStringLiteral(":/themes/breeze/media-play.png"));
+    QCOMPARE(IconNames::themeIconPath("breeze-dark", "hearing.svg"),
+             QStringLiteral(":/themes/breeze-dark/hearing.svg"));
     QVERIFY(IconNames::actionIcons().contains("media-play.png"));
     QVERIFY(!IconNames::allThemeIcons().contains("about.png"));
     QCOMPARE(IconNames::allThemeIcons().count("edit-find.png"), 1);
@@ -191,8 +195,8 @@ static QByteArray sheetData(int row, int col, int numRows, int numCols,
                                                         "[ 'i', 1, 1, 1, 'x' ] ]")
 {
     return "row = " + QByteArray::number(row) + "\ncol = " + QByteArray::number(col)
-           + "\nnum_rows = " + QByteArray::number(numRows) + "\nnum_cols = " + QByteArray::number(numCols)
-           + "\ntotal_rows = 3\ntotal_cols = 5\ndata_all = " + dataAll
+           + "\nnum_rows = " + QByteArray::number(numRows) + "\nnum_cols = "
+           + QByteArray::number(numCols) + "\ntotal_rows = 3\ntotal_cols = 5\ndata_all = " + dataAll
            + "\nout_filename = 'vornsheet_out_data.txt'\n";
 }
 
@@ -212,24 +216,25 @@ void tst_Resources::sheetScript_data()
                                         << QByteArray("__@ 0 4 3 1\n8.09\n2.118174\nx\n");
     QTest::newRow("pch2cps") << "Conversion/pch2cps.py" << sheetData(1, 4, 1, 1) << 0
                              << QByteArray("__@ 1 4 1 1\n440\n");
-    QTest::newRow("conversion without selection") << "Conversion/cps2mid.py"
-                                                  << sheetData(999999, 999999, -999999, -999999) << 0
-                                                  << QByteArray();
-    QTest::newRow("sort whole sheet by start") << "sort_by_start.py"
-                                               << sheetData(999999, 999999, -999999, -999999) << 0
-                                               << QByteArray("__@ 0 0 3 5\ni 1 0 0.5 8.09\ni 1 1 1 x\n"
-                                                             "i 1 2 1 440\n");
-    QTest::newRow("produce score") << "produce_score.py" << sheetData(0, 0, 3, 1) << 0
-                                   << QByteArray("__@ 0 0 3 5\ni 1 2 1 440\ni 1 3 1 440\ni 1 4 1 440\n");
+    QTest::newRow("conversion without selection")
+        << "Conversion/cps2mid.py" << sheetData(999999, 999999, -999999, -999999) << 0
+        << QByteArray();
+    QTest::newRow("sort whole sheet by start")
+        << "sort_by_start.py" << sheetData(999999, 999999, -999999, -999999) << 0
+        << QByteArray("__@ 0 0 3 5\ni 1 0 0.5 8.09\ni 1 1 1 x\n"
+                      "i 1 2 1 440\n");
+    QTest::newRow("produce score")
+        << "produce_score.py" << sheetData(0, 0, 3, 1) << 0
+        << QByteArray("__@ 0 0 3 5\ni 1 2 1 440\ni 1 3 1 440\ni 1 4 1 440\n");
     QTest::newRow("fill text") << "fill_text.py" << sheetData(0, 3, 2, 2) << 0
                                << QByteArray("__@ 0 3 2 2\n1 1\n1 1\n");
     QTest::newRow("python test echoes quoted text")
         << "Tests/python_test.py"
         << sheetData(0, 0, 1, 3, "[ [ 'a\\'b\\\\c', 007, nan ],\n[  ],\n[  ] ]") << 0
         << QByteArray("__@ 0 0 1 3\na'b\\c 7 nan\n");
-    QTest::newRow("empty cell inside a row fails") << "Tests/python_test.py"
-                                                   << sheetData(0, 0, 1, 3, "[ [ 1, '', 2 ],\n[  ],\n[  ] ]")
-                                                   << 1 << QByteArray();
+    QTest::newRow("empty cell inside a row fails")
+        << "Tests/python_test.py" << sheetData(0, 0, 1, 3, "[ [ 1, '', 2 ],\n[  ],\n[  ] ]") << 1
+        << QByteArray();
 }
 
 // Runs a built-in sheet script the way the event sheet does: the support module, the script
@@ -275,12 +280,11 @@ void tst_Resources::sheetScript()
 void tst_Resources::quickReference()
 {
     // The language-neutral guide and the translated ones.
-    const std::pair<const char *, const char *> guides[] = {
-        {"", "(Tonelith Quick Reference) Tj"},
-        {"-de", "(Tonelith Kurzreferenz) Tj"},
-        {"-es", "(Tonelith: referencia r"},
-        {"-fr", "(Tonelith : aide-m"},
-        {"-it", "(Tonelith: guida rapida) Tj"}};
+    const std::pair<const char *, const char *> guides[] = {{"", "(Tonelith Quick Reference) Tj"},
+                                                            {"-de", "(Tonelith Kurzreferenz) Tj"},
+                                                            {"-es", "(Tonelith: referencia r"},
+                                                            {"-fr", "(Tonelith : aide-m"},
+                                                            {"-it", "(Tonelith: guida rapida) Tj"}};
     for (const auto &[code, title] : guides) {
         QFile file(QStringLiteral(":/doc/Tonelith Quick Reference%1.pdf").arg(QLatin1String(code)));
         QVERIFY2(file.open(QIODevice::ReadOnly), code);

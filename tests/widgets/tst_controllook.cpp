@@ -93,8 +93,8 @@ QString text(const Text &t)
         t.type, t.width, t.height,
         QStringLiteral("<label>%1</label><alignment>%2</alignment><valignment>%3</valignment>"
                        "<font>%4</font><fontsize>%5</fontsize><precision>3</precision>")
-                .arg(QLatin1String(t.text), QLatin1String(t.alignment),
-                     QLatin1String(t.vAlignment), QLatin1String(t.font))
+                .arg(QLatin1String(t.text), QLatin1String(t.alignment), QLatin1String(t.vAlignment),
+                     QLatin1String(t.font))
                 .arg(t.fontSize)
             + colour("color", t.colour.red(), t.colour.green(), t.colour.blue())
             + colour("bgcolor", t.background.red(), t.background.green(), t.background.blue(),
@@ -111,8 +111,7 @@ QString scrollNumber(int borderWidth, int radius)
     return object("BSBScrollNumber", 90, 30,
                   QStringLiteral("<alignment>center</alignment><font>DejaVu Sans</font>"
                                  "<fontsize>14</fontsize>")
-                      + colour("color", 255, 255, 255)
-                      + colour("bgcolor", 40, 40, 40, "background")
+                      + colour("color", 255, 255, 255) + colour("bgcolor", 40, 40, 40, "background")
                       + QStringLiteral("<value>42</value><resolution>1</resolution>"
                                        "<minimum>0</minimum><maximum>100</maximum>"
                                        "<bordermode>border</bordermode><borderradius>%1"
@@ -123,14 +122,14 @@ QString scrollNumber(int borderWidth, int radius)
 
 QString button(int fontSize, const char *caption, bool latch)
 {
-    return object("BSBButton", 100, 34,
-                  QStringLiteral("<type>event</type><pressedValue>1</pressedValue>"
-                                 "<stringvalue/><text>%1</text><image/><eventLine/>"
-                                 "<latch>%2</latch><latched>false</latched>"
-                                 "<fontsize>%3</fontsize>")
-                      .arg(QLatin1String(caption),
-                           latch ? QStringLiteral("true") : QStringLiteral("false"))
-                      .arg(fontSize));
+    return object(
+        "BSBButton", 100, 34,
+        QStringLiteral("<type>event</type><pressedValue>1</pressedValue>"
+                       "<stringvalue/><text>%1</text><image/><eventLine/>"
+                       "<latch>%2</latch><latched>false</latched>"
+                       "<fontsize>%3</fontsize>")
+            .arg(QLatin1String(caption), latch ? QStringLiteral("true") : QStringLiteral("false"))
+            .arg(fontSize));
 }
 
 QString spinBox(bool filled)
@@ -396,7 +395,8 @@ void tst_ControlLook::lookFollowsChanges()
         const QImage expected = grabbed(referencePanel);
         if (qEnvironmentVariableIsSet("TONELITH_LOOK_IMAGES")) {
             const QDir dir(qEnvironmentVariable("TONELITH_LOOK_IMAGES"));
-            const QString name = QStringLiteral("%1 %2").arg(QLatin1String(QTest::currentDataTag())).arg(radius);
+            const QString name =
+                QStringLiteral("%1 %2").arg(QLatin1String(QTest::currentDataTag())).arg(radius);
             image.save(dir.filePath(name + QStringLiteral(" changed.png")));
             expected.save(dir.filePath(name + QStringLiteral(" made.png")));
         }

@@ -13,11 +13,11 @@
 
 #include "controlstesting.h"
 
+#include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
-#include "base/userprompt.h"
 #include "panel/widgetlayout.h"
 
 #include <QCheckBox>

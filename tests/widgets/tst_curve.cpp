@@ -47,8 +47,8 @@ void tst_Curve::keepsWhatItIsGiven()
 {
     std::vector<double> points{0.5, -1, 0.25};
     auto *source = reinterpret_cast<windat_ *>(&points); // only kept, never read
-    Curve curve(points.data(), points.size(), QStringLiteral("ftable 7:"), 2, 1.0, -1.0, 1.0,
-                0.5, true, source);
+    Curve curve(points.data(), points.size(), QStringLiteral("ftable 7:"), 2, 1.0, -1.0, 1.0, 0.5,
+                true, source);
     points[0] = 9; // a copy: Csound may change its record afterwards
     QCOMPARE(curve.get_size(), size_t(3));
     QCOMPARE(curve.get_data(0), 0.5);

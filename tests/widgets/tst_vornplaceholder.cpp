@@ -2,6 +2,7 @@
 
 #include "base/userprompt.h"
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 #include "widgets/vorncheckbox.h"
 #include "widgets/vorncombobox.h"
 #include "widgets/vornconsole.h"
@@ -15,7 +16,6 @@
 #include "widgets/vornspinbox.h"
 #include "widgets/vorntable.h"
 #include "widgets/vorntext.h"
-#include "tests/testing.h"
 
 #include <QDomDocument>
 #include <QFile>
