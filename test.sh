@@ -2,6 +2,7 @@
 # Installs what Tonelith needs, builds it and runs every test headless.
 # Then builds the programs of the tests labelled engine, panel or threads under
 # AddressSanitizer (with UndefinedBehaviorSanitizer) and under ThreadSanitizer and runs them.
+# Fails as well when a tracked C++ file is not in its clang-format form.
 # Ends with the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -22,6 +23,10 @@ trap report EXIT
 begin "dependencies"
 ./scripts/install-deps.sh
 end
+status=0
+begin "format check"
+./scripts/check-format.sh || status=1
+end
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
@@ -31,7 +36,6 @@ end
 begin "release build"
 ./scripts/build.sh build
 end
-status=0
 begin "release tests"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 end
