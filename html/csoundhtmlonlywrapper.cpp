@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QStringList>
+#include <QThread>
 
 #include <csound_threaded.hpp>
 
@@ -148,7 +149,12 @@ private:
 
 CsoundHtmlOnlyWrapper::CsoundHtmlOnlyWrapper(QObject *parent)
     : CsoundPageBridge(parent)
-{}
+{
+    m_messageTimer.setInterval(50); // the engine consoles' refresh period
+    connect(&m_messageTimer, &QTimer::timeout, this,
+            &CsoundHtmlOnlyWrapper::deliverWaitingMessages);
+    m_messageTimer.start();
+}
 
 CsoundHtmlOnlyWrapper::~CsoundHtmlOnlyWrapper()
 {
@@ -316,8 +322,23 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
     auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
     if (!bridge)
         return;
-    QMetaObject::invokeMethod(
-        bridge, [bridge, text] { bridge->deliverMessage(text); }, Qt::AutoConnection);
+    if (QThread::currentThread() == bridge->thread()) {
+        bridge->deliverMessage(text); // a page call on the GUI thread
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(bridge->m_messagesMutex); // held for an append
+    bridge->m_waitingMessages.append(text);
+}
+
+void CsoundHtmlOnlyWrapper::deliverWaitingMessages()
+{
+    QStringList messages;
+    {
+        const std::lock_guard<std::mutex> lock(m_messagesMutex);
+        messages.swap(m_waitingMessages);
+    }
+    for (const QString &text : std::as_const(messages))
+        deliverMessage(text);
 }
 
 void CsoundHtmlOnlyWrapper::deliverMessage(const QString &text)

@@ -3,6 +3,8 @@
 #include "html/csoundpagebridge.h"
 
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdarg>
 #include <memory>
@@ -99,11 +101,19 @@ private:
     std::unique_lock<std::mutex> queueAndHold(const QString &text);
     // GUI thread: a message of the instance, passed on while the console is shown.
     void deliverMessage(const QString &text);
+    // GUI thread, on the message timer: passes on what the performance thread printed.
+    void deliverWaitingMessages();
     // Any thread: Csound's message callback (host data: the bridge).
     static void messageCallback(CSOUND_ *csound, int attributes, const char *format,
                                 va_list arguments);
 
     QPointer<ConsoleWidget> m_console; // not owned; may go first
+    // Messages printed on the performance thread wait here for the GUI thread's timer: a
+    // queued call from that thread would hand its text over inside Qt, unseen by the race
+    // checker and allocating a call object per message.
+    std::mutex m_messagesMutex;
+    QStringList m_waitingMessages; // guarded by m_messagesMutex
+    QTimer m_messageTimer;
     CsoundOptions *m_options = nullptr;
     std::unique_ptr<PageCsound> m_csound;
 };
