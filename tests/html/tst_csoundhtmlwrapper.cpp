@@ -313,6 +313,9 @@ void tst_CsoundHtmlWrapper::tables()
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     // The score makes the table in the first control cycle.
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
+    // The length shows as soon as the table exists; its values are written in that same
+    // cycle, so they stand once the score has moved on.
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.1, exchangeTimeoutMs);
     QList<double> values;
     for (int i = 0; i < 16; ++i)
         values << m_bridge->tableGet(1, i);
