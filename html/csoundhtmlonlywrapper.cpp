@@ -170,8 +170,12 @@ CsoundHtmlOnlyWrapper::~CsoundHtmlOnlyWrapper()
 
 void CsoundHtmlOnlyWrapper::createInstance()
 {
-    if (!m_csound)
-        m_csound = std::make_unique<PageCsound>(this);
+    if (m_csound)
+        return;
+    m_csound = std::make_unique<PageCsound>(this);
+    // Until the first start the instance's messages go to the debug log only; Csound's own
+    // printer would write them, with colour escapes, to the terminal.
+    csoundSetMessageCallback(m_csound->GetCsound(), &CsoundHtmlOnlyWrapper::logMessage);
 }
 
 bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &use)
@@ -302,6 +306,26 @@ int CsoundHtmlOnlyWrapper::setGlobalEnv(const QString &name, const QString &valu
     return csoundSetGlobalEnv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData());
 }
 
+QString CsoundHtmlOnlyWrapper::logMessageText(const char *format, va_list arguments)
+{
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0)
+        return QString();
+    QByteArray bytes(length, '\0');
+    std::vsnprintf(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
+    const QString text = QString::fromUtf8(bytes);
+    qCDebug(lcHtml).noquote() << text;
+    return text;
+}
+
+void CsoundHtmlOnlyWrapper::logMessage(CSOUND *, int, const char *format, va_list arguments)
+{
+    (void)logMessageText(format, arguments);
+}
+
 void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, const char *format,
                                             va_list arguments)
 {
@@ -309,16 +333,9 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
     // Runs on the thread that makes Csound print: the GUI thread during page calls, the
     // performance thread while it performs. It only formats, logs and hands the text to the
     // GUI thread, which alone looks at the console.
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0)
+    const QString text = logMessageText(format, arguments);
+    if (text.isEmpty())
         return;
-    QByteArray bytes(length, '\0');
-    std::vsnprintf(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
-    const QString text = QString::fromUtf8(bytes);
-    qCDebug(lcHtml).noquote() << text;
     auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
     if (!bridge)
         return;

@@ -103,6 +103,10 @@ private:
     void deliverMessage(const QString &text);
     // GUI thread, on the message timer: passes on what the performance thread printed.
     void deliverWaitingMessages();
+    // Any thread: formats one Csound message and writes it to the debug log.
+    static QString logMessageText(const char *format, va_list arguments);
+    // Any thread: the message callback before the first start (debug log only).
+    static void logMessage(CSOUND_ *csound, int attributes, const char *format, va_list arguments);
     // Any thread: Csound's message callback (host data: the bridge).
     static void messageCallback(CSOUND_ *csound, int attributes, const char *format,
                                 va_list arguments);
