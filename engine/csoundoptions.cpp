@@ -192,16 +192,25 @@ QString CsoundOptions::generateCmdLineFlags() const
 
 CsoundOptions::ArgumentVector CsoundOptions::generateCmdLine() const
 {
-    const QStringList flags = generateCmdLineFlagsList();
+    const std::vector<QByteArray> flags = generateFlagArguments();
     std::vector<QByteArray> arguments;
-    arguments.reserve(static_cast<std::size_t>(flags.size()) + 3);
+    arguments.reserve(flags.size() + 3);
     arguments.push_back(QByteArrayLiteral("csound"));
-    for (const QString &flag : flags)
-        arguments.push_back(flag.simplified().toLocal8Bit());
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
     arguments.push_back(runFileName1.toLocal8Bit());
     if (!runFileName2.isEmpty())
         arguments.push_back(runFileName2.toLocal8Bit());
     return ArgumentVector(std::move(arguments));
+}
+
+std::vector<QByteArray> CsoundOptions::generateFlagArguments() const
+{
+    const QStringList flags = generateCmdLineFlagsList();
+    std::vector<QByteArray> arguments;
+    arguments.reserve(static_cast<std::size_t>(flags.size()));
+    for (const QString &flag : flags)
+        arguments.push_back(flag.simplified().toLocal8Bit());
+    return arguments;
 }
 
 void CsoundOptions::setJackNameSize(int size)

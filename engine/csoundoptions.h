@@ -49,6 +49,8 @@ public:
     /// The whole argument vector: "csound", each flag simplified, runFileName1, and
     /// runFileName2 when not empty. Sized from the flag count: any number of flags fits.
     ArgumentVector generateCmdLine() const;
+    /// The flag arguments of generateCmdLine(), without "csound" and the file names.
+    std::vector<QByteArray> generateFlagArguments() const;
     /// Sets jackNameSize, the longest JACK client name in characters.
     void setJackNameSize(int size);
 

@@ -3,6 +3,7 @@
 #include "html/htmllogging.h"
 
 #include "engine/consolewidget.h"
+#include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 
@@ -164,7 +165,8 @@ CsoundHtmlOnlyWrapper::~CsoundHtmlOnlyWrapper()
     m_csound->Join();
     // The messages of the reset and the destruction go to the debug log only.
     csoundSetHostData(m_csound->GetCsound(), nullptr);
-    csoundReset(m_csound->GetCsound());
+    m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
+    resetInstance();
     m_csound.reset();
 }
 
@@ -175,7 +177,17 @@ void CsoundHtmlOnlyWrapper::createInstance()
     m_csound = std::make_unique<PageCsound>(this);
     // Until the first start the instance's messages go to the debug log only; Csound's own
     // printer would write them, with colour escapes, to the terminal.
-    csoundSetMessageCallback(m_csound->GetCsound(), &CsoundHtmlOnlyWrapper::logMessage);
+    m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
+    csoundSetMessageCallback(m_csound->GetCsound(), m_messageHandler);
+}
+
+void CsoundHtmlOnlyWrapper::resetInstance()
+{
+    CSOUND *csound = m_csound->GetCsound();
+    csoundReset(csound);
+    if (m_messageHandler)
+        csoundSetMessageCallback(csound, m_messageHandler);
+    m_startState = StartState::Idle;
 }
 
 bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &use)
@@ -211,19 +223,49 @@ int CsoundHtmlOnlyWrapper::start()
     if (!m_csound)
         return -1;
     CSOUND *csound = m_csound->GetCsound();
-    if (m_options) {
-        const QStringList flags = m_options->generateCmdLineFlagsList();
-        for (const QString &flag : flags)
-            (void)csoundSetOption(csound, flag.toLocal8Bit().constData()); // refused: passed over
+    m_messageHandler = &CsoundHtmlOnlyWrapper::messageCallback;
+    csoundSetMessageCallback(csound, m_messageHandler);
+    if (m_startState == StartState::Started) // Csound says it is started already
+        return csoundStart(csound);
+    if (m_options)
+        applyOptions(csound);
+    const int result = csoundStart(csound);
+    if (result == 0) {
+        m_startState = StartState::Started;
+    } else {
+        // Its output, say, did not open: Csound's performance would crash on it.
+        m_startState = StartState::Failed;
+        report(tr("Csound could not start (%1): it cannot perform until it is stopped or "
+                  "reset\n")
+                   .arg(result));
     }
-    csoundSetMessageCallback(csound, &CsoundHtmlOnlyWrapper::messageCallback);
-    return csoundStart(csound);
+    return result;
+}
+
+void CsoundHtmlOnlyWrapper::applyOptions(CSOUND *csound)
+{
+    // The flags of a .csd run, from the same argument vector; only those Csound takes reach
+    // csoundSetOption (a flag written with a blank before its value becomes one argument).
+    std::vector<CsoundArgumentCheck::Refusal> refused;
+    const std::vector<QByteArray> flags =
+        CsoundArgumentCheck::settableFlags(m_options->generateFlagArguments(), &refused);
+    for (const CsoundArgumentCheck::Refusal &refusal : refused)
+        report(tr("Csound refuses the flag \"%1\" of the run options, skipped%2\n")
+                   .arg(refusal.flag, refusal.reason.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral(": ") + refusal.reason));
+    for (const QByteArray &flag : flags)
+        (void)csoundSetOption(csound, flag.constData()); // checked: Csound takes it
 }
 
 int CsoundHtmlOnlyWrapper::perform()
 {
     if (!m_csound)
         return -1;
+    if (m_startState == StartState::Failed) {
+        report(tr("perform: Csound did not start, so it does not perform\n"));
+        return -1;
+    }
     if (!m_csound->startThread()) {
         qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::perform:"
                         << "already performing";
@@ -234,22 +276,21 @@ int CsoundHtmlOnlyWrapper::perform()
 
 int CsoundHtmlOnlyWrapper::Start()
 {
-    (void)start();
-    (void)perform();
+    (void)start(); // fails harmlessly while a thread plays: Csound is started already
+    if (perform() != 0 && m_startState == StartState::Failed)
+        return -1;
     return 0;
 }
 
-void CsoundHtmlOnlyWrapper::Play()
+int CsoundHtmlOnlyWrapper::Play()
 {
-    (void)start();
-    (void)perform();
+    return Start();
 }
 
-void CsoundHtmlOnlyWrapper::PlayCsd(const QString &csd)
+int CsoundHtmlOnlyWrapper::PlayCsd(const QString &csd)
 {
     (void)compileCsd(csd);
-    (void)start();
-    (void)perform();
+    return Start();
 }
 
 void CsoundHtmlOnlyWrapper::stop()
@@ -258,7 +299,7 @@ void CsoundHtmlOnlyWrapper::stop()
         return;
     m_csound->Stop();
     m_csound->Join();
-    csoundReset(m_csound->GetCsound());
+    resetInstance();
 }
 
 bool CsoundHtmlOnlyWrapper::isPlaying()
@@ -273,7 +314,8 @@ void CsoundHtmlOnlyWrapper::reset()
                         << "refused while Csound performs";
         return;
     }
-    withInstance([](CSOUND *csound) { csoundReset(csound); });
+    if (m_csound)
+        resetInstance();
 }
 
 int CsoundHtmlOnlyWrapper::readScore(const QString &text)
@@ -303,7 +345,13 @@ void CsoundHtmlOnlyWrapper::setMessageCallback(QObject *callback)
 
 int CsoundHtmlOnlyWrapper::setGlobalEnv(const QString &name, const QString &value)
 {
-    return csoundSetGlobalEnv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData());
+    return setCheckedGlobalEnv(name, value);
+}
+
+void CsoundHtmlOnlyWrapper::report(const QString &line)
+{
+    qCDebug(lcHtml).noquote() << line.trimmed();
+    deliverMessage(line);
 }
 
 QString CsoundHtmlOnlyWrapper::logMessageText(const char *format, va_list arguments)

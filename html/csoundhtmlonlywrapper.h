@@ -40,10 +40,12 @@ public:
     [[nodiscard]] int scoreEvent(char type, const double *pFields, long numFields);
 
 public slots:
-    /// Applies the run options, sends the messages to the consoles from now on and starts
-    /// the instance: Csound's result (-1 without an instance).
+    /// Applies the run options (those Csound refuses are skipped, each with a console line),
+    /// sends the messages to the consoles from now on and starts the instance: Csound's
+    /// result (-1 without an instance).
     int start();
-    /// Starts the performance thread: 0; -1 while one plays (an ended one is joined first).
+    /// Starts the performance thread: 0; -1 while one plays (an ended one is joined first)
+    /// and, with a console line, after a start that failed, until a stop or reset.
     int perform();
     /// Stops and joins the performance thread, then resets the instance.
     void stop();
@@ -57,6 +59,8 @@ public slots:
     void message(const QString &text);
     /// Installs nothing; writes the object to the debug log.
     void setMessageCallback(QObject *callback);
+    /// Sets a process-wide Csound environment variable: Csound's result; -1 for a name that
+    /// is not [A-Za-z_][A-Za-z0-9_]*.
     int setGlobalEnv(const QString &name, const QString &value);
 
     int CompileCsd(const QString &filename) { return compileCsd(filename); }
@@ -78,27 +82,39 @@ public slots:
     {
         tableSet(table_number, index, value);
     }
-    /// start, whatever it answers, then perform: 0.
+    /// start, then perform: 0, also when a thread plays already; -1 when the start failed.
     int Start();
-    /// start, then perform.
-    void Play();
-    /// Compiles the CSD file, then start and perform, whatever the compile answered.
-    void PlayCsd(const QString &csd);
+    /// As Start.
+    int Play();
+    /// Compiles the CSD file, then Start, whatever the compile answered: Start's answer.
+    int PlayCsd(const QString &csd);
 
 signals:
     /// One Csound message of the instance, for the registered consoles.
     void passMessages(QString message);
 
 protected:
+    /// To the consoles (as a message of the instance would go) and the debug log.
+    void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
 
 private:
+    using MessageHandler = void (*)(CSOUND_ *, int, const char *, va_list);
+    // Whether the instance started since it was made or reset; a failed start leaves it
+    // unable to perform.
+    enum class StartState { Idle, Started, Failed };
+
     friend class tst_CsoundHtmlOnlyWrapper; // holds the event queue's lock
     friend class PageCsound;
 
     // Queues text and returns with the event queue's lock held, as a page pushing an event
     // holds it (the tests hold it longer). An instance must exist.
     std::unique_lock<std::mutex> queueAndHold(const QString &text);
+    // GUI thread: gives the instance the run options' flags that Csound takes.
+    void applyOptions(CSOUND_ *csound);
+    // GUI thread, no performance thread: csoundReset, which also puts Csound's own printer
+    // back (colour escapes, to the terminal); the instance's handler is set again.
+    void resetInstance();
     // GUI thread: a message of the instance, passed on while the console is shown.
     void deliverMessage(const QString &text);
     // GUI thread, on the message timer: passes on what the performance thread printed.
@@ -119,5 +135,7 @@ private:
     QStringList m_waitingMessages; // guarded by m_messagesMutex
     QTimer m_messageTimer;
     CsoundOptions *m_options = nullptr;
+    MessageHandler m_messageHandler = nullptr; // the one the instance has; null: none yet
+    StartState m_startState = StartState::Idle;
     std::unique_ptr<PageCsound> m_csound;
 };

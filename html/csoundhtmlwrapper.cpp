@@ -129,5 +129,12 @@ int CsoundHtmlWrapper::setGlobalEnv(const QString &name, const QString &value)
 {
     if (!m_engine)
         return -1;
-    return csoundSetGlobalEnv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData());
+    return setCheckedGlobalEnv(name, value);
+}
+
+void CsoundHtmlWrapper::report(const QString &line)
+{
+    qCDebug(lcHtml).noquote() << line.trimmed();
+    if (m_engine)
+        m_engine->queueMessage(line);
 }

@@ -53,9 +53,13 @@ public slots:
     void message(const QString &text);
     /// Installs nothing: pages get the console's messages by the document's console.
     void setMessageCallback(QObject *callback);
+    /// Sets a process-wide Csound environment variable: Csound's result; -1 while detached
+    /// or for a name that is not [A-Za-z_][A-Za-z0-9_]*.
     int setGlobalEnv(const QString &name, const QString &value);
 
 protected:
+    /// To the document's console by the engine's messages; the debug log only while detached.
+    void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
 
 private:

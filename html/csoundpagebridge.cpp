@@ -3,10 +3,12 @@
 #include "html/htmllogging.h"
 
 #include "engine/channelexchange.h"
+#include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
 
 #include <QByteArray>
 #include <QDebug>
+#include <QRegularExpression>
 
 CsoundPageBridge::CsoundPageBridge(QObject *parent)
     : QObject(parent)
@@ -114,6 +116,13 @@ void CsoundPageBridge::setControlChannel(const QString &name, double value)
 int CsoundPageBridge::setOption(const QString &name)
 {
     const QByteArray option = name.toLocal8Bit();
+    QString reason;
+    if (!CsoundArgumentCheck::accepts(option, &reason)) {
+        // Given to the instance, Csound would jump to an exit point nobody has set.
+        report(tr("setOption: Csound refuses the option \"%1\"%2\n")
+                   .arg(name, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        return -1;
+    }
     return ask<int>(
         -1, [&option](CSOUND *csound) { return csoundSetOption(csound, option.constData()); });
 }
@@ -214,4 +223,17 @@ double CsoundPageBridge::evalCode(const QString &text)
 void CsoundPageBridge::rewindScore()
 {
     withInstance([](CSOUND *csound) { csoundRewindScore(csound); });
+}
+
+int CsoundPageBridge::setCheckedGlobalEnv(const QString &name, const QString &value)
+{
+    static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!validName.match(name).hasMatch()) {
+        // Csound stores any name here, and then fails to set up every instance made later.
+        report(tr("setGlobalEnv: \"%1\" is not a name Csound can take for an environment "
+                  "variable\n")
+                   .arg(name));
+        return -1;
+    }
+    return csoundSetGlobalEnv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData());
 }

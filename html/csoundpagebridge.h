@@ -36,6 +36,7 @@ public slots:
     int getVersion();
     int isScorePending();
     void setControlChannel(const QString &name, double value);
+    /// Csound's answer for a flag it takes; -1 (and a console line) for one it refuses.
     int setOption(const QString &name);
     void setScoreOffsetSeconds(double value);
     void setScorePending(bool value);
@@ -54,6 +55,12 @@ public slots:
     void rewindScore();
 
 protected:
+    /// Shows a line (ending in a newline) in the page's console and writes it to the debug log.
+    virtual void report(const QString &line) = 0;
+    /// csoundSetGlobalEnv for a name of letters, digits and underscores not starting with a
+    /// digit, its result; -1 (and a console line) for any other name, which every later
+    /// Csound instance of the program would fail to take.
+    int setCheckedGlobalEnv(const QString &name, const QString &value);
     /// Calls use with the instance, which cannot go meanwhile; false without one.
     virtual bool withInstance(const std::function<void(CSOUND_ *)> &use) = 0;
     /// The same for code compiled into the instance: its init-time channel callbacks run on

@@ -6,8 +6,10 @@
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -38,7 +40,18 @@ struct ShownConsole
     QString text;
 };
 
+// One call of a page with its answer (void calls answer 0).
+struct PageCall
+{
+    QString name;
+    QString argument;
+    int answer;
+};
+using PageCalls = QList<PageCall>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(PageCalls)
 
 class tst_CsoundHtmlOnlyWrapper : public QObject
 {
@@ -56,14 +69,20 @@ private slots:
     void messagesReachTheShownConsoles();
     void hiddenConsoleGetsNothing();
     void consoleDeletedMidPerformance();
+    void callSequencesLeaveItPlaying_data();
+    void callSequencesLeaveItPlaying();
+    void messagesAfterEveryReset();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
     void playOrchestra();
+    // Makes one call of a page: its answer.
+    int call(const PageCall &pageCall);
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<CsoundOptions> m_options;
     std::unique_ptr<CsoundHtmlOnlyWrapper> m_bridge;
+    QTemporaryDir m_folder; // copies of fixtures
 };
 
 void tst_CsoundHtmlOnlyWrapper::initTestCase()
@@ -71,6 +90,8 @@ void tst_CsoundHtmlOnlyWrapper::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     m_lists = std::make_unique<ConfigLists>();
     m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("html/bridge_run.csd")),
+                        m_folder.filePath(QStringLiteral("bridge_run.csd"))));
 }
 
 void tst_CsoundHtmlOnlyWrapper::init()
@@ -232,6 +253,160 @@ void tst_CsoundHtmlOnlyWrapper::consoleDeletedMidPerformance()
     m_bridge->message(QStringLiteral("nobody listens\n"));
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.2, exchangeTimeoutMs);
     m_bridge->stop();
+}
+
+int tst_CsoundHtmlOnlyWrapper::call(const PageCall &pageCall)
+{
+    CsoundHtmlOnlyWrapper &b = *m_bridge;
+    const QString &name = pageCall.name;
+    const QString &argument = pageCall.argument;
+    if (name == QLatin1String("compileOrc"))
+        return b.compileOrc(argument.isEmpty() ? orchestra : argument);
+    if (name == QLatin1String("readScore"))
+        return b.readScore(argument);
+    if (name == QLatin1String("setOption"))
+        return b.setOption(argument);
+    if (name == QLatin1String("setGlobalEnv"))
+        return b.setGlobalEnv(argument.section(QLatin1Char('='), 0, 0),
+                              argument.section(QLatin1Char('='), 1));
+    if (name == QLatin1String("start"))
+        return b.start();
+    if (name == QLatin1String("perform"))
+        return b.perform();
+    if (name == QLatin1String("Start"))
+        return b.Start();
+    if (name == QLatin1String("Play"))
+        return b.Play();
+    if (name == QLatin1String("PlayCsd"))
+        return b.PlayCsd(m_folder.filePath(argument));
+    if (name == QLatin1String("getSr"))
+        return b.getSr();
+    if (name == QLatin1String("stop")) {
+        b.stop();
+        return 0;
+    }
+    if (name == QLatin1String("reset")) {
+        b.reset();
+        return 0;
+    }
+    qWarning() << "no page call" << name;
+    return -999;
+}
+
+void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()
+{
+    // "no device": the program's default settings on a machine without a sound card (ALSA's
+    // output cannot open the device); "null": the null audio module, which always plays.
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<QString>("additionalFlags"); // of the run options; empty: none
+    QTest::addColumn<PageCalls>("calls");
+    QTest::addColumn<QString>("console"); // a line the console shows; empty: none expected
+    // clang-format off
+    QTest::addRow("default settings, no sound device") << "no device" << QString()
+        << PageCalls{{"compileOrc", "", 0}, {"readScore", "i1 0 0.01", 0}, {"Play", "", -1}}
+        << "Csound could not start";
+    QTest::addRow("-n from the page, no sound device") << "no device" << QString()
+        << PageCalls{{"setOption", "-n", 0}, {"compileOrc", "", 0}, {"readScore", "i1 0 0.01", 0},
+                     {"Play", "", -1}}
+        << "Csound could not start";
+    QTest::addRow("every way to perform after a failed start") << "no device" << QString()
+        << PageCalls{{"compileOrc", "", 0}, {"start", "", -1}, {"perform", "", -1},
+                     {"Start", "", -1}, {"Play", "", -1}, {"PlayCsd", "bridge_run.csd", -1}, {"perform", "", -1}}
+        << "does not perform";
+    QTest::addRow("setOption without a value") << "null" << QString()
+        << PageCalls{{"setOption", "-o", -1}, {"setOption", "-m", -1}, {"compileOrc", "", 0},
+                     {"setOption", "-i", -1}}
+        << "Csound refuses the option \"-o\"";
+    QTest::addRow("setOption of an unknown flag") << "null" << QString()
+        << PageCalls{{"setOption", "--no-such-flag", -1}}
+        << "Csound refuses the option \"--no-such-flag\"";
+    QTest::addRow("setOption of bare words") << "null" << QString()
+        << PageCalls{{"setOption", "page.csd", -1}, {"setOption", "dac", -1},
+                     {"setOption", "", -1}}
+        << "Csound refuses the option \"dac\"";
+    QTest::addRow("setOption of a utility") << "null" << QString()
+        << PageCalls{{"setOption", "-Usndinfo", -1}, {"setOption", "--help", -1}}
+        << "Csound refuses the option \"--help\"";
+    QTest::addRow("setOption taken, then played") << "null" << QString()
+        << PageCalls{{"setOption", "-o", -1}, {"setOption", "-odac", 0}, {"setOption", "-m0", 0},
+                     {"compileOrc", "", 0}, {"readScore", "i1 0 0.01", 0}, {"Play", "", 0}}
+        << "Csound refuses the option \"-o\"";
+    // The run options' sample rate holds from the start: the orchestra follows it.
+    QTest::addRow("run options written with blanks") << "null" << "-r 48000 -m 0 -o dac"
+        << PageCalls{{"Play", "", 0}, {"getSr", "", 48000}, {"compileOrc", "", 0}}
+        << QString();
+    QTest::addRow("run options Csound refuses") << "null" << "--no-such-flag -r 48000 stray -o"
+        << PageCalls{{"Play", "", 0}, {"getSr", "", 48000}, {"compileOrc", "", 0}}
+        << "Csound refuses the flag \"--no-such-flag\" of the run options, skipped";
+    QTest::addRow("setGlobalEnv of names Csound cannot take") << "null" << QString()
+        << PageCalls{{"setGlobalEnv", "a b=x", -1}, {"setGlobalEnv", "%s%n=x", -1},
+                     {"setGlobalEnv", "\u00e9=x", -1}, {"setGlobalEnv", "=x", -1},
+                     {"setGlobalEnv", "9LIVES=x", -1}, {"setGlobalEnv", "TONELITH_PAGE_ENV=1", 0},
+                     {"compileOrc", "", 0}}
+        << "\"a b\" is not a name";
+    // clang-format on
+}
+
+void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying()
+{
+    QFETCH(QString, audio);
+    QFETCH(QString, additionalFlags);
+    QFETCH(PageCalls, calls);
+    QFETCH(QString, console);
+    ShownConsole shown;
+    m_bridge->registerConsole(shown.widget.get());
+    CsoundOptions options = realTimeOptions(m_lists.get(), QString());
+    if (audio == QLatin1String("no device")) {
+        QVERIFY(m_lists->rtAudioNames.contains(QStringLiteral("alsa")));
+        options = CsoundOptions(m_lists.get()); // the program's defaults
+        options.rtAudioModule = QStringLiteral("alsa");
+        options.rtOutputDevice = QStringLiteral("dac:no-such-device");
+    }
+    options.additionalFlags = additionalFlags;
+    options.additionalFlagsActive = !additionalFlags.isEmpty();
+    m_bridge->setOptions(&options);
+
+    for (const PageCall &pageCall : std::as_const(calls))
+        QVERIFY2(call(pageCall) == pageCall.answer,
+                 qPrintable(pageCall.name + QLatin1Char(' ') + pageCall.argument));
+    if (!console.isEmpty())
+        QTRY_VERIFY2(shown.text.contains(console), qPrintable(shown.text));
+    else
+        QVERIFY2(!shown.text.contains(QLatin1String("refuses")), qPrintable(shown.text));
+
+    // Then an ordinary run plays: instrument 1 sets its channel.
+    m_bridge->stop();
+    m_bridge->setOptions(m_options.get());
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
+                              exchangeTimeoutMs);
+    m_bridge->stop();
+    // And a new instance of the program sets its environment up and compiles.
+    CsoundHtmlOnlyWrapper other;
+    other.createInstance();
+    QCOMPARE(other.compileOrc(orchestra), 0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::messagesAfterEveryReset()
+{
+    // Csound puts its own printer (the terminal, with colour escapes) back at every reset:
+    // the instance's messages still go to the console after a stop or a reset.
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    playOrchestra();
+    m_bridge->stop();
+    QTRY_VERIFY(console.text.contains(QStringLiteral("resetting Csound instance")));
+    m_bridge->message(QStringLiteral("after the stop\n"));
+    QVERIFY2(console.text.contains(QStringLiteral("after the stop")), qPrintable(console.text));
+    playOrchestra();
+    m_bridge->stop();
+    QCOMPARE(console.text.count(QStringLiteral("resetting Csound instance")), 2);
+    m_bridge->reset();
+    QCOMPARE(console.text.count(QStringLiteral("resetting Csound instance")), 3);
+    m_bridge->message(QStringLiteral("after the reset\n"));
+    QVERIFY(console.text.contains(QStringLiteral("after the reset")));
 }
 
 QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)

@@ -74,6 +74,7 @@ private slots:
     void longStringChannel();
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
+    void refusedCallsLeaveTheRunPlaying();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -389,6 +390,29 @@ void tst_CsoundHtmlWrapper::pageCallsAcrossRuns()
     }
     poll.stop();
     QVERIFY(calls > 50);
+}
+
+void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
+{
+    // Given to the run's instance, a flag Csound refuses would end the program; a name it
+    // cannot take would stop every later instance from setting up.
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_console.get(), &Console::logMessage, m_console.get(),
+            [text](const QString &message) { *text += message; });
+    m_bridge->setCsoundEngine(m_engine.get());
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->setOption(QStringLiteral("-o")), -1);
+    QCOMPARE(m_bridge->setOption(QStringLiteral("--no-such-flag")), -1);
+    QCOMPARE(m_bridge->setOption(QStringLiteral("stray")), -1);
+    QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("a b"), QStringLiteral("x")), -1);
+    QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("%s%n"), QStringLiteral("x")), -1);
+    QTRY_VERIFY2(text->contains(QLatin1String("Csound refuses the option \"-o\"")),
+                 qPrintable(*text));
+    QTRY_VERIFY2(text->contains(QLatin1String("\"a b\" is not a name")), qPrintable(*text));
+    QVERIFY(m_engine->isRunning());
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
+                              exchangeTimeoutMs);
 }
 
 QTEST_MAIN(tst_CsoundHtmlWrapper)
