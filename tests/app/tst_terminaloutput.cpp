@@ -21,17 +21,30 @@ void tst_TerminalOutput::playFromTerminal_data()
 {
     QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES; empty: not set
     QTest::addColumn<bool>("debugLines");
-    QTest::addRow("default") << QString() << false;
-    QTest::addRow("debug asked for") << QStringLiteral("tonelith.*.debug=true") << true;
+    QTest::addColumn<QString>("page"); // an .html document opened before the run; empty: none
+    QTest::addRow("default") << QString() << false << QString();
+    QTest::addRow("debug asked for")
+        << QStringLiteral("tonelith.*.debug=true") << true << QString();
+    // Every start and stop of a run resets the page's own Csound, which then prints through
+    // Csound's own printer unless its handler is set again.
+    QTest::addRow("after an html document")
+        << QString() << false << QStringLiteral("html/hostile_calls.html");
 }
 
 void tst_TerminalOutput::playFromTerminal()
 {
     QFETCH(QString, rules);
     QFETCH(bool, debugLines);
+    QFETCH(QString, page);
     QTemporaryDir dir;
     const QString csd = dir.filePath(QStringLiteral("oscil.csd"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), csd));
+    QStringList arguments;
+    if (!page.isEmpty()) {
+        arguments << dir.filePath(QStringLiteral("page.html"));
+        QVERIFY(QFile::copy(fixture(page), arguments.last()));
+    }
+    arguments << QStringLiteral("--play") << csd;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -40,12 +53,15 @@ void tst_TerminalOutput::playFromTerminal()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    // The web engine refuses to run as root with its sandbox.
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--no-sandbox"));
     // A server name of its own: no other instance takes the file over.
     environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
                        QStringLiteral("tst_terminaloutput_%1").arg(QTest::currentDataTag()));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), csd});
+    program.start(QStringLiteral(TONELITH_BINARY), arguments);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -58,6 +74,8 @@ void tst_TerminalOutput::playFromTerminal()
              qPrintable(errors));
     if (!debugLines) {
         QVERIFY2(debug.isEmpty(), qPrintable(errors));
+        // Csound's own printer writes to standard error: none of its text there.
+        QVERIFY2(!errors.contains(QLatin1String("Csound")), qPrintable(errors));
         return;
     }
     QVERIFY2(!debug.isEmpty(), qPrintable(errors));
