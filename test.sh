@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Tonelith needs, builds it and runs every test headless.
-# Then builds the programs of the tests labelled engine, panel or threads under
+# Then builds the programs of the tests labelled engine, panel, threads or html under
 # AddressSanitizer (with UndefinedBehaviorSanitizer) and under ThreadSanitizer and runs them.
 # Fails as well when a tracked C++ file is not in its clang-format form.
 # Ends with the wall time of each phase.
@@ -49,7 +49,7 @@ if [ "${TONELITH_SKIP_SANITIZERS:-0}" != "1" ]; then
         end
         # Build the programs the selected tests run: a test is named after its program
         # (tests/*/tst_*.cpp), or tst_x_function when it runs one function of tst_x.
-        targets=$(cd "$dir" && ctest -N -L "engine|panel|threads" \
+        targets=$(cd "$dir" && ctest -N -L "^(engine|panel|threads|html)$" \
             | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\).*/\1/p' \
             | python3 -c 'import glob, os, sys
 programs = {os.path.basename(p)[:-4] for p in glob.glob("../tests/*/tst_*.cpp")}
@@ -62,7 +62,7 @@ for name in sorted(set(sys.stdin.read().split())):
         cmake --build "$dir" --parallel "$jobs" --target $targets
         end
         begin "$sanitizer tests"
-        (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "engine|panel|threads") || status=1
+        (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "^(engine|panel|threads|html)$") || status=1
         end
     done
 fi
