@@ -132,6 +132,9 @@ void CsoundHtmlView::shutDown()
 void CsoundHtmlView::removeWrittenFiles()
 {
     for (const QString &file : std::as_const(m_writtenFiles)) {
+        // One put in its place since (a kept file the user saved over) is not ours to remove.
+        if (!isLeftoverPageFile(file))
+            continue;
         qCDebug(lcHtml) << "Removing page file" << file;
         QFile::remove(file);
     }

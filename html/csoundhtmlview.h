@@ -103,7 +103,7 @@ private:
     QString privateFolder();
     // Publishes bridge as "csound" in place of the object published before.
     void publish(QObject *bridge);
-    // Removes every page file the dock wrote that is still there.
+    // Removes every page file the dock wrote that is still there, as it wrote it.
     void removeWrittenFiles();
 
     // Destroyed after the web view (deleted first by the destructor), before the bridges.

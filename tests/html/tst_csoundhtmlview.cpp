@@ -323,13 +323,16 @@ void tst_CsoundHtmlView::pageFilesGoWithTheDock_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<bool>("failedLoad"); // a failed load first kept the file, to be looked at
     QTest::addColumn<bool>("destroy");    // the dock is destroyed rather than shut down
+    QTest::addColumn<bool>("savedOver");  // the user saved a file of their own over the kept one
     // clang-format off
-    QTest::addRow("shut down while loading")         << "song.csd"  << false << false;
-    QTest::addRow("destroyed while loading")         << "song.csd"  << false << true;
-    QTest::addRow("shut down after a failed load")   << "song.csd"  << true  << false;
-    QTest::addRow("destroyed after a failed load")   << "song.csd"  << true  << true;
-    QTest::addRow("an .html document, shut down")    << "page.html" << false << false;
-    QTest::addRow("an .html document, destroyed")    << "page.html" << false << true;
+    QTest::addRow("shut down while loading")         << "song.csd"  << false << false << false;
+    QTest::addRow("destroyed while loading")         << "song.csd"  << false << true  << false;
+    QTest::addRow("shut down after a failed load")   << "song.csd"  << true  << false << false;
+    QTest::addRow("destroyed after a failed load")   << "song.csd"  << true  << true  << false;
+    QTest::addRow("saved over, shut down")           << "song.csd"  << true  << false << true;
+    QTest::addRow("saved over, destroyed")           << "song.csd"  << true  << true  << true;
+    QTest::addRow("an .html document, shut down")    << "page.html" << false << false << false;
+    QTest::addRow("an .html document, destroyed")    << "page.html" << false << true  << false;
     // clang-format on
 }
 
@@ -338,6 +341,7 @@ void tst_CsoundHtmlView::pageFilesGoWithTheDock()
     QFETCH(QString, document);
     QFETCH(bool, failedLoad);
     QFETCH(bool, destroy);
+    QFETCH(bool, savedOver);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(document);
@@ -350,6 +354,9 @@ void tst_CsoundHtmlView::pageFilesGoWithTheDock()
         m_dock->removeTemporaryHtmlFile(false);
         QVERIFY(QFileInfo::exists(pageFile));
     }
+    const QByteArray own("<p>the user's own page</p>\n");
+    if (savedOver)
+        QVERIFY(writeFile(pageFile, own));
     if (destroy) {
         m_window.reset();
         m_dock = nullptr;
@@ -358,11 +365,15 @@ void tst_CsoundHtmlView::pageFilesGoWithTheDock()
         m_dock->shutDown();
         QVERIFY(m_dock->isShutDown());
         QVERIFY(!m_dock->webView()); // its page goes before the web engine's profile
-        QVERIFY(!QFileInfo::exists(pageFile));
+        QCOMPARE(QFileInfo::exists(pageFile), savedOver);
         // From now on no page is written or shown.
         m_dock->load(newPage(path));
         m_dock->loadFromUrl(QUrl::fromLocalFile(path));
         QVERIFY(!m_dock->webView());
+    }
+    if (savedOver) {
+        QCOMPARE(fileBytes(pageFile), own);
+        QVERIFY(QFile::remove(pageFile));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{document});
 }
