@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QPoint>
 #include <QQuickWidget>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QCloseEvent;
 
-/// A tool window of its own showing one Qt Quick document: the virtual keyboard or the table
-/// editor. It is deleted when closed; before it closes, the document's `releaseAll()` (when it
-/// has one) lets go of whatever it still holds, so no note is left sounding. GUI thread only.
+/// Where the top-left corner of a tool window's frame of size `frame` goes, beside the main
+/// window's frame `mainFrame` on a screen whose free area is `screen`: right of it, else left
+/// of it, else at the screen's bottom under the main window's right edge (below it, or over
+/// its bottom-right corner, clear of its menu and tool bars); always inside the screen as far
+/// as the frame fits.
+QPoint placeBeside(const QRect &mainFrame, const QSize &frame, const QRect &screen);
+
+/// A tool window of the main window showing one Qt Quick document: the virtual keyboard or the
+/// table editor. It stays above the main window and is deleted when closed; before it closes,
+/// the document's `releaseAll()` (when it has one) lets go of whatever it still holds, so no
+/// note is left sounding. GUI thread only.
 class QuickToolWindow : public QQuickWidget
 {
     Q_OBJECT
@@ -15,6 +26,8 @@ public:
     /// A window titled `title` over `parent`, the document at `source` loaded with the
     /// context property "windowColor" (the palette's window colour) set first.
     QuickToolWindow(QWidget *parent, const QString &title, const QUrl &source, ResizeMode mode);
+    /// Shows the window beside its parent (see placeBeside), on the parent's screen.
+    void showBesideParent();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

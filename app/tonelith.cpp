@@ -620,6 +620,8 @@ void Tonelith::closeEvent(QCloseEvent *event)
         }
     }
     storeSettings();
+    // Each tab closed below makes another current: the dock must not write its page now.
+    csoundHtmlView->shutDown();
     showWidgetsAct->setChecked(false);
     while (!documentPages.isEmpty()) {
         deleteTab(-1);

@@ -324,6 +324,7 @@ public:
     QMenu *editMenu = nullptr;
     QMenu *controlMenu = nullptr;
     QMenu *viewMenu = nullptr;
+    QMenu *toolsMenu = nullptr;
     QMenu *examplesMenu = nullptr;
     QMenu *favoriteMenu = nullptr;
     QMenu *helpMenu = nullptr;

@@ -56,15 +56,7 @@ QString Tonelith::aboutText() const
                 + link(kRissetUrl, QString::fromLatin1(kRissetUrl)) + QStringLiteral("</center>");
     }
     text += QStringLiteral("<hr><br />");
-    static const char *const languages[] = {QT_TR_NOOP("Spanish"), QT_TR_NOOP("French"),
-                                            QT_TR_NOOP("German"),  QT_TR_NOOP("Portuguese"),
-                                            QT_TR_NOOP("Italian"), QT_TR_NOOP("Turkish"),
-                                            QT_TR_NOOP("Finnish"), QT_TR_NOOP("Russian"),
-                                            QT_TR_NOOP("Persian"), QT_TR_NOOP("Korean")};
-    for (const char *language : languages) {
-        text += tr("%1 translation: the Tonelith translators").arg(tr(language))
-                + QStringLiteral("<br />");
-    }
+    // No translations are built: none is credited.
     text += QStringLiteral("<center>") + link(kSiteUrl, QString::fromLatin1(kSiteUrl))
             + QStringLiteral("</center>");
     text += QStringLiteral("<center>")

@@ -540,9 +540,8 @@ void Tonelith::setKeyboardShortcutsList()
                     lineNumbersAct,
                     parameterModeAct};
     // Actions standing in no menu still need their shortcuts to work.
-    for (QAction *action :
-         {createAppAct, csladspaAct, duplicateAct, killLineAct, killToEndAct, goBackAct,
-          showOpcodeQuickRefAct, openQuickRefAct, helpBackAct, helpForwardAct, donateAct})
+    for (QAction *action : {csladspaAct, duplicateAct, killLineAct, killToEndAct, goBackAct,
+                            openQuickRefAct, helpBackAct, helpForwardAct, donateAct})
         addAction(action);
 }
 
@@ -731,6 +730,13 @@ void Tonelith::createMenus()
             viewMenu->addSeparator();
     }
 
+    // The tools that work on the current document; the first two stay in View as well.
+    toolsMenu = menuBar()->addMenu(tr("Tools"));
+    toolsMenu->addAction(utilitiesAct);
+    toolsMenu->addAction(createCodeGraphAct);
+    toolsMenu->addSeparator();
+    toolsMenu->addAction(createAppAct);
+
     fillExampleMenu();
     favoriteMenu = menuBar()->addMenu(tr("Favorites"));
     menuBar()->addSeparator();
@@ -739,8 +745,8 @@ void Tonelith::createMenus()
     for (QAction *action :
          {onlineDocumentationAct, setHelpEntryAct, externalBrowserAct,
           static_cast<QAction *>(nullptr), showManualAct, showManualOnlineAct, downloadManualAct,
-          showOverviewAct, showGenAct, static_cast<QAction *>(nullptr), resetPreferencesAct,
-          static_cast<QAction *>(nullptr), reportBugAct, reportCsoundBugAct,
+          showOverviewAct, showGenAct, showOpcodeQuickRefAct, static_cast<QAction *>(nullptr),
+          resetPreferencesAct, static_cast<QAction *>(nullptr), reportBugAct, reportCsoundBugAct,
           static_cast<QAction *>(nullptr), aboutAct}) {
         if (action)
             helpMenu->addAction(action);

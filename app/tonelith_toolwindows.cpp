@@ -51,7 +51,7 @@ void Tonelith::showVirtualKeyboard(bool show)
                      SLOT(virtualCCIn(int, int, int))))
             qWarning() << "Tonelith::showVirtualKeyboard: no newCCvalue in the keyboard";
     }
-    window->show();
+    window->showBesideParent();
     connect(window, &QObject::destroyed, this, &Tonelith::virtualKeyboardActOff);
 }
 
@@ -83,6 +83,6 @@ void Tonelith::showTableEditor(bool show)
             QMetaObject::invokeMethod(gen7, "syntax2graph", Q_ARG(QVariant, simplified),
                                       Q_ARG(QVariant, 0));
     }
-    window->show();
+    window->showBesideParent();
     connect(window, &QObject::destroyed, this, &Tonelith::tableEditorActOff);
 }

@@ -7,6 +7,7 @@
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,15 @@ document.addEventListener("DOMContentLoaded", function () {
 )js");
 // clang-format on
 
+bool isLeftoverPageFile(const QString &path)
+{
+    // Pages are small; a file far larger is not one of them.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+        return false;
+    return QString::fromUtf8(file.readAll()).contains(htmlBootstrapScript);
+}
+
 bool webEngineCanStart()
 {
     if (geteuid() != 0)
@@ -98,13 +108,38 @@ CsoundHtmlView::CsoundHtmlView(QWidget *parent)
     m_ui->setupUi(this);
     connect(m_ui->inspectButton, &QPushButton::clicked, this, &CsoundHtmlView::showDebugWindow);
     publish(&m_csoundWrapper);
+    // A quit that closes no window (the end of a headless --play run) ends here too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CsoundHtmlView::shutDown);
 }
 
 CsoundHtmlView::~CsoundHtmlView()
 {
-    // The page refers to the channel: it goes first.
+    shutDown();
+}
+
+void CsoundHtmlView::shutDown()
+{
+    m_shutDown = true;
+    m_documentPage = nullptr;
+    // The page refers to the channel: it goes first. The web engine's default profile is
+    // released at exit and warns of every page still there.
+    delete m_debugWindow;
     delete m_webView;
     m_webView = nullptr;
+    removeWrittenFiles();
+}
+
+void CsoundHtmlView::removeWrittenFiles()
+{
+    for (const QString &file : std::as_const(m_writtenFiles)) {
+        // One put in its place since (a kept file the user saved over) is not ours to remove.
+        if (!isLeftoverPageFile(file))
+            continue;
+        qCDebug(lcHtml) << "Removing page file" << file;
+        QFile::remove(file);
+    }
+    m_writtenFiles.clear();
+    m_pendingFiles.clear();
 }
 
 void CsoundHtmlView::setOptions(CsoundOptions *options)
@@ -149,7 +184,8 @@ QString CsoundHtmlView::choosePageFile(const QString &fileName)
         const QFileInfo folder(document.absolutePath());
         if (folder.isDir() && folder.isWritable()) {
             const QString beside = fileName + QStringLiteral(".html");
-            if (!QFileInfo::exists(beside) || m_writtenFiles.contains(beside))
+            if (!QFileInfo::exists(beside) || m_writtenFiles.contains(beside)
+                || isLeftoverPageFile(beside))
                 return beside;
             QTemporaryFile unique(document.absolutePath() + QStringLiteral("/.")
                                   + document.fileName() + QStringLiteral("-XXXXXX.html"));
@@ -164,6 +200,8 @@ QString CsoundHtmlView::choosePageFile(const QString &fileName)
 
 void CsoundHtmlView::load(DocumentPage *page)
 {
+    if (m_shutDown)
+        return; // the window is closing: a page written now would outlive it
     m_documentPage = page;
     if (!page) {
         update();
@@ -249,6 +287,8 @@ void CsoundHtmlView::load(DocumentPage *page)
 
 void CsoundHtmlView::loadFromUrl(const QUrl &url)
 {
+    if (m_shutDown)
+        return;
     createWebView();
     m_webView->setUrl(url);
     if (!isVisible()) {
@@ -277,15 +317,24 @@ void CsoundHtmlView::setCsoundEngine(CsoundEngine *engine)
 
 void CsoundHtmlView::showDebugWindow()
 {
+    if (m_shutDown)
+        return;
     const QString value = qEnvironmentVariable("QTWEBENGINE_REMOTE_DEBUGGING").trimmed();
+    m_ui->inspectHint->setVisible(value.isEmpty());
     if (value.isEmpty()) {
         qCDebug(lcHtml) << "Debugging port not set or reading failed";
+        return;
+    }
+    if (m_debugWindow) {
+        m_debugWindow->raise();
+        m_debugWindow->activateWindow();
         return;
     }
     // "host:port" as the main window exports it, or a bare port on the loopback.
     const QString address =
         value.contains(QLatin1Char(':')) ? value : QStringLiteral("127.0.0.1:") + value;
     auto *window = new QWidget;
+    m_debugWindow = window;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(600, 400);
     auto *layout = new QVBoxLayout(window);

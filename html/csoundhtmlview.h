@@ -24,6 +24,10 @@ namespace Ui {
 class Html5GuiDisplay;
 }
 
+/// Whether the file at path is a page file this program wrote (it holds the bootstrap script),
+/// left beside its document by an earlier session.
+bool isLeftoverPageFile(const QString &path);
+
 /// Whether the web engine may start in this process: not as root with Chromium's sandbox on
 /// (Chromium would end the program).
 bool webEngineCanStart();
@@ -66,6 +70,13 @@ public:
     void stop();
     /// The engine of the document that was just run: the document bridge drives it.
     void setCsoundEngine(CsoundEngine *engine);
+    /// For good: loads no page any more, deletes the web view and the inspector window (their
+    /// pages must go before the web engine's profile, which goes at exit) and removes every
+    /// page file the dock wrote. The main window calls it as it closes; the application's
+    /// quit calls it as well. GUI thread.
+    void shutDown();
+    /// True once shutDown() has run.
+    bool isShutDown() const { return m_shutDown; }
 
     /// The page file of the last load (empty before any).
     QString pageFileName() const { return m_pageFile; }
@@ -77,7 +88,8 @@ public:
 
 public slots:
     /// Opens a window on the web engine's remote-debugging front end, at the host and port
-    /// of QTWEBENGINE_REMOTE_DEBUGGING ("host:port", or a port on the loopback).
+    /// of QTWEBENGINE_REMOTE_DEBUGGING ("host:port", or a port on the loopback); without
+    /// one, says in the dock how to set a port.
     void showDebugWindow();
     /// After a successful load: removes the page files the dock wrote, each once.
     void removeTemporaryHtmlFile(bool ok);
@@ -91,6 +103,8 @@ private:
     QString privateFolder();
     // Publishes bridge as "csound" in place of the object published before.
     void publish(QObject *bridge);
+    // Removes every page file the dock wrote that is still there, as it wrote it.
+    void removeWrittenFiles();
 
     // Destroyed after the web view (deleted first by the destructor), before the bridges.
     QWebChannel m_channel;
@@ -99,10 +113,12 @@ private:
     std::unique_ptr<Ui::Html5GuiDisplay> m_ui;
     QWebEngineView *m_webView = nullptr; // a child of the dock
     QLabel *m_refusal = nullptr;         // in place of the view where it cannot start
+    QPointer<QWidget> m_debugWindow;     // the inspector's window while it is open
     QPointer<DocumentPage> m_documentPage;
     CsoundOptions *m_options = nullptr;
     std::unique_ptr<QTemporaryDir> m_privateFolder;
     QString m_pageFile;
     QSet<QString> m_writtenFiles; // page files the dock wrote that are still there
     QStringList m_pendingFiles;   // written, not yet removed after a successful load
+    bool m_shutDown = false;
 };

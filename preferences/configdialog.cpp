@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFile>
 #include <QFontComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -161,6 +163,7 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
     FileFormatComboBox->addItems(m_lists->fileFormatNames);
     for (int i = 0; i < m_lists->languages.size() && i < m_lists->languageCodes.size(); ++i)
         languageComboBox->addItem(m_lists->languages.at(i), m_lists->languageCodes.at(i));
+    markMissingTranslations();
     fillInternalMidiPorts();
     loadRecord();
     connectButtons();
@@ -172,6 +175,25 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
 }
 
 ConfigDialog::~ConfigDialog() = default;
+
+void ConfigDialog::markMissingTranslations()
+{
+    // A language whose translation is not built cannot be chosen (a stored one stays as it is,
+    // and takes effect once its translation exists); the note says so when none is.
+    auto *model = qobject_cast<QStandardItemModel *>(languageComboBox->model());
+    bool anyTranslation = false;
+    for (int i = 0; i < languageComboBox->count(); ++i) {
+        const QString code = languageComboBox->itemData(i).toString();
+        if (code == QLatin1String("en"))
+            continue; // the program's own texts
+        const bool built = QFile::exists(QStringLiteral(":/translations/tonelith_") + code
+                                         + QStringLiteral(".qm"));
+        anyTranslation = anyTranslation || built;
+        if (QStandardItem *item = model ? model->item(i) : nullptr)
+            item->setEnabled(built);
+    }
+    languageNoteLabel->setVisible(!anyTranslation);
+}
 
 int ConfigDialog::currentTab() const
 {

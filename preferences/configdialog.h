@@ -106,6 +106,8 @@ private:
 
     void fillModules();
     void fillInternalMidiPorts();
+    // Disables the languages without a built translation; the note shows when none has one.
+    void markMissingTranslations();
     // The form from the record and back, row by row (engine/settingrows.h).
     void loadRecord();
     void loadControl(const SettingRow &row, QWidget *control);

@@ -443,8 +443,8 @@ void tst_Tonelith::menus()
     const QList<QAction *> bar = m_window->menuBar()->actions();
     for (QAction *action : bar)
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(titles, (QStringList{"File", "Edit", "Control", "View", "Examples", "Favorites", "-",
-                                  "Help"}));
+    QCOMPARE(titles, (QStringList{"File", "Edit", "Control", "View", "Tools", "Examples",
+                                  "Favorites", "-", "Help"}));
     QCOMPARE(menuTexts(m_window->fileMenu),
              (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Export without widgets",
                           "Export widgets to QML", "Reload", "Close current tab", "Print",
@@ -512,12 +512,14 @@ void tst_Tonelith::menus()
                                                          "Show Information Text",
                                                          "Show Extra Tags",
                                                          "Show Widgets Text"}));
+    QCOMPARE(menuTexts(m_window->toolsMenu),
+             (QStringList{"Utilities", "View Code &Graph", "-", "Create App..."}));
     QCOMPARE(menuTexts(m_window->helpMenu),
              (QStringList{"Tonelith Documentation (online)", "Opcode Entry",
                           "Opcode Entry in External Browser", "-", "Csound Manual",
                           "Csound Manual Online", "Download Csound Manual", "Opcode Overview",
-                          "GEN Routines", "-", "Reset Preferences", "-", "Report a Tonelith Bug",
-                          "Report a Csound Bug", "-", "&About Tonelith"}));
+                          "GEN Routines", "Opcode Quick Reference", "-", "Reset Preferences", "-",
+                          "Report a Tonelith Bug", "Report a Csound Bug", "-", "&About Tonelith"}));
     QStringList control;
     for (QAction *action : m_window->controlToolBar->actions())
         control.append(action->isSeparator() ? QStringLiteral("-") : action->text());

@@ -116,7 +116,8 @@ void tst_TonelithAbout::aboutWithoutRisset()
              qPrintable(text));
     QVERIFY(text.contains("Risset package manager not found. See "));
     QVERIFY(!text.contains("<h3>Risset</h3>"));
-    QVERIFY(text.contains("Korean translation: "));
+    // No translation is built: none is credited.
+    QVERIFY2(!text.contains("translation"), qPrintable(text));
     QVERIFY(text.contains(" Join/Read Csound Developer List</a><br />"));
     QVERIFY(text.endsWith("And other generous users.</a><br />"));
 }

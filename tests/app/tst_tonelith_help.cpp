@@ -118,6 +118,7 @@ private slots:
     void noManualDirectory_data();
     void noManualDirectory();
     void installedManual();
+    void quickReferenceFromHelpMenu();
     void pluginOpcode_data();
     void pluginOpcode();
 };
@@ -311,6 +312,28 @@ void tst_TonelithHelp::installedManual()
     QTRY_VERIFY(browser()->hasFocus()); // the page takes the keyboard
     QVERIFY(window->grab().save(QCoreApplication::applicationDirPath()
                                 + QStringLiteral("/tst_tonelith_help-oscili.png")));
+}
+
+void tst_TonelithHelp::quickReferenceFromHelpMenu()
+{
+    if (!QFile::exists(kInstalledManual + QStringLiteral("/MiscQuickref.html")))
+        QSKIP("the Csound manual is not installed");
+    Tonelith *window = makeWindow();
+    window->m_options->csdocdir = kInstalledManual;
+    window->helpPanel->docDir = kInstalledManual;
+    window->helpPanel->hide();
+    QAction *entry = nullptr;
+    for (QAction *action : window->helpMenu->actions()) {
+        if (action->text() == QStringLiteral("Opcode Quick Reference"))
+            entry = action;
+    }
+    QVERIFY(entry);
+    entry->trigger();
+    QVERIFY(!window->helpPanel->isHidden());
+    QCOMPARE(browser()->source().toLocalFile(),
+             kInstalledManual + QStringLiteral("/MiscQuickref.html"));
+    QVERIFY(browser()->toPlainText().contains(QStringLiteral("Quick Reference")));
+    QVERIFY(m_fixture.prompts.isEmpty());
 }
 
 void tst_TonelithHelp::pluginOpcode_data()

@@ -66,6 +66,7 @@ private slots:
     void createAppUnsavedExample();
     void createAppBuildsAndStores();
     void createAppCancel();
+    void createAppFromToolsMenu();
 
 private:
     DocumentPage *openCopy(const QString &fixture, const QString &name);
@@ -365,6 +366,28 @@ void tst_TonelithTools::createAppCancel()
     QCOMPARE(m_seenFields.value("appName").toString(), QStringLiteral("a"));
     QVERIFY(!page->isModified());
     QCOMPARE(readToolsFile(page->getFileName()), before);
+}
+
+void tst_TonelithTools::createAppFromToolsMenu()
+{
+    // The Tools menu holds the wizard beside the utilities and the code graph.
+    QAction *entry = nullptr;
+    QStringList texts;
+    for (QAction *action : m_window->toolsMenu->actions()) {
+        texts << action->text();
+        if (action->text() == QStringLiteral("Create App..."))
+            entry = action;
+    }
+    QVERIFY2(entry, qPrintable(texts.join(", ")));
+    QVERIFY(texts.contains(QStringLiteral("Utilities")));
+    QVERIFY(texts.contains(QStringLiteral("View Code &Graph")));
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("menu.csd")));
+    m_seenWizard = nullptr;
+    answerWizard(false);
+    entry->trigger();
+    QVERIFY(m_seenWizard);
+    QCOMPARE(m_seenFields.value("appName").toString(), QStringLiteral("menu"));
+    QVERIFY(m_fixture.prompts.isEmpty());
 }
 
 QTEST_MAIN(tst_TonelithTools)

@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/quicktoolwindow.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -10,15 +11,18 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace {
 
@@ -92,6 +96,10 @@ private slots:
     void gen10AndFreehand();
     void freehandTools();
     void insertedLinesRender();
+
+    void placeBeside_data();
+    void placeBeside();
+    void toolWindowsBesideTheMainWindow();
 
 private:
     QQuickWidget *openKeyboard();
@@ -644,6 +652,96 @@ void tst_TonelithToolWindows::insertedLinesRender()
     csound.start(QStringLiteral("csound"), {QStringLiteral("-n"), path});
     QVERIFY(csound.waitForFinished(30000));
     QVERIFY2(csound.exitCode() == 0, csound.readAllStandardError().right(2000).constData());
+}
+
+void tst_TonelithToolWindows::placeBeside_data()
+{
+    QTest::addColumn<QRect>("mainFrame");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1400, 900);
+    const QSize keyboard(600, 180);
+    // clang-format off
+    QTest::addRow("room on the right")    << QRect(0, 0, 700, 800)     << keyboard << screen << QPoint(700, 0);
+    QTest::addRow("room on the left")     << QRect(700, 100, 700, 700) << keyboard << screen << QPoint(100, 100);
+    QTest::addRow("maximised")            << screen                    << keyboard << screen << QPoint(800, 720);
+    QTest::addRow("table editor")         << screen                    << QSize(800, 700) << screen << QPoint(600, 200);
+    QTest::addRow("bottom kept on screen") << QRect(0, 600, 700, 300)  << QSize(600, 400) << screen << QPoint(700, 500);
+    QTest::addRow("larger than the screen") << screen                  << QSize(1600, 1000) << screen << QPoint(0, 0);
+    QTest::addRow("second screen")        << QRect(1400, 0, 400, 600)  << keyboard << QRect(1400, 0, 1000, 800) << QPoint(1800, 0);
+    QTest::addRow("room below only")      << QRect(300, 0, 1000, 500)  << keyboard << screen << QPoint(700, 720);
+    QTest::addRow("main window off the left") << QRect(-300, 0, 800, 600) << keyboard << screen << QPoint(500, 0);
+    // clang-format on
+}
+
+void tst_TonelithToolWindows::placeBeside()
+{
+    QFETCH(QRect, mainFrame);
+    QFETCH(QSize, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(::placeBeside(mainFrame, frame, screen), expected);
+}
+
+void tst_TonelithToolWindows::toolWindowsBesideTheMainWindow()
+{
+    // Tool windows of the main window (kept above it), placed clear of its menu and tool bars
+    // and inside the screen, whether or not there is room beside it.
+    const QRect screen = m_window->screen()->availableGeometry();
+    for (const QRect &geometry :
+         {QRect(screen.topLeft(), QSize(screen.width() / 3, screen.height() * 3 / 4)), screen}) {
+        m_window->setGeometry(geometry);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QList<QRect> bars;
+        for (QWidget *bar : {static_cast<QWidget *>(m_window->menuBar()),
+                             static_cast<QWidget *>(m_window->controlToolBar),
+                             static_cast<QWidget *>(m_window->panelToolBar)}) {
+            if (bar->isVisible())
+                bars << QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        }
+        QVERIFY(!bars.isEmpty());
+        for (QAction *action : {m_window->virtualKeyboardAct, m_window->tableEditorAct}) {
+            action->setChecked(true);
+            QWidget *tool = action == m_window->virtualKeyboardAct
+                                ? m_window->virtualKeyboard.data()
+                                : m_window->tableEditor.data();
+            QVERIFY(tool);
+            QVERIFY(QTest::qWaitForWindowExposed(tool));
+            QCOMPARE(tool->windowType(), Qt::Tool);
+            QCOMPARE(tool->parentWidget(), m_window);
+            const QRect frame = tool->frameGeometry();
+            // Inside the screen, or at its edge where the frame is larger than the screen.
+            const bool inWidth =
+                frame.width() > screen.width()
+                    ? frame.left() == screen.left()
+                    : frame.left() >= screen.left() && frame.right() <= screen.right();
+            const bool inHeight =
+                frame.height() > screen.height()
+                    ? frame.top() == screen.top()
+                    : frame.top() >= screen.top() && frame.bottom() <= screen.bottom();
+            QVERIFY2(inWidth && inHeight, qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                         .arg(frame.x())
+                                                         .arg(frame.y())
+                                                         .arg(frame.width())
+                                                         .arg(frame.height())));
+            // A window about the screen's height cannot keep clear of the bars.
+            int barsBottom = screen.top();
+            for (const QRect &bar : std::as_const(bars))
+                barsBottom = std::max(barsBottom, bar.bottom());
+            const bool roomBelowBars = frame.height() <= screen.bottom() - barsBottom;
+            for (const QRect &bar : std::as_const(bars))
+                QVERIFY2(!roomBelowBars || !frame.intersects(bar),
+                         qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                        .arg(frame.x())
+                                        .arg(frame.y())
+                                        .arg(frame.width())
+                                        .arg(frame.height())));
+            action->setChecked(false);
+        }
+    }
+    m_window->hide();
 }
 
 QTEST_MAIN(tst_TonelithToolWindows)

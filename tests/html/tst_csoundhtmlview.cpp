@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -63,11 +64,14 @@ private slots:
     void pageFiles_data();
     void pageFiles();
     void failedLoadKeepsThePageFile();
+    void pageFilesGoWithTheDock_data();
+    void pageFilesGoWithTheDock();
     void bridgeFollowsTheDocument_data();
     void bridgeFollowsTheDocument();
     void pageDrivesTheRunOfItsOwnDocument();
     void realPage();
     void inspectWithoutAPort();
+    void inspectWindowGoesAtShutDown();
     void rootWithTheSandbox();
 
 private:
@@ -205,14 +209,16 @@ void tst_CsoundHtmlView::pageFiles_data()
     QTest::addColumn<QString>("expected");  // "beside", "hidden" or "private"
     QTest::addColumn<bool>("existingPage"); // a song.csd.html not written by the dock
     QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("leftover"); // a song.csd.html an earlier session left
     // clang-format off
-    QTest::addRow("beside a .csd")           << "song.csd"         << "beside"  << false << false;
-    QTest::addRow("beside an .html")         << "page.html"        << "beside"  << false << false;
-    QTest::addRow("beside a foreign file")   << "song.csd"         << "hidden"  << true  << false;
-    QTest::addRow("built-in example")        << ":/examples/x.csd" << "private" << false << false;
-    QTest::addRow("read-only folder")        << "song.csd"         << "private" << false << true;
-    QTest::addRow("folder that is gone")     << "gone/song.csd"    << "private" << false << false;
-    QTest::addRow("untitled")                << ""                 << "private" << false << false;
+    QTest::addRow("beside a .csd")           << "song.csd"         << "beside"  << false << false << false;
+    QTest::addRow("beside an .html")         << "page.html"        << "beside"  << false << false << false;
+    QTest::addRow("beside a foreign file")   << "song.csd"         << "hidden"  << true  << false << false;
+    QTest::addRow("over an earlier leftover") << "song.csd"        << "beside"  << false << false << true;
+    QTest::addRow("built-in example")        << ":/examples/x.csd" << "private" << false << false << false;
+    QTest::addRow("read-only folder")        << "song.csd"         << "private" << false << true  << false;
+    QTest::addRow("folder that is gone")     << "gone/song.csd"    << "private" << false << false << false;
+    QTest::addRow("untitled")                << ""                 << "private" << false << false << false;
     // clang-format on
 }
 
@@ -222,6 +228,7 @@ void tst_CsoundHtmlView::pageFiles()
     QFETCH(QString, expected);
     QFETCH(bool, existingPage);
     QFETCH(bool, readOnly);
+    QFETCH(bool, leftover);
     if (readOnly && geteuid() == 0)
         QSKIP("root writes into a read-only folder");
     QTemporaryDir folder;
@@ -236,6 +243,11 @@ void tst_CsoundHtmlView::pageFiles()
     const QByteArray foreign("<p>the user's own page</p>\n");
     if (existingPage)
         QVERIFY(writeFile(path + QStringLiteral(".html"), foreign));
+    if (leftover) {
+        const QString old = insertBootstrapScript(QStringLiteral("<html><body>old</body></html>"));
+        QVERIFY(writeFile(path + QStringLiteral(".html"), old.toUtf8()));
+        QVERIFY(isLeftoverPageFile(path + QStringLiteral(".html")));
+    }
     if (readOnly)
         QVERIFY(
             QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -271,8 +283,13 @@ void tst_CsoundHtmlView::pageFiles()
     QVERIFY(finished.wait(20000));
     QVERIFY(finished.first().first().toBool());
     QVERIFY(!QFileInfo::exists(pageFile));
-    if (onDisk)
+    if (onDisk) {
         QCOMPARE(fileBytes(path), documentBytes);
+        // Nothing else is left in the folder, hidden or not.
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("song.csd.html"));
+        QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
+    }
     if (existingPage)
         QCOMPARE(fileBytes(path + QStringLiteral(".html")), foreign);
     // A later successful load (a navigation) removes nothing more.
@@ -299,6 +316,66 @@ void tst_CsoundHtmlView::failedLoadKeepsThePageFile()
     QCOMPARE(m_dock->pageFileName(), pageFile);
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 20000);
     QVERIFY(!QFileInfo::exists(pageFile));
+}
+
+void tst_CsoundHtmlView::pageFilesGoWithTheDock_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("failedLoad"); // a failed load first kept the file, to be looked at
+    QTest::addColumn<bool>("destroy");    // the dock is destroyed rather than shut down
+    QTest::addColumn<bool>("savedOver");  // the user saved a file of their own over the kept one
+    // clang-format off
+    QTest::addRow("shut down while loading")         << "song.csd"  << false << false << false;
+    QTest::addRow("destroyed while loading")         << "song.csd"  << false << true  << false;
+    QTest::addRow("shut down after a failed load")   << "song.csd"  << true  << false << false;
+    QTest::addRow("destroyed after a failed load")   << "song.csd"  << true  << true  << false;
+    QTest::addRow("saved over, shut down")           << "song.csd"  << true  << false << true;
+    QTest::addRow("saved over, destroyed")           << "song.csd"  << true  << true  << true;
+    QTest::addRow("an .html document, shut down")    << "page.html" << false << false << false;
+    QTest::addRow("an .html document, destroyed")    << "page.html" << false << true  << false;
+    // clang-format on
+}
+
+void tst_CsoundHtmlView::pageFilesGoWithTheDock()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, failedLoad);
+    QFETCH(bool, destroy);
+    QFETCH(bool, savedOver);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(document);
+    QVERIFY(writeFile(path, pageText.toUtf8()));
+    m_dock->load(newPage(path));
+    const QString pageFile = m_dock->pageFileName();
+    QCOMPARE(pageFile, path + QStringLiteral(".html"));
+    QVERIFY(QFileInfo::exists(pageFile));
+    if (failedLoad) {
+        m_dock->removeTemporaryHtmlFile(false);
+        QVERIFY(QFileInfo::exists(pageFile));
+    }
+    const QByteArray own("<p>the user's own page</p>\n");
+    if (savedOver)
+        QVERIFY(writeFile(pageFile, own));
+    if (destroy) {
+        m_window.reset();
+        m_dock = nullptr;
+    } else {
+        QVERIFY(!m_dock->isShutDown());
+        m_dock->shutDown();
+        QVERIFY(m_dock->isShutDown());
+        QVERIFY(!m_dock->webView()); // its page goes before the web engine's profile
+        QCOMPARE(QFileInfo::exists(pageFile), savedOver);
+        // From now on no page is written or shown.
+        m_dock->load(newPage(path));
+        m_dock->loadFromUrl(QUrl::fromLocalFile(path));
+        QVERIFY(!m_dock->webView());
+    }
+    if (savedOver) {
+        QCOMPARE(fileBytes(pageFile), own);
+        QVERIFY(QFile::remove(pageFile));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{document});
 }
 
 void tst_CsoundHtmlView::bridgeFollowsTheDocument_data()
@@ -402,11 +479,42 @@ void tst_CsoundHtmlView::inspectWithoutAPort()
     const QByteArray saved = qgetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     const int windows = QApplication::topLevelWidgets().size();
+    auto *hint = m_dock->findChild<QLabel *>(QStringLiteral("inspectHint"));
+    QVERIFY(hint);
+    QVERIFY(hint->isHidden());
     QTest::ignoreMessage(QtDebugMsg, "Debugging port not set or reading failed");
     m_dock->findChild<QPushButton *>(QStringLiteral("inspectButton"))->click();
     QCOMPARE(QApplication::topLevelWidgets().size(), windows);
     QVERIFY(!m_dock->webView()); // nothing was made
+    // The dock says how to set a port.
+    QVERIFY(!hint->isHidden());
+    QVERIFY(hint->text().contains(QStringLiteral("\"Html remote debugging port\"")));
+    QVERIFY(hint->text().contains(QStringLiteral("Configuration")));
+    QVERIFY(hint->text().contains(QStringLiteral("restart")));
     if (!saved.isNull())
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", saved);
+}
+
+void tst_CsoundHtmlView::inspectWindowGoesAtShutDown()
+{
+    // Nothing listens there: the window shows an error page, which is all this needs.
+    const QByteArray saved = qgetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:1");
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    m_dock->findChild<QPushButton *>(QStringLiteral("inspectButton"))->click();
+    m_dock->findChild<QPushButton *>(QStringLiteral("inspectButton"))->click(); // raised again
+    QList<QWidget *> opened = QApplication::topLevelWidgets();
+    for (QWidget *widget : before)
+        opened.removeAll(widget);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first()->findChild<QWebEngineView *>());
+    QVERIFY(m_dock->findChild<QLabel *>(QStringLiteral("inspectHint"))->isHidden());
+    const QPointer<QWidget> window = opened.first();
+    m_dock->shutDown();
+    QVERIFY(!window);
+    if (saved.isNull())
+        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    else
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING", saved);
 }
 

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -109,6 +110,7 @@ private slots:
     void setCurrentTab_data();
     void setCurrentTab();
     void tabsShowWholeTexts();
+    void onlyEnglishIsAvailable();
     void checkRtMidiModule_data();
     void checkRtMidiModule();
     void warnOpcodeDir();
@@ -1064,6 +1066,29 @@ void tst_ConfigDialog::tabsShowWholeTexts()
         if (!grabs.isEmpty())
             QVERIFY(dialog->grab().save(QStringLiteral("%1/config-%2.png").arg(grabs).arg(tab)));
     }
+}
+
+// No translation is built: the other languages cannot be chosen, and the note says so. A
+// language stored before stays stored.
+void tst_ConfigDialog::onlyEnglishIsAvailable()
+{
+    Options options = baseRecord();
+    options.language = 3;
+    auto dialog = makeDialog(options);
+    QComboBox *languages = dialog->languageComboBox;
+    QCOMPARE(languages->count(), m_lists->languages.size());
+    QCOMPARE(languages->currentIndex(), 3);
+    auto *model = qobject_cast<QStandardItemModel *>(languages->model());
+    QVERIFY(model);
+    for (int i = 0; i < languages->count(); ++i)
+        QCOMPARE(model->item(i)->isEnabled(), languages->itemData(i).toString() == "en");
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("languageNoteLabel"));
+    QVERIFY(note);
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(),
+             QStringLiteral("Only English is available: there are no translations yet."));
+    dialog->accept();
+    QCOMPARE(options.language, 3);
 }
 
 void tst_ConfigDialog::checkRtMidiModule_data()
