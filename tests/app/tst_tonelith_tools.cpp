@@ -105,6 +105,7 @@ private slots:
     void codeGraphTimeLimit_data();
     void codeGraphTimeLimit();
     void codeGraphReplaced();
+    void codeGraphWindowClosed();
     void utilitiesLifecycle();
     void utilitiesRunPvanal();
     void createAppRefused();
@@ -413,6 +414,22 @@ void tst_TonelithTools::codeGraphReplaced()
     QCOMPARE(leftGraphFiles(), before);
     QVERIFY(m_fixture.prompts.isEmpty());
     QVERIFY(!m_fixture.logContains(QStringLiteral("Error running dot")));
+}
+
+void tst_TonelithTools::codeGraphWindowClosed()
+{
+    // The program ends without deleting its window: closing it stops dot and removes the files.
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
+    const QStringList before = leftGraphFiles();
+    m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
+    m_window->createCodeGraph();
+    QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
+    const qint64 pid = m_window->codeGraphJob->processId();
+    QVERIFY(m_window->close());
+    QCOMPARE(leftGraphFiles(), before);
+    QTRY_VERIFY(!isProcessAlive(pid));
+    m_fixture.destroyWindow();
+    m_window = m_fixture.makeWindow();
 }
 
 void tst_TonelithTools::utilitiesLifecycle()
