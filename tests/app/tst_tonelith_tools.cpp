@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -102,6 +103,7 @@ private slots:
     void codeGraphDotInOddFolder();
     void codeGraphEmpty();
     void codeGraphLargeOrchestra();
+    void codeGraphCancelWhileWriting();
     void codeGraphTimeLimit_data();
     void codeGraphTimeLimit();
     void codeGraphReplaced();
@@ -343,6 +345,24 @@ void tst_TonelithTools::codeGraphLargeOrchestra()
     QVERIFY(!m_window->codeGraphJob);
     QVERIFY(!cancel->isVisibleTo(m_window));
     QTRY_VERIFY(!isProcessAlive(pid));
+    QCOMPARE(leftGraphFiles(), before);
+    QTest::qWait(100);
+    QVERIFY(graphWindows(m_window).isEmpty());
+    QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+void tst_TonelithTools::codeGraphCancelWhileWriting()
+{
+    // Cancelled while the worker makes or writes the text: the worker's files go as well.
+    const QByteArray text = generatedOrchestra(5000);
+    const QString path = m_fixture.writeFile(QStringLiteral("big.csd"), text);
+    QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
+    const QStringList before = leftGraphFiles();
+    m_window->createCodeGraphAct->trigger();
+    QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Writing);
+    m_window->cancelCodeGraph();
+    QVERIFY(!m_window->codeGraphJob);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
     QCOMPARE(leftGraphFiles(), before);
     QTest::qWait(100);
     QVERIFY(graphWindows(m_window).isEmpty());
