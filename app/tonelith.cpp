@@ -634,6 +634,8 @@ void Tonelith::closeEvent(QCloseEvent *event)
         logFile.close();
     if (utilitiesDialog && utilitiesDialog->close())
         utilitiesDialog = nullptr;
+    // The window is not deleted at exit: a dot still drawing is stopped and its files go now.
+    cancelCodeGraph();
     // The keyboard lets go of its held keys as it closes.
     if (virtualKeyboard)
         virtualKeyboard->close();

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class CodeGraphJob;
 class ColorSchemeWatcher;
 class CsoundEngine;
 class CsoundHtmlView;
@@ -297,6 +298,11 @@ public:
     QPointer<QWidget> graphicWindow;   // the last code graph window made
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
+
+    QPointer<CodeGraphJob> codeGraphJob; // the code graph being drawn; null when none
+    int codeGraphTimeLimitMs = 60000;    // how long one run of dot may take
+    QWidget *codeGraphNote = nullptr;    // in the status bar while a graph is drawn, with Cancel
+
     int curPage = -1;
     bool m_playStarted = false; // the last play() started a performance
     int curCsdPage = -1;
@@ -525,8 +531,11 @@ public slots:
     void runUtility(QString flags);
     /// Opens a fresh utilities dialog (`show`) or closes the open one.
     void showUtilities(bool show);
-    /// Draws the current document's orchestra with `dot` in a new graph window.
+    /// Starts drawing the current document's orchestra with `dot`, shown in a new graph
+    /// window when it is ready; a drawing still running is cancelled.
     void createCodeGraph();
+    /// Cancels the code graph being drawn, if any.
+    void cancelCodeGraph();
     /// A graph window has gone.
     void closeGraph();
     /// Builds a standalone application from the current, saved .csd through the wizard.
@@ -679,6 +688,8 @@ private:
     /// as the output file; empty when cancelled or when an existing file is not to be replaced.
     QString askRenderFileName();
     void createStatusBar();
+    /// Shows `text` with a Cancel button in the status bar; an empty text hides the note.
+    void showCodeGraphNote(const QString &text);
     void createToolBars();
     void createMenus();
     void closeEvent(QCloseEvent *event) override;

@@ -10,6 +10,7 @@
 #include "document/documentpage.h"
 #include "engine/options.h"
 #include "tools/appwizard.h"
+#include "tools/codegraphjob.h"
 #include "tools/graphicwindow.h"
 #include "tools/utilitiesdialog.h"
 
@@ -17,35 +18,14 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
-#include <QProcess>
-#include <QTemporaryFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 
-namespace {
-
-/// How long one run of `dot` may take before it is killed and counted as failed.
-constexpr int dotTimeoutMs = 60000;
-
-/// Runs `program` with `arguments`, never through a shell; true when it started, ended by
-/// itself within the time limit and returned 0.
-bool runDotProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted(dotTimeoutMs))
-        return false;
-    if (!process.waitForFinished(dotTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
+#include <functional>
 
 void Tonelith::showUtilities(bool show)
 {
@@ -67,39 +47,96 @@ void Tonelith::showUtilities(bool show)
 
 void Tonelith::createCodeGraph()
 {
-    const QString dot = m_options->dot;
-    if (dot.isEmpty() || !runDotProgram(dot, {QStringLiteral("-V")})) {
-        UserPrompt::warning(this, tr("Tonelith"),
-                            tr("Dot executable not found.\nPlease install graphviz from\n"
-                               "https://graphviz.org/download/"));
-        return;
+    // A second request replaces the drawing that still runs.
+    if (codeGraphJob) {
+        codeGraphJob->cancel();
+        codeGraphJob->deleteLater();
     }
     DocumentPage *page = currentPage();
-    const QString dotText = page ? page->getDotText() : QString();
-    if (dotText.isEmpty()) {
-        qCDebug(lcApp) << "Empty dot text.";
+    // The text and catalogue are taken now; the graph text is made on a worker.
+    std::function<QString()> makeText = page ? page->dotTextMaker() : [] { return QString(); };
+    auto *job = new CodeGraphJob(m_options->dot, codeGraphTimeLimitMs, this);
+    codeGraphJob = job;
+    connect(job, &CodeGraphJob::stageChanged, this, [this](CodeGraphJob::Stage stage) {
+        showCodeGraphNote(stage == CodeGraphJob::Stage::Drawing
+                              ? tr("Code graph: dot is drawing...")
+                              : tr("Code graph: preparing..."));
+    });
+    connect(job, &CodeGraphJob::failed, this, [this](CodeGraphJob::Failure failure) {
+        switch (failure) {
+        case CodeGraphJob::Failure::DotMissing:
+            UserPrompt::warning(this, tr("Tonelith"),
+                                tr("Dot executable not found.\nPlease install graphviz from\n"
+                                   "https://graphviz.org/download/"));
+            break;
+        case CodeGraphJob::Failure::EmptyText:
+            qCDebug(lcApp) << "Empty dot text.";
+            break;
+        case CodeGraphJob::Failure::NoTempFiles:
+            UserPrompt::warning(this, tr("Tonelith"), tr("Cannot create temp dot/png file."));
+            break;
+        }
+    });
+    connect(job, &CodeGraphJob::drawn, this, [this](const QString &pngFile, bool ok) {
+        if (!ok)
+            qCDebug(lcApp) << "Tonelith::createCodeGraph() Error running dot";
+        auto *window = new GraphicWindow(this);
+        graphicWindow = window;
+        window->show();
+        window->openPng(pngFile); // the job removes the file once the picture is loaded
+        connect(window, &QObject::destroyed, this, &Tonelith::closeGraph);
+    });
+    connect(job, &CodeGraphJob::ended, this, [this, job] {
+        if (codeGraphJob == job)
+            showCodeGraphNote(QString());
+        job->deleteLater();
+    });
+    job->start([makeText] {
+        const QString text = makeText();
+        if (!text.isEmpty())
+            qCDebug(lcApp) << text;
+        return text;
+    });
+}
+
+void Tonelith::cancelCodeGraph()
+{
+    if (!codeGraphJob)
         return;
+    qCDebug(lcApp) << "Tonelith::cancelCodeGraph()";
+    codeGraphJob->cancel();
+    codeGraphJob->deleteLater();
+    codeGraphJob = nullptr;
+    showCodeGraphNote(QString());
+}
+
+void Tonelith::showCodeGraphNote(const QString &text)
+{
+    if (!codeGraphNote) {
+        if (text.isEmpty())
+            return;
+        codeGraphNote = new QWidget(this);
+        codeGraphNote->setObjectName(QStringLiteral("codeGraphNote"));
+        auto *layout = new QHBoxLayout(codeGraphNote);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *busy = new QProgressBar(codeGraphNote);
+        busy->setRange(0, 0);
+        busy->setMaximumWidth(80);
+        busy->setMaximumHeight(14);
+        busy->setTextVisible(false);
+        auto *label = new QLabel(codeGraphNote);
+        label->setObjectName(QStringLiteral("codeGraphLabel"));
+        auto *cancel = new QPushButton(tr("Cancel"), codeGraphNote);
+        cancel->setObjectName(QStringLiteral("codeGraphCancelButton"));
+        cancel->setToolTip(tr("Stop drawing the code graph"));
+        connect(cancel, &QPushButton::clicked, this, &Tonelith::cancelCodeGraph);
+        layout->addWidget(busy);
+        layout->addWidget(label);
+        layout->addWidget(cancel);
+        statusBar()->addPermanentWidget(codeGraphNote);
     }
-    qCDebug(lcApp) << dotText;
-    QTemporaryFile dotFile(QDir::tempPath() + QStringLiteral("/Tonelith-GraphXXXXXX.dot"));
-    QTemporaryFile pngFile(QDir::tempPath() + QStringLiteral("/Tonelith-GraphXXXXXX.png"));
-    if (!dotFile.open() || !pngFile.open()) {
-        UserPrompt::warning(this, tr("Tonelith"), tr("Cannot create temp dot/png file."));
-        return;
-    }
-    if (dotFile.write(dotText.toLocal8Bit()) < 0 || !dotFile.flush())
-        qCDebug(lcApp) << "Tonelith::createCodeGraph() Error writing" << dotFile.fileName();
-    dotFile.close();
-    pngFile.close();
-    if (!runDotProgram(dot, {QStringLiteral("-Tpng"), QStringLiteral("-o"), pngFile.fileName(),
-                             dotFile.fileName()}))
-        qCDebug(lcApp) << "Tonelith::createCodeGraph() Error running dot";
-    auto *window = new GraphicWindow(this);
-    graphicWindow = window;
-    window->show();
-    window->openPng(pngFile.fileName());
-    connect(window, &QObject::destroyed, this, &Tonelith::closeGraph);
-    // The image is loaded: both temporary files go with this scope.
+    codeGraphNote->findChild<QLabel *>(QStringLiteral("codeGraphLabel"))->setText(text);
+    codeGraphNote->setVisible(!text.isEmpty());
 }
 
 void Tonelith::closeGraph()

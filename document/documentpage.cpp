@@ -9,6 +9,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "language/highlighter.h"
+#include "language/opentryparser.h"
 #include "panel/midilearndialog.h"
 #include "panel/widgetlayout.h"
 #include "tools/dotgenerator.h"
@@ -24,6 +25,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace {
 
@@ -1073,15 +1076,36 @@ void DocumentPage::sendCodeToEngine(QString code)
 
 QString DocumentPage::getDotText()
 {
+    return dotTextMaker()();
+}
+
+std::function<QString()> DocumentPage::dotTextMaker()
+{
     if (fileName.endsWith(QLatin1String("sco"))) {
         qCDebug(lcDocument) << "DocumentPage::getDotText: No dot for sco files";
-        return QString();
+        return [] { return QString(); };
     }
     QString text = BaseDocument::getFullText();
     if (!fileName.endsWith(QLatin1String("orc")))
         text = DotGenerator::orchestraOf(text);
-    DotGenerator generator(fileName, text, opcodeParser);
-    return generator.getDotText();
+    // The catalogue's containers are shared with the original until the GUI thread changes
+    // it; the inspector's table of the document's own opcodes is copied beside it.
+    struct Catalogue
+    {
+        OpEntryParser parser;
+        QHash<QString, Opcode> udos;
+    };
+    std::shared_ptr<Catalogue> catalogue;
+    if (opcodeParser) {
+        catalogue = std::make_shared<Catalogue>(
+            Catalogue{*opcodeParser, opcodeParser->inspectorUdos ? *opcodeParser->inspectorUdos
+                                                                 : QHash<QString, Opcode>()});
+        catalogue->parser.inspectorUdos = &catalogue->udos;
+    }
+    return [name = fileName, text = std::move(text), catalogue] {
+        DotGenerator generator(name, text, catalogue ? &catalogue->parser : nullptr);
+        return generator.getDotText();
+    };
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -182,6 +183,9 @@ public:
     // Running.
     /// The graphviz dot text of the orchestra (empty for a score file).
     QString getDotText();
+    /// A function that makes getDotText()'s text on any thread, later: it holds copies of the
+    /// text and of the opcode catalogue as they are now. GUI thread.
+    std::function<QString()> dotTextMaker();
     /// Exit code of the last `.py` run (-1 before the first, or when it crashed or was
     /// stopped).
     int getPythonExitCode() const { return m_pythonExitCode; }

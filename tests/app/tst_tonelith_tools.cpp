@@ -7,11 +7,14 @@
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
 #include "tools/appwizard.h"
+#include "tools/codegraphjob.h"
 #include "tools/graphicwindow.h"
 #include "tools/utilitiesdialog.h"
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,7 +25,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
+
+#include <signal.h>
+#include <time.h>
 
 namespace {
 
@@ -43,6 +52,39 @@ QList<GraphicWindow *> graphWindows(Tonelith *window)
     return window->findChildren<GraphicWindow *>();
 }
 
+/// True while the process exists and has not been reaped.
+bool isProcessAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+/// The processor time the calling thread has used, in milliseconds.
+qint64 guiThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// The stage of the code graph being drawn; Ended when none is.
+CodeGraphJob::Stage graphStage(Tonelith *window)
+{
+    return window->codeGraphJob ? window->codeGraphJob->stage() : CodeGraphJob::Stage::Ended;
+}
+
+/// An orchestra of `count` small instruments.
+QByteArray generatedOrchestra(int count)
+{
+    QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 32\n"
+                      "nchnls = 2\n0dbfs = 1\n";
+    for (int i = 1; i <= count; ++i) {
+        text += "instr " + QByteArray::number(i) + "\nkenv linseg 0, 0.1, 1\n"
+                + "aSig oscili kenv * 0.1, " + QByteArray::number(100 + i)
+                + "\nouts aSig, aSig\nendin\n";
+    }
+    return text + "</CsInstruments>\n<CsScore>\ne\n</CsScore>\n</CsoundSynthesizer>\n";
+}
+
 } // namespace
 
 /// The main window's tool commands: code graph, utilities dialog, Create App.
@@ -60,6 +102,12 @@ private slots:
     void codeGraphRefusedDot();
     void codeGraphDotInOddFolder();
     void codeGraphEmpty();
+    void codeGraphLargeOrchestra();
+    void codeGraphCancelWhileWriting();
+    void codeGraphTimeLimit_data();
+    void codeGraphTimeLimit();
+    void codeGraphReplaced();
+    void codeGraphWindowClosed();
     void utilitiesLifecycle();
     void utilitiesRunPvanal();
     void createAppRefused();
@@ -70,6 +118,8 @@ private slots:
 
 private:
     DocumentPage *openCopy(const QString &fixture, const QString &name);
+    /// An executable shell script `dot` in the test folder, with `body` after its first line.
+    QString writeFakeDot(const QByteArray &body);
     /// Accepts (or rejects) the next modal wizard once it shows, after `fill` has run on it.
     void answerWizard(bool accept, std::function<void(AppWizard *)> fill = {});
 
@@ -92,12 +142,14 @@ void tst_TonelithTools::init()
     m_fixture.answers.clear();
     m_fixture.clearLog();
     m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
+    m_window->codeGraphTimeLimitMs = 60000;
     m_window->m_options->sdkDir.clear();
     m_seenFields.clear();
 }
 
 void tst_TonelithTools::cleanup()
 {
+    m_window->cancelCodeGraph();
     qDeleteAll(graphWindows(m_window));
     if (m_window->utilitiesAct->isChecked())
         m_window->utilitiesAct->trigger();
@@ -115,6 +167,16 @@ DocumentPage *tst_TonelithTools::openCopy(const QString &fixture, const QString 
     if (path.isEmpty() || !m_window->makeNewPage(path, QString::fromUtf8(text)))
         return nullptr;
     return m_window->documentPages.value(m_window->curPage);
+}
+
+QString tst_TonelithTools::writeFakeDot(const QByteArray &body)
+{
+    const QString path = m_fixture.writeFile(QStringLiteral("fake-dot"), "#!/bin/sh\n" + body);
+    if (path.isEmpty()
+        || !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ExeOwner))
+        return QString();
+    return path;
 }
 
 void tst_TonelithTools::answerWizard(bool accept, std::function<void(AppWizard *)> fill)
@@ -140,7 +202,7 @@ void tst_TonelithTools::codeGraph()
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
     const QStringList before = leftGraphFiles();
     m_window->createCodeGraphAct->trigger();
-    QCOMPARE(graphWindows(m_window).size(), 1);
+    QTRY_COMPARE(graphWindows(m_window).size(), 1);
     GraphicWindow *first = graphWindows(m_window).first();
     QCOMPARE(first->windowTitle(), QStringLiteral("Code Graphic Viewer"));
     QVERIFY(first->isWindow());
@@ -155,7 +217,7 @@ void tst_TonelithTools::codeGraph()
     QVERIFY(m_fixture.prompts.isEmpty());
 
     m_window->createCodeGraphAct->trigger();
-    QCOMPARE(graphWindows(m_window).size(), 2);
+    QTRY_COMPARE(graphWindows(m_window).size(), 2);
     QCOMPARE(leftGraphFiles(), before);
     m_fixture.clearLog();
     QPointer<GraphicWindow> closing = first;
@@ -182,6 +244,7 @@ void tst_TonelithTools::codeGraphRefusedDot()
     m_window->m_options->dot =
         dot.contains(QStringLiteral("%1")) ? dot.arg(m_fixture.files.path()) : dot;
     m_window->createCodeGraph();
+    QTRY_VERIFY(!m_window->codeGraphJob);
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
     QCOMPARE(m_fixture.prompts[0].text,
@@ -207,6 +270,7 @@ void tst_TonelithTools::codeGraphDotInOddFolder()
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("граф.csd")));
     m_window->m_options->dot = wrapper;
     m_window->createCodeGraph();
+    QTRY_VERIFY(!m_window->codeGraphJob);
     QVERIFY(m_fixture.prompts.isEmpty());
     QCOMPARE(graphWindows(m_window).size(), 1);
     QVERIFY(!m_fixture.logContains(QStringLiteral("Error running dot")));
@@ -217,9 +281,176 @@ void tst_TonelithTools::codeGraphEmpty()
     const QString path = m_fixture.writeFile(QStringLiteral("s.sco"), "i 1 0 1\n");
     QVERIFY(m_window->makeNewPage(path, QStringLiteral("i 1 0 1\n")));
     m_window->createCodeGraph();
+    QTRY_VERIFY(!m_window->codeGraphJob);
     QVERIFY(m_fixture.logContains(QStringLiteral("Empty dot text.")));
     QVERIFY(m_fixture.prompts.isEmpty());
     QVERIFY(graphWindows(m_window).isEmpty());
+}
+
+void tst_TonelithTools::codeGraphLargeOrchestra()
+{
+    const QByteArray text = generatedOrchestra(5000);
+    const QString path = m_fixture.writeFile(QStringLiteral("big.csd"), text);
+    QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
+    const QStringList before = leftGraphFiles();
+    // The longest the GUI thread works without coming back to its event loop, from the
+    // request until dot has drawn a while. Processor time, not wall time: on a busy machine
+    // the thread may wait for a processor.
+    qint64 lastWork = guiThreadMilliseconds();
+    qint64 longestWork = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const qint64 now = guiThreadMilliseconds();
+        longestWork = std::max(longestWork, now - lastWork);
+        lastWork = now;
+    });
+    tick.start();
+    m_window->createCodeGraphAct->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(graphStage(m_window) == CodeGraphJob::Stage::Drawing, 90000);
+    const qint64 pid = m_window->codeGraphJob->processId();
+    QVERIFY(isProcessAlive(pid));
+    auto *cancel = m_window->findChild<QPushButton *>(QStringLiteral("codeGraphCancelButton"));
+    QVERIFY(cancel);
+    QVERIFY(cancel->isVisibleTo(m_window));
+
+    // While dot runs, a timer of 10 ms set on the window's event loop fires within 50 ms. A
+    // window that waited for dot would miss every one; the machine may delay one or two.
+    QList<qint64> answers;
+    for (int i = 0; i < 10; ++i) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(10, Qt::PreciseTimer, &loop, [&] {
+            answers.append(clock.elapsed());
+            loop.quit();
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QTest::qWait(50);
+    }
+    tick.stop();
+    QVERIFY(isProcessAlive(pid)); // still drawing
+    const auto late =
+        std::count_if(answers.cbegin(), answers.cend(), [](qint64 ms) { return ms >= 50; });
+    QStringList shown;
+    for (const qint64 ms : std::as_const(answers))
+        shown << QString::number(ms);
+    QVERIFY2(answers.size() == 10 && late <= 2,
+             qPrintable(QStringLiteral("timers answered after (ms): ") + shown.join(u' ')));
+    QVERIFY2(
+        longestWork < 50,
+        qPrintable(QStringLiteral("the GUI thread worked %1 ms at a stretch").arg(longestWork)));
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!m_window->codeGraphJob);
+    QVERIFY(!cancel->isVisibleTo(m_window));
+    QTRY_VERIFY(!isProcessAlive(pid));
+    QCOMPARE(leftGraphFiles(), before);
+    QTest::qWait(100);
+    QVERIFY(graphWindows(m_window).isEmpty());
+    QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+void tst_TonelithTools::codeGraphCancelWhileWriting()
+{
+    // Cancelled while the worker makes or writes the text: the worker's files go as well.
+    const QByteArray text = generatedOrchestra(5000);
+    const QString path = m_fixture.writeFile(QStringLiteral("big.csd"), text);
+    QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
+    const QStringList before = leftGraphFiles();
+    m_window->createCodeGraphAct->trigger();
+    QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Writing);
+    m_window->cancelCodeGraph();
+    QVERIFY(!m_window->codeGraphJob);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCOMPARE(leftGraphFiles(), before);
+    QTest::qWait(100);
+    QVERIFY(graphWindows(m_window).isEmpty());
+    QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+void tst_TonelithTools::codeGraphTimeLimit_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("drawing");
+    // clang-format off
+    QTest::addRow("version query never ends") << QByteArray("exec sleep 600\n") << false;
+    QTest::addRow("drawing never ends")
+        << QByteArray("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n") << true;
+    // clang-format on
+}
+
+void tst_TonelithTools::codeGraphTimeLimit()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, drawing);
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
+    const QStringList before = leftGraphFiles();
+    m_window->m_options->dot = writeFakeDot(script);
+    QVERIFY(!m_window->m_options->dot.isEmpty());
+    m_window->codeGraphTimeLimitMs = 700;
+    QElapsedTimer clock;
+    clock.start();
+    m_window->createCodeGraph();
+    const CodeGraphJob::Stage waited =
+        drawing ? CodeGraphJob::Stage::Drawing : CodeGraphJob::Stage::Probing;
+    QTRY_VERIFY(graphStage(m_window) == waited && m_window->codeGraphJob->processId() > 0);
+    const qint64 pid = m_window->codeGraphJob->processId();
+    QTRY_VERIFY(!m_window->codeGraphJob);
+    QVERIFY(clock.elapsed() >= 700);
+    QTRY_VERIFY(!isProcessAlive(pid));
+    QCOMPARE(leftGraphFiles(), before);
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    if (!drawing) {
+        QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
+        QVERIFY(m_fixture.prompts[0].text.startsWith(QStringLiteral("Dot executable not found.")));
+        QVERIFY(graphWindows(m_window).isEmpty());
+        return;
+    }
+    // A failed run still opens a window, which cannot load the picture.
+    QVERIFY(m_fixture.logContains(QStringLiteral("Tonelith::createCodeGraph() Error running dot")));
+    QCOMPARE(graphWindows(m_window).size(), 1);
+    QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Information);
+    QVERIFY(QRegularExpression(QStringLiteral("^Cannot load .*/Tonelith-Graph\\w{6}\\.png\\.$"))
+                .match(m_fixture.prompts[0].text)
+                .hasMatch());
+}
+
+void tst_TonelithTools::codeGraphReplaced()
+{
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
+    const QStringList before = leftGraphFiles();
+    m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
+    m_window->createCodeGraph();
+    QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
+    const qint64 stuck = m_window->codeGraphJob->processId();
+    QVERIFY(isProcessAlive(stuck));
+
+    m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
+    m_window->createCodeGraph();
+    QTRY_VERIFY(!isProcessAlive(stuck));
+    QTRY_VERIFY(!m_window->codeGraphJob);
+    QCOMPARE(graphWindows(m_window).size(), 1);
+    QCOMPARE(leftGraphFiles(), before);
+    QVERIFY(m_fixture.prompts.isEmpty());
+    QVERIFY(!m_fixture.logContains(QStringLiteral("Error running dot")));
+}
+
+void tst_TonelithTools::codeGraphWindowClosed()
+{
+    // The program ends without deleting its window: closing it stops dot and removes the files.
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
+    const QStringList before = leftGraphFiles();
+    m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
+    m_window->createCodeGraph();
+    QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
+    const qint64 pid = m_window->codeGraphJob->processId();
+    QVERIFY(m_window->close());
+    QCOMPARE(leftGraphFiles(), before);
+    QTRY_VERIFY(!isProcessAlive(pid));
+    m_fixture.destroyWindow();
+    m_window = m_fixture.makeWindow();
 }
 
 void tst_TonelithTools::utilitiesLifecycle()

@@ -1,0 +1,230 @@
+#include "codegraphjob.h"
+
+#include "base/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+TONELITH_LOGGING_CATEGORY(lcGraphJob, "tonelith.tools.graph.job")
+
+struct CodeGraphJob::SharedFiles
+{
+    QMutex mutex;
+    bool abandoned = false; // the job was cancelled or deleted
+    QStringList names;      // made by the worker, not yet removed
+};
+
+CodeGraphJob::CodeGraphJob(QString dotProgram, int timeLimitMs, QObject *parent)
+    : QObject(parent)
+    , m_program(std::move(dotProgram))
+    , m_timeLimitMs(timeLimitMs)
+    , m_files(std::make_shared<SharedFiles>())
+{
+    m_limit.setSingleShot(true);
+    m_limit.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
+    connect(&m_limit, &QTimer::timeout, this, &CodeGraphJob::onTimeLimit);
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &CodeGraphJob::onTextWritten);
+}
+
+CodeGraphJob::~CodeGraphJob()
+{
+    cancel();
+}
+
+void CodeGraphJob::start(std::function<QString()> makeDotText)
+{
+    if (m_stage != Stage::Idle)
+        return;
+    m_makeDotText = std::move(makeDotText);
+    if (m_program.isEmpty()) {
+        fail(Failure::DotMissing);
+        return;
+    }
+    setStage(Stage::Probing);
+    launch({QStringLiteral("-V")});
+}
+
+void CodeGraphJob::cancel()
+{
+    if (m_stage == Stage::Ended)
+        return;
+    qCDebug(lcGraphJob) << "CodeGraphJob::cancel" << int(m_stage);
+    m_stage = Stage::Ended;
+    m_limit.stop();
+    m_watcher.disconnect(this);
+    if (m_process)
+        retire(std::exchange(m_process, nullptr));
+    {
+        const QMutexLocker locker(&m_files->mutex);
+        m_files->abandoned = true;
+    }
+    removeFiles();
+}
+
+qint64 CodeGraphJob::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void CodeGraphJob::setStage(Stage stage)
+{
+    m_stage = stage;
+    emit stageChanged(stage);
+}
+
+void CodeGraphJob::launch(const QStringList &arguments)
+{
+    auto *process = new QProcess(this);
+    m_process = process;
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this,
+            [this, process](int code, QProcess::ExitStatus status) {
+                onProcessEnded(process, status == QProcess::NormalExit && code == 0);
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onProcessEnded(process, false);
+    });
+    m_limit.start(m_timeLimitMs);
+    process->start(m_program, arguments);
+}
+
+void CodeGraphJob::onProcessEnded(QProcess *process, bool ok)
+{
+    if (process != m_process)
+        return;
+    m_limit.stop();
+    m_process = nullptr;
+    process->deleteLater();
+    onRunEnded(ok);
+}
+
+void CodeGraphJob::onTimeLimit()
+{
+    if (!m_process)
+        return;
+    qCDebug(lcGraphJob) << "CodeGraphJob::onTimeLimit:" << m_program << "ran for" << m_timeLimitMs
+                        << "ms";
+    // It counts as a failed run at once; the process is killed and goes when it has ended.
+    retire(std::exchange(m_process, nullptr));
+    onRunEnded(false);
+}
+
+void CodeGraphJob::onRunEnded(bool ok)
+{
+    if (m_stage == Stage::Probing) {
+        if (!ok) {
+            fail(Failure::DotMissing);
+            return;
+        }
+        setStage(Stage::Writing);
+        m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                              &CodeGraphJob::writeGraph, m_makeDotText, m_files));
+        return;
+    }
+    if (m_stage != Stage::Drawing)
+        return;
+    m_stage = Stage::Ended;
+    emit drawn(m_pngFile, ok);
+    removeFiles();
+    emit ended();
+}
+
+void CodeGraphJob::onTextWritten()
+{
+    if (m_stage != Stage::Writing)
+        return;
+    const WrittenGraph written = m_watcher.result();
+    if (written.status == WrittenGraph::Empty) {
+        fail(Failure::EmptyText);
+        return;
+    }
+    if (written.status == WrittenGraph::NoFiles) {
+        fail(Failure::NoTempFiles);
+        return;
+    }
+    m_dotFile = written.dotFile;
+    m_pngFile = written.pngFile;
+    setStage(Stage::Drawing);
+    // The output option first, the input file last.
+    launch({QStringLiteral("-Tpng"), QStringLiteral("-o"), m_pngFile, m_dotFile});
+}
+
+void CodeGraphJob::fail(Failure failure)
+{
+    m_stage = Stage::Ended;
+    removeFiles();
+    emit failed(failure);
+    emit ended();
+}
+
+void CodeGraphJob::retire(QProcess *process)
+{
+    process->disconnect(this);
+    // Parentless, it outlives the job until the system reports the end; the destructor of a
+    // running QProcess would wait for it.
+    process->setParent(nullptr);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    if (process->state() == QProcess::NotRunning)
+        process->deleteLater();
+    else
+        process->kill();
+}
+
+void CodeGraphJob::removeFiles()
+{
+    const QMutexLocker locker(&m_files->mutex);
+    for (const QString &name : std::as_const(m_files->names)) {
+        if (!QFile::remove(name) && QFile::exists(name))
+            qCDebug(lcGraphJob) << "CodeGraphJob::removeFiles: cannot remove" << name;
+    }
+    m_files->names.clear();
+}
+
+WrittenGraph CodeGraphJob::writeGraph(const std::function<QString()> &makeDotText,
+                                      const std::shared_ptr<SharedFiles> &shared)
+{
+    WrittenGraph written;
+    const QString text = makeDotText ? makeDotText() : QString();
+    if (text.isEmpty())
+        return written;
+    {
+        const QMutexLocker locker(&shared->mutex);
+        if (shared->abandoned)
+            return written; // nobody waits for it
+    }
+    QTemporaryFile dotFile(QDir::tempPath() + QStringLiteral("/Tonelith-GraphXXXXXX.dot"));
+    QTemporaryFile pngFile(QDir::tempPath() + QStringLiteral("/Tonelith-GraphXXXXXX.png"));
+    if (!dotFile.open() || !pngFile.open()) {
+        written.status = WrittenGraph::NoFiles;
+        return written; // what was made goes with the two objects
+    }
+    // The platform's default text encoding, as dot reads it.
+    if (dotFile.write(text.toLocal8Bit()) < 0 || !dotFile.flush())
+        qCDebug(lcGraphJob) << "CodeGraphJob: error writing" << dotFile.fileName();
+    dotFile.close();
+    pngFile.close();
+    const QMutexLocker locker(&shared->mutex);
+    if (shared->abandoned)
+        return written; // cancelled while it wrote: both files go with their objects
+    dotFile.setAutoRemove(false);
+    pngFile.setAutoRemove(false);
+    written.status = WrittenGraph::Written;
+    written.dotFile = dotFile.fileName();
+    written.pngFile = pngFile.fileName();
+    shared->names = {written.dotFile, written.pngFile};
+    return written;
+}
