@@ -84,9 +84,13 @@ int main(int argc, char *argv[])
         out.flush();
         return 0;
     }
-    // Hand the files to a running instance of this user.
+    // Hand the files to a running instance of this user on this display. A run asked for on
+    // the command line is this process's own: its files are never handed over, and it leaves
+    // the server name to an instance that answers.
     const QString serverName = SingleInstance::serverName();
-    switch (SingleInstance::handOver(serverName, commandLine.files)) {
+    const bool ownRun = commandLine.play && !commandLine.files.isEmpty();
+    bool otherInstance = false;
+    switch (SingleInstance::handOver(serverName, ownRun ? QStringList() : commandLine.files)) {
     case SingleInstance::ClientResult::HandedOver:
         return 0;
     case SingleInstance::ClientResult::WriteFailed:
@@ -96,6 +100,9 @@ int main(int argc, char *argv[])
                             << "\n";
         return 1;
     case SingleInstance::ClientResult::Connected: {
+        otherInstance = true;
+        if (ownRun)
+            break;
         const auto answer = UserPrompt::warning(
             nullptr, QCoreApplication::translate("main", "Tonelith"),
             QCoreApplication::translate("main", "Another instance is already running. Are you "
@@ -134,7 +141,9 @@ int main(int argc, char *argv[])
     auto *window = new Tonelith(commandLine.files);
     // Other starts of the program hand their files to this one.
     window->setServerName(serverName);
-    if (!window->startServer())
+    if (ownRun && otherInstance)
+        qCDebug(lcApp) << "main: another instance keeps the local server";
+    else if (!window->startServer())
         qCDebug(lcApp) << "Could not start local server.";
     // The window is shown first: the splash screen waits for it to appear.
     window->show();

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <unistd.h>
@@ -21,9 +22,32 @@ QString baseName()
     return fromEnvironment.isEmpty() ? QStringLiteral("tonelith") : fromEnvironment;
 }
 
+QString displayKey()
+{
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        // "host:display.screen": every screen of one X display is one place to open files in.
+        display = qEnvironmentVariable("DISPLAY");
+        static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
+        const QRegularExpressionMatch match = screen.match(display);
+        if (match.hasMatch())
+            display = match.captured(1);
+    }
+    // The key becomes part of a socket's file name: no "/" or other special character.
+    for (QChar &c : display) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.')
+            && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    return display;
+}
+
 QString serverName(const QString &base)
 {
-    return base + QLatin1Char('-') + QString::number(static_cast<qulonglong>(::getuid()));
+    const QString name =
+        base + QLatin1Char('-') + QString::number(static_cast<qulonglong>(::getuid()));
+    const QString display = displayKey();
+    return display.isEmpty() ? name : name + QLatin1Char('-') + display;
 }
 
 QByteArray handOverMessage(const QStringList &files)

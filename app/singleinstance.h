@@ -14,8 +14,13 @@ namespace SingleInstance {
 /// The base name of the server; "tonelith" unless the environment variable
 /// TONELITH_INSTANCE_NAME names another (tests run their own instances beside the user's).
 QString baseName();
-/// The server name for the current user: base name, "-" and the user id, so that users never
-/// reach each other's instances.
+/// The display this process shows its windows on, as a part of a server name: the Wayland
+/// display when there is one, else the X display without its screen number, every character
+/// but letters, digits, "." and "-" made "_" (":0.1" gives "_0"); empty with neither.
+QString displayKey();
+/// The server name for the current user on the current display: base name, "-" and the user
+/// id, then "-" and displayKey() when there is one, so that users never reach each other's
+/// instances and a start on one display never hands its files to a window on another.
 QString serverName(const QString &base = baseName());
 
 /// The hand-over message for the given files.

@@ -253,6 +253,8 @@ public:
     bool runScriptInTerminal(const QString &text);
     /// The terminal script of a utility flag string ("-U name options "in" "out" ").
     QString generateUtilityScript(const QString &flags);
+    /// The folder a utility runs in: the current document's, else the temporary folder.
+    QString utilityDirectory() const;
     /// The program and arguments that open `scriptPath` in the configured terminal.
     QStringList terminalCommand(const QString &scriptPath) const;
     /// Opens `fileName` with the configured `program` when it can be run, else (or for an

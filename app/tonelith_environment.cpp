@@ -58,12 +58,12 @@ void Tonelith::setupEnvironment()
     if (pluginDir.isEmpty()) {
         qCDebug(lcApp) << "setupEnvironment"
                        << ":"
-                       << "No OPCODE7DIR64 found";
+                       << "No" << csoundPluginDirVariable << "found";
         return;
     }
     qCDebug(lcApp) << "setupEnvironment"
                    << ":"
-                   << "Setting  OPCODE7DIR64 to: " << pluginDir;
+                   << "Setting" << csoundPluginDirVariable << "to:" << pluginDir;
     csoundSetGlobalEnv(csoundPluginDirVariable, pluginDir.toLatin1().constData());
 }
 

@@ -82,34 +82,70 @@ QString fileArgument(const QString &name)
     return name.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + name : name;
 }
 
-/// The words of a utility flag string: blank-separated words outside double quotes, each
-/// quoted part one word (a file name).
-QStringList utilityWords(const QString &flags)
+/// The words of a utility flag string: blank-separated words, a double-quoted part one word
+/// (empty too) in which \" and \\ stand for a double quote and a backslash. `quoted` gets, for
+/// each word, whether it was quoted.
+QStringList utilityWords(const QString &flags, QList<bool> *quoted = nullptr)
 {
     QStringList words;
+    QList<bool> wordQuoted;
     QString word;
-    bool quoted = false;
+    bool inQuotes = false;
     bool inWord = false;
-    for (const QChar c : flags) {
-        if (c == QLatin1Char('"')) {
-            if (quoted) {
-                words.append(fileArgument(word));
-                word.clear();
-                inWord = false;
+    bool wasQuoted = false;
+    const auto end = [&] {
+        if (inWord) {
+            words.append(word);
+            wordQuoted.append(wasQuoted);
+        }
+        word.clear();
+        inWord = false;
+        wasQuoted = false;
+    };
+    for (int i = 0; i < flags.size(); ++i) {
+        const QChar c = flags.at(i);
+        if (inQuotes) {
+            const QChar next = i + 1 < flags.size() ? flags.at(i + 1) : QChar();
+            if (c == QLatin1Char('\\') && (next == QLatin1Char('"') || next == QLatin1Char('\\'))) {
+                word += next;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                inQuotes = false;
+            } else {
+                word += c;
             }
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char(' ')) {
-            if (inWord)
-                words.append(word);
-            word.clear();
-            inWord = false;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            inWord = true;
+            wasQuoted = true;
+        } else if (c == QLatin1Char(' ')) {
+            end();
         } else {
             word += c;
-            inWord = !quoted;
+            inWord = true;
         }
     }
-    if (!word.isEmpty())
-        words.append(word);
+    end();
+    if (quoted)
+        *quoted = wordQuoted;
+    return words;
+}
+
+/// The arguments of a utility flag string "-U <utility> <options> "<input>" "<output>" ", the
+/// utility's name first, or an empty list when its last two words are not quoted names (the
+/// output name not empty). The names are taken in `directory` and get fileArgument().
+QStringList utilityArguments(const QString &flags, const QString &directory)
+{
+    QList<bool> quoted;
+    QStringList words = utilityWords(flags, &quoted);
+    const qsizetype n = words.size();
+    if (n < 4 || !quoted.at(n - 1) || !quoted.at(n - 2) || words.at(n - 1).trimmed().isEmpty())
+        return {};
+    for (qsizetype i = n - 2; i < n; ++i) {
+        const QString &name = words.at(i);
+        words[i] = fileArgument(
+            directory.isEmpty() || name.isEmpty() ? name : QDir(directory).absoluteFilePath(name));
+    }
     return words;
 }
 
@@ -209,15 +245,25 @@ QString Tonelith::generateScript(bool realtime, QString file, QString executable
 QString Tonelith::generateUtilityScript(const QString &flags)
 {
     QStringList quoted{shellQuote(csoundProgram(m_options))};
-    for (const QString &word : utilityWords(flags))
-        quoted << shellQuote(word);
+    QList<bool> wasQuoted;
+    const QStringList words = utilityWords(flags, &wasQuoted);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        // The names (the last two words, quoted) must not read as options.
+        const bool name = i >= words.size() - 2 && wasQuoted.at(i);
+        quoted << shellQuote(name ? fileArgument(words.at(i)) : words.at(i));
+    }
+    return scriptText(m_options->opcode7dir64, m_options->opcode7dir64Active, utilityDirectory(),
+                      quoted.join(QLatin1Char(' ')), false);
+}
+
+QString Tonelith::utilityDirectory() const
+{
     QString directory;
-    if (DocumentPage *page = currentPage())
+    if (const DocumentPage *page = currentPage())
         directory = page->getFilePath();
     if (directory.isEmpty() || directory.startsWith(QLatin1Char(':')) || !QDir(directory).exists())
         directory = QDir::tempPath();
-    return scriptText(m_options->opcode7dir64, m_options->opcode7dir64Active,
-                      QDir(directory).absolutePath(), quoted.join(QLatin1Char(' ')), false);
+    return QDir(directory).absolutePath();
 }
 
 void Tonelith::runInTerm(bool realtime)
@@ -287,6 +333,10 @@ void Tonelith::runUtility(QString flags)
 {
     qCDebug(lcApp) << "Tonelith::runUtility";
     if (!m_options->useAPI) {
+        if (utilityArguments(flags, QString()).isEmpty()) {
+            qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
+            return;
+        }
         const QString script = writeTemporary(kScriptTemplate, generateUtilityScript(flags), true);
         if (script.isEmpty())
             return;
@@ -295,13 +345,9 @@ void Tonelith::runUtility(QString flags)
         startProcess(program, command);
         return;
     }
-    const int quote = flags.indexOf(QLatin1Char('"'));
-    const QString tail = quote < 0 ? flags : flags.mid(quote);
-    QString rest = flags;
-    rest.remove(tail);
-    const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QStringList files = tail.split(QLatin1Char('"'), Qt::SkipEmptyParts);
-    if (words.size() < 2 || files.size() < 3) {
+    // The names are taken in the current document's folder, as a terminal run takes them.
+    const QStringList words = utilityArguments(flags, utilityDirectory());
+    if (words.isEmpty()) {
         qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
         return;
     }
@@ -312,10 +358,8 @@ void Tonelith::runUtility(QString flags)
     // The utility reads its arguments like a command line: its own name first.
     std::vector<QByteArray> storage;
     storage.reserve(static_cast<std::size_t>(words.size()) + 1);
-    for (int i = 1; i < words.size(); ++i)
+    for (qsizetype i = 1; i < words.size(); ++i)
         storage.push_back(words[i].toLocal8Bit());
-    storage.push_back(fileArgument(files[0]).toLocal8Bit());
-    storage.push_back(fileArgument(files[2]).toLocal8Bit());
     std::vector<char *> argv;
     argv.reserve(storage.size() + 1);
     for (QByteArray &word : storage)

@@ -28,6 +28,10 @@
 #include <QTabWidget>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 QIcon Tonelith::runStateIcon(const QString &fileName) const
 {
     return QIcon(IconNames::themeIconPath(IconNames::iconSetFor(m_options->theme), fileName));
@@ -547,7 +551,14 @@ void Tonelith::sendEvent(int index, QString line, double delay)
         index = curPage;
     if (index < 0 || index >= documentPages.size())
         return;
-    documentPages[index]->queueEvent(line, static_cast<int>(delay));
+    // A script may pass any double: NaN is refused, the rest is held within what an int holds.
+    if (std::isnan(delay)) {
+        if (CsoundEngine *engine = documentPages[index]->getEngine())
+            engine->queueMessage(tr("The event's delay is not a number: event ignored.\n"));
+        return;
+    }
+    const double limit = std::numeric_limits<int>::max();
+    documentPages[index]->queueEvent(line, static_cast<int>(std::clamp(delay, 0.0, limit)));
 }
 
 CsoundEngine *Tonelith::getEngine(int index)

@@ -5,10 +5,13 @@
 #include "app/applogging.h"
 #include "app/quicktoolwindow.h"
 #include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 
 #include <QAction>
 #include <QDebug>
 #include <QQuickItem>
+#include <QTextCursor>
 #include <QVariant>
 
 #include <vector>
@@ -73,15 +76,29 @@ void Tonelith::showTableEditor(bool show)
     DocumentPage *page = currentPage();
     const QString selection = page ? page->getSelectedText(0) : QString();
     const QStringList parts = selection.split(QLatin1Char(','));
-    if (root && selection.contains(QStringLiteral("ftgen")) && parts.size() >= 4
+    QObject *gen7 = root ? root->findChild<QObject *>(QStringLiteral("gen7Editor")) : nullptr;
+    if (gen7 && selection.contains(QStringLiteral("ftgen")) && parts.size() >= 4
         && parts[3].simplified() == QStringLiteral("7")) {
         qCDebug(lcApp) << "This is a ftgen 7 definition: " << selection;
-        const QString simplified = selection.simplified();
-        if (QObject *field = root->findChild<QObject *>(QStringLiteral("syntaxField")))
-            field->setProperty("text", simplified);
-        if (QObject *gen7 = root->findChild<QObject *>(QStringLiteral("gen7Editor")))
-            QMetaObject::invokeMethod(gen7, "syntax2graph", Q_ARG(QVariant, simplified),
-                                      Q_ARG(QVariant, 0));
+        // The editor reads the selection as it is (its line breaks too) and says why when it
+        // cannot hold the statement.
+        QVariant refused;
+        QMetaObject::invokeMethod(gen7, "syntax2graph", Q_RETURN_ARG(QVariant, refused),
+                                  Q_ARG(QVariant, selection), Q_ARG(QVariant, 0));
+        if (refused.toString().isEmpty()) {
+            if (QObject *field = root->findChild<QObject *>(QStringLiteral("syntaxField")))
+                field->setProperty("text", selection.simplified());
+        } else {
+            // What the editor writes must not replace a statement it could not read: the
+            // cursor goes to the start of that statement's line, where an insert adds a line.
+            qCDebug(lcApp) << "Tonelith::showTableEditor: left alone:" << refused.toString();
+            if (auto *editor = page->getView()->getMainEditor()) {
+                QTextCursor cursor = editor->textCursor();
+                cursor.setPosition(cursor.selectionStart());
+                cursor.movePosition(QTextCursor::StartOfBlock);
+                editor->setTextCursor(cursor);
+            }
+        }
     }
     window->showBesideParent();
     connect(window, &QObject::destroyed, this, &Tonelith::tableEditorActOff);

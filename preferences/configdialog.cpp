@@ -6,6 +6,7 @@
 
 #include "base/userprompt.h"
 #include "engine/configlists.h"
+#include "engine/csoundcompat.h"
 #include "engine/midibackend.h"
 #include "engine/options.h"
 #include "engine/rtmidibackend.h"
@@ -154,6 +155,7 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
         m_catalog = m_ownCatalog.get();
     }
     setupUi(this); // connects on_csoundMidiCheckBox_toggled by its name
+    nameLinkedVariables();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         setMaximumSize(static_cast<int>(area.width() * 0.9), static_cast<int>(area.height() * 0.9));
@@ -214,9 +216,17 @@ QString ConfigDialog::defaultTemplateText()
 
 void ConfigDialog::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
+        nameLinkedVariables();
+    }
     QDialog::changeEvent(event);
+}
+
+void ConfigDialog::nameLinkedVariables()
+{
+    // The plugin folder's variable is the one the linked library reads (and the program sets).
+    Opcode7dir64CheckBox->setText(QLatin1String(csoundPluginDirVariable));
 }
 
 void ConfigDialog::fillModules()
@@ -225,8 +235,9 @@ void ConfigDialog::fillModules()
     QStringList &modules = m_catalog->audioModules();
     if (modules.size() == 1) // only the "null" placeholder
         UserPrompt::warning(this, tr("No Audio Modules"),
-                            tr("No real-time audio modules were found.\nMake sure OPCODE7DIR64 is "
-                               "set properly in your systemor the configuration dialog."));
+                            tr("No real-time audio modules were found.\nMake sure %1 is "
+                               "set properly in your systemor the configuration dialog.")
+                                .arg(QLatin1String(csoundPluginDirVariable)));
     std::stable_sort(modules.begin(), modules.end(), [](const QString &a, const QString &b) {
         return modulePriority(a) < modulePriority(b);
     });
@@ -738,7 +749,7 @@ void ConfigDialog::recommendEnvironmentSettings()
         edit->setText(prefix + path);
         box->setChecked(true);
     };
-    recommend(Opcode7dir64LineEdit, Opcode7dir64CheckBox, "OPCODE7DIR64",
+    recommend(Opcode7dir64LineEdit, Opcode7dir64CheckBox, csoundPluginDirVariable,
               QStringLiteral("csound6/plugins64"),
               QStringLiteral("/usr/local/lib/csound/plugins64-6.0:"));
     recommend(IncdirLineEdit, IncdirCheckBox, "INCDIR", QStringLiteral("csound6/udos"), QString());

@@ -104,6 +104,8 @@ public slots:
 private:
     void changeEvent(QEvent *event) override;
 
+    /// GUI thread: labels the controls that name an environment variable of the linked Csound.
+    void nameLinkedVariables();
     void fillModules();
     void fillInternalMidiPorts();
     // Disables the languages without a built translation; the note shows when none has one.

@@ -49,11 +49,22 @@ bool AppBuilder::removeOldPlatformFolder(const QString &targetDir, const QString
     return true;
 }
 
-void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied)
+namespace {
+
+/// True when the canonical path `path` is the folder `folder` or lies inside it.
+bool isWithin(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && !path.isEmpty()
+           && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+} // namespace
+
+void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied, const QString &skipFolder)
 {
     for (const auto &copy : copies) {
         if (QFileInfo(copy.first).isDir()) {
-            copyFolder(copy.first, copy.second, notCopied);
+            copyFolder(copy.first, copy.second, notCopied, skipFolder);
             qCDebug(lcAppBuilder) << "dir copied:" << copy.first;
         } else if (QFile::copy(copy.first, copy.second)) {
             qCDebug(lcAppBuilder) << "copied:" << copy.first;
@@ -65,11 +76,17 @@ void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied)
 }
 
 void AppBuilder::copyFolder(const QString &source, const QString &destination,
-                            QStringList *notCopied)
+                            QStringList *notCopied, const QString &skipFolder)
 {
     const QDir from(source);
     if (!QFileInfo(source).isDir()) {
         qCDebug(lcAppBuilder) << "source dir does not exist" << source;
+        notCopied->append(source);
+        return;
+    }
+    // A folder inside the copy being made would be copied into itself without end.
+    if (isWithin(QFileInfo(source).canonicalFilePath(), skipFolder)) {
+        qCDebug(lcAppBuilder) << "source dir lies in the application being built" << source;
         notCopied->append(source);
         return;
     }
@@ -87,7 +104,11 @@ void AppBuilder::copyFolder(const QString &source, const QString &destination,
             const QByteArray text = QFile::encodeName(linkText(entry.filePath()));
             copied = !text.isEmpty() && ::symlink(text.constData(), QFile::encodeName(to)) == 0;
         } else if (entry.isDir()) {
-            copyFolder(entry.filePath(), to, notCopied);
+            if (isWithin(entry.canonicalFilePath(), skipFolder)) {
+                qCDebug(lcAppBuilder) << "not descending into" << entry.filePath();
+                continue;
+            }
+            copyFolder(entry.filePath(), to, notCopied, skipFolder);
             continue;
         } else if (entry.isFile()) {
             copied = QFile::copy(entry.filePath(), to);

@@ -57,15 +57,21 @@ void AppWizard::makeApp()
     }
 
     m_notCopied.clear();
+    m_skipped.clear();
     bool complete = createLinuxApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "");
     complete = createMacApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "") && complete;
     complete = createWinApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "") && complete;
+    // A source both builds could not copy is named once.
+    m_notCopied.removeDuplicates();
+    const QString skipped = m_skipped.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\n\n") + m_skipped.join(QLatin1Char('\n'));
     if (!m_notCopied.isEmpty()) {
         UserPrompt::warning(this, tr("Tonelith App Creator"),
                             tr("App creation finished with errors. Not copied:\n")
-                                + m_notCopied.join(QLatin1Char('\n')));
+                                + m_notCopied.join(QLatin1Char('\n')) + skipped);
     } else if (complete) {
-        UserPrompt::information(this, tr("Done"), tr("App Creation finished!"));
+        UserPrompt::information(this, tr("Done"), tr("App Creation finished!") + skipped);
     }
 }
 
@@ -116,6 +122,25 @@ QString AppWizard::dataFileSource(const QString &name) const
     return QFileInfo(csdFileName).absolutePath() + QLatin1Char('/') + name;
 }
 
+void AppWizard::addDataFiles(const QStringList &dataFiles, const QString &folder,
+                             AppBuilder::CopyList *copies) const
+{
+    // A file the document names twice is copied once (a second copy would fail on the first).
+    QStringList destinations;
+    for (const QString &name : dataFiles) {
+        const QString destination = folder + name.section(QLatin1Char('/'), -1);
+        if (destinations.contains(destination))
+            continue;
+        destinations << destination;
+        copies->append({dataFileSource(name), destination});
+    }
+}
+
+QString AppWizard::applicationFolder(const QString &appDir, const QString &appName)
+{
+    return QFileInfo(QDir(appDir).absoluteFilePath(appName)).canonicalFilePath();
+}
+
 bool AppWizard::preparePlatformFolder(const QString &appDir, const QString &appName,
                                       const QString &platform, const QString &marker)
 {
@@ -155,12 +180,9 @@ bool AppWizard::createLinuxApp(QString appName, QString appDir, QList<QString> d
     copies.append({kit + QLatin1String("VornApp_d"), player});
     copies.append({kit + QLatin1String("launch.sh"), launcher});
     copies.append({csdFileName, platformDir + QLatin1String("/data/vornapp.csd")});
-    for (const QString &name : dataFiles) {
-        copies.append({dataFileSource(name),
-                       platformDir + QLatin1String("/data/") + name.section(QLatin1Char('/'), -1)});
-    }
+    addDataFiles(dataFiles, platformDir + QLatin1String("/data/"), &copies);
     AppBuilder::addLibraries(m_libraryFolders, platformDir + QLatin1String("/lib"), &copies);
-    AppBuilder::copyAll(copies, &m_notCopied);
+    AppBuilder::copyAll(copies, &m_notCopied, applicationFolder(appDir, appName));
 
     const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ExeOwner | QFileDevice::ReadUser
@@ -178,21 +200,28 @@ bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dat
                              QList<QString> /*plugins*/, QString sdkDir, QString /*libDir*/,
                              QString /*opcodeDir*/, QString /*qtLibsDir*/)
 {
+    const QString player = sdkDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                  + QLatin1String("/../Resources/VornApp_d.app")
+                                            : sdkDir + QLatin1String("/osx/VornApp_d.app");
+    // Without the macOS player there is no bundle to fill: nothing is made (an earlier
+    // bundle stays) and the report says so once.
+    if (!QFileInfo(player).isDir()) {
+        qCDebug(lcAppWizard) << "no macOS player at" << player;
+        m_skipped << tr("The macOS application was skipped: there is no macOS player (%1).")
+                         .arg(QDir::cleanPath(player));
+        return true;
+    }
     if (!preparePlatformFolder(appDir, appName, QStringLiteral("osx"),
                                appName + QLatin1String(".app/Contents/Resources/vornapp.csd")))
         return false;
     const QString osx = QDir(appDir).absoluteFilePath(appName + QLatin1String("/osx"));
     const QString bundle = osx + QLatin1Char('/') + appName + QLatin1String(".app");
     const QString resources = bundle + QLatin1String("/Contents/Resources/");
-    const QString player = sdkDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                  + QLatin1String("/../Resources/VornApp_d.app")
-                                            : sdkDir + QLatin1String("/osx/VornApp_d.app");
     AppBuilder::CopyList copies;
     copies.append({player, bundle});
     copies.append({csdFileName, resources + QLatin1String("vornapp.csd")});
-    for (const QString &name : dataFiles)
-        copies.append({dataFileSource(name), resources + name.section(QLatin1Char('/'), -1)});
-    AppBuilder::copyAll(copies, &m_notCopied);
+    addDataFiles(dataFiles, resources, &copies);
+    AppBuilder::copyAll(copies, &m_notCopied, applicationFolder(appDir, appName));
     return true;
 }
 

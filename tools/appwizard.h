@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/appbuilder.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,8 @@ public:
     ~AppWizard() override;
 
     /// Builds from the current fields and reports the outcome in a message box: "App Creation
-    /// finished!" only when everything was copied, else the list of what was not.
+    /// finished!" only when everything was copied, else the list of what was not (each source
+    /// once); a bundle left out for want of its player is said below it.
     void makeApp();
 
     /// The names of the data files the document refers to: the quoted text of each line that
@@ -56,6 +59,12 @@ private:
     /// Where a data file is copied from: an absolute name as it is, a relative one from the
     /// document's folder.
     QString dataFileSource(const QString &name) const;
+    /// Appends a copy into `folder` (ending in "/") of each data file, each destination once.
+    void addDataFiles(const QStringList &dataFiles, const QString &folder,
+                      AppBuilder::CopyList *copies) const;
+    /// The canonical path of the application folder `{appDir}/{appName}` (empty when missing):
+    /// a data folder that holds it is copied without it.
+    static QString applicationFolder(const QString &appDir, const QString &appName);
 
     QString csdFileName;
     QString sdkDir;
@@ -63,4 +72,5 @@ private:
     QStringList scannedDataFiles;
     QStringList m_libraryFolders;
     QStringList m_notCopied;
+    QStringList m_skipped; // the platforms the last build left out, each said once
 };

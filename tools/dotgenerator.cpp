@@ -13,13 +13,39 @@ Q_LOGGING_CATEGORY(lcGraph, "tonelith.tools.graph", QtInfoMsg)
 
 namespace {
 
-/// A text to stand between double quotes in DOT: backslashes and double quotes escaped, so
-/// the text can neither end the string early nor start an escape of graphviz's own.
+/// Longest text shown in one label: graphviz refuses a quoted string of more than 16384
+/// bytes, and a label that long says nothing more on screen.
+constexpr int maxShownLength = 200;
+
+/// The text as a label shows it: without control characters (a NUL ends graphviz's reading of
+/// the string) and, past maxShownLength characters, cut and ended by an ellipsis.
+QString shown(const QString &text)
+{
+    QString kept;
+    kept.reserve(std::min<qsizetype>(text.size(), maxShownLength + 1));
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            continue;
+        if (kept.size() == maxShownLength) {
+            if (kept.back().isHighSurrogate())
+                kept.chop(1);
+            kept += QChar(0x2026);
+            break;
+        }
+        kept += c;
+    }
+    return kept;
+}
+
+/// A text to stand between double quotes in DOT: shown() and then backslashes and double
+/// quotes escaped, so the text can neither end the string early nor start an escape of
+/// graphviz's own.
 QString quoted(const QString &text)
 {
+    const QString visible = shown(text);
     QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
+    escaped.reserve(visible.size());
+    for (const QChar c : visible) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
             escaped += QLatin1Char('\\');
         escaped += c;
@@ -31,9 +57,10 @@ QString quoted(const QString &text)
 /// build the record ({ } | < >) escaped, so that an opcode such as "<<" stays one field.
 QString recordField(const QString &text)
 {
+    const QString visible = shown(text);
     QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
+    escaped.reserve(visible.size());
+    for (const QChar c : visible) {
         switch (c.unicode()) {
         case '\\':
         case '"':
@@ -174,15 +201,19 @@ QString DotGenerator::getDotText()
             const Node &node = blockNodes.at(j);
             QList<Port> inputs = node.getInputs();
             QList<Port> outputs = node.getOutputs();
+            // An assignment is drawn as a plain "=" without fields: its edges end and start at
+            // the node itself.
+            const bool ports = node.getName() != QLatin1String("=");
             text += makeNodeText(i, j, node.getName(), inputs, outputs);
             for (int k = 0; k < inputs.size(); ++k)
-                text += makeinputConnection(i, j, k, inputs.at(k), variables);
+                text += makeinputConnection(i, j, k, inputs.at(k), variables, ports);
             // Inputs are connected before the outputs are entered: "kx = kx + 1" reads the
             // previous writer of kx.
             for (int k = 0; k < outputs.size(); ++k) {
                 if (writesVariable(outputs.at(k).name))
-                    variables.insert(outputs.at(k).name,
-                                     nodeId(i, j) + QStringLiteral(":o") + QString::number(k));
+                    variables.insert(outputs.at(k).name, ports ? nodeId(i, j) + QStringLiteral(":o")
+                                                                     + QString::number(k)
+                                                               : nodeId(i, j));
             }
         }
         if (labelNumber > 0)
@@ -289,11 +320,13 @@ QString DotGenerator::makeNodeText(int instrument, int node, QString name, QList
 }
 
 QString DotGenerator::makeinputConnection(int instrument, int node, int input, Port port,
-                                          QMap<QString, QString> &variables)
+                                          QMap<QString, QString> &variables, bool ports)
 {
     static const QRegularExpression operators(QStringLiteral("[\\+\\-\\*\\/\\^\\)\\(\\%\\!]+"));
     static const QRegularExpression space(QStringLiteral("\\s"));
-    const QString target = nodeId(instrument, node) + QStringLiteral(":i") + QString::number(input);
+    const QString target =
+        ports ? nodeId(instrument, node) + QStringLiteral(":i") + QString::number(input)
+              : nodeId(instrument, node);
     const QString writer = variables.value(port.name);
     if (!writer.isEmpty())
         return QStringLiteral("    ") + writer + QStringLiteral("->") + target

@@ -14,8 +14,9 @@ class OpEntryParser;
 /// field for each input and output argument, an edge from the statement that last wrote a
 /// variable to every later statement that reads it, and a box for every argument that no
 /// statement produced. The reading is line based: instruments, labels and statements are found
-/// with substring tests and word splitting. Every quoted text of the result is escaped, so the
-/// text is always valid DOT. One generator serves one graph. GUI thread.
+/// with substring tests and word splitting. Every quoted text of the result is escaped, without
+/// control characters and shortened when very long, so the text is always valid DOT. One generator
+/// serves one graph. GUI thread.
 class DotGenerator
 {
 public:
@@ -45,8 +46,9 @@ public:
     /// The edges for input `input` of a node: from the variable's last writer when `variables`
     /// (name -> "Node<i>_<j>:o<k>") knows it, else a box "ArgNode<i>_<j>_<input>" with an edge
     /// into the node, or, for an expression, edges from its variables' writers into the box.
+    /// Without `ports` (a node drawn without fields) the edges end at the node itself.
     QString makeinputConnection(int instrument, int node, int input, Port port,
-                                QMap<QString, QString> &variables);
+                                QMap<QString, QString> &variables, bool ports = true);
 
 private:
     QString m_fileName;

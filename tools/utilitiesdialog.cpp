@@ -24,14 +24,32 @@ void addOption(QStringList &options, const char *flag, const QString &value)
         options << QLatin1String(flag) + value;
 }
 
+/// A word of the command line as the main window reads it back unchanged: between double
+/// quotes, with its double quotes and backslashes escaped by a backslash, when it is empty or
+/// holds a blank, a double quote or a backslash (always for a file name).
+QString commandWord(const QString &word, bool quote)
+{
+    if (!quote && !word.isEmpty() && !word.contains(QLatin1Char(' '))
+        && !word.contains(QLatin1Char('"')) && !word.contains(QLatin1Char('\\')))
+        return word;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : word) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 /// "-U <utility> ", each option and a blank, then both names quoted, each with a blank.
 QString commandLine(const char *utility, const QStringList &options, const QString &input,
                     const QString &output)
 {
     QString line = QStringLiteral("-U ") + QLatin1String(utility) + QLatin1Char(' ');
     for (const QString &option : options)
-        line += option + QLatin1Char(' ');
-    line += QLatin1Char('"') + input + QStringLiteral("\" \"") + output + QStringLiteral("\" ");
+        line += commandWord(option, false) + QLatin1Char(' ');
+    line +=
+        commandWord(input, true) + QLatin1Char(' ') + commandWord(output, true) + QLatin1Char(' ');
     return line;
 }
 
@@ -300,8 +318,20 @@ void UtilitiesDialog::runAtsa()
     // atsa counts file types from 1.
     addOption(options, "-F", QString::number(ui.atsaFileTypeComboBox->currentIndex() + 1));
     addOption(options, "-w", QString::number(ui.atsaWindowComboBox->currentIndex()));
-    emit runUtility(
-        commandLine("atsa", options, ui.atsaInputLineEdit->text(), ui.atsaOutputLineEdit->text()));
+    emitCommand("atsa", options, ui.atsaInputLineEdit->text(), ui.atsaOutputLineEdit->text());
+}
+
+void UtilitiesDialog::emitCommand(const char *utility, const QStringList &options,
+                                  const QString &input, const QString &output)
+{
+    // No utility is started without a place for its result: an empty name would become a
+    // file named by whatever the command line makes of it.
+    if (output.trimmed().isEmpty()) {
+        UserPrompt::warning(this, tr("Csound Utilities"),
+                            tr("Please enter the name of the output file."));
+        return;
+    }
+    emit runUtility(commandLine(utility, options, input, output));
 }
 
 void UtilitiesDialog::resetAtsa()
@@ -351,8 +381,7 @@ void UtilitiesDialog::runPvanal()
     default: // von Hann, pvanal's own choice
         break;
     }
-    emit runUtility(
-        commandLine("pvanal", options, ui.pvInputLineEdit->text(), ui.pvOutputLineEdit->text()));
+    emitCommand("pvanal", options, ui.pvInputLineEdit->text(), ui.pvOutputLineEdit->text());
 }
 
 void UtilitiesDialog::resetPvanal()
@@ -387,8 +416,7 @@ void UtilitiesDialog::runHetro()
     addOption(options, "-m", ui.hetMinLineEdit->text());
     addOption(options, "-n", ui.hetBreakpointsLineEdit->text());
     addOption(options, "-l", ui.hetCutoffLineEdit->text());
-    emit runUtility(
-        commandLine("hetro", options, ui.hetInputLineEdit->text(), ui.hetOutputLineEdit->text()));
+    emitCommand("hetro", options, ui.hetInputLineEdit->text(), ui.hetOutputLineEdit->text());
 }
 
 void UtilitiesDialog::resetHetro()
@@ -426,8 +454,7 @@ void UtilitiesDialog::runLpanal()
     addOption(options, "-v", QString::number(ui.lpVerbosityComboBox->currentIndex()));
     if (ui.lpAlternateCheckBox->isChecked())
         options << QStringLiteral("-a");
-    emit runUtility(
-        commandLine("lpanal", options, ui.lpInputLineEdit->text(), ui.lpOutputLineEdit->text()));
+    emitCommand("lpanal", options, ui.lpInputLineEdit->text(), ui.lpOutputLineEdit->text());
 }
 
 void UtilitiesDialog::resetLpanal()
@@ -458,8 +485,7 @@ void UtilitiesDialog::runCvanal()
     addOption(options, "-b", ui.cvBeginLineEdit->text());
     addOption(options, "-d", ui.cvDurationLineEdit->text());
     addOption(options, "-c", ui.cvChannelLineEdit->text());
-    emit runUtility(
-        commandLine("cvanal", options, ui.cvInputLineEdit->text(), ui.cvOutputLineEdit->text()));
+    emitCommand("cvanal", options, ui.cvInputLineEdit->text(), ui.cvOutputLineEdit->text());
 }
 
 void UtilitiesDialog::resetCvanal()

@@ -41,7 +41,9 @@ public:
 
 signals:
     /// A complete utility command line: "-U <utility> ", each option and a blank, the input
-    /// and the output name each between double quotes and followed by a blank.
+    /// and the output name each between double quotes and followed by a blank. An option that
+    /// is empty or holds a blank, a double quote or a backslash is quoted too; within quotes a
+    /// double quote or a backslash is escaped by a backslash. Never with an empty output name.
     void runUtility(QString flags);
     /// Emitted with false whenever the dialog closes.
     void Close(bool visible);
@@ -81,6 +83,9 @@ private slots:
     void browseCvOutput();
 
 private:
+    /// Emits the command line of the utility, or, without an output name, tells the user.
+    void emitCommand(const char *utility, const QStringList &options, const QString &input,
+                     const QString &output);
     void restoreFields();
     void storeFields();
     void browseInput(QLineEdit *field);

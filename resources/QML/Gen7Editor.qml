@@ -24,7 +24,16 @@ Item {
     function valueOfY(y) { return 1 - (y + markerSize / 2) / area.height }
     function scaled(value) { return bipolar ? 2 * value * maxValue - maxValue : value * maxValue }
 
-    // The name before "ftgen" and the fields after it (up to a second "ftgen").
+    // The statement as last read by syntax2graph: while the points stay where it put them, the
+    // text written back keeps its segment lengths and values as the user wrote them (lengths
+    // that do not add up to the size keep their meaning: Csound zeroes or drops the rest).
+    property var readStatement: null
+    // Why the last statement given to syntax2graph was left alone; empty when it was read.
+    property string message: ""
+    readonly property real largestSize: 2147483647
+
+    // The name before "ftgen", the fields after it (up to a second "ftgen") and a trailing
+    // comment (";" or "//" to the end, kept as written).
     function parse(syntax) {
         const at = syntax.indexOf("ftgen")
         if (at < 0)
@@ -33,62 +42,126 @@ Item {
         const second = rest.indexOf("ftgen")
         if (second >= 0)
             rest = rest.substring(0, second)
-        return {name: syntax.substring(0, at), fields: rest.trim().split(",")}
+        let comment = ""
+        const semicolon = rest.indexOf(";")
+        const slashes = rest.indexOf("//")
+        const cut = semicolon < 0 ? slashes : (slashes < 0 ? semicolon : Math.min(semicolon, slashes))
+        if (cut >= 0) {
+            comment = rest.substring(cut).trim()
+            rest = rest.substring(0, cut)
+        }
+        return {name: syntax.substring(0, at), fields: rest.trim().split(","), comment: comment}
+    }
+    // A field that is a plain decimal number (no expression, no name such as nan or inf), as a
+    // finite number; NaN otherwise.
+    function plainNumber(field) {
+        const text = String(field).trim()
+        if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text))
+            return NaN
+        const n = Number(text)
+        return isFinite(n) ? n : NaN
+    }
+    // The value as written back: six decimals unless that would change it.
+    function valueText(v) {
+        const fixed = v.toFixed(6)
+        return Number(fixed) === v ? fixed : String(v)
     }
     function graph2syntax() {
         const parsed = parse(syntaxField.text) || parse(defaultSyntax)
         const f = parsed.fields
+        const read = readStatement
+        let unchanged = read !== null && read.size === tableSize && read.maxValue === maxValue
+                && read.bipolar === bipolar && read.points.length === points.length
+        for (let k = 0; unchanged && k < points.length; ++k)
+            unchanged = points[k].index === read.points[k].index
+                    && points[k].value === read.points[k].value
         let syntax = parsed.name + "ftgen " + f[0] + "," + (f.length > 1 ? f[1] : "0") + ","
                 + tableSize + ", 7, "
         for (let i = 0; i < points.length - 1; ++i) {
             const length = (points[i + 1].index - points[i].index) * tableSize
-            syntax += scaled(points[i].value).toFixed(6) + ", "
-                    + (tableSize >= 2 ? Math.round(length) : String(length)) + ", "
+            syntax += (unchanged ? valueText(read.values[i]) : scaled(points[i].value).toFixed(6))
+                    + ", " + (unchanged ? String(read.lengths[i])
+                                        : (tableSize >= 2 ? Math.round(length) : String(length)))
+                    + ", "
         }
-        syntax += scaled(points[points.length - 1].value).toFixed(6)
+        const last = points.length - 1
+        syntax += unchanged ? valueText(read.values[last]) : scaled(points[last].value).toFixed(6)
+        if (parsed.comment !== "")
+            syntax += " " + parsed.comment
         syntaxField.text = syntax
         return syntax
     }
+    // Sets the graph from a GEN 7 ftgen statement. Returns "" when it was read, else why it was
+    // left alone (also in `message`): the graph and the controls are then unchanged.
     function syntax2graph(syntax, maxValue) {
-        const parsed = parse(String(syntax))
+        const text = String(syntax)
+        const parsed = parse(text)
+        const refuse = function(reason) {
+            message = qsTr("The editor cannot show this statement and leaves it as it is. %1")
+                    .arg(reason)
+            return message
+        }
         if (!parsed || parsed.fields.length < 5)
-            return
+            return refuse(qsTr("This is not a GEN 7 ftgen statement."))
+        if (text.indexOf("/*") >= 0 || /\n\s*\S/.test(text.trim()))
+            return refuse(qsTr("The statement spans more than one line or holds a block comment."))
         const f = parsed.fields
-        readingSyntax = true
-        sizeBox.value = parseInt(f[2])
-        const size = sizeBox.value // as the control holds it
+        const size = plainNumber(f[2])
+        if (!(Number.isInteger(size) && size >= 1 && size <= largestSize))
+            return refuse(qsTr("The table size %1 is not a whole number from 1 to %2.")
+                          .arg(f[2].trim()).arg(String(largestSize)))
+        if ((f.length - 4) % 2 !== 1)
+            return refuse(qsTr("The statement does not end with a value."))
         const values = []
         const lengths = []
+        let total = 0
         for (let i = 4; i < f.length; i += 2) {
-            const v = parseFloat(f[i])
-            values.push(isNaN(v) ? 0 : v)
+            const v = plainNumber(f[i])
+            if (isNaN(v) || Math.abs(v) > maxBox.to)
+                return refuse(qsTr("The value \"%1\" is not a number the editor can hold.")
+                              .arg(f[i].trim()))
+            values.push(v)
             if (i + 2 < f.length) {
-                const l = parseInt(f[i + 1])
-                lengths.push(isNaN(l) ? 0 : l)
+                const l = plainNumber(f[i + 1])
+                if (isNaN(l) || l < 0 || l > largestSize)
+                    return refuse(qsTr("The segment length \"%1\" is not a number from 0 to %2.")
+                                  .arg(f[i + 1].trim()).arg(String(largestSize)))
+                lengths.push(l)
+                total += l
             }
         }
+        message = ""
+        readingSyntax = true
+        sizeBox.value = size
+        let bipolarValues = bipolarBox.checked
         let largest = 0
         for (const v of values) {
             if (v < 0)
-                bipolarBox.checked = true
+                bipolarValues = true
             largest = Math.max(largest, Math.abs(v))
         }
+        bipolarBox.checked = bipolarValues
         // The maximum the control holds, so that the text written back keeps the values.
         const m = Math.max(1, Math.ceil(Math.max(largest, Number(maxValue) || 0)))
-        maxBox.value = m
+        maxBox.value = Math.min(m, maxBox.to)
+        // Segments past the end of the table are drawn within it, scaled down.
+        const span = Math.max(size, total)
         const next = []
         let position = 0
         for (let j = 0; j < values.length; ++j) {
-            let v = values[j] / m
+            let v = values[j] / maxBox.value
             if (bipolarBox.checked)
                 v = v / 2 + 0.5
-            const index = j === values.length - 1 ? 1 : position / size
+            const index = j === values.length - 1 ? 1 : position / span
             next.push({index: index, value: v})
             if (j < lengths.length)
                 position += lengths[j]
         }
         points = next
+        readStatement = {size: size, maxValue: maxBox.value, bipolar: bipolarBox.checked,
+                         points: next, values: values, lengths: lengths}
         readingSyntax = false
+        return ""
     }
     function regenerate() {
         if (!readingSyntax) {
@@ -115,6 +188,8 @@ Item {
     }
     function clear() {
         readingSyntax = true
+        readStatement = null
+        message = ""
         sizeBox.value = 1024
         maxBox.value = 1
         bipolarBox.checked = true
@@ -266,7 +341,7 @@ Item {
             SpinBox {
                 id: sizeBox
                 objectName: "sizeSpinBox"
-                from: 1; to: 99999; value: 1024
+                from: 1; to: page.largestSize; value: 1024
                 editable: true
                 onValueChanged: page.regenerate()
             }
@@ -288,6 +363,14 @@ Item {
             color: "black"
             Keys.onReturnPressed: page.syntax2graph(text, page.maxValue)
             Keys.onEnterPressed: page.syntax2graph(text, page.maxValue)
+        }
+        Label {
+            objectName: "messageLabel"
+            Layout.fillWidth: true
+            visible: page.message !== ""
+            text: page.message
+            color: "#c0392b"
+            wrapMode: Text.Wrap
         }
         RowLayout {
             Button { objectName: "updateButton"; text: qsTr("&Update graph"); onClicked: page.syntax2graph(syntaxField.text, page.maxValue) }

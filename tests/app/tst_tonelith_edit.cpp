@@ -427,7 +427,8 @@ void tst_TonelithEdit::environment()
     o->opcode7dir64Active = false;
     m_fixture.log.clear();
     window()->setupEnvironment();
-    QVERIFY(m_fixture.logContains(QStringLiteral("No OPCODE7DIR64 found")));
+    QVERIFY(m_fixture.logContains(
+        QStringLiteral("No %1 found").arg(QLatin1String(csoundPluginDirVariable))));
     // Later instances of this test find their plugins again.
     csoundSetGlobalEnv(csoundPluginDirVariable, nullptr);
     csoundSetGlobalEnv("SADIR", "");

@@ -164,6 +164,8 @@ private slots:
     void utilityFlagErrors_data();
     void utilityFlagErrors();
     void utilityInTerminal();
+    void utilityNamesAndFolder_data();
+    void utilityNamesAndFolder();
     void renderedFileName_data();
     void renderedFileName();
     void renderedFileToProgram_data();
@@ -530,6 +532,86 @@ void tst_TonelithOutside::utilityInTerminal()
     QVERIFY(text.endsWith(QStringLiteral("rm -- \"$0\"\n")));
     QVERIFY(!window->tempScriptFiles.contains(script));
     QFile::remove(script);
+}
+
+void tst_TonelithOutside::utilityNamesAndFolder_data()
+{
+    QTest::addColumn<bool>("api");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("rate"); // pvanal's -s value
+    // Csound itself reads a backslash in a file name as a folder separator: only the terminal
+    // rows, with a stand-in for csound, hold one.
+    // clang-format off
+    QTest::addRow("in the program, a double quote")  << true  << "t\"one.wav"    << "o\"x.pvx"      << "";
+    QTest::addRow("in the program, blanks and quotes") << true << "my tone.wav" << "out \"b c\".pvx" << "";
+    QTest::addRow("in a terminal, a double quote")   << false << "t\"one.wav"    << "o\"x.pvx"      << "44\"1 00";
+    QTest::addRow("in a terminal, a leading dash")   << false << "my \\tone.wav" << "-o\\x.pvx"      << "a\\\" b";
+    // clang-format on
+}
+
+void tst_TonelithOutside::utilityNamesAndFolder()
+{
+    // The utilities dialog's names and options reach pvanal unchanged, one argument each, and
+    // relative names are taken in the current document's folder, not where the program stands.
+    QFETCH(bool, api);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, rate);
+    QTemporaryDir documents(m_fixture.files.filePath(QStringLiteral("docs-XXXXXX")));
+    QTemporaryDir elsewhere(m_fixture.files.filePath(QStringLiteral("cwd-XXXXXX")));
+    const QDir folder(documents.path());
+    const QString document = folder.filePath(QStringLiteral("u.csd"));
+    QVERIFY(writeFile(document, kCsd));
+    QVERIFY(writeFile(folder.filePath(input), silentWav(0.5)));
+    Tonelith *window = m_fixture.makeWindow();
+    QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
+    window->m_options->useAPI = api;
+    const QString argvFile = QDir(elsewhere.path()).filePath(QStringLiteral("argv.txt"));
+    RecordingLauncher *recorder = nullptr;
+    if (!api) {
+        // A csound that writes the folder it runs in and then each of its arguments.
+        const QString fake = QDir(elsewhere.path()).filePath(QStringLiteral("fakecsound"));
+        QVERIFY(writeFile(fake,
+                          "#!/bin/sh\npwd > '" + argvFile.toUtf8()
+                              + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                              + argvFile.toUtf8() + "'\n",
+                          true));
+        window->m_options->csoundExecutable = fake;
+        recorder = installRecorder();
+    }
+    UtilitiesDialog dialog(window, window->m_options);
+    connect(&dialog, &UtilitiesDialog::runUtility, window, &Tonelith::runUtility);
+    dialog.findChild<QLineEdit *>(QStringLiteral("pvInputLineEdit"))->setText(input);
+    dialog.findChild<QLineEdit *>(QStringLiteral("pvOutputLineEdit"))->setText(output);
+    dialog.findChild<QLineEdit *>(QStringLiteral("pvSrLineEdit"))->setText(rate);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    dialog.findChild<QPushButton *>(QStringLiteral("pvRunPushButton"))->click();
+    if (!api) {
+        QCOMPARE(recorder->starts.size(), 1);
+        QCOMPARE(runTerminalScript(recorder->starts[0].arguments.value(1), elsewhere.path()), 0);
+    }
+    QVERIFY(QDir::setCurrent(before));
+    if (api) {
+        QVERIFY2(QFileInfo(folder.filePath(output)).size() > 0, qPrintable(output));
+        QStringList names = folder.entryList(QDir::Files);
+        names.sort();
+        QStringList expected{QStringLiteral("u.csd"), input, output};
+        expected.sort();
+        QCOMPARE(names, expected);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList());
+        return;
+    }
+    const QStringList argv = QString::fromUtf8(readFile(argvFile)).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(argv.size() > 5);
+    QCOMPARE(QFileInfo(argv.first()).canonicalFilePath(),
+             QFileInfo(folder.path()).canonicalFilePath());
+    QCOMPARE(argv.mid(1, 2), (QStringList{QStringLiteral("-U"), QStringLiteral("pvanal")}));
+    QCOMPARE(argv.at(3), QStringLiteral("-s") + rate);
+    QCOMPARE(argv.at(argv.size() - 2), input);
+    QCOMPARE(argv.last(),
+             output.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + output : output);
 }
 
 void tst_TonelithOutside::renderedFileName_data()

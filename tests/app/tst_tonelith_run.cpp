@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
+
 namespace {
 
 QByteArray csd(const QByteArray &options, const QByteArray &score)
@@ -81,6 +83,8 @@ private slots:
     void recordIdlePage();
     void recordExampleRefused();
     void sendEvent();
+    void sendEventDelay_data();
+    void sendEventDelay();
     void codePadScoreLine();
     void renderDefaultName();
     void renderDialogFilter_data();
@@ -307,6 +311,43 @@ void tst_TonelithRun::sendEvent()
     QVERIFY(page(index)->isRunning());
     window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), 2.9);
     QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+}
+
+void tst_TonelithRun::sendEventDelay_data()
+{
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<bool>("sent");
+    // clang-format off
+    QTest::addRow("not a number")  << std::numeric_limits<double>::quiet_NaN() << false;
+    QTest::addRow("infinite")      << std::numeric_limits<double>::infinity() << true;
+    QTest::addRow("minus infinite") << -std::numeric_limits<double>::infinity() << true;
+    QTest::addRow("huge")          << 1e300 << true;
+    QTest::addRow("past int")      << 3e9 << true;
+    QTest::addRow("negative")      << -5.0 << true;
+    // clang-format on
+}
+
+void tst_TonelithRun::sendEventDelay()
+{
+    // Any double a script passes is held or refused before it becomes an int (the address
+    // sanitizer build stops at an out-of-range cast).
+    QFETCH(double, delay);
+    QFETCH(bool, sent);
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("delays.csd"), csd("", "f 0 3\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    const int index = window->curPage;
+    window->play();
+    QVERIFY(page(index)->isRunning());
+    window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), delay);
+    if (sent) {
+        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+    } else {
+        QTRY_VERIFY(console(index).contains(
+            QStringLiteral("The event's delay is not a number: event ignored.")));
+        QVERIFY(!console(index).contains(QStringLiteral("EVENT-TWO")));
+    }
+    window->stopAll();
 }
 
 void tst_TonelithRun::codePadScoreLine()

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +55,37 @@ void saveGrab(QQuickWidget *widget, const QString &name)
 }
 
 /// True once the middle of `item` is drawn in another colour than the window's.
+/// The values Csound gives the table of the ftgen line `line` (whose variable is giT), one
+/// "index value" per entry, from a run of the csound program in `folder`; empty when it fails.
+QStringList csoundTable(const QString &folder, const QString &line)
+{
+    const QString path = folder + QStringLiteral("/table.csd");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-n\n</CsOptions>\n"
+                              "<CsInstruments>\nsr = 44100\nksmps = 32\nnchnls = 1\n%1\n"
+                              "instr 1\nindx = 0\nnext:\n"
+                              "prints \"T %d %.6f\\n\", indx, tab_i(indx, giT)\n"
+                              "loop_lt indx, 1, ftlen(giT), next\nendin\n</CsInstruments>\n"
+                              "<CsScore>\ni 1 0 0\n</CsScore>\n</CsoundSynthesizer>\n")
+                   .arg(line)
+                   .toUtf8());
+    file.close();
+    QProcess csound;
+    csound.setProcessChannelMode(QProcess::MergedChannels);
+    csound.start(QStringLiteral("csound"), {path});
+    if (!csound.waitForFinished(30000) || csound.exitCode() != 0)
+        return {};
+    // Csound colours its messages: the entries are found wherever they start on a line.
+    static const QRegularExpression entry(QStringLiteral("T \\d+ -?\\d+\\.\\d+"));
+    QStringList values;
+    const QString output = QString::fromUtf8(csound.readAll());
+    for (auto it = entry.globalMatch(output); it.hasNext();)
+        values << it.next().captured();
+    return values;
+}
+
 bool drawnOver(QQuickWidget *widget, QQuickItem *item)
 {
     const QImage image = widget->grabFramebuffer();
@@ -92,6 +124,8 @@ private slots:
     void gen7FromSelection();
     void gen7OtherSelections_data();
     void gen7OtherSelections();
+    void gen7WriteBack_data();
+    void gen7WriteBack();
     void gen7Editing();
     void gen10AndFreehand();
     void freehandTools();
@@ -518,6 +552,62 @@ void tst_TonelithToolWindows::gen7OtherSelections()
     QCOMPARE(find(editor, "syntaxField")->property("text").toString(),
              QStringLiteral("giTable ftgen 0,0,1024, 7, 0.000000, 1024, 1.000000"));
     QCOMPARE(find(editor, "gen7Editor")->property("points").toList().size(), 2);
+}
+
+void tst_TonelithToolWindows::gen7WriteBack_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("leftAlone");
+    // clang-format off
+    QTest::addRow("ordinary ramp")          << "giT ftgen 0, 0, 1024, 7, -1, 1024, 1" << false;
+    QTest::addRow("ordinary triangle")      << "giT ftgen 1, 0, 16, 7, 0, 8, 1, 8, 0" << false;
+    QTest::addRow("ordinary step")          << "giT ftgen 0, 0, 8, 7, 0, 4, 0.25, 0, 1, 4, 1" << false;
+    QTest::addRow("lengths past the size")  << "giT ftgen 0, 0, 16, 7, 0, 100000, 1, 100000, 0" << false;
+    QTest::addRow("lengths short of it")    << "giT ftgen 0, 0, 16, 7, 0, 8, 1" << false;
+    QTest::addRow("trailing comment")       << "giT ftgen 0, 0, 1024, 7, 0, 1024, 1 ; ramp, then hold" << false;
+    QTest::addRow("fine values")            << "giT ftgen 0, 0, 16, 7, 0.1234567, 16, 0.000000123" << false;
+    QTest::addRow("size past int")          << "giT ftgen 0, 0, 2147483648, 7, 0, 1024, 1" << true;
+    QTest::addRow("negative size")          << "giT ftgen 0, 0, -16, 7, 0, 16, 1" << true;
+    QTest::addRow("infinite value")         << "giT ftgen 0, 0, 16, 7, 0, 16, 1e400" << true;
+    QTest::addRow("nan value")              << "giT ftgen 0, 0, 16, 7, 0, 16, nan" << true;
+    QTest::addRow("huge length")            << "giT ftgen 0, 0, 16, 7, 0, 1e300, 1" << true;
+    QTest::addRow("huge value")             << "giT ftgen 0, 0, 16, 7, 0, 16, 1e300" << true;
+    QTest::addRow("expression length")      << "giT ftgen 0, 0, 16, 7, 0, 8*2, 1" << true;
+    QTest::addRow("ends with a length")     << "giT ftgen 0, 0, 16, 7, 0, 16" << true;
+    // clang-format on
+}
+
+void tst_TonelithToolWindows::gen7WriteBack()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, leftAlone);
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n") + line
+                         + QStringLiteral("\n</CsInstruments>\n</CsoundSynthesizer>\n");
+    DocumentPage *page = openDocument(text, line);
+    QVERIFY(page);
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    const QString message = find(editor, "messageLabel")->property("text").toString();
+    QVERIFY(QMetaObject::invokeMethod(editor->rootObject(), "insertSyntax"));
+    const QStringList lines = page->getFullText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("<CsoundSynthesizer>"));
+    QCOMPARE(lines.value(1), QStringLiteral("<CsInstruments>"));
+    if (leftAlone) {
+        // The statement stays as written below the editor's own line, and the editor says why.
+        QVERIFY2(!message.isEmpty(), qPrintable(message));
+        QVERIFY(lines.value(2).startsWith(QStringLiteral("giTable ftgen")));
+        QCOMPARE(lines.value(3), line);
+        return;
+    }
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    const QString written = lines.value(2);
+    QVERIFY2(written.startsWith(QStringLiteral("giT ftgen ")), qPrintable(written));
+    // The line written back gives Csound the table the line read gave it.
+    const QStringList expected = csoundTable(m_fixture.files.path(), line);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(csoundTable(m_fixture.files.path(), written), expected);
+    if (line.contains(QLatin1Char(';')))
+        QVERIFY2(written.endsWith(QStringLiteral("; ramp, then hold")), qPrintable(written));
 }
 
 void tst_TonelithToolWindows::gen7Editing()

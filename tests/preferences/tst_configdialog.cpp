@@ -5,6 +5,7 @@
 
 #include "base/userprompt.h"
 #include "engine/configlists.h"
+#include "engine/csoundcompat.h"
 #include "engine/options.h"
 #include "engine/settingrows.h"
 
@@ -482,8 +483,11 @@ void tst_ConfigDialog::noRealTimeModules()
     QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
     QCOMPARE(m_prompts.at(0).title, QStringLiteral("No Audio Modules"));
     QCOMPARE(m_prompts.at(0).text,
-             QStringLiteral("No real-time audio modules were found.\nMake sure OPCODE7DIR64 is set "
-                            "properly in your systemor the configuration dialog."));
+             QStringLiteral("No real-time audio modules were found.\nMake sure %1 is set "
+                            "properly in your systemor the configuration dialog.")
+                 .arg(QLatin1String(csoundPluginDirVariable)));
+    // The label names the variable the program sets for the linked library.
+    QCOMPARE(dialog->Opcode7dir64CheckBox->text(), QLatin1String(csoundPluginDirVariable));
     QCOMPARE(dialog->RtModuleComboBox->count(), 1);
     QCOMPARE(dialog->RtModuleComboBox->currentText(), QStringLiteral("null"));
     QVERIFY(!dialog->JackNameLineEdit->isEnabled());
@@ -1146,14 +1150,14 @@ void tst_ConfigDialog::recommendEnvironmentSettings()
     QFETCH(QString, variable);
     QFETCH(QString, typed);
     QFETCH(bool, recommended);
-    const QByteArray previous = qgetenv("OPCODE7DIR64");
-    qputenv("OPCODE7DIR64", variable.toLocal8Bit());
+    const QByteArray previous = qgetenv(csoundPluginDirVariable);
+    qputenv(csoundPluginDirVariable, variable.toLocal8Bit());
     Options options = baseRecord();
     options.opcode7dir64 = typed;
     options.opcode7dir64Active = false;
     auto dialog = makeDialog(options);
     dialog->recommendEnvironmentSettings();
-    qputenv("OPCODE7DIR64", previous);
+    qputenv(csoundPluginDirVariable, previous);
     const QString shown = dialog->Opcode7dir64LineEdit->text();
     if (!recommended) {
         QCOMPARE(shown, typed);

@@ -4,6 +4,7 @@
 #include "tools/appbuilder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -54,6 +55,10 @@ private slots:
     void makeApp_data();
     void makeApp();
     void linuxLayout();
+    void notCopiedOnce_data();
+    void notCopiedOnce();
+    void dataFolderHoldsTheTarget_data();
+    void dataFolderHoldsTheTarget();
     void librarySearchFolders();
     void endToEnd_data();
     void endToEnd();
@@ -297,8 +302,10 @@ void tst_AppWizard::makeApp_data()
                            << "Can't build for local platform for single presicion. Aborted.";
     QTest::newRow("all") << 1 << true << true << "Done"
                          << "App Creation finished!";
-    QTest::newRow("all, no macOS player") << 1 << true << false << "Tonelith App Creator"
-                                          << "App creation finished with errors. Not copied:\n";
+    QTest::newRow("all, no macOS player")
+        << 1 << true << false << "Done"
+        << "App Creation finished!\n\nThe macOS application was skipped: there is no macOS "
+           "player (";
 }
 
 void tst_AppWizard::makeApp()
@@ -327,11 +334,94 @@ void tst_AppWizard::makeApp()
         QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Info.plist")));
         QVERIFY(appWizard->notCopied().isEmpty());
     } else {
-        const QStringList notCopied = m_prompts[0].text.mid(text.size()).split('\n');
-        QCOMPARE(notCopied.first(), m_projectKit + "/osx/VornApp_d.app");
-        QCOMPARE(notCopied, appWizard->notCopied());
-        QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
+        // The Linux build is done; the missing bundle is said once and leaves no folder.
+        QCOMPARE(m_prompts[0].text.mid(text.size()), m_projectKit + "/osx/VornApp_d.app).");
+        QCOMPARE(m_prompts[0].kind, PromptRequest::Information);
+        QVERIFY(appWizard->notCopied().isEmpty());
+        QVERIFY(!QFileInfo::exists(path("target/demo/osx")));
     }
+}
+
+void tst_AppWizard::notCopiedOnce_data()
+{
+    QTest::addColumn<bool>("withMac");
+    QTest::addColumn<bool>("removeData");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("notCopied"); // "@DOC@" the document's folder
+    // clang-format off
+    QTest::newRow("named twice")                  << true  << false << "Done" << QStringList{};
+    QTest::newRow("named twice, no macOS player") << false << false << "Done" << QStringList{};
+    QTest::newRow("named twice, gone")            << true  << true  << "Tonelith App Creator"
+                                                  << QStringList{"@DOC@/loop.wav"};
+    QTest::newRow("named twice, gone, no macOS player") << false << true << "Tonelith App Creator"
+                                                        << QStringList{"@DOC@/loop.wav"};
+    // clang-format on
+}
+
+void tst_AppWizard::notCopiedOnce()
+{
+    // The document is always copied; a data file the document names twice is copied once and,
+    // when it cannot be, named once.
+    QFETCH(bool, withMac);
+    QFETCH(bool, removeData);
+    QFETCH(QString, title);
+    QFETCH(QStringList, notCopied);
+    notCopied.replaceInStrings("@DOC@", path("doc"));
+    auto appWizard = wizard(document("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\""),
+                            withMac ? fakeKit() : m_projectKit);
+    if (removeData)
+        QVERIFY(QFile::remove(path("doc/loop.wav")));
+    build(appWizard.get(), "demo", path("target"));
+    QCOMPARE(titles(), QStringList{title});
+    QCOMPARE(appWizard->notCopied(), notCopied);
+    QCOMPARE(m_prompts[0].text.count(QStringLiteral("loop.wav")), notCopied.size());
+    QCOMPARE(m_prompts[0].text.count(QStringLiteral("skipped")), withMac ? 0 : 1);
+    QVERIFY(!m_prompts[0].text.contains(QStringLiteral("demo.csd")));
+    QVERIFY(QFileInfo::exists(path("target/demo/linux/data/vornapp.csd")));
+    QCOMPARE(QFileInfo::exists(path("target/demo/linux/data/loop.wav")), !removeData);
+    QCOMPARE(QFileInfo::exists(path("target/demo/osx")), withMac);
+}
+
+void tst_AppWizard::dataFolderHoldsTheTarget_data()
+{
+    QTest::addColumn<bool>("withMac");
+    QTest::newRow("with a macOS player") << true;
+    QTest::newRow("without a macOS player") << false;
+}
+
+void tst_AppWizard::dataFolderHoldsTheTarget()
+{
+    // The document names the folder "sub" as data and the application is made inside it: the
+    // copy of "sub" leaves the new application out, and "sub" keeps what it held.
+    QFETCH(bool, withMac);
+    const QString source = QStringLiteral(TONELITH_FIXTURES "/appwizard/recursion");
+    QVERIFY(appWizardTestWrite(path("data/song.csd"), appWizardTestRead(source + "/song.csd")));
+    QVERIFY(appWizardTestWrite(path("data/sub/x.wav"), appWizardTestRead(source + "/sub/x.wav")));
+    auto appWizard = wizard(path("data/song.csd"), withMac ? fakeKit() : m_projectKit);
+    QCOMPARE(appWizard->processDataFiles(), (QStringList{"sub/x.wav", "sub"}));
+    for (int round = 0; round < 2; ++round) {
+        m_prompts.clear();
+        build(appWizard.get(), "song", path("data/sub"));
+        QCOMPARE(titles(), QStringList{"Done"});
+    }
+    QCOMPARE(QDir(path("data/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"song", "x.wav"}));
+    QStringList copies;
+    QDirIterator it(path("data/sub/song"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next().mid(path("data/sub/song/").size());
+        QVERIFY2(!entry.contains(QStringLiteral("song/")), qPrintable(entry));
+        if (entry.contains(QStringLiteral("/data/sub")) || entry.contains("Resources/sub"))
+            copies << entry;
+    }
+    copies.sort();
+    QStringList expected{"linux/data/sub", "linux/data/sub/x.wav"};
+    if (withMac)
+        expected << "osx/song.app/Contents/Resources/sub"
+                 << "osx/song.app/Contents/Resources/sub/x.wav";
+    QCOMPARE(copies, expected);
+    QVERIFY(QFileInfo::exists(path("data/sub/song/linux/data/x.wav")));
 }
 
 void tst_AppWizard::linuxLayout()

@@ -78,6 +78,8 @@ private slots:
     void quotedTextsStayValid();
     void manualExamplesStayValid_data();
     void manualExamplesStayValid();
+    void hostileOrchestrasStayValid_data();
+    void hostileOrchestrasStayValid();
 
 private:
     std::unique_ptr<OpEntryParser> m_opcodes;
@@ -186,7 +188,7 @@ void tst_DotGenerator::orchestraReading_data()
         << QStringList{} << 2 << 2;
     QTest::addRow("reading and writing one variable reads the earlier writer")
         << "instr 1\nkx = 1\nkx = kx+1\nendin\n"
-        << QStringList{"Node0_1[label =\"{=}\"", "Node0_0:o0->ArgNode0_1_0 [label=\"kx\""}
+        << QStringList{"Node0_1[label =\"{=}\"", "Node0_0->ArgNode0_1_0 [label=\"kx\""}
         << QStringList{} << QStringList{"Node0_1:o0->"} << 1 << 2;
     QTest::addRow("conditions and indented comments are skipped")
         << "instr 1\n  ; note\nif k1 > 0 then\nout 1\nendif\nendin\n"
@@ -364,6 +366,48 @@ void tst_DotGenerator::manualExamplesStayValid()
                            m_opcodes.get());
     QByteArray errors;
     QCOMPARE(runDot(generator.getDotText(), {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
+}
+
+void tst_DotGenerator::hostileOrchestrasStayValid_data()
+{
+    QTest::addColumn<QString>("csd");
+    QTest::addColumn<QStringList>("fragments");
+    const auto fixture = [](const char *name) {
+        QFile file(QStringLiteral(TONELITH_FIXTURES "/graph/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTest::addRow("instrument name of 17,000 characters")
+        << fixture("dot_long_name.csd")
+        << QStringList{QStringLiteral("label=\"instr ") + QString(194, QLatin1Char('n'))
+                       + QChar(0x2026) + QLatin1Char('"')};
+    QTest::addRow("NUL in a statement") << fixture("dot_nul.csd") << QStringList{"|oscili|"};
+    QTest::addRow("other control characters")
+        << QStringLiteral("instr 1\x01\x1b\x7f\na1 oscili 0.5,\x02 440\nendin\n")
+        << QStringList{"label=\"instr 1\"", "ArgNode0_0_1 [label=\"440\""};
+    QTest::addRow("assignments between opcodes")
+        << QStringLiteral("instr 1\nkx = 1\nkx = kx+1\nky = kx\na1 oscili ky, 440\nendin\n")
+        << QStringList{"Node0_0->ArgNode0_1_0", "Node0_1->Node0_2 [label=\"kx\"",
+                       "Node0_2->Node0_3:i0 [label=\"ky\""};
+}
+
+void tst_DotGenerator::hostileOrchestrasStayValid()
+{
+    // dot accepts the whole text and says nothing: no string too long, no unknown port.
+    QFETCH(QString, csd);
+    QFETCH(QStringList, fragments);
+    QVERIFY(!csd.isEmpty());
+    DotGenerator generator(QStringLiteral("hostile.csd"), DotGenerator::orchestraOf(csd),
+                           m_opcodes.get());
+    const QString dot = generator.getDotText();
+    for (const QString &fragment : fragments)
+        QVERIFY2(dot.contains(fragment), qPrintable(fragment + QStringLiteral("\nin:\n") + dot));
+    for (const QChar c : dot)
+        QVERIFY(c == QLatin1Char('\n') || c.category() != QChar::Other_Control);
+    if (!m_haveDot)
+        QSKIP("graphviz's dot is not installed");
+    QByteArray errors;
+    QCOMPARE(runDot(dot, {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
+    QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
 QTEST_MAIN(tst_DotGenerator)

@@ -43,6 +43,8 @@ private slots:
     void defaultLines();
     void variations_data();
     void variations();
+    void emptyOutputRefused_data();
+    void emptyOutputRefused();
     void outputNames_data();
     void outputNames();
     void browsing();
@@ -236,17 +238,30 @@ void tst_UtilitiesDialog::variations_data()
     QTest::addRow("Blackman") << QStringList{"atsaWindowComboBox=0"} << "atsaRunPushButton"
                               << "-F4 -w0 \""
                               << "-w1";
-    QTest::addRow("empty names") << QStringList{"cvInputLineEdit=", "cvOutputLineEdit="}
-                                 << "cvRunPushButton"
-                                 << "-d0.0 \"\" \"\" "
-                                 << ".wav";
+    QTest::addRow("empty input name")
+        << QStringList{"cvInputLineEdit=", "cvOutputLineEdit=x.cv"} << "cvRunPushButton"
+        << "-d0.0 \"\" \"x.cv\" "
+        << ".wav";
+    // The main window reads each name and option back as one argument, unchanged.
+    QTest::addRow("a double quote in a name")
+        << QStringList{"atsaInputLineEdit=a\"b.wav"} << "atsaRunPushButton"
+        << "-w1 \"a\\\"b.wav\" \"a\\\"b.ats\" "
+        << "";
+    QTest::addRow("a backslash in a name")
+        << QStringList{"pvOutputLineEdit=o\\x\".pvx"} << "pvRunPushButton"
+        << "\"input.wav\" \"o\\\\x\\\".pvx\" "
+        << "";
+    QTest::addRow("a double quote in a value")
+        << QStringList{"hetPartialsLineEdit=1\"2"} << "hetRunPushButton"
+        << " \"-h1\\\"2\" -M"
+        << "";
     QTest::addRow("a name with blanks")
         << QStringList{"atsaInputLineEdit=my take.wav"} << "atsaRunPushButton"
         << "-w1 \"my take.wav\" \"my take.ats\" "
         << "";
     QTest::addRow("a value with a blank")
         << QStringList{"hetPartialsLineEdit=1 2"} << "hetRunPushButton"
-        << " -h1 2 -M"
+        << " \"-h1 2\" -M"
         << "";
     QTest::addRow("hetro sample rate cleared")
         << QStringList{"hetSrLineEdit="} << "hetRunPushButton"
@@ -272,6 +287,27 @@ void tst_UtilitiesDialog::variations()
     QVERIFY2(line.endsWith(QLatin1Char(' ')), qPrintable(line));
     if (!absent.isEmpty())
         QVERIFY2(!line.contains(absent), qPrintable(line));
+}
+
+void tst_UtilitiesDialog::emptyOutputRefused_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("output");
+    for (const char *tab : {"cv", "het", "lp", "pv", "atsa"}) {
+        QTest::addRow("%s, empty", tab) << QString::fromLatin1(tab) << QString();
+        QTest::addRow("%s, blanks", tab) << QString::fromLatin1(tab) << QStringLiteral("  ");
+    }
+}
+
+void tst_UtilitiesDialog::emptyOutputRefused()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, output);
+    widget<QLineEdit>(tab + QStringLiteral("OutputLineEdit"))->setText(output);
+    QCOMPARE(run(tab + QStringLiteral("RunPushButton")), QStringLiteral("0 lines"));
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts.at(0).text, QStringLiteral("Please enter the name of the output file."));
 }
 
 void tst_UtilitiesDialog::outputNames_data()
