@@ -674,10 +674,11 @@ void Tonelith::markInspectorUpdate()
 
 void Tonelith::documentWasModified()
 {
-    // The window's mark shows the current document's state; the tab icon is the run state's.
+    // The window's mark shows the current document's state; every tab shows its own.
     auto *page = qobject_cast<DocumentPage *>(sender());
     if (!page || page == currentPage())
         setWindowModified(true);
+    updateModifiedTabIcon(page ? page : currentPage(), true);
 }
 
 void Tonelith::documentWasModified(bool status)

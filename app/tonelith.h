@@ -109,8 +109,13 @@ public:
     /// Sets Csound's environment (sound, analysis, include, raw-wave and plugin folders) from
     /// the settings.
     void setupEnvironment();
-    /// The example collection's folder with `dir` appended.
+    /// The example collection's folder with `dir` appended: the settings' folder when it
+    /// exists, else the program's own, else (when that is not installed) the examples folder
+    /// of the Csound manual, else the program's own path even though it does not exist.
     QString getExamplePath(const QString &dir) const;
+    /// The "examples" folder of the Csound manual the help shows (the settings' manual
+    /// folder, else the installed one); empty when there is none.
+    QString manualExamplesDir() const;
     /// Copies the quick reference of the interface language into the private temporary
     /// folder; its path (also kept for openQuickRef), empty on failure.
     QString createQuickRefPdf();
@@ -570,9 +575,10 @@ public slots:
     void logMessage(QString message);
     void statusBarMessage(QString message);
     void markInspectorUpdate();
-    /// A page reports an edit: the window's modified flag (only for the current page).
+    /// A page reports an edit: the window's modified flag (only for the current page) and
+    /// the modified icon on the page's tab (unless it runs).
     void documentWasModified();
-    /// Sets or clears the window's modified flag; the tab icons stay the run state's.
+    /// Sets or clears the window's modified flag; the tab icons stay as they are.
     void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
     void setCurrentAudioFile(QString fileName);
@@ -718,9 +724,14 @@ private:
     /// Asks whether the document at `index` is to be saved when it is modified or exists only
     /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
     [[nodiscard]] bool confirmClose(int index);
-    /// Clears the window's modified mark and the current tab's icon.
+    /// Clears the window's modified mark and the current tab's modified icon.
     void markCurrentUnmodified();
-    void setTabIconForPage(DocumentPage *page, const QIcon &icon);
+    /// The icon of the tab at `index` while its document does not run: `modIcon` for a
+    /// modified document, else none. An index outside the tabs does nothing.
+    void setIdleTabIcon(int index);
+    /// The tab of `page` shows `modified` (`modIcon` or none), unless the page runs: a run's
+    /// icon wins. A null page does nothing.
+    void updateModifiedTabIcon(DocumentPage *page, bool modified);
     /// The widget, help and inspector docks that floated visibly and were hidden so that they
     /// do not cover a file dialog.
     struct FloatingDocks

@@ -924,6 +924,8 @@ void Tonelith::connectActions()
     connect(page, &BaseDocument::unmodified, this, [this, page] {
         if (page == currentPage())
             markCurrentUnmodified();
+        else
+            updateModifiedTabIcon(page, false);
     });
     connect(page, &DocumentPage::setCurrentAudioFile, this, &Tonelith::setCurrentAudioFile,
             Qt::UniqueConnection);

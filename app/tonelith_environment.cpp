@@ -4,8 +4,10 @@
 
 #include "app/applogging.h"
 #include "app/privatetemp.h"
+#include "base/userprompt.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
+#include "language/dockhelp.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -72,17 +74,50 @@ QString Tonelith::getExamplePath(const QString &dir) const
     if (!m_options->examplePath.isEmpty() && QDir(m_options->examplePath + dir).exists())
         return m_options->examplePath + dir;
 #ifdef Q_OS_MACOS
-    const QString path = initialDir + QStringLiteral("/../Resources/Examples/") + dir;
+    const QString collection = initialDir + QStringLiteral("/../Resources/Examples/");
 #else
-    const QString path = initialDir + QStringLiteral("/../share/tonelith/examples/") + dir;
+    const QString collection = initialDir + QStringLiteral("/../share/tonelith/examples/");
 #endif
+    const QString path = collection + dir;
+    // Where the program's own collection is not installed, the examples of the Csound manual
+    // the help shows stand in for it.
+    if (!QFileInfo(collection).isDir()) {
+        const QString manual = manualExamplesDir();
+        if (!manual.isEmpty()) {
+            qCDebug(lcApp) << "Tonelith::getExamplePath the manual's examples" << manual;
+            return manual + QLatin1Char('/') + dir;
+        }
+    }
     qCDebug(lcApp) << path;
     return path;
 }
 
+QString Tonelith::manualExamplesDir() const
+{
+    QString manual = helpPanel ? helpPanel->docDir : QString();
+    if (manual.isEmpty()) {
+        manual = !m_options->csdocdir.isEmpty()
+                         && QFile::exists(m_options->csdocdir + QStringLiteral("/index.html"))
+                     ? m_options->csdocdir
+                     : defaultManualDir();
+    }
+    if (manual.isEmpty())
+        return QString();
+    const QString examples = QDir::cleanPath(manual + QStringLiteral("/examples"));
+    return QFileInfo(examples).isDir() ? examples : QString();
+}
+
 void Tonelith::openExamplesFolder()
 {
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(getExamplePath(QString())).absoluteFilePath());
+    const QFileInfo folder(getExamplePath(QString()));
+    if (!folder.isDir()) {
+        qCDebug(lcApp) << "Tonelith::openExamplesFolder no folder at" << folder.absoluteFilePath();
+        UserPrompt::information(this, tr("Open Examples Folder"),
+                                tr("There is no examples folder. Choose one in the "
+                                   "Configuration window (Environment)."));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
     qCDebug(lcApp) << "Trying to open Examples folder" << url;
     launcher->openUrl(url);
 }

@@ -205,6 +205,7 @@ int Tonelith::isOpen(QString fileName)
 void Tonelith::markCurrentUnmodified()
 {
     setWindowModified(false);
+    updateModifiedTabIcon(currentPage(), false);
 }
 
 bool Tonelith::isRememberedFile(const QString &fileName)

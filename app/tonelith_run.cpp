@@ -232,7 +232,7 @@ void Tonelith::play(bool realtime, int index)
     bool htmlStep = true;
     if (result == 0 && m_options->syntaxCheckOnly) {
         // A check starts no performance: the run controls go back to the idle state.
-        documentTabs->setTabIcon(index, QIcon());
+        setIdleTabIcon(index);
         runAct->setChecked(false);
         htmlStep = false;
     } else if (result == 0) {
@@ -279,10 +279,25 @@ void Tonelith::play(bool realtime, int index)
     curPage = savedIndex;
 }
 
-void Tonelith::setTabIconForPage(DocumentPage *page, const QIcon &icon)
+void Tonelith::setIdleTabIcon(int index)
 {
+    if (index < 0 || index >= documentPages.size() || index >= documentTabs->count())
+        return;
+    documentTabs->setTabIcon(index, documentPages[index]->isModified() ? modIcon : QIcon());
+}
+
+void Tonelith::updateModifiedTabIcon(DocumentPage *page, bool modified)
+{
+    // A run's icon wins while it runs; its end puts the modified mark back (markStopped).
+    // The state comes from the caller: a page says "unmodified" before its flag is cleared.
+    if (!page || page->isRunning())
+        return;
     const int index = static_cast<int>(documentPages.indexOf(page));
-    if (index >= 0 && index < documentTabs->count())
+    if (index < 0 || index >= documentTabs->count())
+        return;
+    // Every keystroke says "modified": the tab bar is laid out again only for a change.
+    const QIcon icon = modified ? modIcon : QIcon();
+    if (documentTabs->tabIcon(index).cacheKey() != icon.cacheKey())
         documentTabs->setTabIcon(index, icon);
 }
 
@@ -324,7 +339,7 @@ void Tonelith::stop(int index)
         // Asked unconditionally: a running test that cannot take the engine's lock at once
         // would otherwise leave the run going. A page that does not run only logs it.
         documentPages[index]->stop();
-        documentTabs->setTabIcon(index, QIcon());
+        setIdleTabIcon(index);
     } else {
         qCDebug(lcApp) << "Tonelith::stop : document index" << index
                        << "out of range (max=" << documentPages.size() << ")";
@@ -336,7 +351,7 @@ void Tonelith::stopAll()
 {
     for (int i = 0; i < documentPages.size(); ++i) {
         documentPages[i]->stop();
-        documentTabs->setTabIcon(i, QIcon());
+        setIdleTabIcon(i);
     }
     markStopped();
 }
@@ -347,7 +362,7 @@ void Tonelith::stopAllOthers()
         if (i == curPage)
             continue;
         documentPages[i]->stop();
-        documentTabs->setTabIcon(i, QIcon());
+        setIdleTabIcon(i);
     }
 }
 
@@ -365,7 +380,7 @@ void Tonelith::markStopped()
         m_renderPage = nullptr;
     }
     if (stopped) {
-        setTabIconForPage(stopped, QIcon());
+        setIdleTabIcon(static_cast<int>(documentPages.indexOf(stopped)));
         if (stopped != currentPage())
             return;
     }
@@ -373,8 +388,7 @@ void Tonelith::markStopped()
     // Unchecking "Record" ends a recording and names the file it wrote; the icon is cleared
     // after it, as the stop-recording path puts a running page's play icon back.
     recordAct->setChecked(false);
-    if (curPage >= 0 && curPage < documentTabs->count())
-        documentTabs->setTabIcon(curPage, QIcon());
+    setIdleTabIcon(curPage);
 }
 
 void Tonelith::perfEnded()
@@ -403,7 +417,7 @@ void Tonelith::record(bool on, int index)
         if (refused) {
             const QSignalBlocker blocker(recordAct);
             recordAct->setChecked(false);
-            documentTabs->setTabIcon(index, QIcon());
+            setIdleTabIcon(index);
             return;
         }
         documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-record.png")));

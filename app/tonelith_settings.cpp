@@ -221,6 +221,7 @@ void Tonelith::applySettings()
                            << "not found!";
     }
     fillFavoriteMenu();
+    fillFileMenu(); // the templates folder may have changed
     if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
         if (DocumentView *view = pad->getDocumentView())
             view->setFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
@@ -230,6 +231,11 @@ void Tonelith::applySettings()
         m_options->newParser = false;
     setupEnvironment();
     csoundHtmlView->setOptions(m_options);
+    // The log file follows its setting: reopened under a new name, closed without one, and
+    // tried again when it could not be opened before (the folder may exist now).
+    if (m_options->logFile != logFile.fileName()
+        || (!m_options->logFile.isEmpty() && !logFile.isOpen()))
+        openLogFile();
 }
 
 void Tonelith::setRunModeTips()

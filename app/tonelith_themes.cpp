@@ -131,7 +131,10 @@ void Tonelith::setColors(QString themeMode)
                     : engine && engine->isPaused() ? QStringLiteral("media-pause.png")
                                                    : QStringLiteral("media-play.png");
         }
-        documentTabs->setTabIcon(i, state.isEmpty() ? QIcon() : runStateIcon(state));
+        if (state.isEmpty())
+            setIdleTabIcon(i);
+        else
+            documentTabs->setTabIcon(i, runStateIcon(state));
     }
     // The code pad's editor, as the documents' editors.
     if (auto *pad =
@@ -213,6 +216,7 @@ void Tonelith::setCurrentOptionsForPage(DocumentPage *page)
     page->setConsoleFont(
         QFont(m_options->consolefont, static_cast<int>(m_options->consolefontsize)));
     page->setPythonExecutable(m_options->pythonExecutable);
+    page->setSheetDebug(m_options->debugLiveEvents);
     page->useOldFormat(m_options->oldFormat);
     page->setConsoleBufferSize(m_options->consoleBufferSize);
     page->showLineNumbers(m_options->showLineNumberArea);

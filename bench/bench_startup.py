@@ -4,7 +4,8 @@
 Copies a manual example into a temporary folder (a run may save the document), starts the
 program on it with its own settings folder and instance name (no other Tonelith is asked to
 open the file, no stored settings are read), and takes the time from the start of the
-process to the log line the program writes once its window is shown. Prints each start and
+process to the debug line the program writes once its window is shown (the run turns on the
+logging rule of that line, so a release build prints it too). Prints each start and
 the best of them. With --menu-folders the examples and favourites folders of the settings
 are the manual's examples, copied into folders of 100, so that the start builds both menus
 over them; --empty-folders names two empty folders instead, for comparison.
@@ -24,6 +25,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 MANUAL_EXAMPLES = "/usr/share/doc/csound-doc/html/examples"
 MARKER = b"main: the window is shown"
+# The marker is a debug line of the application's category, off in a release build unless a
+# logging rule turns it on; the caller's own rules stay in force before it.
+MARKER_RULE = "tonelith.app.debug=true"
 
 
 def one_start(program, csd, settings_dir, timeout):
@@ -32,6 +36,8 @@ def one_start(program, csd, settings_dir, timeout):
         "QT_QPA_PLATFORM": "offscreen",
         "XDG_CONFIG_HOME": settings_dir,
         "TONELITH_INSTANCE_NAME": "bench-startup-%d" % os.getpid(),
+        "QT_LOGGING_RULES": ";".join(
+            rule for rule in (os.environ.get("QT_LOGGING_RULES", ""), MARKER_RULE) if rule),
     })
     start = time.perf_counter()
     process = subprocess.Popen([program, "--play", csd], env=env, stdout=subprocess.DEVNULL,

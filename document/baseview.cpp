@@ -1,6 +1,7 @@
 #include "baseview.h"
 
 #include "document/documentlogging.h"
+#include "eventsheet.h"
 #include "filebeditor.h"
 #include "scoreeditor.h"
 #include "texteditlinenumbers.h"
@@ -111,6 +112,10 @@ BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
     otherCsdEditor = new TextEditor(this);
     setEditorColors(otherCsdEditor, QColor("gray"), grey, QColor("gray"));
     widgetEditor = new TextEditor(this);
+    // The widgets are written from the panel when the document is saved: text typed here
+    // would be lost, so the pane takes none.
+    widgetEditor->setReadOnly(true);
+    widgetEditor->setPlaceholderText(tr("The widgets are edited in the widget panel."));
     appEditor = new TextEditor(this);
 
     editors = {mainEditor,  orcEditor,      scoreEditor,  optionsEditor, filebEditor,
@@ -365,6 +370,11 @@ void BaseView::setBase64EncoderPath(const QString &path)
 void BaseView::setPythonExecutable(const QString &executable)
 {
     scoreEditor->setPythonExecutable(executable);
+}
+
+void BaseView::setSheetDebug(bool debug)
+{
+    scoreEditor->getSheet()->setDebug(debug);
 }
 
 QString BaseView::getExtraText() const

@@ -80,6 +80,9 @@ public:
     void setBase64EncoderPath(const QString &path);
     /// The interpreter that runs the event sheet's Python scripts.
     void setPythonExecutable(const QString &executable);
+    /// The event sheet's debug mode: a failing script shows its error text, a script's
+    /// output is shown.
+    void setSheetDebug(bool debug);
 
     /// Text outside the CsoundSynthesizer element (split view).
     QString getExtraText() const;

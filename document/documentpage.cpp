@@ -95,6 +95,12 @@ void DocumentPage::setPythonExecutable(QString executable)
         view->setPythonExecutable(executable);
 }
 
+void DocumentPage::setSheetDebug(bool debug)
+{
+    if (view)
+        view->setSheetDebug(debug);
+}
+
 DocumentView *DocumentPage::getView() const
 {
     return static_cast<DocumentView *>(view);
@@ -762,8 +768,10 @@ void DocumentPage::setOpenProperties(bool open)
 
 void DocumentPage::setGraphUpdateRate(int rate)
 {
-    for (WidgetLayout *panel : std::as_const(widgetLayouts))
+    for (WidgetLayout *panel : std::as_const(widgetLayouts)) {
         panel->graphUpdateRate = rate;
+        panel->setRefreshRate(rate);
+    }
 }
 
 void DocumentPage::enableScoreSyntaxHighlighting(bool on)

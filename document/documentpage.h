@@ -139,9 +139,12 @@ public:
     void setFontOffset(double offset);
     void setFontScaling(double scaling);
     void setOpenProperties(bool open);
+    /// Every panel's graph update rate and refresh tick (the tick within its range).
     void setGraphUpdateRate(int rate);
     /// The interpreter of Python documents and of the event sheet's scripts.
     void setPythonExecutable(QString executable);
+    /// The debug mode of the score's event sheet (the view's).
+    void setSheetDebug(bool debug);
     QString getPythonExecutable() const { return pythonExecutable; }
     /// Colours score statements or not; nothing is re-coloured until the next edit.
     void enableScoreSyntaxHighlighting(bool on);

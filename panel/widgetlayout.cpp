@@ -191,6 +191,14 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     m_refreshTimer.start();
 }
 
+void WidgetLayout::setRefreshRate(int rate)
+{
+    // A stored rate outside the range (written by hand, or by an older version) would make
+    // the tick crawl or eat the GUI thread.
+    m_refreshRate = std::clamp(rate, minRefreshRate, maxRefreshRate);
+    m_refreshTimer.setInterval(1000 / m_refreshRate);
+}
+
 WidgetLayout::~WidgetLayout()
 {
     emit detaching(this); // an engine that reads this panel lets it go first

@@ -323,6 +323,14 @@ public:
     QList<QAction *> getPresetActions();
     /// Ticks per second of the refresh loop (30 by default).
     int refreshRate() const { return m_refreshRate; }
+    /// Sets the ticks per second of the refresh loop, kept within minRefreshRate to
+    /// maxRefreshRate; a running tick takes the new period at once. GUI thread.
+    void setRefreshRate(int rate);
+    /// The refresh tick's period in milliseconds: 1000 / refreshRate(), rounded down.
+    int refreshInterval() const { return m_refreshTimer.interval(); }
+    /// The range of the refresh rate, that of the preferences' "Update Rate".
+    static constexpr int minRefreshRate = 8;
+    static constexpr int maxRefreshRate = 60;
 
     /// MIDI ring of 128 slots (status, data 1, data 2): queueMidiMessage writes on the MIDI
     /// input thread, the refresh tick reads on the GUI thread. It holds at most 127 (one slot

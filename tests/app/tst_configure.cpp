@@ -1,13 +1,24 @@
 #include "app/tonelith.h"
 #include "base/userprompt.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/eventsheet.h"
 #include "engine/options.h"
+#include "panel/widgetlayout.h"
 #include "preferences/configdialog.h"
 #include "preferences/keyboardshortcuts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -37,15 +48,26 @@ private slots:
     void remembersTheFirstFourTabs_data();
     void remembersTheFirstFourTabs();
     void shortcutEditorListsTheWindowActions();
+    void templatesFolderFillsMenu_data();
+    void templatesFolderFillsMenu();
+    void logFileFollowsSetting();
+    void updateRateSetsPanelTick();
+    void sheetDebugMode_data();
+    void sheetDebugMode();
 
 private:
     /// Runs the window's configure(); `work` acts on the open dialog, which it must close.
     void runDialog(const std::function<void(ConfigDialog *)> &work);
     QVariant stored(const char *key) const;
 
+    /// The current document's event sheet.
+    EventSheet *currentSheet() const;
+
     QTemporaryDir m_config;
+    QTemporaryDir m_files;
     Tonelith *m_window = nullptr;
     QList<QVariant> m_answers;
+    QList<PromptRequest> m_prompts;
 };
 
 void tst_Configure::initTestCase()
@@ -54,6 +76,7 @@ void tst_Configure::initTestCase()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
     UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {
+        m_prompts.append(request);
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
         return request.kind >= PromptRequest::OpenFile ? QVariant(QString())
@@ -65,6 +88,7 @@ void tst_Configure::init()
 {
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).clear();
     m_answers.clear();
+    m_prompts.clear();
     m_window = new Tonelith({});
     m_window->m_options->rtAudioModule = QStringLiteral("null");
 }
@@ -185,6 +209,141 @@ void tst_Configure::shortcutEditorListsTheWindowActions()
     m_window->openShortcutDialog();
     QVERIFY(ran);
     QCOMPARE(m_window->runAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+EventSheet *tst_Configure::currentSheet() const
+{
+    DocumentPage *page = m_window->documentPages.value(m_window->curPage);
+    return page && page->getView() ? page->getView()->findChild<EventSheet *>() : nullptr;
+}
+
+void tst_Configure::templatesFolderFillsMenu_data()
+{
+    QTest::addColumn<bool>("apply"); // else OK
+    QTest::addRow("browsed, Apply") << true;
+    QTest::addRow("typed, OK") << false;
+}
+
+// A templates folder chosen in the dialog fills File > Templates at once, without a restart.
+void tst_Configure::templatesFolderFillsMenu()
+{
+    QFETCH(bool, apply);
+    const QString folder = m_files.filePath(QStringLiteral("templates"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : {"b.html", "a.csd", "notes.txt"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto templates = [this] {
+        QStringList texts;
+        for (const QAction *action : m_window->templateMenu->actions())
+            texts << action->text();
+        return texts;
+    };
+    QVERIFY(templates().isEmpty());
+    m_answers << folder;
+    runDialog([this, apply, &templates, &folder](ConfigDialog *dialog) {
+        if (apply) {
+            dialog->templateToolButton->click(); // the chosen folder is written at once
+            QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+            QCOMPARE(templates(), (QStringList{"a.csd", "b.html"}));
+            dialog->cancelButton->click();
+        } else {
+            dialog->templateLineEdit->setText(folder);
+            dialog->okButton->click();
+        }
+    });
+    QCOMPARE(templates(), (QStringList{"a.csd", "b.html"}));
+    QCOMPARE(m_window->templateMenu->actions().constFirst()->data().toString(),
+             folder + QStringLiteral("/a.csd"));
+}
+
+// The log file opens when the settings are applied, keeps one start line while its name
+// stays, and closes when the name is cleared.
+void tst_Configure::logFileFollowsSetting()
+{
+    const QString log = m_files.filePath(QStringLiteral("tonelith.log"));
+    QVERIFY(!QFile::exists(log));
+    m_answers << log;
+    runDialog([](ConfigDialog *dialog) {
+        dialog->logFileToolButton->click();
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton); // the same name: no reopening
+        dialog->okButton->click();
+    });
+    QVERIFY(m_window->logFile.isOpen());
+    QCOMPARE(m_window->logFile.fileName(), log);
+    m_window->logMessage(QStringLiteral("a message\n"));
+    runDialog([](ConfigDialog *dialog) {
+        dialog->logFileLineEdit->clear();
+        dialog->okButton->click();
+    });
+    QVERIFY(!m_window->logFile.isOpen());
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    QCOMPARE(text.count(QStringLiteral("Tonelith Logging Started")), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^--\\*\\*-- [^\n]* Tonelith Logging Started: \n"))
+                 .match(text)
+                 .hasMatch(),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\na message\n")), qPrintable(text));
+}
+
+// "Graphs / Scopes Update Rate" is the ticks per second of every panel's refresh.
+void tst_Configure::updateRateSetsPanelTick()
+{
+    DocumentPage *page = m_window->documentPages.value(m_window->curPage);
+    QVERIFY(page && page->getWidgetLayout());
+    QCOMPARE(page->getWidgetLayout()->refreshInterval(), 1000 / 30);
+    runDialog([](ConfigDialog *dialog) {
+        dialog->graphUpdateRateSpinBox->setValue(8);
+        dialog->okButton->click();
+    });
+    QCOMPARE(m_window->m_options->graphUpdateRate, 8);
+    QCOMPARE(page->getWidgetLayout()->refreshInterval(), 125);
+    // A document opened later starts with the setting's tick.
+    m_window->newFile();
+    DocumentPage *later = m_window->documentPages.value(m_window->curPage);
+    QVERIFY(later != page);
+    QCOMPARE(later->getWidgetLayout()->refreshInterval(), 125);
+}
+
+void tst_Configure::sheetDebugMode_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("off") << false << "Error running script";
+    QTest::addRow("on") << true << "broken\n";
+}
+
+// "Debug mode for Live Event Sheet": a failing sheet script shows its error text.
+void tst_Configure::sheetDebugMode()
+{
+    QFETCH(bool, debug);
+    QFETCH(QString, message);
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        QSKIP("python3 is not installed");
+    m_window->m_options->pythonExecutable = QStringLiteral("python3");
+    runDialog([debug](ConfigDialog *dialog) {
+        dialog->debugLiveEventsCheckBox->setChecked(debug);
+        dialog->okButton->click();
+    });
+    QCOMPARE(m_window->m_options->debugLiveEvents, debug);
+    EventSheet *sheet = currentSheet();
+    QVERIFY(sheet);
+    const QString script = m_files.filePath(QStringLiteral("fails.py"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import sys\nsys.stderr.write('broken\\n')\nsys.exit(1)\n");
+    file.close();
+    m_prompts.clear();
+    QSignalSpy finished(sheet, &EventSheet::scriptFinished);
+    QVERIFY(sheet->runScript(script));
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.constFirst().title, QStringLiteral("fails.py"));
+    QCOMPARE(m_prompts.constFirst().text, message);
 }
 
 QTEST_MAIN(tst_Configure)

@@ -3,6 +3,7 @@
 
 #include "tests/testing.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@ class tst_TerminalOutput : public QObject
 private slots:
     void playFromTerminal_data();
     void playFromTerminal();
+    void playWritesLogFile();
 };
 
 void tst_TerminalOutput::playFromTerminal_data()
@@ -83,6 +85,56 @@ void tst_TerminalOutput::playFromTerminal()
     const QRegularExpression located(QStringLiteral("^\\[D\\]\\[[^ ]*\\.cpp:[1-9][0-9]* "));
     for (const QString &line : debug)
         QVERIFY2(located.match(line).hasMatch(), qPrintable(line));
+}
+
+// A log file named in the settings is made at the start: it holds the start line, the
+// program's debug lines and the run line of the play, while the terminal stays quiet.
+void tst_TerminalOutput::playWritesLogFile()
+{
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("oscil.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), csd));
+    const QString log = dir.filePath(QStringLiteral("logs/tonelith.log"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("logs")));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir(config).mkpath(QStringLiteral("tonelith")));
+    QFile settings(config + QStringLiteral("/tonelith/tonelith.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Options]\nEnvironment\\logFile=" + log.toUtf8() + "\n");
+    settings.close();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
+                       QStringLiteral("tst_terminaloutput_log"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), csd});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("^\\[D\\]"),
+                                                 QRegularExpression::MultilineOption)),
+             qPrintable(errors));
+    QFile file(log);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(log));
+    const QString text = QString::fromLatin1(file.readAll());
+    const auto has = [&text](const char *pattern) {
+        return QRegularExpression(QLatin1String(pattern), QRegularExpression::MultilineOption)
+            .match(text)
+            .hasMatch();
+    };
+    QVERIFY2(has("\\A--\\*\\*-- \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "
+                 "Tonelith Logging Started: $"),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" Play: ") + csd + QLatin1Char('\n')), qPrintable(text));
+    QVERIFY2(has("^__\\*\\*__ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Play: "),
+             qPrintable(text));
+    QVERIFY2(has("^\\[D\\]"), qPrintable(text)); // the program's own lines
 }
 
 QTEST_MAIN(tst_TerminalOutput)

@@ -823,8 +823,8 @@ void tst_Tonelith::newFileAndTitle()
     QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("name.orc"));
 }
 
-// Typing sets the window's modified mark, saving clears it; the tab icon stays the run
-// state's, and switching tabs shows each document's own state.
+// Typing sets the window's modified mark and the tab's modified icon, saving clears both;
+// switching tabs shows each document's own state.
 void tst_Tonelith::modifiedMark()
 {
     sharedWindow();
@@ -841,16 +841,19 @@ void tst_Tonelith::modifiedMark()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("; typed"));
     QVERIFY(current()->isModified());
     QVERIFY(m_window->isWindowModified());
-    QVERIFY(m_window->documentTabs->tabIcon(index).isNull());
-    // For review: the title carries the mark.
+    const QImage modified = m_window->modIcon.pixmap(16, 16).toImage();
+    QCOMPARE(m_window->documentTabs->tabIcon(index).pixmap(16, 16).toImage(), modified);
+    // For review: the title and the tab carry the mark.
     QVERIFY(m_window->grab().save(
         QDir::current().absoluteFilePath(QStringLiteral("tst_tonelith-modified.png"))));
     m_window->newFile();
     QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(m_window->documentTabs->tabIcon(index).pixmap(16, 16).toImage(), modified);
     m_window->documentTabs->setCurrentIndex(index);
     QVERIFY(m_window->isWindowModified());
     QVERIFY(m_window->save());
     QVERIFY(!m_window->isWindowModified());
+    QVERIFY(m_window->documentTabs->tabIcon(index).isNull());
     QVERIFY(readFile(path).contains("; typed"));
 }
 

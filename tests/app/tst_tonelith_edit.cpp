@@ -444,9 +444,13 @@ void tst_TonelithEdit::examplePath()
     window()->m_options->examplePath = m_fixture.files.filePath(QStringLiteral("x"));
     QCOMPARE(window()->getExamplePath(QStringLiteral("y")),
              m_fixture.files.filePath(QStringLiteral("xy")));
+    // No such folder under the setting, and the build tree holds no collection of the
+    // program's own: the manual's examples stand in when the manual is installed.
+    const QString manual = window()->manualExamplesDir();
     QCOMPARE(window()->getExamplePath(QStringLiteral("z")),
-             QCoreApplication::applicationDirPath()
-                 + QStringLiteral("/../share/tonelith/examples/z"));
+             manual.isEmpty() ? QCoreApplication::applicationDirPath()
+                                    + QStringLiteral("/../share/tonelith/examples/z")
+                              : manual + QStringLiteral("/z"));
 }
 
 void tst_TonelithEdit::examplesFolderUrl()

@@ -7,9 +7,11 @@
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
+#include "language/dockhelp.h"
 #include "tools/utilitiesdialog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -177,6 +180,8 @@ private slots:
     void onlinePages_data();
     void onlinePages();
     void flossManualEntry();
+    void manualExamplesStandIn();
+    void noExamplesFolderToOpen();
 };
 
 void tst_TonelithOutside::shellQuoting_data()
@@ -808,6 +813,75 @@ void tst_TonelithOutside::onlinePages()
                  QStringLiteral("Unzip the manual to any location and set that path in "
                                 "Configure/Enviromnent/Html doc directory"));
     }
+}
+
+// With empty settings and no examples installed with the program, the Csound manual's
+// examples fill the Examples menu: its plain .csd files (the gzipped ones left out) and its
+// folders; an example opens and plays, and "Open Examples Folder" opens the manual's folder.
+void tst_TonelithOutside::manualExamplesStandIn()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString manual = window->manualExamplesDir();
+    if (manual.isEmpty())
+        QSKIP("the Csound manual (package csound-doc) is not installed");
+    QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath()
+                               + QStringLiteral("/../share/tonelith/examples")));
+    QCOMPARE(QDir::cleanPath(window->getExamplePath(QString())), manual);
+    QHash<QString, QAction *> entries;
+    QStringList folders;
+    for (QAction *entry : window->examplesMenu->actions()) {
+        if (entry->menu())
+            folders << entry->text();
+        else if (!entry->isSeparator())
+            entries.insert(entry->text(), entry);
+    }
+    const QStringList subfolders = QDir(manual).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders, subfolders);
+    QVERIFY(entries.contains(QStringLiteral("adsr.csd")));
+    QCOMPARE(entries.value(QStringLiteral("adsr.csd"))->data().toString(),
+             manual + QStringLiteral("/adsr.csd"));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        QVERIFY2(!it.key().endsWith(QLatin1String(".gz")), qPrintable(it.key()));
+    QVERIFY(entries.contains(QStringLiteral("Open Examples Folder")));
+
+    const QByteArray example = readFile(manual + QStringLiteral("/adsr.csd"));
+    entries.value(QStringLiteral("adsr.csd"))->trigger();
+    QCOMPARE(current()->getFileName(), manual + QStringLiteral("/adsr.csd"));
+    window->play();
+    QTRY_VERIFY(current()->isRunning());
+    window->stop();
+    QTRY_VERIFY(!current()->isRunning());
+    QCOMPARE(readFile(manual + QStringLiteral("/adsr.csd")), example); // run from a copy
+
+    RecordingLauncher *recorder = installRecorder();
+    m_fixture.prompts.clear();
+    entries.value(QStringLiteral("Open Examples Folder"))->trigger();
+    QCOMPARE(recorder->urls.size(), 1);
+    QCOMPARE(QDir::cleanPath(recorder->urls.constFirst().toLocalFile()), manual);
+    QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+// Without any examples folder, "Open Examples Folder" says so and opens nothing.
+void tst_TonelithOutside::noExamplesFolderToOpen()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    RecordingLauncher *recorder = installRecorder();
+    QTemporaryDir manual; // a manual without examples
+    window->helpPanel->docDir = manual.path();
+    window->m_options->examplePath = manual.filePath(QStringLiteral("missing"));
+    QVERIFY(window->manualExamplesDir().isEmpty());
+    QVERIFY(!QFileInfo(window->getExamplePath(QString())).isDir());
+    m_fixture.prompts.clear();
+    window->openExamplesFolder();
+    QVERIFY(recorder->urls.isEmpty());
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts.constFirst().kind, PromptRequest::Information);
+    QCOMPARE(m_fixture.prompts.constFirst().title, QStringLiteral("Open Examples Folder"));
+    // An examples folder of the settings is opened.
+    window->m_options->examplePath = manual.path();
+    window->openExamplesFolder();
+    QCOMPARE(recorder->urls.size(), 1);
+    QCOMPARE(QDir::cleanPath(recorder->urls.constFirst().toLocalFile()), manual.path());
 }
 
 void tst_TonelithOutside::flossManualEntry()

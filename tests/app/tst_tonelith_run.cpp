@@ -77,6 +77,7 @@ private slots:
     void stopCurrent();
     void stopOutOfRange();
     void backgroundEndClearsOwnIcon();
+    void modifiedMarkOnTab();
     void closeTabMidRun();
     void stopAllOthersKeepsCurrent();
     void stopWhileLockBusy();
@@ -183,6 +184,68 @@ void tst_TonelithRun::backgroundEndClearsOwnIcon()
     QVERIFY(page(3)->isRunning());
     QVERIFY(window->runAct->isChecked());
     QCOMPARE(iconImage(window->documentTabs->tabIcon(3)), themeImage("media-play.png"));
+}
+
+// Two documents, the first edited, the second current: the first tab shows the modified
+// icon; a run's icon wins while it runs, and its end brings the mark back; Save clears it.
+void tst_TonelithRun::modifiedMarkOnTab()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    window->deleteTab(0);
+    QVERIFY(window->loadFile(write(QStringLiteral("first.csd"), csd("", "i 1 0 60\n"))) >= 0);
+    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    const QImage modified = iconImage(window->modIcon);
+    QVERIFY(!modified.isNull());
+    window->insertText(QStringLiteral("; an edit\n"));
+    QVERIFY(page(0)->isModified());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QVERIFY(window->loadFile(write(QStringLiteral("second.csd"), csd("", "i 1 0 60\n"))) >= 0);
+    QCOMPARE(window->curPage, 1);
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QVERIFY(window->documentTabs->tabIcon(1).isNull());
+    QVERIFY(!window->isWindowModified()); // the window's mark is the current document's
+    // A colour change keeps the mark.
+    window->applySettings();
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+
+    window->m_options->savechanges = false; // a run does not save the edit
+    window->play(true, 0);
+    QVERIFY(page(0)->isRunning());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    page(0)->setModified(true); // an edit during the run leaves the run's icon
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    window->stop(0);
+    QTRY_VERIFY(!page(0)->isRunning());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QVERIFY(window->documentTabs->tabIcon(1).isNull());
+
+    // A run that ends by itself brings the mark back as well.
+    page(0)->setFullText(QString::fromUtf8(csd("", "i 1 0 0.2\n")));
+    window->play(true, 0);
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!page(0)->isRunning(), 10000);
+    QTRY_COMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+
+    window->documentTabs->setCurrentIndex(0);
+    QVERIFY(window->isWindowModified());
+    QVERIFY(window->save());
+    QVERIFY(!page(0)->isModified());
+    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(!window->isWindowModified());
+    // A run that saves the edit first leaves no mark to bring back.
+    window->m_options->savechanges = true;
+    window->insertText(QStringLiteral("; another edit\n"));
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    window->play(true, 0);
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    window->stop(0);
+    QTRY_VERIFY(!page(0)->isRunning());
+    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    // A background document that stops being modified loses its mark.
+    page(1)->setModified(true);
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(1)), modified);
+    page(1)->setModified(false);
+    QVERIFY(window->documentTabs->tabIcon(1).isNull());
 }
 
 // Closing the tab of a running document whose panel the performance reads and writes every

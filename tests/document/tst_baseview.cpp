@@ -6,6 +6,8 @@
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -118,6 +120,7 @@ private slots:
     void base64EncoderPathReachesTheFileEditor();
     void sectionEditsAreReported_data();
     void sectionEditsAreReported();
+    void widgetPaneTakesNoTyping();
     void scoreSheetEditIsReported();
     void embeddedFileRemovalIsReported();
     void loadingIsNoEdit();
@@ -599,7 +602,6 @@ void tst_BaseView::sectionEditsAreReported_data()
     QTest::addRow("options") << "optionsEditor";
     QTest::addRow("other text") << "otherEditor";
     QTest::addRow("other csd sections") << "otherCsdEditor";
-    QTest::addRow("widget XML") << "widgetEditor";
     QTest::addRow("application XML") << "appEditor";
 }
 
@@ -615,6 +617,28 @@ void tst_BaseView::sectionEditsAreReported()
     QTest::keyClicks(textEditor, "k1 = 2");
 
     QVERIFY(edited.count() >= 1);
+}
+
+// The split view's widgets pane: the widgets are written from the panel when the document is
+// saved, so the pane takes no typing (nothing typed there can be lost).
+void tst_BaseView::widgetPaneTakesNoTyping()
+{
+    m_view->setFullText(csd, false);
+    m_view->setViewMode(allSections | 128);
+    auto *pane = m_view->findChild<TextEditor *>(QStringLiteral("widgetEditor"));
+    QVERIFY(pane);
+    QVERIFY(pane->isVisibleTo(m_view.get()));
+    QVERIFY(pane->isReadOnly());
+    QVERIFY(!pane->placeholderText().isEmpty());
+    const QString before = m_view->getFullText();
+    QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
+    pane->setFocus();
+    QTest::keyClicks(pane, "k1 = 2");
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier); // a paste is refused too
+    QCOMPARE(pane->toPlainText(), QString());
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(m_view->getFullText(), before);
 }
 
 void tst_BaseView::scoreSheetEditIsReported()

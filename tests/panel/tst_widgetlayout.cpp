@@ -197,6 +197,8 @@ private slots:
     void mouseChannels();
     void mouseValuesForEngine();
     void tickRefreshesFlaggedWidgets();
+    void refreshRateSetsTick_data();
+    void refreshRateSetsTick();
     void destructionIsQuick();
     void loadIntoShownPanel_data();
     void loadIntoShownPanel();
@@ -1059,6 +1061,38 @@ void tst_WidgetLayout::tickRefreshesFlaggedWidgets()
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(widget->refreshes > before, 500);
     QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_WidgetLayout::refreshRateSetsTick_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("expectedRate");
+    QTest::addColumn<int>("interval");
+    // clang-format off
+    QTest::addRow("slowest")         << 8   << 8  << 125;
+    QTest::addRow("default")         << 30  << 30 << 33;
+    QTest::addRow("fastest")         << 60  << 60 << 16;
+    QTest::addRow("below the range") << 1   << 8  << 125;
+    QTest::addRow("zero")            << 0   << 8  << 125;
+    QTest::addRow("above the range") << 200 << 60 << 16;
+    // clang-format on
+}
+
+// The tick follows the rate at once, within its range, and goes on ticking.
+void tst_WidgetLayout::refreshRateSetsTick()
+{
+    QFETCH(int, rate);
+    QFETCH(int, expectedRate);
+    QFETCH(int, interval);
+    m_panel->setRefreshRate(rate);
+    QCOMPARE(m_panel->refreshRate(), expectedRate);
+    QCOMPARE(m_panel->refreshInterval(), interval);
+    auto *widget = new CallRecordingWidget(m_panel, QStringLiteral("v"));
+    m_panel->registerWidget(widget);
+    QTRY_VERIFY_WITH_TIMEOUT(!widget->isValueChanged(), 1000);
+    const int before = widget->refreshes;
+    m_panel->setValue(QStringLiteral("v"), 3.0);
+    QTRY_VERIFY_WITH_TIMEOUT(widget->refreshes > before, 1000);
 }
 
 void tst_WidgetLayout::destructionIsQuick()
