@@ -1,5 +1,5 @@
 // How a large document holds up the main window: opens a generated document (50,000 lines by
-// default, with a line of about 500 characters every 10 instruments) in the main window
+// default, with a line of about 500 characters every 2 instruments) in the main window
 // (offscreen, 1200x800, default settings), then measures in turn: being idle, typing at the end
 // of a short line, pasting 1,000 lines, typing words that open the completion popup (each word
 // followed by the popup's delay and a look at the popup), and typing inside a long line at its
@@ -40,6 +40,13 @@
 
 namespace {
 
+qint64 threadCpuNs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 // Beats on the GUI thread and keeps the longest gap between two beats.
 class Heartbeat : public QObject
 {
@@ -54,6 +61,7 @@ public:
                 m_longest = now - m_last;
                 m_longestCpu = cpu - m_lastCpu;
             }
+            m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
             m_last = now;
             m_lastCpu = cpu;
         });
@@ -62,6 +70,7 @@ public:
     {
         m_longest = 0;
         m_longestCpu = 0;
+        m_longestWork = 0;
         m_lastCpu = threadCpuNs();
         m_clock.start();
         m_last = 0;
@@ -71,20 +80,18 @@ public:
     /// The GUI thread's own CPU time within the longest stall: far below the stall, the
     /// thread was waiting for a core (a loaded machine), not working.
     double longestCpuMs() const { return m_longestCpu / 1e6; }
+    /// The most CPU time the GUI thread spent between two beats: the longest stall of its own
+    /// making, whatever the load of the machine.
+    double longestWorkMs() const { return m_longestWork / 1e6; }
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec time{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
     qint64 m_lastCpu = 0;
     qint64 m_longestCpu = 0;
+    qint64 m_longestWork = 0;
 };
 
 double percentile(std::vector<double> values, double p)
@@ -96,13 +103,28 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
-void printPhase(const char *name, const Heartbeat &heartbeat, const std::vector<double> &keys)
+// Each key's latency (from the moment it was due) and the GUI thread's CPU time in handling it.
+struct Keys
 {
-    std::printf("%-22s longest stall %6.1f ms (%5.1f ms working)", name, heartbeat.longestMs(),
-                heartbeat.longestCpuMs());
+    std::vector<double> latencies;
+    std::vector<double> working;
+    void append(const Keys &other)
+    {
+        latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
+        working.insert(working.end(), other.working.begin(), other.working.end());
+    }
+};
+
+void printPhase(const char *name, const Heartbeat &heartbeat, const Keys &typed)
+{
+    const std::vector<double> &keys = typed.latencies;
+    std::printf("%-17s longest stall %6.1f ms (%5.1f working), longest work %6.1f ms", name,
+                heartbeat.longestMs(), heartbeat.longestCpuMs(), heartbeat.longestWorkMs());
     if (!keys.empty())
-        std::printf(", %3d keys: p50 %5.1f ms, p95 %5.1f ms, max %6.1f ms", int(keys.size()),
+        std::printf("; %3d keys p50 %5.1f ms, p95 %5.1f, max %6.1f", int(keys.size()),
                     percentile(keys, 0.5), percentile(keys, 0.95), percentile(keys, 1.0));
+    if (!typed.working.empty())
+        std::printf(" (working p95 %4.1f)", percentile(typed.working, 0.95));
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -118,9 +140,9 @@ void runFor(int ms)
 // Types `text` into `editor`, one key every 50 ms (a '\x1b' is Escape, '\t' waits for the
 // completion popup: the delay and 150 ms more, then notes whether it opened). Returns each key's
 // latency.
-std::vector<double> typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr)
+Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr)
 {
-    std::vector<double> latencies;
+    Keys keys;
     QElapsedTimer clock;
     clock.start();
     double due = 0;
@@ -139,13 +161,15 @@ std::vector<double> typeKeys(QPlainTextEdit *editor, const QString &text, int *p
         QWidget *target = editor;
         if (QWidget *popup = QApplication::activePopupWidget())
             target = popup;
+        const qint64 cpu = threadCpuNs();
         if (c == QLatin1Char('\x1b'))
             QTest::keyClick(target, Qt::Key_Escape);
         else
             QTest::keyClick(target, c.toLatin1());
-        latencies.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - due));
+        keys.working.push_back((threadCpuNs() - cpu) / 1e6);
+        keys.latencies.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - due));
     }
-    return latencies;
+    return keys;
 }
 
 } // namespace
@@ -175,7 +199,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
     const QString path = dir.filePath("large.csd");
-    const QString csd = bench::makeCsd(lines, 10);
+    const QString csd = bench::makeCsd(lines, 2);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(csd.toUtf8()) < 0) {
@@ -235,9 +259,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < keys; ++i)
         plain += i % 10 == 9 ? QLatin1Char(' ') : QLatin1Char(char('a' + i % 26));
     heartbeat.restart();
-    std::vector<double> latencies = typeKeys(editor, plain);
+    Keys typed = typeKeys(editor, plain);
     runFor(4000); // the periodic work after the last key counts as well
-    printPhase("typing", heartbeat, latencies);
+    printPhase("typing", heartbeat, typed);
 
     // A paste of 1,000 lines of the instruments, at the start of a line, then typing.
     const int firstPasted = editor->document()->blockCount() / 4;
@@ -252,14 +276,14 @@ int main(int argc, char **argv)
     heartbeat.restart();
     QElapsedTimer pasteClock;
     pasteClock.start();
+    const qint64 pasteCpu = threadCpuNs();
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-    latencies = {pasteClock.nsecsElapsed() / 1e6};
+    typed = Keys{{pasteClock.nsecsElapsed() / 1e6}, {(threadCpuNs() - pasteCpu) / 1e6}};
     runFor(1000);
     placeCursor(middle + 1010, -1);
-    const std::vector<double> after = typeKeys(editor, QStringLiteral(" kEnv aSig"));
-    latencies.insert(latencies.end(), after.begin(), after.end());
+    typed.append(typeKeys(editor, QStringLiteral(" kEnv aSig")));
     runFor(4000);
-    printPhase("paste 1000 lines", heartbeat, latencies);
+    printPhase("paste 1000 lines", heartbeat, typed);
 
     // Words that open the completion popup: each typed, then the popup's delay, then Escape.
     QString words;
@@ -272,9 +296,9 @@ int main(int argc, char **argv)
     placeCursor(middle + 20, -1);
     int popups = 0;
     heartbeat.restart();
-    latencies = typeKeys(editor, words, &popups);
+    typed = typeKeys(editor, words, &popups);
     runFor(4000);
-    printPhase("completion", heartbeat, latencies);
+    printPhase("completion", heartbeat, typed);
     std::printf("%22s (%d popups opened)\n", "", popups);
 
     // Typing inside a line of about 500 characters: at its start, middle and end.
@@ -290,16 +314,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no long line after the middle\n");
         return 1;
     }
-    latencies.clear();
+    typed = Keys{};
     heartbeat.restart();
     for (const double where : {0.0, 0.5, 1.0}) {
         const int length = editor->document()->findBlockByNumber(longLine).length() - 1;
         placeCursor(longLine, int(where * length));
-        const std::vector<double> some = typeKeys(editor, plain.left(keys / 3));
-        latencies.insert(latencies.end(), some.begin(), some.end());
+        typed.append(typeKeys(editor, plain.left(keys / 3)));
     }
     runFor(4000);
-    printPhase("long line", heartbeat, latencies);
+    printPhase("long line", heartbeat, typed);
 
     window.m_options->askIfTemporary = false;
     page->setModified(false);

@@ -909,7 +909,7 @@ void DocumentPage::setUdoNames(const QStringList &names, bool inSlices)
     if (inSlices)
         highlighter->rehighlightInSlices();
     else
-        highlighter->rehighlight();
+        highlighter->recolour();
 }
 
 // ---------------------------------------------------------------------------------------
