@@ -5,11 +5,13 @@
 // followed by the popup's delay and a look at the popup), and typing inside a long line at its
 // start, middle and end. A zero-interval timer beats on the GUI thread all along: the longest
 // gap between two beats is the longest stall of each phase. Keys are due every 50 ms; a key's
-// latency is from the moment it was due to the end of its handling, so a key that waits behind
-// a stall counts the wait. Opening reports the time to the window with the text and to the end
-// of the colouring.
+// latency is from the moment it was due to the end of its handling and of the repaint it asks
+// for, so a key that waits behind a stall counts the wait; its working time is the GUI
+// thread's CPU time for the same (a fair figure on a loaded machine). Opening reports the time to
+// the window with the text and to the end of the colouring.
 //
 //   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
+//                              [--long-line-only]
 //   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
 
 #include "app/tonelith.h"
@@ -166,6 +168,8 @@ Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr
             QTest::keyClick(target, Qt::Key_Escape);
         else
             QTest::keyClick(target, c.toLatin1());
+        // The repaint the key asked for belongs to its handling.
+        QCoreApplication::sendPostedEvents();
         keys.working.push_back((threadCpuNs() - cpu) / 1e6);
         keys.latencies.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - due));
     }
@@ -183,6 +187,7 @@ int main(int argc, char **argv)
     int idleSeconds = 5;
     int keys = 200;
     bool openOnly = false;
+    bool longLineOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::max(0, std::atoi(argv[++i]));
@@ -190,6 +195,8 @@ int main(int argc, char **argv)
             keys = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--open-only") == 0)
             openOnly = true;
+        else if (std::strcmp(argv[i], "--long-line-only") == 0)
+            longLineOnly = true;
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
@@ -240,12 +247,12 @@ int main(int argc, char **argv)
     runFor(2000);
     editor->setFocus();
 
-    heartbeat.restart();
-    runFor(idleSeconds * 1000);
-    printPhase("idle", heartbeat, {});
+    if (!longLineOnly) {
+        heartbeat.restart();
+        runFor(idleSeconds * 1000);
+        printPhase("idle", heartbeat, {});
+    }
 
-    // Typing at the end of an instrument's line in the middle of the text (the popup's
-    // delay never passes between two keys).
     const auto placeCursor = [editor](int blockNumber, int column) {
         QTextCursor cursor(editor->document()->findBlockByNumber(blockNumber));
         cursor.movePosition(QTextCursor::EndOfBlock);
@@ -254,52 +261,58 @@ int main(int argc, char **argv)
         editor->setTextCursor(cursor);
     };
     const int middle = editor->document()->blockCount() / 2;
-    placeCursor(middle, -1);
     QString plain;
     for (int i = 0; i < keys; ++i)
         plain += i % 10 == 9 ? QLatin1Char(' ') : QLatin1Char(char('a' + i % 26));
-    heartbeat.restart();
-    Keys typed = typeKeys(editor, plain);
-    runFor(4000); // the periodic work after the last key counts as well
-    printPhase("typing", heartbeat, typed);
+    Keys typed;
+    if (!longLineOnly) {
+        // Typing at the end of an instrument's line in the middle of the text (the popup's
+        // delay never passes between two keys).
+        placeCursor(middle, -1);
+        heartbeat.restart();
+        typed = typeKeys(editor, plain);
+        runFor(4000); // the periodic work after the last key counts as well
+        printPhase("typing", heartbeat, typed);
 
-    // A paste of 1,000 lines of the instruments, at the start of a line, then typing.
-    const int firstPasted = editor->document()->blockCount() / 4;
-    {
-        QTextCursor cursor(editor->document()->findBlockByNumber(firstPasted));
-        cursor.setPosition(editor->document()->findBlockByNumber(firstPasted + 1000).position(),
-                           QTextCursor::KeepAnchor);
-        QApplication::clipboard()->setText(
-            cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        // A paste of 1,000 lines of the instruments, at the start of a line, then typing.
+        const int firstPasted = editor->document()->blockCount() / 4;
+        {
+            QTextCursor cursor(editor->document()->findBlockByNumber(firstPasted));
+            cursor.setPosition(editor->document()->findBlockByNumber(firstPasted + 1000).position(),
+                               QTextCursor::KeepAnchor);
+            QApplication::clipboard()->setText(
+                cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        }
+        placeCursor(middle, 0);
+        heartbeat.restart();
+        QElapsedTimer pasteClock;
+        pasteClock.start();
+        const qint64 pasteCpu = threadCpuNs();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        typed = Keys{{pasteClock.nsecsElapsed() / 1e6}, {(threadCpuNs() - pasteCpu) / 1e6}};
+        runFor(1000);
+        placeCursor(middle + 1010, -1);
+        typed.append(typeKeys(editor, QStringLiteral(" kEnv aSig")));
+        runFor(4000);
+        printPhase("paste 1000 lines", heartbeat, typed);
+
+        // Words that open the completion popup: each typed, then the popup's delay, then Escape.
+        QString words;
+        const QStringList vocabulary = {QStringLiteral("kEn"),   QStringLiteral("aSi"),
+                                        QStringLiteral("giTa"),  QStringLiteral("moogl"),
+                                        QStringLiteral("linse"), QStringLiteral("aFil"),
+                                        QStringLiteral("Snam"),  QStringLiteral("prin")};
+        for (int i = 0; words.size() < keys; ++i)
+            words +=
+                QLatin1Char(' ') + vocabulary.at(i % vocabulary.size()) + QStringLiteral("\t\x1b");
+        placeCursor(middle + 20, -1);
+        int popups = 0;
+        heartbeat.restart();
+        typed = typeKeys(editor, words, &popups);
+        runFor(4000);
+        printPhase("completion", heartbeat, typed);
+        std::printf("%22s (%d popups opened)\n", "", popups);
     }
-    placeCursor(middle, 0);
-    heartbeat.restart();
-    QElapsedTimer pasteClock;
-    pasteClock.start();
-    const qint64 pasteCpu = threadCpuNs();
-    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-    typed = Keys{{pasteClock.nsecsElapsed() / 1e6}, {(threadCpuNs() - pasteCpu) / 1e6}};
-    runFor(1000);
-    placeCursor(middle + 1010, -1);
-    typed.append(typeKeys(editor, QStringLiteral(" kEnv aSig")));
-    runFor(4000);
-    printPhase("paste 1000 lines", heartbeat, typed);
-
-    // Words that open the completion popup: each typed, then the popup's delay, then Escape.
-    QString words;
-    const QStringList vocabulary = {QStringLiteral("kEn"),   QStringLiteral("aSi"),
-                                    QStringLiteral("giTa"),  QStringLiteral("moogl"),
-                                    QStringLiteral("linse"), QStringLiteral("aFil"),
-                                    QStringLiteral("Snam"),  QStringLiteral("prin")};
-    for (int i = 0; words.size() < keys; ++i)
-        words += QLatin1Char(' ') + vocabulary.at(i % vocabulary.size()) + QStringLiteral("\t\x1b");
-    placeCursor(middle + 20, -1);
-    int popups = 0;
-    heartbeat.restart();
-    typed = typeKeys(editor, words, &popups);
-    runFor(4000);
-    printPhase("completion", heartbeat, typed);
-    std::printf("%22s (%d popups opened)\n", "", popups);
 
     // Typing inside a line of about 500 characters: at its start, middle and end.
     int longLine = -1;

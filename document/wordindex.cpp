@@ -93,14 +93,13 @@ QStringList WordIndex::words()
     readStaleLines(askBudgetMs);
     scheduleReading();
     if (m_wordsChanged) {
-        m_sorted = m_counts.keys();
-        std::sort(m_sorted.begin(), m_sorted.end(), [](const QString &a, const QString &b) {
-            const int order = a.compare(b, Qt::CaseInsensitive);
-            return order != 0 ? order < 0 : a < b;
-        });
+        m_listed.clear();
+        m_listed.reserve(qsizetype(m_counts.size()));
+        for (const auto &entry : m_counts)
+            m_listed.append(entry.first);
         m_wordsChanged = false;
     }
-    return m_sorted;
+    return m_listed;
 }
 
 void WordIndex::resetLines()
@@ -213,7 +212,7 @@ void WordIndex::removeWords(const QStringList &words)
         const auto found = m_counts.find(word);
         if (found == m_counts.end())
             continue;
-        if (--found.value() == 0) {
+        if (--found->second == 0) {
             m_counts.erase(found);
             m_wordsChanged = true;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +7,7 @@
 #include <QStringView>
 #include <QTimer>
 
+#include <map>
 #include <vector>
 
 class QTextDocument;
@@ -53,11 +53,22 @@ private:
     void scheduleReading();
 
     QPointer<QTextDocument> m_document;
-    std::vector<Line> m_lines;    // one per block of the document, in order
-    QHash<QString, int> m_counts; // each word with the number of its occurrences
+    std::vector<Line> m_lines; // one per block of the document, in order
+    /// The order of words(): without regard to case, then by code unit.
+    struct WordOrder
+    {
+        bool operator()(const QString &a, const QString &b) const
+        {
+            const int order = a.compare(b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
+        }
+    };
+    // Each word with the number of its occurrences, kept in order: a completion copies the
+    // words out without sorting them.
+    std::map<QString, int, WordOrder> m_counts;
     int m_staleLines = 0;
     std::size_t m_firstStale = 0; // no stale line comes before this one
-    QStringList m_sorted;         // m_counts' words in order, valid unless m_wordsChanged
+    QStringList m_listed;         // m_counts' words, valid unless m_wordsChanged
     bool m_wordsChanged = true;
     QTimer m_timer;
 };
