@@ -218,68 +218,9 @@ Highlighter::Highlighter(QTextDocument *parent)
     // clang-format on
     scoreStatementExpression = QRegularExpression(QStringLiteral("^\\s*(i|f|e|d|s)"));
     quotationExpression = QRegularExpression(QStringLiteral("\"[^\"]*\""));
-    if (parent)
-        setDocument(parent); // again, with the hold of large edits
 }
 
 Highlighter::~Highlighter() = default;
-
-void Highlighter::setDocument(QTextDocument *doc)
-{
-    if (QTextDocument *old = document())
-        disconnect(old, &QTextDocument::contentsChange, this, &Highlighter::onContentsChange);
-    m_changeHeld = false;
-    m_heldFrom = m_heldTo = m_sliceEnd = QTextCursor();
-    // Connected before the base class connects its own colouring: the hold is in place before
-    // the edit's lines are coloured.
-    if (doc)
-        connect(doc, &QTextDocument::contentsChange, this, &Highlighter::onContentsChange);
-    QSyntaxHighlighter::setDocument(doc);
-}
-
-void Highlighter::onContentsChange(int position, int removed, int added)
-{
-    // Equal lengths are (nearly always) a change of colours only, reported after the
-    // colouring it made.
-    QTextDocument *doc = document();
-    if (m_held || removed == added || !doc)
-        return;
-    const QTextBlock first = doc->findBlock(position);
-    QTextBlock last = doc->findBlock(position + added);
-    if (!last.isValid())
-        last = doc->lastBlock();
-    if (!first.isValid() || last.blockNumber() - first.blockNumber() < slicedChangeLines)
-        return;
-    if (m_heldFrom.isNull() || first.position() < m_heldFrom.position())
-        m_heldFrom = QTextCursor(first);
-    if (!m_changeHeld) {
-        m_changeHeld = true;
-        QTimer::singleShot(0, this, &Highlighter::releaseHeldChange);
-    }
-}
-
-void Highlighter::releaseHeldChange()
-{
-    m_changeHeld = false;
-    QTextDocument *doc = document();
-    if (!doc || m_heldFrom.isNull() || m_heldFrom.document() != doc) {
-        m_heldFrom = m_heldTo = QTextCursor();
-        return;
-    }
-    const int from = m_heldFrom.block().blockNumber();
-    const QTextCursor to = m_heldTo.isNull() ? m_heldFrom : m_heldTo;
-    m_heldFrom = m_heldTo = QTextCursor();
-    if (isRehighlighting()) {
-        // A pass under way takes the held lines in.
-        m_sliceBlock = std::min(m_sliceBlock, from);
-        if (!m_sliceEnd.isNull() && m_sliceEnd.position() < to.position())
-            m_sliceEnd = to;
-        return;
-    }
-    rehighlightInSlices();
-    m_sliceBlock = from;
-    m_sliceEnd = to;
-}
 
 void Highlighter::rehighlightInSlices()
 {
@@ -290,7 +231,6 @@ void Highlighter::rehighlightInSlices()
         connect(m_sliceTimer, &QTimer::timeout, this, &Highlighter::rehighlightSlice);
     }
     m_sliceBlock = 0;
-    m_sliceEnd = QTextCursor();
     m_sliceTimer->start();
 }
 
@@ -323,10 +263,6 @@ void Highlighter::rehighlightSlice()
     // between two slices has coloured its own lines already.
     QTextBlock block = doc->findBlockByNumber(m_sliceBlock);
     while (block.isValid()) {
-        if (!m_sliceEnd.isNull() && block.position() > m_sliceEnd.position()) {
-            m_sliceEnd = QTextCursor();
-            return; // the last line the pass was asked for is coloured
-        }
         rehighlightBlock(block);
         block = block.next();
         ++m_sliceBlock;
@@ -390,9 +326,7 @@ int Highlighter::findOpcode(QString opcodeName, int start, int end)
 
 void Highlighter::highlightBlock(const QString &text)
 {
-    if (m_held || m_changeHeld) {
-        if (m_changeHeld && (m_heldTo.isNull() || currentBlock().position() > m_heldTo.position()))
-            m_heldTo = QTextCursor(currentBlock());
+    if (m_held) {
         // Left for the pass in slices. Marked as closing nothing, so that colouring a line
         // there goes on to the next only when its state carries over (an open comment): with
         // no state, colouring the first line would run through the whole text at once.

@@ -8,7 +8,6 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
-#include <QTextCursor>
 #include <QTimer>
 
 class QTextDocument;
@@ -126,12 +125,6 @@ public:
     /// While held, the lines a change brings are left uncoloured (a large text being read
     /// in, which recolour() then colours in slices). Releasing colours nothing. GUI thread.
     void setHeld(bool held) { m_held = held; }
-    /// Attaches `doc` as QSyntaxHighlighter::setDocument() does. From then on an edit that
-    /// brings slicedChangeLines lines or more (a paste) leaves them uncoloured on its own turn
-    /// and colours them in slices from the next. GUI thread.
-    void setDocument(QTextDocument *doc);
-    /// Lines of one edit from which their colouring waits for the event loop.
-    static constexpr int slicedChangeLines = 200;
 
 protected:
     void highlightBlock(const QString &text) override;
@@ -210,12 +203,4 @@ private:
     QTimer *m_sliceTimer = nullptr; // made on the first rehighlightInSlices()
     int m_sliceBlock = 0;           // the next line to colour
     bool m_held = false;            // setHeld()
-    /// A large edit of the current document: holds its lines on its own turn.
-    void onContentsChange(int position, int removed, int added);
-    /// The turn after a large edit: colours the lines it left in slices.
-    void releaseHeldChange();
-    bool m_changeHeld = false; // a large edit's lines wait for the next turn
-    QTextCursor m_heldFrom;    // the first line a held edit left uncoloured
-    QTextCursor m_heldTo;      // the last one
-    QTextCursor m_sliceEnd;    // the pass in slices ends with this line (null: the last)
 };

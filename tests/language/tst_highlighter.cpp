@@ -46,8 +46,6 @@ private slots:
     void setThemeRecolours();
     void rehighlightInSlices();
     void heldTextColouredInSlices();
-    void largeEditColouredInSlices_data();
-    void largeEditColouredInSlices();
     void saturateColorCases();
 
     void wordListSizes();
@@ -922,50 +920,6 @@ void tst_Highlighter::heldTextColouredInSlices()
     QVERIFY(slicedStates.contains(Highlighter::CommentOpen));
     QVERIFY(slicedStates.contains(Highlighter::DoubleBraceStringOpen));
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
-}
-
-void tst_Highlighter::largeEditColouredInSlices_data()
-{
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<bool>("sliced");
-    QTest::addRow("a few lines") << 20 << false;
-    QTest::addRow("many lines") << Highlighter::slicedChangeLines + 10 << true;
-}
-
-void tst_Highlighter::largeEditColouredInSlices()
-{
-    QFETCH(int, lines);
-    QFETCH(bool, sliced);
-    // Pasted into the middle of a comment's lines and before a score: every line ends as a
-    // whole colouring leaves it, those after the paste included.
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.get()));
-    load(QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n/* open\nkx = 1 */\n"
-                        "aOut oscili 1, 440\n</CsInstruments>\n<CsScore>\ni 1 0 1\n"
-                        "</CsScore>\n</CsoundSynthesizer>\n"));
-    QString pasted;
-    for (int i = 0; i < lines; ++i)
-        pasted += i % 7 == 3 ? QStringLiteral("*/ aOut poscil 1, 2 /*\n")
-                             : QStringLiteral("aSig oscili 1, %1 ; line\n").arg(i);
-    QTextCursor cursor(m_document->findBlockByNumber(3)); // "kx = 1 */", inside the comment
-    cursor.insertText(pasted);
-    const QTextBlock lastPasted = m_document->findBlockByNumber(3 + lines - 1);
-    QCOMPARE(lastPasted.layout()->formats().isEmpty(), sliced);
-    QTRY_VERIFY(!m_highlighter->isRehighlighting());
-    QCoreApplication::processEvents();
-    QTRY_VERIFY(!m_highlighter->isRehighlighting());
-    QList<QList<QTextLayout::FormatRange>> formats;
-    QList<int> states;
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        formats.append(block.layout()->formats());
-        states.append(block.userState());
-    }
-    QVERIFY(!lastPasted.layout()->formats().isEmpty());
-    m_highlighter->rehighlight();
-    int line = 0;
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next(), ++line) {
-        QVERIFY2(formats.at(line) == block.layout()->formats(), qPrintable(block.text()));
-        QCOMPARE(states.at(line), block.userState());
-    }
 }
 
 QTEST_MAIN(tst_Highlighter)
