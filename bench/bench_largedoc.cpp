@@ -1,11 +1,18 @@
-// How a large document holds up the main window: opens a generated document of 50,000 lines
-// in the main window (offscreen, default settings), leaves it idle, then types keys into it.
-// A zero-interval timer beats on the GUI thread all along: the longest gap between two beats
-// is the longest stall. The keys are due every 50 ms; a key's latency is from the moment it
-// was due to the end of its handling, so a key that waits behind a stall counts the wait.
+// How a large document holds up the main window: opens a generated document (50,000 lines by
+// default, with a line of about 500 characters every 2 instruments) in the main window
+// (offscreen, 1200x800, default settings), then measures in turn: being idle, typing at the end
+// of a short line, pasting 1,000 lines, typing words that open the completion popup (each word
+// followed by the popup's delay and a look at the popup), and typing inside a long line at its
+// start, middle and end. A zero-interval timer beats on the GUI thread all along: the longest
+// gap between two beats is the longest stall of each phase. Keys are due every 50 ms; a key's
+// latency is from the moment it was due to the end of its handling and of the repaint it asks
+// for, so a key that waits behind a stall counts the wait; its working time is the GUI
+// thread's CPU time for the same (a fair figure on a loaded machine). Opening reports the time to
+// the window with the text and to the end of the colouring.
 //
-//   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count]
-//   (defaults: 50000 lines, 20 s idle, 200 keys)
+//   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
+//                              [--long-line-only]
+//   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
 
 #include "app/tonelith.h"
 #include "bench/benchcsd.h"
@@ -13,14 +20,17 @@
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/options.h"
+#include "language/highlighter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +41,13 @@
 #include <vector>
 
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
 
 // Beats on the GUI thread and keeps the longest gap between two beats.
 class Heartbeat : public QObject
@@ -46,6 +63,7 @@ public:
                 m_longest = now - m_last;
                 m_longestCpu = cpu - m_lastCpu;
             }
+            m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
             m_last = now;
             m_lastCpu = cpu;
         });
@@ -54,6 +72,7 @@ public:
     {
         m_longest = 0;
         m_longestCpu = 0;
+        m_longestWork = 0;
         m_lastCpu = threadCpuNs();
         m_clock.start();
         m_last = 0;
@@ -63,20 +82,18 @@ public:
     /// The GUI thread's own CPU time within the longest stall: far below the stall, the
     /// thread was waiting for a core (a loaded machine), not working.
     double longestCpuMs() const { return m_longestCpu / 1e6; }
+    /// The most CPU time the GUI thread spent between two beats: the longest stall of its own
+    /// making, whatever the load of the machine.
+    double longestWorkMs() const { return m_longestWork / 1e6; }
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec time{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
     qint64 m_lastCpu = 0;
     qint64 m_longestCpu = 0;
+    qint64 m_longestWork = 0;
 };
 
 double percentile(std::vector<double> values, double p)
@@ -88,6 +105,77 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
+// Each key's latency (from the moment it was due) and the GUI thread's CPU time in handling it.
+struct Keys
+{
+    std::vector<double> latencies;
+    std::vector<double> working;
+    void append(const Keys &other)
+    {
+        latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
+        working.insert(working.end(), other.working.begin(), other.working.end());
+    }
+};
+
+void printPhase(const char *name, const Heartbeat &heartbeat, const Keys &typed)
+{
+    const std::vector<double> &keys = typed.latencies;
+    std::printf("%-17s longest stall %6.1f ms (%5.1f working), longest work %6.1f ms", name,
+                heartbeat.longestMs(), heartbeat.longestCpuMs(), heartbeat.longestWorkMs());
+    if (!keys.empty())
+        std::printf("; %3d keys p50 %5.1f ms, p95 %5.1f, max %6.1f", int(keys.size()),
+                    percentile(keys, 0.5), percentile(keys, 0.95), percentile(keys, 1.0));
+    if (!typed.working.empty())
+        std::printf(" (working p95 %4.1f)", percentile(typed.working, 0.95));
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Runs the event loop for `ms` milliseconds.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Types `text` into `editor`, one key every 50 ms (a '\x1b' is Escape, '\t' waits for the
+// completion popup: the delay and 150 ms more, then notes whether it opened). Returns each key's
+// latency.
+Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr)
+{
+    Keys keys;
+    QElapsedTimer clock;
+    clock.start();
+    double due = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t')) {
+            runFor(300);
+            if (popups && QApplication::activePopupWidget())
+                ++*popups;
+            due = clock.nsecsElapsed() / 1e6;
+            continue;
+        }
+        due += 50;
+        const double wait = due - clock.nsecsElapsed() / 1e6;
+        if (wait > 0)
+            runFor(int(wait));
+        QWidget *target = editor;
+        if (QWidget *popup = QApplication::activePopupWidget())
+            target = popup;
+        const qint64 cpu = threadCpuNs();
+        if (c == QLatin1Char('\x1b'))
+            QTest::keyClick(target, Qt::Key_Escape);
+        else
+            QTest::keyClick(target, c.toLatin1());
+        // The repaint the key asked for belongs to its handling.
+        QCoreApplication::sendPostedEvents();
+        keys.working.push_back((threadCpuNs() - cpu) / 1e6);
+        keys.latencies.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - due));
+    }
+    return keys;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,13 +184,19 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int lines = 50000;
-    int idleSeconds = 20;
+    int idleSeconds = 5;
     int keys = 200;
+    bool openOnly = false;
+    bool longLineOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc)
             keys = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--open-only") == 0)
+            openOnly = true;
+        else if (std::strcmp(argv[i], "--long-line-only") == 0)
+            longLineOnly = true;
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
@@ -112,71 +206,137 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
     const QString path = dir.filePath("large.csd");
+    const QString csd = bench::makeCsd(lines, 2);
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bench::makeCsd(lines).toUtf8()) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(csd.toUtf8()) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
     }
+    // Opening: the window with the text, then the end of the colouring.
+    Heartbeat heartbeat;
+    QElapsedTimer opening;
+    opening.start();
     Tonelith window{QStringList{path}};
     window.resize(1200, 800);
     window.show();
-    QElapsedTimer loading;
-    loading.start();
-    while (loading.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    const double shown = opening.nsecsElapsed() / 1e6;
     DocumentPage *page = window.documentPages.value(window.curPage);
     if (!page || page->getFileName() != path) {
         std::fprintf(stderr, "the document did not open\n");
         return 1;
     }
     QPlainTextEdit *editor = page->getView()->getMainEditor();
+    Highlighter *highlighter = page->getView()->getHighlighter();
+    heartbeat.restart();
+    while (highlighter->isRehighlighting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double coloured = opening.nsecsElapsed() / 1e6;
+    std::printf("%d lines, %.1f MB: window with the text after %.0f ms, colouring done after %.0f "
+                "ms\n",
+                editor->document()->blockCount(), csd.size() / 1048576.0, shown, coloured);
+    printPhase("colouring", heartbeat, {});
+    if (openOnly) {
+        window.m_options->askIfTemporary = false;
+        page->setModified(false);
+        window.close();
+        return 0;
+    }
+    runFor(2000);
     editor->setFocus();
-    // Idle.
-    Heartbeat heartbeat;
-    heartbeat.restart();
-    QEventLoop idle;
-    QTimer::singleShot(idleSeconds * 1000, &idle, &QEventLoop::quit);
-    idle.exec();
-    const double idleStall = heartbeat.longestMs();
-    const double idleStallCpu = heartbeat.longestCpuMs();
-    // Typing, at the end of an instrument's line in the middle of the text.
-    QTextCursor cursor(editor->document()->findBlockByNumber(editor->document()->blockCount() / 2));
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    editor->setTextCursor(cursor);
-    heartbeat.restart();
-    std::vector<double> latencies;
-    latencies.reserve(std::size_t(keys));
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop typing;
-    QTimer keyTimer;
-    keyTimer.setTimerType(Qt::PreciseTimer);
-    keyTimer.setInterval(50);
-    int typed = 0;
-    QObject::connect(&keyTimer, &QTimer::timeout, &typing, [&] {
-        const double due = 50.0 * (typed + 1);
-        const char key = typed % 10 == 9 ? ' ' : char('a' + typed % 26);
-        QTest::keyClick(editor, key);
-        latencies.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - due));
-        if (++typed == keys) {
-            keyTimer.stop();
-            // The periodic work after the last key counts as well.
-            QTimer::singleShot(4000, &typing, &QEventLoop::quit);
+
+    if (!longLineOnly) {
+        heartbeat.restart();
+        runFor(idleSeconds * 1000);
+        printPhase("idle", heartbeat, {});
+    }
+
+    const auto placeCursor = [editor](int blockNumber, int column) {
+        QTextCursor cursor(editor->document()->findBlockByNumber(blockNumber));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        if (column >= 0)
+            cursor.setPosition(cursor.block().position() + column);
+        editor->setTextCursor(cursor);
+    };
+    const int middle = editor->document()->blockCount() / 2;
+    QString plain;
+    for (int i = 0; i < keys; ++i)
+        plain += i % 10 == 9 ? QLatin1Char(' ') : QLatin1Char(char('a' + i % 26));
+    Keys typed;
+    if (!longLineOnly) {
+        // Typing at the end of an instrument's line in the middle of the text (the popup's
+        // delay never passes between two keys).
+        placeCursor(middle, -1);
+        heartbeat.restart();
+        typed = typeKeys(editor, plain);
+        runFor(4000); // the periodic work after the last key counts as well
+        printPhase("typing", heartbeat, typed);
+
+        // A paste of 1,000 lines of the instruments, at the start of a line, then typing.
+        const int firstPasted = editor->document()->blockCount() / 4;
+        {
+            QTextCursor cursor(editor->document()->findBlockByNumber(firstPasted));
+            cursor.setPosition(editor->document()->findBlockByNumber(firstPasted + 1000).position(),
+                               QTextCursor::KeepAnchor);
+            QApplication::clipboard()->setText(
+                cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
         }
-    });
-    keyTimer.start();
-    typing.exec();
-    const double typingStall = heartbeat.longestMs();
-    std::printf("%d lines: longest GUI-thread stall idle %d s: %.1f ms (%.1f ms of it working); "
-                "while typing: %.1f ms (%.1f ms working)\n",
-                editor->document()->blockCount(), idleSeconds, idleStall, idleStallCpu, typingStall,
-                heartbeat.longestCpuMs());
-    std::printf("%d keys: latency p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", keys,
-                percentile(latencies, 0.5), percentile(latencies, 0.95),
-                percentile(latencies, 1.0));
-    std::fflush(stdout);
+        placeCursor(middle, 0);
+        heartbeat.restart();
+        QElapsedTimer pasteClock;
+        pasteClock.start();
+        const qint64 pasteCpu = threadCpuNs();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        typed = Keys{{pasteClock.nsecsElapsed() / 1e6}, {(threadCpuNs() - pasteCpu) / 1e6}};
+        runFor(1000);
+        placeCursor(middle + 1010, -1);
+        typed.append(typeKeys(editor, QStringLiteral(" kEnv aSig")));
+        runFor(4000);
+        printPhase("paste 1000 lines", heartbeat, typed);
+
+        // Words that open the completion popup: each typed, then the popup's delay, then Escape.
+        QString words;
+        const QStringList vocabulary = {QStringLiteral("kEn"),   QStringLiteral("aSi"),
+                                        QStringLiteral("giTa"),  QStringLiteral("moogl"),
+                                        QStringLiteral("linse"), QStringLiteral("aFil"),
+                                        QStringLiteral("Snam"),  QStringLiteral("prin")};
+        for (int i = 0; words.size() < keys; ++i)
+            words +=
+                QLatin1Char(' ') + vocabulary.at(i % vocabulary.size()) + QStringLiteral("\t\x1b");
+        placeCursor(middle + 20, -1);
+        int popups = 0;
+        heartbeat.restart();
+        typed = typeKeys(editor, words, &popups);
+        runFor(4000);
+        printPhase("completion", heartbeat, typed);
+        std::printf("%22s (%d popups opened)\n", "", popups);
+    }
+
+    // Typing inside a line of about 500 characters: at its start, middle and end.
+    int longLine = -1;
+    for (QTextBlock block = editor->document()->findBlockByNumber(middle); block.isValid();
+         block = block.next()) {
+        if (block.length() > 450) {
+            longLine = block.blockNumber();
+            break;
+        }
+    }
+    if (longLine < 0) {
+        std::fprintf(stderr, "no long line after the middle\n");
+        return 1;
+    }
+    typed = Keys{};
+    heartbeat.restart();
+    for (const double where : {0.0, 0.5, 1.0}) {
+        const int length = editor->document()->findBlockByNumber(longLine).length() - 1;
+        placeCursor(longLine, int(where * length));
+        typed.append(typeKeys(editor, plain.left(keys / 3)));
+    }
+    runFor(4000);
+    printPhase("long line", heartbeat, typed);
+
     window.m_options->askIfTemporary = false;
     page->setModified(false);
     window.close();

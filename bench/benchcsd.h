@@ -9,8 +9,9 @@
 namespace bench {
 
 // A csd of about `lines` lines: options, a header, a UDO, global tables and a mix of
-// instruments with comments, strings, macros and labels, then a score.
-inline QString makeCsd(int lines)
+// instruments with comments, strings, macros and labels, then a score. With `longLineEvery`
+// above 0, every that many instruments' table is a line of about 500 characters of numbers.
+inline QString makeCsd(int lines, int longLineEvery = 0)
 {
     QString text;
     QTextStream out(&text);
@@ -22,8 +23,16 @@ inline QString makeCsd(int lines)
     int instrument = 1;
     const int scoreLines = std::max(10, lines / 20);
     while (count < lines - scoreLines - 4) {
-        out << "giTab" << instrument << " ftgen 0, 0, 8192, 10, 1, 0.5, 0.25 ; table\n"
-            << "instr " << instrument << " ; voice " << instrument << "\n"
+        if (longLineEvery > 0 && instrument % longLineEvery == 0) {
+            QString line = QStringLiteral("giTab%1 ftgen 0, 0, -80, -2").arg(instrument);
+            for (int value = 0; line.size() < 500; ++value)
+                line += QStringLiteral(", 0.%1").arg((value * 7919 + instrument) % 1000, 3, 10,
+                                                     QLatin1Char('0'));
+            out << line << "\n";
+        } else {
+            out << "giTab" << instrument << " ftgen 0, 0, 8192, 10, 1, 0.5, 0.25 ; table\n";
+        }
+        out << "instr " << instrument << " ; voice " << instrument << "\n"
             << "  iAmp = ampdbfs(p4) * $GAIN\n"
             << "  kEnv linsegr 0, 0.01, 1, p3 - 0.01, 0.5, 0.2, 0\n"
             << "  aSig poscil3 iAmp * kEnv, p5, giTab" << instrument << "\n"

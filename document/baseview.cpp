@@ -173,7 +173,7 @@ void BaseView::refreshOpcodeNames()
     if (!opcodeParser)
         return;
     highlighter.setOpcodeNameList(opcodeParser->opcodeNameList(false));
-    highlighter.rehighlight();
+    highlighter.recolour();
 }
 
 void BaseView::setFileType(editor_mode_t type)
@@ -449,6 +449,10 @@ void BaseView::setFullText(QString text, bool moveToStart)
     }
 
     loadingText = true;
+    // A large text appears uncoloured at once and is coloured from the event loop in slices:
+    // colouring it while it is read in would keep the window from showing for seconds.
+    const bool sliced = text.count(QLatin1Char('\n')) >= Highlighter::slicedFromLines;
+    highlighter.setHeld(sliced);
     if (!isSplitView()) {
         QTextDocument *document = mainEditor->document();
         document->setUndoRedoEnabled(false);
@@ -482,6 +486,10 @@ void BaseView::setFullText(QString text, bool moveToStart)
         otherEditor->moveCursor(QTextCursor::Start);
     }
     loadingText = false;
+    if (sliced) {
+        highlighter.setHeld(false);
+        highlighter.recolour();
+    }
     adaptWrapToLongLines();
 }
 

@@ -98,7 +98,8 @@ public:
     /// Distributes a document text over the editors: embedded files and the CsApp section are
     /// taken out, then the single view's main editor gets the rest (undo history discarded),
     /// or the split view's section editors their sections. `moveToStart` puts the main
-    /// editor's cursor at the start.
+    /// editor's cursor at the start. A text of Highlighter::slicedFromLines lines or more is
+    /// shown uncoloured and coloured afterwards from the event loop.
     void setFullText(QString text, bool moveToStart);
     /// Editors holding a line longer than longLineLength break their lines anywhere, the
     /// others at word boundaries.

@@ -920,7 +920,7 @@ void DocumentPage::setUdoNames(const QStringList &names, bool inSlices)
     if (inSlices)
         highlighter->rehighlightInSlices();
     else
-        highlighter->rehighlight();
+        highlighter->recolour();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -172,7 +172,8 @@ public:
     /// The names of the opcodes `text` defines, in order. Any thread.
     static QStringList udoNamesIn(const QString &text);
     /// Hands `names` to the highlighter; the text is coloured again when their number
-    /// changed (at once, or `inSlices` from the event loop). GUI thread.
+    /// changed (at once, or from the event loop in slices when `inSlices` or the text is
+    /// long). GUI thread.
     void setUdoNames(const QStringList &names, bool inSlices = false);
 
     // MIDI.

@@ -8,13 +8,13 @@
 #include "scoreeditor.h"
 #include "texteditlinenumbers.h"
 #include "texteditor.h"
+#include "wordindex.h"
 
 #include "base/userprompt.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -162,12 +162,7 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     });
     mainEditor->installEventFilter(this);
     orcEditor->installEventFilter(this);
-    wordsClock = [] {
-        static QElapsedTimer clock;
-        if (!clock.isValid())
-            clock.start();
-        return clock.elapsed();
-    };
+    wordIndex = new WordIndex(mainEditor->document(), this);
 
     // Through mode 1 to 0, so that the single view's set-up runs once.
     setViewMode(1);

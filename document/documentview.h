@@ -21,6 +21,7 @@ class QPrinter;
 class QTimer;
 class ScoreEditor;
 class QTextBlock;
+class WordIndex;
 
 /// The csd section tags offered by completion after everything else: "CsInstruments",
 /// "CsScore", "CsoundSynthesizer", "CsOptions".
@@ -96,10 +97,8 @@ public:
     /// of the last syntax check: Highlight for a matched bracket, Midlight for a lone one.
     void createParenthesisSelection(int position, bool matched);
     /// The words of the main editor's text (split at blanks and operators, repeats removed),
-    /// rebuilt at most once every 4000 ms.
+    /// sorted without regard to case. Read from the word index, which follows every edit.
     QStringList getAllWords();
-    /// The clock (milliseconds, monotonic) of the word cache; tests inject their own.
-    void setWordsClock(std::function<qint64()> clock);
     /// Builds the editor's right-click menu: the editor's standard entries, "Evaluate
     /// Selection", "Opcode Help", "Show/hide line numbers" and the "Opcodes" tree of the
     /// catalogue. The caller owns it. Null (and a debug line) in the split view.
@@ -287,10 +286,8 @@ protected:
     bool findCaseSensitive = false;
     /// Names used in the current instrument or opcode block.
     QStringList orcContext;
-    /// Clock time (ms) of the last rebuild of allWords; -1 before the first.
-    qint64 lastWordsUpdate = -1;
-    std::function<qint64()> wordsClock;
-    QStringList allWords;
+    /// The words of the main editor's text, kept up to date as it changes.
+    WordIndex *wordIndex = nullptr;
     /// Long Csound options offered after "--"; those taking a value keep their "=" or ":".
     QStringList optionWords;
     /// Options offered after "-+".

@@ -272,28 +272,9 @@ void DocumentView::createParenthesisSelection(int position, bool matched)
 // ---------------------------------------------------------------------------------------
 // Word lists
 
-void DocumentView::setWordsClock(std::function<qint64()> clock)
-{
-    wordsClock = std::move(clock);
-    lastWordsUpdate = -1;
-}
-
 QStringList DocumentView::getAllWords()
 {
-    const qint64 now = wordsClock();
-    if (allWords.isEmpty() || lastWordsUpdate < 0 || now - lastWordsUpdate > 4000) {
-        qCDebug(lcDocument) << "getAllWords"
-                            << ":"
-                            << "Updating all words, time since last update: "
-                            << (lastWordsUpdate < 0 ? 0 : now - lastWordsUpdate) << "msecs";
-        static const QRegularExpression separators(QStringLiteral(
-            "[\\s\\+\\-\\*\\/\\=\\#\\&\\,\\\"\\'\\|\\[\\]\\(\\)\\<\\>\\.\\;\\:\\^]"));
-        QStringList words = plainTextOf(mainEditor).split(separators, Qt::SkipEmptyParts);
-        words.removeDuplicates();
-        allWords = words;
-        lastWordsUpdate = now;
-    }
-    return allWords;
+    return wordIndex->words();
 }
 
 void DocumentView::updateOrcContext(QString orc)

@@ -239,6 +239,18 @@ bool Highlighter::isRehighlighting() const
     return m_sliceTimer && m_sliceTimer->isActive();
 }
 
+void Highlighter::recolour()
+{
+    QTextDocument *doc = document();
+    if (doc && doc->blockCount() >= slicedFromLines) {
+        rehighlightInSlices();
+        return;
+    }
+    if (m_sliceTimer)
+        m_sliceTimer->stop(); // a pass in slices under way is overtaken
+    rehighlight();
+}
+
 void Highlighter::rehighlightSlice()
 {
     QTextDocument *doc = document();
@@ -314,6 +326,13 @@ int Highlighter::findOpcode(QString opcodeName, int start, int end)
 
 void Highlighter::highlightBlock(const QString &text)
 {
+    if (m_held) {
+        // Left for the pass in slices. Marked as closing nothing, so that colouring a line
+        // there goes on to the next only when its state carries over (an open comment): with
+        // no state, colouring the first line would run through the whole text at once.
+        setCurrentBlockState(NoBlockOpen);
+        return;
+    }
     if (theme == QLatin1String("none"))
         return;
     // A line of many thousand characters (generated data, a table pasted as one line) stays
@@ -743,7 +762,7 @@ void Highlighter::setTheme(const QString &theme)
     }
     applyCommonThemePart();
     this->theme = theme;
-    rehighlight();
+    recolour();
 }
 
 void Highlighter::applyThemeTable(const QString &name)

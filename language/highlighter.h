@@ -78,8 +78,8 @@ public:
     ~Highlighter() override;
 
     /// Fills the formats from the named theme ("none", "classic", "light", "dark"; an
-    /// unknown name gives "classic") and re-colours the whole document. Formats are never
-    /// cleared: a property a theme does not set keeps its earlier value.
+    /// unknown name gives "classic") and re-colours the whole document (recolour()). Formats are
+    /// never cleared: a property a theme does not set keeps its earlier value.
     void setTheme(const QString &theme);
     /// A copy of the format with that name ("" or "default", "csdtag", "inst", "keyword",
     /// "opcode", "singleLineComment", "macroDefine", "pfield"); any other name gives a new
@@ -117,6 +117,14 @@ public:
     void rehighlightInSlices();
     /// True while rehighlightInSlices() has lines left to colour.
     bool isRehighlighting() const;
+    /// Re-colours the whole document: at once when it has fewer than slicedFromLines lines,
+    /// otherwise as rehighlightInSlices() does. GUI thread.
+    void recolour();
+    /// Documents of this many lines and more are re-coloured in slices.
+    static constexpr int slicedFromLines = 1000;
+    /// While held, the lines a change brings are left uncoloured (a large text being read
+    /// in, which recolour() then colours in slices). Releasing colours nothing. GUI thread.
+    void setHeld(bool held) { m_held = held; }
 
 protected:
     void highlightBlock(const QString &text) override;
@@ -194,4 +202,5 @@ private:
     void rehighlightSlice();
     QTimer *m_sliceTimer = nullptr; // made on the first rehighlightInSlices()
     int m_sliceBlock = 0;           // the next line to colour
+    bool m_held = false;            // setHeld()
 };

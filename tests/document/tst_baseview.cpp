@@ -103,6 +103,8 @@ private slots:
     void lineArea();
     void singleViewRoundTrip_data();
     void singleViewRoundTrip();
+    void largeTextShownThenColoured_data();
+    void largeTextShownThenColoured();
     void fileBlocksBeforeTheirStartTagStay();
     void malformedAppSectionIsDroppedAndRecordKept();
     void clearUndoRedoStackInTheSingleView();
@@ -337,6 +339,40 @@ void tst_BaseView::singleViewRoundTrip()
     // Reading what was written gives the same text again.
     m_view->setFullText(written, false);
     QCOMPARE(m_view->getFullText(), written);
+}
+
+void tst_BaseView::largeTextShownThenColoured_data()
+{
+    QTest::addColumn<int>("viewMode");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("sliced");
+    const int many = Highlighter::slicedFromLines;
+    QTest::addRow("short, single view") << 0 << 10 << false;
+    QTest::addRow("long, single view") << 0 << many << true;
+    QTest::addRow("long, split view") << 6 << many << true;
+}
+
+void tst_BaseView::largeTextShownThenColoured()
+{
+    QFETCH(int, viewMode);
+    QFETCH(int, pieces);
+    QFETCH(bool, sliced);
+    m_view->applyHighlightingTheme(QStringLiteral("light"));
+    m_view->setViewMode(viewMode);
+    QCoreApplication::processEvents(); // the highlighter's own first pass over the editor
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n")
+                         + QStringLiteral("aSig oscili 1, 440 ; tone\n").repeated(pieces)
+                         + QStringLiteral("</CsInstruments>\n<CsScore>\n</CsScore>\n"
+                                          "</CsoundSynthesizer>\n");
+    m_view->setFullText(text, true);
+    QCOMPARE(m_view->getFullText(), text);
+    QPlainTextEdit *editor = viewMode == 0 ? m_view->mainEditor : m_view->orcEditor;
+    const QTextBlock last = editor->document()->findBlockByNumber(pieces - 1 + (viewMode == 0));
+    QVERIFY(last.text().startsWith(QLatin1String("aSig")));
+    QCOMPARE(m_view->highlighter.isRehighlighting(), sliced);
+    QCOMPARE(last.layout()->formats().isEmpty(), sliced);
+    QTRY_VERIFY(!m_view->highlighter.isRehighlighting());
+    QVERIFY(!last.layout()->formats().isEmpty());
 }
 
 void tst_BaseView::fileBlocksBeforeTheirStartTagStay()

@@ -274,7 +274,7 @@ private slots:
     void brackets_data();
     void brackets();
     void unmatchedBracketInALongText();
-    void allWordsAreCached();
+    void allWordsFollowTheText();
     void orcContext();
 
     // Context menu
@@ -1519,18 +1519,14 @@ void tst_DocumentView::unmatchedBracketInALongText()
     QCOMPARE(bracketHighlights(view), QStringList{"4M"});
 }
 
-void tst_DocumentView::allWordsAreCached()
+void tst_DocumentView::allWordsFollowTheText()
 {
-    qint64 now = 1000;
-    m_view->setWordsClock([&now] { return now; });
     m_view->mainEditor->setPlainText(QStringLiteral("aSig oscili 0.5, 440 ; tone\nout aSig"));
     QCOMPARE(m_view->getAllWords(),
-             (QStringList{"aSig", "oscili", "0", "5", "440", "tone", "out"}));
+             (QStringList{"0", "440", "5", "aSig", "oscili", "out", "tone"}));
+    // A new text is read at once: no old word stays behind.
     m_view->mainEditor->setPlainText(QStringLiteral("kNew = a+b"));
-    now += 4000;
-    QCOMPARE(m_view->getAllWords().first(), QStringLiteral("aSig")); // still the cache
-    now += 1;
-    QCOMPARE(m_view->getAllWords(), (QStringList{"kNew", "a", "b"}));
+    QCOMPARE(m_view->getAllWords(), (QStringList{"a", "b", "kNew"}));
 }
 
 void tst_DocumentView::orcContext()

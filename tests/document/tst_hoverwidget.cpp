@@ -281,7 +281,6 @@ void tst_HoverWidget::savedLooks()
                                              "</CsInstruments>\n");
 
     // The completion popup after "osc", drawn where it stands over the view.
-    m_view->setWordsClock([] { return qint64(0); });
     m_view->mainEditor->setPlainText(orchestra);
     m_view->mainEditor->moveCursor(QTextCursor::End);
     m_view->mainEditor->moveCursor(QTextCursor::Up);

@@ -8,6 +8,8 @@
 #include "language/opentryparser.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
@@ -71,6 +73,8 @@ private slots:
     void candidates();
     void entryColumns();
     void documentWordListedOnce();
+    void listFollowsTheText_data();
+    void listFollowsTheText();
     void accepting_data();
     void accepting();
     void noPopupAfterAnInsertion();
@@ -91,7 +95,6 @@ private:
     std::unique_ptr<OpEntryParser> m_parser;
     QHash<QString, Opcode> m_udos;
     std::unique_ptr<TestView> m_view;
-    qint64 m_now = 0;
 };
 
 void tst_MySyntaxMenu::init()
@@ -104,8 +107,6 @@ void tst_MySyntaxMenu::init()
     m_udos.insert(udo.opcodeName, udo);
     m_parser->inspectorUdos = &m_udos;
     m_view = std::make_unique<TestView>(m_parser.get());
-    // Every completion sees the words of the text it is given.
-    m_view->setWordsClock([this] { return m_now += 5000; });
     m_view->resize(700, 400);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -346,6 +347,72 @@ void tst_MySyntaxMenu::documentWordListedOnce()
     QCOMPARE(names(m_view->syntaxMenu), (QStringList{"oscilikts2"}));
     complete(QStringLiteral("kfoo = 1\noscFoo"));
     QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
+void tst_MySyntaxMenu::listFollowsTheText_data()
+{
+    QTest::addColumn<bool>("pasted"); // else typed
+    QTest::addColumn<int>("removal"); // 0 Backspace, 1 undo, 2 cut of its line
+    QTest::addRow("typed, deleted with Backspace") << false << 0;
+    QTest::addRow("typed, undone") << false << 1;
+    QTest::addRow("pasted, cut with its line") << true << 2;
+    QTest::addRow("pasted, undone") << true << 1;
+}
+
+void tst_MySyntaxMenu::listFollowsTheText()
+{
+    QFETCH(bool, pasted);
+    QFETCH(int, removal);
+    // The word goes into an instrument apart from the one typed in, so that only the
+    // document's word list can offer it.
+    TextEditLineNumbers *editor = m_view->mainEditor;
+    editor->setPlainText(QStringLiteral("instr 1\n\nendin\ninstr 2\n"));
+    QTextCursor cursor(editor->document()->findBlockByNumber(1));
+    editor->setTextCursor(cursor);
+    const QString line = QStringLiteral("kFreshLevel = 1");
+    if (pasted) {
+        QApplication::clipboard()->setText(line);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(editor, line);
+    }
+    QCOMPARE(editor->document()->findBlockByNumber(1).text(), line);
+    verifyNoPopupComes(); // "1" opens nothing
+
+    type(QStringLiteral("kFr"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QVERIFY2(names(m_view->syntaxMenu).contains(QStringLiteral("kFreshLevel")),
+             qPrintable(names(m_view->syntaxMenu).join(' ')));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Escape);
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(1)));
+    switch (removal) {
+    case 0:
+        editor->moveCursor(QTextCursor::EndOfBlock);
+        for (int i = 0; i < line.size(); ++i)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        break;
+    case 1:
+        // Typing the three letters, and then the word, are undone.
+        while (editor->document()->findBlockByNumber(1).length() > 1
+               && editor->document()->isUndoAvailable())
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        type(QStringLiteral("kFr"));
+        break;
+    default:
+        editor->moveCursor(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+        break;
+    }
+    QCOMPARE(editor->document()->findBlockByNumber(1).text(), QString());
+    QVERIFY(!m_view->getAllWords().contains(QStringLiteral("kFreshLevel")));
+    QVERIFY2(!m_view->getAllWords().contains(QStringLiteral("kFreshLeve")),
+             "a word only partly deleted");
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    m_view->autoCompleteAtCursor();
+    QVERIFY2(!names(m_view->syntaxMenu).contains(QStringLiteral("kFreshLevel")),
+             qPrintable(names(m_view->syntaxMenu).join(' ')));
 }
 
 void tst_MySyntaxMenu::accepting_data()

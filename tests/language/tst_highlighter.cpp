@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // Formats are checked per character, read back from the line's layout. A line's expected
@@ -43,6 +45,7 @@ private slots:
     void getFormatByName();
     void setThemeRecolours();
     void rehighlightInSlices();
+    void heldTextColouredInSlices();
     void saturateColorCases();
 
     void wordListSizes();
@@ -862,6 +865,61 @@ void tst_Highlighter::rehighlightInSlices()
     m_highlighter->rehighlight();
     QCOMPARE(sliced, formatsOf()); // as a whole re-colouring leaves it
     QVERIFY2(longest < 100, qPrintable(QString::number(longest))); // never the whole text at once
+}
+
+void tst_Highlighter::heldTextColouredInSlices()
+{
+    // A large text read in while the highlighter is held: shown uncoloured, then coloured in
+    // slices exactly as a whole colouring colours it, comments across lines included.
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.get()));
+    load(QString());
+    const QString piece = QStringLiteral("instr 1\naOut oscili 1, 440 ; tone\n/* a\ncomment\n"
+                                         "still */ kx = 1\n{{ a\nstring }}\nendin\n");
+    const QString text = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n")
+                         + piece.repeated(Highlighter::slicedFromLines / 4)
+                         + QStringLiteral("</CsInstruments>\n</CsoundSynthesizer>\n");
+    m_highlighter->setHeld(true);
+    QTextCursor(m_document.get()).insertText(text);
+    m_highlighter->setHeld(false);
+    const auto formatsOf = [this] {
+        QList<QList<QTextLayout::FormatRange>> all;
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+            all.append(block.layout()->formats());
+        return all;
+    };
+    const auto statesOf = [this] {
+        QList<int> all;
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+            all.append(block.userState());
+        return all;
+    };
+    const auto uncoloured = formatsOf();
+    QVERIFY(
+        std::all_of(uncoloured.cbegin(), uncoloured.cend(),
+                    [](const QList<QTextLayout::FormatRange> &line) { return line.isEmpty(); }));
+    m_highlighter->recolour();
+    QVERIFY(m_highlighter->isRehighlighting());
+    // The first slice colours the first lines only, not the whole text through its lines'
+    // changed states.
+    QCoreApplication::processEvents();
+    QVERIFY(m_highlighter->isRehighlighting());
+    QVERIFY(!m_document->begin().layout()->formats().isEmpty());
+    QVERIFY(m_document->lastBlock().previous().layout()->formats().isEmpty());
+    QElapsedTimer slice;
+    qint64 longest = 0;
+    while (m_highlighter->isRehighlighting()) {
+        slice.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, slice.elapsed());
+    }
+    const auto sliced = formatsOf();
+    const auto slicedStates = statesOf();
+    m_highlighter->rehighlight();
+    QCOMPARE(sliced, formatsOf());
+    QCOMPARE(slicedStates, statesOf());
+    QVERIFY(slicedStates.contains(Highlighter::CommentOpen));
+    QVERIFY(slicedStates.contains(Highlighter::DoubleBraceStringOpen));
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
 QTEST_MAIN(tst_Highlighter)
