@@ -393,12 +393,19 @@ void DocumentView::autoCompleteAtCursor()
         static const QRegularExpression startsWithLetter(
             QStringLiteral("\\b[A-Za-z][a-zA-Z0-9_]*\\b"));
         if (startsWithLetter.match(word).capturedStart() == 0) {
+            // A generated score can hold thousands of words with one prefix: a menu of them
+            // all reaches far past the screen and takes tens of milliseconds to lay out, so
+            // the first ones in order stand for the rest until the typed word narrows them.
+            constexpr int maxDocumentWords = 100;
+            int documentWords = 0;
             const QStringList words = getAllWords();
             for (const QString &candidate : words) {
                 if (candidate != word && candidate.startsWith(word, Qt::CaseInsensitive)
                     && !listed.contains(candidate)) {
                     addEntry(candidate, candidate);
                     listed.insert(candidate);
+                    if (++documentWords == maxDocumentWords)
+                        break;
                 }
             }
         }

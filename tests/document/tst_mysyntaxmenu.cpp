@@ -73,6 +73,7 @@ private slots:
     void candidates();
     void entryColumns();
     void documentWordListedOnce();
+    void manyDocumentWordsListFirstOnes();
     void listFollowsTheText_data();
     void listFollowsTheText();
     void accepting_data();
@@ -347,6 +348,24 @@ void tst_MySyntaxMenu::documentWordListedOnce()
     QCOMPARE(names(m_view->syntaxMenu), (QStringList{"oscilikts2"}));
     complete(QStringLiteral("kfoo = 1\noscFoo"));
     QVERIFY(!m_view->syntaxMenu->isVisible());
+}
+
+void tst_MySyntaxMenu::manyDocumentWordsListFirstOnes()
+{
+    // A generated score: 150 table names with one prefix. The popup lists the first 100 in
+    // order; a longer typed word reaches the others.
+    QStringList lines;
+    for (int i = 149; i >= 0; --i)
+        lines << QStringLiteral("giTable%1 ftgen 0, 0, 8, 2, 0").arg(i, 3, 10, QLatin1Char('0'));
+    QStringList first;
+    for (int i = 0; i < 100; ++i)
+        first << QStringLiteral("giTable%1").arg(i, 3, 10, QLatin1Char('0'));
+    complete(lines.join(QLatin1Char('\n')) + QStringLiteral("\ngiTa"));
+    QCOMPARE(names(m_view->syntaxMenu), first);
+    complete(lines.join(QLatin1Char('\n')) + QStringLiteral("\ngiTable14"));
+    QCOMPARE(names(m_view->syntaxMenu),
+             (QStringList{"giTable140", "giTable141", "giTable142", "giTable143", "giTable144",
+                          "giTable145", "giTable146", "giTable147", "giTable148", "giTable149"}));
 }
 
 void tst_MySyntaxMenu::listFollowsTheText_data()
