@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -183,6 +184,8 @@ private slots:
 
     void splitViewKeepsText_data();
     void splitViewKeepsText();
+    void splitViewKeepsScoreTag_data();
+    void splitViewKeepsScoreTag();
     void splitViewEditMarksModified_data();
     void splitViewEditMarksModified();
 
@@ -782,6 +785,55 @@ void tst_BaseDocument::splitViewKeepsText()
         QVERIFY(split.contains("</CsoundSynthesizer>\n" + tail));
         QCOMPARE(split.count(tail), 1);
     }
+}
+
+void tst_BaseDocument::splitViewKeepsScoreTag_data()
+{
+    QTest::addColumn<QString>("tag");
+    // clang-format off
+    QTest::addRow("generator")               << "<CsScore bin=\"python3\">";
+    QTest::addRow("blanks around attribute") << "<CsScore  bin=\"python3\" >";
+    // clang-format on
+}
+
+// A score start tag with attributes passes the split view as the single view keeps it: the
+// tag stays the score's, no empty score is added, and Csound still runs the generator.
+void tst_BaseDocument::splitViewKeepsScoreTag()
+{
+    QFETCH(QString, tag);
+    const QString csd = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-n -d\n</CsOptions>\n"
+                                       "<CsInstruments>\ninstr 1\nprints \"GENERATED\\n\"\nendin\n"
+                                       "</CsInstruments>\n")
+                        + tag
+                        + QStringLiteral("\nimport sys\nopen(sys.argv[1], \"w\").write(\"i 1 0 "
+                                         "0.01\\n\")\n</CsScore>\n</CsoundSynthesizer>\n");
+    const QString path = m_dir.filePath(QStringLiteral("generator.csd"));
+    const QString single = load(path, csd);
+    QVERIFY(single.startsWith(csd));
+    m_doc->testView()->setViewMode(splitMode);
+    const QString split = m_doc->getFullText();
+    QCOMPARE(split.count(QLatin1String("<CsScore")), 1);
+    QCOMPARE(split.count(tag + QLatin1Char('\n')), 1);
+    QVERIFY(m_doc->testView()->otherEditor->toPlainText().indexOf(QLatin1String("CsScore")) < 0);
+    QCOMPARE(scoreFields(section(split, "CsScore")), scoreFields(section(single, "CsScore")));
+    m_doc->testView()->setViewMode(0);
+    QCOMPARE(m_doc->getFullText(), split);
+
+    const QString csound = QStandardPaths::findExecutable(QStringLiteral("csound"));
+    if (csound.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        QSKIP("csound or python3 is not installed");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(split.toUtf8());
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(m_dir.path());
+    run.start(csound, {path});
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    QVERIFY2(output.contains(QLatin1String("GENERATED")), qPrintable(output));
 }
 
 void tst_BaseDocument::splitViewEditMarksModified_data()
