@@ -106,6 +106,10 @@ public:
     /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
+    /// Opens a document holding `text`, already read from `fileName` in `encoding`, as
+    /// loadFile() does after reading; its tab index, -1 on failure.
+    [[nodiscard]] int openReadText(QString fileName, QString text, const FileEncoding &encoding,
+                                   bool runNow);
     /// Sets Csound's environment (sound, analysis, include, raw-wave and plugin folders) from
     /// the settings.
     void setupEnvironment();
@@ -721,6 +725,11 @@ private:
     /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
     /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
     QString dialogStartDir(const QString &lastChosen) const;
+    /// The folder (ending in '/') that takes the renders and recordings of `page` given
+    /// without a folder, when its own folder cannot: for an untitled, protected or read-only
+    /// document the last folder the user chose, else the home folder. Empty when the
+    /// document's own folder takes them.
+    QString outsideOutputDir(const DocumentPage *page) const;
     /// Asks whether the document at `index` is to be saved when it is modified or exists only
     /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
     [[nodiscard]] bool confirmClose(int index);

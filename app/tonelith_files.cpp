@@ -310,6 +310,14 @@ int Tonelith::loadFile(QString fileName, bool runNow)
     FileEncoding encoding;
     QString text = readDocumentFile(&file, &encoding);
     file.close();
+    QGuiApplication::restoreOverrideCursor();
+    return openReadText(std::move(fileName), std::move(text), encoding, runNow);
+}
+
+int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &encoding,
+                           bool runNow)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Joining with the companion: only the suffix of the name changes, and the document
     // becomes a .csd only when the companion was there to join.
     QString name = fileName;
@@ -436,15 +444,45 @@ void Tonelith::reload()
 {
     if (curPage < 0 || curPage >= documentPages.size())
         return;
-    if (documentPages[curPage]->isModified()) {
-        const QString name = documentPages[curPage]->getFileName();
-        deleteTab(-1);
-        if (loadFile(name, false) < 0)
-            qCDebug(lcApp) << "Tonelith::reload could not reload" << name;
-    } else {
+    DocumentPage *page = documentPages[curPage];
+    if (!page->isModified()) {
         UserPrompt::information(nullptr, QStringLiteral("Reload"),
                                 QStringLiteral("File was not modified"));
+        return;
     }
+    const QString name = page->getFileName();
+    // An untitled document's only copy is the one in its tab (a run file is no file of the
+    // user's to go back to).
+    if (name.isEmpty() || PrivateTemp::isUntitledRunPath(name)) {
+        UserPrompt::information(this, tr("Reload"),
+                                tr("This document has never been saved: there is no file to "
+                                   "reload it from."));
+        return;
+    }
+    // The new text is in hand before anything of the old document goes.
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        UserPrompt::warning(this, tr("Reload"),
+                            tr("Cannot read file %1:\n%2.\nThe document is kept as it is.")
+                                .arg(name, file.errorString()));
+        return;
+    }
+    FileEncoding encoding;
+    QString text = readDocumentFile(&file, &encoding);
+    file.close();
+    const auto answer = UserPrompt::question(
+        this, tr("Reload"),
+        tr("The document %1\nhas been modified.\nDiscard the changes and reload it from disk?")
+            .arg(name),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The reloaded document takes the old one's place among the tabs.
+    const int index = curPage;
+    deleteTab(index);
+    curPage = index - 1;
+    if (openReadText(name, std::move(text), encoding, false) < 0)
+        qCDebug(lcApp) << "Tonelith::reload could not reload" << name;
 }
 
 void Tonelith::openFromAction()

@@ -413,7 +413,16 @@ void Tonelith::record(bool on, int index)
             play(true, index);
         // A page that would not start, or that refuses to record, shows only its own refusal:
         // "Record" goes back unchecked without the stop-recording path and its message.
-        const bool refused = !page->isRunning() || page->record(m_options->sampleFormat) != 0;
+        // Not beside a document that has no folder of the user's that takes it.
+        QString stem;
+        if (const QString dir = outsideOutputDir(page); !dir.isEmpty()) {
+            const QString name = page->getFileName();
+            stem = dir
+                   + (name.isEmpty() || PrivateTemp::isUntitledRunPath(name)
+                          ? QStringLiteral("untitled.csd")
+                          : QFileInfo(name).fileName());
+        }
+        const bool refused = !page->isRunning() || page->record(m_options->sampleFormat, stem) != 0;
         if (refused) {
             const QSignalBlocker blocker(recordAct);
             recordAct->setChecked(false);
@@ -421,13 +430,44 @@ void Tonelith::record(bool on, int index)
             return;
         }
         documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-record.png")));
+        if (CsoundEngine *engine = page->getEngine())
+            engine->queueMessage(tr("Tonelith: recording to %1\n").arg(currentAudioFile));
     } else {
         page->stopRecording();
-        if (page->isRunning())
-            documentTabs->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
+        // The icon follows the performance, which a recording neither pauses nor resumes.
+        if (page->isRunning()) {
+            const CsoundEngine *engine = page->getEngine();
+            const bool paused = engine && engine->isPaused();
+            documentTabs->setTabIcon(index,
+                                     runStateIcon(paused ? QStringLiteral("media-pause.png")
+                                                         : QStringLiteral("media-play.png")));
+        }
         UserPrompt::information(nullptr, tr("Record"),
                                 tr("Recorded to audiofile ") + currentAudioFile);
     }
+}
+
+QString Tonelith::outsideOutputDir(const DocumentPage *page) const
+{
+    const QString name = page->getFileName();
+    const bool untitled = name.isEmpty() || PrivateTemp::isUntitledRunPath(name);
+    if (!untitled && !name.startsWith(QLatin1String(":/")) && !page->saveAsOnNextSave) {
+        const QFileInfo dir(QFileInfo(name).absolutePath());
+        if (dir.isDir() && dir.isWritable())
+            return QString();
+    }
+    const QString privateDir = PrivateTemp::directory();
+    for (const QString &chosen : {lastFileDir, lastUsedDir}) {
+        const QFileInfo dir(chosen);
+        // A folder of the system (the manual's, say) is no place for them, even for root.
+        if (chosen.isEmpty() || !dir.isDir() || !dir.isWritable()
+            || isProtectedFile(QDir(chosen).filePath(QStringLiteral("x.wav")), m_options->csdocdir))
+            continue;
+        const QString path = QDir::cleanPath(dir.absoluteFilePath());
+        if (privateDir.isEmpty() || path != QDir::cleanPath(QDir(privateDir).absolutePath()))
+            return path + QLatin1Char('/');
+    }
+    return QDir::homePath() + QLatin1Char('/');
 }
 
 QString Tonelith::askRenderFileName()
@@ -467,8 +507,14 @@ void Tonelith::render()
 {
     if (m_options->fileAskFilename && askRenderFileName().isEmpty())
         return;
-    const QString output = m_options->fileOutputFilename.isEmpty() ? QStringLiteral("test.wav")
-                                                                   : m_options->fileOutputFilename;
+    QString output = m_options->fileOutputFilename.isEmpty() ? QStringLiteral("test.wav")
+                                                             : m_options->fileOutputFilename;
+    // A name without a folder lands beside the document, unless the document has no folder
+    // of the user's to take it (the private temporary folder is cleared at boot).
+    if (QFileInfo(output).isRelative() && curPage >= 0 && curPage < documentPages.size()) {
+        if (const QString dir = outsideOutputDir(documentPages[curPage]); !dir.isEmpty())
+            output = QDir::cleanPath(dir + output);
+    }
     currentAudioFile = output;
     // The render names its output file, whatever the document's own options say (a "-o"
     // given to Csound wins over the one in <CsOptions>); the settings keep their values.
@@ -528,8 +574,9 @@ void Tonelith::evaluateString(QString evalCode)
     // A score line: "i" or "f", then three numeric fields, integer or real ("i 1 0.5 0.25").
     static const QRegularExpression scoreLine(
         QStringLiteral("[if]\\s*-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9]\\s+-*[0-9.]*[0-9].*\\n"));
+    // Score lines go where the orchestra code goes: to the current document, whatever its kind.
     if (scoreLine.match(evalCode).hasMatch()) {
-        sendEvent(curCsdPage, evalCode, 0);
+        sendEvent(curPage, evalCode, 0);
         return;
     }
     if (curPage < 0 || curPage >= documentPages.size())

@@ -170,7 +170,10 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
     }
     QElapsedTimer timer;
     timer.start();
-    // One panel per document: later blocks are gone from the text and not loaded.
+    // One panel per document: later blocks are gone from the text and not loaded. The user
+    // hears of it now, while the file on disk still holds them.
+    if (found.panels.size() > 1)
+        panel->warnMoreThanOnePanel(fileName);
     panel->loadXmlWidgets(found.panels.first());
     qCDebug(lcDocument) << "BaseDocument::parseAndRemoveWidgetText: panel loaded in"
                         << timer.elapsed() << "ms";
@@ -301,8 +304,13 @@ QString BaseDocument::composeFileText()
     QString text = BaseDocument::getFullText();
     if (oldFormat && CsdText::carriesPanel(fileName)) {
         // Legacy blocks already in the text would otherwise be joined by a fresh set on every
-        // save; the ones written now replace them.
-        text = CsdText::removeLegacyBlocks(text);
+        // save; the ones written now replace them. Options and presets the document holds no
+        // copy of are the file's own and stay where they are.
+        text = CsdText::removeTagBlocks(text, QStringLiteral("MacGUI"));
+        if (!macOptions.isEmpty())
+            text = CsdText::removeTagBlocks(text, QStringLiteral("MacOptions"));
+        if (!macPresets.isEmpty())
+            text = CsdText::removeTagBlocks(text, QStringLiteral("MacPresets"));
         text +=
             CsdText::legacyText(macOptions, widgetLayouts.first()->getMacWidgetsText(), macPresets);
     }

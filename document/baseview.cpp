@@ -41,11 +41,33 @@ void setEditorColors(QWidget *editor, const QColor &windowText, const QColor &ba
 
 /// One csd section of the split view: the section with the line feed after its end tag is
 /// taken out of `text` (every occurrence of it), and its inner text returned.
-QString takeSection(QString &text, const QString &tag)
+QString takeSection(QString &text, const QString &tag, QString *foundOpenTag = nullptr)
 {
-    const QString openTag = QLatin1Char('<') + tag + QLatin1Char('>');
+    QString openTag = QLatin1Char('<') + tag + QLatin1Char('>');
     const QString closeTag = QLatin1String("</") + tag + QLatin1Char('>');
-    const int open = text.indexOf(openTag);
+    int open = text.indexOf(openTag);
+    if (foundOpenTag) {
+        // A start tag with attributes (<CsScore bin="python3">) counts too, and is handed
+        // back whole so that writing the section keeps it.
+        const QString prefix = QLatin1Char('<') + tag;
+        for (int at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
+            const int next = at + int(prefix.size());
+            if (next < text.size() && text.at(next).isSpace()) {
+                const int close = text.indexOf(QLatin1Char('>'), next);
+                const int lineEnd = text.indexOf(QLatin1Char('\n'), next);
+                if (close < 0 || (lineEnd >= 0 && lineEnd < close))
+                    continue;
+                if (open < 0 || at < open) {
+                    open = at;
+                    openTag = text.mid(at, close + 1 - at);
+                }
+                break;
+            }
+            if (next < text.size() && text.at(next) == QLatin1Char('>'))
+                break; // the plain tag comes first
+        }
+        *foundOpenTag = open < 0 ? QString() : openTag;
+    }
     const int close = text.indexOf(closeTag);
     if (open < 0 || close < 0 || close + closeTag.size() <= open + openTag.size())
         return QString();
@@ -464,7 +486,7 @@ void BaseView::setFullText(QString text, bool moveToStart)
         document->setUndoRedoEnabled(true);
     } else {
         const QString orc = takeSection(text, "CsInstruments");
-        const QString sco = takeSection(text, "CsScore");
+        const QString sco = takeSection(text, "CsScore", &m_scoreOpenTag);
         hasOptionsSection = text.contains(QLatin1String("<CsOptions>"));
         const QString options = takeSection(text, "CsOptions");
         // Text after the end tag is shown with the text before the start tag; it is
@@ -534,7 +556,8 @@ QString BaseView::getFullText() const
                     + QLatin1String("</CsOptions>\n");
         text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextOf(orcEditor))
                 + QLatin1String("</CsInstruments>\n");
-        text += QLatin1String("<CsScore>\n") + endedScore(scoreEditor->getPlainText())
+        text += (m_scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : m_scoreOpenTag)
+                + QLatin1Char('\n') + endedScore(scoreEditor->getPlainText())
                 + QLatin1String("</CsScore>\n");
         text += files;
         if (!otherCsd.isEmpty())

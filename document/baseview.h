@@ -169,7 +169,8 @@ protected:
     bool loadingText = false;
     /// The split view's text had an options section (written back even when it is empty).
     bool hasOptionsSection = false;
-    QString m_otherTail; // split view: the text that followed "</CsoundSynthesizer>"
+    QString m_otherTail;    // split view: the text that followed "</CsoundSynthesizer>"
+    QString m_scoreOpenTag; // split view: the score's start tag as read, with its attributes
     /// Each section text editor's text as last seen, to tell edits from recolouring.
     QHash<const QPlainTextEdit *, QString> sectionTexts;
 

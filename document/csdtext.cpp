@@ -219,6 +219,13 @@ QString removeLegacyBlocks(const QString &text)
     return result;
 }
 
+QString removeTagBlocks(const QString &text, const QString &tag)
+{
+    QString result = text;
+    removeBlocks(result, tag);
+    return result;
+}
+
 QString legacyPanelBlock(const QString &text)
 {
     const QLatin1String start("<MacGUI>");

@@ -41,6 +41,10 @@ QString reindentXml(const QString &xml, int indent = 1);
 /// that follows its end tag). A start tag without end tag is left alone.
 QString removeLegacyBlocks(const QString &text);
 
+/// `text` without its blocks of `tag` (from `<tag>` to `</tag>`, each with the line feed that
+/// follows its end tag). A start tag without end tag is left alone.
+QString removeTagBlocks(const QString &text, const QString &tag);
+
 /// The first complete `MacGUI` block of `text` (from its start tag to its end tag), or an
 /// empty string when there is none. The text is left as it is.
 QString legacyPanelBlock(const QString &text);

@@ -1053,7 +1053,7 @@ void DocumentPage::stop()
     }
 }
 
-int DocumentPage::record(int format)
+int DocumentPage::record(int format, const QString &stem)
 {
     if (fileName.startsWith(QLatin1String(":/"))) {
         UserPrompt::critical(parentWidget(), tr("Tonelith"),
@@ -1063,7 +1063,8 @@ int DocumentPage::record(int format)
     int number = 0;
     QString name;
     do {
-        name = fileName + QStringLiteral("-%1.wav").arg(number++, 3, 10, QLatin1Char('0'));
+        name = (stem.isEmpty() ? fileName : stem)
+               + QStringLiteral("-%1.wav").arg(number++, 3, 10, QLatin1Char('0'));
     } while (QFile::exists(name));
     emit setCurrentAudioFile(name);
     return engine->startRecording(format, name);

@@ -253,9 +253,10 @@ public slots:
     int runPython();
     /// Stops the engine and ends a `.py` run.
     void stop();
-    /// Records the running performance to the next free "<fileName>-NNN.wav". Returns the
-    /// engine's result, or -1 for an unsaved example.
-    int record(int format);
+    /// Records the running performance to the next free "<stem>-NNN.wav", `stem` being the
+    /// document's file name when empty. Returns the engine's result, or -1 for an unsaved
+    /// example.
+    int record(int format, const QString &stem = QString());
     /// Connects a panel button's run controls to the main window.
     void registerButton(VornButton *button) override;
     /// Compiles code into the running performance.

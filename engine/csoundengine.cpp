@@ -790,7 +790,7 @@ int CsoundEngine::startRecording(int format, QString filename)
     const int bits = format * 8 + 16;
     qCDebug(lcEngine, "start recording (%i-bit samples): %s", bits,
             filename.toLocal8Bit().constData());
-    paused = false;
+    // A recording neither pauses nor resumes the performance: `paused` stays as it is.
     QMutexLocker locker(&perfMutex);
     CsoundPerformanceThread *thread = ud->perfThread;
     if (thread) {
@@ -805,7 +805,6 @@ int CsoundEngine::startRecording(int format, QString filename)
 void CsoundEngine::stopRecording()
 {
     recording = false;
-    paused = false;
     QMutexLocker locker(&perfMutex);
     m_recorder.stop();
 }

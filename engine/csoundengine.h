@@ -74,8 +74,8 @@ public:
     /// The run record (lives as long as the engine).
     CsoundUserData *getUserData();
     bool isRecording();
-    /// Whether the running performance is paused (pause() flips it; a start, a stop and the
-    /// start or end of a recording clear it). Any thread.
+    /// Whether the running performance is paused (pause() flips it; a start and a stop clear
+    /// it; a recording leaves it as it is). Any thread.
     bool isPaused() const { return paused; }
     /// Whether a performance thread exists and performs; false when perfMutex cannot be
     /// taken within 1 ms. Any thread.

@@ -393,6 +393,17 @@ QList<QAction *> WidgetLayout::getPresetActions()
 // ---------------------------------------------------------------------------------------
 // Panel XML
 
+void WidgetLayout::warnMoreThanOnePanel(const QString &fileName)
+{
+    const QString file =
+        fileName.isEmpty() ? tr("The csd file") : tr("The csd file %1").arg(fileName);
+    UserPrompt::warning(this, tr("More than one panel"),
+                        tr("%1 contains more than one widget panel!\nThis is not "
+                           "supported by the current version,\nAdditional widget panels "
+                           "will be lost if the file is saved!")
+                            .arg(file));
+}
+
 void WidgetLayout::loadXmlWidgets(QString text)
 {
     m_xmlFormat = true;
@@ -413,12 +424,8 @@ void WidgetLayout::loadXmlWidgets(QString text)
         qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets no bsbPanel element! Aborting.";
         return;
     }
-    if (panelCount > 1) {
-        UserPrompt::warning(this, tr("More than one panel"),
-                            tr("The csd file contains more than one widget panel!\nThis is not "
-                               "supported by the current version,\nAdditional widget panels "
-                               "will be lost if the file is saved!"));
-    }
+    if (panelCount > 1)
+        warnMoreThanOnePanel();
 
     // Widgets made while the panel is hidden appear with it in one pass at the end: shown one
     // by one into a visible panel, each would look for the widget under the mouse among all
@@ -1399,6 +1406,7 @@ void WidgetLayout::setPresetName(int num, QString name)
     }
     presets[index].setName(name);
     m_keepPresetsText = false;
+    markPresetsChanged();
 }
 
 QList<int> WidgetLayout::getPresetNums() const
@@ -1453,6 +1461,15 @@ void WidgetLayout::savePreset(int num, QString name)
     presets[index] = preset;
     currentPreset = index;
     m_keepPresetsText = false;
+    markPresetsChanged();
+}
+
+void WidgetLayout::markPresetsChanged()
+{
+    // The presets are saved with the document, as the widgets are; a panel text kept because
+    // it did not parse stays kept (setModified would let it go).
+    m_modified = true;
+    emit changed();
 }
 
 void WidgetLayout::loadPreset(int num)

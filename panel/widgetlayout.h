@@ -96,6 +96,9 @@ public:
     /// Replaces every widget by those of a bsbPanel element. The old widgets go only once
     /// the new text has parsed; a text that does not parse leaves the panel as it was.
     void loadXmlWidgets(QString text);
+    /// Tells the user that the file `fileName` (none: "the csd file") holds more than one
+    /// panel, of which only the first is kept. GUI thread.
+    void warnMoreThanOnePanel(const QString &fileName = QString());
     /// Appends the presets of a bsbPresets element (a number met twice in it: the first
     /// wins). A text that does not parse adds nothing and is what getPresetsText returns
     /// until a preset is stored or renamed.
@@ -573,6 +576,8 @@ private:
     void fitToWidgets();
     void storeMouse(QMouseEvent *event);
     void forgetLoadedText() { m_keepLoadedText = false; }
+    // A preset was stored or renamed: the document has changes to save.
+    void markPresetsChanged();
     // A widget's channel names changed: the index is rebuilt when the event loop next runs.
     void scheduleChannelIndexRebuild();
 

@@ -1377,6 +1377,7 @@ void tst_Tonelith::reloadUnmodified()
     current()->insertText(QStringLiteral("; not kept\n"), 0);
     current()->setModified(true);
     const auto count = m_window->documentPages.size();
+    m_fixture.answers = {static_cast<int>(QMessageBox::Yes)}; // drop the edit
     m_window->reload();
     QCOMPARE(m_window->documentPages.size(), count);
     QCOMPARE(current()->getFileName(), path);

@@ -87,6 +87,10 @@ private slots:
     void sessionKeepsSavedName();
     void openDialogStart_data();
     void openDialogStart();
+    void reloadKeepsWork_data();
+    void reloadKeepsWork();
+    void crlfBlankLinesBesideEmbeddedFile_data();
+    void crlfBlankLinesBesideEmbeddedFile();
 };
 
 void tst_TonelithFiles::untitledRunFiles_data()
@@ -268,3 +272,135 @@ void tst_TonelithFiles::openDialogStart()
 
 QTEST_MAIN(tst_TonelithFiles)
 #include "tst_tonelith_files.moc"
+
+void tst_TonelithFiles::reloadKeepsWork_data()
+{
+    QTest::addColumn<QString>("file"); // "none" (untitled), "same", "changed", "deleted"
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer"); // to the question, when one is asked
+    QTest::addColumn<int>("promptKind");
+    QTest::addColumn<bool>("reloaded");
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    const int information = PromptRequest::Information;
+    const int warning = PromptRequest::Warning;
+    const int question = PromptRequest::Question;
+    // clang-format off
+    QTest::addRow("modified untitled")          << "none"    << true  << yes << information << false;
+    QTest::addRow("modified, file deleted")     << "deleted" << true  << yes << warning     << false;
+    QTest::addRow("modified, changed, kept")    << "changed" << true  << no  << question    << false;
+    QTest::addRow("modified, changed, dropped") << "changed" << true  << yes << question    << true;
+    QTest::addRow("modified, same, dropped")    << "same"    << true  << yes << question    << true;
+    QTest::addRow("unmodified, changed")        << "changed" << false << yes << information << false;
+    // clang-format on
+}
+
+// Reload never loses a text or a tab without asking: the document is replaced only once the
+// file's text is read and the user agreed to drop the edits; the window keeps its one tab.
+void tst_TonelithFiles::reloadKeepsWork()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(int, promptKind);
+    QFETCH(bool, reloaded);
+    const QString original = untitledText(QStringLiteral("on disk"));
+    QString path;
+    if (file != QLatin1String("none")) {
+        path = m_fixture.writeFile(QStringLiteral("reload.csd"), original.toUtf8());
+        QVERIFY(!path.isEmpty());
+        QVERIFY(window()->loadFile(path, false) >= 0);
+        window()->deleteTab(0); // the start's untitled document: the file's is the only tab
+    }
+    QCOMPARE(window()->documentPages.size(), 1);
+    DocumentPage *page = current();
+    if (file == QLatin1String("none")) {
+        QString text = original;
+        page->loadTextString(text);
+    }
+    if (modified) {
+        page->insertText(QStringLiteral("; my edit\n"), 0);
+        page->setModified(true);
+    }
+    const QString before = page->getBasicText();
+    const QString changed = untitledText(QStringLiteral("changed on disk"));
+    if (file == QLatin1String("changed"))
+        QVERIFY(!m_fixture.writeFile(QStringLiteral("reload.csd"), changed.toUtf8()).isEmpty());
+    else if (file == QLatin1String("deleted"))
+        QVERIFY(QFile::remove(path));
+    m_fixture.prompts.clear();
+    m_fixture.answers = {answer};
+    window()->reload();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(static_cast<int>(m_fixture.prompts[0].kind), promptKind);
+    QCOMPARE(window()->documentPages.size(), 1);
+    QCOMPARE(window()->documentTabs->count(), 1);
+    QCOMPARE(window()->curPage, 0);
+    if (reloaded) {
+        QCOMPARE(current()->getFileName(), path);
+        QVERIFY(!current()->isModified());
+        const QString expected = file == QLatin1String("changed") ? changed : original;
+        QCOMPARE(current()->getBasicText().trimmed(), expected.trimmed());
+    } else {
+        QCOMPARE(current(), page);
+        QCOMPARE(current()->getBasicText(), before);
+        QCOMPARE(current()->isModified(), modified);
+    }
+}
+
+void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile_data()
+{
+    QTest::addColumn<QByteArray>("beforeFile"); // between </CsScore> and the embedded file
+    QTest::addColumn<QByteArray>("afterFile");  // between the embedded file and the end tag
+    QTest::addColumn<int>("lineEnding");        // the one saves write: 1 CR LF, 0 LF
+    const QByteArray one = "\r\n";
+    const QByteArray three = "\r\n\r\n\r\n";
+    // clang-format off
+    QTest::addRow("one blank line before")    << one   << QByteArray() << 1;
+    QTest::addRow("three blank lines before") << three << QByteArray() << 1;
+    QTest::addRow("blank lines after")        << QByteArray() << three << 1;
+    QTest::addRow("both sides")               << one   << one          << 1;
+    QTest::addRow("both sides, saved as LF")  << three << one          << 0;
+    // clang-format on
+}
+
+// In a CR LF document holding an embedded file, every blank line between the score and the
+// synthesizer's end tag survives a save, and a second save changes nothing.
+void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile()
+{
+    QFETCH(QByteArray, beforeFile);
+    QFETCH(QByteArray, afterFile);
+    QFETCH(int, lineEnding);
+    const QByteArray head = "<CsoundSynthesizer>\r\n<CsOptions>\r\n</CsOptions>\r\n<CsInstruments>"
+                            "\r\ninstr 1\r\nendin\r\n</CsInstruments>\r\n<CsScore>\r\n"
+                            "i 1 0 0.1\r\n</CsScore>\r\n";
+    const QByteArray file = "<CsFileB filename=\"a.txt\">\r\nYWJj\r\n</CsFileB>\r\n";
+    const QByteArray end = "</CsoundSynthesizer>\r\n";
+    const QByteArray bytes = head + beforeFile + file + afterFile + end;
+    const QString path = m_fixture.writeFile(QStringLiteral("crlf-fileb.csd"), bytes);
+    QVERIFY(!path.isEmpty());
+    window()->m_options->lineEnding = lineEnding;
+    QVERIFY(window()->loadFile(path, false) >= 0);
+    current()->setModified(true);
+    QVERIFY(window()->save());
+    const QByteArray saved = fileBytes(path);
+    auto written = [lineEnding](QByteArray text) {
+        return lineEnding == 1 ? text : text.replace("\r\n", "\n");
+    };
+    const qsizetype endAt = saved.indexOf(written(end));
+    QVERIFY(endAt > 0);
+    const QByteArray synthesizer = saved.left(endAt + written(end).size());
+    // Every line end is written once in the chosen form, and the blank lines are all there
+    // (the embedded file is written just before the end tag).
+    QCOMPARE(synthesizer.count('\n'), bytes.count('\n'));
+    QCOMPARE(synthesizer.count('\r'), lineEnding == 1 ? bytes.count('\r') : 0);
+    QVERIFY2(synthesizer.startsWith(written(head + beforeFile + afterFile)),
+             synthesizer.constData());
+    QVERIFY2(synthesizer.endsWith(written(file + end)), synthesizer.constData());
+    // Opened and saved again: the same bytes.
+    window()->deleteTab(window()->curPage);
+    QVERIFY(window()->loadFile(path, false) >= 0);
+    current()->setModified(true);
+    QVERIFY(window()->save());
+    QCOMPARE(fileBytes(path), saved);
+}

@@ -67,6 +67,8 @@ private slots:
     void undoKeysReachThePanel_data();
     void undoKeysReachThePanel();
     void editActionFollowsThePanel();
+    void presetChangeAsksOnClose_data();
+    void presetChangeAsksOnClose();
 };
 
 WidgetLayout *tst_TonelithPanel::shownPanel(const QString &name)
@@ -192,6 +194,39 @@ void tst_TonelithPanel::editActionFollowsThePanel()
     QVERIFY(window()->editAct->isChecked());
     window()->newFile();
     QCOMPARE(window()->editAct->isChecked(), current()->getWidgetLayout()->isEditMode());
+}
+
+void tst_TonelithPanel::presetChangeAsksOnClose_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addRow("new preset") << false;
+    QTest::addRow("overwritten preset") << true;
+}
+
+// A stored preset is a change of the document: the tab shows it and closing asks, so that
+// the preset is not lost without a word.
+void tst_TonelithPanel::presetChangeAsksOnClose()
+{
+    QFETCH(bool, overwrite);
+    m_fixture.makeWindow();
+    DocumentPage *page = open(QStringLiteral("presets.csd"), buttonCsd);
+    QVERIFY(page);
+    WidgetLayout *panel = page->getWidgetLayout();
+    if (overwrite) {
+        panel->savePreset(4, QStringLiteral("four"));
+        QVERIFY(window()->save());
+    }
+    QVERIFY(!page->isModified());
+    QVERIFY(!window()->isWindowModified());
+    panel->savePreset(4, QStringLiteral("four"));
+    QVERIFY(page->isModified());
+    QVERIFY(window()->isWindowModified());
+    m_fixture.prompts.clear();
+    m_fixture.answers = {static_cast<int>(QMessageBox::Cancel)};
+    QVERIFY(!window()->closeTab(false, window()->curPage));
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QVERIFY(m_fixture.prompts[0].text.contains(QLatin1String("has been modified")));
+    QCOMPARE(current(), page);
 }
 
 QTEST_MAIN(tst_TonelithPanel)

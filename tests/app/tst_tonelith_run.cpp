@@ -94,6 +94,11 @@ private slots:
     void renderSuffixes();
     void renderOverwriteCancelled();
     void renderManualExample();
+    void recordWhilePaused();
+    void codePadScoreLineToCurrent_data();
+    void codePadScoreLineToCurrent();
+    void outputsOutsideOwnFolder_data();
+    void outputsOutsideOwnFolder();
 };
 
 void tst_TonelithRun::openThree()
@@ -563,6 +568,157 @@ void tst_TonelithRun::renderManualExample()
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
     QTRY_VERIFY(console(index).contains(out));
+}
+
+// Starting and stopping a recording leave a paused performance paused: the icon says so and
+// the next Pause resumes.
+void tst_TonelithRun::recordWhilePaused()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    const QString path = write(QStringLiteral("paused.csd"), csd("", "i 1 0 30\n"));
+    QVERIFY(window->loadFile(path) >= 0);
+    const int index = window->curPage;
+    window->play();
+    QVERIFY(page(index)->isRunning());
+    window->pause();
+    CsoundEngine *engine = page(index)->getEngine();
+    QVERIFY(engine->isPaused());
+    window->recordAct->setChecked(true);
+    QVERIFY(engine->isRecording());
+    QVERIFY(engine->isPaused());
+    window->recordAct->setChecked(false);
+    QVERIFY(!engine->isRecording());
+    QVERIFY(engine->isPaused());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)), themeImage("media-pause.png"));
+    window->pause();
+    QVERIFY(!engine->isPaused());
+    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)), themeImage("media-play.png"));
+    window->stopAll();
+}
+
+void tst_TonelithRun::codePadScoreLineToCurrent_data()
+{
+    QTest::addColumn<QString>("current"); // the kind of the current document
+    QTest::addRow("untitled") << "untitled";
+    QTest::addRow("orchestra") << "orc";
+}
+
+// A score line of the code pad reaches the current document's performance, as the pad's
+// orchestra code does, not the last .csd that was current.
+void tst_TonelithRun::codePadScoreLineToCurrent()
+{
+    QFETCH(QString, current);
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->askIfTemporary = false;
+    window->m_options->autoJoin = false;
+    const QString csdPath = write(QStringLiteral("other.csd"), csd("", "f 0 30\n"));
+    QVERIFY(window->loadFile(csdPath) >= 0);
+    DocumentPage *other = page(window->curPage);
+    window->play();
+    QVERIFY(other->isRunning());
+    QByteArray text = csd("", "f 0 30\n");
+    if (current == QLatin1String("untitled")) {
+        window->newFile();
+        QString untitled = QString::fromUtf8(text);
+        page(window->curPage)->loadTextString(untitled);
+    } else {
+        const qsizetype start = text.indexOf("sr =");
+        const qsizetype end = text.indexOf("</CsInstruments>");
+        const QString orc = write(QStringLiteral("pad.orc"), text.mid(start, end - start));
+        QVERIFY(!write(QStringLiteral("pad.sco"), "f 0 30\n").isEmpty());
+        QVERIFY(window->loadFile(orc) >= 0);
+        const int orcIndex = window->isOpen(orc);
+        QVERIFY(orcIndex >= 0);
+        window->documentTabs->setCurrentIndex(orcIndex);
+        // Its companion chosen once and for all, as "Do not ask again" leaves it.
+        page(orcIndex)->askForCompanion = false;
+        page(orcIndex)->setCompanionFileName(m_fixture.files.filePath(QStringLiteral("pad.sco")));
+    }
+    const int index = window->curPage;
+    DocumentPage *target = page(index);
+    QVERIFY(target != other);
+    window->play();
+    QTRY_VERIFY_WITH_TIMEOUT(target->isRunning(), 5000);
+    QCOMPARE(window->curPage, index);
+    auto *pad = qobject_cast<LiveCodeEditor *>(window->m_scratchPad->widget());
+    QVERIFY(pad);
+    emit pad->evaluate(QStringLiteral("i 2 0.1 0.25\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        target->getConsole()->toPlainText().contains(QStringLiteral("EVENT-TWO")), 5000);
+    QVERIFY(!other->getConsole()->toPlainText().contains(QStringLiteral("EVENT-TWO")));
+    window->stopAll();
+}
+
+void tst_TonelithRun::outputsOutsideOwnFolder_data()
+{
+    QTest::addColumn<QString>("document");  // "untitled" or "protected"
+    QTest::addColumn<bool>("folderChosen"); // else the home folder takes it
+    QTest::addColumn<bool>("recording");    // else a render
+    // clang-format off
+    QTest::addRow("render, untitled")              << "untitled"  << true  << false;
+    QTest::addRow("render, untitled, no folder")   << "untitled"  << false << false;
+    QTest::addRow("render, protected")             << "protected" << true  << false;
+    QTest::addRow("record, untitled")              << "untitled"  << true  << true;
+    QTest::addRow("record, protected, no folder")  << "protected" << false << true;
+    // clang-format on
+}
+
+// Renders and recordings of a document without a folder of the user's go to the last folder
+// chosen, else home, never to the private temporary folder; the console names the whole path.
+void tst_TonelithRun::outputsOutsideOwnFolder()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, folderChosen);
+    QFETCH(bool, recording);
+    QTemporaryDir chosen;
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    struct RestoreHome
+    {
+        QByteArray home;
+        ~RestoreHome() { qputenv("HOME", home); }
+    } restoreHome{oldHome};
+    Tonelith *window = m_fixture.makeWindow();
+    window->m_options->askIfTemporary = false;
+    window->m_options->fileAskFilename = false;
+    window->m_options->fileOutputFilename.clear();
+    window->lastFileDir = folderChosen ? chosen.path() : QString();
+    window->lastUsedDir.clear();
+    const QByteArray text = csd("", recording ? "i 1 0 30\n" : "i 1 0 0.2\n");
+    if (document == QLatin1String("untitled")) {
+        window->newFile();
+        QString untitled = QString::fromUtf8(text);
+        page(window->curPage)->loadTextString(untitled);
+    } else {
+        QVERIFY(window->loadFile(write(QStringLiteral("mine.csd"), text)) >= 0);
+        page(window->curPage)->saveAsOnNextSave = true; // as the manual's files are
+        window->lastUsedDir.clear();                    // named by the opening
+    }
+    const int index = window->curPage;
+    const QString folder = (folderChosen ? chosen.path() : home.path()) + QLatin1Char('/');
+    QString expected;
+    if (recording) {
+        window->play();
+        QVERIFY(page(index)->isRunning());
+        window->recordAct->setChecked(true);
+        QVERIFY(page(index)->getEngine()->isRecording());
+        expected = folder
+                   + (document == QLatin1String("untitled") ? QStringLiteral("untitled.csd-000.wav")
+                                                            : QStringLiteral("mine.csd-000.wav"));
+        QCOMPARE(window->currentAudioFile, expected);
+        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), 5000);
+        QTest::qWait(200);
+        window->recordAct->setChecked(false);
+        window->stopAll();
+    } else {
+        window->render();
+        expected = folder + QStringLiteral("test.wav");
+        QCOMPARE(window->currentAudioFile, expected);
+        QTRY_VERIFY_WITH_TIMEOUT(!page(index)->isRunning(), 10000);
+        QTRY_VERIFY(console(index).contains(expected));
+    }
+    QVERIFY(readFile(expected).startsWith("RIFF"));
 }
 
 QTEST_MAIN(tst_TonelithRun)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -167,6 +168,8 @@ private slots:
     void unterminatedPresetsStayInText();
     void presetsWithoutPanelKeepTheirPlace();
     void oldFormatDoesNotPileUpLegacyBlocks();
+    void oldFormatKeepsFileBlocks_data();
+    void oldFormatKeepsFileBlocks();
     void legacyBlocksStayWithoutOldFormat();
     void legacyOnlyDocumentShowsItsWidgets();
     void bothFormatsReadFromXml();
@@ -181,6 +184,8 @@ private slots:
 
     void splitViewKeepsText_data();
     void splitViewKeepsText();
+    void splitViewKeepsScoreTag_data();
+    void splitViewKeepsScoreTag();
     void splitViewEditMarksModified_data();
     void splitViewEditMarksModified();
 
@@ -383,6 +388,13 @@ static const QString presets =
 void tst_BaseDocument::twoPanelsSaveOne()
 {
     const QString saved = load("two.csd", synth + panelA + "\n" + panelB + "\n" + presets + "\n");
+    // Opening says once, naming the file, that the later panel will be lost.
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts[0].title, QStringLiteral("More than one panel"));
+    QVERIFY(m_prompts[0].text.startsWith(QLatin1String("The csd file two.csd contains")));
+    QVERIFY(m_prompts[0].text.endsWith(
+        QLatin1String("Additional widget panels will be lost if the file is saved!")));
     QCOMPARE(saved.count("<bsbPanel"), 1);
     QCOMPARE(saved, synth + m_doc->getWidgetsText() + m_doc->getPresetsText() + "\n");
     QVERIFY(saved.contains("<x>11</x>"));
@@ -487,8 +499,9 @@ void tst_BaseDocument::oldFormatDoesNotPileUpLegacyBlocks()
     const QString first = load(path, readDocument(path));
     QCOMPARE(first.count("<MacGUI>"), 1);
     QCOMPARE(first.count("</MacGUI>"), 1);
-    QVERIFY(!first.contains("<MacOptions>"));
-    QVERIFY(!first.contains("<MacPresets>"));
+    // The file's options and presets are no copy of the program's: they stay, once each.
+    QCOMPARE(first.count("<MacOptions>\nVersion: 3\nRender: Real\n</MacOptions>\n"), 1);
+    QCOMPARE(first.count("<MacPresets>\n</MacPresets>\n"), 1);
     QVERIFY(first.endsWith(m_doc->getWidgetLayout()->getMacWidgetsText() + "\n"));
     const QString original = readDocument(path);
     QVERIFY(first.startsWith(original.left(original.indexOf("<MacOptions>"))));
@@ -502,6 +515,49 @@ void tst_BaseDocument::oldFormatDoesNotPileUpLegacyBlocks()
     const QString withOptions = m_doc->getFullText();
     QCOMPARE(withOptions.count("<MacOptions>"), 1);
     QCOMPARE(load(path, withOptions), withOptions);
+}
+
+void tst_BaseDocument::oldFormatKeepsFileBlocks_data()
+{
+    QTest::addColumn<QString>("blocks"); // after </CsoundSynthesizer>
+    const QString options =
+        QStringLiteral("<MacOptions>\nVersion: 3\nRender: Real\n</MacOptions>\n");
+    const QString gui = QStringLiteral("<MacGUI>\nioView nobackground {0, 0, 0}\n</MacGUI>\n");
+    const QString presets = QStringLiteral("<MacPresets>\n0 1 \"first\" 0.5\n</MacPresets>\n");
+    // clang-format off
+    QTest::addRow("options only")           << options;
+    QTest::addRow("presets only")           << presets;
+    QTest::addRow("options, panel, presets") << options + gui + presets;
+    QTest::addRow("presets before options") << presets + options;
+    // clang-format on
+}
+
+// Saving in the old widget format regenerates only the panel block: the file's options and
+// presets blocks stay in the text, once each, from one save to the next.
+void tst_BaseDocument::oldFormatKeepsFileBlocks()
+{
+    QFETCH(QString, blocks);
+    m_doc->useOldFormat(true);
+    const QString synth = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n"
+                                         "</CsInstruments>\n<CsScore>\ni 1 0 0.1\n</CsScore>\n"
+                                         "</CsoundSynthesizer>\n");
+    const QString path = m_dir.filePath(QStringLiteral("old.csd"));
+    const QString first = load(path, synth + blocks);
+    for (const char *tag : {"MacOptions", "MacPresets"}) {
+        const QString start = QStringLiteral("<%1>").arg(QLatin1String(tag));
+        const QString end = QStringLiteral("</%1>").arg(QLatin1String(tag));
+        const qsizetype from = blocks.indexOf(start);
+        if (from < 0) {
+            QVERIFY(!first.contains(start));
+            continue;
+        }
+        const QString block = blocks.mid(from, blocks.indexOf(end) + end.size() + 1 - from);
+        QCOMPARE(first.count(block), 1);
+        QCOMPARE(first.count(start), 1);
+    }
+    QCOMPARE(first.count("<MacGUI>"), 1);
+    QVERIFY(first.endsWith(m_doc->getWidgetLayout()->getMacWidgetsText() + "\n"));
+    QCOMPARE(load(path, first), first);
 }
 
 void tst_BaseDocument::legacyBlocksStayWithoutOldFormat()
@@ -729,6 +785,55 @@ void tst_BaseDocument::splitViewKeepsText()
         QVERIFY(split.contains("</CsoundSynthesizer>\n" + tail));
         QCOMPARE(split.count(tail), 1);
     }
+}
+
+void tst_BaseDocument::splitViewKeepsScoreTag_data()
+{
+    QTest::addColumn<QString>("tag");
+    // clang-format off
+    QTest::addRow("generator")               << "<CsScore bin=\"python3\">";
+    QTest::addRow("blanks around attribute") << "<CsScore  bin=\"python3\" >";
+    // clang-format on
+}
+
+// A score start tag with attributes passes the split view as the single view keeps it: the
+// tag stays the score's, no empty score is added, and Csound still runs the generator.
+void tst_BaseDocument::splitViewKeepsScoreTag()
+{
+    QFETCH(QString, tag);
+    const QString csd = QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n-n -d\n</CsOptions>\n"
+                                       "<CsInstruments>\ninstr 1\nprints \"GENERATED\\n\"\nendin\n"
+                                       "</CsInstruments>\n")
+                        + tag
+                        + QStringLiteral("\nimport sys\nopen(sys.argv[1], \"w\").write(\"i 1 0 "
+                                         "0.01\\n\")\n</CsScore>\n</CsoundSynthesizer>\n");
+    const QString path = m_dir.filePath(QStringLiteral("generator.csd"));
+    const QString single = load(path, csd);
+    QVERIFY(single.startsWith(csd));
+    m_doc->testView()->setViewMode(splitMode);
+    const QString split = m_doc->getFullText();
+    QCOMPARE(split.count(QLatin1String("<CsScore")), 1);
+    QCOMPARE(split.count(tag + QLatin1Char('\n')), 1);
+    QVERIFY(m_doc->testView()->otherEditor->toPlainText().indexOf(QLatin1String("CsScore")) < 0);
+    QCOMPARE(scoreFields(section(split, "CsScore")), scoreFields(section(single, "CsScore")));
+    m_doc->testView()->setViewMode(0);
+    QCOMPARE(m_doc->getFullText(), split);
+
+    const QString csound = QStandardPaths::findExecutable(QStringLiteral("csound"));
+    if (csound.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        QSKIP("csound or python3 is not installed");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(split.toUtf8());
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(m_dir.path());
+    run.start(csound, {path});
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    QVERIFY2(output.contains(QLatin1String("GENERATED")), qPrintable(output));
 }
 
 void tst_BaseDocument::splitViewEditMarksModified_data()

@@ -59,6 +59,8 @@ private slots:
     void setWidgetLayoutTwiceConnectsOnce();
     void recordsDuringRun();
     void recordingWithoutRun();
+    void recordingKeepsPauseState_data();
+    void recordingKeepsPauseState();
     void isRunningUnderContention();
     void userStopRacesEndOfScore();
     void stuckThreadIsReaped();
@@ -436,6 +438,54 @@ void tst_CsoundEngine::recordingWithoutRun()
     QVERIFY(!m_engine->isRecording());
     m_engine->stopRecording();
     QVERIFY(!QFileInfo::exists(output));
+}
+
+void tst_CsoundEngine::recordingKeepsPauseState_data()
+{
+    QTest::addColumn<bool>("pausedBeforeStart");
+    QTest::addColumn<bool>("pausedBeforeStop");
+    // clang-format off
+    QTest::addRow("started and stopped while paused") << true  << true;
+    QTest::addRow("started paused, stopped playing")  << true  << false;
+    QTest::addRow("started playing, stopped paused")  << false << true;
+    // clang-format on
+}
+
+// Starting or stopping a recording leaves the performance's pause state as it is, so the next
+// Pause does what the tab's icon says.
+void tst_CsoundEngine::recordingKeepsPauseState()
+{
+    QFETCH(bool, pausedBeforeStart);
+    QFETCH(bool, pausedBeforeStop);
+    const QString output = m_dir.filePath(QStringLiteral("paused.wav"));
+    // A run that lasts while the rows turn things over.
+    const QString csd = m_dir.filePath(QStringLiteral("long.csd"));
+    {
+        QFile file(csd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QString text = fixtureText(QStringLiteral("beep.csd"));
+        file.write(text.replace(QLatin1String("i 1 0 0.5"), QLatin1String("i 1 0 30")).toUtf8());
+    }
+    CsoundOptions options = runOptions(csd);
+    QCOMPARE(m_engine->play(&options), 0);
+    if (pausedBeforeStart)
+        m_engine->pause();
+    QCOMPARE(m_engine->isPaused(), pausedBeforeStart);
+    QCOMPARE(m_engine->startRecording(1, output), 0);
+    QVERIFY(m_engine->isRecording());
+    QCOMPARE(m_engine->isPaused(), pausedBeforeStart);
+    if (pausedBeforeStop != pausedBeforeStart)
+        m_engine->pause();
+    QCOMPARE(m_engine->isPaused(), pausedBeforeStop);
+    m_engine->stopRecording();
+    QVERIFY(!m_engine->isRecording());
+    QCOMPARE(m_engine->isPaused(), pausedBeforeStop);
+    QVERIFY(m_engine->isRunning());
+    // The next Pause turns the state over, as the performance does.
+    m_engine->pause();
+    QCOMPARE(m_engine->isPaused(), !pausedBeforeStop);
+    m_engine->stop();
+    QVERIFY(!m_engine->isPaused());
 }
 
 void tst_CsoundEngine::isRunningUnderContention()

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +66,8 @@ private slots:
     void renamingAMissingPresetLogs();
     void recallFromAnotherThreadWaitsForTheTick();
     void widgetMenuListsThePresets();
+    void presetChangesMarkModified_data();
+    void presetChangesMarkModified();
 
 private:
     TypedWidget *addWidget(const QString &type, const QString &channel = QString(),
@@ -451,6 +454,36 @@ void tst_WidgetLayoutPresets::widgetMenuListsThePresets()
     QCOMPARE(listed, (QStringList{"three", "one"}));
     QCOMPARE(m_panel->getCurrentPreset(), 0);
     QCOMPARE(knob->getValue(), 0.5);
+}
+
+void tst_WidgetLayoutPresets::presetChangesMarkModified_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addRow("store a new preset") << "new";
+    QTest::addRow("overwrite a preset") << "overwrite";
+    QTest::addRow("rename a preset") << "rename";
+}
+
+// A preset stored, overwritten or renamed is a change the document must save, as a widget
+// move is: the panel is modified and says so once.
+void tst_WidgetLayoutPresets::presetChangesMarkModified()
+{
+    QFETCH(QString, change);
+    addWidget(QStringLiteral("BSBHSlider"), QStringLiteral("amp"));
+    if (change != QLatin1String("new"))
+        m_panel->savePreset(1, QStringLiteral("one"));
+    m_panel->setModified(false);
+    QSignalSpy changed(m_panel.get(), &WidgetLayout::changed);
+    if (change == QLatin1String("rename"))
+        m_panel->setPresetName(1, QStringLiteral("first"));
+    else
+        m_panel->savePreset(1, QStringLiteral("one"));
+    QVERIFY(m_panel->isModified());
+    QCOMPARE(changed.count(), 1);
+    // A recall changes nothing that is saved.
+    m_panel->setModified(false);
+    m_panel->loadPreset(1);
+    QVERIFY(!m_panel->isModified());
 }
 
 QTEST_MAIN(tst_WidgetLayoutPresets)
