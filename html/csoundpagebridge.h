@@ -56,6 +56,9 @@ public slots:
 protected:
     /// Calls use with the instance, which cannot go meanwhile; false without one.
     virtual bool withInstance(const std::function<void(CSOUND_ *)> &use) = 0;
+    /// The same for reading or writing a table: where the performance cannot free the
+    /// table meanwhile. False, without a call, when that place cannot be had (no instance).
+    virtual bool withTables(const std::function<void(CSOUND_ *)> &use) { return withInstance(use); }
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
