@@ -108,11 +108,18 @@ public:
         }
         return split.tooLong.isEmpty();
     }
-    /// GUI thread: frees the events the performance thread has sent.
+    /// GUI thread: frees the events the performance thread has sent, outside the queue's
+    /// lock when they are all of it.
     void retireSent()
     {
+        std::vector<QueuedEvent> sent; // freed after the lock is released
         const std::lock_guard<std::mutex> lock(m_queueMutex);
-        retireSentLocked();
+        if (m_sent == m_queue.size()) {
+            sent.swap(m_queue);
+            m_sent = 0;
+        } else {
+            retireSentLocked();
+        }
     }
 
     /// GUI thread: starts the performance thread unless one plays, after joining one that
@@ -185,11 +192,10 @@ public:
         keep_running = false;
         serveRequest();
         {
-            // Events queued during the run go with it (the GUI thread frees them); while a
-            // page is queueing one, the queue stays as it is for the next performance.
-            std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
-            if (lock.owns_lock())
-                m_sent = m_queue.size();
+            // Events queued during the run go with it (the GUI thread frees them). The last
+            // cycle is over: waiting here for a page that is queueing delays no cycle.
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_sent = m_queue.size();
         }
         Message("Ended CsoundThreaded::PerformRoutine() with %d.\n", result);
         m_playing = false;
