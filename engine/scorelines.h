@@ -26,20 +26,29 @@ struct ScoreLines
 ScoreLines splitScoreLines(const QString &text);
 
 /// The share of queued score text that one control cycle sends: lines are admitted, oldest
-/// first, while their bytes fit in maxEventBytesPerCycle (the first always). Costs nothing
-/// to make: the performance thread makes one a cycle.
+/// first, while their bytes fit in maxEventBytesPerCycle and their number in the given most
+/// (the first always). Costs nothing to make: the performance thread makes one a cycle.
 class CycleEventBudget
 {
 public:
+    /// maxLines: the most lines a cycle sends; 0 for as many as the bytes allow.
+    explicit CycleEventBudget(int maxLines = 0)
+        : m_maxLines(maxLines)
+    {}
     /// Whether a line of bytes still goes this cycle (counted if so).
     bool admit(qsizetype bytes)
     {
-        if (m_used > 0 && m_used + bytes > maxEventBytesPerCycle)
+        if (m_lines > 0
+            && (m_used + bytes > maxEventBytesPerCycle
+                || (m_maxLines > 0 && m_lines >= m_maxLines)))
             return false;
         m_used += bytes;
+        ++m_lines;
         return true;
     }
 
 private:
     qsizetype m_used = 0;
+    int m_lines = 0;
+    int m_maxLines;
 };

@@ -26,20 +26,13 @@
 namespace {
 
 // Score text for the performance thread, sent as a page's live events are.
-// One line ended by its line feed (splitScoreLines): Csound adds a missing one past the end
-// of its line buffer.
-struct PageTextEvent : CsoundEvent
-{
-    explicit PageTextEvent(QByteArray line)
-        : line(std::move(line))
-    {}
-    int operator()(CSOUND *csound) override
-    {
-        csoundEventString(csound, line.constData(), 0);
-        return 0;
-    }
-    QByteArray line;
-};
+// The most events a performance sends in one control cycle. Csound's cost for the notes
+// that start in one cycle grows faster than their number (each new note looks through its
+// instrument's instances): here 1,365 short notes took about 90 ms, 128 a few.
+constexpr int maxPageEventsPerCycle = 128;
+
+// The most sent events the GUI thread frees on one tick of the bridge's timer.
+constexpr std::size_t maxRetiredPerTick = 20000;
 
 // How long a table call of a page waits for a performance to reach the end of its cycle.
 constexpr std::chrono::milliseconds tableCallTimeout{250};
@@ -56,6 +49,15 @@ constexpr std::chrono::milliseconds tableCallTimeout{250};
 class PageCsound : public CsoundThreaded
 {
 public:
+    /// A queued event: one line of score text ended by its line feed (Csound adds a missing
+    /// one past the end of its line buffer), or else an event object.
+    struct QueuedEvent
+    {
+        QByteArray line;
+        std::unique_ptr<CsoundEvent> event;
+        qsizetype bytes = 0; // the event's share of a cycle's budget
+    };
+
     explicit PageCsound(CsoundHtmlOnlyWrapper *bridge)
         : CsoundThreaded(static_cast<void *>(bridge))
     {}
@@ -65,27 +67,25 @@ public:
         Join();
     }
 
-    /// GUI thread: queues an event of bytes score text (its share of a cycle's budget) for
-    /// the performance thread; returns with the queue's lock held.
-    std::unique_lock<std::mutex> pushAndHold(std::unique_ptr<CsoundEvent> event, qsizetype bytes)
+    /// GUI thread: queues an event (a line of score text, or an event object) for the
+    /// performance thread; returns with the queue's lock held.
+    std::unique_lock<std::mutex> pushAndHold(QueuedEvent event)
     {
         std::unique_lock<std::mutex> lock(m_queueMutex);
         // The sent front goes once it is half the queue: a page queueing during a long
         // performance frees what was sent, at a cost that does not grow with the queue.
         if (m_sent > 0 && m_sent * 2 >= m_queue.size())
             retireSentLocked();
-        m_queue.push_back({std::move(event), bytes});
+        m_queue.push_back(std::move(event));
         return lock;
-    }
-    void push(std::unique_ptr<CsoundEvent> event, qsizetype bytes)
-    {
-        pushAndHold(std::move(event), bytes);
     }
     int ScoreEvent(char opcode, const MYFLT *pfields, long pfield_count) override
     {
         // Counted as the text it stands for, about a number's width a field.
-        push(std::make_unique<CsoundScoreEvent>(opcode, pfields, pfield_count),
-             8 * std::max(1L, pfield_count));
+        QueuedEvent event;
+        event.event = std::make_unique<CsoundScoreEvent>(opcode, pfields, pfield_count);
+        event.bytes = 8 * std::max(1L, pfield_count);
+        pushAndHold(std::move(event));
         return 0;
     }
     void InputMessage(const char *message) override { (void)ReadScore(message); }
@@ -100,26 +100,26 @@ public:
         ScoreLines split = splitScoreLines(text);
         const qsizetype count = split.lines.size();
         for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype bytes = split.lines[i].size();
-            std::unique_lock<std::mutex> lock =
-                pushAndHold(std::make_unique<PageTextEvent>(std::move(split.lines[i])), bytes);
+            QueuedEvent event;
+            event.bytes = split.lines[i].size();
+            event.line = std::move(split.lines[i]);
+            std::unique_lock<std::mutex> lock = pushAndHold(std::move(event));
             if (held && i + 1 == count)
                 *held = std::move(lock);
         }
         return split.tooLong.isEmpty();
     }
-    /// GUI thread: frees the events the performance thread has sent, outside the queue's
-    /// lock when they are all of it.
+    /// GUI thread: frees what the performance thread has sent, outside the queue's lock when
+    /// it is all of it, and then at most maxRetiredPerTick events a call, so that no call
+    /// holds the GUI thread for long however much a page queued.
     void retireSent()
     {
-        std::vector<QueuedEvent> sent; // freed after the lock is released
-        const std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_sent == m_queue.size()) {
-            sent.swap(m_queue);
-            m_sent = 0;
-        } else {
-            retireSentLocked();
+        {
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_sent > 0 && m_sent * 2 >= m_queue.size())
+                retireSentLocked();
         }
+        m_retired.resize(m_retired.size() - std::min(m_retired.size(), maxRetiredPerTick));
     }
 
     /// GUI thread: starts the performance thread unless one plays, after joining one that
@@ -205,11 +205,6 @@ public:
 private:
     friend class tst_CsoundHtmlOnlyWrapper;
 
-    struct QueuedEvent
-    {
-        std::unique_ptr<CsoundEvent> event;
-        qsizetype bytes; // the event's share of a cycle's budget
-    };
     enum RequestState { Idle, Posted, Taken, Done };
 
     // Performance thread, every cycle: hands the queued events to Csound, oldest first, at
@@ -219,12 +214,15 @@ private:
         std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
         if (!lock.owns_lock())
             return; // a page is queueing: the events go next cycle
-        CycleEventBudget budget;
+        CycleEventBudget budget(maxPageEventsPerCycle);
         for (; m_sent < m_queue.size(); ++m_sent) {
             QueuedEvent &queued = m_queue[m_sent];
             if (!budget.admit(queued.bytes))
                 break;
-            (*queued.event)(csound);
+            if (queued.event)
+                (*queued.event)(csound);
+            else
+                csoundEventString(csound, queued.line.constData(), 0);
         }
     }
 
@@ -239,16 +237,22 @@ private:
         m_requestState.store(Done, std::memory_order_release);
     }
 
-    // m_queueMutex held, GUI thread.
+    // m_queueMutex held, GUI thread: takes the sent front out of the queue. A queue sent
+    // whole moves to m_retired at no cost; a front is erased (its events freed) here.
     void retireSentLocked()
     {
-        m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(m_sent));
+        if (m_sent == m_queue.size() && m_retired.empty()) {
+            m_retired.swap(m_queue);
+        } else {
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(m_sent));
+        }
         m_sent = 0;
     }
 
     std::mutex m_queueMutex;
-    std::vector<QueuedEvent> m_queue; // m_queueMutex
-    std::size_t m_sent = 0;           // m_queueMutex: the front that went to Csound
+    std::vector<QueuedEvent> m_queue;   // m_queueMutex
+    std::size_t m_sent = 0;             // m_queueMutex: the front that went to Csound
+    std::vector<QueuedEvent> m_retired; // the GUI thread's: sent, freed a part a tick
     std::atomic<bool> m_playing{false};
     // One table call of the GUI thread for the performance thread: the GUI thread posts it
     // and waits; the thread takes it between two cycles and marks it done.
@@ -383,8 +387,7 @@ void CsoundHtmlOnlyWrapper::stop()
         return;
     m_csound->Stop();
     m_csound->Join();
-    csoundReset(m_csound->GetCsound());
-    m_csound->retireSent();
+    csoundReset(m_csound->GetCsound()); // what was queued goes on the message timer
 }
 
 bool CsoundHtmlOnlyWrapper::isPlaying()
