@@ -387,7 +387,7 @@ void CsoundHtmlOnlyWrapper::stop()
         return;
     m_csound->Stop();
     m_csound->Join();
-    csoundReset(m_csound->GetCsound()); // what was queued goes on the message timer
+    csoundReset(m_csound->GetCsound());
 }
 
 bool CsoundHtmlOnlyWrapper::isPlaying()
