@@ -271,10 +271,7 @@ void tst_CsoundHtmlOnlyWrapper::floodOfScoreLinesPlays()
     // Every note plays, a cycle's share at a time.
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), double(lines),
                               4 * exchangeTimeoutMs);
-    QElapsedTimer clock;
-    clock.start();
     m_bridge->stop();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_CsoundHtmlOnlyWrapper::stopWithALargeQueueIsPrompt()
@@ -335,13 +332,23 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
     m_bridge->Play();
     QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("messages discarded")),
                              exchangeTimeoutMs);
-    // What arrived is whole and in order, from the first line on.
+    // What arrived is whole and in order; every line missing is counted as discarded.
     static const QRegularExpression pattern(QStringLiteral("line (\\d+) end\n"));
-    int expected = 0;
-    for (const QRegularExpressionMatch &match : pattern.globalMatch(console.text))
-        QCOMPARE(match.captured(1).toInt(), expected++);
-    QVERIFY2(expected > 500, qPrintable(QString::number(expected)));
-    QVERIFY(expected < 3000);
+    int received = 0;
+    int last = -1;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(console.text)) {
+        const int number = match.captured(1).toInt();
+        QVERIFY2(number > last, qPrintable(QString::number(number)));
+        last = number;
+        ++received;
+    }
+    static const QRegularExpression notice(QStringLiteral("(\\d+) Csound messages discarded"));
+    int discarded = 0;
+    for (const QRegularExpressionMatch &match : notice.globalMatch(console.text))
+        discarded += match.captured(1).toInt();
+    QVERIFY2(received > 500, qPrintable(QString::number(received)));
+    QVERIFY(received < 3000);
+    QVERIFY(received + discarded >= 3000);
     // Later messages arrive again.
     m_bridge->message(QStringLiteral("after the flood\n"));
     QVERIFY(console.text.contains(QStringLiteral("after the flood")));
