@@ -287,7 +287,10 @@ void tst_CsoundHtmlOnlyWrapper::stopWithALargeQueueIsPrompt()
     // Within a cycle and a reset (a generous bound for the sanitizer builds; the benchmark
     // measures it).
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    // What the stopped performance did not send goes with it.
+    // What the stopped performance did not send goes with it. (The next one renders to no
+    // output, unpaced: Csound's null audio module can hold a second real-time run back.)
+    m_bridge->setOptions(nullptr);
+    QCOMPARE(m_bridge->setOption(QStringLiteral("-n")), 0);
     QCOMPARE(m_bridge->compileOrc(orchestra), 0);
     QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 0.01")), 0);
     m_bridge->Play();
