@@ -10,6 +10,7 @@
 #include "engine/enginelogging.h"
 #include "engine/enginescopesource.h"
 #include "engine/midihandler.h"
+#include "engine/scorelines.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
@@ -39,11 +40,6 @@
 namespace {
 
 constexpr int eventQueueCapacity = 4096;
-
-// What one control cycle hands Csound as score text at most: Csound's line-event buffer
-// holds 32 KB, and a larger burst makes it write past its end. Lines beyond this wait for
-// the next cycle, in order; a single line longer than this is refused.
-constexpr int maxEventBytesPerCycle = 16384;
 
 // How long the engine's destructor waits for the destruction of an ended instance before
 // giving it up (Csound's clean-up never returns after exitnow).
@@ -1029,26 +1025,14 @@ void CsoundEngine::queueEvent(QString eventLine, int delay)
         queueMessage(tr("Csound is not running! Event ignored.\n"));
         return;
     }
-    // One queue entry per line, each ended by its line feed: Csound reads a score line only
-    // up to its line end.
-    const QStringList lines = eventLine.split(QLatin1Char('\n'));
+    // One queue entry per line, each ended by its line feed (splitScoreLines).
+    ScoreLines split = splitScoreLines(eventLine);
+    for (const qsizetype size : std::as_const(split.tooLong))
+        queueMessage(
+            tr("A score line of %1 characters is too long to send to Csound.\n").arg(size));
     int dropped = 0;
     QMutexLocker locker(&eventMutex);
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        // UTF-8, as the document itself reaches Csound: a string field keeps every character.
-        QByteArray bytes = line.toUtf8();
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        bytes += '\n';
-        if (bytes.size() > maxEventBytesPerCycle) {
-            locker.unlock();
-            queueMessage(tr("A score line of %1 characters is too long to send to Csound.\n")
-                             .arg(bytes.size() - 1));
-            locker.relock();
-            continue;
-        }
+    for (QByteArray &bytes : split.lines) {
         if (eventQueueSize >= eventQueueCapacity) {
             ++dropped;
             continue;
@@ -1083,12 +1067,11 @@ void CsoundEngine::processEventQueue()
     // At most maxEventBytesPerCycle bytes of text per cycle (always at least one line); the
     // rest moves to the front of the queue (swaps: nothing is allocated) for the next cycle.
     int sent = 0;
-    qsizetype bytes = 0;
+    CycleEventBudget budget;
     for (; sent < eventQueueSize; ++sent) {
         const QByteArray &line = eventQueue[sent];
-        if (sent > 0 && bytes + line.size() > maxEventBytesPerCycle)
+        if (!budget.admit(line.size()))
             break;
-        bytes += line.size();
         if (thread)
             thread->InputMessage(line.constData());
         else

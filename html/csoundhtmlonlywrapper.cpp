@@ -6,78 +6,121 @@
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
+#include "engine/scorelines.h"
 
 #include <QByteArray>
 #include <QDebug>
 #include <QStringList>
-#include <QThread>
 
 #include <csound_threaded.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // Score text for the performance thread, sent as a page's live events are.
-struct PageTextEvent : CsoundEvent
-{
-    explicit PageTextEvent(const char *text)
-        : text(text)
-    {}
-    int operator()(CSOUND *csound) override
-    {
-        csoundEventString(csound, text.c_str(), 0);
-        return 0;
-    }
-    std::string text;
-};
+// The most events a performance sends in one control cycle. Csound's cost for the notes
+// that start in one cycle grows faster than their number (each new note looks through its
+// instrument's instances): here 1,365 short notes took about 90 ms, 128 a few.
+constexpr int maxPageEventsPerCycle = 128;
+
+// The most sent events the GUI thread frees on one tick of the bridge's timer.
+constexpr std::size_t maxRetiredPerTick = 20000;
+
+// How long a table call of a page waits for a performance to reach the end of its cycle.
+constexpr std::chrono::milliseconds tableCallTimeout{250};
 
 } // namespace
 
 // The instance, its performance thread and run flag, as the library's threaded class keeps
 // them, with a performance routine and an event queue of our own: the library's queue locks
 // its mutex every cycle, where a page pushing an event would make the performance thread
-// wait. Here the thread only tries the lock; a busy queue waits for the next cycle.
+// wait, and hands Csound the whole queue in one cycle. Here the thread only tries the lock
+// (a busy queue waits for the next cycle) and sends at most a cycle's share of score text
+// (CycleEventBudget), so that a cycle's cost stays bounded however much a page queued, and a
+// stop comes within a cycle. Sent events stay in the queue for the GUI thread to free.
 class PageCsound : public CsoundThreaded
 {
 public:
+    /// A queued event: one line of score text ended by its line feed (Csound adds a missing
+    /// one past the end of its line buffer), or else an event object.
+    struct QueuedEvent
+    {
+        QByteArray line;
+        std::unique_ptr<CsoundEvent> event;
+        qsizetype bytes = 0; // the event's share of a cycle's budget
+    };
+
     explicit PageCsound(CsoundHtmlOnlyWrapper *bridge)
         : CsoundThreaded(static_cast<void *>(bridge))
-    {
-        m_taken.reserve(64);
-    }
+    {}
     ~PageCsound() override
     {
         Stop();
         Join();
     }
 
-    /// GUI thread: queues an event for the performance thread (which deletes it); returns
-    /// with the queue's lock held.
-    std::unique_lock<std::mutex> pushAndHold(std::unique_ptr<CsoundEvent> event)
+    /// GUI thread: queues an event (a line of score text, or an event object) for the
+    /// performance thread; returns with the queue's lock held.
+    std::unique_lock<std::mutex> pushAndHold(QueuedEvent event)
     {
         std::unique_lock<std::mutex> lock(m_queueMutex);
+        // The sent front goes once it is half the queue: a page queueing during a long
+        // performance frees what was sent, at a cost that does not grow with the queue.
+        if (m_sent > 0 && m_sent * 2 >= m_queue.size())
+            retireSentLocked();
         m_queue.push_back(std::move(event));
         return lock;
     }
-    void push(std::unique_ptr<CsoundEvent> event) { pushAndHold(std::move(event)); }
     int ScoreEvent(char opcode, const MYFLT *pfields, long pfield_count) override
     {
-        push(std::make_unique<CsoundScoreEvent>(opcode, pfields, pfield_count));
+        // Counted as the text it stands for, about a number's width a field.
+        QueuedEvent event;
+        event.event = std::make_unique<CsoundScoreEvent>(opcode, pfields, pfield_count);
+        event.bytes = 8 * std::max(1L, pfield_count);
+        pushAndHold(std::move(event));
         return 0;
     }
-    void InputMessage(const char *message) override
-    {
-        push(std::make_unique<PageTextEvent>(message));
-    }
+    void InputMessage(const char *message) override { (void)ReadScore(message); }
     int ReadScore(const char *score) override
     {
-        push(std::make_unique<PageTextEvent>(score));
-        return 0;
+        return queueScore(QString::fromUtf8(score)) ? 0 : -1;
+    }
+    /// GUI thread: queues score text line by line; false when a line was too long (the
+    /// others are queued).
+    bool queueScore(const QString &text, std::unique_lock<std::mutex> *held = nullptr)
+    {
+        ScoreLines split = splitScoreLines(text);
+        const qsizetype count = split.lines.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            QueuedEvent event;
+            event.bytes = split.lines[i].size();
+            event.line = std::move(split.lines[i]);
+            std::unique_lock<std::mutex> lock = pushAndHold(std::move(event));
+            if (held && i + 1 == count)
+                *held = std::move(lock);
+        }
+        return split.tooLong.isEmpty();
+    }
+    /// GUI thread: frees what the performance thread has sent, outside the queue's lock when
+    /// it is all of it, and then at most maxRetiredPerTick events a call, so that no call
+    /// holds the GUI thread for long however much a page queued.
+    void retireSent()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_sent > 0 && m_sent * 2 >= m_queue.size())
+                retireSentLocked();
+        }
+        m_retired.resize(m_retired.size() - std::min(m_retired.size(), maxRetiredPerTick));
     }
 
     /// GUI thread: starts the performance thread unless one plays, after joining one that
@@ -96,12 +139,48 @@ public:
     }
     bool isPlaying() const { return m_playing; }
 
+    /// GUI thread: calls use with the instance where no control cycle runs meanwhile: at
+    /// once while no performance plays, else on the performance thread between two cycles,
+    /// waiting for it at most timeout. False (use not called) when it timed out.
+    bool useBetweenCycles(const std::function<void(CSOUND *)> &use,
+                          std::chrono::milliseconds timeout)
+    {
+        if (!m_playing) {
+            use(csound); // only this thread could start a performance
+            return true;
+        }
+        m_request.store(&use, std::memory_order_relaxed);
+        m_requestState.store(Posted, std::memory_order_release);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const int state = m_requestState.load(std::memory_order_acquire);
+            if (state == Done) {
+                m_requestState.store(Idle, std::memory_order_relaxed);
+                return true;
+            }
+            const bool ended = !m_playing;
+            if (state == Posted && (ended || std::chrono::steady_clock::now() > deadline)) {
+                int expected = Posted;
+                if (m_requestState.compare_exchange_strong(expected, Idle,
+                                                           std::memory_order_acq_rel)) {
+                    if (!ended)
+                        return false; // the cycle took too long: nothing was done
+                    use(csound);      // the performance has left its loop
+                    return true;
+                }
+                continue; // taken meanwhile: done within microseconds
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
     /// Performance thread.
     int PerformRoutine() override
     {
         Message("Began CsoundThreaded::PerformRoutine()...\n");
         int result = 0;
         while (keep_running) {
+            serveRequest();
             sendEvents();
             result = PerformKsmps();
             if (result != 0) {
@@ -112,14 +191,13 @@ public:
             }
         }
         keep_running = false;
+        serveRequest();
         {
-            // Events queued during the run go with it; while a page is queueing one, the
-            // queue stays as it is for the next performance.
-            std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
-            if (lock.owns_lock())
-                m_queue.swap(m_taken);
+            // Events queued during the run go with it (the GUI thread frees them). The last
+            // cycle is over: waiting here for a page that is queueing delays no cycle.
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_sent = m_queue.size();
         }
-        m_taken.clear();
         Message("Ended CsoundThreaded::PerformRoutine() with %d.\n", result);
         m_playing = false;
         return result;
@@ -128,32 +206,71 @@ public:
 private:
     friend class tst_CsoundHtmlOnlyWrapper;
 
-    // Performance thread, every cycle: hands the queued events to Csound, oldest first.
+    enum RequestState { Idle, Posted, Taken, Done };
+
+    // Performance thread, every cycle: hands the queued events to Csound, oldest first, at
+    // most a cycle's budget of them; they stay where they are for the GUI thread to free.
     void sendEvents()
     {
-        {
-            std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
-            if (!lock.owns_lock() || m_queue.empty())
-                return; // a page is queueing: the events go next cycle
-            m_queue.swap(m_taken);
+        std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return; // a page is queueing: the events go next cycle
+        CycleEventBudget budget(maxPageEventsPerCycle);
+        for (; m_sent < m_queue.size(); ++m_sent) {
+            QueuedEvent &queued = m_queue[m_sent];
+            if (!budget.admit(queued.bytes))
+                break;
+            if (queued.event)
+                (*queued.event)(csound);
+            else
+                csoundEventString(csound, queued.line.constData(), 0);
         }
-        for (const std::unique_ptr<CsoundEvent> &event : m_taken)
-            (*event)(csound);
-        m_taken.clear(); // the vector keeps its capacity
+    }
+
+    // Performance thread, between cycles: runs the GUI thread's table call, if one waits.
+    void serveRequest()
+    {
+        int expected = Posted;
+        if (m_requestState.load(std::memory_order_relaxed) != Posted
+            || !m_requestState.compare_exchange_strong(expected, Taken, std::memory_order_acq_rel))
+            return;
+        (*m_request.load(std::memory_order_relaxed))(csound);
+        m_requestState.store(Done, std::memory_order_release);
+    }
+
+    // m_queueMutex held, GUI thread: takes the sent front out of the queue. A queue sent
+    // whole moves to m_retired at no cost; a front is erased (its events freed) here.
+    void retireSentLocked()
+    {
+        if (m_sent == m_queue.size() && m_retired.empty()) {
+            m_retired.swap(m_queue);
+        } else {
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(m_sent));
+        }
+        m_sent = 0;
     }
 
     std::mutex m_queueMutex;
-    std::vector<std::unique_ptr<CsoundEvent>> m_queue; // m_queueMutex
-    std::vector<std::unique_ptr<CsoundEvent>> m_taken; // the performance thread's
+    std::vector<QueuedEvent> m_queue;   // m_queueMutex
+    std::size_t m_sent = 0;             // m_queueMutex: the front that went to Csound
+    std::vector<QueuedEvent> m_retired; // the GUI thread's: sent, freed a part a tick
     std::atomic<bool> m_playing{false};
+    // One table call of the GUI thread for the performance thread: the GUI thread posts it
+    // and waits; the thread takes it between two cycles and marks it done.
+    std::atomic<const std::function<void(CSOUND *)> *> m_request{nullptr};
+    std::atomic<int> m_requestState{Idle};
 };
 
 CsoundHtmlOnlyWrapper::CsoundHtmlOnlyWrapper(QObject *parent)
     : CsoundPageBridge(parent)
+    , m_messages(std::make_unique<MessageRing>())
 {
     m_messageTimer.setInterval(50); // the engine consoles' refresh period
-    connect(&m_messageTimer, &QTimer::timeout, this,
-            &CsoundHtmlOnlyWrapper::deliverWaitingMessages);
+    connect(&m_messageTimer, &QTimer::timeout, this, [this] {
+        deliverWaitingMessages();
+        if (m_csound)
+            m_csound->retireSent();
+    });
     m_messageTimer.start();
 }
 
@@ -196,6 +313,18 @@ bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &us
         return false;
     use(m_csound->GetCsound());
     return true;
+}
+
+bool CsoundHtmlOnlyWrapper::withTables(const std::function<void(CSOUND *)> &use)
+{
+    if (!m_csound)
+        return false;
+    if (m_csound->useBetweenCycles(use, tableCallTimeout))
+        return true;
+    qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::withTables:"
+                    << "the performance did not reach the end of a cycle in"
+                    << tableCallTimeout.count() << "ms";
+    return false;
 }
 
 void CsoundHtmlOnlyWrapper::registerConsole(ConsoleWidget *console)
@@ -322,12 +451,18 @@ int CsoundHtmlOnlyWrapper::readScore(const QString &text)
 {
     if (!m_csound)
         return -1;
-    return m_csound->ReadScore(text.toLocal8Bit().constData());
+    if (m_csound->queueScore(text))
+        return 0;
+    deliverMessage(tr("A score line of over %1 bytes is too long to send to Csound.\n")
+                       .arg(maxEventBytesPerCycle));
+    return -1;
 }
 
 std::unique_lock<std::mutex> CsoundHtmlOnlyWrapper::queueAndHold(const QString &text)
 {
-    return m_csound->pushAndHold(std::make_unique<PageTextEvent>(text.toLocal8Bit().constData()));
+    std::unique_lock<std::mutex> held;
+    (void)m_csound->queueScore(text, &held);
+    return held;
 }
 
 void CsoundHtmlOnlyWrapper::message(const QString &text)
@@ -379,31 +514,49 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
 {
     Q_UNUSED(attributes);
     // Runs on the thread that makes Csound print: the GUI thread during page calls, the
-    // performance thread while it performs. It only formats, logs and hands the text to the
-    // GUI thread, which alone looks at the console.
-    const QString text = logMessageText(format, arguments);
-    if (text.isEmpty())
-        return;
+    // performance thread while it performs. Only the GUI thread formats into a QString,
+    // logs and looks at the console; the others leave the text in the ring.
     auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
-    if (!bridge)
-        return;
-    if (QThread::currentThread() == bridge->thread()) {
-        bridge->deliverMessage(text); // a page call on the GUI thread
+    if (bridge && std::this_thread::get_id() != bridge->m_guiThread) {
+        bridge->writeMessage(format, arguments);
         return;
     }
-    const std::lock_guard<std::mutex> lock(bridge->m_messagesMutex); // held for an append
-    bridge->m_waitingMessages.append(text);
+    const QString text = logMessageText(format, arguments);
+    if (text.isEmpty() || !bridge)
+        return;
+    bridge->deliverWaitingMessages(); // what the performance printed before comes first
+    bridge->deliverMessage(text);
+}
+
+void CsoundHtmlOnlyWrapper::writeMessage(const char *format, va_list arguments)
+{
+    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB).
+    char text[4096];
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    if (length <= 0)
+        return;
+    const std::size_t size =
+        std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1);
+    if (m_writingMessage.test_and_set(std::memory_order_acquire)) {
+        m_messages->countDropped(); // another thread is writing
+        return;
+    }
+    (void)m_messages->tryWrite(text, size); // a full ring counts the drop
+    m_writingMessage.clear(std::memory_order_release);
 }
 
 void CsoundHtmlOnlyWrapper::deliverWaitingMessages()
 {
-    QStringList messages;
-    {
-        const std::lock_guard<std::mutex> lock(m_messagesMutex);
-        messages.swap(m_waitingMessages);
-    }
-    for (const QString &text : std::as_const(messages))
+    QByteArray bytes;
+    while (m_messages->tryRead(bytes)) {
+        const QString text = QString::fromUtf8(bytes);
+        qCDebug(lcHtml).noquote() << text;
         deliverMessage(text);
+    }
+    if (const int dropped = m_messages->takeDropped(); dropped > 0)
+        deliverMessage(tr("Tonelith: %n Csound messages discarded: they came faster than the "
+                          "console could take them.\n",
+                          nullptr, dropped));
 }
 
 void CsoundHtmlOnlyWrapper::deliverMessage(const QString &text)

@@ -2,13 +2,17 @@
 
 #include "html/csoundpagebridge.h"
 
+#include "base/textring.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdarg>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class ConsoleWidget;
 class CsoundOptions;
@@ -53,7 +57,9 @@ public slots:
     bool isPlaying();
     /// Resets the instance; refused (with a debug line) while the thread plays.
     void reset();
-    /// Queues score text for the performance thread (held until one runs): 0.
+    /// Queues score text for the performance thread (held until one runs), line by line;
+    /// a performance sends at most a cycle's share of text each control cycle. 0; -1 when a
+    /// line was too long to send (the console says so; the other lines are queued).
     int readScore(const QString &text);
     /// A Csound message of the instance: to the consoles once start has run.
     void message(const QString &text);
@@ -97,6 +103,9 @@ protected:
     /// To the consoles (as a message of the instance would go) and the debug log.
     void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+    /// Between two control cycles of a performance (on its thread), so that no ftgen or
+    /// ftfree of the orchestra frees a table meanwhile; directly while none plays.
+    bool withTables(const std::function<void(CSOUND_ *)> &use) override;
 
 private:
     using MessageHandler = void (*)(CSOUND_ *, int, const char *, va_list);
@@ -117,7 +126,8 @@ private:
     void resetInstance();
     // GUI thread: a message of the instance, passed on while the console is shown.
     void deliverMessage(const QString &text);
-    // GUI thread, on the message timer: passes on what the performance thread printed.
+    // GUI thread, on the message timer and before a message of its own: passes on what
+    // other threads printed, in order, and says how many messages the full ring dropped.
     void deliverWaitingMessages();
     // Any thread: formats one Csound message and writes it to the debug log.
     static QString logMessageText(const char *format, va_list arguments);
@@ -126,13 +136,19 @@ private:
     // Any thread: Csound's message callback (host data: the bridge).
     static void messageCallback(CSOUND_ *csound, int attributes, const char *format,
                                 va_list arguments);
+    // Performance thread (any thread but the GUI's): copies one formatted message into the
+    // ring, or counts it dropped. Never waits, allocates nothing.
+    void writeMessage(const char *format, va_list arguments);
 
     QPointer<ConsoleWidget> m_console; // not owned; may go first
-    // Messages printed on the performance thread wait here for the GUI thread's timer: a
-    // queued call from that thread would hand its text over inside Qt, unseen by the race
-    // checker and allocating a call object per message.
-    std::mutex m_messagesMutex;
-    QStringList m_waitingMessages; // guarded by m_messagesMutex
+    // Messages printed on the performance thread wait in a fixed ring for the GUI thread's
+    // timer, which formats, logs and shows them: that thread takes no lock, allocates
+    // nothing and writes no log. m_writingMessage keeps a second printing thread (an audio
+    // module's, rare) out of the single-producer ring: it drops its message instead.
+    using MessageRing = TextRing<256, 1024>;
+    std::unique_ptr<MessageRing> m_messages;
+    std::atomic_flag m_writingMessage = ATOMIC_FLAG_INIT;
+    const std::thread::id m_guiThread = std::this_thread::get_id();
     QTimer m_messageTimer;
     CsoundOptions *m_options = nullptr;
     MessageHandler m_messageHandler = nullptr; // the one the instance has; null: none yet

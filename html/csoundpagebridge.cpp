@@ -148,13 +148,15 @@ void CsoundPageBridge::setStringChannel(const QString &name, const QString &valu
 
 double CsoundPageBridge::tableGet(int table_number, int index)
 {
-    // Through Csound's own accessors, after its own bound: the table may be made or filled
-    // by the performance thread meanwhile.
+    // Through Csound's own accessors, after its own bound, where no ftgen or ftfree of the
+    // performance can replace the table meanwhile.
     bool found = false;
-    const double value = ask<double>(-1.0, [&](CSOUND *csound) {
+    double value = -1.0;
+    withTables([&](CSOUND *csound) {
         const int length = csoundTableLength(csound, table_number);
         found = length > 0 && index >= 0 && index < length;
-        return found ? csoundTableGet(csound, table_number, index) : -1.0;
+        if (found)
+            value = csoundTableGet(csound, table_number, index);
     });
     if (!found)
         qCDebug(lcHtml) << "tableGet"
@@ -165,14 +167,15 @@ double CsoundPageBridge::tableGet(int table_number, int index)
 
 int CsoundPageBridge::tableLength(int table_number)
 {
-    return ask<int>(
-        -1, [table_number](CSOUND *csound) { return csoundTableLength(csound, table_number); });
+    int length = -1;
+    withTables([&](CSOUND *csound) { length = csoundTableLength(csound, table_number); });
+    return length;
 }
 
 void CsoundPageBridge::tableSet(int table_number, int index, double value)
 {
     bool found = false;
-    withInstance([&](CSOUND *csound) {
+    withTables([&](CSOUND *csound) {
         const int length = csoundTableLength(csound, table_number);
         found = length > 0 && index >= 0 && index < length;
         if (found)

@@ -63,6 +63,9 @@ protected:
     int setCheckedGlobalEnv(const QString &name, const QString &value);
     /// Calls use with the instance, which cannot go meanwhile; false without one.
     virtual bool withInstance(const std::function<void(CSOUND_ *)> &use) = 0;
+    /// The same for reading or writing a table: where the performance cannot free the
+    /// table meanwhile. False, without a call, when that place cannot be had (no instance).
+    virtual bool withTables(const std::function<void(CSOUND_ *)> &use) { return withInstance(use); }
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);

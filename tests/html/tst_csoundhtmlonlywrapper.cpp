@@ -22,7 +22,10 @@ namespace {
 const QString orchestra = QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\n"
                                          "instr 1\n chnset 1, \"one\"\nendin\n"
                                          "instr 2\n kc init 0\n kc += 1\n chnset kc, \"cycles\"\n"
-                                         "endin\n");
+                                         "endin\n"
+                                         // counts its notes
+                                         "instr 3\n icount chnget \"count\"\n"
+                                         " chnset icount + 1, \"count\"\nendin\n");
 
 // A console that is not hidden (a hidden one receives nothing) and keeps every message. A
 // child of a window that is never shown: nothing is painted.
@@ -72,6 +75,12 @@ private slots:
     void callSequencesLeaveItPlaying_data();
     void callSequencesLeaveItPlaying();
     void messagesAfterEveryReset();
+    void floodOfScoreLinesPlays_data();
+    void floodOfScoreLinesPlays();
+    void stopWithALargeQueueIsPrompt();
+    void tooLongScoreLineIsRefused();
+    void performanceMessagesInOrderOrCounted();
+    void tablesRemadeWhilePageReadsAndWrites();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -407,6 +416,159 @@ void tst_CsoundHtmlOnlyWrapper::messagesAfterEveryReset()
     QCOMPARE(console.text.count(QStringLiteral("resetting Csound instance")), 3);
     m_bridge->message(QStringLiteral("after the reset\n"));
     QVERIFY(console.text.contains(QStringLiteral("after the reset")));
+}
+
+void tst_CsoundHtmlOnlyWrapper::floodOfScoreLinesPlays_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("oneText");
+    // A page's loop of readScore calls, each a line without its line feed, overran Csound's
+    // line buffer once more than 32 KB of them reached it in one cycle.
+    // clang-format off
+    QTest::addRow("40,000 calls of one line") << 40000 << false;
+    QTest::addRow("one text of 40,000 lines") << 40000 << true;
+    // clang-format on
+}
+
+void tst_CsoundHtmlOnlyWrapper::floodOfScoreLinesPlays()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, oneText);
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    const QString line = QStringLiteral("i3 0 0.001");
+    if (oneText) {
+        QCOMPARE(m_bridge->readScore((line + QLatin1Char('\n')).repeated(lines)), 0);
+    } else {
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(m_bridge->readScore(line), 0);
+    }
+    m_bridge->Play();
+    // Every note plays, a cycle's share at a time.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), double(lines),
+                              4 * exchangeTimeoutMs);
+    m_bridge->stop();
+}
+
+void tst_CsoundHtmlOnlyWrapper::stopWithALargeQueueIsPrompt()
+{
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i3 0 0.001\n").repeated(100000)), 0);
+    m_bridge->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")) > 0,
+                             exchangeTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    m_bridge->stop();
+    // Within a cycle and a reset (a generous bound for the sanitizer builds; the benchmark
+    // measures it).
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // What the stopped performance did not send goes with it. (The next one renders to no
+    // output, unpaced: Csound's null audio module can hold a second real-time run back.)
+    m_bridge->setOptions(nullptr);
+    QCOMPARE(m_bridge->setOption(QStringLiteral("-n")), 0);
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 0.01")), 0);
+    m_bridge->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
+                              exchangeTimeoutMs);
+    QTest::qWait(100);
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("count")), 0.0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::tooLongScoreLineIsRefused()
+{
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    // The line too long for a cycle is refused, the others are queued.
+    const QString tooLong = QStringLiteral("i3 0 0.001 ") + QString(20000, QLatin1Char('1'));
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 0.01\n") + tooLong
+                                 + QStringLiteral("\ni3 0 0.001\n")),
+             -1);
+    QVERIFY(console.text.contains(QStringLiteral("too long to send to Csound")));
+    m_bridge->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 1.0,
+                              exchangeTimeoutMs);
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 1.0);
+    QTest::qWait(50);
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("count")), 1.0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
+{
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    // One note prints 3,000 lines in one init pass on the performance thread: more than the
+    // ring holds until the GUI thread next drains it.
+    QCOMPARE(m_bridge->compileOrc(orchestra
+                                  + QStringLiteral("instr 4\n icount = 0\nnext:\n"
+                                                   " prints \"line %d end\\n\", icount\n"
+                                                   " icount += 1\n if icount < 3000 igoto next\n"
+                                                   "endin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i4 0 0.01\ni2 0 3600")), 0);
+    m_bridge->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("messages discarded")),
+                             exchangeTimeoutMs);
+    // What arrived is whole and in order; every line missing is counted as discarded.
+    static const QRegularExpression pattern(QStringLiteral("line (\\d+) end\n"));
+    int received = 0;
+    int last = -1;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(console.text)) {
+        const int number = match.captured(1).toInt();
+        QVERIFY2(number > last, qPrintable(QString::number(number)));
+        last = number;
+        ++received;
+    }
+    static const QRegularExpression notice(QStringLiteral("(\\d+) Csound messages discarded"));
+    int discarded = 0;
+    for (const QRegularExpressionMatch &match : notice.globalMatch(console.text))
+        discarded += match.captured(1).toInt();
+    QVERIFY2(received > 500, qPrintable(QString::number(received)));
+    QVERIFY(received < 3000);
+    QVERIFY(received + discarded >= 3000);
+    // Later messages arrive again.
+    m_bridge->message(QStringLiteral("after the flood\n"));
+    QVERIFY(console.text.contains(QStringLiteral("after the flood")));
+    m_bridge->stop();
+    QTRY_VERIFY(console.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")));
+}
+
+void tst_CsoundHtmlOnlyWrapper::tablesRemadeWhilePageReadsAndWrites()
+{
+    // Instrument 6 makes table 100 when a note starts and frees it when it ends; instrument
+    // 5 starts one each cycle, about 4,400 remakes a second. Table 101 stays.
+    QCOMPARE(m_bridge->compileOrc(QStringLiteral("sr = 44100\nksmps = 10\nnchnls = 2\n0dbfs = 1\n"
+                                                 "gi101 ftgen 101, 0, 64, -2, 0\n"
+                                                 "instr 5\n event \"i\", 6, 0, 1/kr\nendin\n"
+                                                 "instr 6\n itable ftgen 100, 0, 4096, 10, 1\n"
+                                                 " ftfree 100, 1\nendin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i5 0 3600")), 0);
+    m_bridge->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.05, exchangeTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    for (int i = 0; clock.elapsed() < 1500; ++i) {
+        const int index = i % 4096;
+        m_bridge->tableSet(100, index, 0.5);
+        const double value = m_bridge->tableGet(100, index);
+        // The table, remade or not, holds a sine's value or what was just written; -1 while
+        // it is freed.
+        QVERIFY2(value == -1.0 || (value >= -1.0 && value <= 1.0),
+                 qPrintable(QString::number(value)));
+        if (value != -1.0)
+            ++found;
+        const int length = m_bridge->tableLength(100);
+        QVERIFY(length == 4096 || length == -1);
+        // The stable table keeps what the page writes.
+        m_bridge->tableSet(101, i % 64, i);
+        QCOMPARE(m_bridge->tableGet(101, i % 64), double(i));
+    }
+    QVERIFY(found > 0);
+    QVERIFY(m_bridge->isPlaying());
+    m_bridge->stop();
 }
 
 QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)
