@@ -365,14 +365,22 @@ void DocumentView::autoCompleteAtCursor()
                 addEntry(candidate, candidate);
         }
     } else {
+        // A generated score can hold thousands of names with one prefix: a menu of them all
+        // reaches far past the screen and takes tens of milliseconds to lay out, so the first
+        // ones in order stand for the rest until the typed word narrows them. Opcodes and
+        // section tags are few and always listed.
+        constexpr int maxNameEntries = 100;
+        int nameEntries = 0;
         QSet<QString> listed;
         updateOrcContext();
         for (QString name : std::as_const(orcContext)) {
             if (name.endsWith(QLatin1Char(',')))
                 name.chop(1);
-            if (name.startsWith(word) && name != word && !listed.contains(name)) {
+            if (name.startsWith(word) && name != word && !listed.contains(name)
+                && nameEntries < maxNameEntries) {
                 addEntry(name, name);
                 listed.insert(name);
+                ++nameEntries;
             }
         }
 
@@ -393,19 +401,15 @@ void DocumentView::autoCompleteAtCursor()
         static const QRegularExpression startsWithLetter(
             QStringLiteral("\\b[A-Za-z][a-zA-Z0-9_]*\\b"));
         if (startsWithLetter.match(word).capturedStart() == 0) {
-            // A generated score can hold thousands of words with one prefix: a menu of them
-            // all reaches far past the screen and takes tens of milliseconds to lay out, so
-            // the first ones in order stand for the rest until the typed word narrows them.
-            constexpr int maxDocumentWords = 100;
-            int documentWords = 0;
             const QStringList words = getAllWords();
             for (const QString &candidate : words) {
+                if (nameEntries == maxNameEntries)
+                    break;
                 if (candidate != word && candidate.startsWith(word, Qt::CaseInsensitive)
                     && !listed.contains(candidate)) {
                     addEntry(candidate, candidate);
                     listed.insert(candidate);
-                    if (++documentWords == maxDocumentWords)
-                        break;
+                    ++nameEntries;
                 }
             }
         }

@@ -352,7 +352,8 @@ void tst_MySyntaxMenu::documentWordListedOnce()
 
 void tst_MySyntaxMenu::manyDocumentWordsListFirstOnes()
 {
-    // A generated score: 150 table names with one prefix. The popup lists the first 100 in
+    // A generated score: 150 table names with one prefix, among the global lines (the
+    // context of the cursor) and the document's words. The popup lists the first 100 in
     // order; a longer typed word reaches the others.
     QStringList lines;
     for (int i = 149; i >= 0; --i)
