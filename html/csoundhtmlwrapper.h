@@ -57,6 +57,10 @@ public slots:
 
 protected:
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+    /// Between two control cycles of the run's performance (on its thread), so that no ftgen
+    /// or ftfree of the orchestra frees a table meanwhile; directly while the run has no
+    /// performance thread.
+    bool withTables(const std::function<void(CSOUND_ *)> &use) override;
 
 private:
     QPointer<CsoundEngine> m_engine; // closing its document deletes it
