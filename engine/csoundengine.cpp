@@ -341,7 +341,11 @@ bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
 {
     // No run starts, stops or swaps its thread meanwhile (perfMutex), nor goes (destroyMutex).
     // The performance thread takes neither, so it can serve the call while they are held.
-    QMutexLocker perfLocker(&perfMutex);
+    // perfMutex is waited for no longer than the call would be: a stop holding it waits for
+    // a thread.
+    if (!perfMutex.tryLock(static_cast<int>(timeout.count())))
+        return false;
+    std::unique_lock<QMutex> perfLock(perfMutex, std::adopt_lock);
     QMutexLocker locker(&destroyMutex);
     CSOUND *csound = ud->csound;
     if (!csound)
