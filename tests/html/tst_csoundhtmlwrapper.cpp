@@ -373,7 +373,8 @@ void tst_CsoundHtmlWrapper::tablesOfAPausedRun()
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
     m_engine->pause();
     QVERIFY(m_engine->isPaused());
-    QTest::qWait(100); // the thread takes the pause at the start of its next cycle
+    // The thread takes the pause at the start of its next cycle.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), -1, exchangeTimeoutMs);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_bridge->tableLength(1), -1);
