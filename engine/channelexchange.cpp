@@ -294,6 +294,7 @@ void performCycle(CsoundUserData *ud)
     if (!csound)
         return; // a thread given up by stopCsound, running out its last cycle
     notePerformanceThread(ud);
+    ud->betweenCycles.serve(); // one atomic load while no call waits
     // Csound's opcodes run at full speed only with the upper vector state clear; the thread
     // inherits it from the GUI thread, and a host lookup may have dirtied it since.
     clearUpperVectorState();

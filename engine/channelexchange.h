@@ -56,7 +56,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngineRealtime)
 /// callbacks reach through CsoundUserData::callbackChannels.
 namespace ChannelExchange {
 
-/// Performance thread, before every control cycle: copies the output to the scope ring and
+/// Performance thread, before every control cycle: runs the GUI thread's waiting call
+/// between cycles (CsoundUserData::betweenCycles), copies the output to the scope ring and
 /// the recorder, exchanges channel values with the panel, sends the queued score lines.
 void performCycle(CsoundUserData *ud);
 /// Performance thread: changed output channels to the panel's channels; allocates only the

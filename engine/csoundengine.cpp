@@ -336,6 +336,32 @@ bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
     return true;
 }
 
+bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
+                                    std::chrono::milliseconds timeout)
+{
+    // No run starts, stops or swaps its thread meanwhile (perfMutex), nor goes (destroyMutex).
+    // The performance thread takes neither, so it can serve the call while they are held.
+    // perfMutex is waited for no longer than the call would be: a stop holding it waits for
+    // a thread.
+    if (!perfMutex.tryLock(static_cast<int>(timeout.count())))
+        return false;
+    std::unique_lock<QMutex> perfLock(perfMutex, std::adopt_lock);
+    QMutexLocker locker(&destroyMutex);
+    CSOUND *csound = ud->csound;
+    if (!csound)
+        return false;
+    CsoundPerformanceThread *thread = ud->perfThread;
+    if (!thread) {
+        use(csound); // only this thread could start one, under perfMutex
+        return true;
+    }
+    if (thread->GetStatus() != 0)
+        return false; // left its loop: its clean-up may free tables until it is joined
+    const std::function<void()> call = [&use, csound] { use(csound); };
+    return ud->betweenCycles.call(call, timeout, [thread] { return thread->GetStatus() != 0; })
+           == CycleRequest::Outcome::Done;
+}
+
 void CsoundEngine::clearConsoles()
 {
     for (int i = 1; i < consoles.size(); ++i) {

@@ -90,6 +90,16 @@ public:
     /// without a call, when there is none. GUI thread; use must not take perfMutex or
     /// eventMutex (they nest outside destroyMutex).
     bool useInstance(const std::function<void(CSOUND_ *)> &use);
+    /// Calls use with the current instance where no control cycle runs beside it (so that no
+    /// ftgen or ftfree of the orchestra frees a table meanwhile): at once while the run has
+    /// no performance thread, else on that thread between two cycles, waiting for it at most
+    /// timeout. Holds perfMutex, then destroyMutex, meanwhile. False, without a call, when
+    /// there is no instance, when perfMutex or the end of a cycle did not come within timeout
+    /// (a stop in progress, a paused run) or when the thread has left its loop but is not yet
+    /// joined (its clean-up may still free tables).
+    /// GUI thread; use must not take a lock of the engine.
+    bool useBetweenCycles(const std::function<void(CSOUND_ *)> &use,
+                          std::chrono::milliseconds timeout);
 
     /// Resets every registered console but the first. GUI thread.
     void clearConsoles();

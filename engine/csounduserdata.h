@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/cyclerequest.h"
 #include "base/mousechannel.h"
 #include "base/readerflag.h"
 #include "base/spscring.h"
@@ -133,4 +134,8 @@ struct CsoundUserData
     void setPanel(WidgetLayout *panel); // channelexchange.cpp
     /// Debug builds: the thread of the current run's first cycle (none before it).
     std::atomic<std::thread::id> performanceThread{};
+    /// A call of the GUI thread (a page reading or writing a table) that the performance
+    /// thread runs between two cycles, where no ftgen or ftfree of the orchestra runs beside
+    /// it (CsoundEngine::useBetweenCycles).
+    CycleRequest betweenCycles;
 };

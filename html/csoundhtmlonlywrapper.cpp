@@ -2,6 +2,8 @@
 
 #include "html/htmllogging.h"
 
+#include "base/cyclerequest.h"
+
 #include "engine/consolewidget.h"
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
@@ -34,9 +36,6 @@ constexpr int maxPageEventsPerCycle = 128;
 
 // The most sent events the GUI thread frees on one tick of the bridge's timer.
 constexpr std::size_t maxRetiredPerTick = 20000;
-
-// How long a table call of a page waits for a performance to reach the end of its cycle.
-constexpr std::chrono::milliseconds tableCallTimeout{250};
 
 } // namespace
 
@@ -149,29 +148,17 @@ public:
             use(csound); // only this thread could start a performance
             return true;
         }
-        m_request.store(&use, std::memory_order_relaxed);
-        m_requestState.store(Posted, std::memory_order_release);
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const int state = m_requestState.load(std::memory_order_acquire);
-            if (state == Done) {
-                m_requestState.store(Idle, std::memory_order_relaxed);
-                return true;
-            }
-            const bool ended = !m_playing;
-            if (state == Posted && (ended || std::chrono::steady_clock::now() > deadline)) {
-                int expected = Posted;
-                if (m_requestState.compare_exchange_strong(expected, Idle,
-                                                           std::memory_order_acq_rel)) {
-                    if (!ended)
-                        return false; // the cycle took too long: nothing was done
-                    use(csound);      // the performance has left its loop
-                    return true;
-                }
-                continue; // taken meanwhile: done within microseconds
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const std::function<void()> call = [&use, this] { use(csound); };
+        switch (m_request.call(call, timeout, [this] { return !m_playing; })) {
+        case CycleRequest::Outcome::Done:
+            return true;
+        case CycleRequest::Outcome::Ended:
+            use(csound); // the performance has left its loop
+            return true;
+        case CycleRequest::Outcome::TimedOut:
+            break;
         }
+        return false; // the cycle took too long: nothing was done
     }
 
     /// Performance thread.
@@ -180,7 +167,7 @@ public:
         Message("Began CsoundThreaded::PerformRoutine()...\n");
         int result = 0;
         while (keep_running) {
-            serveRequest();
+            m_request.serve();
             sendEvents();
             result = PerformKsmps();
             if (result != 0) {
@@ -191,7 +178,7 @@ public:
             }
         }
         keep_running = false;
-        serveRequest();
+        m_request.serve();
         {
             // Events queued during the run go with it (the GUI thread frees them). The last
             // cycle is over: waiting here for a page that is queueing delays no cycle.
@@ -205,8 +192,6 @@ public:
 
 private:
     friend class tst_CsoundHtmlOnlyWrapper;
-
-    enum RequestState { Idle, Posted, Taken, Done };
 
     // Performance thread, every cycle: hands the queued events to Csound, oldest first, at
     // most a cycle's budget of them; they stay where they are for the GUI thread to free.
@@ -225,17 +210,6 @@ private:
             else
                 csoundEventString(csound, queued.line.constData(), 0);
         }
-    }
-
-    // Performance thread, between cycles: runs the GUI thread's table call, if one waits.
-    void serveRequest()
-    {
-        int expected = Posted;
-        if (m_requestState.load(std::memory_order_relaxed) != Posted
-            || !m_requestState.compare_exchange_strong(expected, Taken, std::memory_order_acq_rel))
-            return;
-        (*m_request.load(std::memory_order_relaxed))(csound);
-        m_requestState.store(Done, std::memory_order_release);
     }
 
     // m_queueMutex held, GUI thread: takes the sent front out of the queue. A queue sent
@@ -257,8 +231,7 @@ private:
     std::atomic<bool> m_playing{false};
     // One table call of the GUI thread for the performance thread: the GUI thread posts it
     // and waits; the thread takes it between two cycles and marks it done.
-    std::atomic<const std::function<void(CSOUND *)> *> m_request{nullptr};
-    std::atomic<int> m_requestState{Idle};
+    CycleRequest m_request;
 };
 
 CsoundHtmlOnlyWrapper::CsoundHtmlOnlyWrapper(QObject *parent)

@@ -27,6 +27,18 @@ bool CsoundHtmlWrapper::withInstance(const std::function<void(CSOUND *)> &use)
     return m_engine && m_engine->useInstance(use);
 }
 
+bool CsoundHtmlWrapper::withTables(const std::function<void(CSOUND *)> &use)
+{
+    if (!m_engine)
+        return false;
+    if (m_engine->useBetweenCycles(use, tableCallTimeout))
+        return true;
+    qCDebug(lcHtml) << "CsoundHtmlWrapper::withTables:"
+                    << "no instance, or the performance did not reach the end of a cycle in"
+                    << tableCallTimeout.count() << "ms";
+    return false;
+}
+
 CSOUND *CsoundHtmlWrapper::getCsound()
 {
     return m_engine ? m_engine->getCsound() : nullptr;

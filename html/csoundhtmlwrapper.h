@@ -61,6 +61,10 @@ protected:
     /// To the document's console by the engine's messages; the debug log only while detached.
     void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+    /// Between two control cycles of the run's performance (on its thread), so that no ftgen
+    /// or ftfree of the orchestra frees a table meanwhile; directly while the run has no
+    /// performance thread.
+    bool withTables(const std::function<void(CSOUND_ *)> &use) override;
 
 private:
     QPointer<CsoundEngine> m_engine; // closing its document deletes it

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 struct CSOUND_;
@@ -61,6 +62,9 @@ protected:
     /// digit, its result; -1 (and a console line) for any other name, which every later
     /// Csound instance of the program would fail to take.
     int setCheckedGlobalEnv(const QString &name, const QString &value);
+    /// How long a table call waits for a performance to reach the end of its cycle.
+    static constexpr std::chrono::milliseconds tableCallTimeout{250};
+
     /// Calls use with the instance, which cannot go meanwhile; false without one.
     virtual bool withInstance(const std::function<void(CSOUND_ *)> &use) = 0;
     /// The same for reading or writing a table: where the performance cannot free the

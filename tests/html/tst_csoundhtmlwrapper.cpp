@@ -71,6 +71,8 @@ private slots:
     void drivesTheDocumentRun();
     void readScoreOfManyLines();
     void tables();
+    void tablesRemadeWhilePageReadsAndWrites();
+    void tablesOfAPausedRun();
     void longStringChannel();
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
@@ -334,6 +336,54 @@ void tst_CsoundHtmlWrapper::tables()
     QCOMPARE(m_bridge->tableGet(1, 3), 0.25);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Could not read table.*99"));
     QCOMPARE(m_bridge->tableGet(99, 0), -1.0);
+}
+
+void tst_CsoundHtmlWrapper::tablesRemadeWhilePageReadsAndWrites()
+{
+    // The orchestra remakes table 100 every control cycle (an ftgen when a note starts, an
+    // ftfree when it ends) while the page reads and writes it; table 101 stays.
+    QVERIFY(play(QStringLiteral("tables_remade.csd")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.05, exchangeTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    for (int i = 0; clock.elapsed() < 1500; ++i) {
+        const int index = i % 4096;
+        m_bridge->tableSet(100, index, 0.5);
+        const double value = m_bridge->tableGet(100, index);
+        // The table, remade or not, holds a sine's value or what was just written; -1 while
+        // it is freed.
+        QVERIFY2(value >= -1.0 && value <= 1.0, qPrintable(QString::number(value)));
+        if (value != -1.0)
+            ++found;
+        const int length = m_bridge->tableLength(100);
+        QVERIFY(length == 4096 || length == -1);
+        // The stable table keeps what the page writes.
+        m_bridge->tableSet(101, i % 64, i);
+        QCOMPARE(m_bridge->tableGet(101, i % 64), double(i));
+    }
+    QVERIFY(found > 0);
+    QVERIFY(m_bridge->isPlaying());
+}
+
+void tst_CsoundHtmlWrapper::tablesOfAPausedRun()
+{
+    // A paused run reaches no end of a cycle: a table call gives up after its wait, and the
+    // run's tables answer again once it goes on.
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
+    m_engine->pause();
+    QVERIFY(m_engine->isPaused());
+    // The thread takes the pause at the start of its next cycle.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), -1, exchangeTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_bridge->tableLength(1), -1);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    m_engine->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
+    m_engine->stop();
+    QCOMPARE(m_bridge->tableLength(1), -1); // the stopped run's instance is gone
 }
 
 void tst_CsoundHtmlWrapper::longStringChannel()

@@ -1,0 +1,99 @@
+// CycleRequest between a waiting thread and a thread that works in cycles: a call runs on
+// the cycling thread, between two of its cycles, never beside one; a cycling thread that
+// stalls or stops sends the caller back without running the call. Run under ThreadSanitizer
+// too.
+
+#include "base/cyclerequest.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+class tst_CycleRequest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void callsRunBetweenCycles();
+    void stalledOrStoppedThread_data();
+    void stalledOrStoppedThread();
+};
+
+void tst_CycleRequest::callsRunBetweenCycles()
+{
+    // Each cycle marks a value of its own while it works: a call run beside a cycle would
+    // see the mark.
+    CycleRequest request;
+    std::atomic<bool> running{true};
+    std::atomic<int> cycles{0};
+    int owned = 0; // the cycling thread's, and the call's while it runs
+    std::thread::id cyclingId;
+    std::thread cycling([&] {
+        while (running.load()) {
+            request.serve();
+            owned = 1;
+            std::this_thread::sleep_for(20us);
+            owned = 0;
+            cycles.fetch_add(1);
+        }
+    });
+    cyclingId = cycling.get_id();
+    int seen = 0; // calls run on the cycling thread
+    int wrong = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::function<void()> use = [&] {
+            wrong += owned;
+            if (std::this_thread::get_id() == cyclingId)
+                ++seen;
+        };
+        QCOMPARE(request.call(use, 1000ms, [] { return false; }), CycleRequest::Outcome::Done);
+    }
+    running = false;
+    cycling.join();
+    QCOMPARE(seen, 2000);
+    QCOMPARE(wrong, 0);
+    QVERIFY(cycles.load() > 0);
+}
+
+void tst_CycleRequest::stalledOrStoppedThread_data()
+{
+    QTest::addColumn<bool>("stops");
+    QTest::addRow("stalled") << false;
+    QTest::addRow("stopped") << true;
+}
+
+void tst_CycleRequest::stalledOrStoppedThread()
+{
+    QFETCH(bool, stops);
+    CycleRequest request;
+    bool called = false;
+    const std::function<void()> use = [&called] { called = true; };
+    QElapsedTimer clock;
+    clock.start();
+    const CycleRequest::Outcome outcome = request.call(use, 100ms, [stops] { return stops; });
+    QCOMPARE(outcome, stops ? CycleRequest::Outcome::Ended : CycleRequest::Outcome::TimedOut);
+    QVERIFY(!called);
+    if (!stops)
+        QVERIFY(clock.elapsed() >= 100);
+    // The withdrawn call is not run by a later cycle, and the next call goes through.
+    request.serve();
+    QVERIFY(!called);
+    std::atomic<bool> running{true};
+    std::thread cycling([&] {
+        while (running.load()) {
+            request.serve();
+            std::this_thread::sleep_for(50us);
+        }
+    });
+    QCOMPARE(request.call(use, 1000ms, [] { return false; }), CycleRequest::Outcome::Done);
+    running = false;
+    cycling.join();
+    QVERIFY(called);
+}
+
+QTEST_GUILESS_MAIN(tst_CycleRequest)
+#include "tst_cyclerequest.moc"
