@@ -200,6 +200,20 @@ public:
     /// The view occupying the screen: "mainwindow", "editor", "html", "help", "widgets", or
     /// empty when no full-screen mode is active.
     QString fullScreenComponent() const { return m_fullScreenComponent; }
+
+    // What the classes the window hands work to, and the tests, may read of it.
+    /// The settings record the window and its documents work with.
+    Options *options() const { return m_options; }
+    /// The open documents in tab order.
+    const QList<DocumentPage *> &documents() const { return documentPages; }
+    /// The tab widget holding one tab per document.
+    QTabWidget *tabs() const { return documentTabs; }
+    /// The current document's index; -1 when there is none.
+    int currentIndex() const { return curPage; }
+    /// The current document; null when there is none.
+    DocumentPage *currentPage() const;
+    /// The console dock.
+    DockConsole *console() const { return m_console; }
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -707,8 +721,6 @@ private:
     void closeEvent(QCloseEvent *event) override;
     /// The document a script names by index (-1: the current one); null outside the tabs.
     DocumentPage *scriptPage(int index) const;
-    /// The document at curPage; null when curPage names no open document.
-    DocumentPage *currentPage() const;
     /// Icon of the action table's icon set (the one named when the actions were built).
     QIcon themeIcon(const QString &fileName) const;
     /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
