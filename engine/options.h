@@ -101,62 +101,63 @@ public:
     /// any other value opens it on 127.0.0.1 only, never on other interfaces.
     quint16 debugPort;
 
-    // Defaults of the utilities dialog's fields.
-    QString cvInput;
-    QString cvOutput;
-    QString cvSr;
-    QString cvBegin;
-    QString cvDuration;
+    // The utilities dialog's fields, kept while the program runs. Each initializer is the
+    // field's default, which the tab's Reset button restores.
+    QString cvInput = QStringLiteral("input.wav");
+    QString cvOutput = QStringLiteral("input.cv");
+    QString cvSr = QStringLiteral("44100");
+    QString cvBegin = QStringLiteral("0.0");
+    QString cvDuration = QStringLiteral("0.0");
     QString cvChannel;
-    QString hetInput;
-    QString hetOutput;
-    QString hetSr;
-    QString hetChannel;
-    QString hetBegin;
-    QString hetDuration;
-    QString hetStart;
-    QString hetPartials;
-    QString hetMax;
-    QString hetMin;
-    QString hetBreakpoints;
-    QString hetCutoff;
-    QString lpInput;
-    QString lpOutput;
-    QString lpSr;
-    QString lpChannel;
-    QString lpBegin;
-    QString lpDuration;
-    QString lpPoles;
-    QString lpHopSize;
+    QString hetInput = QStringLiteral("input.wav");
+    QString hetOutput = QStringLiteral("output.het");
+    QString hetSr = QStringLiteral("44100");
+    QString hetChannel = QStringLiteral("1");
+    QString hetBegin = QStringLiteral("0.0");
+    QString hetDuration = QStringLiteral("0.0");
+    QString hetStart = QStringLiteral("100.0");
+    QString hetPartials = QStringLiteral("10");
+    QString hetMax = QStringLiteral("32767");
+    QString hetMin = QStringLiteral("64");
+    QString hetBreakpoints = QStringLiteral("256");
+    QString hetCutoff = QStringLiteral("0");
+    QString lpInput = QStringLiteral("input.wav");
+    QString lpOutput = QStringLiteral("output.lp");
+    QString lpSr = QStringLiteral("44100");
+    QString lpChannel = QStringLiteral("1");
+    QString lpBegin = QStringLiteral("0.0");
+    QString lpDuration = QStringLiteral("0.0");
+    QString lpPoles = QStringLiteral("34");
+    QString lpHopSize = QStringLiteral("200");
     QString lpLowest;
-    int lpVerbosity; // 0 none, 1 verbose, 2 debug
-    bool lpAlternate;
-    QString pvInput;
-    QString pvOutput;
+    int lpVerbosity = 0; // 0 none, 1 verbose, 2 debug
+    bool lpAlternate = true;
+    QString pvInput = QStringLiteral("input.wav");
+    QString pvOutput = QStringLiteral("output.pvx");
     QString pvSr;
-    QString pvChannel;
-    QString pvBegin;
-    QString pvDuration;
-    QString pvFrame;
-    QString pvOverlap;
-    int pvWindow; // 0 von Hann, 1 Hamming, 2 Kaiser
-    QString pvBeta;
-    QString atsaInput;
-    QString atsaOutput;
-    QString atsaBegin;
-    QString atsaEnd;
-    QString atsaLowest;
-    QString atsaHighest;
-    QString atsaDeviation;
-    QString atsaCycle;
-    QString atsaHopSize;
-    QString atsaMagnitude;
-    QString atsaLength;
-    QString atsaShortestSegment;
-    QString atsaShortestGap;
-    QString atsaThreshold;
-    QString atsaLastPeak;
-    QString atsaSmr;
-    int atsaFileType; // 0 amp+freq, 1 amp+frq+phs, 2 amp+frq+res, 3 all
-    int atsaWindow;   // 0 Blackman, 1 Blackman H, 2 Hanning, 3 Von Hamm
+    QString pvChannel = QStringLiteral("1");
+    QString pvBegin = QStringLiteral("0.0");
+    QString pvDuration = QStringLiteral("0.0");
+    QString pvFrame = QStringLiteral("1024");
+    QString pvOverlap = QStringLiteral("4");
+    int pvWindow = 0; // 0 von Hann, 1 Hamming, 2 Kaiser
+    QString pvBeta = QStringLiteral("6.4");
+    QString atsaInput = QStringLiteral("input.wav");
+    QString atsaOutput = QStringLiteral("output.ats");
+    QString atsaBegin = QStringLiteral("0.0");
+    QString atsaEnd = QStringLiteral("0.0");
+    QString atsaLowest = QStringLiteral("20");
+    QString atsaHighest = QStringLiteral("20000");
+    QString atsaDeviation = QStringLiteral("0.1");
+    QString atsaCycle = QStringLiteral("4");
+    QString atsaHopSize = QStringLiteral("0.25");
+    QString atsaMagnitude = QStringLiteral("-60");
+    QString atsaLength = QStringLiteral("3");
+    QString atsaShortestSegment = QStringLiteral("3");
+    QString atsaShortestGap = QStringLiteral("3");
+    QString atsaThreshold = QStringLiteral("30");
+    QString atsaLastPeak = QStringLiteral("0.0");
+    QString atsaSmr = QStringLiteral("0.5");
+    int atsaFileType = 3; // 0 amp+freq, 1 amp+frq+phs, 2 amp+frq+res, 3 all
+    int atsaWindow = 1;   // 0 Blackman, 1 Blackman H, 2 Hanning, 3 Von Hamm
 };

@@ -9,6 +9,7 @@ class Options;
 class QCloseEvent;
 class QEvent;
 class QLineEdit;
+struct UtilityTable;
 
 namespace Ui {
 class UtilitiesDialog;
@@ -56,40 +57,22 @@ protected:
 
 private slots:
     void changeTab(int tab);
-    void runAtsa();
-    void resetAtsa();
-    void setAtsaOutput(QString name);
-    void runPvanal();
-    void resetPvanal();
-    void setPvanalOutput(QString name);
-    void runHetro();
-    void resetHetro();
-    void setHetroOutput(QString name);
-    void runLpanal();
-    void resetLpanal();
-    void setLpanalOutput(QString name);
-    void runCvanal();
-    void resetCvanal();
-    void setCvanalOutput(QString name);
-    void browseAtsaInput();
-    void browseAtsaOutput();
-    void browsePvInput();
-    void browsePvOutput();
-    void browseHetInput();
-    void browseHetOutput();
-    void browseLpInput();
-    void browseLpOutput();
-    void browseCvInput();
-    void browseCvOutput();
 
 private:
     /// Emits the command line of the utility, or, without an output name, tells the user.
     void emitCommand(const char *utility, const QStringList &options, const QString &input,
                      const QString &output);
+    /// Builds the utility's command line from its tab and emits it.
+    void run(const UtilityTable &utility);
+    /// Gives the tab's options their defaults; the file names and the controls kept nowhere
+    /// stay.
+    void reset(const UtilityTable &utility);
     void restoreFields();
     void storeFields();
     void browseInput(QLineEdit *field);
     void browseOutput(QLineEdit *field);
+    /// The tab's control named `name`; null (with a warning) when the form has none.
+    QWidget *control(const QString &name) const;
 
     std::unique_ptr<Ui::UtilitiesDialog> m_ui;
     Options *m_options = nullptr;

@@ -48,6 +48,8 @@ private slots:
     void outputNames_data();
     void outputNames();
     void browsing();
+    void everyField_data();
+    void everyField();
     void closingKeepsTheFields_data();
     void closingKeepsTheFields();
     void storedNamesStay();
@@ -383,6 +385,75 @@ void tst_UtilitiesDialog::browsing()
     QCOMPARE(file, QStringLiteral("/z"));
     QCOMPARE(m_prompts.last().kind, PromptRequest::Directory);
     QCOMPARE(m_prompts.last().title, QStringLiteral("Select Directory"));
+}
+
+void tst_UtilitiesDialog::everyField_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("line");     // each option in its place, from its own control
+    QTest::addColumn<QString>("reopened"); // in the next dialog; empty: the same line
+    QTest::addColumn<QString>("reset");    // the defaults' options
+    // The names stay through Reset.
+    const auto withNames = [](const char *line) {
+        const QString defaults = QLatin1String(line);
+        return defaults.left(defaults.indexOf(QLatin1Char('"'))) + "\"Input\" \"Output\" ";
+    };
+    QTest::addRow("CVANAL") << "cv"
+                            << "-U cvanal -sSr -bBegin -dDuration -cChannel \"Input\" \"Output\" "
+                            << "" << withNames(kCvanal);
+    QTest::addRow("HETRO") << "het"
+                           << "-U hetro -sSr -cChannel -bBegin -dDuration -fStart -hPartials "
+                              "-MMax -mMin -nBreakpoints -lCutoff \"Input\" \"Output\" "
+                           << "" << withNames(kHetro);
+    // "Max freq (-Q)" is kept nowhere: the next dialog starts it at the form's value.
+    QTest::addRow("LPANAL") << "lp"
+                            << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
+                               "-PLowest -QMax -v2 \"Input\" \"Output\" "
+                            << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
+                               "-PLowest -Q200 -v2 \"Input\" \"Output\" "
+                            << withNames(kLpanal);
+    QTest::addRow("PVANAL") << "pv"
+                            << "-U pvanal -sSr -cChannel -bBegin -dDuration -nFrame -wOverlap -K "
+                               "-BBeta \"Input\" \"Output\" "
+                            << "" << withNames(kPvanal);
+    QTest::addRow("ATSA") << "atsa"
+                          << "-U atsa -bBegin -eEnd -lLowest -HHighest -dDeviation -cCycle "
+                             "-hHopSize -mMagnitude -tLength -sMinSegment -gMinGap -TThreshold "
+                             "-PLastPeak -SSmr -F3 -w2 \"Input\" \"Output\" "
+                          << "" << withNames(kAtsa);
+}
+
+void tst_UtilitiesDialog::everyField()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, line);
+    QFETCH(QString, reopened);
+    QFETCH(QString, reset);
+    // Each line edit of the tab holds its own name ("Sr" in cvSrLineEdit), each combo box its
+    // third item, each check box the other state.
+    widget<QLineEdit>(prefix + QStringLiteral("InputLineEdit"))->setText(QStringLiteral("Input"));
+    for (QLineEdit *edit : m_dialog->findChildren<QLineEdit *>()) {
+        const QString name = edit->objectName();
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String("LineEdit")))
+            edit->setText(name.mid(prefix.size()).chopped(int(qstrlen("LineEdit"))));
+    }
+    for (QComboBox *combo : m_dialog->findChildren<QComboBox *>()) {
+        if (combo->objectName().startsWith(prefix))
+            combo->setCurrentIndex(2);
+    }
+    for (QCheckBox *check : m_dialog->findChildren<QCheckBox *>()) {
+        if (check->objectName().startsWith(prefix))
+            check->setChecked(!check->isChecked());
+    }
+    const QString runButton = prefix + QStringLiteral("RunPushButton");
+    QCOMPARE(run(runButton), line);
+
+    QVERIFY(m_dialog->close());
+    open();
+    QCOMPARE(run(runButton), reopened.isEmpty() ? line : reopened);
+
+    widget<QPushButton>(prefix + QStringLiteral("ResetPushButton"))->click();
+    QCOMPARE(run(runButton), reset);
 }
 
 void tst_UtilitiesDialog::closingKeepsTheFields_data()

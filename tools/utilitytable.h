@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/options.h"
+
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+/// The field of the settings record that keeps a control between dialogs: a line edit's text,
+/// a combo box's index, a check box's state. A null field: the control is kept nowhere and
+/// every dialog starts it at the form's value.
+using UtilityField = std::variant<QString Options::*, int Options::*, bool Options::*>;
+
+/// One control of a utility's tab, written once: its field and the option it gives the
+/// command line. The restoring, storing, running and resetting of the tab all work from its
+/// rows; the field's initializer is the value Reset gives the control.
+struct UtilityRow
+{
+    /// What the control stands for on the command line.
+    enum class Role {
+        Option, // an option; never changed by the file pickers
+        Input,  // the file analysed, quoted after the options; picked with an open dialog
+        Output, // the file written, quoted last; derived from the input's name, picked with a
+                // save dialog
+    };
+
+    const char *control = nullptr; // object name of the control in the form
+    UtilityField field;
+    /// An option's flag. A line edit gives the flag followed by its text, nothing when empty;
+    /// a check box the flag alone when checked; a combo box the option of its current item
+    /// from a "|"-separated list, one per item (an empty one gives nothing).
+    const char *flag = nullptr;
+    Role role = Role::Option;
+    /// Given only when the option just before it is this one (a value of that option's).
+    const char *after = nullptr;
+};
+
+/// One utility: its command, its tab and its rows in the order of its command line, the
+/// input's row before the output's (a new input name writes a derived output name). The
+/// tab's controls are named after `prefix`: its buttons are <prefix>RunPushButton,
+/// <prefix>ResetPushButton, <prefix>InputToolButton and <prefix>OutputToolButton.
+struct UtilityTable
+{
+    const char *command = nullptr;   // "atsa"
+    const char *prefix = nullptr;    // "atsa"
+    const char *extension = nullptr; // of the derived output name: ".ats"
+    std::vector<UtilityRow> rows;
+};
+
+namespace UtilityTables {
+
+/// Every utility of the dialog, in the order of its tabs. Built once; GUI thread.
+const std::vector<UtilityTable> &all();
+
+} // namespace UtilityTables
