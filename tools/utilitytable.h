@@ -19,10 +19,10 @@ struct UtilityRow
 {
     /// What the control stands for on the command line.
     enum class Role {
-        Option, // an option; never changed by the file pickers
+        Option, // an option of the command line; Reset gives it its default
         Input,  // the file analysed, quoted after the options; picked with an open dialog
-        Output, // the file written, quoted last; derived from the input's name, picked with a
-                // save dialog
+        Output, // the file written, quoted last; named after the input, picked with a save
+                // dialog
     };
 
     const char *control = nullptr; // object name of the control in the form
