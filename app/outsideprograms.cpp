@@ -7,11 +7,11 @@
 #include "app/applogging.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
-#include "document/appproperties.h"
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
+#include "tools/appproperties.h"
 #include "tools/appwizard.h"
 #include "tools/codegraphjob.h"
 #include "tools/graphicwindow.h"
@@ -706,22 +706,7 @@ void OutsidePrograms::createApp()
     AppWizard wizard(m_window, opcodeDir, fileName, m_window->options()->sdkDir);
     const AppProperties stored = page->getAppProperties();
     if (stored.used) {
-        wizard.setField("appName", stored.appName);
-        wizard.setField("targetDir", stored.targetDir);
-        wizard.setField("author", stored.author);
-        wizard.setField("version", stored.version);
-        wizard.setField("email", stored.email);
-        wizard.setField("website", stored.website);
-        wizard.setField("instructions", stored.instructions);
-        wizard.setField("autorun", stored.autorun);
-        wizard.setField("showRun", stored.showRun);
-        wizard.setField("saveState", stored.saveState);
-        wizard.setField("runMode", stored.runMode);
-        wizard.setField("newParser", stored.newParser);
-        wizard.setField("useSdk", stored.useSdk ? 1 : 0);
-        wizard.setField("customPaths", stored.useCustomPaths);
-        wizard.setField("libDir", stored.libDir);
-        wizard.setField("opcodeDir", stored.opcodeDir);
+        wizard.setProperties(stored);
     } else {
         const int slash = fileName.lastIndexOf(QLatin1Char('/'));
         QString targetDir = fileName.left(slash);
@@ -729,33 +714,17 @@ void OutsidePrograms::createApp()
             targetDir = QDir::homePath();
         QString appName = fileName.mid(slash + 1);
         appName.remove(QStringLiteral(".csd"));
-        wizard.setField("appName", appName);
-        wizard.setField("targetDir", targetDir);
+        wizard.setField(AppWizard::fieldName(&AppProperties::appName), appName);
+        wizard.setField(AppWizard::fieldName(&AppProperties::targetDir), targetDir);
         if (m_window->options()->sdkDir.isEmpty()) {
-            wizard.setField("customPaths", true);
-            wizard.setField("libDir", QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR));
+            wizard.setField(AppWizard::fieldName(&AppProperties::useCustomPaths), true);
+            wizard.setField(AppWizard::fieldName(&AppProperties::libDir),
+                            QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR));
         }
     }
     if (wizard.exec() != QDialog::Accepted)
         return;
-    AppProperties properties;
-    properties.used = true;
-    properties.appName = wizard.field("appName").toString();
-    properties.targetDir = wizard.field("targetDir").toString();
-    properties.author = wizard.field("author").toString();
-    properties.version = wizard.field("version").toString();
-    properties.email = wizard.field("email").toString();
-    properties.website = wizard.field("website").toString();
-    properties.instructions = wizard.field("instructions").toString();
-    properties.libDir = wizard.field("libDir").toString();
-    properties.opcodeDir = wizard.field("opcodeDir").toString();
-    properties.autorun = wizard.field("autorun").toBool();
-    properties.showRun = wizard.field("showRun").toBool();
-    properties.saveState = wizard.field("saveState").toBool();
-    properties.newParser = wizard.field("newParser").toBool();
-    properties.useSdk = wizard.field("useSdk").toInt() != 0;
-    properties.useCustomPaths = wizard.field("customPaths").toBool();
-    properties.runMode = wizard.field("runMode").toInt();
+    AppProperties properties = wizard.properties();
     // English month names whatever the user's locale: the stored date is read back by people
     // and by the application on any machine.
     properties.date =

@@ -3,10 +3,10 @@
 
 #include "app/outsideprograms.h"
 #include "app/tonelith.h"
-#include "document/appproperties.h"
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
+#include "tools/appproperties.h"
 #include "tools/appwizard.h"
 #include "tools/codegraphjob.h"
 #include "tools/graphicwindow.h"
