@@ -65,6 +65,7 @@ Tonelith::Tonelith(QStringList fileNames)
     : QMainWindow(nullptr)
     , m_csoundInitStatus(initializeCsoundLibrary())
 {
+    m_outsidePrograms = new OutsidePrograms(this);
     // The command-line flags the run options know.
     csoundFlagNames = {QStringLiteral("--syntax-check-only"),
                        QStringLiteral("--control-rate="),
@@ -627,15 +628,13 @@ void Tonelith::closeEvent(QCloseEvent *event)
         deleteTab(-1);
         changePage(curPage);
     }
-    for (const QString &file : std::as_const(tempScriptFiles))
-        QFile::remove(file);
+    m_outsidePrograms->removeTempScriptFiles();
     AppLogging::setLogFile(nullptr);
     if (logFile.isOpen())
         logFile.close();
-    if (utilitiesDialog && utilitiesDialog->close())
-        utilitiesDialog = nullptr;
+    m_outsidePrograms->showUtilities(false);
     // The window is not deleted at exit: a dot still drawing is stopped and its files go now.
-    cancelCodeGraph();
+    m_outsidePrograms->cancelCodeGraph();
     // The keyboard lets go of its held keys as it closes.
     if (virtualKeyboard)
         virtualKeyboard->close();
@@ -689,17 +688,4 @@ void Tonelith::documentWasModified(bool status)
 void Tonelith::setCurrentAudioFile(QString fileName)
 {
     currentAudioFile = fileName;
-}
-
-void Tonelith::utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format, va_list args)
-{
-    Q_UNUSED(attr)
-    auto *console = static_cast<DockConsole *>(csoundGetHostData(csound));
-    if (!console)
-        return;
-    va_list copy;
-    va_copy(copy, args);
-    const QString message = QString::vasprintf(format, copy);
-    va_end(copy);
-    console->appendMessage(message);
 }

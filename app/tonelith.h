@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/colorschemewatcher.h"
-#include "app/launcher.h"
+#include "app/outsideprograms.h"
 #include "engine/configlists.h"
 
 #include <QByteArray>
@@ -21,12 +21,10 @@
 #include <QUrl>
 #include <QVariant>
 
-#include <cstdarg>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class CodeGraphJob;
 class ColorSchemeWatcher;
 class CsoundEngine;
 class CsoundHtmlView;
@@ -54,7 +52,6 @@ class QToolBar;
 class Risset;
 class TextSnapshot;
 class WidgetPanel;
-struct CSOUND_;
 struct InspectorOutline;
 
 /// A document file's text in the file's own encoding (stored in *encoding when given): the
@@ -214,6 +211,10 @@ public:
     DocumentPage *currentPage() const;
     /// The console dock.
     DockConsole *console() const { return m_console; }
+    /// The external programs, the utilities, the code graph and the wizard.
+    OutsidePrograms *outsidePrograms() const { return m_outsidePrograms; }
+    /// The sound file the last render or recording named; empty when none.
+    QString currentAudioFileName() const { return currentAudioFile; }
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -258,31 +259,7 @@ public:
     /// The run switches as page flags: no buffer 1, no Python 2, no messages 4, no events 8.
     int pageFlags() const;
     void sendEvent(int index, QString line, double delay);
-    static void utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format,
-                                         va_list args);
 
-    // Outside programs.
-    /// Starts a program in the current document's folder (the temporary folder for built-in
-    /// examples); 0 when it started, 1 when not (logged only).
-    int startProcess(const QString &program, const QStringList &arguments);
-    /// startProcess with the arguments given as one blank-separated string.
-    int execute(QString executable, QString options);
-    /// The run script of the current document: `file` (empty: the document and its companion)
-    /// run by `executable` (empty: Csound with the run options' flags). Every inserted value is
-    /// one single-quoted shell word.
-    QString generateScript(bool realtime, QString file = QString(), QString executable = QString());
-    /// Writes the run script `text` to a temporary file, listed for deletion, and opens it in
-    /// the terminal; a failure is shown in a message box. True when the terminal started.
-    bool runScriptInTerminal(const QString &text);
-    /// The terminal script of a utility flag string ("-U name options "in" "out" ").
-    QString generateUtilityScript(const QString &flags);
-    /// The folder a utility runs in: the current document's, else the temporary folder.
-    QString utilityDirectory() const;
-    /// The program and arguments that open `scriptPath` in the configured terminal.
-    QStringList terminalCommand(const QString &scriptPath) const;
-    /// Opens `fileName` with the configured `program` when it can be run, else (or for an
-    /// application bundle elsewhere than macOS) with the desktop's default application.
-    void openWithProgram(const QString &program, const QString &fileName);
     /// Help for an opcode of a Risset plugin: a plugin not installed is pointed out; a missing
     /// page offers to have Risset build the documentation, and the lookup runs again after it.
     void helpForPluginOpcode(const QString &opcode, bool external);
@@ -291,10 +268,6 @@ public:
     /// True when `flag` (a match of the help lookup's flag pattern) is a known command-line
     /// flag, also one listed with a final "=" or ":".
     bool isFlagEntry(const QString &flag) const;
-    /// The rendered or recorded sound file the editor and player open; empty when unknown.
-    QString renderedAudioFile() const;
-    /// Starts every outside program and opens every address (tests put a recorder here).
-    std::unique_ptr<Launcher> launcher = std::make_unique<Launcher>();
 
     // Documents and state (public so the shell's parts and tests can reach them).
     int m_csoundInitStatus = 0; // csoundInitialize() before the module tables make an instance
@@ -307,7 +280,6 @@ public:
     int lastTabIndex = 0;
     QString lastUsedDir;
     QString lastFileDir;
-    QStringList tempScriptFiles;
     QIcon modIcon;
     QString currentAudioFile;
     /// The print dialog; tests put in their own (true: print on the printer it set up).
@@ -319,14 +291,8 @@ public:
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
-    QPointer<QWidget> utilitiesDialog; // the open utilities dialog; it deletes itself when closed
-    QPointer<QWidget> graphicWindow;   // the last code graph window made
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
-
-    QPointer<CodeGraphJob> codeGraphJob; // the code graph being drawn; null when none
-    int codeGraphTimeLimitMs = 60000;    // how long one run of dot may take
-    QWidget *codeGraphNote = nullptr;    // in the status bar while a graph is drawn, with Cancel
 
     int curPage = -1;
     bool m_playStarted = false; // the last play() started a performance
@@ -539,7 +505,7 @@ public slots:
     /// document (-1: the current one).
     void record(bool on, int index);
     void render();
-    void runInTerm(bool realtime = true);
+    void runInTerm(bool realtime = true) { m_outsidePrograms->runInTerm(realtime); }
     void evaluate(QString code = QString());
     void evaluateSection();
     void evaluateString(QString evalCode);
@@ -551,33 +517,27 @@ public slots:
     void checkSyntaxMenuAction();
     void runScriptFromAction();
     /// Runs the Python script `fileName` with the configured interpreter in a terminal.
-    void runScript(QString fileName);
-    /// Runs a Csound utility inside the program, or in a terminal when useAPI is off.
-    void runUtility(QString flags);
+    void runScript(QString fileName) { m_outsidePrograms->runScript(std::move(fileName)); }
     /// Opens a fresh utilities dialog (`show`) or closes the open one.
-    void showUtilities(bool show);
+    void showUtilities(bool show) { m_outsidePrograms->showUtilities(show); }
     /// Starts drawing the current document's orchestra with `dot`, shown in a new graph
     /// window when it is ready; a drawing still running is cancelled.
-    void createCodeGraph();
-    /// Cancels the code graph being drawn, if any.
-    void cancelCodeGraph();
-    /// A graph window has gone.
-    void closeGraph();
+    void createCodeGraph() { m_outsidePrograms->createCodeGraph(); }
     /// Builds a standalone application from the current, saved .csd through the wizard.
-    void createApp();
+    void createApp() { m_outsidePrograms->createApp(); }
     /// Opens a fresh virtual keyboard window (`show`) or closes the open one.
     void showVirtualKeyboard(bool show);
     /// Opens a fresh table editor (on a selected GEN 7 ftgen line) or closes the open one.
     void showTableEditor(bool show);
-    void openExternalEditor();
-    void openExternalPlayer();
-    void openFLOSSManual();
-    void openOnlineDocumentation();
-    void showManualOnline();
-    void reportBug();
-    void reportCsoundBug();
-    void donate();
-    void downloadManual();
+    void openExternalEditor() { m_outsidePrograms->openExternalEditor(); }
+    void openExternalPlayer() { m_outsidePrograms->openExternalPlayer(); }
+    void openFLOSSManual() { m_outsidePrograms->openFLOSSManual(); }
+    void openOnlineDocumentation() { m_outsidePrograms->openOnlineDocumentation(); }
+    void showManualOnline() { m_outsidePrograms->showManualOnline(); }
+    void reportBug() { m_outsidePrograms->reportBug(); }
+    void reportCsoundBug() { m_outsidePrograms->reportCsoundBug(); }
+    void donate() { m_outsidePrograms->donate(); }
+    void downloadManual() { m_outsidePrograms->downloadManual(); }
     void breakpointReached();
     void markStopped();
     /// Unchecks "Run Csound".
@@ -608,7 +568,7 @@ public slots:
     void helpForEntry(QString word, bool external = false);
     /// Shows `file` at `anchor` in the help dock, or the file alone in the browser.
     void openHtmlHelp(QString file, QString anchor, bool external);
-    void openExternalBrowser(QUrl url);
+    void openExternalBrowser(QUrl url) { m_outsidePrograms->openExternalBrowser(std::move(url)); }
     /// Shows the About box (modal) until it is closed.
     void about();
     void setEditorFocus();
@@ -714,8 +674,6 @@ private:
     /// as the output file; empty when cancelled or when an existing file is not to be replaced.
     QString askRenderFileName();
     void createStatusBar();
-    /// Shows `text` with a Cancel button in the status bar; an empty text hides the note.
-    void showCodeGraphNote(const QString &text);
     void createToolBars();
     void createMenus();
     void closeEvent(QCloseEvent *event) override;
@@ -770,6 +728,7 @@ private:
     /// Calls a section operation of the current document (none without a current document).
     void callOnPage(void (DocumentPage::*member)(bool), bool show);
 
+    OutsidePrograms *m_outsidePrograms = nullptr; // made first: the slots forward to it
     QString m_serverName;
     QString m_iconPrefix;
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode

@@ -119,7 +119,7 @@ void Tonelith::openExamplesFolder()
     }
     const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
     qCDebug(lcApp) << "Trying to open Examples folder" << url;
-    launcher->openUrl(url);
+    m_outsidePrograms->launcher()->openUrl(url);
 }
 
 QString Tonelith::createQuickRefPdf()

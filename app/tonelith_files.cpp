@@ -276,7 +276,7 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
 
 void Tonelith::openPdfFile(QString name)
 {
-    openWithProgram(m_options->pdfviewer, name);
+    m_outsidePrograms->openWithProgram(m_options->pdfviewer, name);
 }
 
 int Tonelith::loadFile(QString fileName, bool runNow)

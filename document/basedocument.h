@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/appproperties.h"
 #include "document/editormode.h"
 #include "document/fileencoding.h"
+#include "tools/appproperties.h"
 
 #include <QList>
 #include <QMutex>

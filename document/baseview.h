@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/appproperties.h"
 #include "document/editormode.h"
 #include "language/highlighter.h"
+#include "tools/appproperties.h"
 
 #include <QColor>
 #include <QFont>

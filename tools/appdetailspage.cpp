@@ -3,6 +3,7 @@
 #include "ui_appdetailspage.h"
 
 #include "base/userprompt.h"
+#include "tools/appwizard.h"
 
 #include <QEvent>
 
@@ -13,23 +14,28 @@ AppDetailsPage::AppDetailsPage(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->tabWidget->setCurrentIndex(0);
 
-    registerField("appName", m_ui->appNameLineEdit);
-    registerField("targetDir", m_ui->targetDirLineEdit);
-    registerField("autorun", m_ui->autorunCheckBox);
-    registerField("useSdk", m_ui->platformComboBox);
-    registerField("runMode", m_ui->runModeComboBox);
-    registerField("saveState", m_ui->saveStatecheckBox);
-    registerField("newParser", m_ui->newParserCheckBox);
-    registerField("showRun", m_ui->showRunCheckBox);
-    registerField("author", m_ui->authorLineEdit);
-    registerField("version", m_ui->versionLineEdit);
-    registerField("email", m_ui->emailLineEdit);
-    registerField("website", m_ui->websiteLineEdit);
-    registerField("instructions", m_ui->instructionsTextEdit, "plainText", SIGNAL(textChanged()));
-    registerField("libDir", m_ui->libLineEdit);
-    registerField("opcodeDir", m_ui->opcodeLineEdit);
-    registerField("qtLibsDir", m_ui->qtLibsLineEdit);
-    registerField("customPaths", m_ui->customPathsCheckBox);
+    // The fields the record keeps take their names from the wizard's table.
+    const auto name = [](AppWizardField::Member member) {
+        return QString::fromLatin1(AppWizard::fieldName(member));
+    };
+    registerField(name(&AppProperties::appName), m_ui->appNameLineEdit);
+    registerField(name(&AppProperties::targetDir), m_ui->targetDirLineEdit);
+    registerField(name(&AppProperties::autorun), m_ui->autorunCheckBox);
+    registerField(name(&AppProperties::useSdk), m_ui->platformComboBox);
+    registerField(name(&AppProperties::runMode), m_ui->runModeComboBox);
+    registerField(name(&AppProperties::saveState), m_ui->saveStatecheckBox);
+    registerField(name(&AppProperties::newParser), m_ui->newParserCheckBox);
+    registerField(name(&AppProperties::showRun), m_ui->showRunCheckBox);
+    registerField(name(&AppProperties::author), m_ui->authorLineEdit);
+    registerField(name(&AppProperties::version), m_ui->versionLineEdit);
+    registerField(name(&AppProperties::email), m_ui->emailLineEdit);
+    registerField(name(&AppProperties::website), m_ui->websiteLineEdit);
+    registerField(name(&AppProperties::instructions), m_ui->instructionsTextEdit, "plainText",
+                  SIGNAL(textChanged()));
+    registerField(name(&AppProperties::libDir), m_ui->libLineEdit);
+    registerField(name(&AppProperties::opcodeDir), m_ui->opcodeLineEdit);
+    registerField("qtLibsDir", m_ui->qtLibsLineEdit); // not kept in the record
+    registerField(name(&AppProperties::useCustomPaths), m_ui->customPathsCheckBox);
 
     connect(m_ui->browseTargetButton, &QPushButton::released, this, &AppDetailsPage::browseTarget);
     connect(m_ui->browseLibraryButton, &QPushButton::released, this,
@@ -64,17 +70,18 @@ void AppDetailsPage::browseInto(const char *field, const QString &title)
 
 void AppDetailsPage::browseTarget()
 {
-    browseInto("targetDir", tr("Select Target Directory"));
+    browseInto(AppWizard::fieldName(&AppProperties::targetDir), tr("Select Target Directory"));
 }
 
 void AppDetailsPage::browseLibrary()
 {
-    browseInto("libDir", tr("Select Csound Library Directory"));
+    browseInto(AppWizard::fieldName(&AppProperties::libDir), tr("Select Csound Library Directory"));
 }
 
 void AppDetailsPage::browseOpcodes()
 {
-    browseInto("opcodeDir", tr("Select Csound Opcodes Directory"));
+    browseInto(AppWizard::fieldName(&AppProperties::opcodeDir),
+               tr("Select Csound Opcodes Directory"));
 }
 
 void AppDetailsPage::browseQtLibs()

@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <type_traits>
+
 Q_LOGGING_CATEGORY(lcAppWizard, "tonelith.tools.appwizard", QtInfoMsg)
 
 AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QString sdkDir)
@@ -21,7 +23,7 @@ AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QS
     , m_libraryFolders(AppBuilder::defaultLibraryFolders())
 {
     addPage(new AppDetailsPage(this));
-    setField("opcodeDir", opcodeDir);
+    setField(fieldName(&AppProperties::opcodeDir), opcodeDir);
     auto *filesPage = new AdditionalFilesPage(this);
     dataFilesPageId = addPage(filesPage);
     scannedDataFiles = processDataFiles();
@@ -31,11 +33,74 @@ AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QS
 
 AppWizard::~AppWizard() = default;
 
+const std::vector<AppWizardField> &AppWizard::propertyFields()
+{
+    // The combo box of "useSdk" holds an index: 1 reads as true, true writes as 1.
+    // clang-format off
+    static const std::vector<AppWizardField> fields = {
+        {"appName",      &AppProperties::appName},
+        {"targetDir",    &AppProperties::targetDir},
+        {"author",       &AppProperties::author},
+        {"version",      &AppProperties::version},
+        {"email",        &AppProperties::email},
+        {"website",      &AppProperties::website},
+        {"instructions", &AppProperties::instructions},
+        {"autorun",      &AppProperties::autorun},
+        {"showRun",      &AppProperties::showRun},
+        {"saveState",    &AppProperties::saveState},
+        {"runMode",      &AppProperties::runMode},
+        {"newParser",    &AppProperties::newParser},
+        {"useSdk",       &AppProperties::useSdk},
+        {"customPaths",  &AppProperties::useCustomPaths},
+        {"libDir",       &AppProperties::libDir},
+        {"opcodeDir",    &AppProperties::opcodeDir},
+    };
+    // clang-format on
+    return fields;
+}
+
+const char *AppWizard::fieldName(AppWizardField::Member member)
+{
+    for (const AppWizardField &field : propertyFields()) {
+        if (field.member == member)
+            return field.name;
+    }
+    return nullptr;
+}
+
+void AppWizard::setProperties(const AppProperties &properties)
+{
+    for (const AppWizardField &row : propertyFields()) {
+        std::visit([&](auto member) { setField(row.name, properties.*member); }, row.member);
+    }
+}
+
+AppProperties AppWizard::properties() const
+{
+    AppProperties properties;
+    properties.used = true;
+    for (const AppWizardField &row : propertyFields()) {
+        const QVariant value = field(row.name);
+        std::visit(
+            [&](auto member) {
+                using Value = std::decay_t<decltype(properties.*member)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    properties.*member = value.toString();
+                else if constexpr (std::is_same_v<Value, bool>)
+                    properties.*member = value.toBool();
+                else
+                    properties.*member = value.toInt();
+            },
+            row.member);
+    }
+    return properties;
+}
+
 void AppWizard::makeApp()
 {
-    const QString appName = field("appName").toString();
-    const QString targetDir = field("targetDir").toString();
-    const int useSdk = field("useSdk").toInt();
+    const QString appName = field(fieldName(&AppProperties::appName)).toString();
+    const QString targetDir = field(fieldName(&AppProperties::targetDir)).toString();
+    const int useSdk = field(fieldName(&AppProperties::useSdk)).toInt();
     const QStringList dataFiles = page(dataFilesPageId)->property("dataFiles").toStringList();
 
     if (targetDir.isEmpty() || !QFileInfo::exists(targetDir)) {

@@ -1,11 +1,25 @@
 #pragma once
 
 #include "tools/appbuilder.h"
+#include "tools/appproperties.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWizard>
+
+#include <variant>
+#include <vector>
+
+/// One wizard field that a document's application settings keep: the field's name and the
+/// record's member it fills.
+struct AppWizardField
+{
+    using Member =
+        std::variant<QString AppProperties::*, bool AppProperties::*, int AppProperties::*>;
+    const char *name;
+    Member member;
+};
 
 /// "Standalone Application Generator": turns a saved .csd document into an application folder
 /// around the VornApp player. Two pages: the application details (AppDetailsPage) and the data
@@ -20,6 +34,17 @@ public:
     /// `sdkDir` is the VornApp kit folder; empty, the program's own player is used.
     AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QString sdkDir);
     ~AppWizard() override;
+
+    /// The fields the record keeps, one row each: the only place their names are written.
+    static const std::vector<AppWizardField> &propertyFields();
+    /// The name of the field that keeps `member`; null for a member no field keeps (the
+    /// date, `used`).
+    static const char *fieldName(AppWizardField::Member member);
+
+    /// Fills every field of propertyFields() from `properties`.
+    void setProperties(const AppProperties &properties);
+    /// The record the fields hold: `used` set, the date empty.
+    AppProperties properties() const;
 
     /// Builds from the current fields and reports the outcome in a message box: "App Creation
     /// finished!" only when everything was copied, else the list of what was not (each source

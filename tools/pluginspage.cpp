@@ -2,6 +2,8 @@
 
 #include "ui_pluginspage.h"
 
+#include "tools/appwizard.h"
+
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ PluginsPage::PluginsPage(QWidget *parent, QString opcodeDir)
             &PluginsPage::selectionChanged);
     // Outside a wizard (as while it is being built) the field is not there yet: no effect.
     if (!opcodeDir.isEmpty() && wizard())
-        setField("opcodeDir", opcodeDir);
+        setField(AppWizard::fieldName(&AppProperties::opcodeDir), opcodeDir);
     updateOpcodeDir();
 }
 
@@ -57,9 +59,9 @@ void PluginsPage::updateOpcodeDir()
     QString opcodeDir;
     bool doubles = false;
     if (wizard()) {
-        libDir = field("libDir").toString();
+        libDir = field(AppWizard::fieldName(&AppProperties::libDir)).toString();
         doubles = field("useDoubles").toBool();
-        opcodeDir = field("opcodeDir").toString();
+        opcodeDir = field(AppWizard::fieldName(&AppProperties::opcodeDir)).toString();
     }
     const QString candidate = libDir + QLatin1String("/CsoundLib")
                               + (doubles ? QLatin1String("64") : QLatin1String())

@@ -98,7 +98,7 @@ RecordingLauncher *tst_TonelithAbout::installRecorder()
 {
     auto recorder = std::make_unique<RecordingLauncher>();
     RecordingLauncher *raw = recorder.get();
-    m_fixture.window->launcher = std::move(recorder);
+    m_fixture.window->outsidePrograms()->setLauncher(std::move(recorder));
     return raw;
 }
 

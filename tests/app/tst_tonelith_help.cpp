@@ -42,7 +42,7 @@ private:
         window->helpPanel->loadFile(index());
         auto recorder = std::make_unique<RecordingLauncher>();
         m_recorder = recorder.get();
-        window->launcher = std::move(recorder);
+        window->outsidePrograms()->setLauncher(std::move(recorder));
         return window;
     }
     QTextBrowser *browser() const

@@ -3,6 +3,7 @@
 #include "windowfixture.h"
 
 #include "app/launcher.h"
+#include "app/outsideprograms.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
@@ -120,7 +121,7 @@ private:
     {
         auto recorder = std::make_unique<RecordingLauncher>();
         RecordingLauncher *raw = recorder.get();
-        m_fixture.window->launcher = std::move(recorder);
+        m_fixture.window->outsidePrograms()->setLauncher(std::move(recorder));
         return raw;
     }
     DocumentPage *current() const
@@ -310,7 +311,7 @@ void tst_TonelithOutside::runInTermThroughLauncher()
     QVERIFY(QFileInfo(script).fileName().startsWith(QStringLiteral("tonelith_run_script-")));
     QCOMPARE(start.directory, QDir::tempPath());
     QVERIFY(!window->runAct->isChecked());
-    const QStringList temps = window->tempScriptFiles;
+    const QStringList temps = window->outsidePrograms()->tempScriptFiles();
     QCOMPARE(temps.count(script), 1);
     QCOMPARE(temps.size(), 2);
     const QString copy = temps.first();
@@ -326,14 +327,16 @@ void tst_TonelithOutside::runInTermCopiesUnsavedText()
     RecordingLauncher *recorder = installRecorder();
     window->runInTerm(true);
     QCOMPARE(recorder->starts.size(), 1);
-    QCOMPARE(window->tempScriptFiles.size(), 2);
-    const QString copy = window->tempScriptFiles.first();
+    QCOMPARE(window->outsidePrograms()->tempScriptFiles().size(), 2);
+    const QString copy = window->outsidePrograms()->tempScriptFiles().first();
     QVERIFY(QFileInfo(copy).fileName().startsWith(QStringLiteral("TonelithExample-")));
     QVERIFY(copy.endsWith(QStringLiteral(".csd")));
-    QCOMPARE(window->tempScriptFiles.last(), recorder->starts[0].arguments.value(1));
-    QVERIFY(readFile(window->tempScriptFiles.last()).contains(shellQuote(copy).toUtf8()));
+    QCOMPARE(window->outsidePrograms()->tempScriptFiles().last(),
+             recorder->starts[0].arguments.value(1));
+    QVERIFY(readFile(window->outsidePrograms()->tempScriptFiles().last())
+                .contains(shellQuote(copy).toUtf8()));
     QVERIFY(QString::fromUtf8(readFile(copy)).contains(QStringLiteral("; é ü 音")));
-    for (const QString &file : window->tempScriptFiles)
+    for (const QString &file : window->outsidePrograms()->tempScriptFiles())
         QFile::remove(file);
 }
 
@@ -374,7 +377,7 @@ void tst_TonelithOutside::pythonScriptInTerminal()
     QCOMPARE(recorder->starts.size(), 1);
     QCOMPARE(recorder->starts[0].program, QStringLiteral("my-term"));
     const QString script = recorder->starts[0].arguments.value(1);
-    QCOMPARE(window->tempScriptFiles, QStringList{script});
+    QCOMPARE(window->outsidePrograms()->tempScriptFiles(), QStringList{script});
     QVERIFY(shellParses(script));
     const QString command =
         shellQuote(QStringLiteral("python3")) + QLatin1Char(' ') + shellQuote(tool);
@@ -419,7 +422,8 @@ void tst_TonelithOutside::optionLikeNamesStayFiles()
     window->m_options->useAPI = false;
     RecordingLauncher *recorder = installRecorder();
     if (run == QLatin1String("utility")) {
-        window->runUtility(QStringLiteral("-U sndinfo \"%1\" \"%1\" ").arg(name));
+        window->outsidePrograms()->runUtility(
+            QStringLiteral("-U sndinfo \"%1\" \"%1\" ").arg(name));
     } else {
         QVERIFY(window->makeNewPage(file, QString::fromUtf8(readFile(file))));
         window->runInTerm(true);
@@ -449,7 +453,8 @@ void tst_TonelithOutside::utilityInProcess()
     const QString tone = m_fixture.writeFile(QStringLiteral("tone.wav"), silentWav(0.2));
     const QString out = m_fixture.files.filePath(QStringLiteral("out.txt"));
     window->m_options->useAPI = true;
-    window->runUtility(QStringLiteral("-U sndinfo \"%1\" \"%2\" ").arg(tone, out));
+    window->outsidePrograms()->runUtility(
+        QStringLiteral("-U sndinfo \"%1\" \"%2\" ").arg(tone, out));
     QTRY_VERIFY(current()->getConsole()->toPlainText().contains(QStringLiteral("util sndinfo:")));
     QTRY_VERIFY(current()->getConsole()->toPlainText().contains(
         QStringLiteral("srate 44100, monaural, 16 bit WAV, 0.200 seconds")));
@@ -458,7 +463,7 @@ void tst_TonelithOutside::utilityInProcess()
     QString many = QStringLiteral("-U sndinfo ");
     for (int i = 0; i < 40; ++i)
         many += QStringLiteral("-q ");
-    window->runUtility(many + QStringLiteral("\"%1\" \"%2\" ").arg(tone, out));
+    window->outsidePrograms()->runUtility(many + QStringLiteral("\"%1\" \"%2\" ").arg(tone, out));
 }
 
 void tst_TonelithOutside::analysisUtilities()
@@ -477,7 +482,8 @@ void tst_TonelithOutside::analysisUtilities()
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     window->m_options->useAPI = true;
     UtilitiesDialog dialog(window, window->m_options);
-    connect(&dialog, &UtilitiesDialog::runUtility, window, &Tonelith::runUtility);
+    connect(&dialog, &UtilitiesDialog::runUtility, window->outsidePrograms(),
+            &OutsidePrograms::runUtility);
     // clang-format off
     const QList<QStringList> utilities{{"cv", "cvanal", "out.cv"}, {"het", "hetro", "out.het"},
                                        {"lp", "lpanal", "out.lp"}, {"pv", "pvanal", "out.pvx"},
@@ -515,7 +521,7 @@ void tst_TonelithOutside::utilityFlagErrors()
     Tonelith *window = m_fixture.sharedWindow();
     window->m_options->useAPI = true;
     m_fixture.clearLog();
-    window->runUtility(flags);
+    window->outsidePrograms()->runUtility(flags);
     QVERIFY(m_fixture.logContains(logLine));
     QVERIFY(!m_fixture.logContains(QStringLiteral("util sndinfo")));
 }
@@ -526,7 +532,8 @@ void tst_TonelithOutside::utilityInTerminal()
     window->m_options->useAPI = false;
     window->m_options->terminal = QStringLiteral("my-term");
     RecordingLauncher *recorder = installRecorder();
-    window->runUtility(QStringLiteral("-U sndinfo -x \"in $(x).wav\" \"o'ut.txt\" "));
+    window->outsidePrograms()->runUtility(
+        QStringLiteral("-U sndinfo -x \"in $(x).wav\" \"o'ut.txt\" "));
     QCOMPARE(recorder->starts.size(), 1);
     QCOMPARE(recorder->starts[0].program, QStringLiteral("my-term"));
     const QString script = recorder->starts[0].arguments.value(1);
@@ -535,7 +542,7 @@ void tst_TonelithOutside::utilityInTerminal()
     const QString text = QString::fromUtf8(readFile(script));
     QVERIFY(text.contains(QStringLiteral("'-U' 'sndinfo' '-x' 'in $(x).wav' 'o'\\''ut.txt'")));
     QVERIFY(text.endsWith(QStringLiteral("rm -- \"$0\"\n")));
-    QVERIFY(!window->tempScriptFiles.contains(script));
+    QVERIFY(!window->outsidePrograms()->tempScriptFiles().contains(script));
     QFile::remove(script);
 }
 
@@ -586,7 +593,8 @@ void tst_TonelithOutside::utilityNamesAndFolder()
         recorder = installRecorder();
     }
     UtilitiesDialog dialog(window, window->m_options);
-    connect(&dialog, &UtilitiesDialog::runUtility, window, &Tonelith::runUtility);
+    connect(&dialog, &UtilitiesDialog::runUtility, window->outsidePrograms(),
+            &OutsidePrograms::runUtility);
     dialog.findChild<QLineEdit *>(QStringLiteral("pvInputLineEdit"))->setText(input);
     dialog.findChild<QLineEdit *>(QStringLiteral("pvOutputLineEdit"))->setText(output);
     dialog.findChild<QLineEdit *>(QStringLiteral("pvSrLineEdit"))->setText(rate);
@@ -659,7 +667,7 @@ void tst_TonelithOutside::renderedFileName()
     window->currentAudioFile = currentAudio;
     QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("r.csd")),
                                 csdWithOptions(options)));
-    QCOMPARE(window->renderedAudioFile(), expected);
+    QCOMPARE(window->outsidePrograms()->renderedAudioFile(), expected);
 }
 
 void tst_TonelithOutside::renderedFileToProgram_data()

@@ -1,11 +1,12 @@
 #include "rendertestwav.h"
 #include "windowfixture.h"
 
+#include "app/outsideprograms.h"
 #include "app/tonelith.h"
-#include "document/appproperties.h"
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
+#include "tools/appproperties.h"
 #include "tools/appwizard.h"
 #include "tools/codegraphjob.h"
 #include "tools/graphicwindow.h"
@@ -69,7 +70,9 @@ qint64 guiThreadMilliseconds()
 /// The stage of the code graph being drawn; Ended when none is.
 CodeGraphJob::Stage graphStage(Tonelith *window)
 {
-    return window->codeGraphJob ? window->codeGraphJob->stage() : CodeGraphJob::Stage::Ended;
+    return window->outsidePrograms()->codeGraphJob()
+               ? window->outsidePrograms()->codeGraphJob()->stage()
+               : CodeGraphJob::Stage::Ended;
 }
 
 /// An orchestra of `count` small instruments.
@@ -142,14 +145,14 @@ void tst_TonelithTools::init()
     m_fixture.answers.clear();
     m_fixture.clearLog();
     m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
-    m_window->codeGraphTimeLimitMs = 60000;
+    m_window->outsidePrograms()->setCodeGraphTimeLimitMs(60000);
     m_window->m_options->sdkDir.clear();
     m_seenFields.clear();
 }
 
 void tst_TonelithTools::cleanup()
 {
-    m_window->cancelCodeGraph();
+    m_window->outsidePrograms()->cancelCodeGraph();
     qDeleteAll(graphWindows(m_window));
     if (m_window->utilitiesAct->isChecked())
         m_window->utilitiesAct->trigger();
@@ -244,7 +247,7 @@ void tst_TonelithTools::codeGraphRefusedDot()
     m_window->m_options->dot =
         dot.contains(QStringLiteral("%1")) ? dot.arg(m_fixture.files.path()) : dot;
     m_window->createCodeGraph();
-    QTRY_VERIFY(!m_window->codeGraphJob);
+    QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
     QCOMPARE(m_fixture.prompts[0].text,
@@ -270,7 +273,7 @@ void tst_TonelithTools::codeGraphDotInOddFolder()
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("граф.csd")));
     m_window->m_options->dot = wrapper;
     m_window->createCodeGraph();
-    QTRY_VERIFY(!m_window->codeGraphJob);
+    QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QVERIFY(m_fixture.prompts.isEmpty());
     QCOMPARE(graphWindows(m_window).size(), 1);
     QVERIFY(!m_fixture.logContains(QStringLiteral("Error running dot")));
@@ -281,7 +284,7 @@ void tst_TonelithTools::codeGraphEmpty()
     const QString path = m_fixture.writeFile(QStringLiteral("s.sco"), "i 1 0 1\n");
     QVERIFY(m_window->makeNewPage(path, QStringLiteral("i 1 0 1\n")));
     m_window->createCodeGraph();
-    QTRY_VERIFY(!m_window->codeGraphJob);
+    QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QVERIFY(m_fixture.logContains(QStringLiteral("Empty dot text.")));
     QVERIFY(m_fixture.prompts.isEmpty());
     QVERIFY(graphWindows(m_window).isEmpty());
@@ -308,7 +311,7 @@ void tst_TonelithTools::codeGraphLargeOrchestra()
     tick.start();
     m_window->createCodeGraphAct->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(graphStage(m_window) == CodeGraphJob::Stage::Drawing, 90000);
-    const qint64 pid = m_window->codeGraphJob->processId();
+    const qint64 pid = m_window->outsidePrograms()->codeGraphJob()->processId();
     QVERIFY(isProcessAlive(pid));
     auto *cancel = m_window->findChild<QPushButton *>(QStringLiteral("codeGraphCancelButton"));
     QVERIFY(cancel);
@@ -343,7 +346,7 @@ void tst_TonelithTools::codeGraphLargeOrchestra()
         qPrintable(QStringLiteral("the GUI thread worked %1 ms at a stretch").arg(longestWork)));
 
     QTest::mouseClick(cancel, Qt::LeftButton);
-    QVERIFY(!m_window->codeGraphJob);
+    QVERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QVERIFY(!cancel->isVisibleTo(m_window));
     QTRY_VERIFY(!isProcessAlive(pid));
     QCOMPARE(leftGraphFiles(), before);
@@ -361,8 +364,8 @@ void tst_TonelithTools::codeGraphCancelWhileWriting()
     const QStringList before = leftGraphFiles();
     m_window->createCodeGraphAct->trigger();
     QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Writing);
-    m_window->cancelCodeGraph();
-    QVERIFY(!m_window->codeGraphJob);
+    m_window->outsidePrograms()->cancelCodeGraph();
+    QVERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
     QCOMPARE(leftGraphFiles(), before);
     QTest::qWait(100);
@@ -389,15 +392,16 @@ void tst_TonelithTools::codeGraphTimeLimit()
     const QStringList before = leftGraphFiles();
     m_window->m_options->dot = writeFakeDot(script);
     QVERIFY(!m_window->m_options->dot.isEmpty());
-    m_window->codeGraphTimeLimitMs = 700;
+    m_window->outsidePrograms()->setCodeGraphTimeLimitMs(700);
     QElapsedTimer clock;
     clock.start();
     m_window->createCodeGraph();
     const CodeGraphJob::Stage waited =
         drawing ? CodeGraphJob::Stage::Drawing : CodeGraphJob::Stage::Probing;
-    QTRY_VERIFY(graphStage(m_window) == waited && m_window->codeGraphJob->processId() > 0);
-    const qint64 pid = m_window->codeGraphJob->processId();
-    QTRY_VERIFY(!m_window->codeGraphJob);
+    QTRY_VERIFY(graphStage(m_window) == waited
+                && m_window->outsidePrograms()->codeGraphJob()->processId() > 0);
+    const qint64 pid = m_window->outsidePrograms()->codeGraphJob()->processId();
+    QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QVERIFY(clock.elapsed() >= 700);
     QTRY_VERIFY(!isProcessAlive(pid));
     QCOMPARE(leftGraphFiles(), before);
@@ -424,13 +428,13 @@ void tst_TonelithTools::codeGraphReplaced()
     m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
     m_window->createCodeGraph();
     QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
-    const qint64 stuck = m_window->codeGraphJob->processId();
+    const qint64 stuck = m_window->outsidePrograms()->codeGraphJob()->processId();
     QVERIFY(isProcessAlive(stuck));
 
     m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
     m_window->createCodeGraph();
     QTRY_VERIFY(!isProcessAlive(stuck));
-    QTRY_VERIFY(!m_window->codeGraphJob);
+    QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QCOMPARE(graphWindows(m_window).size(), 1);
     QCOMPARE(leftGraphFiles(), before);
     QVERIFY(m_fixture.prompts.isEmpty());
@@ -445,7 +449,7 @@ void tst_TonelithTools::codeGraphWindowClosed()
     m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
     m_window->createCodeGraph();
     QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
-    const qint64 pid = m_window->codeGraphJob->processId();
+    const qint64 pid = m_window->outsidePrograms()->codeGraphJob()->processId();
     QVERIFY(m_window->close());
     QCOMPARE(leftGraphFiles(), before);
     QTRY_VERIFY(!isProcessAlive(pid));
@@ -458,7 +462,7 @@ void tst_TonelithTools::utilitiesLifecycle()
     QAction *action = m_window->utilitiesAct;
     QSignalSpy triggered(action, &QAction::triggered);
     action->trigger();
-    QPointer<QWidget> first = m_window->utilitiesDialog;
+    QPointer<QWidget> first = m_window->outsidePrograms()->utilitiesDialog();
     QVERIFY(first);
     QVERIFY(first->isVisible());
     first->findChild<QLineEdit *>(QStringLiteral("pvInputLineEdit"))
@@ -469,14 +473,14 @@ void tst_TonelithTools::utilitiesLifecycle()
     QTRY_VERIFY(!first);
 
     action->trigger();
-    QPointer<QWidget> second = m_window->utilitiesDialog;
+    QPointer<QWidget> second = m_window->outsidePrograms()->utilitiesDialog();
     QVERIFY(second);
     QCOMPARE(second->findChild<QLineEdit *>(QStringLiteral("pvInputLineEdit"))->text(),
              QStringLiteral("/tmp/in put.wav"));
     action->trigger();
     QVERIFY(!action->isChecked());
     QTRY_VERIFY(!second);
-    QVERIFY(!m_window->utilitiesDialog);
+    QVERIFY(!m_window->outsidePrograms()->utilitiesDialog());
 }
 
 void tst_TonelithTools::utilitiesRunPvanal()
@@ -492,7 +496,7 @@ void tst_TonelithTools::utilitiesRunPvanal()
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("u.csd")));
     m_window->m_options->useAPI = true;
     m_window->utilitiesAct->trigger();
-    QWidget *dialog = m_window->utilitiesDialog;
+    QWidget *dialog = m_window->outsidePrograms()->utilitiesDialog();
     QVERIFY(dialog);
     const QString output = m_fixture.files.filePath(QStringLiteral("tone.pvx"));
     dialog->findChild<QLineEdit *>(QStringLiteral("pvInputLineEdit"))->setText(tone);

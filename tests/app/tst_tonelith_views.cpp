@@ -131,7 +131,7 @@ void tst_TonelithViews::initTestCase()
     m_fixture.makeWindow();
     auto launcher = std::make_unique<RecordingLauncher>();
     m_launcher = launcher.get();
-    window()->launcher = std::move(launcher);
+    window()->outsidePrograms()->setLauncher(std::move(launcher));
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
 }

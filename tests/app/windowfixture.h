@@ -4,6 +4,7 @@
 // file dialogs answered by a handler that records them, the debug log captured.
 
 #include "app/launcher.h"
+#include "app/outsideprograms.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "engine/options.h"
@@ -100,10 +101,8 @@ public:
         window->lastFileDir = m_builtFolders.value(1);
         window->recentFiles = m_builtRecentFiles;
         window->newFile();
-        window->launcher = std::make_unique<Launcher>();
-        for (const QString &file : std::as_const(window->tempScriptFiles))
-            QFile::remove(file);
-        window->tempScriptFiles.clear();
+        window->outsidePrograms()->setLauncher(std::make_unique<Launcher>());
+        window->outsidePrograms()->removeTempScriptFiles();
         window->setCurrentAudioFile(QString());
         if (window->runAct->isChecked())
             window->runAct->setChecked(false);

@@ -3,13 +3,18 @@
 #include "base/userprompt.h"
 #include "tools/appbuilder.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QWizardPage>
 #include <QtTest>
 
@@ -31,12 +36,38 @@ bool appWizardTestWrite(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+/// A record whose every field differs from the wizard's start values.
+AppProperties everyFieldSet()
+{
+    AppProperties p;
+    p.used = true;
+    p.appName = "Drone";
+    p.targetDir = "/tmp/apps";
+    p.author = "Ann";
+    p.version = "1.2";
+    p.email = "a@example.org";
+    p.website = "https://example.org";
+    p.instructions = "<b>x</b>\nline";
+    p.autorun = true;
+    p.showRun = true;
+    p.saveState = false;
+    p.runMode = 2;
+    p.newParser = true;
+    p.useSdk = true;
+    p.useCustomPaths = true;
+    p.libDir = "/l";
+    p.opcodeDir = "/o";
+    return p;
+}
+
 const QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                              | QFileDevice::ExeOther;
 
 } // namespace
+
+Q_DECLARE_METATYPE(AppProperties)
 
 class tst_AppWizard : public QObject
 {
@@ -46,6 +77,10 @@ private slots:
     void init();
     void cleanup();
     void construction();
+    void propertiesRoundTrip_data();
+    void propertiesRoundTrip();
+    void propertiesShowInTheirControls();
+    void everyKeptFieldIsRegistered();
     void scan_data();
     void scan();
     void scanOfADeletedDocument();
@@ -180,6 +215,75 @@ void tst_AppWizard::construction()
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("sub/x.wav"));
     QVERIFY(list->item(0)->isSelected());
+}
+
+void tst_AppWizard::propertiesRoundTrip_data()
+{
+    QTest::addColumn<AppProperties>("record");
+    AppProperties cleared;
+    cleared.used = true;
+    QTest::newRow("every field set") << everyFieldSet();
+    QTest::newRow("every field cleared over a filled wizard") << cleared;
+}
+
+void tst_AppWizard::propertiesRoundTrip()
+{
+    QFETCH(AppProperties, record);
+    auto appWizard = wizard(document("a1 oscili 0.5, 440"), QString());
+    appWizard->setProperties(everyFieldSet());
+    appWizard->setProperties(record);
+    // The wizard keeps no date; the section text holds every other field.
+    const AppProperties back = appWizard->properties();
+    QVERIFY(back.used);
+    QCOMPARE(back.date, QString());
+    QCOMPARE(back.toCsAppText(), record.toCsAppText());
+}
+
+void tst_AppWizard::propertiesShowInTheirControls()
+{
+    auto appWizard = wizard(document("a1 oscili 0.5, 440"), QString());
+    const AppProperties p = everyFieldSet();
+    appWizard->setProperties(p);
+    QWizardPage *details = appWizard->page(appWizard->pageIds().first());
+    const auto text = [details](const char *name) {
+        return details->findChild<QLineEdit *>(name)->text();
+    };
+    const auto checked = [details](const char *name) {
+        return details->findChild<QCheckBox *>(name)->isChecked();
+    };
+    const auto index = [details](const char *name) {
+        return details->findChild<QComboBox *>(name)->currentIndex();
+    };
+    QCOMPARE(text("appNameLineEdit"), p.appName);
+    QCOMPARE(text("targetDirLineEdit"), p.targetDir);
+    QCOMPARE(text("authorLineEdit"), p.author);
+    QCOMPARE(text("versionLineEdit"), p.version);
+    QCOMPARE(text("emailLineEdit"), p.email);
+    QCOMPARE(text("websiteLineEdit"), p.website);
+    QCOMPARE(text("libLineEdit"), p.libDir);
+    QCOMPARE(text("opcodeLineEdit"), p.opcodeDir);
+    QCOMPARE(details->findChild<QTextEdit *>("instructionsTextEdit")->toPlainText(),
+             p.instructions);
+    QCOMPARE(checked("autorunCheckBox"), p.autorun);
+    QCOMPARE(checked("showRunCheckBox"), p.showRun);
+    QCOMPARE(checked("saveStatecheckBox"), p.saveState);
+    QCOMPARE(checked("newParserCheckBox"), p.newParser);
+    QCOMPARE(checked("customPathsCheckBox"), p.useCustomPaths);
+    QCOMPARE(index("runModeComboBox"), p.runMode);
+    QCOMPARE(index("platformComboBox"), 1); // "All Platforms (Requires SDK)"
+}
+
+void tst_AppWizard::everyKeptFieldIsRegistered()
+{
+    auto appWizard = wizard(document("a1 oscili 0.5, 440"), QString());
+    QSet<QString> names;
+    for (const AppWizardField &row : AppWizard::propertyFields()) {
+        QVERIFY2(appWizard->field(row.name).isValid(), row.name);
+        QVERIFY2(!names.contains(row.name), row.name);
+        names.insert(row.name);
+        QCOMPARE(AppWizard::fieldName(row.member), row.name);
+    }
+    QVERIFY(!AppWizard::fieldName(&AppProperties::date));
 }
 
 void tst_AppWizard::scan_data()

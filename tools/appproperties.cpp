@@ -1,10 +1,15 @@
-#include "appproperties.h"
-#include "document/documentlogging.h"
+#include "tools/appproperties.h"
+
+#include "base/logging.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QXmlStreamWriter>
+
+// The record's messages go to the tools library's category: its sections are made by the
+// application wizard.
+TONELITH_LOGGING_CATEGORY(lcAppProperties, "tonelith.tools")
 
 namespace {
 
@@ -31,8 +36,8 @@ bool AppProperties::readCsAppSection(const QString &section)
     QDomDocument document;
     QString error;
     if (!document.setContent(section, &error)) {
-        qCDebug(lcDocument) << "Error parsing CsApp. Section will be discarded.";
-        qCDebug(lcDocument).noquote() << "AppProperties::readCsAppSection:" << error;
+        qCDebug(lcAppProperties) << "Error parsing CsApp. Section will be discarded.";
+        qCDebug(lcAppProperties).noquote() << "AppProperties::readCsAppSection:" << error;
         return false;
     }
     const QDomElement app = document.elementsByTagName("CsApp").item(0).toElement();

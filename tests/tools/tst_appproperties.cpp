@@ -1,4 +1,4 @@
-#include "document/appproperties.h"
+#include "tools/appproperties.h"
 
 #include <QTest>
 

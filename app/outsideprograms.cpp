@@ -1,24 +1,39 @@
 // Outside programs: terminal runs and utility scripts, Csound utilities inside the program,
-// sound files, PDF files and web pages handed to other applications.
+// sound files, PDF files and web pages handed to other applications; the code graph and the
+// standalone-application wizard.
 
-#include "app/tonelith.h"
+#include "app/outsideprograms.h"
 
 #include "app/applogging.h"
+#include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
+#include "tools/appproperties.h"
+#include "tools/appwizard.h"
+#include "tools/codegraphjob.h"
+#include "tools/graphicwindow.h"
+#include "tools/utilitiesdialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -157,30 +172,64 @@ void appendOnce(QStringList &list, const QString &name)
 
 } // namespace
 
-int Tonelith::startProcess(const QString &program, const QStringList &arguments)
+OutsidePrograms::OutsidePrograms(Tonelith *window)
+    : QObject(window)
+    , m_window(window)
+{}
+
+OutsidePrograms::~OutsidePrograms() = default;
+
+void OutsidePrograms::setLauncher(std::unique_ptr<Launcher> launcher)
+{
+    m_launcher = launcher ? std::move(launcher) : std::make_unique<Launcher>();
+}
+
+void OutsidePrograms::removeTempScriptFiles()
+{
+    for (const QString &file : std::as_const(m_tempScriptFiles))
+        QFile::remove(file);
+    m_tempScriptFiles.clear();
+}
+
+void OutsidePrograms::utilitiesMessageCallback(CSOUND_ *csound, int attr, const char *format,
+                                               va_list args)
+{
+    Q_UNUSED(attr)
+    auto *console = static_cast<DockConsole *>(csoundGetHostData(csound));
+    if (!console)
+        return;
+    va_list copy;
+    va_copy(copy, args);
+    const QString message = QString::vasprintf(format, copy);
+    va_end(copy);
+    console->appendMessage(message);
+}
+
+int OutsidePrograms::startProcess(const QString &program, const QStringList &arguments)
 {
     QString directory;
-    if (DocumentPage *page = currentPage())
+    if (DocumentPage *page = m_window->currentPage())
         directory = page->getFilePath();
     if (directory.startsWith(QLatin1Char(':')))
         directory = QDir::tempPath();
-    return launcher->startProcess(program, arguments, directory);
+    return m_launcher->startProcess(program, arguments, directory);
 }
 
-int Tonelith::execute(QString executable, QString options)
+int OutsidePrograms::execute(QString executable, QString options)
 {
     qCDebug(lcApp) << "Tonelith::execute " << executable << options;
     return startProcess(executable, options.split(QLatin1Char(' ')));
 }
 
-QStringList Tonelith::terminalCommand(const QString &scriptPath) const
+QStringList OutsidePrograms::terminalCommand(const QString &scriptPath) const
 {
 #ifdef Q_OS_MACOS
-    return {QStringLiteral("open"), QStringLiteral("-a"), m_options->terminal, scriptPath};
+    return {QStringLiteral("open"), QStringLiteral("-a"), m_window->options()->terminal,
+            scriptPath};
 #else
-    const QString terminal = m_options->terminal.trimmed().isEmpty()
+    const QString terminal = m_window->options()->terminal.trimmed().isEmpty()
                                  ? QStringLiteral("x-terminal-emulator")
-                                 : m_options->terminal.trimmed();
+                                 : m_window->options()->terminal.trimmed();
     return {terminal, QStringLiteral("-e"), scriptPath};
 #endif
 }
@@ -199,19 +248,19 @@ static QString csoundProgram(const Options *options)
     return configured.isEmpty() ? QStringLiteral("csound") : configured;
 }
 
-QString Tonelith::generateScript(bool realtime, QString file, QString executable)
+QString OutsidePrograms::generateScript(bool realtime, QString file, QString executable)
 {
-    DocumentPage *page = currentPage();
+    DocumentPage *page = m_window->currentPage();
     QStringList words;
     if (!executable.isEmpty()) {
         words << executable;
     } else {
-        words << csoundProgram(m_options);
+        words << csoundProgram(m_window->options());
         qCDebug(lcApp) << "Command line: " << words.join(QLatin1Char(' '));
-        const bool rememberedRt = m_options->rt;
-        m_options->rt = realtime ? m_options->rtUseOptions : false;
-        words << m_options->generateCmdLineFlagsList();
-        m_options->rt = rememberedRt;
+        const bool rememberedRt = m_window->options()->rt;
+        m_window->options()->rt = realtime ? m_window->options()->rtUseOptions : false;
+        words << m_window->options()->generateCmdLineFlagsList();
+        m_window->options()->rt = rememberedRt;
     }
     QString directoryOf = file;
     if (!file.isEmpty()) {
@@ -238,13 +287,13 @@ QString Tonelith::generateScript(bool realtime, QString file, QString executable
     const QString directory = directoryOf.isEmpty()
                                   ? QDir::tempPath()
                                   : QFileInfo(directoryOf).absoluteDir().absolutePath();
-    return scriptText(m_options->opcode7dir64, m_options->opcode7dir64Active, directory,
-                      quoted.join(QLatin1Char(' ')), true);
+    return scriptText(m_window->options()->opcode7dir64, m_window->options()->opcode7dir64Active,
+                      directory, quoted.join(QLatin1Char(' ')), true);
 }
 
-QString Tonelith::generateUtilityScript(const QString &flags)
+QString OutsidePrograms::generateUtilityScript(const QString &flags)
 {
-    QStringList quoted{shellQuote(csoundProgram(m_options))};
+    QStringList quoted{shellQuote(csoundProgram(m_window->options()))};
     QList<bool> wasQuoted;
     const QStringList words = utilityWords(flags, &wasQuoted);
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -252,23 +301,23 @@ QString Tonelith::generateUtilityScript(const QString &flags)
         const bool name = i >= words.size() - 2 && wasQuoted.at(i);
         quoted << shellQuote(name ? fileArgument(words.at(i)) : words.at(i));
     }
-    return scriptText(m_options->opcode7dir64, m_options->opcode7dir64Active, utilityDirectory(),
-                      quoted.join(QLatin1Char(' ')), false);
+    return scriptText(m_window->options()->opcode7dir64, m_window->options()->opcode7dir64Active,
+                      utilityDirectory(), quoted.join(QLatin1Char(' ')), false);
 }
 
-QString Tonelith::utilityDirectory() const
+QString OutsidePrograms::utilityDirectory() const
 {
     QString directory;
-    if (const DocumentPage *page = currentPage())
+    if (const DocumentPage *page = m_window->currentPage())
         directory = page->getFilePath();
     if (directory.isEmpty() || directory.startsWith(QLatin1Char(':')) || !QDir(directory).exists())
         directory = QDir::tempPath();
     return QDir(directory).absolutePath();
 }
 
-void Tonelith::runInTerm(bool realtime)
+void OutsidePrograms::runInTerm(bool realtime)
 {
-    DocumentPage *page = currentPage();
+    DocumentPage *page = m_window->currentPage();
     if (!page)
         return;
     QString file = page->getFileName();
@@ -277,32 +326,32 @@ void Tonelith::runInTerm(bool realtime)
         // Built-in examples and unnamed documents run from a copy of their text.
         const QString copy = writeTemporary(kExampleTemplate, page->getBasicText(), false);
         if (copy.isEmpty()) {
-            UserPrompt::critical(this, tr("Error running terminal"),
+            UserPrompt::critical(m_window, tr("Error running terminal"),
                                  tr("Error creating temp file"));
-            runAct->setChecked(false);
+            m_window->runAct->setChecked(false);
             return;
         }
         file = copy;
         copied = true;
-        appendOnce(tempScriptFiles, file);
+        appendOnce(m_tempScriptFiles, file);
     }
     QString executable;
     if (file.endsWith(QStringLiteral(".py")))
-        executable = m_options->pythonExecutable;
+        executable = m_window->options()->pythonExecutable;
     // The document and its companion decide the files unless one file is to run.
     const bool single = copied || !executable.isEmpty() || page->getCompanionFileName().isEmpty();
     const QString text = generateScript(
         realtime, single ? QFileInfo(file).absoluteFilePath() : QString(), executable);
     // A terminal run is not followed by the window: "Run Csound" does not stay checked.
-    runAct->setChecked(false);
+    m_window->runAct->setChecked(false);
     runScriptInTerminal(text);
 }
 
-bool Tonelith::runScriptInTerminal(const QString &text)
+bool OutsidePrograms::runScriptInTerminal(const QString &text)
 {
     const QString script = writeTemporary(kScriptTemplate, text, true);
     if (script.isEmpty()) {
-        UserPrompt::critical(this, tr("Error running terminal"),
+        UserPrompt::critical(m_window, tr("Error running terminal"),
                              tr("Error generating the script to be run at the terminal"));
         return false;
     }
@@ -310,29 +359,30 @@ bool Tonelith::runScriptInTerminal(const QString &text)
     const QString program = command.takeFirst();
     const bool started = startProcess(program, command) == 0;
     if (!started) {
-        UserPrompt::critical(this, tr("Error running terminal"),
+        UserPrompt::critical(m_window, tr("Error running terminal"),
                              tr("Could not run terminal program: '%1'\nArgs: %2\n"
                                 "Check environment tab in preferences.")
                                  .arg(program, command.join(QLatin1Char(' '))));
     }
-    appendOnce(tempScriptFiles, script);
+    appendOnce(m_tempScriptFiles, script);
     return started;
 }
 
-void Tonelith::runScript(QString fileName)
+void OutsidePrograms::runScript(QString fileName)
 {
     const QFileInfo file(fileName);
     if (!file.isFile()) {
         qCDebug(lcApp) << "Tonelith::runScript: no script file" << fileName;
         return;
     }
-    runScriptInTerminal(generateScript(true, file.absoluteFilePath(), m_options->pythonExecutable));
+    runScriptInTerminal(
+        generateScript(true, file.absoluteFilePath(), m_window->options()->pythonExecutable));
 }
 
-void Tonelith::runUtility(QString flags)
+void OutsidePrograms::runUtility(QString flags)
 {
     qCDebug(lcApp) << "Tonelith::runUtility";
-    if (!m_options->useAPI) {
+    if (!m_window->options()->useAPI) {
         if (utilityArguments(flags, QString()).isEmpty()) {
             qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
             return;
@@ -366,24 +416,24 @@ void Tonelith::runUtility(QString flags)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     CSOUND *csound = csoundCreate(nullptr);
-    csoundSetHostData(csound, m_console);
-    csoundSetMessageCallback(csound, &Tonelith::utilitiesMessageCallback);
+    csoundSetHostData(csound, m_window->console());
+    csoundSetMessageCallback(csound, &OutsidePrograms::utilitiesMessageCallback);
     csoundRunUtility(csound, storage.front().constData(), static_cast<int>(storage.size()),
                      argv.data());
     csoundDestroy(csound);
 }
 
-QString Tonelith::renderedAudioFile() const
+QString OutsidePrograms::renderedAudioFile() const
 {
     QString name;
-    if (m_options->sfdirActive) {
-        name = m_options->sfdir;
+    if (m_window->options()->sfdirActive) {
+        name = m_window->options()->sfdir;
         if (!name.endsWith(QLatin1Char('/')))
             name += QLatin1Char('/');
     }
-    QString audio = currentAudioFile;
+    QString audio = m_window->currentAudioFileName();
     if (audio.isEmpty()) {
-        const DocumentPage *page = currentPage();
+        const DocumentPage *page = m_window->currentPage();
         const QString options = page ? page->getOptionsText() : QString();
         // "-o NAME", "-oNAME" or "--output=NAME" after white space; NAME is one word.
         static const QRegularExpression output(
@@ -403,7 +453,7 @@ QString Tonelith::renderedAudioFile() const
     return name + audio;
 }
 
-void Tonelith::openWithProgram(const QString &program, const QString &fileName)
+void OutsidePrograms::openWithProgram(const QString &program, const QString &fileName)
 {
 #ifdef Q_OS_MACOS
     if (program.endsWith(QStringLiteral(".app"))) {
@@ -416,74 +466,74 @@ void Tonelith::openWithProgram(const QString &program, const QString &fileName)
         startProcess(program, {QFileInfo(fileName).absoluteFilePath()});
         return;
     }
-    launcher->openUrl(QUrl::fromLocalFile(fileName));
+    m_launcher->openUrl(QUrl::fromLocalFile(fileName));
 }
 
-void Tonelith::openExternalEditor()
+void OutsidePrograms::openExternalEditor()
 {
     const QString name = renderedAudioFile();
     if (name.isEmpty() || !QFileInfo::exists(name)) {
-        UserPrompt::critical(this, tr("Render not available"),
+        UserPrompt::critical(m_window, tr("Render not available"),
                              tr("Could not find rendered file. Please render before calling "
                                 "external editor."));
         return;
     }
-    openWithProgram(m_options->waveeditor, name);
+    openWithProgram(m_window->options()->waveeditor, name);
 }
 
-void Tonelith::openExternalPlayer()
+void OutsidePrograms::openExternalPlayer()
 {
     const QString name = renderedAudioFile();
     if (name.isEmpty() || !QFileInfo::exists(name)) {
-        UserPrompt::critical(this, tr("Render not available"),
+        UserPrompt::critical(m_window, tr("Render not available"),
                              tr("Could not find rendered file. Please render before calling "
                                 "external player."));
         return;
     }
-    openWithProgram(m_options->waveplayer, name);
+    openWithProgram(m_window->options()->waveplayer, name);
 }
 
-void Tonelith::openFLOSSManual()
+void OutsidePrograms::openFLOSSManual()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kFlossManualUrl)));
 }
 
-void Tonelith::openOnlineDocumentation()
+void OutsidePrograms::openOnlineDocumentation()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kOnlineDocumentationUrl)));
 }
 
-void Tonelith::showManualOnline()
+void OutsidePrograms::showManualOnline()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kManualOnlineUrl)));
 }
 
-void Tonelith::reportBug()
+void OutsidePrograms::reportBug()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kReportBugUrl)));
 }
 
-void Tonelith::reportCsoundBug()
+void OutsidePrograms::reportCsoundBug()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kReportCsoundBugUrl)));
 }
 
-void Tonelith::donate()
+void OutsidePrograms::donate()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kDonateUrl)));
 }
 
-void Tonelith::downloadManual()
+void OutsidePrograms::downloadManual()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kManualArchiveUrl)));
-    UserPrompt::information(this, tr("Set manual path"),
+    UserPrompt::information(m_window, tr("Set manual path"),
                             tr("Unzip the manual to any location and set that path in "
                                "Configure/Enviromnent/Html doc directory"));
 }
 
-void Tonelith::openExternalBrowser(QUrl url)
+void OutsidePrograms::openExternalBrowser(QUrl url)
 {
-    const QString browser = m_options->browser;
+    const QString browser = m_window->options()->browser;
 #ifdef Q_OS_MACOS
     if (browser.endsWith(QStringLiteral(".app"))) {
         startProcess(QStringLiteral("open"), {QStringLiteral("-a"), browser, url.toString()});
@@ -495,5 +545,194 @@ void Tonelith::openExternalBrowser(QUrl url)
         return;
     }
     qCDebug(lcApp) << "No browser found from option, trying default system browser";
-    launcher->openUrl(url);
+    m_launcher->openUrl(url);
+}
+
+void OutsidePrograms::showUtilities(bool show)
+{
+    if (show) {
+        // A fresh dialog each time: it restores its fields from the record, and is deleted
+        // when it closes.
+        auto *dialog = new UtilitiesDialog(m_window, m_window->options());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_utilitiesDialog = dialog;
+        connect(dialog, &UtilitiesDialog::Close, m_window->utilitiesAct, &QAction::setChecked);
+        connect(dialog, &UtilitiesDialog::runUtility, this, &OutsidePrograms::runUtility);
+        dialog->setModal(false);
+        dialog->show();
+        return;
+    }
+    if (m_utilitiesDialog && m_utilitiesDialog->close())
+        m_utilitiesDialog = nullptr;
+}
+
+void OutsidePrograms::createCodeGraph()
+{
+    // A second request replaces the drawing that still runs.
+    if (m_codeGraphJob) {
+        m_codeGraphJob->cancel();
+        m_codeGraphJob->deleteLater();
+    }
+    DocumentPage *page = m_window->currentPage();
+    // The text and catalogue are taken now; the graph text is made on a worker.
+    std::function<QString()> makeText = page ? page->dotTextMaker() : [] { return QString(); };
+    auto *job = new CodeGraphJob(m_window->options()->dot, m_codeGraphTimeLimitMs, m_window);
+    m_codeGraphJob = job;
+    connect(job, &CodeGraphJob::stageChanged, this, [this](CodeGraphJob::Stage stage) {
+        showCodeGraphNote(stage == CodeGraphJob::Stage::Drawing
+                              ? tr("Code graph: dot is drawing...")
+                              : tr("Code graph: preparing..."));
+    });
+    connect(job, &CodeGraphJob::failed, this, [this](CodeGraphJob::Failure failure) {
+        switch (failure) {
+        case CodeGraphJob::Failure::DotMissing:
+            UserPrompt::warning(m_window, tr("Tonelith"),
+                                tr("Dot executable not found.\nPlease install graphviz from\n"
+                                   "https://graphviz.org/download/"));
+            break;
+        case CodeGraphJob::Failure::EmptyText:
+            qCDebug(lcApp) << "Empty dot text.";
+            break;
+        case CodeGraphJob::Failure::NoTempFiles:
+            UserPrompt::warning(m_window, tr("Tonelith"), tr("Cannot create temp dot/png file."));
+            break;
+        }
+    });
+    connect(job, &CodeGraphJob::drawn, this, [this](const QString &pngFile, bool ok) {
+        if (!ok)
+            qCDebug(lcApp) << "Tonelith::createCodeGraph() Error running dot";
+        auto *window = new GraphicWindow(m_window);
+        m_graphicWindow = window;
+        window->show();
+        window->openPng(pngFile); // the job removes the file once the picture is loaded
+        connect(window, &QObject::destroyed, this, &OutsidePrograms::closeGraph);
+    });
+    connect(job, &CodeGraphJob::ended, this, [this, job] {
+        if (m_codeGraphJob == job)
+            showCodeGraphNote(QString());
+        job->deleteLater();
+    });
+    job->start([makeText] {
+        const QString text = makeText();
+        if (!text.isEmpty())
+            qCDebug(lcApp) << text;
+        return text;
+    });
+}
+
+CodeGraphJob *OutsidePrograms::codeGraphJob() const
+{
+    return m_codeGraphJob;
+}
+
+void OutsidePrograms::cancelCodeGraph()
+{
+    if (!m_codeGraphJob)
+        return;
+    qCDebug(lcApp) << "Tonelith::cancelCodeGraph()";
+    m_codeGraphJob->cancel();
+    m_codeGraphJob->deleteLater();
+    m_codeGraphJob = nullptr;
+    showCodeGraphNote(QString());
+}
+
+void OutsidePrograms::showCodeGraphNote(const QString &text)
+{
+    if (!m_codeGraphNote) {
+        if (text.isEmpty())
+            return;
+        m_codeGraphNote = new QWidget(m_window);
+        m_codeGraphNote->setObjectName(QStringLiteral("codeGraphNote"));
+        auto *layout = new QHBoxLayout(m_codeGraphNote);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *busy = new QProgressBar(m_codeGraphNote);
+        busy->setRange(0, 0);
+        busy->setMaximumWidth(80);
+        busy->setMaximumHeight(14);
+        busy->setTextVisible(false);
+        auto *label = new QLabel(m_codeGraphNote);
+        label->setObjectName(QStringLiteral("codeGraphLabel"));
+        auto *cancel = new QPushButton(tr("Cancel"), m_codeGraphNote);
+        cancel->setObjectName(QStringLiteral("codeGraphCancelButton"));
+        cancel->setToolTip(tr("Stop drawing the code graph"));
+        connect(cancel, &QPushButton::clicked, this, &OutsidePrograms::cancelCodeGraph);
+        layout->addWidget(busy);
+        layout->addWidget(label);
+        layout->addWidget(cancel);
+        m_window->statusBar()->addPermanentWidget(m_codeGraphNote);
+    }
+    m_codeGraphNote->findChild<QLabel *>(QStringLiteral("codeGraphLabel"))->setText(text);
+    m_codeGraphNote->setVisible(!text.isEmpty());
+}
+
+void OutsidePrograms::closeGraph()
+{
+    qCDebug(lcApp) << "Tonelith::closeGraph()";
+}
+
+void OutsidePrograms::createApp()
+{
+    DocumentPage *page = m_window->currentPage();
+    if (!page)
+        return;
+    QString fileName = page->getFileName();
+    if (!fileName.endsWith(QStringLiteral(".csd"))) {
+        UserPrompt::critical(m_window, tr("Error"),
+                             tr("You can only create an app with a csd file."));
+        return;
+    }
+    if (page->isModified() || fileName.startsWith(QStringLiteral(":/"))) {
+        const auto answer = UserPrompt::question(
+            m_window, tr("Save"), tr("Do you want to save before creating app?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            UserPrompt::critical(m_window, tr("Abort"),
+                                 tr("You must save the csd before creating the App!"));
+            return;
+        }
+        if (!m_window->save()) {
+            qCDebug(lcApp) << "Tonelith::createApp() Error saving file";
+            return;
+        }
+        page = m_window->currentPage();
+        if (!page)
+            return;
+        fileName = page->getFileName();
+    }
+    // Shown and stored for the user's information; the builders carry the libraries they find.
+    const QString opcodeDir = m_window->options()->opcode7dir64Active
+                                  ? m_window->options()->opcode7dir64
+                                  : QStringLiteral(TONELITH_CSOUND_PLUGIN_DIR);
+    AppWizard wizard(m_window, opcodeDir, fileName, m_window->options()->sdkDir);
+    const AppProperties stored = page->getAppProperties();
+    if (stored.used) {
+        wizard.setProperties(stored);
+    } else {
+        const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+        QString targetDir = fileName.left(slash);
+        if (targetDir.startsWith(QStringLiteral(":/")))
+            targetDir = QDir::homePath();
+        QString appName = fileName.mid(slash + 1);
+        appName.remove(QStringLiteral(".csd"));
+        wizard.setField(AppWizard::fieldName(&AppProperties::appName), appName);
+        wizard.setField(AppWizard::fieldName(&AppProperties::targetDir), targetDir);
+        if (m_window->options()->sdkDir.isEmpty()) {
+            wizard.setField(AppWizard::fieldName(&AppProperties::useCustomPaths), true);
+            wizard.setField(AppWizard::fieldName(&AppProperties::libDir),
+                            QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR));
+        }
+    }
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+    AppProperties properties = wizard.properties();
+    // English month names whatever the user's locale: the stored date is read back by people
+    // and by the application on any machine.
+    properties.date =
+        QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMMM d yyyy"));
+    page->setAppProperties(properties);
+    if (!m_window->save()) {
+        qCDebug(lcApp) << "Tonelith::createApp() Error saving file";
+        return;
+    }
+    wizard.makeApp();
 }
