@@ -73,57 +73,12 @@ void RunControl::play(bool realtime, int index)
     // An untitled document runs from a file of its own in the private temporary folder.
     const bool untitled = fileName.isEmpty() || PrivateTemp::isUntitledRunPath(fileName);
     const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave && !untitled;
-    auto giveUp = [&] {
+    // Save what the run needs; when the user cancels or the save fails, nothing runs.
+    if (!saveForRun(page, fileName, untitled, writable)) {
         if (index == savedIndex)
             m_window->runAct->setChecked(false);
         m_window->setCurrentIndex(savedIndex);
-    };
-    // Save what the run needs.
-    if (!fileName.isEmpty() && untitled) {
-        // Its run file is written again (it may have been removed since), never Save As.
-        if (!m_window->saveFile(fileName, true)) {
-            UserPrompt::critical(m_window, tr("Save error"), tr("Could not save temporary file"));
-            giveUp();
-            return;
-        }
-    } else if (!fileName.isEmpty()) {
-        // Only an edited document is saved: an unchanged one runs from its own file as it is.
-        if (options->savechanges && writable && page->isModified()
-            && !fileName.startsWith(QLatin1String(":/"))) {
-            if (!m_window->save()) {
-                giveUp();
-                return;
-            }
-        }
-    } else {
-        bool saveTemporary = true;
-        if (options->askIfTemporary) {
-            const auto answer = UserPrompt::question(
-                m_window, tr("Run as temporary file?"),
-                tr("press <b>OK</b>, if you don't care about this file in future.\n Press "
-                   "<b>Save</b>, if you want to save it with given name.\n You can always save "
-                   "the file with <b>Save As</b> also later, if you use the temporary file."),
-                QMessageBox::Ok | QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
-            if (answer == QMessageBox::Save) {
-                if (!m_window->saveAs()) {
-                    giveUp();
-                    return;
-                }
-                saveTemporary = false;
-            } else if (answer != QMessageBox::Ok) {
-                giveUp();
-                return;
-            }
-        }
-        if (saveTemporary) {
-            const QString path = PrivateTemp::newUntitledRunPath();
-            if (path.isEmpty() || !m_window->saveFile(path, true)) {
-                UserPrompt::critical(m_window, tr("Save error"),
-                                     tr("Could not save temporary file"));
-                giveUp();
-                return;
-            }
-        }
+        return;
     }
     // The file the run reads, logged.
     // The writability test above stands: a document saved to the temporary name just now
@@ -165,53 +120,7 @@ void RunControl::play(bool realtime, int index)
     if (firstFile.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
         && (firstFile.startsWith(QLatin1String(":/"), Qt::CaseInsensitive) || !options->savechanges
             || !writable)) {
-        qCDebug(lcApp) << "play"
-                       << ":"
-                       << "***** Using temporary file for filename" << firstFile;
-        QString dir = PrivateTemp::directory();
-        if (dir.isEmpty())
-            dir = QDir::tempPath();
-        if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
-            dir += QLatin1Char('/');
-        copy.setFileTemplate(dir + QStringLiteral("csound-tmpXXXXXXXX.csd"));
-        if (!copy.open()) {
-            qCDebug(lcApp) << "Error creating temporary file " << copy.fileTemplate();
-            UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temporary file."));
-            m_window->setCurrentIndex(savedIndex);
-            return;
-        }
-        QByteArray bytes;
-        if (firstFile.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)) {
-            const QString text = page->getView()->getFullText();
-            if (text.contains(QLatin1String("<CsFileB"))) {
-                qCDebug(lcApp) << "File has embedded elements via <CsFileB> tag";
-                QFile resource(firstFile);
-                if (!resource.open(QIODevice::ReadOnly)) {
-                    qCDebug(lcApp) << "Could not open file " << firstFile;
-                    m_window->setCurrentIndex(savedIndex);
-                    return;
-                }
-                bytes = resource.readAll();
-                if (bytes.isEmpty()) {
-                    qCDebug(lcApp)
-                        << "*** ERROR: Failed to copy to example to temporary location ***";
-                    m_window->setCurrentIndex(savedIndex);
-                    return;
-                }
-            } else {
-                bytes = text.toUtf8();
-            }
-        } else {
-            // The copy is written in the document's encoding like a saved document (UTF-8 when
-            // that encoding cannot hold the text), so no character is lost.
-            const QString text = page->getBasicText();
-            bytes = page->fileEncoding.canEncode(text)
-                        ? page->fileEncoding.encode(text)
-                        : FileEncoding(FileEncoding::Utf8).encode(text);
-        }
-        if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-            qCDebug(lcApp) << "Error creating temporary file " << copy.fileName();
-            UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temporary file."));
+        if (!writeRunCopy(page, firstFile, copy)) {
             m_window->setCurrentIndex(savedIndex);
             return;
         }
@@ -286,6 +195,101 @@ void RunControl::play(bool realtime, int index)
     }
     // The current page as before.
     m_window->setCurrentIndex(savedIndex);
+}
+
+bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool untitled,
+                            bool writable)
+{
+    Options *const options = m_window->options();
+    if (!fileName.isEmpty() && untitled) {
+        // Its run file is written again (it may have been removed since), never Save As.
+        if (!m_window->saveFile(fileName, true)) {
+            UserPrompt::critical(m_window, tr("Save error"), tr("Could not save temporary file"));
+            return false;
+        }
+    } else if (!fileName.isEmpty()) {
+        // Only an edited document is saved: an unchanged one runs from its own file as it is.
+        if (options->savechanges && writable && page->isModified()
+            && !fileName.startsWith(QLatin1String(":/"))) {
+            if (!m_window->save())
+                return false;
+        }
+    } else {
+        bool saveTemporary = true;
+        if (options->askIfTemporary) {
+            const auto answer = UserPrompt::question(
+                m_window, tr("Run as temporary file?"),
+                tr("press <b>OK</b>, if you don't care about this file in future.\n Press "
+                   "<b>Save</b>, if you want to save it with given name.\n You can always save "
+                   "the file with <b>Save As</b> also later, if you use the temporary file."),
+                QMessageBox::Ok | QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
+            if (answer == QMessageBox::Save) {
+                if (!m_window->saveAs())
+                    return false;
+                saveTemporary = false;
+            } else if (answer != QMessageBox::Ok) {
+                return false;
+            }
+        }
+        if (saveTemporary) {
+            const QString path = PrivateTemp::newUntitledRunPath();
+            if (path.isEmpty() || !m_window->saveFile(path, true)) {
+                UserPrompt::critical(m_window, tr("Save error"),
+                                     tr("Could not save temporary file"));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool RunControl::writeRunCopy(DocumentPage *page, const QString &firstFile, QTemporaryFile &copy)
+{
+    qCDebug(lcApp) << "play"
+                   << ":"
+                   << "***** Using temporary file for filename" << firstFile;
+    QString dir = PrivateTemp::directory();
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir += QLatin1Char('/');
+    copy.setFileTemplate(dir + QStringLiteral("csound-tmpXXXXXXXX.csd"));
+    if (!copy.open()) {
+        qCDebug(lcApp) << "Error creating temporary file " << copy.fileTemplate();
+        UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temporary file."));
+        return false;
+    }
+    QByteArray bytes;
+    if (firstFile.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)) {
+        const QString text = page->getView()->getFullText();
+        if (text.contains(QLatin1String("<CsFileB"))) {
+            qCDebug(lcApp) << "File has embedded elements via <CsFileB> tag";
+            QFile resource(firstFile);
+            if (!resource.open(QIODevice::ReadOnly)) {
+                qCDebug(lcApp) << "Could not open file " << firstFile;
+                return false;
+            }
+            bytes = resource.readAll();
+            if (bytes.isEmpty()) {
+                qCDebug(lcApp) << "*** ERROR: Failed to copy to example to temporary location ***";
+                return false;
+            }
+        } else {
+            bytes = text.toUtf8();
+        }
+    } else {
+        // The copy is written in the document's encoding like a saved document (UTF-8 when
+        // that encoding cannot hold the text), so no character is lost.
+        const QString text = page->getBasicText();
+        bytes = page->fileEncoding.canEncode(text) ? page->fileEncoding.encode(text)
+                                                   : FileEncoding(FileEncoding::Utf8).encode(text);
+    }
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+        qCDebug(lcApp) << "Error creating temporary file " << copy.fileName();
+        UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temporary file."));
+        return false;
+    }
+    return true;
 }
 
 void RunControl::setIdleTabIcon(int index)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DocumentPage;
+class QTemporaryFile;
 class Tonelith;
 
 /// Runs, pauses, stops, records and renders the window's documents, and keeps the run-state
@@ -60,6 +61,15 @@ public:
     void setCurCsdPage(int index) { m_curCsdPage = index; }
 
 private:
+    /// Saves what a run of `page` (its file `fileName`) needs: an untitled document's run
+    /// file, an edited writable document, or a new document under a temporary name or a name
+    /// the user gives. False when the user cancelled or a save failed (shown to the user).
+    [[nodiscard]] bool saveForRun(DocumentPage *page, const QString &fileName, bool untitled,
+                                  bool writable);
+    /// Writes the text of `page` (a built-in example with embedded files byte for byte from
+    /// `firstFile`) into `copy`, opened in the private temporary folder. False on failure.
+    [[nodiscard]] bool writeRunCopy(DocumentPage *page, const QString &firstFile,
+                                    QTemporaryFile &copy);
     /// The render's "Output Filename" dialog: the chosen name (with the type's suffix), stored
     /// as the output file; empty when cancelled or when an existing file is not to be replaced.
     QString askRenderFileName();

@@ -784,6 +784,8 @@ private:
     quint64 m_textGeneration = 0;
     quint64 m_outlineGeneration = 0; // m_textGeneration when the running parse started
     quint64 m_udoGeneration = 0;
-    QPointer<DocumentPage> m_udoPage;   // the document the running scan is for
-    RunControl *m_runControl = nullptr; // child: runs, stops, records and renders the documents
+    QPointer<DocumentPage> m_udoPage; // the document the running scan is for
+
+    // Child: runs, stops, records and renders the documents.
+    RunControl *m_runControl = nullptr;
 };
