@@ -2,6 +2,7 @@
 
 #include "app/applogging.h"
 #include "app/helphomeloader.h"
+#include "app/runcontrol.h"
 #include "app/singleinstance.h"
 #include "app/textsnapshot.h"
 #include "base/userprompt.h"
@@ -100,6 +101,7 @@ Tonelith::Tonelith(QStringList fileNames)
     curPage = -1;
     // The settings record and the palette's dark mode.
     m_options = new Options(&configlists);
+    m_runControl = new RunControl(this);
     {
         const QPalette palette = QApplication::palette();
         darkMode =
@@ -677,7 +679,7 @@ void Tonelith::documentWasModified()
     auto *page = qobject_cast<DocumentPage *>(sender());
     if (!page || page == currentPage())
         setWindowModified(true);
-    updateModifiedTabIcon(page ? page : currentPage(), true);
+    m_runControl->updateModifiedTabIcon(page ? page : currentPage(), true);
 }
 
 void Tonelith::documentWasModified(bool status)

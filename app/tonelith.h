@@ -50,6 +50,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class Risset;
+class RunControl;
 class TextSnapshot;
 class WidgetPanel;
 struct InspectorOutline;
@@ -215,6 +216,13 @@ public:
     OutsidePrograms *outsidePrograms() const { return m_outsidePrograms; }
     /// The sound file the last render or recording named; empty when none.
     QString currentAudioFileName() const { return currentAudioFile; }
+    /// Makes `index` the document the window's operations act on; the tab shown stays.
+    void setCurrentIndex(int index) { curPage = index; }
+    /// Runs, stops, records and renders the documents.
+    RunControl *runControl() const { return m_runControl; }
+    /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
+    /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
+    QString dialogStartDir(const QString &lastChosen) const;
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -295,8 +303,6 @@ public:
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
 
     int curPage = -1;
-    bool m_playStarted = false; // the last play() started a performance
-    int curCsdPage = -1;
     Options *m_options = nullptr;
     bool darkMode = false;                       // the window works with a dark palette
     ColorSchemeWatcher *m_colorScheme = nullptr; // the desktop's light or dark scheme
@@ -670,9 +676,6 @@ private:
     QString themeModeSetting() const;
     /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
     bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
-    /// The render's "Output Filename" dialog: the chosen name (with the type's suffix), stored
-    /// as the output file; empty when cancelled or when an existing file is not to be replaced.
-    QString askRenderFileName();
     void createStatusBar();
     void createToolBars();
     void createMenus();
@@ -681,8 +684,6 @@ private:
     DocumentPage *scriptPage(int index) const;
     /// Icon of the action table's icon set (the one named when the actions were built).
     QIcon themeIcon(const QString &fileName) const;
-    /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
-    QIcon runStateIcon(const QString &fileName) const;
     /// Calls an operation of the current document (none without a current document).
     void callOnPage(void (DocumentPage::*member)());
     /// The widget-dock rectangle stored into a document (left and top -1 while docked).
@@ -692,25 +693,11 @@ private:
     /// True for a file name worth remembering (recent files, the session list, the last
     /// folder): not empty, not a resource (":/"), not an untitled document's run file.
     static bool isRememberedFile(const QString &fileName);
-    /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
-    /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
-    QString dialogStartDir(const QString &lastChosen) const;
-    /// The folder (ending in '/') that takes the renders and recordings of `page` given
-    /// without a folder, when its own folder cannot: for an untitled, protected or read-only
-    /// document the last folder the user chose, else the home folder. Empty when the
-    /// document's own folder takes them.
-    QString outsideOutputDir(const DocumentPage *page) const;
     /// Asks whether the document at `index` is to be saved when it is modified or exists only
     /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
     [[nodiscard]] bool confirmClose(int index);
     /// Clears the window's modified mark and the current tab's modified icon.
     void markCurrentUnmodified();
-    /// The icon of the tab at `index` while its document does not run: `modIcon` for a
-    /// modified document, else none. An index outside the tabs does nothing.
-    void setIdleTabIcon(int index);
-    /// The tab of `page` shows `modified` (`modIcon` or none), unless the page runs: a run's
-    /// icon wins. A null page does nothing.
-    void updateModifiedTabIcon(DocumentPage *page, bool modified);
     /// The widget, help and inspector docks that floated visibly and were hidden so that they
     /// do not cover a file dialog.
     struct FloatingDocks
@@ -756,7 +743,8 @@ private:
     quint64 m_textGeneration = 0;
     quint64 m_outlineGeneration = 0; // m_textGeneration when the running parse started
     quint64 m_udoGeneration = 0;
-    QPointer<DocumentPage> m_udoPage;    // the document the running scan is for
-    QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names
-    QString m_renderMessage;             // "Rendering to ...", until that render ends
+    QPointer<DocumentPage> m_udoPage; // the document the running scan is for
+
+    // Child: runs, stops, records and renders the documents.
+    RunControl *m_runControl = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/runcontrol.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -925,7 +926,7 @@ void Tonelith::connectActions()
         if (page == currentPage())
             markCurrentUnmodified();
         else
-            updateModifiedTabIcon(page, false);
+            m_runControl->updateModifiedTabIcon(page, false);
     });
     connect(page, &DocumentPage::setCurrentAudioFile, this, &Tonelith::setCurrentAudioFile,
             Qt::UniqueConnection);

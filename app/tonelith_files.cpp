@@ -4,6 +4,7 @@
 
 #include "app/applogging.h"
 #include "app/privatetemp.h"
+#include "app/runcontrol.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -205,7 +206,7 @@ int Tonelith::isOpen(QString fileName)
 void Tonelith::markCurrentUnmodified()
 {
     setWindowModified(false);
-    updateModifiedTabIcon(currentPage(), false);
+    m_runControl->updateModifiedTabIcon(currentPage(), false);
 }
 
 bool Tonelith::isRememberedFile(const QString &fileName)

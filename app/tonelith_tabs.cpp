@@ -4,6 +4,7 @@
 
 #include "app/applogging.h"
 #include "app/privatetemp.h"
+#include "app/runcontrol.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -83,7 +84,7 @@ void Tonelith::changePage(int index)
             editAct->setChecked(panel->isEditMode());
         }
         if (fileName.endsWith(QLatin1String(".csd"))) {
-            curCsdPage = curPage;
+            m_runControl->setCurCsdPage(curPage);
             page->parseUdos(true);
         }
     }
@@ -242,8 +243,8 @@ void Tonelith::deleteTab(int index)
         curPage = static_cast<int>(documentPages.size()) - 1;
     if (curPage < 0)
         curPage = 0;
-    if (curCsdPage >= documentPages.size())
-        curCsdPage = -1;
+    if (m_runControl->curCsdPage() >= documentPages.size())
+        m_runControl->setCurCsdPage(-1);
 }
 
 void Tonelith::tabMoved(int first, int second)

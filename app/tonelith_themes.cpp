@@ -5,6 +5,7 @@
 
 #include "app/applogging.h"
 #include "app/colorschemewatcher.h"
+#include "app/runcontrol.h"
 #include "base/iconnames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -132,9 +133,9 @@ void Tonelith::setColors(QString themeMode)
                                                    : QStringLiteral("media-play.png");
         }
         if (state.isEmpty())
-            setIdleTabIcon(i);
+            m_runControl->setIdleTabIcon(i);
         else
-            documentTabs->setTabIcon(i, runStateIcon(state));
+            documentTabs->setTabIcon(i, m_runControl->runStateIcon(state));
     }
     // The code pad's editor, as the documents' editors.
     if (auto *pad =

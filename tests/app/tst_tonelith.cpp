@@ -2,6 +2,7 @@
 
 #include "app/fileopeneater.h"
 #include "app/privatetemp.h"
+#include "app/runcontrol.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
@@ -1289,7 +1290,7 @@ void tst_Tonelith::evaluateCode()
     text.replace("i 1 0 0.05\n", "f 0 20\n");
     QVERIFY(writeFile(path, text));
     QVERIFY(m_window->loadFile(path, false) >= 0);
-    QCOMPARE(m_window->curCsdPage, m_window->curPage);
+    QCOMPARE(m_window->runControl()->curCsdPage(), m_window->curPage);
     m_window->play();
     QTRY_VERIFY(current()->isRunning());
     auto consoleText = [this] { return current()->getConsole()->toPlainText(); };

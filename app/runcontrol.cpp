@@ -1,0 +1,583 @@
+// Run control: running and rendering documents, stop, pause and record, and the tabs' run-state
+// icons.
+
+#include "app/runcontrol.h"
+
+#include "app/applogging.h"
+#include "app/privatetemp.h"
+#include "app/tonelith.h"
+#include "base/iconnames.h"
+#include "base/userprompt.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/fileencoding.h"
+#include "engine/csoundengine.h"
+#include "engine/options.h"
+#include "html/csoundhtmlview.h"
+#include "panel/widgetpanel.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+RunControl::RunControl(Tonelith *window)
+    : QObject(window)
+    , m_window(window)
+{}
+
+QIcon RunControl::runStateIcon(const QString &fileName) const
+{
+    return QIcon(
+        IconNames::themeIconPath(IconNames::iconSetFor(m_window->options()->theme), fileName));
+}
+
+void RunControl::play(bool realtime, int index)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    Options *const options = m_window->options();
+    // Nothing to run without settings or a document.
+    qCDebug(lcApp) << "Tonelith::play...";
+    m_playStarted = false;
+    if (!options)
+        return;
+    const int savedIndex = m_window->currentIndex();
+    if (index == -1)
+        index = m_window->currentIndex();
+    if (index < 0 || index >= pages.size()) {
+        qCDebug(lcApp) << "Tonelith::play index out of range " << index;
+        return;
+    }
+    // The page to run.
+    m_window->setCurrentIndex(index);
+    DocumentPage *page = pages[index];
+    QString fileName = page->getFileName();
+    auto directoryWritable = [](const QString &name) {
+        if (name.isEmpty() || name.startsWith(QLatin1String(":/")))
+            return false;
+        const QFileInfo dir(QFileInfo(name).absolutePath());
+        return dir.isDir() && dir.isWritable();
+    };
+    // A protected document (the manual's, or one the user cannot write) is never written by
+    // a run: it runs from a copy like a document whose folder cannot be written.
+    // An untitled document runs from a file of its own in the private temporary folder.
+    const bool untitled = fileName.isEmpty() || PrivateTemp::isUntitledRunPath(fileName);
+    const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave && !untitled;
+    // Save what the run needs; when the user cancels or the save fails, nothing runs.
+    if (!saveForRun(page, fileName, untitled, writable)) {
+        if (index == savedIndex)
+            m_window->runAct->setChecked(false);
+        m_window->setCurrentIndex(savedIndex);
+        return;
+    }
+    // The file the run reads, logged.
+    // The writability test above stands: a document saved to the temporary name just now
+    // still runs from a copy.
+    fileName = page->getFileName();
+    m_window->logMessage(
+        QStringLiteral("__**__ ")
+        + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
+        + QStringLiteral(" Play: ") + fileName + QStringLiteral("\n"));
+    // The run starts in the document's folder.
+    if (fileName.contains(QLatin1Char('/')))
+        QDir::setCurrent(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
+    // HTML documents are not run here.
+    if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        UserPrompt::warning(m_window, tr("Tonelith"),
+                            tr("Csound in html files should be started from html code."));
+        m_window->runAct->setChecked(false);
+        m_window->setCurrentIndex(m_window->tabs()->currentIndex());
+        return;
+    }
+    // The files handed to Csound.
+    QString firstFile = fileName;
+    QString secondFile;
+    if (!fileName.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
+        && !fileName.endsWith(QLatin1String(".py"), Qt::CaseInsensitive)) {
+        if (page->askForCompanion)
+            m_window->getCompanionFileName();
+        const QString companion = page->getCompanionFileName();
+        if (fileName.endsWith(QLatin1String(".sco"), Qt::CaseInsensitive)) {
+            firstFile = companion;
+            secondFile = fileName;
+        } else {
+            secondFile = companion;
+        }
+    }
+    // A copy when the document's own file cannot be used.
+    QString runFile = firstFile;
+    QTemporaryFile copy;
+    if (firstFile.endsWith(QLatin1String(".csd"), Qt::CaseInsensitive)
+        && (firstFile.startsWith(QLatin1String(":/"), Qt::CaseInsensitive) || !options->savechanges
+            || !writable)) {
+        if (!writeRunCopy(page, firstFile, copy)) {
+            m_window->setCurrentIndex(savedIndex);
+            return;
+        }
+        runFile = copy.fileName();
+    }
+    // The run options name them.
+    options->fileName = firstFile;
+    options->runFileName1 = runFile;
+    options->runFileName2 = secondFile;
+    options->rt = realtime;
+    // Other runs stop unless runs may overlap.
+    if (!options->simultaneousRun) {
+        stopAllOthers();
+        m_window->csoundHtmlView->stop();
+    }
+    // The run action shows the run.
+    if (index == savedIndex)
+        m_window->runAct->setChecked(true);
+    // FLTK documents may run in a terminal.
+    if (page->usesFltk() && options->terminalFLTK) {
+        m_window->runInTerm(true);
+        m_window->setCurrentIndex(savedIndex);
+        return;
+    }
+    // Run, and report a failure.
+    const int result = page->play(options);
+    bool htmlStep = true;
+    if (result == 0 && options->syntaxCheckOnly) {
+        // A check starts no performance: the run controls go back to the idle state.
+        setIdleTabIcon(index);
+        m_window->runAct->setChecked(false);
+        htmlStep = false;
+    } else if (result == 0) {
+        m_playStarted = true;
+        m_window->tabs()->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
+        if (options->enableWidgets && options->showWidgetsOnRun
+            && firstFile.endsWith(QLatin1String(".csd"))) {
+            if (page->usesFltk()) {
+                qCDebug(lcApp) << "Page uses FLTK, Tonelith's widgets will not be shown";
+            } else {
+                if (options->widgetsIndependent) {
+                    page->widgetsVisible(true);
+                    m_window->showWidgetsAct->setChecked(true);
+                } else if (m_window->widgetPanel->isFloating()) {
+                    m_window->widgetPanel->setVisible(true);
+                    m_window->showWidgetsAct->setChecked(true);
+                }
+                m_window->widgetPanel->setFocus(Qt::OtherFocusReason);
+                page->focusWidgets();
+            }
+        }
+    } else if (result == -3) {
+        m_window->runAct->setChecked(false);
+    } else if (result == -2) {
+        m_window->runAct->setChecked(false);
+        qCDebug(lcApp) << "Tonelith::play - Error creating temporary file";
+    } else if (result == -1) {
+        UserPrompt::critical(m_window, QStringLiteral("Tonelith"),
+                             tr("Internal error running Csound."));
+    } else {
+        qCDebug(lcApp) << "play: Return value not understood!";
+        htmlStep = false;
+    }
+    // The HTML view talks to the new run.
+    if (htmlStep && m_window->currentIndex() >= 0 && m_window->currentIndex() < pages.size()
+        && !pages[m_window->currentIndex()]->getHtmlText().isEmpty()) {
+        if (!options->savechanges) {
+            m_window->updateHtmlView();
+            qCDebug(lcApp) << "update html on run";
+        }
+        m_window->csoundHtmlView->setCsoundEngine(pages[m_window->currentIndex()]->getEngine());
+    }
+    // The current page as before.
+    m_window->setCurrentIndex(savedIndex);
+}
+
+bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool untitled,
+                            bool writable)
+{
+    Options *const options = m_window->options();
+    if (!fileName.isEmpty() && untitled) {
+        // Its run file is written again (it may have been removed since), never Save As.
+        if (!m_window->saveFile(fileName, true)) {
+            UserPrompt::critical(m_window, tr("Save error"), tr("Could not save temporary file"));
+            return false;
+        }
+    } else if (!fileName.isEmpty()) {
+        // Only an edited document is saved: an unchanged one runs from its own file as it is.
+        if (options->savechanges && writable && page->isModified()
+            && !fileName.startsWith(QLatin1String(":/"))) {
+            if (!m_window->save())
+                return false;
+        }
+    } else {
+        bool saveTemporary = true;
+        if (options->askIfTemporary) {
+            const auto answer = UserPrompt::question(
+                m_window, tr("Run as temporary file?"),
+                tr("press <b>OK</b>, if you don't care about this file in future.\n Press "
+                   "<b>Save</b>, if you want to save it with given name.\n You can always save "
+                   "the file with <b>Save As</b> also later, if you use the temporary file."),
+                QMessageBox::Ok | QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
+            if (answer == QMessageBox::Save) {
+                if (!m_window->saveAs())
+                    return false;
+                saveTemporary = false;
+            } else if (answer != QMessageBox::Ok) {
+                return false;
+            }
+        }
+        if (saveTemporary) {
+            const QString path = PrivateTemp::newUntitledRunPath();
+            if (path.isEmpty() || !m_window->saveFile(path, true)) {
+                UserPrompt::critical(m_window, tr("Save error"),
+                                     tr("Could not save temporary file"));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool RunControl::writeRunCopy(DocumentPage *page, const QString &firstFile, QTemporaryFile &copy)
+{
+    qCDebug(lcApp) << "play"
+                   << ":"
+                   << "***** Using temporary file for filename" << firstFile;
+    QString dir = PrivateTemp::directory();
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir += QLatin1Char('/');
+    copy.setFileTemplate(dir + QStringLiteral("csound-tmpXXXXXXXX.csd"));
+    if (!copy.open()) {
+        qCDebug(lcApp) << "Error creating temporary file " << copy.fileTemplate();
+        UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temporary file."));
+        return false;
+    }
+    QByteArray bytes;
+    if (firstFile.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)) {
+        const QString text = page->getView()->getFullText();
+        if (text.contains(QLatin1String("<CsFileB"))) {
+            qCDebug(lcApp) << "File has embedded elements via <CsFileB> tag";
+            QFile resource(firstFile);
+            if (!resource.open(QIODevice::ReadOnly)) {
+                qCDebug(lcApp) << "Could not open file " << firstFile;
+                return false;
+            }
+            bytes = resource.readAll();
+            if (bytes.isEmpty()) {
+                qCDebug(lcApp) << "*** ERROR: Failed to copy to example to temporary location ***";
+                return false;
+            }
+        } else {
+            bytes = text.toUtf8();
+        }
+    } else {
+        // The copy is written in the document's encoding like a saved document (UTF-8 when
+        // that encoding cannot hold the text), so no character is lost.
+        const QString text = page->getBasicText();
+        bytes = page->fileEncoding.canEncode(text) ? page->fileEncoding.encode(text)
+                                                   : FileEncoding(FileEncoding::Utf8).encode(text);
+    }
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+        qCDebug(lcApp) << "Error creating temporary file " << copy.fileName();
+        UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temporary file."));
+        return false;
+    }
+    return true;
+}
+
+void RunControl::setIdleTabIcon(int index)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    if (index < 0 || index >= pages.size() || index >= m_window->tabs()->count())
+        return;
+    m_window->tabs()->setTabIcon(index, pages[index]->isModified() ? m_window->modIcon : QIcon());
+}
+
+void RunControl::updateModifiedTabIcon(DocumentPage *page, bool modified)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    // A run's icon wins while it runs; its end puts the modified mark back (markStopped).
+    // The state comes from the caller: a page says "unmodified" before its flag is cleared.
+    if (!page || page->isRunning())
+        return;
+    const int index = static_cast<int>(pages.indexOf(page));
+    if (index < 0 || index >= m_window->tabs()->count())
+        return;
+    // Every keystroke says "modified": the tab bar is laid out again only for a change.
+    const QIcon icon = modified ? m_window->modIcon : QIcon();
+    if (m_window->tabs()->tabIcon(index).cacheKey() != icon.cacheKey())
+        m_window->tabs()->setTabIcon(index, icon);
+}
+
+void RunControl::pause(int index)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    if (index == -1)
+        index = m_window->currentIndex();
+    if (index < 0 || index >= pages.size())
+        return;
+    DocumentPage *page = pages[index];
+    // An idle page has nothing to pause: its engine and its (empty) icon stay as they are.
+    if (!page->isRunning())
+        return;
+    page->pause();
+    CsoundEngine *engine = page->getEngine();
+    const bool paused = engine && engine->isPaused();
+    m_window->tabs()->setTabIcon(index, runStateIcon(paused ? QStringLiteral("media-pause.png")
+                                                            : QStringLiteral("media-play.png")));
+}
+
+void RunControl::stop(int index)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    if (m_window->currentIndex() >= pages.size())
+        return;
+    m_window->csoundHtmlView->stop();
+    if (index == -1)
+        index = m_window->currentIndex();
+    if (index >= 0 && index < pages.size()) {
+        // Asked unconditionally: a running test that cannot take the engine's lock at once
+        // would otherwise leave the run going. A page that does not run only logs it.
+        pages[index]->stop();
+        setIdleTabIcon(index);
+    } else {
+        qCDebug(lcApp) << "Tonelith::stop : document index" << index
+                       << "out of range (max=" << pages.size() << ")";
+    }
+    markStopped(nullptr);
+}
+
+void RunControl::stopAll()
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    for (int i = 0; i < pages.size(); ++i) {
+        pages[i]->stop();
+        setIdleTabIcon(i);
+    }
+    markStopped(nullptr);
+}
+
+void RunControl::stopAllOthers()
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i == m_window->currentIndex())
+            continue;
+        pages[i]->stop();
+        setIdleTabIcon(i);
+    }
+}
+
+void RunControl::markStopped(DocumentPage *stopped)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    // Every document's stop signal reaches here: a run that ended in the background clears
+    // only its own icon; the current one's end also resets the actions.
+    // The render's message goes when its render has ended (its document gone counts too).
+    if (!m_renderMessage.isEmpty()
+        && (!m_renderPage || m_renderPage == stopped || !m_renderPage->isRunning())) {
+        if (m_window->statusBar()->currentMessage() == m_renderMessage)
+            m_window->statusBar()->clearMessage();
+        m_renderMessage.clear();
+        m_renderPage = nullptr;
+    }
+    if (stopped) {
+        setIdleTabIcon(static_cast<int>(pages.indexOf(stopped)));
+        if (stopped != m_window->currentPage())
+            return;
+    }
+    m_window->runAct->setChecked(false);
+    // Unchecking "Record" ends a recording and names the file it wrote; the icon is cleared
+    // after it, as the stop-recording path puts a running page's play icon back.
+    m_window->recordAct->setChecked(false);
+    setIdleTabIcon(m_window->currentIndex());
+}
+
+void RunControl::perfEnded()
+{
+    m_window->runAct->setChecked(false);
+}
+
+void RunControl::record(bool on, int index)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    Options *const options = m_window->options();
+    if (index == -1)
+        index = m_window->currentIndex();
+    if (index < 0 || index >= pages.size())
+        return;
+    DocumentPage *page = pages[index];
+    if (on) {
+        if (!page->isRunning())
+            play(true, index);
+        // A page that would not start, or that refuses to record, shows only its own refusal:
+        // "Record" goes back unchecked without the stop-recording path and its message.
+        // Not beside a document that has no folder of the user's that takes it.
+        QString stem;
+        if (const QString dir = outsideOutputDir(page); !dir.isEmpty()) {
+            const QString name = page->getFileName();
+            stem = dir
+                   + (name.isEmpty() || PrivateTemp::isUntitledRunPath(name)
+                          ? QStringLiteral("untitled.csd")
+                          : QFileInfo(name).fileName());
+        }
+        const bool refused = !page->isRunning() || page->record(options->sampleFormat, stem) != 0;
+        if (refused) {
+            const QSignalBlocker blocker(m_window->recordAct);
+            m_window->recordAct->setChecked(false);
+            setIdleTabIcon(index);
+            return;
+        }
+        m_window->tabs()->setTabIcon(index, runStateIcon(QStringLiteral("media-record.png")));
+        if (CsoundEngine *engine = page->getEngine())
+            engine->queueMessage(tr("Tonelith: recording to %1\n").arg(m_window->currentAudioFile));
+    } else {
+        page->stopRecording();
+        // The icon follows the performance, which a recording neither pauses nor resumes.
+        if (page->isRunning()) {
+            const CsoundEngine *engine = page->getEngine();
+            const bool paused = engine && engine->isPaused();
+            m_window->tabs()->setTabIcon(index,
+                                         runStateIcon(paused ? QStringLiteral("media-pause.png")
+                                                             : QStringLiteral("media-play.png")));
+        }
+        UserPrompt::information(nullptr, tr("Record"),
+                                tr("Recorded to audiofile ") + m_window->currentAudioFile);
+    }
+}
+
+QString RunControl::outsideOutputDir(const DocumentPage *page) const
+{
+    Options *const options = m_window->options();
+    const QString name = page->getFileName();
+    const bool untitled = name.isEmpty() || PrivateTemp::isUntitledRunPath(name);
+    if (!untitled && !name.startsWith(QLatin1String(":/")) && !page->saveAsOnNextSave) {
+        const QFileInfo dir(QFileInfo(name).absolutePath());
+        if (dir.isDir() && dir.isWritable())
+            return QString();
+    }
+    const QString privateDir = PrivateTemp::directory();
+    for (const QString &chosen : {m_window->lastFileDir, m_window->lastUsedDir}) {
+        const QFileInfo dir(chosen);
+        // A folder of the system (the manual's, say) is no place for them, even for root.
+        if (chosen.isEmpty() || !dir.isDir() || !dir.isWritable()
+            || isProtectedFile(QDir(chosen).filePath(QStringLiteral("x.wav")), options->csdocdir))
+            continue;
+        const QString path = QDir::cleanPath(dir.absoluteFilePath());
+        if (privateDir.isEmpty() || path != QDir::cleanPath(QDir(privateDir).absolutePath()))
+            return path + QLatin1Char('/');
+    }
+    return QDir::homePath() + QLatin1Char('/');
+}
+
+QString RunControl::askRenderFileName()
+{
+    Options *const options = m_window->options();
+    const int type = options->fileFileType;
+    const QString pattern =
+        m_window->configlists.fileTypeExtensions.value(type, QStringLiteral("*.wav"));
+    const QString longName =
+        m_window->configlists.fileTypeLongNames.value(type, QStringLiteral("WAVE"));
+    QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
+    // The output file set in the settings, else the document's folder, else the folder of the
+    // last render, else home.
+    QString start = options->fileOutputFilenameActive ? options->fileOutputFilename : QString();
+    if (start.isEmpty())
+        start = m_window->dialogStartDir(m_window->lastFileDir);
+    QString chosen =
+        UserPrompt::getSaveFileName(m_window, tr("Output Filename"), start, filter, &filter);
+    if (chosen.isEmpty())
+        return QString();
+    // ".wav", ".aif", ".htk", ...: the pattern's first entry without its "*".
+    const QString suffix = pattern.section(QLatin1Char(';'), 0, 0).mid(1);
+    if (!chosen.endsWith(QLatin1String(".wav")) && !chosen.endsWith(QLatin1String(".aif"))
+        && !chosen.endsWith(suffix))
+        chosen += suffix;
+    options->fileOutputFilename = chosen;
+    if (QFile::exists(chosen)) {
+        const auto answer = UserPrompt::warning(
+            m_window, tr("Tonelith"),
+            tr("The file %1 already exists.\n Do you want to overwrite it?").arg(chosen),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save)
+            return QString();
+    }
+    m_window->lastFileDir = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+void RunControl::render()
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    Options *const options = m_window->options();
+    if (options->fileAskFilename && askRenderFileName().isEmpty())
+        return;
+    QString output = options->fileOutputFilename.isEmpty() ? QStringLiteral("test.wav")
+                                                           : options->fileOutputFilename;
+    // A name without a folder lands beside the document, unless the document has no folder
+    // of the user's to take it (the private temporary folder is cleared at boot).
+    if (QFileInfo(output).isRelative() && m_window->currentIndex() >= 0
+        && m_window->currentIndex() < pages.size()) {
+        if (const QString dir = outsideOutputDir(pages[m_window->currentIndex()]); !dir.isEmpty())
+            output = QDir::cleanPath(dir + output);
+    }
+    m_window->currentAudioFile = output;
+    // The render names its output file, whatever the document's own options say (a "-o"
+    // given to Csound wins over the one in <CsOptions>); the settings keep their values.
+    const bool active = options->fileOutputFilenameActive;
+    const QString stored = options->fileOutputFilename;
+    options->fileOutputFilenameActive = true;
+    options->fileOutputFilename = output;
+    const int index = m_window->currentIndex();
+    play(false, -1);
+    options->fileOutputFilenameActive = active;
+    options->fileOutputFilename = stored;
+    // A short render may already be over here: what counts is that it started.
+    if (!m_playStarted || index < 0 || index >= pages.size())
+        return;
+    // play() made the document's folder current: a relative name lands there.
+    const QString written = QFileInfo(output).absoluteFilePath();
+    m_renderPage = pages[index];
+    m_renderMessage = tr("Rendering to %1").arg(written);
+    m_window->statusBarMessage(m_renderMessage);
+    if (CsoundEngine *engine = pages[index]->getEngine())
+        engine->queueMessage(tr("Tonelith: rendering to %1\n").arg(written));
+}
+
+void RunControl::sendEvent(const QString &eventLine, double delay)
+{
+    sendEvent(m_curCsdPage, eventLine, delay);
+}
+
+void RunControl::sendEvent(int index, const QString &line, double delay)
+{
+    const QList<DocumentPage *> &pages = m_window->documents();
+    if (index == -1)
+        index = m_window->currentIndex();
+    if (index < 0 || index >= pages.size())
+        return;
+    // A script may pass any double: NaN is refused, the rest is held within what an int holds.
+    if (std::isnan(delay)) {
+        if (CsoundEngine *engine = pages[index]->getEngine())
+            engine->queueMessage(tr("The event's delay is not a number: event ignored.\n"));
+        return;
+    }
+    const double limit = std::numeric_limits<int>::max();
+    pages[index]->queueEvent(line, static_cast<int>(std::clamp(delay, 0.0, limit)));
+}
+
+void RunControl::checkSyntax()
+{
+    Options *const options = m_window->options();
+    const bool remembered = options->syntaxCheckOnly;
+    options->syntaxCheckOnly = true;
+    play(true, -1);
+    options->syntaxCheckOnly = remembered;
+}
