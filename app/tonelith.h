@@ -214,6 +214,59 @@ public:
     DocumentPage *currentPage() const;
     /// The console dock.
     DockConsole *console() const { return m_console; }
+    /// The help dock.
+    DockHelp *helpDock() const { return helpPanel; }
+    /// The widget dock.
+    WidgetPanel *widgetDock() const { return widgetPanel; }
+    /// The inspector dock.
+    Inspector *inspector() const { return m_inspector; }
+    /// The code pad's dock.
+    QDockWidget *codePadDock() const { return m_scratchPad; }
+    /// The HTML view's dock.
+    CsoundHtmlView *htmlView() const { return csoundHtmlView; }
+    /// The module and format tables the settings record reads.
+    ConfigLists *configLists() { return &configlists; }
+    /// The opcode catalogue.
+    OpEntryParser *opcodeTree() const { return m_opcodeTree; }
+    /// Risset, the plugin manager.
+    Risset *risset() const { return m_risset; }
+    /// The program's MIDI ports.
+    MidiHandler *midiHandler() const { return m_midiHandler; }
+    /// Replaces the MIDI ports the settings apply to; the caller keeps the old handler (tests
+    /// put one with their own backend here).
+    void setMidiHandler(MidiHandler *handler) { m_midiHandler = handler; }
+    /// The icon of a modified document's tab.
+    QIcon modifiedIcon() const { return modIcon; }
+    /// The rendered or recorded sound file the last render or recording named.
+    QString currentAudioFileName() const { return currentAudioFile; }
+    /// The recent files, newest first (at most 20).
+    QStringList recentFileNames() const { return recentFiles; }
+    void setRecentFileNames(const QStringList &fileNames) { recentFiles = fileNames; }
+    /// The last folder the Open and Save dialogs chose, empty when none.
+    QString lastUsedDirectory() const { return lastUsedDir; }
+    void setLastUsedDirectory(const QString &dir) { lastUsedDir = dir; }
+    /// The folder the render dialog chose last, empty when none.
+    QString lastFileDirectory() const { return lastFileDir; }
+    void setLastFileDirectory(const QString &dir) { lastFileDir = dir; }
+    /// The documents the settings name to reopen, and the tab that was current among them.
+    QStringList lastSessionFiles() const { return lastFiles; }
+    int lastSessionTabIndex() const { return lastTabIndex; }
+    /// The log file the settings name; closed when none is open.
+    QFile *logDevice() { return &logFile; }
+    /// Replaces the print dialog (tests put in their own; true: print on the printer it set up).
+    void setPrintDialog(std::function<bool(QPrinter *)> dialog) { printDialog = std::move(dialog); }
+    /// True after "Reset Preferences": every store of this run writes a reset store.
+    bool isResetPending() const { return m_resetPrefs; }
+    /// True while the window closes (false again when the user keeps a document).
+    bool isClosing() const { return m_closing; }
+    /// True while the window works with a dark palette.
+    bool isDarkMode() const { return darkMode; }
+    /// Sets the dark flag alone, without applying colours (tests start from a known flag).
+    void setDarkMode(bool dark) { darkMode = dark; }
+    /// The on-screen keyboard's window while it is open, else null.
+    QWidget *virtualKeyboardWindow() const { return virtualKeyboard; }
+    /// The table editor's window while it is open, else null.
+    QWidget *tableEditorWindow() const { return tableEditor; }
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -296,18 +349,18 @@ public:
     /// Starts every outside program and opens every address (tests put a recorder here).
     std::unique_ptr<Launcher> launcher = std::make_unique<Launcher>();
 
-    // Documents and state (public so the shell's parts and tests can reach them).
+private:
+    // Documents and state: the window's own; its parts and the tests reach them through the
+    // accessors above.
     int m_csoundInitStatus = 0; // csoundInitialize() before the module tables make an instance
     ConfigLists configlists;
     QList<DocumentPage *> documentPages;
     QFile logFile;
-    QList<QAction *> m_keyActions;
     QStringList recentFiles;
     QStringList lastFiles;
     int lastTabIndex = 0;
     QString lastUsedDir;
     QString lastFileDir;
-    QStringList tempScriptFiles;
     QIcon modIcon;
     QString currentAudioFile;
     /// The print dialog; tests put in their own (true: print on the printer it set up).
@@ -319,18 +372,9 @@ public:
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
-    QPointer<QWidget> utilitiesDialog; // the open utilities dialog; it deletes itself when closed
-    QPointer<QWidget> graphicWindow;   // the last code graph window made
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
-
-    QPointer<CodeGraphJob> codeGraphJob; // the code graph being drawn; null when none
-    int codeGraphTimeLimitMs = 60000;    // how long one run of dot may take
-    QWidget *codeGraphNote = nullptr;    // in the status bar while a graph is drawn, with Cancel
-
     int curPage = -1;
-    bool m_playStarted = false; // the last play() started a performance
-    int curCsdPage = -1;
     Options *m_options = nullptr;
     bool darkMode = false;                       // the window works with a dark palette
     ColorSchemeWatcher *m_colorScheme = nullptr; // the desktop's light or dark scheme
@@ -347,6 +391,20 @@ public:
     QTabWidget *documentTabs = nullptr;
     Risset *m_risset = nullptr;
     OpEntryParser *m_opcodeTree = nullptr;
+    QLabel *lineColumnLabel = nullptr;
+
+public:
+    QList<QAction *> m_keyActions;
+    QStringList tempScriptFiles;
+    QPointer<QWidget> utilitiesDialog; // the open utilities dialog; it deletes itself when closed
+    QPointer<QWidget> graphicWindow;   // the last code graph window made
+
+    QPointer<CodeGraphJob> codeGraphJob; // the code graph being drawn; null when none
+    int codeGraphTimeLimitMs = 60000;    // how long one run of dot may take
+    QWidget *codeGraphNote = nullptr;    // in the status bar while a graph is drawn, with Cancel
+
+    bool m_playStarted = false; // the last play() started a performance
+    int curCsdPage = -1;
 
     // Menus, tool bars, status bar.
     QMenu *fileMenu = nullptr;
@@ -361,7 +419,6 @@ public:
     QMenu *helpMenu = nullptr;
     QToolBar *controlToolBar = nullptr;
     QToolBar *panelToolBar = nullptr;
-    QLabel *lineColumnLabel = nullptr;
 
     // The action table.
     QAction *newAct = nullptr;
