@@ -239,10 +239,12 @@ public:
     QIcon modifiedIcon() const { return modIcon; }
     /// The rendered or recorded sound file the last render or recording named.
     QString currentAudioFileName() const { return currentAudioFile; }
-    /// The recent files, newest first (at most 20).
+    /// The recent files, newest first (at most 20); the setter is for tests that start from a
+    /// known list.
     QStringList recentFileNames() const { return recentFiles; }
     void setRecentFileNames(const QStringList &fileNames) { recentFiles = fileNames; }
-    /// The last folder the Open and Save dialogs chose, empty when none.
+    /// The last folder the Open and Save dialogs chose, empty when none; the setter is for
+    /// tests that start from a known folder.
     QString lastUsedDirectory() const { return lastUsedDir; }
     void setLastUsedDirectory(const QString &dir) { lastUsedDir = dir; }
     /// The folder the render dialog chose last, empty when none.
@@ -251,7 +253,7 @@ public:
     /// The documents the settings name to reopen, and the tab that was current among them.
     QStringList lastSessionFiles() const { return lastFiles; }
     int lastSessionTabIndex() const { return lastTabIndex; }
-    /// The log file the settings name; closed when none is open.
+    /// The log file the settings name; closed when none is open (tests point it at a file).
     QFile *logDevice() { return &logFile; }
     /// Replaces the print dialog (tests put in their own; true: print on the printer it set up).
     void setPrintDialog(std::function<bool(QPrinter *)> dialog) { printDialog = std::move(dialog); }
