@@ -31,9 +31,9 @@ const char *const programVersion = "7.0.0-beta1";
 // console goes to standard output, and the program ends with the run.
 void followHeadlessRun(Tonelith *window, const QString &audioModule)
 {
-    if (window->curPage < 0 || window->curPage >= window->documentPages.size())
+    if (window->currentIndex() < 0 || window->currentIndex() >= window->documents().size())
         return;
-    DocumentPage *page = window->documentPages[window->curPage];
+    DocumentPage *page = window->documents()[window->currentIndex()];
     QObject::connect(page->getConsole(), &Console::logMessage, qApp, [](const QString &text) {
         const QByteArray bytes = text.toLocal8Bit();
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
@@ -43,8 +43,8 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
     QObject::connect(
         page, &DocumentPage::stopSignal, qApp,
         [window, audioModule] {
-            if (window->m_options)
-                window->m_options->rtAudioModule = audioModule;
+            if (window->options())
+                window->options()->rtAudioModule = audioModule;
             QCoreApplication::quit();
         },
         Qt::QueuedConnection);
@@ -155,8 +155,8 @@ int main(int argc, char *argv[])
         const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
         if (headless) {
             // No sound device to expect without a display.
-            followHeadlessRun(window, window->m_options->rtAudioModule);
-            window->m_options->rtAudioModule = QStringLiteral("null");
+            followHeadlessRun(window, window->options()->rtAudioModule);
+            window->options()->rtAudioModule = QStringLiteral("null");
         }
         window->play(true, -1);
         if (headless && !window->runAct->isChecked())

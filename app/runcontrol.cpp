@@ -134,7 +134,7 @@ void RunControl::play(bool realtime, int index)
     // Other runs stop unless runs may overlap.
     if (!options->simultaneousRun) {
         stopAllOthers();
-        m_window->csoundHtmlView->stop();
+        m_window->htmlView()->stop();
     }
     // The run action shows the run.
     if (index == savedIndex)
@@ -164,11 +164,11 @@ void RunControl::play(bool realtime, int index)
                 if (options->widgetsIndependent) {
                     page->widgetsVisible(true);
                     m_window->showWidgetsAct->setChecked(true);
-                } else if (m_window->widgetPanel->isFloating()) {
-                    m_window->widgetPanel->setVisible(true);
+                } else if (m_window->widgetDock()->isFloating()) {
+                    m_window->widgetDock()->setVisible(true);
                     m_window->showWidgetsAct->setChecked(true);
                 }
-                m_window->widgetPanel->setFocus(Qt::OtherFocusReason);
+                m_window->widgetDock()->setFocus(Qt::OtherFocusReason);
                 page->focusWidgets();
             }
         }
@@ -191,7 +191,7 @@ void RunControl::play(bool realtime, int index)
             m_window->updateHtmlView();
             qCDebug(lcApp) << "update html on run";
         }
-        m_window->csoundHtmlView->setCsoundEngine(pages[m_window->currentIndex()]->getEngine());
+        m_window->htmlView()->setCsoundEngine(pages[m_window->currentIndex()]->getEngine());
     }
     // The current page as before.
     m_window->setCurrentIndex(savedIndex);
@@ -297,7 +297,8 @@ void RunControl::setIdleTabIcon(int index)
     const QList<DocumentPage *> &pages = m_window->documents();
     if (index < 0 || index >= pages.size() || index >= m_window->tabs()->count())
         return;
-    m_window->tabs()->setTabIcon(index, pages[index]->isModified() ? m_window->modIcon : QIcon());
+    m_window->tabs()->setTabIcon(index,
+                                 pages[index]->isModified() ? m_window->modifiedIcon() : QIcon());
 }
 
 void RunControl::updateModifiedTabIcon(DocumentPage *page, bool modified)
@@ -311,7 +312,7 @@ void RunControl::updateModifiedTabIcon(DocumentPage *page, bool modified)
     if (index < 0 || index >= m_window->tabs()->count())
         return;
     // Every keystroke says "modified": the tab bar is laid out again only for a change.
-    const QIcon icon = modified ? m_window->modIcon : QIcon();
+    const QIcon icon = modified ? m_window->modifiedIcon() : QIcon();
     if (m_window->tabs()->tabIcon(index).cacheKey() != icon.cacheKey())
         m_window->tabs()->setTabIcon(index, icon);
 }
@@ -339,7 +340,7 @@ void RunControl::stop(int index)
     const QList<DocumentPage *> &pages = m_window->documents();
     if (m_window->currentIndex() >= pages.size())
         return;
-    m_window->csoundHtmlView->stop();
+    m_window->htmlView()->stop();
     if (index == -1)
         index = m_window->currentIndex();
     if (index >= 0 && index < pages.size()) {
@@ -437,7 +438,8 @@ void RunControl::record(bool on, int index)
         }
         m_window->tabs()->setTabIcon(index, runStateIcon(QStringLiteral("media-record.png")));
         if (CsoundEngine *engine = page->getEngine())
-            engine->queueMessage(tr("Tonelith: recording to %1\n").arg(m_window->currentAudioFile));
+            engine->queueMessage(
+                tr("Tonelith: recording to %1\n").arg(m_window->currentAudioFileName()));
     } else {
         page->stopRecording();
         // The icon follows the performance, which a recording neither pauses nor resumes.
@@ -449,7 +451,7 @@ void RunControl::record(bool on, int index)
                                                              : QStringLiteral("media-play.png")));
         }
         UserPrompt::information(nullptr, tr("Record"),
-                                tr("Recorded to audiofile ") + m_window->currentAudioFile);
+                                tr("Recorded to audiofile ") + m_window->currentAudioFileName());
     }
 }
 
@@ -464,7 +466,7 @@ QString RunControl::outsideOutputDir(const DocumentPage *page) const
             return QString();
     }
     const QString privateDir = PrivateTemp::directory();
-    for (const QString &chosen : {m_window->lastFileDir, m_window->lastUsedDir}) {
+    for (const QString &chosen : {m_window->lastFileDirectory(), m_window->lastUsedDirectory()}) {
         const QFileInfo dir(chosen);
         // A folder of the system (the manual's, say) is no place for them, even for root.
         if (chosen.isEmpty() || !dir.isDir() || !dir.isWritable()
@@ -482,15 +484,15 @@ QString RunControl::askRenderFileName()
     Options *const options = m_window->options();
     const int type = options->fileFileType;
     const QString pattern =
-        m_window->configlists.fileTypeExtensions.value(type, QStringLiteral("*.wav"));
+        m_window->configLists()->fileTypeExtensions.value(type, QStringLiteral("*.wav"));
     const QString longName =
-        m_window->configlists.fileTypeLongNames.value(type, QStringLiteral("WAVE"));
+        m_window->configLists()->fileTypeLongNames.value(type, QStringLiteral("WAVE"));
     QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
     // The output file set in the settings, else the document's folder, else the folder of the
     // last render, else home.
     QString start = options->fileOutputFilenameActive ? options->fileOutputFilename : QString();
     if (start.isEmpty())
-        start = m_window->dialogStartDir(m_window->lastFileDir);
+        start = m_window->dialogStartDir(m_window->lastFileDirectory());
     QString chosen =
         UserPrompt::getSaveFileName(m_window, tr("Output Filename"), start, filter, &filter);
     if (chosen.isEmpty())
@@ -509,7 +511,7 @@ QString RunControl::askRenderFileName()
         if (answer != QMessageBox::Save)
             return QString();
     }
-    m_window->lastFileDir = QFileInfo(chosen).absolutePath();
+    m_window->setLastFileDirectory(QFileInfo(chosen).absolutePath());
     return chosen;
 }
 
@@ -528,7 +530,7 @@ void RunControl::render()
         if (const QString dir = outsideOutputDir(pages[m_window->currentIndex()]); !dir.isEmpty())
             output = QDir::cleanPath(dir + output);
     }
-    m_window->currentAudioFile = output;
+    m_window->setCurrentAudioFile(output);
     // The render names its output file, whatever the document's own options say (a "-o"
     // given to Csound wins over the one in <CsOptions>); the settings keep their values.
     const bool active = options->fileOutputFilenameActive;

@@ -214,8 +214,6 @@ public:
     DockConsole *console() const { return m_console; }
     /// The external programs, the utilities, the code graph and the wizard.
     OutsidePrograms *outsidePrograms() const { return m_outsidePrograms; }
-    /// The sound file the last render or recording named; empty when none.
-    QString currentAudioFileName() const { return currentAudioFile; }
     /// Makes `index` the document the window's operations act on; the tab shown stays.
     void setCurrentIndex(int index) { curPage = index; }
     /// Runs, stops, records and renders the documents.
@@ -223,6 +221,61 @@ public:
     /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
     /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
     QString dialogStartDir(const QString &lastChosen) const;
+    /// The help dock.
+    DockHelp *helpDock() const { return helpPanel; }
+    /// The widget dock.
+    WidgetPanel *widgetDock() const { return widgetPanel; }
+    /// The inspector dock.
+    Inspector *inspector() const { return m_inspector; }
+    /// The code pad's dock.
+    QDockWidget *codePadDock() const { return m_scratchPad; }
+    /// The HTML view's dock.
+    CsoundHtmlView *htmlView() const { return csoundHtmlView; }
+    /// The module and format tables the settings record reads.
+    ConfigLists *configLists() { return &configlists; }
+    /// The opcode catalogue.
+    OpEntryParser *opcodeTree() const { return m_opcodeTree; }
+    /// Risset, the plugin manager.
+    Risset *risset() const { return m_risset; }
+    /// The program's MIDI ports.
+    MidiHandler *midiHandler() const { return m_midiHandler; }
+    /// Replaces the MIDI ports the settings apply to; the caller keeps the old handler (tests
+    /// put one with their own backend here).
+    void setMidiHandler(MidiHandler *handler) { m_midiHandler = handler; }
+    /// The icon of a modified document's tab.
+    QIcon modifiedIcon() const { return modIcon; }
+    /// The rendered or recorded sound file the last render or recording named.
+    QString currentAudioFileName() const { return currentAudioFile; }
+    /// The recent files, newest first (at most 20); the setter is for tests that start from a
+    /// known list.
+    QStringList recentFileNames() const { return recentFiles; }
+    void setRecentFileNames(const QStringList &fileNames) { recentFiles = fileNames; }
+    /// The last folder the Open and Save dialogs chose, empty when none; the setter is for
+    /// tests that start from a known folder.
+    QString lastUsedDirectory() const { return lastUsedDir; }
+    void setLastUsedDirectory(const QString &dir) { lastUsedDir = dir; }
+    /// The folder the render dialog chose last, empty when none.
+    QString lastFileDirectory() const { return lastFileDir; }
+    void setLastFileDirectory(const QString &dir) { lastFileDir = dir; }
+    /// The documents the settings name to reopen, and the tab that was current among them.
+    QStringList lastSessionFiles() const { return lastFiles; }
+    int lastSessionTabIndex() const { return lastTabIndex; }
+    /// The log file the settings name; closed when none is open (tests point it at a file).
+    QFile *logDevice() { return &logFile; }
+    /// Replaces the print dialog (tests put in their own; true: print on the printer it set up).
+    void setPrintDialog(std::function<bool(QPrinter *)> dialog) { printDialog = std::move(dialog); }
+    /// True after "Reset Preferences": every store of this run writes a reset store.
+    bool isResetPending() const { return m_resetPrefs; }
+    /// True while the window closes (false again when the user keeps a document).
+    bool isClosing() const { return m_closing; }
+    /// True while the window works with a dark palette.
+    bool isDarkMode() const { return darkMode; }
+    /// Sets the dark flag alone, without applying colours (tests start from a known flag).
+    void setDarkMode(bool dark) { darkMode = dark; }
+    /// The on-screen keyboard's window while it is open, else null.
+    QWidget *virtualKeyboardWindow() const { return virtualKeyboard; }
+    /// The table editor's window while it is open, else null.
+    QWidget *tableEditorWindow() const { return tableEditor; }
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -277,12 +330,13 @@ public:
     /// flag, also one listed with a final "=" or ":".
     bool isFlagEntry(const QString &flag) const;
 
-    // Documents and state (public so the shell's parts and tests can reach them).
+private:
+    // Documents and state: the window's own; its parts and the tests reach them through the
+    // accessors above.
     int m_csoundInitStatus = 0; // csoundInitialize() before the module tables make an instance
     ConfigLists configlists;
     QList<DocumentPage *> documentPages;
     QFile logFile;
-    QList<QAction *> m_keyActions;
     QStringList recentFiles;
     QStringList lastFiles;
     int lastTabIndex = 0;
@@ -319,6 +373,10 @@ public:
     QTabWidget *documentTabs = nullptr;
     Risset *m_risset = nullptr;
     OpEntryParser *m_opcodeTree = nullptr;
+    QLabel *lineColumnLabel = nullptr;
+
+public:
+    QList<QAction *> m_keyActions;
 
     // Menus, tool bars, status bar.
     QMenu *fileMenu = nullptr;
@@ -333,7 +391,6 @@ public:
     QMenu *helpMenu = nullptr;
     QToolBar *controlToolBar = nullptr;
     QToolBar *panelToolBar = nullptr;
-    QLabel *lineColumnLabel = nullptr;
 
     // The action table.
     QAction *newAct = nullptr;

@@ -585,6 +585,7 @@ void Tonelith::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
     lineColumnLabel = new QLabel(this);
+    lineColumnLabel->setObjectName(QStringLiteral("lineColumnLabel"));
     setLineAndColumn(0, 0);
     statusBar()->addPermanentWidget(lineColumnLabel, 0);
 }

@@ -68,15 +68,15 @@ int main(int argc, char **argv)
     copy.close();
 
     auto *window = new Tonelith({});
-    window->m_options->rtAudioModule = QStringLiteral("null");
+    window->options()->rtAudioModule = QStringLiteral("null");
     if (!window->makeNewPage(path, text))
         return 1;
-    DocumentPage *page = window->documentPages.value(window->curPage);
+    DocumentPage *page = window->documents().value(window->currentIndex());
     window->play();
     if (!keyboardBenchWait([page] { return page->isRunning(); }, 10000))
         return 1;
     window->virtualKeyboardAct->setChecked(true);
-    QQuickWidget *keyboard = qobject_cast<QQuickWidget *>(window->virtualKeyboard.data());
+    QQuickWidget *keyboard = qobject_cast<QQuickWidget *>(window->virtualKeyboardWindow());
     keyboard->activateWindow();
     keyboard->setFocus();
     if (!QTest::qWaitForWindowExposed(keyboard))

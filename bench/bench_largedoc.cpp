@@ -223,7 +223,7 @@ int main(int argc, char **argv)
     window.show();
     QCoreApplication::processEvents();
     const double shown = opening.nsecsElapsed() / 1e6;
-    DocumentPage *page = window.documentPages.value(window.curPage);
+    DocumentPage *page = window.documents().value(window.currentIndex());
     if (!page || page->getFileName() != path) {
         std::fprintf(stderr, "the document did not open\n");
         return 1;
@@ -239,7 +239,7 @@ int main(int argc, char **argv)
                 editor->document()->blockCount(), csd.size() / 1048576.0, shown, coloured);
     printPhase("colouring", heartbeat, {});
     if (openOnly) {
-        window.m_options->askIfTemporary = false;
+        window.options()->askIfTemporary = false;
         page->setModified(false);
         window.close();
         return 0;
@@ -337,7 +337,7 @@ int main(int argc, char **argv)
     runFor(4000);
     printPhase("long line", heartbeat, typed);
 
-    window.m_options->askIfTemporary = false;
+    window.options()->askIfTemporary = false;
     page->setModified(false);
     window.close();
     return 0;

@@ -90,7 +90,7 @@ void tst_Configure::init()
     m_answers.clear();
     m_prompts.clear();
     m_window = new Tonelith({});
-    m_window->m_options->rtAudioModule = QStringLiteral("null");
+    m_window->options()->rtAudioModule = QStringLiteral("null");
 }
 
 void tst_Configure::cleanup()
@@ -137,7 +137,7 @@ void tst_Configure::okAppliesAndStores()
         dialog->toolbarCheckBox->setChecked(false);
         dialog->okButton->click();
     });
-    QCOMPARE(m_window->m_options->tabWidth, 60);
+    QCOMPARE(m_window->options()->tabWidth, 60);
     QCOMPARE(stored("Options/Editor/tabWidth").toInt(), 60);
     QCOMPARE(m_window->controlToolBar->isVisibleTo(m_window), false);
 }
@@ -150,15 +150,15 @@ void tst_Configure::cancelKeepsOnlyImmediateWrites()
         dialog->sadirToolButton->click();
         dialog->cancelButton->click();
     });
-    QCOMPARE(m_window->m_options->sadir, QStringLiteral("/picked/sadir"));
-    QVERIFY(m_window->m_options->tabWidth != 70);
+    QCOMPARE(m_window->options()->sadir, QStringLiteral("/picked/sadir"));
+    QVERIFY(m_window->options()->tabWidth != 70);
     QVERIFY(!stored("Options/Environment/sadir").isValid()); // saved with the next write
 }
 
 void tst_Configure::applyPushesTheRecord()
 {
     runDialog([this](ConfigDialog *dialog) {
-        m_window->m_options->showToolbar = false; // as an immediate write would
+        m_window->options()->showToolbar = false; // as an immediate write would
         QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
         QCOMPARE(m_window->controlToolBar->isVisibleTo(m_window), false);
         dialog->cancelButton->click();
@@ -213,7 +213,7 @@ void tst_Configure::shortcutEditorListsTheWindowActions()
 
 EventSheet *tst_Configure::currentSheet() const
 {
-    DocumentPage *page = m_window->documentPages.value(m_window->curPage);
+    DocumentPage *page = m_window->documents().value(m_window->currentIndex());
     return page && page->getView() ? page->getView()->findChild<EventSheet *>() : nullptr;
 }
 
@@ -271,14 +271,14 @@ void tst_Configure::logFileFollowsSetting()
         QTest::mouseClick(dialog->applyButton, Qt::LeftButton); // the same name: no reopening
         dialog->okButton->click();
     });
-    QVERIFY(m_window->logFile.isOpen());
-    QCOMPARE(m_window->logFile.fileName(), log);
+    QVERIFY(m_window->logDevice()->isOpen());
+    QCOMPARE(m_window->logDevice()->fileName(), log);
     m_window->logMessage(QStringLiteral("a message\n"));
     runDialog([](ConfigDialog *dialog) {
         dialog->logFileLineEdit->clear();
         dialog->okButton->click();
     });
-    QVERIFY(!m_window->logFile.isOpen());
+    QVERIFY(!m_window->logDevice()->isOpen());
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(file.readAll());
@@ -293,18 +293,18 @@ void tst_Configure::logFileFollowsSetting()
 // "Graphs / Scopes Update Rate" is the ticks per second of every panel's refresh.
 void tst_Configure::updateRateSetsPanelTick()
 {
-    DocumentPage *page = m_window->documentPages.value(m_window->curPage);
+    DocumentPage *page = m_window->documents().value(m_window->currentIndex());
     QVERIFY(page && page->getWidgetLayout());
     QCOMPARE(page->getWidgetLayout()->refreshInterval(), 1000 / 30);
     runDialog([](ConfigDialog *dialog) {
         dialog->graphUpdateRateSpinBox->setValue(8);
         dialog->okButton->click();
     });
-    QCOMPARE(m_window->m_options->graphUpdateRate, 8);
+    QCOMPARE(m_window->options()->graphUpdateRate, 8);
     QCOMPARE(page->getWidgetLayout()->refreshInterval(), 125);
     // A document opened later starts with the setting's tick.
     m_window->newFile();
-    DocumentPage *later = m_window->documentPages.value(m_window->curPage);
+    DocumentPage *later = m_window->documents().value(m_window->currentIndex());
     QVERIFY(later != page);
     QCOMPARE(later->getWidgetLayout()->refreshInterval(), 125);
 }
@@ -324,12 +324,12 @@ void tst_Configure::sheetDebugMode()
     QFETCH(QString, message);
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         QSKIP("python3 is not installed");
-    m_window->m_options->pythonExecutable = QStringLiteral("python3");
+    m_window->options()->pythonExecutable = QStringLiteral("python3");
     runDialog([debug](ConfigDialog *dialog) {
         dialog->debugLiveEventsCheckBox->setChecked(debug);
         dialog->okButton->click();
     });
-    QCOMPARE(m_window->m_options->debugLiveEvents, debug);
+    QCOMPARE(m_window->options()->debugLiveEvents, debug);
     EventSheet *sheet = currentSheet();
     QVERIFY(sheet);
     const QString script = m_files.filePath(QStringLiteral("fails.py"));

@@ -65,9 +65,10 @@ private slots:
 private:
     LiveCodeEditor *pad() const
     {
-        return qobject_cast<LiveCodeEditor *>(m_window->m_scratchPad->widget());
+        return qobject_cast<LiveCodeEditor *>(
+            m_window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     }
-    DocumentPage *current() const { return m_window->documentPages.value(m_window->curPage); }
+    DocumentPage *current() const { return m_window->documents().value(m_window->currentIndex()); }
 
     WindowFixture m_fixture;
     Tonelith *m_window = nullptr;

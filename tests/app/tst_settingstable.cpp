@@ -89,7 +89,7 @@ private slots:
 Tonelith *tst_SettingsTable::makeWindow()
 {
     m_window = new Tonelith({});
-    m_window->m_options->rtAudioModule = QStringLiteral("null");
+    m_window->options()->rtAudioModule = QStringLiteral("null");
     return m_window;
 }
 
@@ -138,7 +138,7 @@ void tst_SettingsTable::cleanup()
 void tst_SettingsTable::storeLayout()
 {
     makeWindow();
-    Options *options = m_window->m_options;
+    Options *options = m_window->options();
     QMap<QString, QVariant> written;
     for (const SettingRow &row : SettingRows::all()) {
         if (row.store == SettingRow::Store::ReadWrite)
@@ -195,11 +195,11 @@ void tst_SettingsTable::storeLayout()
         if (QLatin1String(row->key) == QLatin1String("rtAudioModule")
             || QLatin1String(row->key) == QLatin1String("theme"))
             continue;
-        QVariant back = row->stored(*m_window->m_options);
+        QVariant back = row->stored(*m_window->options());
         QVERIFY(back.convert(written.value(row->path()).metaType()));
         QVERIFY2(back == written.value(row->path()), qPrintable(row->path()));
     }
-    QCOMPARE(m_window->m_options->language, 2);
+    QCOMPARE(m_window->options()->language, 2);
 }
 
 void tst_SettingsTable::emptyListStored()
@@ -230,9 +230,9 @@ void tst_SettingsTable::writerCallers()
     // The window's first, untitled document is not one to reopen.
     const QStringList expected{a, b};
     QCOMPARE(settings->value(QStringLiteral("Options/Editor/lastfiles")).toStringList(), expected);
-    QCOMPARE(settings->value(QStringLiteral("Options/Editor/lasttabindex")).toInt(),
-             expected.indexOf(
-                 m_window->documentPages[m_window->documentTabs->currentIndex()]->getFileName()));
+    QCOMPARE(
+        settings->value(QStringLiteral("Options/Editor/lasttabindex")).toInt(),
+        expected.indexOf(m_window->documents()[m_window->tabs()->currentIndex()]->getFileName()));
     QCOMPARE(settings->value(QStringLiteral("GUI/dockstate")).toByteArray(),
              m_window->saveState(0));
     QCOMPARE(settings->value(QStringLiteral("GUI/windowState")).toByteArray(),
@@ -242,14 +242,14 @@ void tst_SettingsTable::writerCallers()
     QVERIFY(settings->contains(QStringLiteral("Options/Editor/colorvariables")));
     QVERIFY(settings->contains(QStringLiteral("Options/Editor/highlightingTheme")));
 
-    m_window->m_options->rememberfile = false;
+    m_window->options()->rememberfile = false;
     m_window->storeSettings();
     settings->sync();
     QVERIFY(settings->contains(QStringLiteral("Options/Editor/lastfiles")));
     QVERIFY(settings->value(QStringLiteral("Options/Editor/lastfiles")).toStringList().isEmpty());
 
     // With no page open nothing is written.
-    while (!m_window->documentPages.isEmpty())
+    while (!m_window->documents().isEmpty())
         m_window->deleteTab(0);
     settings->clear();
     settings->sync();
@@ -276,12 +276,12 @@ void tst_SettingsTable::closingStoresBeforeTabsClose()
 void tst_SettingsTable::defaultsFromEmptyStore()
 {
     makeWindow();
-    const Options expected(&m_window->configlists); // the rows' defaults
+    const Options expected(m_window->configLists()); // the rows' defaults
     for (const SettingRow *row : storedRows()) {
         if (QLatin1String(row->group) == QLatin1String("GUI")
             || QLatin1String(row->key) == QLatin1String("rtAudioModule")) // the tests' "null"
             continue;
-        QVERIFY2(row->stored(*m_window->m_options) == row->stored(expected),
+        QVERIFY2(row->stored(*m_window->options()) == row->stored(expected),
                  qPrintable(row->path()));
     }
     // Defaults that work here.
@@ -309,10 +309,10 @@ void tst_SettingsTable::readerRepairsOldStores()
         settings->setValue(QStringLiteral("GUI/language"), QStringLiteral("de_DE"));
     }
     makeWindow();
-    QCOMPARE(m_window->m_options->additionalFlags, QStringLiteral(" -m0"));
-    QCOMPARE(m_window->m_options->rtJackName, QStringLiteral("*"));
-    QCOMPARE(m_window->m_options->rtMidiApi, 3);
-    QCOMPARE(m_window->m_options->language, 0);
+    QCOMPARE(m_window->options()->additionalFlags, QStringLiteral(" -m0"));
+    QCOMPARE(m_window->options()->rtJackName, QStringLiteral("*"));
+    QCOMPARE(m_window->options()->rtMidiApi, 3);
+    QCOMPARE(m_window->options()->language, 0);
     QVERIFY(m_prompts.isEmpty());
     cleanup();
 
@@ -326,7 +326,7 @@ void tst_SettingsTable::readerRepairsOldStores()
     QCOMPARE(m_prompts.size(), 2);
     QCOMPARE(m_prompts[0].title, QStringLiteral("Settings changed"));
     QCOMPARE(m_prompts[1].title, QStringLiteral("New widget format"));
-    QCOMPARE(m_window->m_options->csdTemplate, SettingsTable::defaultTemplate());
+    QCOMPARE(m_window->options()->csdTemplate, SettingsTable::defaultTemplate());
     QCOMPARE(SettingsTable::defaultTemplate().size(), 172);
 }
 
@@ -364,7 +364,7 @@ void tst_SettingsTable::reset()
              QStringList{"/x/r.csd"});
     QVERIFY(settings->contains(QStringLiteral("Options/Template/csdTemplate")));
     // A later change is not stored: the reset holds until the next start.
-    m_window->m_options->tabWidth = 3;
+    m_window->options()->tabWidth = 3;
     m_window->storeSettings();
     settings->sync();
     QVERIFY(!settings->contains(QStringLiteral("Options/Editor/tabWidth")));
@@ -382,14 +382,14 @@ void tst_SettingsTable::resetCancelled()
     QCOMPARE(m_prompts.size(), 1);
     settings->sync();
     QCOMPARE(settings->allKeys(), before);
-    QVERIFY(!m_window->m_resetPrefs);
+    QVERIFY(!m_window->isResetPending());
 }
 
 void tst_SettingsTable::resetWithoutPageWaits()
 {
     makeWindow();
     m_window->writeSettings({}, 0);
-    while (!m_window->documentPages.isEmpty())
+    while (!m_window->documents().isEmpty())
         m_window->deleteTab(0);
     m_window->resetPreferences();
     std::unique_ptr<QSettings> settings(store());

@@ -114,7 +114,7 @@ private slots:
 Tonelith *tst_ShortcutEditor::makeWindow()
 {
     m_window = new Tonelith({});
-    m_window->m_options->rtAudioModule = QStringLiteral("null");
+    m_window->options()->rtAudioModule = QStringLiteral("null");
     return m_window;
 }
 
@@ -274,7 +274,7 @@ void tst_ShortcutEditor::editorRefusesUsedKey()
 void tst_ShortcutEditor::restoreOnlyWritesNothingMore()
 {
     makeWindow();
-    while (!m_window->documentPages.isEmpty())
+    while (!m_window->documents().isEmpty())
         m_window->deleteTab(0);
     runEditor([](KeyboardShortcuts *editor) {
         editor->findChild<QPushButton *>(QStringLiteral("restorePushButton"))->click();

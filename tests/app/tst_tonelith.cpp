@@ -83,7 +83,7 @@ private:
     // The program's shared window, reset, for the tests of a slot, a dialog or a menu.
     Tonelith *sharedWindow() { return m_fixture.sharedWindow(); }
     void destroyWindow() { m_fixture.destroyWindow(); }
-    DocumentPage *current() const { return m_window->documentPages.value(m_window->curPage); }
+    DocumentPage *current() const { return m_window->documents().value(m_window->currentIndex()); }
     bool logContains(const QString &text) const { return m_fixture.logContains(text); }
 
     WindowFixture m_fixture;
@@ -178,35 +178,42 @@ void tst_Tonelith::cleanupTestCase()
 void tst_Tonelith::firstStart()
 {
     makeWindow();
-    QCOMPARE(m_window->documentPages.size(), 1);
-    QCOMPARE(m_window->documentTabs->count(), 1);
+    QCOMPARE(m_window->documents().size(), 1);
+    QCOMPARE(m_window->tabs()->count(), 1);
     QVERIFY(current()->getFileName().isEmpty());
-    QCOMPARE(m_window->documentTabs->tabText(0), QStringLiteral("untitled.csd"));
+    QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("untitled.csd"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("untitled.csd[*] - Tonelith"));
     QCOMPARE(m_window->size(), QSize(800, 600));
     QVERIFY(logContains(QStringLiteral("No open files, opening default")));
     // Docks: help and console shown on the right; the others hidden.
-    QVERIFY(!m_window->helpPanel->isHidden());
-    QVERIFY(!m_window->m_console->isHidden());
-    QVERIFY(m_window->widgetPanel->isHidden());
-    QVERIFY(m_window->m_inspector->isHidden());
-    QVERIFY(m_window->m_scratchPad->isHidden());
-    QVERIFY(m_window->csoundHtmlView->isHidden());
-    QCOMPARE(m_window->dockWidgetArea(m_window->helpPanel), Qt::RightDockWidgetArea);
-    QCOMPARE(m_window->dockWidgetArea(m_window->m_console), Qt::RightDockWidgetArea);
-    QCOMPARE(m_window->dockWidgetArea(m_window->widgetPanel), Qt::RightDockWidgetArea);
-    QCOMPARE(m_window->dockWidgetArea(m_window->m_inspector), Qt::LeftDockWidgetArea);
-    QCOMPARE(m_window->dockWidgetArea(m_window->m_scratchPad), Qt::LeftDockWidgetArea);
-    QCOMPARE(m_window->dockWidgetArea(m_window->csoundHtmlView), Qt::LeftDockWidgetArea);
-    QCOMPARE(m_window->helpPanel->objectName(), QStringLiteral("helpPanel"));
-    QCOMPARE(m_window->widgetPanel->objectName(), QStringLiteral("widgetPanel"));
-    QCOMPARE(m_window->m_console->objectName(), QStringLiteral("m_console"));
-    QCOMPARE(m_window->m_inspector->objectName(), QStringLiteral("Inspector"));
-    QCOMPARE(m_window->m_scratchPad->objectName(), QStringLiteral("Interactive Code Pad"));
-    QCOMPARE(m_window->csoundHtmlView->objectName(), QStringLiteral("csoundHtmlView"));
-    QCOMPARE(m_window->m_console->features(),
+    QVERIFY(!m_window->findChild<DockHelp *>()->isHidden());
+    QVERIFY(!m_window->console()->isHidden());
+    QVERIFY(m_window->findChild<WidgetPanel *>()->isHidden());
+    QVERIFY(m_window->findChild<Inspector *>()->isHidden());
+    QVERIFY(m_window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->isHidden());
+    QVERIFY(m_window->findChild<CsoundHtmlView *>()->isHidden());
+    QCOMPARE(m_window->dockWidgetArea(m_window->findChild<DockHelp *>()), Qt::RightDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->console()), Qt::RightDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->findChild<WidgetPanel *>()),
+             Qt::RightDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->findChild<Inspector *>()), Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(
+                 m_window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))),
+             Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->dockWidgetArea(m_window->findChild<CsoundHtmlView *>()),
+             Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->findChild<DockHelp *>()->objectName(), QStringLiteral("helpPanel"));
+    QCOMPARE(m_window->findChild<WidgetPanel *>()->objectName(), QStringLiteral("widgetPanel"));
+    QCOMPARE(m_window->console()->objectName(), QStringLiteral("m_console"));
+    QCOMPARE(m_window->findChild<Inspector *>()->objectName(), QStringLiteral("Inspector"));
+    QCOMPARE(
+        m_window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->objectName(),
+        QStringLiteral("Interactive Code Pad"));
+    QCOMPARE(m_window->findChild<CsoundHtmlView *>()->objectName(),
+             QStringLiteral("csoundHtmlView"));
+    QCOMPARE(m_window->console()->features(),
              QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    QVERIFY(m_window->m_options->debugPort == 0);
+    QVERIFY(m_window->options()->debugPort == 0);
     QVERIFY(qEnvironmentVariableIsEmpty("QTWEBENGINE_REMOTE_DEBUGGING"));
     // For review: the window as it first appears.
     m_window->show();
@@ -267,7 +274,7 @@ void tst_Tonelith::actionTable()
     m_window->splitViewAct->setChecked(false);
     // Closing the console dock unchecks its action.
     m_window->show();
-    m_window->m_console->close();
+    m_window->console()->close();
     QVERIFY(!m_window->showConsoleAct->isChecked());
 }
 
@@ -532,7 +539,7 @@ void tst_Tonelith::menus()
     QCOMPARE(panels, (QStringList{"HTML View", "Widgets", "Help Panel", "Output Console",
                                   "Inspector", "Show Virtual Keyboard", "Utilities"}));
     // Recent files: the list's entries in order, empty ones skipped.
-    m_window->recentFiles = {"/a/one.csd", "", "/b/two.orc"};
+    m_window->setRecentFileNames({"/a/one.csd", "", "/b/two.orc"});
     m_window->fillFileMenu();
     QCOMPARE(menuTexts(m_window->recentMenu), (QStringList{"/a/one.csd", "/b/two.orc"}));
     QCOMPARE(m_window->recentMenu->actions().first()->data().toString(),
@@ -541,7 +548,7 @@ void tst_Tonelith::menus()
     QTemporaryDir templates;
     for (const char *name : {"b.csd", "A.html", "c.txt", "d.orc"})
         QVERIFY(writeFile(templates.filePath(name), "x"));
-    m_window->m_options->templateDir = templates.path();
+    m_window->options()->templateDir = templates.path();
     m_window->fillFileMenu();
     QCOMPARE(menuTexts(m_window->templateMenu), (QStringList{"A.html", "b.csd"}));
 }
@@ -555,7 +562,7 @@ void tst_Tonelith::favouritesEmpty()
     QVERIFY(QDir(favourites.path()).mkdir("sub"));
     QVERIFY(writeFile(favourites.filePath("x.csd"), "x"));
     QVERIFY(writeFile(favourites.filePath("sub/y.csd"), "y"));
-    m_window->m_options->favoriteDir = favourites.path();
+    m_window->options()->favoriteDir = favourites.path();
     m_window->fillFavoriteMenu();
     QCOMPARE(menuTexts(m_window->favoriteMenu), (QStringList{"sub", "x.csd"}));
 }
@@ -589,8 +596,8 @@ void tst_Tonelith::loadSaveBytes()
     QVERIFY(m_window->saveFile(out, false));
     QCOMPARE(readFile(out), readFile(TONELITH_FIXTURES "/app/lineends-saved.csd"));
     QCOMPARE(current()->getFileName(), out);
-    QVERIFY(m_window->recentFiles.startsWith(out));
-    QCOMPARE(m_window->lastUsedDir, m_dir.path() + QLatin1Char('/'));
+    QVERIFY(m_window->recentFileNames().startsWith(out));
+    QCOMPARE(m_window->lastUsedDirectory(), m_dir.path() + QLatin1Char('/'));
 }
 
 // Opened, saved and opened again, three times: no character is lost, the file keeps its
@@ -771,18 +778,18 @@ void tst_Tonelith::loadAlreadyOpen()
     QVERIFY(index >= 0);
     m_window->newFile();
     QCOMPARE(m_window->loadFile(path, false), index);
-    QCOMPARE(m_window->documentPages.size(), 3);
-    QCOMPARE(m_window->curPage, index);
-    QCOMPARE(m_window->documentTabs->currentIndex(), index);
+    QCOMPARE(m_window->documents().size(), 3);
+    QCOMPARE(m_window->currentIndex(), index);
+    QCOMPARE(m_window->tabs()->currentIndex(), index);
     // A name in other letter case is another file, and a missing file gives the read box.
     QCOMPARE(m_window->loadFile(m_dir.filePath("Open-Twice.csd"), false), -1);
     QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
     QVERIFY(m_prompts.last().text.startsWith(
         QStringLiteral("Cannot read file %1:\n").arg(m_dir.filePath("Open-Twice.csd"))));
     // A PDF goes to the viewer and opens no tab.
-    m_window->m_options->pdfviewer = QStringLiteral("/bin/true");
+    m_window->options()->pdfviewer = QStringLiteral("/bin/true");
     QCOMPARE(m_window->loadFile(m_dir.filePath("manual.pdf"), false), 0);
-    QCOMPARE(m_window->documentPages.size(), 3);
+    QCOMPARE(m_window->documents().size(), 3);
 }
 
 void tst_Tonelith::openDialog()
@@ -792,7 +799,7 @@ void tst_Tonelith::openDialog()
     const QString b = m_dir.filePath("dialog-b.sco");
     QVERIFY(writeFile(a, beepText));
     QVERIFY(writeFile(b, "i 1 0 1\n"));
-    m_window->lastUsedDir = m_dir.path() + QLatin1Char('/');
+    m_window->setLastUsedDirectory(m_dir.path() + QLatin1Char('/'));
     m_answers = {QStringList{a, QString(), b}};
     m_window->open();
     QCOMPARE(m_prompts.first().kind, PromptRequest::OpenFiles);
@@ -800,18 +807,18 @@ void tst_Tonelith::openDialog()
     QCOMPARE(m_prompts.first().text, m_dir.path() + QLatin1Char('/'));
     QVERIFY(m_prompts.first().filter.startsWith(
         QLatin1String("Known Files (*.csd *.orc *.sco *.py *.inc *.udo *.html);;")));
-    QCOMPARE(m_window->documentPages.size(), 3);
-    QCOMPARE(m_window->documentPages[1]->getFileName(), a);
-    QCOMPARE(m_window->documentPages[2]->getFileName(), b);
+    QCOMPARE(m_window->documents().size(), 3);
+    QCOMPARE(m_window->documents()[1]->getFileName(), a);
+    QCOMPARE(m_window->documents()[2]->getFileName(), b);
 }
 
 void tst_Tonelith::newFileAndTitle()
 {
     sharedWindow();
     m_window->newFile();
-    QCOMPARE(m_window->documentPages.size(), 2);
-    QCOMPARE(m_window->curPage, 1);
-    QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("untitled.csd"));
+    QCOMPARE(m_window->documents().size(), 2);
+    QCOMPARE(m_window->currentIndex(), 1);
+    QCOMPARE(m_window->tabs()->tabText(1), QStringLiteral("untitled.csd"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("untitled.csd[*] - Tonelith"));
     QVERIFY(current()->getFileName().isEmpty());
     QVERIFY(!m_window->isWindowModified());
@@ -821,7 +828,7 @@ void tst_Tonelith::newFileAndTitle()
     QCOMPARE(m_prompts.last().title, QStringLiteral("Save File As"));
     m_window->setCurrentFile(QStringLiteral("/x/y/name.orc"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("name.orc[*] - Tonelith"));
-    QCOMPARE(m_window->documentTabs->tabText(1), QStringLiteral("name.orc"));
+    QCOMPARE(m_window->tabs()->tabText(1), QStringLiteral("name.orc"));
 }
 
 // Typing sets the window's modified mark and the tab's modified icon, saving clears both;
@@ -832,7 +839,7 @@ void tst_Tonelith::modifiedMark()
     const QString path = m_dir.filePath("mark.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
-    const int index = m_window->curPage;
+    const int index = m_window->currentIndex();
     QVERIFY(!m_window->isWindowModified());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -842,19 +849,19 @@ void tst_Tonelith::modifiedMark()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("; typed"));
     QVERIFY(current()->isModified());
     QVERIFY(m_window->isWindowModified());
-    const QImage modified = m_window->modIcon.pixmap(16, 16).toImage();
-    QCOMPARE(m_window->documentTabs->tabIcon(index).pixmap(16, 16).toImage(), modified);
+    const QImage modified = m_window->modifiedIcon().pixmap(16, 16).toImage();
+    QCOMPARE(m_window->tabs()->tabIcon(index).pixmap(16, 16).toImage(), modified);
     // For review: the title and the tab carry the mark.
     QVERIFY(m_window->grab().save(
         QDir::current().absoluteFilePath(QStringLiteral("tst_tonelith-modified.png"))));
     m_window->newFile();
     QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(m_window->documentTabs->tabIcon(index).pixmap(16, 16).toImage(), modified);
-    m_window->documentTabs->setCurrentIndex(index);
+    QCOMPARE(m_window->tabs()->tabIcon(index).pixmap(16, 16).toImage(), modified);
+    m_window->tabs()->setCurrentIndex(index);
     QVERIFY(m_window->isWindowModified());
     QVERIFY(m_window->save());
     QVERIFY(!m_window->isWindowModified());
-    QVERIFY(m_window->documentTabs->tabIcon(index).isNull());
+    QVERIFY(m_window->tabs()->tabIcon(index).isNull());
     QVERIFY(readFile(path).contains("; typed"));
 }
 
@@ -867,9 +874,9 @@ void tst_Tonelith::checkSyntaxEndsIdle()
     QVERIFY(m_window->loadFile(path, false) >= 0);
     m_window->checkSyntaxMenuAction();
     QVERIFY(!m_window->runAct->isChecked());
-    QVERIFY(m_window->documentTabs->tabIcon(m_window->curPage).isNull());
+    QVERIFY(m_window->tabs()->tabIcon(m_window->currentIndex()).isNull());
     QVERIFY(!current()->isRunning());
-    QVERIFY(!m_window->m_options->syntaxCheckOnly);
+    QVERIFY(!m_window->options()->syntaxCheckOnly);
     QVERIFY2(
         current()->getConsole()->toPlainText().contains(QLatin1String("the syntax is correct")),
         qPrintable(current()->getConsole()->toPlainText()));
@@ -884,11 +891,11 @@ void tst_Tonelith::missingCommandLineFile()
     QCOMPARE(m_prompts.last().kind, PromptRequest::Warning);
     QVERIFY(
         m_prompts.last().text.startsWith(QStringLiteral("Cannot read file %1:\n").arg(missing)));
-    QCOMPARE(m_window->documentPages.size(), 1);
+    QCOMPARE(m_window->documents().size(), 1);
     QVERIFY(current()->getFileName().isEmpty());
     // One name for a new document, and the HTML action agrees with its hidden dock.
-    QCOMPARE(m_window->documentTabs->tabText(0), QStringLiteral("untitled.csd"));
-    QVERIFY(m_window->csoundHtmlView->isHidden());
+    QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("untitled.csd"));
+    QVERIFY(m_window->findChild<CsoundHtmlView *>()->isHidden());
     QVERIFY(!m_window->showHtml5Act->isChecked());
 }
 
@@ -927,7 +934,7 @@ void tst_Tonelith::join()
     QFETCH(QString, written);
     QFETCH(bool, saveAsAsked);
     sharedWindow();
-    m_window->m_options->autoJoin = autoJoin;
+    m_window->options()->autoJoin = autoJoin;
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkdir(folder));
     const QString dir = base.filePath(folder);
@@ -940,8 +947,8 @@ void tst_Tonelith::join()
     }
     QVERIFY(m_window->loadFile(dir + "/" + load, false) >= 0);
     QStringList texts;
-    for (int i = 1; i < m_window->documentTabs->count(); ++i)
-        texts.append(m_window->documentTabs->tabText(i));
+    for (int i = 1; i < m_window->tabs()->count(); ++i)
+        texts.append(m_window->tabs()->tabText(i));
     QCOMPARE(texts, tabs);
     bool asked = false;
     for (const PromptRequest &request : std::as_const(m_prompts))
@@ -963,7 +970,7 @@ void tst_Tonelith::join()
         QVERIFY(!current()->isModified());
     }
     // Only the suffix of the name ever changes.
-    for (DocumentPage *page : std::as_const(m_window->documentPages)) {
+    for (DocumentPage *page : std::as_const(m_window->documents())) {
         if (!page->getFileName().isEmpty())
             QVERIFY(page->getFileName().startsWith(dir + "/"));
     }
@@ -977,7 +984,7 @@ void tst_Tonelith::saveErrorMissingDirectory()
     QVERIFY(m_window->loadFile(path, false) >= 0);
     current()->insertText(QStringLiteral("; changed\n"), 0);
     current()->setModified(true);
-    const QStringList recent = m_window->recentFiles;
+    const QStringList recent = m_window->recentFileNames();
     const QString title = m_window->windowTitle();
     const QString target = m_dir.filePath("missing-folder/keep.csd");
     QVERIFY(!m_window->saveFile(target, true));
@@ -988,7 +995,7 @@ void tst_Tonelith::saveErrorMissingDirectory()
     QVERIFY(m_prompts.last().text.endsWith(QLatin1Char('.')));
     QCOMPARE(current()->getFileName(), path);
     QVERIFY(current()->isModified());
-    QCOMPARE(m_window->recentFiles, recent);
+    QCOMPARE(m_window->recentFileNames(), recent);
     QCOMPARE(m_window->windowTitle(), title);
     QCOMPARE(readFile(path), QByteArray(beepText));
 }
@@ -1011,7 +1018,7 @@ void tst_Tonelith::saveErrorReadOnlyDirectory()
             QStringLiteral("Cannot write file %1:\n").arg(target)));
         QVERIFY(current()->isModified());
         QCOMPARE(current()->getFileName(), path);
-        QVERIFY(!m_window->recentFiles.contains(target));
+        QVERIFY(!m_window->recentFileNames().contains(target));
         QVERIFY(!QFile::exists(target));
         return;
     }
@@ -1071,14 +1078,14 @@ void tst_Tonelith::protectedDocumentNeverWritten()
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
         .setValue(QStringLiteral("Options/Environment/csdocdir"), m_dir.filePath("docs"));
     makeWindow(); // reads the stored manual folder
-    QCOMPARE(m_window->m_options->csdocdir, m_dir.filePath("docs"));
+    QCOMPARE(m_window->options()->csdocdir, m_dir.filePath("docs"));
     const QDateTime stamp = QFileInfo(path).lastModified();
     QVERIFY(m_window->loadFile(path, false) >= 0);
     current()->insertText(QStringLiteral("; edited\n"), 0);
     current()->setModified(true);
-    m_window->m_options->savechanges = true;
+    m_window->options()->savechanges = true;
     m_window->play();
-    QVERIFY(m_window->m_options->runFileName1 != path);
+    QVERIFY(m_window->options()->runFileName1 != path);
     QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
     QVERIFY(!m_window->save()); // asks for a name; cancelled
     QCOMPARE(m_prompts.last().kind, PromptRequest::SaveFile);
@@ -1137,11 +1144,11 @@ void tst_Tonelith::runNamedSaved()
     QVERIFY(m_window->loadFile(path, false) >= 0);
     current()->insertText(QStringLiteral("; saved before the run\n"), 0);
     current()->setModified(true);
-    m_window->m_options->savechanges = true;
+    m_window->options()->savechanges = true;
     m_window->play();
-    QCOMPARE(m_window->m_options->runFileName1, path);
-    QCOMPARE(m_window->m_options->fileName, path);
-    QVERIFY(m_window->m_options->runFileName2.isEmpty());
+    QCOMPARE(m_window->options()->runFileName1, path);
+    QCOMPARE(m_window->options()->fileName, path);
+    QVERIFY(m_window->options()->runFileName2.isEmpty());
     QVERIFY(readFile(path).contains("; saved before the run"));
     QVERIFY(!current()->isModified());
     QCOMPARE(QDir::currentPath(), m_dir.path());
@@ -1163,9 +1170,9 @@ void tst_Tonelith::runSavesOnlyModified()
     }
     const QDateTime stamp = QFileInfo(path).lastModified();
     QVERIFY(m_window->loadFile(path, false) >= 0);
-    m_window->m_options->savechanges = true;
+    m_window->options()->savechanges = true;
     m_window->play();
-    QCOMPARE(m_window->m_options->runFileName1, path);
+    QCOMPARE(m_window->options()->runFileName1, path);
     QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
     QCOMPARE(readFile(path), QByteArray(beepText));
     QCOMPARE(QFileInfo(path).lastModified(), stamp);
@@ -1185,13 +1192,13 @@ void tst_Tonelith::runUnnamedFromCopy()
     sharedWindow();
     QString text = QString::fromLatin1(beepText);
     current()->loadTextString(text);
-    m_window->m_options->askIfTemporary = false;
+    m_window->options()->askIfTemporary = false;
     m_window->play();
     const QString temporary = current()->getFileName();
     QVERIFY2(PrivateTemp::isUntitledRunPath(temporary), qPrintable(temporary));
     QCOMPARE(QFileInfo(temporary).absolutePath(), PrivateTemp::directory());
-    QCOMPARE(m_window->documentTabs->tabText(m_window->curPage), QFileInfo(temporary).fileName());
-    const QString copy = m_window->m_options->runFileName1;
+    QCOMPARE(m_window->tabs()->tabText(m_window->currentIndex()), QFileInfo(temporary).fileName());
+    const QString copy = m_window->options()->runFileName1;
     QVERIFY2(QRegularExpression(QStringLiteral("/csound-tmp.{8}\\.csd$")).match(copy).hasMatch(),
              qPrintable(copy));
     QVERIFY(!QFile::exists(copy)); // removed when the run command returned
@@ -1216,12 +1223,12 @@ void tst_Tonelith::runOutOfRange()
 {
     sharedWindow();
     m_window->newFile();
-    const int before = m_window->curPage;
+    const int before = m_window->currentIndex();
     m_log.clear();
     m_window->play(true, 7);
     QVERIFY(logContains(QStringLiteral("Tonelith::play index out of range")));
     QVERIFY(m_log.last().endsWith(QLatin1String("7")));
-    QCOMPARE(m_window->curPage, before);
+    QCOMPARE(m_window->currentIndex(), before);
     QVERIFY(!m_window->runAct->isChecked());
     QVERIFY(!current()->isRunning());
 }
@@ -1232,10 +1239,10 @@ void tst_Tonelith::runLogLine()
     const QString path = m_dir.filePath("run-log.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
-    m_window->logFile.setFileName(m_dir.filePath("run.log"));
-    QVERIFY(m_window->logFile.open(QIODevice::WriteOnly));
+    m_window->logDevice()->setFileName(m_dir.filePath("run.log"));
+    QVERIFY(m_window->logDevice()->open(QIODevice::WriteOnly));
     m_window->play();
-    m_window->logFile.close();
+    m_window->logDevice()->close();
     const QString line = QString::fromLatin1(readFile(m_dir.filePath("run.log")));
     const QRegularExpression format(
         QStringLiteral("^__\\*\\*__ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Play: %1\\n$")
@@ -1258,9 +1265,9 @@ void tst_Tonelith::runCopyKeepsNonAscii()
                              .arg(out);
     QVERIFY(writeFile(path, text.toUtf8()));
     QVERIFY(m_window->loadFile(path, false) >= 0);
-    m_window->m_options->savechanges = false; // so the run goes through a copy
+    m_window->options()->savechanges = false; // so the run goes through a copy
     m_window->play();
-    QVERIFY(m_window->m_options->runFileName1 != path);
+    QVERIFY(m_window->options()->runFileName1 != path);
     QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
     QTRY_COMPARE(QString::fromUtf8(readFile(out)), QStringLiteral("grüß € ж"));
 }
@@ -1271,12 +1278,12 @@ void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
     QVERIFY(m_window->examplesMenu->actions().size() >= 1);
     QVERIFY(m_window->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
     QCOMPARE(current()->getFileName(), QStringLiteral(":/examples/hello.csd"));
-    QVERIFY(!m_window->recentFiles.contains(QStringLiteral(":/examples/hello.csd")));
+    QVERIFY(!m_window->recentFileNames().contains(QStringLiteral(":/examples/hello.csd")));
     QVERIFY(!m_window->save()); // asks for a name; cancelled
     QCOMPARE(m_prompts.last().kind, PromptRequest::SaveFile);
     m_window->play();
-    QCOMPARE(m_window->m_options->fileName, QStringLiteral(":/examples/hello.csd"));
-    QVERIFY(m_window->m_options->runFileName1.contains(QLatin1String("csound-tmp")));
+    QCOMPARE(m_window->options()->fileName, QStringLiteral(":/examples/hello.csd"));
+    QVERIFY(m_window->options()->runFileName1.contains(QLatin1String("csound-tmp")));
     QTRY_VERIFY(current()->isRunning());
     m_window->stop();
     QTRY_VERIFY(!current()->isRunning());
@@ -1290,7 +1297,7 @@ void tst_Tonelith::evaluateCode()
     text.replace("i 1 0 0.05\n", "f 0 20\n");
     QVERIFY(writeFile(path, text));
     QVERIFY(m_window->loadFile(path, false) >= 0);
-    QCOMPARE(m_window->runControl()->curCsdPage(), m_window->curPage);
+    QCOMPARE(m_window->runControl()->curCsdPage(), m_window->currentIndex());
     m_window->play();
     QTRY_VERIFY(current()->isRunning());
     auto consoleText = [this] { return current()->getConsole()->toPlainText(); };
@@ -1329,14 +1336,14 @@ void tst_Tonelith::closeCancelKeepsWindow()
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
     current()->setModified(true);
-    const int count = m_window->documentPages.size();
+    const int count = m_window->documents().size();
     m_answers = {static_cast<int>(QMessageBox::Cancel)};
     QVERIFY(!m_window->close());
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->documentPages.size(), count);
+    QCOMPARE(m_window->documents().size(), count);
     QVERIFY(current()->isModified());
     QCOMPARE(current()->getFileName(), path);
-    QVERIFY(!m_window->m_closing);
+    QVERIFY(!m_window->isClosing());
     QCOMPARE(m_prompts.last().text,
              QStringLiteral("The document %1\nhas been modified.\nDo you want to save the "
                             "changes before closing?")
@@ -1353,15 +1360,15 @@ void tst_Tonelith::closeCancelKeepsWindow()
 void tst_Tonelith::closeLastTab()
 {
     makeWindow();
-    QCOMPARE(m_window->documentPages.size(), 1);
+    QCOMPARE(m_window->documents().size(), 1);
     DocumentPage *first = current();
     m_answers = {static_cast<int>(QMessageBox::No)};
     QVERIFY(m_window->closeTab());
     QCOMPARE(m_prompts.last().text, QStringLiteral("Do you want to exit Tonelith?"));
-    QCOMPARE(m_window->documentPages.size(), 1);
+    QCOMPARE(m_window->documents().size(), 1);
     QVERIFY(current() != first);
     QVERIFY(current()->getFileName().isEmpty());
-    QCOMPARE(m_window->curPage, 0);
+    QCOMPARE(m_window->currentIndex(), 0);
 }
 
 void tst_Tonelith::reloadUnmodified()
@@ -1377,10 +1384,10 @@ void tst_Tonelith::reloadUnmodified()
     QVERIFY(m_window->loadFile(path, false) >= 0);
     current()->insertText(QStringLiteral("; not kept\n"), 0);
     current()->setModified(true);
-    const auto count = m_window->documentPages.size();
+    const auto count = m_window->documents().size();
     m_fixture.answers = {static_cast<int>(QMessageBox::Yes)}; // drop the edit
     m_window->reload();
-    QCOMPARE(m_window->documentPages.size(), count);
+    QCOMPARE(m_window->documents().size(), count);
     QCOMPARE(current()->getFileName(), path);
     QVERIFY(!current()->isModified());
     QVERIFY(!current()->getBasicText().contains(QLatin1String("; not kept")));
@@ -1389,7 +1396,7 @@ void tst_Tonelith::reloadUnmodified()
 void tst_Tonelith::joinCommand()
 {
     sharedWindow();
-    m_window->m_options->autoJoin = false;
+    m_window->options()->autoJoin = false;
     // With a csd current nothing is preselected: the command says so when asked not to ask.
     QVERIFY(!m_window->join(false));
     QCOMPARE(m_prompts.last().title, QStringLiteral("Join"));
@@ -1402,10 +1409,10 @@ void tst_Tonelith::joinCommand()
     QVERIFY(writeFile(dir.filePath("p.orc"), "instr 1\nendin\n"));
     QVERIFY(writeFile(dir.filePath("p.sco"), "i 1 0 1\n"));
     QVERIFY(m_window->loadFile(dir.filePath("p.sco"), false) >= 0);
-    QCOMPARE(m_window->documentPages.size(), 3);
-    const auto count = m_window->documentPages.size();
+    QCOMPARE(m_window->documents().size(), 3);
+    const auto count = m_window->documents().size();
     QVERIFY(m_window->join(false));
-    QCOMPARE(m_window->documentPages.size(), count + 1);
+    QCOMPARE(m_window->documents().size(), count + 1);
     QVERIFY(current()->getFileName().isEmpty());
     const QString text = current()->getView()->getFullText();
     QVERIFY2(text.contains(QLatin1String("<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
@@ -1439,7 +1446,7 @@ void tst_Tonelith::fileOpenRequests()
 void tst_Tonelith::backgroundStopClearsOwnIcon()
 {
     makeWindow();
-    m_window->m_options->simultaneousRun = true;
+    m_window->options()->simultaneousRun = true;
     const QString shortRun = m_dir.filePath("background-short.csd");
     const QString longRun = m_dir.filePath("background-long.csd");
     QByteArray text = beepText;
@@ -1449,18 +1456,18 @@ void tst_Tonelith::backgroundStopClearsOwnIcon()
     const int background = m_window->loadFile(shortRun, false);
     QVERIFY(background >= 0);
     m_window->play();
-    QVERIFY(!m_window->documentTabs->tabIcon(background).isNull());
+    QVERIFY(!m_window->tabs()->tabIcon(background).isNull());
     const int foreground = m_window->loadFile(longRun, false);
     QVERIFY(foreground >= 0);
     m_window->play();
     QVERIFY(m_window->runAct->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->documentPages[background]->isRunning(), 10000);
-    QTRY_VERIFY(m_window->documentTabs->tabIcon(background).isNull());
-    QVERIFY(m_window->documentPages[foreground]->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->documents()[background]->isRunning(), 10000);
+    QTRY_VERIFY(m_window->tabs()->tabIcon(background).isNull());
+    QVERIFY(m_window->documents()[foreground]->isRunning());
     QVERIFY(m_window->runAct->isChecked());
-    QVERIFY(!m_window->documentTabs->tabIcon(foreground).isNull());
+    QVERIFY(!m_window->tabs()->tabIcon(foreground).isNull());
     m_window->stop();
-    QTRY_VERIFY(!m_window->documentPages[foreground]->isRunning());
+    QTRY_VERIFY(!m_window->documents()[foreground]->isRunning());
     QVERIFY(!m_window->runAct->isChecked());
 }
 
@@ -1469,14 +1476,14 @@ void tst_Tonelith::backgroundStopClearsOwnIcon()
 void tst_Tonelith::runStateIconsFollowTheme()
 {
     makeWindow();
-    m_window->m_options->theme = QStringLiteral("breeze-dark");
+    m_window->options()->theme = QStringLiteral("breeze-dark");
     const QString path = m_dir.filePath("run-state.csd");
     QByteArray text = beepText;
     QVERIFY(writeFile(path, text.replace("i 1 0 0.05\n", "f 0 20\n")));
     const int index = m_window->loadFile(path, false);
     QVERIFY(index >= 0);
     auto tabImage = [this, index] {
-        return m_window->documentTabs->tabIcon(index).pixmap(16, 16).toImage();
+        return m_window->tabs()->tabIcon(index).pixmap(16, 16).toImage();
     };
     auto darkImage = [](const char *file) {
         return QIcon(QStringLiteral(":/themes/breeze-dark/") + QLatin1String(file))
@@ -1492,7 +1499,7 @@ void tst_Tonelith::runStateIconsFollowTheme()
     QCOMPARE(tabImage(), darkImage("media-play.png"));
     m_window->stop();
     QTRY_VERIFY(!current()->isRunning());
-    QVERIFY(m_window->documentTabs->tabIcon(index).isNull());
+    QVERIFY(m_window->tabs()->tabIcon(index).isNull());
 }
 
 void tst_Tonelith::remoteDebugging()
@@ -1501,7 +1508,7 @@ void tst_Tonelith::remoteDebugging()
     QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
         .setValue(QStringLiteral("Options/Editor/debugPort"), 9222);
     makeWindow();
-    QCOMPARE(m_window->m_options->debugPort, quint16(9222));
+    QCOMPARE(m_window->options()->debugPort, quint16(9222));
     QCOMPARE(qgetenv("QTWEBENGINE_REMOTE_DEBUGGING"), QByteArray("127.0.0.1:9222"));
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
 }
@@ -1509,7 +1516,7 @@ void tst_Tonelith::remoteDebugging()
 void tst_Tonelith::autoplayCsdOnly()
 {
     sharedWindow();
-    m_window->m_options->autoplay = true;
+    m_window->options()->autoplay = true;
     const QString script = m_dir.filePath("autoplay.py");
     QVERIFY(writeFile(script, "print('ran')\n"));
     QVERIFY(m_window->loadFile(script, true) >= 0);
@@ -1519,7 +1526,7 @@ void tst_Tonelith::autoplayCsdOnly()
     QVERIFY(writeFile(csd, beepText));
     m_window->loadFileFromSystem(csd);
     QCOMPARE(current()->getFileName(), csd);
-    QCOMPARE(m_window->m_options->runFileName1, csd);
+    QCOMPARE(m_window->options()->runFileName1, csd);
     QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
 }
 
@@ -1533,30 +1540,30 @@ void tst_Tonelith::rememberedDocuments()
     QVERIFY(m_window->loadFile(a, false) >= 0);
     QVERIFY(m_window->loadFile(b, false) >= 0);
     // The untitled first tab is not stored: b is second of the stored documents.
-    m_window->documentTabs->setCurrentIndex(m_window->isOpen(b));
+    m_window->tabs()->setCurrentIndex(m_window->isOpen(b));
     destroyWindow();
     makeWindow();
     QStringList names;
-    for (DocumentPage *page : std::as_const(m_window->documentPages))
+    for (DocumentPage *page : std::as_const(m_window->documents()))
         names.append(page->getFileName());
     QCOMPARE(names, (QStringList{a, b}));
-    QCOMPARE(m_window->documentTabs->currentIndex(), 1);
-    QCOMPARE(m_window->curPage, 1);
+    QCOMPARE(m_window->tabs()->currentIndex(), 1);
+    QCOMPARE(m_window->currentIndex(), 1);
     // A command-line file stays first, the remembered documents follow it.
     const QString c = m_dir.filePath("remember-c.csd");
     QVERIFY(writeFile(c, beepText));
     destroyWindow();
     makeWindow({c});
     names.clear();
-    for (DocumentPage *page : std::as_const(m_window->documentPages))
+    for (DocumentPage *page : std::as_const(m_window->documents()))
         names.append(page->getFileName());
     QCOMPARE(names, (QStringList{c, a, b}));
     QCOMPARE(current()->getFileName(), c); // what the command line named is shown
     // With "rememberfile" off nothing is reopened.
-    m_window->m_options->rememberfile = false;
+    m_window->options()->rememberfile = false;
     destroyWindow();
     makeWindow();
-    QCOMPARE(m_window->documentPages.size(), 1);
+    QCOMPARE(m_window->documents().size(), 1);
     QVERIFY(current()->getFileName().isEmpty());
 }
 
@@ -1565,7 +1572,7 @@ void tst_Tonelith::rememberedDocuments()
 void tst_Tonelith::handOverToRunningWindow()
 {
     makeWindow();
-    m_window->m_options->autoplay = true;
+    m_window->options()->autoplay = true;
     const QString base = QStringLiteral("tst_tonelith_%1").arg(QCoreApplication::applicationPid());
     m_window->setServerName(SingleInstance::serverName(base));
     QVERIFY(m_window->startServer());
@@ -1587,10 +1594,10 @@ void tst_Tonelith::handOverToRunningWindow()
     // About 1.5 s at most; the margin is for a loaded machine.
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(program.exitCode(), 0);
-    QTRY_COMPARE(m_window->documentPages.size(), 3);
-    QCOMPARE(m_window->documentPages[1]->getFileName(), dir.filePath("x.csd"));
-    QCOMPARE(m_window->documentPages[2]->getFileName(), dir.filePath("y.orc"));
-    QVERIFY(!m_window->documentPages[1]->isRunning());
+    QTRY_COMPARE(m_window->documents().size(), 3);
+    QCOMPARE(m_window->documents()[1]->getFileName(), dir.filePath("x.csd"));
+    QCOMPARE(m_window->documents()[2]->getFileName(), dir.filePath("y.orc"));
+    QVERIFY(!m_window->documents()[1]->isRunning());
     QVERIFY(logContains(QStringLiteral("Call from other instance. Opening ")));
     // Another kind of message opens nothing.
     QLocalSocket socket;
@@ -1599,7 +1606,7 @@ void tst_Tonelith::handOverToRunningWindow()
     socket.write("close ***" + QFile::encodeName(dir.filePath("x2.csd")));
     QVERIFY(socket.waitForBytesWritten(2000));
     QTest::qWait(200);
-    QCOMPARE(m_window->documentPages.size(), 3);
+    QCOMPARE(m_window->documents().size(), 3);
 }
 
 void tst_Tonelith::privateTempDirectory()
@@ -1629,18 +1636,18 @@ void tst_Tonelith::fullScreenViews()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->viewEditorFullScreenAct->setChecked(true);
     QVERIFY(m_window->isFullScreen());
-    QVERIFY(m_window->helpPanel->isHidden());
-    QVERIFY(m_window->m_console->isHidden());
+    QVERIFY(m_window->findChild<DockHelp *>()->isHidden());
+    QVERIFY(m_window->console()->isHidden());
     m_window->viewEditorFullScreenAct->setChecked(false);
     QVERIFY(!m_window->isFullScreen());
-    QVERIFY(!m_window->helpPanel->isHidden());
-    QVERIFY(!m_window->m_console->isHidden());
+    QVERIFY(!m_window->findChild<DockHelp *>()->isHidden());
+    QVERIFY(!m_window->console()->isHidden());
     m_window->viewHelpFullScreenAct->setChecked(true);
-    QVERIFY(m_window->helpPanel->isFloating());
-    QVERIFY(m_window->helpPanel->isMaximized());
+    QVERIFY(m_window->findChild<DockHelp *>()->isFloating());
+    QVERIFY(m_window->findChild<DockHelp *>()->isMaximized());
     m_window->viewHelpFullScreenAct->setChecked(false);
-    QVERIFY(!m_window->helpPanel->isFloating());
-    QCOMPARE(m_window->dockWidgetArea(m_window->helpPanel), Qt::RightDockWidgetArea);
+    QVERIFY(!m_window->findChild<DockHelp *>()->isFloating());
+    QCOMPARE(m_window->dockWidgetArea(m_window->findChild<DockHelp *>()), Qt::RightDockWidgetArea);
 }
 
 namespace {
@@ -1661,16 +1668,16 @@ void tst_Tonelith::rewiringKeepsOneConnection()
     makeWindow();
     m_window->newFile();
     for (int round = 0; round < 2; ++round) {
-        m_window->documentTabs->setCurrentIndex(0);
-        m_window->documentTabs->setCurrentIndex(1);
+        m_window->tabs()->setCurrentIndex(0);
+        m_window->tabs()->setCurrentIndex(1);
         m_window->changePage(1);
     }
     for (QAction *action :
          {m_window->commentAct, m_window->indentAct, m_window->unindentAct, m_window->killLineAct,
           m_window->killToEndAct, m_window->showWidgetsAct})
         QCOMPARE(ReceiverCount::of(action, SIGNAL(triggered(bool))), 1);
-    QCOMPARE(ReceiverCount::of(m_window->m_inspector, SIGNAL(jumpToLine(int))), 1);
-    QCOMPARE(ReceiverCount::of(m_window->m_inspector, SIGNAL(Close(bool))), 1);
+    QCOMPARE(ReceiverCount::of(m_window->findChild<Inspector *>(), SIGNAL(jumpToLine(int))), 1);
+    QCOMPARE(ReceiverCount::of(m_window->findChild<Inspector *>(), SIGNAL(Close(bool))), 1);
 }
 
 QTEST_MAIN(tst_Tonelith)

@@ -107,7 +107,7 @@ void tst_TonelithAbout::aboutWithoutRisset()
     qputenv("PATH", "/usr/bin:/bin"); // no risset there, and Python has no such module
     m_fixture.makeWindow();
     QVERIFY(m_fixture.waitForRisset());
-    QVERIFY(!m_fixture.window->m_risset->isInstalled);
+    QVERIFY(!m_fixture.window->risset()->isInstalled);
     const QString text = m_fixture.window->aboutText();
     QVERIFY(text.contains("<h2>"));
     QVERIFY(text.contains("Version 7.0.0-beta1</h2>"));
@@ -152,7 +152,7 @@ void tst_TonelithAbout::aboutListsRissetPlugins()
                       + plugins + "}");
     m_fixture.makeWindow();
     QVERIFY(m_fixture.waitForRisset());
-    QVERIFY(m_fixture.window->m_risset->isInstalled);
+    QVERIFY(m_fixture.window->risset()->isInstalled);
     const QString text = m_fixture.window->aboutText();
     QVERIFY(text.contains("<hr><h3>Risset</h3>"));
     QVERIFY(text.contains("Risset package manager found, version: <strong>1.4</strong><br/>"));
@@ -173,7 +173,7 @@ void tst_TonelithAbout::aboutLinksLeaveTheBoxOpen()
                                       "else": {"installed": true, "opcodes": ["crackle"]}}})");
     m_fixture.makeWindow();
     QVERIFY(m_fixture.waitForRisset());
-    m_fixture.window->m_options->browser.clear();
+    m_fixture.window->options()->browser.clear();
     RecordingLauncher *recorder = installRecorder();
     bool seen = false;
     bool openAfterClick = false;
@@ -213,10 +213,10 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
     QVERIFY(!document.isEmpty());
     m_fixture.makeWindow({document});
     QVERIFY(m_fixture.waitForRisset());
-    Risset *risset = m_fixture.window->m_risset;
+    Risset *risset = m_fixture.window->risset();
     QVERIFY(risset->isInstalled);
     QCOMPARE(risset->opcodesXmlPath, m_dir->filePath("root/opcodes.xml"));
-    OpEntryParser *catalogue = m_fixture.window->m_opcodeTree;
+    OpEntryParser *catalogue = m_fixture.window->opcodeTree();
     const QStringList names = catalogue->opcodeNameList();
     QVERIFY(names.contains("shared")); // in aaa (installed) and zzz (not)
     QVERIFY(names.contains("onlya"));
@@ -225,7 +225,7 @@ void tst_TonelithAbout::startupReadsPluginOpcodes()
     QVERIFY(names.contains("oscili")); // built in
     // The document opened before the answer is coloured again: the plugin opcode as a
     // built-in one.
-    DocumentPage *page = m_fixture.window->documentPages.value(m_fixture.window->curPage);
+    DocumentPage *page = m_fixture.window->documents().value(m_fixture.window->currentIndex());
     QVERIFY(page);
     QCOMPARE(page->getFileName(), document);
     const QTextDocument *text = page->getView()->getMainEditor()->document();
@@ -249,7 +249,7 @@ void tst_TonelithAbout::findAndZoomFollowTheHelpDock()
     Tonelith *window = m_fixture.window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    DockHelp *dock = window->helpPanel;
+    DockHelp *dock = window->findChild<DockHelp *>();
     dock->show();
     auto *browser = dock->findChild<QTextBrowser *>("text");
     auto *findLine = dock->findChild<QLineEdit *>("findLine");
@@ -257,13 +257,13 @@ void tst_TonelithAbout::findAndZoomFollowTheHelpDock()
     browser->setFocus();
     QTRY_VERIFY(dock->hasFocus());
     const int size = browser->font().pointSize();
-    const double editorSize = window->m_options->fontsize;
+    const double editorSize = window->options()->fontsize;
     window->increaseFontSize();
     QCOMPARE(browser->font().pointSize(), size + 1);
     window->decreaseFontSize();
     window->decreaseFontSize();
     QCOMPARE(browser->font().pointSize(), size - 1);
-    QCOMPARE(window->m_options->fontsize, editorSize); // the editors keep theirs
+    QCOMPARE(window->options()->fontsize, editorSize); // the editors keep theirs
     QVERIFY(!findLine->isVisible());
     window->findReplace();
     QVERIFY(findLine->isVisible());

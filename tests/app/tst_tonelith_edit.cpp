@@ -58,7 +58,7 @@ class tst_TonelithEdit : public QObject
     Q_OBJECT
     WindowFixture m_fixture;
     Tonelith *window() const { return m_fixture.window; }
-    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
+    DocumentPage *current() const { return window()->documents().value(window()->currentIndex()); }
     DocumentPage *openFixture(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_fixture.writeFile(name, bytes);
@@ -115,7 +115,7 @@ void tst_TonelithEdit::lineAndColumn()
     QFETCH(QString, text);
     m_fixture.sharedWindow();
     window()->setLineAndColumn(3, column);
-    QCOMPARE(window()->lineColumnLabel->text(), text);
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("lineColumnLabel"))->text(), text);
 }
 
 void tst_TonelithEdit::fileInformation()
@@ -179,14 +179,14 @@ void tst_TonelithEdit::copyFollowsFocus()
     cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
     const QString selected = cursor.selectedText();
-    window()->helpPanel->show();
-    auto *browser = window()->helpPanel->findChild<QTextBrowser *>();
+    window()->findChild<DockHelp *>()->show();
+    auto *browser = window()->findChild<DockHelp *>()->findChild<QTextBrowser *>();
     QVERIFY(browser);
     browser->setPlainText(QStringLiteral("help text"));
     browser->selectAll();
     QApplication::setActiveWindow(window());
     browser->setFocus();
-    QTRY_VERIFY(window()->helpPanel->hasFocus());
+    QTRY_VERIFY(window()->findChild<DockHelp *>()->hasFocus());
     QApplication::clipboard()->clear();
     window()->copy();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("help text"));
@@ -195,7 +195,7 @@ void tst_TonelithEdit::copyFollowsFocus()
     window()->cut();
     QCOMPARE(browser->toPlainText(), QStringLiteral("help text"));
     editor->setFocus();
-    QTRY_VERIFY(!window()->helpPanel->hasFocus());
+    QTRY_VERIFY(!window()->findChild<DockHelp *>()->hasFocus());
     QVERIFY(!selected.isEmpty());
     window()->cut();
     QCOMPARE(QApplication::clipboard()->text(), selected);
@@ -203,15 +203,15 @@ void tst_TonelithEdit::copyFollowsFocus()
     // Find goes to the help page's find field while the help dock has the focus, else to the
     // document's find dialog.
     browser->setFocus();
-    QTRY_VERIFY(window()->helpPanel->hasFocus());
+    QTRY_VERIFY(window()->findChild<DockHelp *>()->hasFocus());
     window()->findReplace();
     QVERIFY(page->getView()->findChildren<FindReplace *>().isEmpty());
     bool fieldShown = false;
-    for (QLineEdit *field : window()->helpPanel->findChildren<QLineEdit *>())
+    for (QLineEdit *field : window()->findChild<DockHelp *>()->findChildren<QLineEdit *>())
         fieldShown = fieldShown || field->isVisible();
     QVERIFY(fieldShown);
     editor->setFocus();
-    QTRY_VERIFY(!window()->helpPanel->hasFocus());
+    QTRY_VERIFY(!window()->findChild<DockHelp *>()->hasFocus());
     window()->findReplace();
     QCOMPARE(page->getView()->findChildren<FindReplace *>().size(), 1);
 }
@@ -284,18 +284,18 @@ void tst_TonelithEdit::printToPdf()
     m_fixture.sharedWindow();
     QVERIFY(openFixture(QStringLiteral("print.csd"), counted));
     const QString pdf = m_fixture.files.filePath(QStringLiteral("printed.pdf"));
-    window()->printDialog = [&pdf](QPrinter *printer) {
+    window()->setPrintDialog([&pdf](QPrinter *printer) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
         return true;
-    };
+    });
     window()->print();
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("%PDF"));
     // A cancelled dialog prints nothing.
     QFile::remove(pdf);
-    window()->printDialog = [](QPrinter *) { return false; };
+    window()->setPrintDialog([](QPrinter *) { return false; });
     window()->print();
     QVERIFY(!QFile::exists(pdf));
 }
@@ -398,7 +398,7 @@ void tst_TonelithEdit::panelExportCommands()
 void tst_TonelithEdit::environment()
 {
     m_fixture.sharedWindow();
-    Options *o = window()->m_options;
+    Options *o = window()->options();
     o->sadir = QStringLiteral("/x");
     o->sadirActive = true;
     o->incdir = QStringLiteral("/inc");
@@ -441,7 +441,7 @@ void tst_TonelithEdit::examplePath()
 {
     m_fixture.sharedWindow();
     QVERIFY(QDir(m_fixture.files.path()).mkpath(QStringLiteral("xy")));
-    window()->m_options->examplePath = m_fixture.files.filePath(QStringLiteral("x"));
+    window()->options()->examplePath = m_fixture.files.filePath(QStringLiteral("x"));
     QCOMPARE(window()->getExamplePath(QStringLiteral("y")),
              m_fixture.files.filePath(QStringLiteral("xy")));
     // No such folder under the setting, and the build tree holds no collection of the
@@ -477,7 +477,7 @@ void tst_TonelithEdit::templateCopy()
     QVERIFY(!templateFile.isEmpty());
     QDir(m_fixture.files.path()).mkpath(QStringLiteral("out"));
     const QString target = m_fixture.files.filePath(QStringLiteral("out/mine.csd"));
-    window()->lastUsedDir.clear();
+    window()->setLastUsedDirectory(QString());
     m_fixture.answers = {target};
     window()->openTemplateFile(templateFile);
     QCOMPARE(m_fixture.prompts.first().kind, PromptRequest::SaveFile);
@@ -497,12 +497,12 @@ void tst_TonelithEdit::templateRefusals()
     m_fixture.sharedWindow();
     const QByteArray text = "<CsoundSynthesizer>\n</CsoundSynthesizer>\n";
     const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), text);
-    const int pages = window()->documentPages.size();
+    const int pages = window()->documents().size();
     // The template as its own target.
     m_fixture.answers = {templateFile};
     window()->openTemplateFile(templateFile);
     QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
-    QCOMPARE(window()->documentPages.size(), pages);
+    QCOMPARE(window()->documents().size(), pages);
     QFile own(templateFile);
     QVERIFY(own.open(QIODevice::ReadOnly));
     QCOMPARE(own.readAll(), text);
@@ -534,7 +534,7 @@ void tst_TonelithEdit::templateRefusals()
     QFile existing(target);
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), before);
-    QCOMPARE(window()->documentPages.size(), pages);
+    QCOMPARE(window()->documents().size(), pages);
     // Cancelled: nothing.
     m_fixture.answers = {QString()};
     window()->openTemplateFile(templateFile);
@@ -560,8 +560,8 @@ void tst_TonelithEdit::quickReference()
     QFETCH(QString, code);
     QFETCH(QString, resource);
     m_fixture.sharedWindow();
-    window()->m_options->language =
-        static_cast<int>(window()->configlists.languageCodes.indexOf(code));
+    window()->options()->language =
+        static_cast<int>(window()->configLists()->languageCodes.indexOf(code));
     const QString path = window()->createQuickRefPdf();
     QVERIFY(!path.isEmpty());
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Tonelith Quick Reference.pdf"));
@@ -596,11 +596,11 @@ void tst_TonelithEdit::templateAndExampleActions()
     exampleAction.trigger();
     QCOMPARE(current()->getFileName(), example);
     // Called without an action: nothing.
-    const int pages = static_cast<int>(window()->documentPages.size());
+    const int pages = static_cast<int>(window()->documents().size());
     m_fixture.prompts.clear();
     window()->openTemplate();
     window()->openExample();
-    QCOMPARE(window()->documentPages.size(), pages);
+    QCOMPARE(window()->documents().size(), pages);
     QVERIFY(m_fixture.prompts.isEmpty());
 }
 
@@ -609,11 +609,11 @@ void tst_TonelithEdit::logFileAppends()
 {
     m_fixture.sharedWindow();
     const QString log = m_fixture.writeFile(QStringLiteral("tonelith.log"), "earlier run\n");
-    window()->m_options->logFile = log;
+    window()->options()->logFile = log;
     window()->openLogFile();
-    QVERIFY(window()->logFile.isOpen());
+    QVERIFY(window()->logDevice()->isOpen());
     window()->logMessage(QStringLiteral("a message\n"));
-    window()->logFile.close();
+    window()->logDevice()->close();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
@@ -626,14 +626,14 @@ void tst_TonelithEdit::logFileAppends()
              qPrintable(lines[1]));
     QCOMPARE(lines[2], QStringLiteral("a message"));
     // No name: the log stays closed and nothing is written.
-    window()->m_options->logFile.clear();
+    window()->options()->logFile.clear();
     window()->openLogFile();
-    QVERIFY(!window()->logFile.isOpen());
+    QVERIFY(!window()->logDevice()->isOpen());
     // A name that cannot be opened: a debug line, the log stays closed.
-    window()->m_options->logFile = m_fixture.files.filePath(QStringLiteral("no/such/folder.log"));
+    window()->options()->logFile = m_fixture.files.filePath(QStringLiteral("no/such/folder.log"));
     m_fixture.clearLog();
     window()->openLogFile();
-    QVERIFY(!window()->logFile.isOpen());
+    QVERIFY(!window()->logDevice()->isOpen());
     QVERIFY(m_fixture.logContains(QStringLiteral("Could not open log file! NO logging.")));
 }
 

@@ -36,7 +36,7 @@ class tst_TonelithFiles : public QObject
     Q_OBJECT
     WindowFixture m_fixture;
     Tonelith *window() const { return m_fixture.window; }
-    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
+    DocumentPage *current() const { return window()->documents().value(window()->currentIndex()); }
     /// A new untitled document holding untitledText(name), run (or checked) as the window
     /// runs it; null when it did not get its run file.
     DocumentPage *runUntitled(const QString &name, bool run)
@@ -75,7 +75,7 @@ private slots:
     {
         m_fixture.reset();
         m_fixture.makeWindow();
-        window()->m_options->askIfTemporary = false;
+        window()->options()->askIfTemporary = false;
     }
     void cleanup() { m_fixture.destroyWindow(); }
 
@@ -116,14 +116,13 @@ void tst_TonelithFiles::untitledRunFiles()
     // Each tab's text on disk, and each tab named after its own file.
     QVERIFY(fileBytes(firstFile).contains("; first\n"));
     QVERIFY(fileBytes(secondFile).contains("; second\n"));
-    QTabWidget *tabs = window()->documentTabs;
-    QCOMPARE(tabs->tabText(static_cast<int>(window()->documentPages.indexOf(first))),
+    QTabWidget *tabs = window()->tabs();
+    QCOMPARE(tabs->tabText(static_cast<int>(window()->documents().indexOf(first))),
              QFileInfo(firstFile).fileName());
-    QCOMPARE(tabs->tabText(static_cast<int>(window()->documentPages.indexOf(second))),
+    QCOMPARE(tabs->tabText(static_cast<int>(window()->documents().indexOf(second))),
              QFileInfo(secondFile).fileName());
     // A second run of the first document keeps its file, and leaves the other's alone.
-    window()->documentTabs->setCurrentIndex(
-        static_cast<int>(window()->documentPages.indexOf(first)));
+    window()->tabs()->setCurrentIndex(static_cast<int>(window()->documents().indexOf(first)));
     window()->checkSyntaxMenuAction();
     QCOMPARE(first->getFileName(), firstFile);
     QVERIFY(fileBytes(secondFile).contains("; second\n"));
@@ -167,7 +166,7 @@ void tst_TonelithFiles::closingAsksForUntitledRunFiles()
     m_fixture.prompts.clear();
     m_fixture.answers = {static_cast<int>(QMessageBox::Cancel)};
     QVERIFY(!window()->close());
-    QCOMPARE(window()->documentPages.size(), 3); // with the window's first untitled document
+    QCOMPARE(window()->documents().size(), 3); // with the window's first untitled document
     QCOMPARE(countPrompts(PromptRequest::Warning), 1);
     QVERIFY(m_fixture.prompts.last().text.contains(QLatin1String("has been modified")));
     // Let both go: both asked, the window closes, and the run files go with the documents.
@@ -187,7 +186,7 @@ void tst_TonelithFiles::rememberedFiles()
     const QString saved = m_fixture.files.filePath(QStringLiteral("hello.csd"));
     m_fixture.answers = {saved};
     QVERIFY(window()->saveAs());
-    QCOMPARE(window()->recentFiles, QStringList{saved});
+    QCOMPARE(window()->recentFileNames(), QStringList{saved});
     m_fixture.answers = {static_cast<int>(QMessageBox::No)}; // the untitled run is let go
     QVERIFY(window()->close());
     QCOMPARE(storedList(QStringLiteral("GUI/recentFiles")), QStringList{saved});
@@ -207,8 +206,8 @@ void tst_TonelithFiles::rememberedFiles()
     QVERIFY(QFile::copy(saved, runFile));
     m_fixture.destroyWindow();
     m_fixture.makeWindow();
-    QCOMPARE(window()->recentFiles, QStringList{saved});
-    QCOMPARE(window()->documentPages.size(), 1);
+    QCOMPARE(window()->recentFileNames(), QStringList{saved});
+    QCOMPARE(window()->documents().size(), 1);
     QCOMPARE(current()->getFileName(), saved);
     QFile::remove(runFile);
 }
@@ -259,7 +258,7 @@ void tst_TonelithFiles::openDialogStart()
     } else {
         QVERIFY(window()->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
     }
-    window()->lastUsedDir = folderChosen ? chosen : QString();
+    window()->setLastUsedDirectory(folderChosen ? chosen : QString());
     m_fixture.prompts.clear();
     window()->open();
     QCOMPARE(m_fixture.prompts.size(), 1);
@@ -312,7 +311,7 @@ void tst_TonelithFiles::reloadKeepsWork()
         QVERIFY(window()->loadFile(path, false) >= 0);
         window()->deleteTab(0); // the start's untitled document: the file's is the only tab
     }
-    QCOMPARE(window()->documentPages.size(), 1);
+    QCOMPARE(window()->documents().size(), 1);
     DocumentPage *page = current();
     if (file == QLatin1String("none")) {
         QString text = original;
@@ -333,9 +332,9 @@ void tst_TonelithFiles::reloadKeepsWork()
     window()->reload();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(static_cast<int>(m_fixture.prompts[0].kind), promptKind);
-    QCOMPARE(window()->documentPages.size(), 1);
-    QCOMPARE(window()->documentTabs->count(), 1);
-    QCOMPARE(window()->curPage, 0);
+    QCOMPARE(window()->documents().size(), 1);
+    QCOMPARE(window()->tabs()->count(), 1);
+    QCOMPARE(window()->currentIndex(), 0);
     if (reloaded) {
         QCOMPARE(current()->getFileName(), path);
         QVERIFY(!current()->isModified());
@@ -379,7 +378,7 @@ void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile()
     const QByteArray bytes = head + beforeFile + file + afterFile + end;
     const QString path = m_fixture.writeFile(QStringLiteral("crlf-fileb.csd"), bytes);
     QVERIFY(!path.isEmpty());
-    window()->m_options->lineEnding = lineEnding;
+    window()->options()->lineEnding = lineEnding;
     QVERIFY(window()->loadFile(path, false) >= 0);
     current()->setModified(true);
     QVERIFY(window()->save());
@@ -398,7 +397,7 @@ void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile()
              synthesizer.constData());
     QVERIFY2(synthesizer.endsWith(written(file + end)), synthesizer.constData());
     // Opened and saved again: the same bytes.
-    window()->deleteTab(window()->curPage);
+    window()->deleteTab(window()->currentIndex());
     QVERIFY(window()->loadFile(path, false) >= 0);
     current()->setModified(true);
     QVERIFY(window()->save());

@@ -36,10 +36,10 @@ private:
     Tonelith *makeWindow()
     {
         Tonelith *window = m_fixture.makeWindow();
-        window->m_options->csdocdir = m_manual;
-        window->m_options->browser.clear();
-        window->helpPanel->docDir = m_manual;
-        window->helpPanel->loadFile(index());
+        window->options()->csdocdir = m_manual;
+        window->options()->browser.clear();
+        window->findChild<DockHelp *>()->docDir = m_manual;
+        window->findChild<DockHelp *>()->loadFile(index());
         auto recorder = std::make_unique<RecordingLauncher>();
         m_recorder = recorder.get();
         window->outsidePrograms()->setLauncher(std::move(recorder));
@@ -47,7 +47,7 @@ private:
     }
     QTextBrowser *browser() const
     {
-        return m_fixture.window->helpPanel->findChild<QTextBrowser *>();
+        return m_fixture.window->findChild<DockHelp *>()->findChild<QTextBrowser *>();
     }
     QString index() const { return m_manual + QStringLiteral("/index.html"); }
     /// A document holding `line`, the cursor just inside `cursorAt` (or at the start).
@@ -56,7 +56,7 @@ private:
         Tonelith *window = m_fixture.window;
         if (!window->makeNewPage(QString(), line + QLatin1Char('\n')))
             return nullptr;
-        DocumentPage *page = window->documentPages.value(window->curPage);
+        DocumentPage *page = window->documents().value(window->currentIndex());
         auto *editor = page->getView()->getMainEditor();
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(qMax(0, static_cast<int>(line.indexOf(cursorAt))) + 1);
@@ -176,17 +176,17 @@ void tst_TonelithHelp::lookupWord()
     QFETCH(QString, anchor);
     QFETCH(QString, address);
     Tonelith *window = makeWindow();
-    window->helpPanel->hide();
+    window->findChild<DockHelp *>()->hide();
     window->showHelpAct->setChecked(false);
     window->helpForEntry(word, external);
     QVERIFY(m_fixture.prompts.isEmpty());
     if (page.isEmpty()) {
         QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
-        QVERIFY(window->helpPanel->isHidden());
+        QVERIFY(window->findChild<DockHelp *>()->isHidden());
     } else {
         QCOMPARE(browser()->source().toLocalFile(), m_manual + QLatin1Char('/') + page);
         QCOMPARE(browser()->source().fragment(), anchor);
-        QVERIFY(!window->helpPanel->isHidden());
+        QVERIFY(!window->findChild<DockHelp *>()->isHidden());
         QVERIFY(window->showHelpAct->isChecked());
     }
     QVERIFY(m_recorder->starts.isEmpty());
@@ -227,7 +227,7 @@ void tst_TonelithHelp::lookupAtCursor()
     QFETCH(bool, docDirSet);
     Tonelith *window = makeWindow();
     const QString elsewhere = m_root.filePath(QStringLiteral("elsewhere"));
-    window->helpPanel->docDir = elsewhere;
+    window->findChild<DockHelp *>()->docDir = elsewhere;
     QVERIFY(pageWithCursor(line, cursorAt));
     m_fixture.clearLog();
     window->setHelpEntryAct->trigger();
@@ -236,7 +236,7 @@ void tst_TonelithHelp::lookupAtCursor()
         QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
     else
         QCOMPARE(browser()->source().toLocalFile(), m_manual + QLatin1Char('/') + page);
-    QCOMPARE(window->helpPanel->docDir, docDirSet ? m_manual : elsewhere);
+    QCOMPARE(window->findChild<DockHelp *>()->docDir, docDirSet ? m_manual : elsewhere);
 }
 
 void tst_TonelithHelp::externalBrowserProgram()
@@ -248,7 +248,7 @@ void tst_TonelithHelp::externalBrowserProgram()
     file.write("#!/bin/sh\n");
     file.close();
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    window->m_options->browser = program;
+    window->options()->browser = program;
     QVERIFY(pageWithCursor(QStringLiteral("aSig oscili 0.5, 440"), QStringLiteral("oscili")));
     window->externalBrowserAct->trigger();
     QCOMPARE(m_recorder->starts.size(), 1);
@@ -274,8 +274,8 @@ void tst_TonelithHelp::noManualDirectory()
     QFETCH(QString, word);
     QFETCH(bool, reported);
     Tonelith *window = makeWindow();
-    window->m_options->csdocdir.clear();
-    window->helpPanel->docDir.clear();
+    window->options()->csdocdir.clear();
+    window->findChild<DockHelp *>()->docDir.clear();
     window->helpForEntry(word, false);
     QCOMPARE(m_fixture.prompts.size(), reported ? 1 : 0);
     if (reported) {
@@ -284,7 +284,7 @@ void tst_TonelithHelp::noManualDirectory()
         QCOMPARE(m_fixture.prompts[0].text,
                  QStringLiteral("HTML Documentation directory not set!\nPlease go to "
                                 "Edit->Options->Environment and select directory\n"));
-        QVERIFY(window->helpPanel->docDir.isEmpty());
+        QVERIFY(window->findChild<DockHelp *>()->docDir.isEmpty());
     } else {
         QCOMPARE(m_recorder->urls.size(), 1);
     }
@@ -296,12 +296,12 @@ void tst_TonelithHelp::installedManual()
     if (!QFile::exists(kInstalledManual + QStringLiteral("/oscili.html")))
         QSKIP("the Csound manual is not installed");
     Tonelith *window = makeWindow();
-    window->m_options->csdocdir = kInstalledManual;
+    window->options()->csdocdir = kInstalledManual;
     window->helpForEntry(QStringLiteral("oscili"), false);
     QCOMPARE(browser()->source().toLocalFile(), kInstalledManual + QStringLiteral("/oscili.html"));
     QCOMPARE(browser()->source().fragment(), QStringLiteral("oscili"));
     QVERIFY(browser()->toPlainText().contains(QStringLiteral("oscili")));
-    QCOMPARE(window->helpPanel->docDir, kInstalledManual);
+    QCOMPARE(window->findChild<DockHelp *>()->docDir, kInstalledManual);
     // For review: the window with the page in the help dock.
     window->resize(1200, 800);
     window->show();
@@ -319,9 +319,9 @@ void tst_TonelithHelp::quickReferenceFromHelpMenu()
     if (!QFile::exists(kInstalledManual + QStringLiteral("/MiscQuickref.html")))
         QSKIP("the Csound manual is not installed");
     Tonelith *window = makeWindow();
-    window->m_options->csdocdir = kInstalledManual;
-    window->helpPanel->docDir = kInstalledManual;
-    window->helpPanel->hide();
+    window->options()->csdocdir = kInstalledManual;
+    window->findChild<DockHelp *>()->docDir = kInstalledManual;
+    window->findChild<DockHelp *>()->hide();
     QAction *entry = nullptr;
     for (QAction *action : window->helpMenu->actions()) {
         if (action->text() == QStringLiteral("Opcode Quick Reference"))
@@ -329,7 +329,7 @@ void tst_TonelithHelp::quickReferenceFromHelpMenu()
     }
     QVERIFY(entry);
     entry->trigger();
-    QVERIFY(!window->helpPanel->isHidden());
+    QVERIFY(!window->findChild<DockHelp *>()->isHidden());
     QCOMPARE(browser()->source().toLocalFile(),
              kInstalledManual + QStringLiteral("/MiscQuickref.html"));
     QVERIFY(browser()->toPlainText().contains(QStringLiteral("Quick Reference")));
@@ -406,10 +406,10 @@ void tst_TonelithHelp::pluginOpcode()
     }
     Tonelith *window = makeWindow();
     QVERIFY(m_fixture.waitForRisset());
-    QVERIFY(window->m_risset->isInstalled);
+    QVERIFY(window->risset()->isInstalled);
     // Plugin pages need no manual.
-    window->m_options->csdocdir.clear();
-    window->helpPanel->docDir.clear();
+    window->options()->csdocdir.clear();
+    window->findChild<DockHelp *>()->docDir.clear();
     for (const int answer : answers)
         m_fixture.answers.append(answer);
 

@@ -78,18 +78,18 @@ void tst_TonelithHtml::closedSessionsLeaveNoPageFiles()
     for (int session = 1; session <= 3; ++session) {
         Tonelith *window =
             m_fixture.makeWindow(session == 1 ? QStringList{song, page, plain} : QStringList());
-        QCOMPARE(window->documentPages.size(), 3);
-        QCOMPARE(window->documentPages.value(window->curPage)->getFileName(), plain);
+        QCOMPARE(window->documents().size(), 3);
+        QCOMPARE(window->documents().value(window->currentIndex())->getFileName(), plain);
         if (session == 1) {
             // The pages were written and shown while their documents were current.
-            QVERIFY(window->csoundHtmlView->webView());
-            QVERIFY(!window->csoundHtmlView->pageFileName().isEmpty());
+            QVERIFY(window->findChild<CsoundHtmlView *>()->webView());
+            QVERIFY(!window->findChild<CsoundHtmlView *>()->pageFileName().isEmpty());
         }
         window->close();
         // At once: closing the tabs made each page document current again.
         QCOMPARE(filesIn(folder.path()), documents);
-        QVERIFY(window->csoundHtmlView->isShutDown());
-        QVERIFY(!window->csoundHtmlView->webView());
+        QVERIFY(window->findChild<CsoundHtmlView *>()->isShutDown());
+        QVERIFY(!window->findChild<CsoundHtmlView *>()->webView());
         m_fixture.destroyWindow();
         QCOMPARE(filesIn(folder.path()), documents);
     }

@@ -126,11 +126,11 @@ private:
     }
     DocumentPage *current() const
     {
-        return m_fixture.window->documentPages.value(m_fixture.window->curPage);
+        return m_fixture.window->documents().value(m_fixture.window->currentIndex());
     }
     QString flagWords(bool realtime) const
     {
-        Options *options = m_fixture.window->m_options;
+        Options *options = m_fixture.window->options();
         const bool remembered = options->rt;
         options->rt = realtime && options->rtUseOptions;
         QStringList words;
@@ -236,10 +236,10 @@ void tst_TonelithOutside::runScriptGolden()
     for (const QString &name : {QStringLiteral("a.csd"), QStringLiteral("s.py"),
                                 QStringLiteral("o.orc"), QStringLiteral("o.sco")})
         QVERIFY(writeFile(dir + QLatin1Char('/') + name, name == "s.py" ? "print(1)\n" : kCsd));
-    window->m_options->csoundExecutable = QStringLiteral("csound ");
-    window->m_options->pythonExecutable = QStringLiteral("python3");
-    window->m_options->opcode7dir64Active = pluginDir;
-    window->m_options->opcode7dir64 = QStringLiteral("/opt/plug ins");
+    window->options()->csoundExecutable = QStringLiteral("csound ");
+    window->options()->pythonExecutable = QStringLiteral("python3");
+    window->options()->opcode7dir64Active = pluginDir;
+    window->options()->opcode7dir64 = QStringLiteral("/opt/plug ins");
     QVERIFY(window->makeNewPage(dir + QLatin1Char('/') + document, QString::fromUtf8(kCsd)));
     if (!companion.isEmpty())
         current()->setCompanionFileName(dir + QLatin1Char('/') + companion);
@@ -272,7 +272,7 @@ void tst_TonelithOutside::hostileNamesStayData()
     const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
     const QString fake = root.filePath(QStringLiteral("fakecsound"));
     QVERIFY(writeArgvRecorder(fake, argvFile));
-    window->m_options->csoundExecutable = fake;
+    window->options()->csoundExecutable = fake;
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     RecordingLauncher *recorder = installRecorder();
     window->runInTerm(true);
@@ -297,7 +297,7 @@ void tst_TonelithOutside::runInTermThroughLauncher()
 {
     Tonelith *window = m_fixture.sharedWindow();
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/hello.csd"), QString::fromUtf8(kCsd)));
-    window->m_options->terminal = QString();
+    window->options()->terminal = QString();
     RecordingLauncher *recorder = installRecorder();
     window->runAct->setChecked(true);
     window->runInTerm(true);
@@ -345,7 +345,7 @@ void tst_TonelithOutside::runInTermFailedStart()
     Tonelith *window = m_fixture.sharedWindow();
     const QString document = m_fixture.writeFile(QStringLiteral("f.csd"), kCsd);
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
-    window->m_options->terminal = QStringLiteral("x-terminal-emulator");
+    window->options()->terminal = QStringLiteral("x-terminal-emulator");
     RecordingLauncher *recorder = installRecorder();
     recorder->result = 1;
     window->runAct->setChecked(true);
@@ -364,8 +364,8 @@ void tst_TonelithOutside::runInTermFailedStart()
 void tst_TonelithOutside::pythonScriptInTerminal()
 {
     Tonelith *window = m_fixture.sharedWindow();
-    window->m_options->pythonExecutable = QStringLiteral("python3");
-    window->m_options->terminal = QStringLiteral("my-term");
+    window->options()->pythonExecutable = QStringLiteral("python3");
+    window->options()->terminal = QStringLiteral("my-term");
     QDir root(m_fixture.files.path());
     QVERIFY(root.mkpath(QStringLiteral("tools $x")));
     const QString tool = root.filePath(QStringLiteral("tools $x/it's.py"));
@@ -417,9 +417,9 @@ void tst_TonelithOutside::optionLikeNamesStayFiles()
     const QString argvFile = root.filePath(QStringLiteral("argv.txt"));
     const QString fake = root.filePath(QStringLiteral("fakecsound"));
     QVERIFY(writeArgvRecorder(fake, argvFile));
-    window->m_options->csoundExecutable = fake;
-    window->m_options->pythonExecutable = QStringLiteral("python3");
-    window->m_options->useAPI = false;
+    window->options()->csoundExecutable = fake;
+    window->options()->pythonExecutable = QStringLiteral("python3");
+    window->options()->useAPI = false;
     RecordingLauncher *recorder = installRecorder();
     if (run == QLatin1String("utility")) {
         window->outsidePrograms()->runUtility(
@@ -452,7 +452,7 @@ void tst_TonelithOutside::utilityInProcess()
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
     const QString tone = m_fixture.writeFile(QStringLiteral("tone.wav"), silentWav(0.2));
     const QString out = m_fixture.files.filePath(QStringLiteral("out.txt"));
-    window->m_options->useAPI = true;
+    window->options()->useAPI = true;
     window->outsidePrograms()->runUtility(
         QStringLiteral("-U sndinfo \"%1\" \"%2\" ").arg(tone, out));
     QTRY_VERIFY(current()->getConsole()->toPlainText().contains(QStringLiteral("util sndinfo:")));
@@ -480,8 +480,8 @@ void tst_TonelithOutside::analysisUtilities()
     Tonelith *window = m_fixture.makeWindow();
     const QString document = m_fixture.writeFile(QStringLiteral("u.csd"), kCsd);
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
-    window->m_options->useAPI = true;
-    UtilitiesDialog dialog(window, window->m_options);
+    window->options()->useAPI = true;
+    UtilitiesDialog dialog(window, window->options());
     connect(&dialog, &UtilitiesDialog::runUtility, window->outsidePrograms(),
             &OutsidePrograms::runUtility);
     // clang-format off
@@ -519,7 +519,7 @@ void tst_TonelithOutside::utilityFlagErrors()
     QFETCH(QString, flags);
     QFETCH(QString, logLine);
     Tonelith *window = m_fixture.sharedWindow();
-    window->m_options->useAPI = true;
+    window->options()->useAPI = true;
     m_fixture.clearLog();
     window->outsidePrograms()->runUtility(flags);
     QVERIFY(m_fixture.logContains(logLine));
@@ -529,8 +529,8 @@ void tst_TonelithOutside::utilityFlagErrors()
 void tst_TonelithOutside::utilityInTerminal()
 {
     Tonelith *window = m_fixture.sharedWindow();
-    window->m_options->useAPI = false;
-    window->m_options->terminal = QStringLiteral("my-term");
+    window->options()->useAPI = false;
+    window->options()->terminal = QStringLiteral("my-term");
     RecordingLauncher *recorder = installRecorder();
     window->outsidePrograms()->runUtility(
         QStringLiteral("-U sndinfo -x \"in $(x).wav\" \"o'ut.txt\" "));
@@ -578,7 +578,7 @@ void tst_TonelithOutside::utilityNamesAndFolder()
     QVERIFY(writeFile(folder.filePath(input), silentWav(0.5)));
     Tonelith *window = m_fixture.makeWindow();
     QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
-    window->m_options->useAPI = api;
+    window->options()->useAPI = api;
     const QString argvFile = QDir(elsewhere.path()).filePath(QStringLiteral("argv.txt"));
     RecordingLauncher *recorder = nullptr;
     if (!api) {
@@ -589,10 +589,10 @@ void tst_TonelithOutside::utilityNamesAndFolder()
                               + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
                               + argvFile.toUtf8() + "'\n",
                           true));
-        window->m_options->csoundExecutable = fake;
+        window->options()->csoundExecutable = fake;
         recorder = installRecorder();
     }
-    UtilitiesDialog dialog(window, window->m_options);
+    UtilitiesDialog dialog(window, window->options());
     connect(&dialog, &UtilitiesDialog::runUtility, window->outsidePrograms(),
             &OutsidePrograms::runUtility);
     dialog.findChild<QLineEdit *>(QStringLiteral("pvInputLineEdit"))->setText(input);
@@ -662,9 +662,9 @@ void tst_TonelithOutside::renderedFileName()
     QFETCH(QString, options);
     QFETCH(QString, expected);
     Tonelith *window = m_fixture.sharedWindow();
-    window->m_options->sfdirActive = sfdirActive;
-    window->m_options->sfdir = sfdir;
-    window->currentAudioFile = currentAudio;
+    window->options()->sfdirActive = sfdirActive;
+    window->options()->sfdir = sfdir;
+    window->setCurrentAudioFile(currentAudio);
     QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("r.csd")),
                                 csdWithOptions(options)));
     QCOMPARE(window->outsidePrograms()->renderedAudioFile(), expected);
@@ -695,10 +695,10 @@ void tst_TonelithOutside::renderedFileToProgram()
     const QString plain = m_fixture.writeFile(QStringLiteral("plain"), "text\n");
     program.replace(QStringLiteral("%P"), executable).replace(QStringLiteral("%F"), plain);
     const QString take = m_fixture.writeFile(QStringLiteral("take.wav"), silentWav(0.01));
-    window->m_options->sfdirActive = false;
-    (player ? window->m_options->waveplayer : window->m_options->waveeditor) = program;
-    (player ? window->m_options->waveeditor : window->m_options->waveplayer) = executable;
-    window->currentAudioFile = take;
+    window->options()->sfdirActive = false;
+    (player ? window->options()->waveplayer : window->options()->waveeditor) = program;
+    (player ? window->options()->waveeditor : window->options()->waveplayer) = executable;
+    window->setCurrentAudioFile(take);
     RecordingLauncher *recorder = installRecorder();
     (player ? window->externalPlayerAct : window->externalEditorAct)->trigger();
     QVERIFY(m_fixture.prompts.isEmpty());
@@ -727,7 +727,7 @@ void tst_TonelithOutside::renderNotAvailable()
     QFETCH(bool, player);
     QFETCH(QString, options);
     Tonelith *window = m_fixture.sharedWindow();
-    window->m_options->sfdirActive = false;
+    window->options()->sfdirActive = false;
     QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("n.csd")),
                                 csdWithOptions(options)));
     RecordingLauncher *recorder = installRecorder();
@@ -756,7 +756,7 @@ void tst_TonelithOutside::quickReference()
     Tonelith *window = m_fixture.sharedWindow();
     const QString program = m_fixture.files.filePath(QStringLiteral("pdf-viewer"));
     QVERIFY(writeProgram(program));
-    window->m_options->pdfviewer = viewer ? program : QString();
+    window->options()->pdfviewer = viewer ? program : QString();
     RecordingLauncher *recorder = installRecorder();
     window->openQuickRefAct->trigger();
     QString pdf;
@@ -800,7 +800,7 @@ void tst_TonelithOutside::onlinePages()
     QFETCH(QString, address);
     QFETCH(QString, boxTitle);
     Tonelith *window = m_fixture.sharedWindow();
-    window->m_options->browser.clear();
+    window->options()->browser.clear();
     RecordingLauncher *recorder = installRecorder();
     QAction *found = nullptr;
     for (QAction *candidate : window->findChildren<QAction *>()) {
@@ -875,8 +875,8 @@ void tst_TonelithOutside::noExamplesFolderToOpen()
     Tonelith *window = m_fixture.makeWindow();
     RecordingLauncher *recorder = installRecorder();
     QTemporaryDir manual; // a manual without examples
-    window->helpPanel->docDir = manual.path();
-    window->m_options->examplePath = manual.filePath(QStringLiteral("missing"));
+    window->findChild<DockHelp *>()->docDir = manual.path();
+    window->options()->examplePath = manual.filePath(QStringLiteral("missing"));
     QVERIFY(window->manualExamplesDir().isEmpty());
     QVERIFY(!QFileInfo(window->getExamplePath(QString())).isDir());
     m_fixture.prompts.clear();
@@ -886,7 +886,7 @@ void tst_TonelithOutside::noExamplesFolderToOpen()
     QCOMPARE(m_fixture.prompts.constFirst().kind, PromptRequest::Information);
     QCOMPARE(m_fixture.prompts.constFirst().title, QStringLiteral("Open Examples Folder"));
     // An examples folder of the settings is opened.
-    window->m_options->examplePath = manual.path();
+    window->options()->examplePath = manual.path();
     window->openExamplesFolder();
     QCOMPARE(recorder->urls.size(), 1);
     QCOMPARE(QDir::cleanPath(recorder->urls.constFirst().toLocalFile()), manual.path());

@@ -64,12 +64,12 @@ private slots:
 void tst_TonelithPages::documentLimit()
 {
     Tonelith *window = m_fixture.makeWindow();
-    while (window->documentPages.size() < 32)
+    while (window->documents().size() < 32)
         window->newFile();
     m_fixture.prompts.clear();
     QVERIFY(!window->makeNewPage(QString(), QStringLiteral("text")));
-    QCOMPARE(window->documentPages.size(), 32);
-    QCOMPARE(window->documentTabs->count(), 32);
+    QCOMPARE(window->documents().size(), 32);
+    QCOMPARE(window->tabs()->count(), 32);
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Document number limit"));
@@ -89,16 +89,16 @@ void tst_TonelithPages::newPageRightOfCurrent()
     window->deleteTab(0);
     for (const QString &path : {a, b, c})
         QVERIFY(window->loadFile(path) >= 0);
-    window->documentTabs->setCurrentIndex(1);
-    QCOMPARE(window->curPage, 1);
+    window->tabs()->setCurrentIndex(1);
+    QCOMPARE(window->currentIndex(), 1);
     QVERIFY(window->makeNewPage(QString(), QStringLiteral("new")));
     QStringList names;
-    for (DocumentPage *page : std::as_const(window->documentPages))
+    for (DocumentPage *page : std::as_const(window->documents()))
         names.append(QFileInfo(page->getFileName()).fileName());
     QCOMPARE(names, QStringList({"A.csd", "B.csd", "", "C.csd"}));
-    QCOMPARE(window->curPage, 2);
-    QCOMPARE(window->documentTabs->currentIndex(), 2);
-    QCOMPARE(window->documentTabs->widget(2), window->documentPages[2]->getView());
+    QCOMPARE(window->currentIndex(), 2);
+    QCOMPARE(window->tabs()->currentIndex(), 2);
+    QCOMPARE(window->tabs()->widget(2), window->documents()[2]->getView());
 }
 
 void tst_TonelithPages::recentList()
@@ -109,17 +109,17 @@ void tst_TonelithPages::recentList()
         paths.append(file(QStringLiteral("r%1.csd").arg(i)));
     for (int i = 0; i < 21; ++i) {
         QVERIFY(window->makeNewPage(paths[i], QStringLiteral("x")));
-        if (window->documentPages.size() > 8)
+        if (window->documents().size() > 8)
             window->deleteTab(0);
     }
-    QCOMPARE(window->recentFiles.size(), 20);
-    QCOMPARE(window->recentFiles.first(), paths[20]);
-    QVERIFY(!window->recentFiles.contains(paths[0]));
+    QCOMPARE(window->recentFileNames().size(), 20);
+    QCOMPARE(window->recentFileNames().first(), paths[20]);
+    QVERIFY(!window->recentFileNames().contains(paths[0]));
     // A listed file stays where it is.
     QVERIFY(window->makeNewPage(paths[10], QStringLiteral("x")));
-    QCOMPARE(window->recentFiles.first(), paths[20]);
-    QCOMPARE(window->recentFiles.indexOf(paths[10]), 10);
-    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
+    QCOMPARE(window->recentFileNames().first(), paths[20]);
+    QCOMPARE(window->recentFileNames().indexOf(paths[10]), 10);
+    QCOMPARE(window->lastUsedDirectory(), m_fixture.files.path() + QLatin1Char('/'));
 }
 
 void tst_TonelithPages::unnamedDocumentKeepsLastDirectory()
@@ -127,15 +127,15 @@ void tst_TonelithPages::unnamedDocumentKeepsLastDirectory()
     Tonelith *window = m_fixture.makeWindow();
     const QString path = file(QStringLiteral("kept.csd"));
     QVERIFY(window->loadFile(path) >= 0);
-    const QStringList recent = window->recentFiles;
-    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
+    const QStringList recent = window->recentFileNames();
+    QCOMPARE(window->lastUsedDirectory(), m_fixture.files.path() + QLatin1Char('/'));
     // A resource page leaves both as they are.
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/x.csd"), QStringLiteral("x")));
-    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
+    QCOMPARE(window->lastUsedDirectory(), m_fixture.files.path() + QLatin1Char('/'));
     // So does an untitled one: the folder the user chose last stays the dialogs' start.
     window->newFile();
-    QCOMPARE(window->recentFiles, recent);
-    QCOMPARE(window->lastUsedDir, m_fixture.files.path() + QLatin1Char('/'));
+    QCOMPARE(window->recentFileNames(), recent);
+    QCOMPARE(window->lastUsedDirectory(), m_fixture.files.path() + QLatin1Char('/'));
 }
 
 void tst_TonelithPages::typingInRunningPage()
@@ -144,12 +144,12 @@ void tst_TonelithPages::typingInRunningPage()
     const QString path = file(QStringLiteral("typing.csd"));
     QVERIFY(window->loadFile(path) >= 0);
     window->play(true, -1);
-    QTRY_VERIFY(window->documentPages[window->curPage]->isRunning());
+    QTRY_VERIFY(window->documents()[window->currentIndex()]->isRunning());
     window->setWindowModified(false);
-    QTest::keyClicks(window->documentPages[window->curPage]->getView()->getMainEditor(),
+    QTest::keyClicks(window->documents()[window->currentIndex()]->getView()->getMainEditor(),
                      QStringLiteral(";x"));
     QVERIFY(window->isWindowModified());
-    QCOMPARE(window->documentTabs->tabIcon(window->curPage).pixmap(16, 16).toImage(),
+    QCOMPARE(window->tabs()->tabIcon(window->currentIndex()).pixmap(16, 16).toImage(),
              QIcon(QStringLiteral(":/themes/breeze/media-play.png")).pixmap(16, 16).toImage());
     window->stopAll();
 }
@@ -157,7 +157,7 @@ void tst_TonelithPages::typingInRunningPage()
 void tst_TonelithPages::configureAcceptedAppliesAndStores()
 {
     Tonelith *window = m_fixture.makeWindow();
-    window->m_options->tabWidth = 60;
+    window->options()->tabWidth = 60;
     bool shown = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -168,7 +168,7 @@ void tst_TonelithPages::configureAcceptedAppliesAndStores()
     });
     window->configure();
     QVERIFY(shown);
-    QCOMPARE(window->documentPages[0]->getView()->getMainEditor()->tabStopDistance(), 60.0);
+    QCOMPARE(window->documents()[0]->getView()->getMainEditor()->tabStopDistance(), 60.0);
     QCOMPARE(QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
                  .value(QStringLiteral("Options/Editor/tabWidth"))
                  .toInt(),
@@ -253,16 +253,16 @@ void tst_TonelithPages::fileOpenEvents()
     QCOMPARE(eater.pendingFiles, QStringList({first, second}));
     Tonelith *window = m_fixture.makeWindow();
     window->deleteTab(0);
-    QVERIFY(window->documentPages.isEmpty());
+    QVERIFY(window->documents().isEmpty());
     eater.setMainWindow(window);
     QVERIFY(eater.pendingFiles.isEmpty());
-    QCOMPARE(window->documentPages.size(), 2);
-    QCOMPARE(window->documentPages[0]->getFileName(), first);
-    QCOMPARE(window->documentPages[1]->getFileName(), second);
+    QCOMPARE(window->documents().size(), 2);
+    QCOMPARE(window->documents()[0]->getFileName(), first);
+    QCOMPARE(window->documents()[1]->getFileName(), second);
     QCoreApplication::postEvent(qApp, new QFileOpenEvent(later));
     QCoreApplication::processEvents();
-    QCOMPARE(window->documentPages.size(), 3);
-    QCOMPARE(window->documentPages[window->curPage]->getFileName(), later);
+    QCOMPARE(window->documents().size(), 3);
+    QCOMPARE(window->documents()[window->currentIndex()]->getFileName(), later);
     qApp->removeEventFilter(&eater);
 }
 
@@ -294,7 +294,7 @@ void tst_TonelithPages::passThroughs()
     Tonelith *window = m_fixture.makeWindow();
     QCOMPARE(Tonelith::strippedName(QStringLiteral("/a/b/piece.csd")), QStringLiteral("piece.csd"));
     QVERIFY(QMetaObject::invokeMethod(window, "setParsedUDOs"));
-    while (!window->documentPages.isEmpty())
+    while (!window->documents().isEmpty())
         window->deleteTab(0);
     // Without a page nothing happens.
     QVERIFY(QMetaObject::invokeMethod(window, "setParsedUDOs"));

@@ -46,7 +46,7 @@ class tst_TonelithPanel : public QObject
     Q_OBJECT
     WindowFixture m_fixture;
     Tonelith *window() const { return m_fixture.window; }
-    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
+    DocumentPage *current() const { return window()->documents().value(window()->currentIndex()); }
     DocumentPage *open(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_fixture.writeFile(name, bytes);
@@ -115,7 +115,7 @@ void tst_TonelithPanel::undoKeysReachThePanel()
     QFETCH(bool, own);
     QFETCH(bool, focusInside);
     m_fixture.makeWindow();
-    window()->m_options->widgetsIndependent = own;
+    window()->options()->widgetsIndependent = own;
     WidgetLayout *panel = shownPanel(QStringLiteral("undo.csd"));
     QVERIFY(panel);
     if (own) {
@@ -223,7 +223,7 @@ void tst_TonelithPanel::presetChangeAsksOnClose()
     QVERIFY(window()->isWindowModified());
     m_fixture.prompts.clear();
     m_fixture.answers = {static_cast<int>(QMessageBox::Cancel)};
-    QVERIFY(!window()->closeTab(false, window()->curPage));
+    QVERIFY(!window()->closeTab(false, window()->currentIndex()));
     QCOMPARE(m_fixture.prompts.size(), 1);
     QVERIFY(m_fixture.prompts[0].text.contains(QLatin1String("has been modified")));
     QCOMPARE(current(), page);

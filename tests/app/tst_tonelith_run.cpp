@@ -61,7 +61,7 @@ private:
     }
     /// Three saved documents of two seconds; the last one current.
     void openThree();
-    DocumentPage *page(int i) const { return m_fixture.window->documentPages[i]; }
+    DocumentPage *page(int i) const { return m_fixture.window->documents()[i]; }
     QString console(int i) const { return page(i)->getConsole()->toPlainText(); }
 
     WindowFixture m_fixture;
@@ -109,7 +109,7 @@ void tst_TonelithRun::openThree()
         const QString path = write(QStringLiteral("two-%1.csd").arg(i), csd("", "i 1 0 2\n"));
         QVERIFY(window->loadFile(path) >= 0);
     }
-    QCOMPARE(window->documentPages.size(), 3);
+    QCOMPARE(window->documents().size(), 3);
 }
 
 void tst_TonelithRun::playAndPause()
@@ -118,13 +118,13 @@ void tst_TonelithRun::playAndPause()
     Tonelith *window = m_fixture.window;
     window->play();
     QVERIFY(page(2)->isRunning());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(2)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(2)), themeImage("media-play.png"));
     window->pause();
     QVERIFY(page(2)->getEngine()->isPaused());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(2)), themeImage("media-pause.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(2)), themeImage("media-pause.png"));
     window->pause();
     QVERIFY(!page(2)->getEngine()->isPaused());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(2)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(2)), themeImage("media-play.png"));
 }
 
 void tst_TonelithRun::pauseIdlePage()
@@ -133,7 +133,7 @@ void tst_TonelithRun::pauseIdlePage()
     m_fixture.window->pause(0);
     QVERIFY(!page(0)->isRunning());
     QVERIFY(!page(0)->getEngine()->isPaused());
-    QVERIFY(m_fixture.window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(m_fixture.window->tabs()->tabIcon(0).isNull());
 }
 
 void tst_TonelithRun::stopCurrent()
@@ -144,7 +144,7 @@ void tst_TonelithRun::stopCurrent()
     QVERIFY(window->runAct->isChecked());
     window->stop();
     QVERIFY(!page(2)->isRunning());
-    QVERIFY(window->documentTabs->tabIcon(2).isNull());
+    QVERIFY(window->tabs()->tabIcon(2).isNull());
     QVERIFY(!window->runAct->isChecked());
 }
 
@@ -152,7 +152,7 @@ void tst_TonelithRun::stopOutOfRange()
 {
     openThree();
     Tonelith *window = m_fixture.window;
-    window->m_options->simultaneousRun = true;
+    window->options()->simultaneousRun = true;
     window->play(true, 0);
     window->play();
     QVERIFY(page(0)->isRunning() && page(2)->isRunning());
@@ -166,8 +166,8 @@ void tst_TonelithRun::stopOutOfRange()
         QStringLiteral("Tonelith::stop : document index 7 out of range (max= 3 )")));
     QVERIFY(page(0)->isRunning());
     QVERIFY(page(2)->isRunning());
-    QVERIFY(window->documentTabs->tabIcon(2).isNull());
-    QVERIFY(!window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(window->tabs()->tabIcon(2).isNull());
+    QVERIFY(!window->tabs()->tabIcon(0).isNull());
     QVERIFY(!window->runAct->isChecked());
     QVERIFY(!window->recordAct->isChecked());
 }
@@ -176,19 +176,19 @@ void tst_TonelithRun::backgroundEndClearsOwnIcon()
 {
     openThree();
     Tonelith *window = m_fixture.window;
-    window->m_options->simultaneousRun = true;
+    window->options()->simultaneousRun = true;
     const QString shortRun = write(QStringLiteral("short.csd"), csd("", "i 1 0 0.3\n"));
-    window->documentTabs->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(0);
     QVERIFY(window->loadFile(shortRun) >= 0);
-    const int background = window->curPage;
+    const int background = window->currentIndex();
     window->play();
-    window->documentTabs->setCurrentIndex(3);
+    window->tabs()->setCurrentIndex(3);
     window->play();
     QVERIFY(window->runAct->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(window->documentTabs->tabIcon(background).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->tabs()->tabIcon(background).isNull(), 10000);
     QVERIFY(page(3)->isRunning());
     QVERIFY(window->runAct->isChecked());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(3)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(3)), themeImage("media-play.png"));
 }
 
 // Two documents, the first edited, the second current: the first tab shows the modified
@@ -198,59 +198,59 @@ void tst_TonelithRun::modifiedMarkOnTab()
     Tonelith *window = m_fixture.makeWindow();
     window->deleteTab(0);
     QVERIFY(window->loadFile(write(QStringLiteral("first.csd"), csd("", "i 1 0 60\n"))) >= 0);
-    QVERIFY(window->documentTabs->tabIcon(0).isNull());
-    const QImage modified = iconImage(window->modIcon);
+    QVERIFY(window->tabs()->tabIcon(0).isNull());
+    const QImage modified = iconImage(window->modifiedIcon());
     QVERIFY(!modified.isNull());
     window->insertText(QStringLiteral("; an edit\n"));
     QVERIFY(page(0)->isModified());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
     QVERIFY(window->loadFile(write(QStringLiteral("second.csd"), csd("", "i 1 0 60\n"))) >= 0);
-    QCOMPARE(window->curPage, 1);
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
-    QVERIFY(window->documentTabs->tabIcon(1).isNull());
+    QCOMPARE(window->currentIndex(), 1);
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
+    QVERIFY(window->tabs()->tabIcon(1).isNull());
     QVERIFY(!window->isWindowModified()); // the window's mark is the current document's
     // A colour change keeps the mark.
     window->applySettings();
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
 
-    window->m_options->savechanges = false; // a run does not save the edit
+    window->options()->savechanges = false; // a run does not save the edit
     window->play(true, 0);
     QVERIFY(page(0)->isRunning());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
     page(0)->setModified(true); // an edit during the run leaves the run's icon
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
     window->stop(0);
     QTRY_VERIFY(!page(0)->isRunning());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
-    QVERIFY(window->documentTabs->tabIcon(1).isNull());
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
+    QVERIFY(window->tabs()->tabIcon(1).isNull());
 
     // A run that ends by itself brings the mark back as well.
     page(0)->setFullText(QString::fromUtf8(csd("", "i 1 0 0.2\n")));
     window->play(true, 0);
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
     QTRY_VERIFY_WITH_TIMEOUT(!page(0)->isRunning(), 10000);
-    QTRY_COMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QTRY_COMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
 
-    window->documentTabs->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(0);
     QVERIFY(window->isWindowModified());
     QVERIFY(window->save());
     QVERIFY(!page(0)->isModified());
-    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(window->tabs()->tabIcon(0).isNull());
     QVERIFY(!window->isWindowModified());
     // A run that saves the edit first leaves no mark to bring back.
-    window->m_options->savechanges = true;
+    window->options()->savechanges = true;
     window->insertText(QStringLiteral("; another edit\n"));
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), modified);
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
     window->play(true, 0);
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(0)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
     window->stop(0);
     QTRY_VERIFY(!page(0)->isRunning());
-    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(window->tabs()->tabIcon(0).isNull());
     // A background document that stops being modified loses its mark.
     page(1)->setModified(true);
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(1)), modified);
+    QCOMPARE(iconImage(window->tabs()->tabIcon(1)), modified);
     page(1)->setModified(false);
-    QVERIFY(window->documentTabs->tabIcon(1).isNull());
+    QVERIFY(window->tabs()->tabIcon(1).isNull());
 }
 
 // Closing the tab of a running document whose panel the performance reads and writes every
@@ -264,7 +264,7 @@ void tst_TonelithRun::closeTabMidRun()
                                                    + readFile(TONELITH_FIXTURES "/panel_text.xml"));
     const int index = window->loadFile(path, false);
     QVERIFY(index >= 0);
-    QPointer<DocumentPage> page = window->documentPages[index];
+    QPointer<DocumentPage> page = window->documents()[index];
     QVERIFY(page->widgetCount() > 0);
     window->play(true, index);
     QTRY_VERIFY(page->isRunning());
@@ -275,26 +275,26 @@ void tst_TonelithRun::closeTabMidRun()
     connect(page->getEngine(), &CsoundEngine::stopSignal, this,
             [&order] { order << QStringLiteral("stopped"); });
     connect(page, &QObject::destroyed, this, [&order] { order << QStringLiteral("deleted"); });
-    const int pages = static_cast<int>(window->documentPages.size());
+    const int pages = static_cast<int>(window->documents().size());
     QVERIFY(window->closeTab(true, index));
     QCOMPARE(order, QStringList({QStringLiteral("stopped"), QStringLiteral("deleted")}));
     QVERIFY(page.isNull());
-    QCOMPARE(window->documentPages.size(), pages - 1);
+    QCOMPARE(window->documents().size(), pages - 1);
     // The window goes on: the current document still runs.
     window->play();
-    QTRY_VERIFY(window->documentPages[window->curPage]->isRunning());
+    QTRY_VERIFY(window->documents()[window->currentIndex()]->isRunning());
 }
 
 void tst_TonelithRun::stopAllOthersKeepsCurrent()
 {
     openThree();
     Tonelith *window = m_fixture.window;
-    window->m_options->simultaneousRun = true;
+    window->options()->simultaneousRun = true;
     window->play(true, 0);
     window->play();
     window->stopAllOthers();
     QVERIFY(!page(0)->isRunning());
-    QVERIFY(window->documentTabs->tabIcon(0).isNull());
+    QVERIFY(window->tabs()->tabIcon(0).isNull());
     QVERIFY(page(2)->isRunning());
     QVERIFY(window->runAct->isChecked());
 }
@@ -337,10 +337,10 @@ void tst_TonelithRun::recordIdlePage()
         const QString expected = path + QLatin1String(suffix);
         m_fixture.prompts.clear();
         window->recordAct->setChecked(true);
-        QVERIFY(window->documentPages[window->curPage]->isRunning());
-        QCOMPARE(iconImage(window->documentTabs->tabIcon(window->curPage)),
+        QVERIFY(window->documents()[window->currentIndex()]->isRunning());
+        QCOMPARE(iconImage(window->tabs()->tabIcon(window->currentIndex())),
                  themeImage("media-record.png"));
-        QCOMPARE(window->currentAudioFile, expected);
+        QCOMPARE(window->currentAudioFileName(), expected);
         // The run ends by itself: "Record" is unchecked and the file named.
         QTRY_VERIFY_WITH_TIMEOUT(!window->recordAct->isChecked(), 10000);
         QCOMPARE(m_fixture.prompts.size(), 1);
@@ -363,7 +363,7 @@ void tst_TonelithRun::recordExampleRefused()
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("You must save the examples to use Record."));
     QVERIFY(!window->recordAct->isChecked());
-    QVERIFY(window->documentTabs->tabIcon(window->curPage).isNull());
+    QVERIFY(window->tabs()->tabIcon(window->currentIndex()).isNull());
     window->stopAll();
 }
 
@@ -372,7 +372,7 @@ void tst_TonelithRun::sendEvent()
     Tonelith *window = m_fixture.makeWindow();
     const QString path = write(QStringLiteral("events.csd"), csd("", "f 0 3\n"));
     QVERIFY(window->loadFile(path) >= 0);
-    const int index = window->curPage;
+    const int index = window->currentIndex();
     window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), 2.9);
     QTRY_VERIFY(console(index).contains(QStringLiteral("Csound is not running! Event ignored.")));
     window->play();
@@ -404,7 +404,7 @@ void tst_TonelithRun::sendEventDelay()
     Tonelith *window = m_fixture.makeWindow();
     const QString path = write(QStringLiteral("delays.csd"), csd("", "f 0 3\n"));
     QVERIFY(window->loadFile(path) >= 0);
-    const int index = window->curPage;
+    const int index = window->currentIndex();
     window->play();
     QVERIFY(page(index)->isRunning());
     window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), delay);
@@ -423,11 +423,12 @@ void tst_TonelithRun::codePadScoreLine()
     Tonelith *window = m_fixture.makeWindow();
     const QString path = write(QStringLiteral("pad.csd"), csd("", "f 0 3\n"));
     QVERIFY(window->loadFile(path) >= 0);
-    const int index = window->curPage;
+    const int index = window->currentIndex();
     window->play();
     QVERIFY(page(index)->isRunning());
     QVERIFY(window->scratchPadCsdModeAct->isChecked());
-    auto *pad = qobject_cast<LiveCodeEditor *>(window->m_scratchPad->widget());
+    auto *pad = qobject_cast<LiveCodeEditor *>(
+        window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     QVERIFY(pad);
     emit pad->evaluate(QStringLiteral("i 2 0.5 0.25\n"));
     QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
@@ -438,18 +439,18 @@ void tst_TonelithRun::renderDefaultName()
     Tonelith *window = m_fixture.makeWindow();
     const QString path = write(QStringLiteral("render.csd"), csd("-odac\n", "i 1 0 0.2\n"));
     QVERIFY(window->loadFile(path) >= 0);
-    window->m_options->fileAskFilename = false;
-    window->m_options->fileOutputFilename.clear();
+    window->options()->fileAskFilename = false;
+    window->options()->fileOutputFilename.clear();
     window->render();
-    QCOMPARE(window->currentAudioFile, QStringLiteral("test.wav"));
+    QCOMPARE(window->currentAudioFileName(), QStringLiteral("test.wav"));
     QVERIFY(window->statusBar()->currentMessage().startsWith(QLatin1String("Rendering to ")));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(), 10000);
     // The status bar says so only while the render lasts.
     QTRY_COMPARE(window->statusBar()->currentMessage(), QString());
     const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
-    QVERIFY(window->m_options->fileOutputFilename.isEmpty());
+    QVERIFY(window->options()->fileOutputFilename.isEmpty());
 }
 
 void tst_TonelithRun::renderDialogFilter_data()
@@ -465,9 +466,9 @@ void tst_TonelithRun::renderDialogFilter()
     QFETCH(int, type);
     QFETCH(QString, filter);
     Tonelith *window = m_fixture.makeWindow();
-    window->m_options->fileAskFilename = true;
-    window->m_options->fileFileType = type;
-    window->lastFileDir = m_fixture.files.path();
+    window->options()->fileAskFilename = true;
+    window->options()->fileFileType = type;
+    window->setLastFileDirectory(m_fixture.files.path());
     m_fixture.prompts.clear();
     m_fixture.answers = {QString()}; // cancelled
     window->render();
@@ -508,14 +509,14 @@ void tst_TonelithRun::renderSuffixes()
         file.write(csd("", "i 1 0 0.2\n"));
     }
     QVERIFY(window->loadFile(path) >= 0);
-    window->m_options->fileAskFilename = true;
-    window->m_options->fileFileType = 1;
+    window->options()->fileAskFilename = true;
+    window->options()->fileFileType = 1;
     m_fixture.answers = {dir.filePath(chosen)};
     window->render();
-    QCOMPARE(window->m_options->fileOutputFilename, dir.filePath(written));
-    QCOMPARE(window->currentAudioFile, dir.filePath(written));
-    QCOMPARE(window->lastFileDir, dir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[window->curPage]->isRunning(), 10000);
+    QCOMPARE(window->options()->fileOutputFilename, dir.filePath(written));
+    QCOMPARE(window->currentAudioFileName(), dir.filePath(written));
+    QCOMPARE(window->lastFileDirectory(), dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(), 10000);
     QVERIFY(readFile(dir.filePath(written)).startsWith(magic));
 }
 
@@ -525,8 +526,8 @@ void tst_TonelithRun::renderOverwriteCancelled()
     const QString path = write(QStringLiteral("over.csd"), csd("", "i 1 0 0.2\n"));
     QVERIFY(window->loadFile(path) >= 0);
     const QString existing = write(QStringLiteral("take.wav"), "old");
-    window->m_options->fileAskFilename = true;
-    window->lastFileDir = QStringLiteral("/somewhere");
+    window->options()->fileAskFilename = true;
+    window->setLastFileDirectory(QStringLiteral("/somewhere"));
     m_fixture.prompts.clear();
     m_fixture.answers = {existing, int(QMessageBox::Cancel)};
     window->render();
@@ -536,9 +537,9 @@ void tst_TonelithRun::renderOverwriteCancelled()
         QStringLiteral("The file %1 already exists.\n Do you want to overwrite it?").arg(existing));
     QCOMPARE(m_fixture.prompts[1].buttons, QMessageBox::Save | QMessageBox::Cancel);
     QCOMPARE(m_fixture.prompts[1].defaultButton, QMessageBox::Save);
-    QVERIFY(!window->documentPages[window->curPage]->isRunning());
-    QCOMPARE(window->m_options->fileOutputFilename, existing);
-    QCOMPARE(window->lastFileDir, QStringLiteral("/somewhere"));
+    QVERIFY(!window->documents()[window->currentIndex()]->isRunning());
+    QCOMPARE(window->options()->fileOutputFilename, existing);
+    QCOMPARE(window->lastFileDirectory(), QStringLiteral("/somewhere"));
     QCOMPARE(readFile(existing), QByteArray("old"));
 }
 
@@ -557,13 +558,13 @@ void tst_TonelithRun::renderManualExample()
     const QString path = write(QStringLiteral("oscil.csd"), text);
     Tonelith *window = m_fixture.makeWindow();
     QVERIFY(window->loadFile(path) >= 0);
-    const int index = window->curPage;
-    window->m_options->fileAskFilename = true;
+    const int index = window->currentIndex();
+    window->options()->fileAskFilename = true;
     const QString out = m_fixture.files.filePath(QStringLiteral("oscil-render.wav"));
     m_fixture.answers = {out};
     window->render();
     QVERIFY(window->statusBar()->currentMessage().contains(out));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->documentPages[index]->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[index]->isRunning(), 10000);
     const QByteArray wav = readFile(out);
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
@@ -577,7 +578,7 @@ void tst_TonelithRun::recordWhilePaused()
     Tonelith *window = m_fixture.makeWindow();
     const QString path = write(QStringLiteral("paused.csd"), csd("", "i 1 0 30\n"));
     QVERIFY(window->loadFile(path) >= 0);
-    const int index = window->curPage;
+    const int index = window->currentIndex();
     window->play();
     QVERIFY(page(index)->isRunning());
     window->pause();
@@ -589,10 +590,10 @@ void tst_TonelithRun::recordWhilePaused()
     window->recordAct->setChecked(false);
     QVERIFY(!engine->isRecording());
     QVERIFY(engine->isPaused());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)), themeImage("media-pause.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(index)), themeImage("media-pause.png"));
     window->pause();
     QVERIFY(!engine->isPaused());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)), themeImage("media-play.png"));
+    QCOMPARE(iconImage(window->tabs()->tabIcon(index)), themeImage("media-play.png"));
     window->stopAll();
 }
 
@@ -609,18 +610,18 @@ void tst_TonelithRun::codePadScoreLineToCurrent()
 {
     QFETCH(QString, current);
     Tonelith *window = m_fixture.makeWindow();
-    window->m_options->askIfTemporary = false;
-    window->m_options->autoJoin = false;
+    window->options()->askIfTemporary = false;
+    window->options()->autoJoin = false;
     const QString csdPath = write(QStringLiteral("other.csd"), csd("", "f 0 30\n"));
     QVERIFY(window->loadFile(csdPath) >= 0);
-    DocumentPage *other = page(window->curPage);
+    DocumentPage *other = page(window->currentIndex());
     window->play();
     QVERIFY(other->isRunning());
     QByteArray text = csd("", "f 0 30\n");
     if (current == QLatin1String("untitled")) {
         window->newFile();
         QString untitled = QString::fromUtf8(text);
-        page(window->curPage)->loadTextString(untitled);
+        page(window->currentIndex())->loadTextString(untitled);
     } else {
         const qsizetype start = text.indexOf("sr =");
         const qsizetype end = text.indexOf("</CsInstruments>");
@@ -629,18 +630,19 @@ void tst_TonelithRun::codePadScoreLineToCurrent()
         QVERIFY(window->loadFile(orc) >= 0);
         const int orcIndex = window->isOpen(orc);
         QVERIFY(orcIndex >= 0);
-        window->documentTabs->setCurrentIndex(orcIndex);
+        window->tabs()->setCurrentIndex(orcIndex);
         // Its companion chosen once and for all, as "Do not ask again" leaves it.
         page(orcIndex)->askForCompanion = false;
         page(orcIndex)->setCompanionFileName(m_fixture.files.filePath(QStringLiteral("pad.sco")));
     }
-    const int index = window->curPage;
+    const int index = window->currentIndex();
     DocumentPage *target = page(index);
     QVERIFY(target != other);
     window->play();
     QTRY_VERIFY_WITH_TIMEOUT(target->isRunning(), 5000);
-    QCOMPARE(window->curPage, index);
-    auto *pad = qobject_cast<LiveCodeEditor *>(window->m_scratchPad->widget());
+    QCOMPARE(window->currentIndex(), index);
+    auto *pad = qobject_cast<LiveCodeEditor *>(
+        window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     QVERIFY(pad);
     emit pad->evaluate(QStringLiteral("i 2 0.1 0.25\n"));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -680,22 +682,22 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
         ~RestoreHome() { qputenv("HOME", home); }
     } restoreHome{oldHome};
     Tonelith *window = m_fixture.makeWindow();
-    window->m_options->askIfTemporary = false;
-    window->m_options->fileAskFilename = false;
-    window->m_options->fileOutputFilename.clear();
-    window->lastFileDir = folderChosen ? chosen.path() : QString();
-    window->lastUsedDir.clear();
+    window->options()->askIfTemporary = false;
+    window->options()->fileAskFilename = false;
+    window->options()->fileOutputFilename.clear();
+    window->setLastFileDirectory(folderChosen ? chosen.path() : QString());
+    window->setLastUsedDirectory(QString());
     const QByteArray text = csd("", recording ? "i 1 0 30\n" : "i 1 0 0.2\n");
     if (document == QLatin1String("untitled")) {
         window->newFile();
         QString untitled = QString::fromUtf8(text);
-        page(window->curPage)->loadTextString(untitled);
+        page(window->currentIndex())->loadTextString(untitled);
     } else {
         QVERIFY(window->loadFile(write(QStringLiteral("mine.csd"), text)) >= 0);
-        page(window->curPage)->saveAsOnNextSave = true; // as the manual's files are
-        window->lastUsedDir.clear();                    // named by the opening
+        page(window->currentIndex())->saveAsOnNextSave = true; // as the manual's files are
+        window->setLastUsedDirectory(QString());               // named by the opening
     }
-    const int index = window->curPage;
+    const int index = window->currentIndex();
     const QString folder = (folderChosen ? chosen.path() : home.path()) + QLatin1Char('/');
     QString expected;
     if (recording) {
@@ -706,7 +708,7 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
         expected = folder
                    + (document == QLatin1String("untitled") ? QStringLiteral("untitled.csd-000.wav")
                                                             : QStringLiteral("mine.csd-000.wav"));
-        QCOMPARE(window->currentAudioFile, expected);
+        QCOMPARE(window->currentAudioFileName(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), 5000);
         QTest::qWait(200);
         window->recordAct->setChecked(false);
@@ -714,7 +716,7 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
     } else {
         window->render();
         expected = folder + QStringLiteral("test.wav");
-        QCOMPARE(window->currentAudioFile, expected);
+        QCOMPARE(window->currentAudioFileName(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(!page(index)->isRunning(), 10000);
         QTRY_VERIFY(console(index).contains(expected));
     }

@@ -104,7 +104,7 @@ void tst_TonelithSettings::emptyStore()
 {
     m_fixture.makeWindow();
     window()->readSettings();
-    const Options *o = window()->m_options;
+    const Options *o = window()->options();
     QVERIFY(m_fixture.prompts.isEmpty());
     QCOMPARE(o->font, QStringLiteral("Menlo"));
     QCOMPARE(o->fontsize, 12.0f);
@@ -136,7 +136,7 @@ void tst_TonelithSettings::everyKeyRead()
     m_fixture.makeWindow();
     // Read again: the window applied (and so changed) some of them when it was built.
     window()->readSettings();
-    const Options *o = window()->m_options;
+    const Options *o = window()->options();
     const QSettings stored(fixture, QSettings::IniFormat);
 
     // Each field of the record's table holds its stored value, which is not the default.
@@ -183,11 +183,11 @@ void tst_TonelithSettings::everyKeyRead()
     // The window's own.
     QCOMPARE(window()->size(), QSize(820, 610));
     QCOMPARE(window()->pos(), QPoint(310, 260));
-    QCOMPARE(window()->lastUsedDir, QStringLiteral("/home/user/music/"));
-    QCOMPARE(window()->lastFileDir, QStringLiteral("/home/user/scores/"));
-    QCOMPARE(window()->recentFiles, QStringList({"/r/first.csd", "/r/second.csd"}));
-    QCOMPARE(window()->lastFiles, QStringList({"/a/one.csd", "/b/two.orc"}));
-    QCOMPARE(window()->lastTabIndex, 1);
+    QCOMPARE(window()->lastUsedDirectory(), QStringLiteral("/home/user/music/"));
+    QCOMPARE(window()->lastFileDirectory(), QStringLiteral("/home/user/scores/"));
+    QCOMPARE(window()->recentFileNames(), QStringList({"/r/first.csd", "/r/second.csd"}));
+    QCOMPARE(window()->lastSessionFiles(), QStringList({"/a/one.csd", "/b/two.orc"}));
+    QCOMPARE(window()->lastSessionTabIndex(), 1);
     QCOMPARE(window()->saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
     QVERIFY(window()->stopAct->shortcut().isEmpty());
     // Layout 4: no repair and no box.
@@ -205,15 +205,15 @@ void tst_TonelithSettings::storedDockState()
 {
     m_fixture.makeWindow();
     window()->show();
-    window()->m_console->hide();
-    window()->helpPanel->show();
+    window()->console()->hide();
+    window()->findChild<DockHelp *>()->show();
     const QByteArray state = window()->saveState(0);
     m_fixture.destroyWindow();
     store().setValue(QStringLiteral("GUI/dockstate"), state);
     m_fixture.makeWindow();
     window()->show();
-    QVERIFY(!window()->m_console->isVisible());
-    QVERIFY(window()->helpPanel->isVisible());
+    QVERIFY(!window()->console()->isVisible());
+    QVERIFY(window()->findChild<DockHelp *>()->isVisible());
 }
 
 void tst_TonelithSettings::storedLanguage_data()
@@ -231,7 +231,7 @@ void tst_TonelithSettings::storedLanguage()
     QFETCH(int, index);
     store().setValue(QStringLiteral("GUI/language"), stored);
     m_fixture.makeWindow();
-    QCOMPARE(window()->m_options->language, index);
+    QCOMPARE(window()->options()->language, index);
 }
 
 void tst_TonelithSettings::languageRule_data()
@@ -265,11 +265,11 @@ void tst_TonelithSettings::storedTexts()
         settings.setValue(QStringLiteral("Options/Run/rtMidiModule"), QString());
     }
     m_fixture.makeWindow();
-    QCOMPARE(window()->m_options->rtMidiApi, 1);
-    QCOMPARE(window()->m_options->rtAudioModule, QStringLiteral("null")); // the fixture's
+    QCOMPARE(window()->options()->rtMidiApi, 1);
+    QCOMPARE(window()->options()->rtAudioModule, QStringLiteral("null")); // the fixture's
     window()->readSettings();
-    QCOMPARE(window()->m_options->rtAudioModule, QStringLiteral("pa_cb"));
-    QCOMPARE(window()->m_options->rtMidiModule, QStringLiteral("portmidi"));
+    QCOMPARE(window()->options()->rtAudioModule, QStringLiteral("pa_cb"));
+    QCOMPARE(window()->options()->rtMidiModule, QStringLiteral("portmidi"));
 }
 
 void tst_TonelithSettings::versionRepairs_data()
@@ -309,10 +309,10 @@ void tst_TonelithSettings::versionRepairs()
     }
     m_fixture.makeWindow();
     QCOMPARE(promptTitles(), boxes);
-    QCOMPARE(window()->m_options->csdTemplate,
+    QCOMPARE(window()->options()->csdTemplate,
              templateReset ? SettingsTable::defaultTemplate() : QStringLiteral("mine"));
-    QCOMPARE(window()->m_options->rtJackName, jackName);
-    QCOMPARE(window()->m_options->additionalFlags, flags);
+    QCOMPARE(window()->options()->rtJackName, jackName);
+    QCOMPARE(window()->options()->additionalFlags, flags);
 }
 
 void tst_TonelithSettings::noDisplaysToken_data()
@@ -405,9 +405,9 @@ void tst_TonelithSettings::runModeTips()
     QFETCH(QString, run);
     QFETCH(QString, render);
     m_fixture.makeWindow();
-    window()->m_options->rtAudioModule = QStringLiteral("pa_cb");
-    window()->m_options->useAPI = useAPI;
-    window()->m_options->rtOverrideOptions = override;
+    window()->options()->rtAudioModule = QStringLiteral("pa_cb");
+    window()->options()->useAPI = useAPI;
+    window()->options()->rtOverrideOptions = override;
     window()->applySettings();
     QCOMPARE(window()->runAct->statusTip(), run);
     QCOMPARE(window()->renderAct->statusTip(), render);
@@ -417,7 +417,7 @@ void tst_TonelithSettings::barsAndTabs()
 {
     m_fixture.makeWindow();
     window()->show();
-    Options *o = window()->m_options;
+    Options *o = window()->options();
     o->iconText = true;
     o->showToolbar = false;
     o->lockToolbar = false;
@@ -430,7 +430,7 @@ void tst_TonelithSettings::barsAndTabs()
         QVERIFY(bar->isMovable());
         QCOMPARE(bar->iconSize(), QSize(32, 32));
     }
-    QVERIFY(!window()->documentTabs->tabsClosable());
+    QVERIFY(!window()->tabs()->tabsClosable());
     o->iconText = false;
     o->showToolbar = true;
     o->lockToolbar = true;
@@ -441,7 +441,7 @@ void tst_TonelithSettings::barsAndTabs()
         QVERIFY(bar->isVisible());
         QVERIFY(!bar->isMovable());
     }
-    QVERIFY(window()->documentTabs->tabsClosable());
+    QVERIFY(window()->tabs()->tabsClosable());
 }
 
 void tst_TonelithSettings::midiPorts()
@@ -451,10 +451,10 @@ void tst_TonelithSettings::midiPorts()
     NamedPorts *ports = backend.get();
     ports->names[MidiBackend::Input] = {"Port B", "Port A"};
     ports->names[MidiBackend::Output] = {"Out A"};
-    MidiHandler *original = window()->m_midiHandler;
+    MidiHandler *original = window()->midiHandler();
     auto *handler = new MidiHandler(std::move(backend), window());
-    window()->m_midiHandler = handler;
-    Options *o = window()->m_options;
+    window()->setMidiHandler(handler);
+    Options *o = window()->options();
 
     o->midiInterfaceName = QStringLiteral("None");
     o->midiOutInterfaceName = QStringLiteral("None");
@@ -488,16 +488,17 @@ void tst_TonelithSettings::midiPorts()
     QCOMPARE(ports->open[MidiBackend::Input], -1);
     QCOMPARE(ports->open[MidiBackend::Output], 0);
 
-    window()->m_midiHandler = original;
+    window()->setMidiHandler(original);
 }
 
 void tst_TonelithSettings::codePadFont()
 {
     m_fixture.makeWindow();
-    window()->m_options->fontsize = 12.9f;
-    window()->m_options->font = QStringLiteral("Courier");
+    window()->options()->fontsize = 12.9f;
+    window()->options()->font = QStringLiteral("Courier");
     window()->applySettings();
-    auto *pad = qobject_cast<LiveCodeEditor *>(window()->m_scratchPad->widget());
+    auto *pad = qobject_cast<LiveCodeEditor *>(
+        window()->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     QVERIFY(pad);
     QCOMPARE(pad->getDocumentView()->getMainEditor()->font().pointSize(), 12);
 }

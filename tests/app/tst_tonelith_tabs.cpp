@@ -36,7 +36,7 @@ class tst_TonelithTabs : public QObject
         const QString path = m_fixture.writeFile(name, bytes);
         if (path.isEmpty() || window()->loadFile(path, false) < 0)
             return nullptr;
-        return window()->documentPages.value(window()->curPage);
+        return window()->documents().value(window()->currentIndex());
     }
 
 private slots:
@@ -68,14 +68,14 @@ void tst_TonelithTabs::orchestraHidesWidgetDock()
     window()->show();
     QVERIFY(open(QStringLiteral("a.csd"), csdText));
     window()->showWidgetsAct->setChecked(true);
-    const int csd = window()->curPage;
+    const int csd = window()->currentIndex();
     QVERIFY(open(QStringLiteral("b.orc"), "instr 1\nendin\n"));
-    QVERIFY(!window()->widgetPanel->isVisible());
-    window()->documentTabs->setCurrentIndex(csd);
-    QVERIFY(window()->widgetPanel->isVisible());
+    QVERIFY(!window()->findChild<WidgetPanel *>()->isVisible());
+    window()->tabs()->setCurrentIndex(csd);
+    QVERIFY(window()->findChild<WidgetPanel *>()->isVisible());
     // An unsaved document counts as a csd.
     window()->newFile();
-    QVERIFY(window()->widgetPanel->isVisible());
+    QVERIFY(window()->findChild<WidgetPanel *>()->isVisible());
 }
 
 void tst_TonelithTabs::midiToCurrentPageOnly()
@@ -83,13 +83,13 @@ void tst_TonelithTabs::midiToCurrentPageOnly()
     m_fixture.makeWindow();
     QVERIFY(open(QStringLiteral("a.csd"), csdText));
     QVERIFY(open(QStringLiteral("b.csd"), csdText));
-    window()->m_options->midiCcToActivePageOnly = true;
-    window()->documentTabs->setCurrentIndex(0);
-    for (int i = 0; i < window()->documentPages.size(); ++i)
-        QCOMPARE(window()->documentPages[i]->panelMidiEnabled.load(), i == window()->curPage);
-    window()->m_options->midiCcToActivePageOnly = false;
-    window()->documentTabs->setCurrentIndex(1);
-    for (DocumentPage *page : std::as_const(window()->documentPages))
+    window()->options()->midiCcToActivePageOnly = true;
+    window()->tabs()->setCurrentIndex(0);
+    for (int i = 0; i < window()->documents().size(); ++i)
+        QCOMPARE(window()->documents()[i]->panelMidiEnabled.load(), i == window()->currentIndex());
+    window()->options()->midiCcToActivePageOnly = false;
+    window()->tabs()->setCurrentIndex(1);
+    for (DocumentPage *page : std::as_const(window()->documents()))
         QVERIFY(page->panelMidiEnabled.load());
 }
 
@@ -97,8 +97,8 @@ void tst_TonelithTabs::closeModifiedUntitled()
 {
     m_fixture.makeWindow();
     window()->newFile();
-    const int pages = window()->documentPages.size();
-    DocumentPage *page = window()->documentPages[window()->curPage];
+    const int pages = window()->documents().size();
+    DocumentPage *page = window()->documents()[window()->currentIndex()];
     page->setModified(true);
     m_fixture.answers = {int(QMessageBox::Cancel)};
     QVERIFY(!window()->closeTab());
@@ -107,52 +107,52 @@ void tst_TonelithTabs::closeModifiedUntitled()
              QStringLiteral("The document untitled.csd\nhas been modified.\nDo you want to save "
                             "the changes before closing?"));
     QCOMPARE(m_fixture.prompts.last().defaultButton, QMessageBox::Yes);
-    QCOMPARE(window()->documentPages.size(), pages);
+    QCOMPARE(window()->documents().size(), pages);
     page->setModified(false);
 }
 
 void tst_TonelithTabs::closeOnlyTabLeavesNewDocument()
 {
     m_fixture.makeWindow();
-    while (window()->documentPages.size() > 1)
+    while (window()->documents().size() > 1)
         window()->deleteTab(0);
-    DocumentPage *only = window()->documentPages.first();
+    DocumentPage *only = window()->documents().first();
     only->setModified(false);
     m_fixture.answers = {int(QMessageBox::No)};
     QVERIFY(window()->closeTab());
     QCOMPARE(m_fixture.prompts.last().text, QStringLiteral("Do you want to exit Tonelith?"));
-    QCOMPARE(window()->documentPages.size(), 1);
-    QVERIFY(window()->documentPages.first() != only);
-    QVERIFY(window()->documentPages.first()->getFileName().isEmpty());
-    QCOMPARE(window()->curPage, 0);
+    QCOMPARE(window()->documents().size(), 1);
+    QVERIFY(window()->documents().first() != only);
+    QVERIFY(window()->documents().first()->getFileName().isEmpty());
+    QCOMPARE(window()->currentIndex(), 0);
 }
 
 void tst_TonelithTabs::movedTabs()
 {
     m_fixture.makeWindow();
-    while (window()->documentPages.size() > 1)
+    while (window()->documents().size() > 1)
         window()->deleteTab(0);
-    DocumentPage *first = window()->documentPages[0];
+    DocumentPage *first = window()->documents()[0];
     DocumentPage *second = open(QStringLiteral("b.csd"), csdText);
     QVERIFY(second);
-    QCOMPARE(window()->curPage, 1);
+    QCOMPARE(window()->currentIndex(), 1);
     // The tab bar reports a drag of tab 1 to the front as (0, 1).
-    window()->documentTabs->tabBar()->moveTab(1, 0);
-    QCOMPARE(window()->documentPages[0], second);
-    QCOMPARE(window()->documentPages[1], first);
-    QCOMPARE(window()->curPage, 0);
-    QCOMPARE(window()->documentTabs->currentIndex(), 0);
+    window()->tabs()->tabBar()->moveTab(1, 0);
+    QCOMPARE(window()->documents()[0], second);
+    QCOMPARE(window()->documents()[1], first);
+    QCOMPARE(window()->currentIndex(), 0);
+    QCOMPARE(window()->tabs()->currentIndex(), 0);
     m_fixture.log.clear();
     window()->tabMoved(0, 7);
     QVERIFY(m_fixture.logContains(QStringLiteral("Tab index out of range")));
-    QCOMPARE(window()->documentPages[0], second);
+    QCOMPARE(window()->documents()[0], second);
     // Meta+Left on the first tab does nothing.
     window()->pageLeft();
-    QCOMPARE(window()->curPage, 0);
+    QCOMPARE(window()->currentIndex(), 0);
     window()->pageRight();
-    QCOMPARE(window()->curPage, 1);
+    QCOMPARE(window()->currentIndex(), 1);
     window()->pageRight();
-    QCOMPARE(window()->curPage, 1);
+    QCOMPARE(window()->currentIndex(), 1);
 }
 
 void tst_TonelithTabs::focusToDock()
@@ -160,7 +160,7 @@ void tst_TonelithTabs::focusToDock()
     m_fixture.makeWindow();
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
-    QDockWidget *console = window()->m_console;
+    QDockWidget *console = window()->console();
     console->setFloating(false);
     console->hide();
     window()->showConsoleAct->setChecked(false);
@@ -185,7 +185,7 @@ void tst_TonelithTabs::focusToDock()
 void tst_TonelithTabs::independentPanelToggles()
 {
     m_fixture.makeWindow();
-    window()->m_options->widgetsIndependent = true;
+    window()->options()->widgetsIndependent = true;
     DocumentPage *page = open(QStringLiteral("own.csd"), csdText);
     QVERIFY(page);
     WidgetLayout *panel = page->getWidgetLayout();
@@ -199,7 +199,7 @@ void tst_TonelithTabs::independentPanelToggles()
     window()->focusToTab(1);
     QVERIFY(!panel->isVisible());
     QVERIFY(!window()->showWidgetsAct->isChecked());
-    QVERIFY(!window()->widgetPanel->isVisible());
+    QVERIFY(!window()->findChild<WidgetPanel *>()->isVisible());
 }
 
 // Each call hides one dock: the console first, then the help dock, then nothing.
@@ -208,8 +208,8 @@ void tst_TonelithTabs::extraPanelsOneByOne()
     m_fixture.makeWindow();
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
-    QDockWidget *console = window()->m_console;
-    QDockWidget *help = window()->helpPanel;
+    QDockWidget *console = window()->console();
+    QDockWidget *help = window()->findChild<DockHelp *>();
     console->show();
     help->show();
     window()->showConsoleAct->setChecked(true);
@@ -282,7 +282,7 @@ void tst_TonelithTabs::twoDocumentsLook()
     const QPalette before = QApplication::palette();
     m_fixture.makeWindow();
     window()->resize(1200, 760);
-    window()->m_options->themeMode = mode;
+    window()->options()->themeMode = mode;
     window()->applySettings();
     QVERIFY(open(QStringLiteral("first.csd"), csdText));
     QVERIFY(open(QStringLiteral("second.csd"), csdText));
@@ -296,7 +296,7 @@ void tst_TonelithTabs::twoDocumentsLook()
     QVERIFY(window()->grab().save(base + QStringLiteral(".png")));
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("-screen.png"));
-    QCOMPARE(window()->documentTabs->count() >= 2, true);
+    QCOMPARE(window()->tabs()->count() >= 2, true);
     QApplication::setPalette(before);
 }
 
@@ -305,19 +305,27 @@ void tst_TonelithTabs::lineAndColumnFollowTab()
     m_fixture.makeWindow();
     DocumentPage *first = open(QStringLiteral("a.csd"), csdText);
     QVERIFY(first);
-    const int firstIndex = window()->curPage;
+    const int firstIndex = window()->currentIndex();
     first->getView()->jumpToLine(6, false);
-    QVERIFY(window()->lineColumnLabel->text().startsWith(QLatin1String("Line : 6, Column : 1")));
+    QVERIFY(window()
+                ->findChild<QLabel *>(QStringLiteral("lineColumnLabel"))
+                ->text()
+                .startsWith(QLatin1String("Line : 6, Column : 1")));
     DocumentPage *second = open(QStringLiteral("b.csd"), csdText);
     QVERIFY(second);
-    const int secondIndex = window()->curPage;
+    const int secondIndex = window()->currentIndex();
     second->getView()->jumpToLine(2, false);
-    QVERIFY(window()->lineColumnLabel->text().startsWith(QLatin1String("Line : 2, Column : 1")));
+    QVERIFY(window()
+                ->findChild<QLabel *>(QStringLiteral("lineColumnLabel"))
+                ->text()
+                .startsWith(QLatin1String("Line : 2, Column : 1")));
     // Back and forth: the label shows the cursor of the tab shown.
-    window()->documentTabs->setCurrentIndex(firstIndex);
-    QCOMPARE(window()->lineColumnLabel->text(), QStringLiteral("Line : 6, Column : 1"));
-    window()->documentTabs->setCurrentIndex(secondIndex);
-    QCOMPARE(window()->lineColumnLabel->text(), QStringLiteral("Line : 2, Column : 1"));
+    window()->tabs()->setCurrentIndex(firstIndex);
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("lineColumnLabel"))->text(),
+             QStringLiteral("Line : 6, Column : 1"));
+    window()->tabs()->setCurrentIndex(secondIndex);
+    QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("lineColumnLabel"))->text(),
+             QStringLiteral("Line : 2, Column : 1"));
 }
 
 void tst_TonelithTabs::outlineOfCurrentTabOnly()
@@ -326,9 +334,9 @@ void tst_TonelithTabs::outlineOfCurrentTabOnly()
     QByteArray alpha = csdText;
     QByteArray beta = csdText;
     QVERIFY(open(QStringLiteral("alpha.csd"), alpha.replace("instr 1", "instr Alpha")));
-    const int alphaIndex = window()->curPage;
+    const int alphaIndex = window()->currentIndex();
     QVERIFY(open(QStringLiteral("beta.csd"), beta.replace("instr 1", "instr Beta")));
-    QTreeWidget *tree = window()->m_inspector->treeWidget;
+    QTreeWidget *tree = window()->findChild<Inspector *>()->treeWidget;
     QStringList shown; // every instrument the outline ever shows
     connect(tree->model(), &QAbstractItemModel::rowsInserted, this,
             [tree, &shown](const QModelIndex &parent, int first, int last) {
@@ -338,17 +346,17 @@ void tst_TonelithTabs::outlineOfCurrentTabOnly()
                 }
             });
     // The parse of Beta's text is under way when the user goes to Alpha: it is never shown.
-    window()->inspectorNeedsUpdate = true;
+    window()->markInspectorUpdate();
     window()->updateInspector();
     QVERIFY(shown.isEmpty()); // never on the GUI thread's turn
-    window()->documentTabs->setCurrentIndex(alphaIndex);
+    window()->tabs()->setCurrentIndex(alphaIndex);
     window()->updateInspector();
     QTRY_COMPARE(shown, QStringList{"Alpha"});
     // Back to Beta: its own outline follows, in place of Alpha's.
-    window()->documentTabs->setCurrentIndex(alphaIndex + 1);
+    window()->tabs()->setCurrentIndex(alphaIndex + 1);
     window()->updateInspector();
     QTRY_COMPARE(shown, (QStringList{"Alpha", "Beta"}));
-    QCOMPARE(window()->m_inspector->instrItem->childCount(), 1);
+    QCOMPARE(window()->findChild<Inspector *>()->instrItem->childCount(), 1);
 }
 
 QTEST_MAIN(tst_TonelithTabs)

@@ -88,7 +88,7 @@ class tst_TonelithThemes : public QObject
     Q_OBJECT
 private:
     WindowFixture m_fixture;
-    DocumentPage *page() const { return m_fixture.window->documentPages.value(0); }
+    DocumentPage *page() const { return m_fixture.window->documents().value(0); }
     /// Hands the application palette back to Qt's platform palette.
     static void restorePlatformPalette()
     {
@@ -167,7 +167,7 @@ void tst_TonelithThemes::pageOptions()
     const PageStep &row = pageSteps[step];
     m_fixture.window->setCurrentOptionsForPage(page());
     const QVariant before = row.probe(page());
-    row.change(m_fixture.window->m_options);
+    row.change(m_fixture.window->options());
     m_fixture.window->setCurrentOptionsForPage(page());
     QVERIFY2(row.probe(page()) != before, qPrintable(before.toString()));
 }
@@ -175,8 +175,8 @@ void tst_TonelithThemes::pageOptions()
 void tst_TonelithThemes::fontSizeTruncated()
 {
     m_fixture.sharedWindow();
-    m_fixture.window->m_options->fontsize = 12.9f;
-    m_fixture.window->m_options->consolefontsize = 9.9f;
+    m_fixture.window->options()->fontsize = 12.9f;
+    m_fixture.window->options()->consolefontsize = 9.9f;
     m_fixture.window->setCurrentOptionsForPage(page());
     QCOMPARE(page()->getView()->getMainEditor()->font().pointSize(), 12);
     QCOMPARE(page()->getConsole()->document()->defaultFont().pointSize(), 9);
@@ -195,7 +195,7 @@ void tst_TonelithThemes::runSwitchFlags()
     QFETCH(bool, on);
     QFETCH(int, flags);
     m_fixture.sharedWindow();
-    Options *o = m_fixture.window->m_options;
+    Options *o = m_fixture.window->options();
     o->noBuffer = o->noPython = o->noMessages = o->noEvents = on;
     m_fixture.window->setCurrentOptionsForPage(page());
     QCOMPARE(int(page()->getEngine()->getUserData()->flags), flags);
@@ -227,14 +227,14 @@ void tst_TonelithThemes::consoleColours()
     QFETCH(QColor, shownText);
     QFETCH(QColor, shownBackground);
     m_fixture.sharedWindow();
-    m_fixture.window->darkMode = dark;
-    m_fixture.window->m_options->consoleFontColor = text;
-    m_fixture.window->m_options->consoleBgColor = background;
+    m_fixture.window->setDarkMode(dark);
+    m_fixture.window->options()->consoleFontColor = text;
+    m_fixture.window->options()->consoleBgColor = background;
     m_fixture.window->applyThemeToPage(page());
     QCOMPARE(page()->getConsole()->palette().color(QPalette::Text), shownText);
     QCOMPARE(page()->getConsole()->palette().color(QPalette::Base), shownBackground);
     // The configured colours stay as they were.
-    QCOMPARE(m_fixture.window->m_options->consoleFontColor, text);
+    QCOMPARE(m_fixture.window->options()->consoleFontColor, text);
     QVERIFY(m_fixture.logContains(QStringLiteral("applyThemeToPage")));
 }
 
@@ -300,13 +300,13 @@ void tst_TonelithThemes::schemeHandler()
     QFETCH(bool, dark);
     m_fixture.makeWindow();
     // A fixed mode: the handler's flag stays as it set it.
-    m_fixture.window->m_options->themeMode = QStringLiteral("light");
-    m_fixture.window->darkMode = !dark;
+    m_fixture.window->options()->themeMode = QStringLiteral("light");
+    m_fixture.window->setDarkMode(!dark);
     m_fixture.clearLog();
-    emit m_fixture.window->m_colorScheme->colorSchemeChanged(scheme);
+    emit m_fixture.window->findChild<ColorSchemeWatcher *>()->colorSchemeChanged(scheme);
     QVERIFY(m_fixture.logContains(QStringLiteral("operator() : ") + line));
     QVERIFY(m_fixture.logContains(QStringLiteral("applyThemeFromSystem")));
-    QCOMPARE(m_fixture.window->darkMode, dark);
+    QCOMPARE(m_fixture.window->isDarkMode(), dark);
 }
 
 // In mode "auto" a change of the desktop's palette recolours the window.
@@ -314,14 +314,14 @@ void tst_TonelithThemes::autoModeFollowsDesktop()
 {
     const QPalette before = QApplication::palette();
     m_fixture.makeWindow();
-    QCOMPARE(m_fixture.window->m_options->themeMode, QStringLiteral("auto"));
+    QCOMPARE(m_fixture.window->options()->themeMode, QStringLiteral("auto"));
     for (bool dark : {true, false}) {
         QApplication::setPalette(Tonelith::makeAppPalette(dark));
         QCoreApplication::setAttribute(Qt::AA_SetPalette, false);
         QEvent change(QEvent::ThemeChange);
         QCoreApplication::sendEvent(qApp, &change);
-        QCOMPARE(m_fixture.window->darkMode, dark);
-        QCOMPARE(m_fixture.window->m_options->theme,
+        QCOMPARE(m_fixture.window->isDarkMode(), dark);
+        QCOMPARE(m_fixture.window->options()->theme,
                  dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"));
         QCOMPARE(page()->getHighlightingTheme(),
                  dark ? QStringLiteral("dark") : QStringLiteral("light"));
@@ -376,13 +376,14 @@ void tst_TonelithThemes::themeModes()
     QFETCH(bool, dark);
     QFETCH(bool, automatic);
     m_fixture.makeWindow();
-    m_fixture.window->m_options->themeMode = mode;
+    m_fixture.window->options()->themeMode = mode;
     m_fixture.window->setColors(mode);
-    QCOMPARE(m_fixture.window->m_options->theme, iconSet);
-    QCOMPARE(m_fixture.window->m_options->highlightingTheme, highlighting);
-    QCOMPARE(m_fixture.window->darkMode, dark);
-    const QPalette shown = automatic ? m_fixture.window->m_colorScheme->systemPalette()
-                                     : Tonelith::makeAppPalette(dark);
+    QCOMPARE(m_fixture.window->options()->theme, iconSet);
+    QCOMPARE(m_fixture.window->options()->highlightingTheme, highlighting);
+    QCOMPARE(m_fixture.window->isDarkMode(), dark);
+    const QPalette shown =
+        automatic ? m_fixture.window->findChild<ColorSchemeWatcher *>()->systemPalette()
+                  : Tonelith::makeAppPalette(dark);
     QCOMPARE(QApplication::palette().color(QPalette::Window), shown.color(QPalette::Window));
     QCOMPARE(QApplication::palette().color(QPalette::Text), shown.color(QPalette::Text));
     QCOMPARE(page()->getHighlightingTheme(), highlighting);
@@ -390,7 +391,7 @@ void tst_TonelithThemes::themeModes()
              iconImage(QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet))));
     // A fixed mode ignores the desktop; "auto" follows it.
     m_fixture.window->applyThemeFromSystem(dark ? ColorScheme::Light : ColorScheme::Dark);
-    QCOMPARE(m_fixture.window->m_options->theme,
+    QCOMPARE(m_fixture.window->options()->theme,
              automatic ? QStringLiteral("breeze-dark") : iconSet);
 }
 
@@ -403,17 +404,17 @@ void tst_TonelithThemes::autoOnDarkDesktop()
     setDesktopPalette(desktop);
     m_fixture.makeWindow();
     Tonelith *window = m_fixture.window;
-    QCOMPARE(window->m_options->themeMode, QStringLiteral("auto"));
-    QCOMPARE(window->m_colorScheme->colorScheme(), ColorScheme::Dark);
-    QVERIFY(window->darkMode);
-    QCOMPARE(window->m_options->theme, QStringLiteral("breeze-dark"));
-    QCOMPARE(window->m_options->highlightingTheme, QStringLiteral("dark"));
+    QCOMPARE(window->options()->themeMode, QStringLiteral("auto"));
+    QCOMPARE(window->findChild<ColorSchemeWatcher *>()->colorScheme(), ColorScheme::Dark);
+    QVERIFY(window->isDarkMode());
+    QCOMPARE(window->options()->theme, QStringLiteral("breeze-dark"));
+    QCOMPARE(window->options()->highlightingTheme, QStringLiteral("dark"));
     QCOMPARE(page()->getHighlightingTheme(), QStringLiteral("dark"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#1e1e20")));
     window->applyThemeFromSystem(ColorScheme::Light);
-    QVERIFY(!window->darkMode);
-    QCOMPARE(window->m_options->theme, QStringLiteral("breeze"));
-    QCOMPARE(window->m_options->highlightingTheme, QStringLiteral("light"));
+    QVERIFY(!window->isDarkMode());
+    QCOMPARE(window->options()->theme, QStringLiteral("breeze"));
+    QCOMPARE(window->options()->highlightingTheme, QStringLiteral("light"));
     QCOMPARE(page()->getHighlightingTheme(), QStringLiteral("light"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#1e1e20")));
 }
@@ -438,17 +439,17 @@ void tst_TonelithThemes::autoGivesBackSystemPalette()
     const QPalette system = QApplication::palette();
     m_fixture.makeWindow();
     Tonelith *window = m_fixture.window;
-    QCOMPARE(window->m_colorScheme->systemPalette(), system);
+    QCOMPARE(window->findChild<ColorSchemeWatcher *>()->systemPalette(), system);
     QCOMPARE(QApplication::palette(), system);
-    window->m_options->themeMode = QStringLiteral("dark");
+    window->options()->themeMode = QStringLiteral("dark");
     window->applySettings();
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#31363b")));
-    window->m_options->themeMode = QStringLiteral("auto");
+    window->options()->themeMode = QStringLiteral("auto");
     window->applySettings();
     QCOMPARE(QApplication::palette(), system);
-    QVERIFY(!window->darkMode);
-    QCOMPARE(window->m_options->theme, QStringLiteral("breeze"));
-    QCOMPARE(window->m_options->highlightingTheme, QStringLiteral("light"));
+    QVERIFY(!window->isDarkMode());
+    QCOMPARE(window->options()->theme, QStringLiteral("breeze"));
+    QCOMPARE(window->options()->highlightingTheme, QStringLiteral("light"));
     // With the platform's palette Qt is in charge again, and goes on following the desktop.
     if (!ownDesktopPalette)
         QVERIFY(!QCoreApplication::testAttribute(Qt::AA_SetPalette));
@@ -472,7 +473,7 @@ void tst_TonelithThemes::reloadedIconsExist()
     QFETCH(QString, iconSet);
     m_fixture.makeWindow();
     Tonelith *w = m_fixture.window;
-    w->m_options->themeMode = mode;
+    w->options()->themeMode = mode;
     w->setColors(mode);
     // clang-format off
     const std::pair<QAction *, const char *> icons[] = {
@@ -513,17 +514,17 @@ void tst_TonelithThemes::runningTabTakesNewIconSet()
     QVERIFY(!path.isEmpty());
     m_fixture.makeWindow();
     Tonelith *window = m_fixture.window;
-    window->m_options->themeMode = QStringLiteral("light");
+    window->options()->themeMode = QStringLiteral("light");
     window->setColors(QStringLiteral("light"));
     const int index = window->loadFile(path, false);
     QVERIFY(index >= 0);
     window->play(true, index);
-    QTRY_VERIFY(window->documentPages[index]->isRunning());
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)),
+    QTRY_VERIFY(window->documents()[index]->isRunning());
+    QCOMPARE(iconImage(window->tabs()->tabIcon(index)),
              iconImage(QIcon(QStringLiteral(":/themes/breeze/media-play.png"))));
-    window->m_options->themeMode = QStringLiteral("dark");
+    window->options()->themeMode = QStringLiteral("dark");
     window->setColors(QStringLiteral("dark"));
-    QCOMPARE(iconImage(window->documentTabs->tabIcon(index)),
+    QCOMPARE(iconImage(window->tabs()->tabIcon(index)),
              iconImage(QIcon(QStringLiteral(":/themes/breeze-dark/media-play.png"))));
     window->stopAll();
 }
@@ -554,20 +555,20 @@ void tst_TonelithThemes::darkWindowGrab()
     const QPalette before = QApplication::palette();
     m_fixture.makeWindow({path});
     Tonelith *window = m_fixture.window;
-    window->m_options->themeMode = QStringLiteral("dark");
+    window->options()->themeMode = QStringLiteral("dark");
     window->setColors(QStringLiteral("dark"));
-    QVERIFY(window->darkMode);
-    QCOMPARE(window->m_options->theme, QStringLiteral("breeze-dark"));
-    QTRY_VERIFY(window->documentPages.size() >= 1);
+    QVERIFY(window->isDarkMode());
+    QCOMPARE(window->options()->theme, QStringLiteral("breeze-dark"));
+    QTRY_VERIFY(window->documents().size() >= 1);
     window->newFile();
     const int running = static_cast<int>(
-        window->documentPages.indexOf(window->documentPages.value(window->isOpen(path))));
+        window->documents().indexOf(window->documents().value(window->isOpen(path))));
     QVERIFY(running >= 0);
     window->play(true, running);
-    QTRY_VERIFY(window->documentPages[running]->isRunning());
+    QTRY_VERIFY(window->documents()[running]->isRunning());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->documentTabs->tabIcon(running).pixmap(16, 16).toImage(),
+    QCOMPARE(window->tabs()->tabIcon(running).pixmap(16, 16).toImage(),
              QIcon(QStringLiteral(":/themes/breeze-dark/media-play.png")).pixmap(16, 16).toImage());
     QVERIFY(window->grab().save(shot));
     window->stopAll();
@@ -600,7 +601,7 @@ void tst_TonelithThemes::darkEditors()
     Tonelith *window = m_fixture.window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->m_options->themeMode = QStringLiteral("dark");
+    window->options()->themeMode = QStringLiteral("dark");
     if (!madeAfter)
         window->setColors(QStringLiteral("dark"));
     if (codePad)
@@ -621,7 +622,7 @@ void tst_TonelithThemes::darkEditors()
     int shown = 0;
     for (QWidget *editor : std::as_const(editors)) {
         // The manual's pages bring their own light colours: the help view keeps a light page.
-        if (!editor->isVisible() || window->helpPanel->isAncestorOf(editor))
+        if (!editor->isVisible() || window->findChild<DockHelp *>()->isAncestorOf(editor))
             continue;
         ++shown;
         const QPalette palette = editor->palette();
@@ -651,8 +652,8 @@ void tst_TonelithThemes::noPopupAfterPreferences()
     QFETCH(int, key);
     m_fixture.makeWindow();
     Tonelith *window = m_fixture.window;
-    window->m_options->autoComplete = true;
-    window->m_options->autoCompleteDelay = 50;
+    window->options()->autoComplete = true;
+    window->options()->autoCompleteDelay = 50;
     window->applySettings();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -676,7 +677,7 @@ void tst_TonelithThemes::noPopupAfterPreferences()
     const QKeyCombination combination = QKeyCombination::fromCombined(key);
     QTest::keyClick(editor, combination.key(), combination.keyboardModifiers());
     QCoreApplication::processEvents(); // the dialog's own event loop runs before OK
-    window->m_options->themeMode = QStringLiteral("dark");
+    window->options()->themeMode = QStringLiteral("dark");
     window->applySettings(); // what OK does
     QTest::qWait(200);       // four times the delay: the popup would be there
     QVERIFY(!popupShown());

@@ -136,7 +136,7 @@ void tst_TonelithTools::initTestCase()
 {
     m_fixture.setUp();
     m_window = m_fixture.makeWindow();
-    m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
+    m_window->options()->dot = QStringLiteral("/usr/bin/dot");
 }
 
 void tst_TonelithTools::init()
@@ -144,9 +144,9 @@ void tst_TonelithTools::init()
     m_fixture.prompts.clear();
     m_fixture.answers.clear();
     m_fixture.clearLog();
-    m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
+    m_window->options()->dot = QStringLiteral("/usr/bin/dot");
     m_window->outsidePrograms()->setCodeGraphTimeLimitMs(60000);
-    m_window->m_options->sdkDir.clear();
+    m_window->options()->sdkDir.clear();
     m_seenFields.clear();
 }
 
@@ -156,8 +156,8 @@ void tst_TonelithTools::cleanup()
     qDeleteAll(graphWindows(m_window));
     if (m_window->utilitiesAct->isChecked())
         m_window->utilitiesAct->trigger();
-    while (!m_window->documentPages.isEmpty()) {
-        m_window->documentPages.last()->setModified(false);
+    while (!m_window->documents().isEmpty()) {
+        m_window->documents().last()->setModified(false);
         if (!m_window->closeTab(true, -1))
             break;
     }
@@ -169,7 +169,7 @@ DocumentPage *tst_TonelithTools::openCopy(const QString &fixture, const QString 
     const QString path = m_fixture.writeFile(name, text);
     if (path.isEmpty() || !m_window->makeNewPage(path, QString::fromUtf8(text)))
         return nullptr;
-    return m_window->documentPages.value(m_window->curPage);
+    return m_window->documents().value(m_window->currentIndex());
 }
 
 QString tst_TonelithTools::writeFakeDot(const QByteArray &body)
@@ -244,7 +244,7 @@ void tst_TonelithTools::codeGraphRefusedDot()
     QFETCH(QString, dot);
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
     const QStringList before = leftGraphFiles();
-    m_window->m_options->dot =
+    m_window->options()->dot =
         dot.contains(QStringLiteral("%1")) ? dot.arg(m_fixture.files.path()) : dot;
     m_window->createCodeGraph();
     QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
@@ -271,7 +271,7 @@ void tst_TonelithTools::codeGraphDotInOddFolder()
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                 | QFileDevice::ExeOwner));
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("граф.csd")));
-    m_window->m_options->dot = wrapper;
+    m_window->options()->dot = wrapper;
     m_window->createCodeGraph();
     QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
     QVERIFY(m_fixture.prompts.isEmpty());
@@ -390,8 +390,8 @@ void tst_TonelithTools::codeGraphTimeLimit()
     QFETCH(bool, drawing);
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
     const QStringList before = leftGraphFiles();
-    m_window->m_options->dot = writeFakeDot(script);
-    QVERIFY(!m_window->m_options->dot.isEmpty());
+    m_window->options()->dot = writeFakeDot(script);
+    QVERIFY(!m_window->options()->dot.isEmpty());
     m_window->outsidePrograms()->setCodeGraphTimeLimitMs(700);
     QElapsedTimer clock;
     clock.start();
@@ -425,13 +425,13 @@ void tst_TonelithTools::codeGraphReplaced()
 {
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
     const QStringList before = leftGraphFiles();
-    m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
+    m_window->options()->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
     m_window->createCodeGraph();
     QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
     const qint64 stuck = m_window->outsidePrograms()->codeGraphJob()->processId();
     QVERIFY(isProcessAlive(stuck));
 
-    m_window->m_options->dot = QStringLiteral("/usr/bin/dot");
+    m_window->options()->dot = QStringLiteral("/usr/bin/dot");
     m_window->createCodeGraph();
     QTRY_VERIFY(!isProcessAlive(stuck));
     QTRY_VERIFY(!m_window->outsidePrograms()->codeGraphJob());
@@ -446,7 +446,7 @@ void tst_TonelithTools::codeGraphWindowClosed()
     // The program ends without deleting its window: closing it stops dot and removes the files.
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
     const QStringList before = leftGraphFiles();
-    m_window->m_options->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
+    m_window->options()->dot = writeFakeDot("case \"$1\" in -V) exit 0;; esac\nexec sleep 600\n");
     m_window->createCodeGraph();
     QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Drawing);
     const qint64 pid = m_window->outsidePrograms()->codeGraphJob()->processId();
@@ -494,7 +494,7 @@ void tst_TonelithTools::utilitiesRunPvanal()
     QVERIFY(QFileInfo(tone).size() > 44100);
 
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("u.csd")));
-    m_window->m_options->useAPI = true;
+    m_window->options()->useAPI = true;
     m_window->utilitiesAct->trigger();
     QWidget *dialog = m_window->outsidePrograms()->utilitiesDialog();
     QVERIFY(dialog);
@@ -520,7 +520,7 @@ void tst_TonelithTools::createAppUnsavedExample()
 {
     const QByteArray text = readToolsFile(QStringLiteral(TONELITH_FIXTURES "/graph.csd"));
     QVERIFY(m_window->makeNewPage(QStringLiteral(":/examples/drone.csd"), QString::fromUtf8(text)));
-    m_window->documentPages.value(m_window->curPage)->setModified(false);
+    m_window->documents().value(m_window->currentIndex())->setModified(false);
     m_fixture.answers << int(QMessageBox::No);
     m_window->createApp();
     QCOMPARE(m_fixture.prompts.size(), 2);
@@ -541,7 +541,7 @@ void tst_TonelithTools::createAppBuildsAndStores()
     const QString target = m_fixture.files.filePath(QStringLiteral("apps"));
     QVERIFY(QDir().mkpath(target));
     // The kit of the build tree, used for "All Platforms".
-    m_window->m_options->sdkDir.clear();
+    m_window->options()->sdkDir.clear();
     const QString kit = QDir::cleanPath(QStringLiteral(TONELITH_VORNAPP_LIB "/../.."));
 
     answerWizard(false);
@@ -556,7 +556,7 @@ void tst_TonelithTools::createAppBuildsAndStores()
     QVERIFY(!page->isModified());
     QVERIFY(!page->getAppProperties().used);
 
-    m_window->m_options->sdkDir = kit;
+    m_window->options()->sdkDir = kit;
     // The stored date is written in English whatever the user's language.
     const QLocale userLocale;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

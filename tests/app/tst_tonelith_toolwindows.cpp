@@ -168,10 +168,10 @@ void tst_TonelithToolWindows::cleanup()
 {
     m_window->virtualKeyboardAct->setChecked(false);
     m_window->tableEditorAct->setChecked(false);
-    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data())
-                && !qobject_cast<QQuickWidget *>(m_window->tableEditor.data()));
-    while (!m_window->documentPages.isEmpty()) {
-        m_window->documentPages.last()->setModified(false);
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow())
+                && !qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()));
+    while (!m_window->documents().isEmpty()) {
+        m_window->documents().last()->setModified(false);
         if (!m_window->closeTab(true, -1))
             break;
     }
@@ -180,7 +180,7 @@ void tst_TonelithToolWindows::cleanup()
 QQuickWidget *tst_TonelithToolWindows::openKeyboard()
 {
     m_window->virtualKeyboardAct->setChecked(true);
-    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data());
+    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow());
     if (widget) {
         widget->activateWindow();
         widget->setFocus();
@@ -193,7 +193,7 @@ QQuickWidget *tst_TonelithToolWindows::openKeyboard()
 QQuickWidget *tst_TonelithToolWindows::openTableEditor()
 {
     m_window->tableEditorAct->setChecked(true);
-    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->tableEditor.data());
+    QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->tableEditorWindow());
     if (widget && !QTest::qWaitForWindowExposed(widget))
         return nullptr;
     return widget;
@@ -224,7 +224,7 @@ DocumentPage *tst_TonelithToolWindows::openDocument(const QString &text, const Q
     const QString path = m_fixture.writeFile(QStringLiteral("doc.csd"), text.toUtf8());
     if (path.isEmpty() || !m_window->makeNewPage(path, text))
         return nullptr;
-    DocumentPage *page = m_window->documentPages.value(m_window->curPage);
+    DocumentPage *page = m_window->documents().value(m_window->currentIndex());
     if (page && !selection.isEmpty()) {
         auto *editor = page->getView()->getMainEditor();
         QTextCursor cursor = editor->document()->find(selection);
@@ -351,11 +351,11 @@ void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
         Tonelith *owner = m_window;
         if (byMainWindow) {
             owner = new Tonelith({});
-            owner->m_options->rtAudioModule = QStringLiteral("null");
+            owner->options()->rtAudioModule = QStringLiteral("null");
         }
         owner->virtualKeyboardAct->setChecked(true);
         QPointer<QQuickWidget> keyboard =
-            qobject_cast<QQuickWidget *>(owner->virtualKeyboard.data());
+            qobject_cast<QQuickWidget *>(owner->virtualKeyboardWindow());
         QVERIFY(keyboard);
         keyboard->activateWindow();
         keyboard->setFocus();
@@ -392,7 +392,7 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     QCOMPARE(keyboard->size(), QSize(600, 180));
     keyboard->rootObject()->setProperty("octave", 7);
     keyboard->close();
-    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboard.data()));
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow()));
     QVERIFY(!m_window->virtualKeyboardAct->isChecked());
     keyboard = openKeyboard();
     QVERIFY(keyboard);
@@ -457,7 +457,7 @@ void tst_TonelithToolWindows::tableEditorWindow()
     QCOMPARE(editor->size(), QSize(800, 700));
     find(editor, "gen7Editor")->setProperty("tableSize", 16);
     editor->close();
-    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->tableEditor.data()));
+    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()));
     QVERIFY(!m_window->tableEditorAct->isChecked());
     editor = openTableEditor();
     QCOMPARE(find(editor, "gen7Editor")->property("tableSize").toInt(), 1024);
@@ -656,7 +656,10 @@ void tst_TonelithToolWindows::gen10AndFreehand()
         "0.1250, 0.1111, 0.1000, 0.0909, 0.0833, 0.0769, 0.0714, 0.0667, 0.0625");
     QCOMPARE(syntax.size(), 1);
     QCOMPARE(syntax[0][0].toString(), gen10);
-    QVERIFY(m_window->documentPages.value(m_window->curPage)->getFullText().contains(gen10 + "\n"));
+    QVERIFY(m_window->documents()
+                .value(m_window->currentIndex())
+                ->getFullText()
+                .contains(gen10 + "\n"));
     QTRY_VERIFY(drawnOver(editor, find(editor, "waveDisplay")));
     saveGrab(editor, QStringLiteral("table-gen10.png"));
 
@@ -795,8 +798,8 @@ void tst_TonelithToolWindows::toolWindowsBesideTheMainWindow()
         for (QAction *action : {m_window->virtualKeyboardAct, m_window->tableEditorAct}) {
             action->setChecked(true);
             QWidget *tool = action == m_window->virtualKeyboardAct
-                                ? m_window->virtualKeyboard.data()
-                                : m_window->tableEditor.data();
+                                ? m_window->virtualKeyboardWindow()
+                                : m_window->tableEditorWindow();
             QVERIFY(tool);
             QVERIFY(QTest::qWaitForWindowExposed(tool));
             QCOMPARE(tool->windowType(), Qt::Tool);

@@ -82,9 +82,9 @@ class tst_TonelithViews : public QObject
         const QString path = m_fixture.writeFile(name, bytes);
         if (path.isEmpty() || window()->loadFile(path, false) < 0)
             return nullptr;
-        return window()->documentPages.value(window()->curPage);
+        return window()->documents().value(window()->currentIndex());
     }
-    DocumentPage *current() const { return window()->documentPages.value(window()->curPage); }
+    DocumentPage *current() const { return window()->documents().value(window()->currentIndex()); }
     QList<QAction *> fullScreenActions() const
     {
         return {window()->viewFullScreenAct, window()->viewEditorFullScreenAct,
@@ -154,25 +154,25 @@ void tst_TonelithViews::cleanup()
     for (QAction *action : fullScreenActions())
         action->setChecked(false);
     window()->splitViewAct->setChecked(false);
-    window()->m_options->widgetsIndependent = false;
-    window()->m_options->fontsize = 12;
-    window()->m_options->consolefontsize = 10;
-    window()->m_options->menuDepth = 3;
+    window()->options()->widgetsIndependent = false;
+    window()->options()->fontsize = 12;
+    window()->options()->consolefontsize = 10;
+    window()->options()->menuDepth = 3;
     window()->stopAll();
-    for (DocumentPage *page : std::as_const(window()->documentPages))
+    for (DocumentPage *page : std::as_const(window()->documents()))
         page->setModified(false);
-    while (window()->documentPages.size() > 1)
-        window()->deleteTab(window()->documentPages.size() - 1);
+    while (window()->documents().size() > 1)
+        window()->deleteTab(window()->documents().size() - 1);
 }
 
 // One mode at a time; each leaves the layout as it found it.
 void tst_TonelithViews::fullScreenModes()
 {
     Tonelith *w = window();
-    QVERIFY(!w->helpPanel->isHidden());
-    QVERIFY(!w->m_console->isHidden());
-    const Qt::DockWidgetArea helpArea = w->dockWidgetArea(w->helpPanel);
-    const bool consoleFloating = w->m_console->isFloating();
+    QVERIFY(!w->findChild<DockHelp *>()->isHidden());
+    QVERIFY(!w->console()->isHidden());
+    const Qt::DockWidgetArea helpArea = w->dockWidgetArea(w->findChild<DockHelp *>());
+    const bool consoleFloating = w->console()->isFloating();
 
     w->viewEditorFullScreenAct->setChecked(true);
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("editor"));
@@ -184,24 +184,24 @@ void tst_TonelithViews::fullScreenModes()
     w->viewHelpFullScreenAct->setChecked(true);
     QVERIFY(!w->viewEditorFullScreenAct->isChecked());
     QVERIFY(!w->isFullScreen());
-    QVERIFY(!w->m_console->isHidden());
-    QVERIFY(w->helpPanel->isFloating());
-    QVERIFY(w->helpPanel->isMaximized());
+    QVERIFY(!w->console()->isHidden());
+    QVERIFY(w->findChild<DockHelp *>()->isFloating());
+    QVERIFY(w->findChild<DockHelp *>()->isMaximized());
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("help"));
 
     w->viewHelpFullScreenAct->setChecked(false);
     QCOMPARE(w->fullScreenComponent(), QString());
-    QVERIFY(!w->helpPanel->isFloating());
-    QCOMPARE(w->dockWidgetArea(w->helpPanel), helpArea);
-    QVERIFY(!w->helpPanel->isHidden());
-    QVERIFY(!w->m_console->isHidden());
-    QCOMPARE(w->m_console->isFloating(), consoleFloating);
+    QVERIFY(!w->findChild<DockHelp *>()->isFloating());
+    QCOMPARE(w->dockWidgetArea(w->findChild<DockHelp *>()), helpArea);
+    QVERIFY(!w->findChild<DockHelp *>()->isHidden());
+    QVERIFY(!w->console()->isHidden());
+    QCOMPARE(w->console()->isFloating(), consoleFloating);
 
     w->viewHtmlFullScreenAct->setChecked(true);
-    QVERIFY(w->csoundHtmlView->isFloating());
+    QVERIFY(w->findChild<CsoundHtmlView *>()->isFloating());
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("html"));
     w->viewHtmlFullScreenAct->setChecked(false);
-    QVERIFY(!w->csoundHtmlView->isFloating());
+    QVERIFY(!w->findChild<CsoundHtmlView *>()->isFloating());
 
     w->viewFullScreenAct->setChecked(true);
     QVERIFY(w->isFullScreen());
@@ -214,7 +214,7 @@ void tst_TonelithViews::fullScreenModes()
 void tst_TonelithViews::fullScreenWidgets()
 {
     Tonelith *w = window();
-    w->m_options->widgetsIndependent = true;
+    w->options()->widgetsIndependent = true;
     QVERIFY(open(QStringLiteral("widgets.csd"), viewsCsd));
     WidgetLayout *panel = current()->getWidgetLayout();
     QVERIFY(panel);
@@ -227,12 +227,13 @@ void tst_TonelithViews::fullScreenWidgets()
     QCOMPARE(w->fullScreenComponent(), QString());
 
     // No page: the action does not stay checked without a mode.
-    const int page = w->curPage;
-    w->curPage = w->documentPages.size();
+    while (!w->documents().isEmpty())
+        w->deleteTab(0);
+    QVERIFY(!w->currentPage());
     w->viewWidgetsFullScreenAct->setChecked(true);
     QVERIFY(!w->viewWidgetsFullScreenAct->isChecked());
     QCOMPARE(w->fullScreenComponent(), QString());
-    w->curPage = page;
+    w->newFile();
 }
 
 void tst_TonelithViews::fullScreenRandomToggles()
@@ -245,7 +246,7 @@ void tst_TonelithViews::fullScreenRandomToggles()
                                     QStringLiteral("widgets")};
     QRandomGenerator random(37);
     for (int round = 0; round < 200; ++round) {
-        w->m_options->widgetsIndependent = random.bounded(2) == 1;
+        w->options()->widgetsIndependent = random.bounded(2) == 1;
         QAction *action = actions.at(random.bounded(actions.size()));
         action->setChecked(!action->isChecked());
         int checked = 0;
@@ -346,23 +347,23 @@ void tst_TonelithViews::zoomByFocus()
     QVERIFY(QTest::qWaitForWindowActive(w));
 
     // The help page alone.
-    QWidget *helpText = w->helpPanel->findChild<QWidget *>(QStringLiteral("text"));
+    QWidget *helpText = w->findChild<DockHelp *>()->findChild<QWidget *>(QStringLiteral("text"));
     QVERIFY(helpText);
     helpText->setFocus();
-    QTRY_VERIFY(w->helpPanel->hasFocus());
+    QTRY_VERIFY(w->findChild<DockHelp *>()->hasFocus());
     const int helpSize = helpText->font().pointSize();
-    const double fontSize = w->m_options->fontsize;
+    const double fontSize = w->options()->fontsize;
     w->increaseFontSize();
     QCOMPARE(helpText->font().pointSize(), helpSize + 1);
-    QCOMPARE(w->m_options->fontsize, fontSize);
+    QCOMPARE(w->options()->fontsize, fontSize);
 
     // The console: the current page's only; later pages take the stored size.
-    w->m_console->widget()->setFocus();
-    QTRY_VERIFY(w->m_console->widgetHasFocus());
-    const double consoleSize = w->m_options->consolefontsize;
+    w->console()->widget()->setFocus();
+    QTRY_VERIFY(w->console()->widgetHasFocus());
+    const double consoleSize = w->options()->consolefontsize;
     const int firstConsole = first->getConsole()->document()->defaultFont().pointSize();
     w->increaseFontSize();
-    QCOMPARE(w->m_options->consolefontsize, consoleSize + 1);
+    QCOMPARE(w->options()->consolefontsize, consoleSize + 1);
     QCOMPARE(second->getConsole()->document()->defaultFont().pointSize(),
              static_cast<int>(consoleSize + 1));
     QCOMPARE(first->getConsole()->document()->defaultFont().pointSize(), firstConsole);
@@ -373,15 +374,15 @@ void tst_TonelithViews::zoomByFocus()
 
     // Otherwise every editor and the code pad.
     third->getView()->getMainEditor()->setFocus();
-    QTRY_VERIFY(!w->m_console->widgetHasFocus());
-    w->m_options->fontsize = 12;
+    QTRY_VERIFY(!w->console()->widgetHasFocus());
+    w->options()->fontsize = 12;
     w->increaseFontSize();
-    QCOMPARE(w->m_options->fontsize, 13.0);
+    QCOMPARE(w->options()->fontsize, 13.0);
     for (DocumentPage *page : {first, second, third})
         QCOMPARE(page->getView()->getMainEditor()->font().pointSize(), 13);
     for (int i = 0; i < 30; ++i)
         w->decreaseFontSize();
-    QCOMPARE(w->m_options->fontsize, 4.0);
+    QCOMPARE(w->options()->fontsize, 4.0);
     QCOMPARE(first->getView()->getMainEditor()->font().pointSize(), 4);
     w->storeSettings();
     QCOMPARE(QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith"))
@@ -456,27 +457,30 @@ void tst_TonelithViews::tableSyntaxInserted()
 void tst_TonelithViews::toolWindowClosedUnchecksAction()
 {
     Tonelith *w = window();
-    const std::pair<QAction *, QPointer<QWidget> Tonelith::*> tools[] = {
-        {w->virtualKeyboardAct, &Tonelith::virtualKeyboard},
-        {w->tableEditorAct, &Tonelith::tableEditor}};
-    for (const auto &[action, member] : tools) {
-        auto *tool = new QWidget;
-        tool->setAttribute(Qt::WA_DeleteOnClose);
-        w->*member = tool;
-        if (action == w->virtualKeyboardAct)
-            connect(tool, &QObject::destroyed, w, &Tonelith::virtualKeyboardActOff);
-        else
-            connect(tool, &QObject::destroyed, w, &Tonelith::tableEditorActOff);
+    struct Tool
+    {
+        QAction *action;
+        void (Tonelith::*show)(bool);
+        QWidget *(Tonelith::*open)() const;
+    };
+    const Tool tools[] = {
+        {w->virtualKeyboardAct, &Tonelith::showVirtualKeyboard, &Tonelith::virtualKeyboardWindow},
+        {w->tableEditorAct, &Tonelith::showTableEditor, &Tonelith::tableEditorWindow}};
+    for (const Tool &entry : tools) {
+        QAction *action = entry.action;
         {
             const QSignalBlocker blocker(action);
             action->setChecked(true);
         }
+        (w->*entry.show)(true);
+        QWidget *tool = (w->*entry.open)();
+        QVERIFY(tool);
         tool->show();
         QSignalSpy gone(tool, &QObject::destroyed);
         tool->close();
         QTRY_COMPARE(gone.count(), 1);
         QVERIFY(!action->isChecked());
-        QVERIFY(!(w->*member));
+        QVERIFY(!(w->*entry.open)());
     }
 }
 
@@ -518,7 +522,7 @@ void tst_TonelithViews::exampleMenu()
     }
 
     // The whole menu: the collection, the built-in examples, the folder command.
-    window()->m_options->examplePath = examples.path();
+    window()->options()->examplePath = examples.path();
     QMenu *before = window()->examplesMenu;
     window()->fillExampleMenu();
     const QStringList texts = viewsMenuTexts(window()->examplesMenu);
@@ -533,7 +537,7 @@ void tst_TonelithViews::exampleMenu()
 void tst_TonelithViews::exampleMenuMissingFolder()
 {
     QTemporaryDir parent;
-    window()->m_options->examplePath = parent.filePath(QStringLiteral("missing"));
+    window()->options()->examplePath = parent.filePath(QStringLiteral("missing"));
     QMenu *before = window()->examplesMenu;
     window()->fillExampleMenu();
     QStringList builtIn = QDir(QStringLiteral(":/examples"))
@@ -557,13 +561,13 @@ void tst_TonelithViews::favouriteMenu()
     for (const char *file : {"x.csd", "a.orc", "b.sco", "c.udo", "d.inc", "e.py", "f.txt", "g.wav",
                              "SourceMaterials/s.csd"})
         QVERIFY(viewsTouch(dir.filePath(QString::fromLatin1(file))));
-    window()->m_options->favoriteDir = favourites.path();
+    window()->options()->favoriteDir = favourites.path();
     window()->fillFavoriteMenu();
     QMenu *menu = window()->favoriteMenu;
     QCOMPARE(viewsMenuTexts(menu), (QStringList{"SourceMaterials/", "sub/", "a.orc", "b.sco",
                                                 "c.udo", "d.inc", "e.py", "x.csd"}));
     QCOMPARE(viewsMenuTexts(viewsSubmenu(menu, "SourceMaterials")), QStringList{"s.csd"});
-    window()->m_options->favoriteDir.clear();
+    window()->options()->favoriteDir.clear();
     window()->fillFavoriteMenu();
 }
 
@@ -587,7 +591,7 @@ void tst_TonelithViews::menuDepth()
         QVERIFY(QDir().mkpath(path));
         QVERIFY(viewsTouch(path + QStringLiteral("/f%1.csd").arg(level)));
     }
-    window()->m_options->menuDepth = depth;
+    window()->options()->menuDepth = depth;
     QMenu menu;
     window()->fillExampleSubmenu(QDir(tree.path()), &menu, 0);
     const QMenu *level = &menu;
@@ -617,7 +621,7 @@ void tst_TonelithViews::menuLimits()
     QTemporaryDir examples;
     for (int i = 0; i < 300; ++i)
         QVERIFY(QDir(examples.path()).mkdir(QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0'))));
-    window()->m_options->menuDepth = 0;
+    window()->options()->menuDepth = 0;
     QMenu exampleMenu;
     window()->fillExampleSubmenu(QDir(examples.path()), &exampleMenu, 0);
     QCOMPARE(exampleMenu.actions().size(), 254);
@@ -633,16 +637,16 @@ void tst_TonelithViews::exampleEntriesOpen()
     QMenu menu;
     window()->fillExampleSubmenu(QDir(examples.path()), &menu, 0);
     QCOMPARE(viewsMenuTexts(&menu), (QStringList{"ex.csd", "manual.pdf"}));
-    const int pages = window()->documentPages.size();
+    const int pages = window()->documents().size();
     menu.actions().at(1)->trigger();
-    QCOMPARE(window()->documentPages.size(), pages);
+    QCOMPARE(window()->documents().size(), pages);
     QVERIFY(!m_launcher->starts.isEmpty() || !m_launcher->urls.isEmpty());
     const QString handed = m_launcher->starts.isEmpty()
                                ? m_launcher->urls.last().toLocalFile()
                                : m_launcher->starts.last().arguments.join(QLatin1Char(' '));
     QVERIFY2(handed.contains(QStringLiteral("manual.pdf")), qPrintable(handed));
     menu.actions().at(0)->trigger();
-    QCOMPARE(window()->documentPages.size(), pages + 1);
+    QCOMPARE(window()->documents().size(), pages + 1);
     QVERIFY(current()->getFileName().endsWith(QStringLiteral("ex.csd")));
     QVERIFY(!current()->isRunning());
 }
@@ -672,9 +676,9 @@ void tst_TonelithViews::scriptingBadIndex()
     Tonelith *w = window();
     DocumentPage *page = open(QStringLiteral("bad.csd"), viewsCsd);
     QVERIFY(page);
-    const int index = offset == 0 ? w->documentTabs->count() : -2;
+    const int index = offset == 0 ? w->tabs()->count() : -2;
     const QString text = page->getFullText();
-    const int tab = w->documentTabs->currentIndex();
+    const int tab = w->tabs()->currentIndex();
     QVERIFY(w->getChannelString(QStringLiteral("x"), index).isEmpty());
     QVERIFY(!w->getChannelString(QStringLiteral("x"), index).isNull());
     QVERIFY(w->getFileName(index).isNull());
@@ -688,15 +692,15 @@ void tst_TonelithViews::scriptingBadIndex()
     w->setChannelValue(QStringLiteral("x"), 1, index);
     QVERIFY(w->setDocument(index).isNull());
     QCOMPARE(page->getFullText(), text);
-    QCOMPARE(w->documentTabs->currentIndex(), tab);
+    QCOMPARE(w->tabs()->currentIndex(), tab);
 }
 
 void tst_TonelithViews::scriptingDocuments()
 {
     Tonelith *w = window();
-    while (w->documentPages.size() > 0) {
-        w->documentPages.first()->setModified(false);
-        if (w->documentPages.size() == 1)
+    while (w->documents().size() > 0) {
+        w->documents().first()->setModified(false);
+        if (w->documents().size() == 1)
             break;
         w->deleteTab(0);
     }
@@ -708,10 +712,10 @@ void tst_TonelithViews::scriptingDocuments()
     QVERIFY(one >= 0 && two > one);
 
     QVERIFY(w->setDocument(-1).isNull());
-    QCOMPARE(w->documentTabs->currentIndex(), w->documentTabs->count() - 1);
+    QCOMPARE(w->tabs()->currentIndex(), w->tabs()->count() - 1);
     QCOMPARE(w->setDocument(one), m_fixture.files.filePath(QStringLiteral("one.csd")));
-    QCOMPARE(w->documentTabs->currentIndex(), one);
-    QCOMPARE(w->curPage, one);
+    QCOMPARE(w->tabs()->currentIndex(), one);
+    QCOMPARE(w->currentIndex(), one);
     QCOMPARE(w->getFileName(-1), m_fixture.files.filePath(QStringLiteral("one.csd")));
 
     QCOMPARE(w->getDocument(QString()), one);
@@ -726,7 +730,7 @@ void tst_TonelithViews::scriptingDocuments()
     QVERIFY(w->getSco(two).contains(QStringLiteral("i 1 0 2")));
     QVERIFY(w->getFullText(two).contains(QStringLiteral("i 1 0 2")));
     QCOMPARE(w->getFilePath(two), m_fixture.files.path());
-    QCOMPARE(w->getTheme(), w->m_options->theme);
+    QCOMPARE(w->getTheme(), w->options()->theme);
 }
 
 void tst_TonelithViews::scriptingWidgets()
@@ -735,7 +739,7 @@ void tst_TonelithViews::scriptingWidgets()
     DocumentPage *page = open(QStringLiteral("panels.csd"), viewsCsd);
     QVERIFY(page);
     page->setOpenProperties(false);
-    const int index = w->curPage;
+    const int index = w->currentIndex();
     WidgetLayout *second = page->addWidgetLayout();
     QVERIFY(second);
     const QString firstUuid = w->createNewSlider(-1, -1, QString(), -1);

@@ -72,7 +72,7 @@ public:
                 store.setValue(it.key(), it.value());
         }
         window = new Tonelith(files);
-        window->m_options->rtAudioModule = QStringLiteral("null");
+        window->options()->rtAudioModule = QStringLiteral("null");
         return window;
     }
     /// The program's one window for tests of a slot, a dialog or a menu that need no start of
@@ -86,20 +86,20 @@ public:
             destroyWindow(); // a window of makeWindow(), started for one test
         if (!window) {
             makeWindow();
-            m_builtOptions = std::make_unique<Options>(*window->m_options);
-            m_builtDarkMode = window->darkMode;
-            m_builtFolders = {window->lastUsedDir, window->lastFileDir};
-            m_builtRecentFiles = window->recentFiles;
+            m_builtOptions = std::make_unique<Options>(*window->options());
+            m_builtDarkMode = window->isDarkMode();
+            m_builtFolders = {window->lastUsedDirectory(), window->lastFileDirectory()};
+            m_builtRecentFiles = window->recentFileNames();
             return window;
         }
         window->stopAll();
-        while (!window->documentPages.isEmpty())
+        while (!window->documents().isEmpty())
             window->deleteTab(0);
-        *window->m_options = *m_builtOptions;
-        window->darkMode = m_builtDarkMode;
-        window->lastUsedDir = m_builtFolders.value(0);
-        window->lastFileDir = m_builtFolders.value(1);
-        window->recentFiles = m_builtRecentFiles;
+        *window->options() = *m_builtOptions;
+        window->setDarkMode(m_builtDarkMode);
+        window->setLastUsedDirectory(m_builtFolders.value(0));
+        window->setLastFileDirectory(m_builtFolders.value(1));
+        window->setRecentFileNames(m_builtRecentFiles);
         window->newFile();
         window->outsidePrograms()->setLauncher(std::make_unique<Launcher>());
         window->outsidePrograms()->removeTempScriptFiles();
@@ -116,7 +116,7 @@ public:
     /// answered; false when it is not within 30 s.
     [[nodiscard]] bool waitForRisset()
     {
-        return window && QTest::qWaitFor([this] { return window->m_risset->probed; }, 30000);
+        return window && QTest::qWaitFor([this] { return window->risset()->probed; }, 30000);
     }
     void destroyWindow()
     {
