@@ -4,6 +4,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
@@ -279,7 +280,7 @@ void Tonelith::runInTerm(bool realtime)
         if (copy.isEmpty()) {
             UserPrompt::critical(this, tr("Error running terminal"),
                                  tr("Error creating temp file"));
-            runAct->setChecked(false);
+            m_actions->runAct->setChecked(false);
             return;
         }
         file = copy;
@@ -294,7 +295,7 @@ void Tonelith::runInTerm(bool realtime)
     const QString text = generateScript(
         realtime, single ? QFileInfo(file).absoluteFilePath() : QString(), executable);
     // A terminal run is not followed by the window: "Run Csound" does not stay checked.
-    runAct->setChecked(false);
+    m_actions->runAct->setChecked(false);
     runScriptInTerminal(text);
 }
 

@@ -3,6 +3,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "app/privatetemp.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
@@ -68,7 +69,7 @@ void Tonelith::play(bool realtime, int index)
     const bool writable = directoryWritable(fileName) && !page->saveAsOnNextSave && !untitled;
     auto giveUp = [&] {
         if (index == savedIndex)
-            runAct->setChecked(false);
+            m_actions->runAct->setChecked(false);
         curPage = savedIndex;
     };
     // Save what the run needs.
@@ -131,7 +132,7 @@ void Tonelith::play(bool realtime, int index)
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
         UserPrompt::warning(this, tr("Tonelith"),
                             tr("Csound in html files should be started from html code."));
-        runAct->setChecked(false);
+        m_actions->runAct->setChecked(false);
         curPage = documentTabs->currentIndex();
         return;
     }
@@ -220,7 +221,7 @@ void Tonelith::play(bool realtime, int index)
     }
     // The run action shows the run.
     if (index == savedIndex)
-        runAct->setChecked(true);
+        m_actions->runAct->setChecked(true);
     // FLTK documents may run in a terminal.
     if (page->usesFltk() && m_options->terminalFLTK) {
         runInTerm(true);
@@ -233,7 +234,7 @@ void Tonelith::play(bool realtime, int index)
     if (result == 0 && m_options->syntaxCheckOnly) {
         // A check starts no performance: the run controls go back to the idle state.
         setIdleTabIcon(index);
-        runAct->setChecked(false);
+        m_actions->runAct->setChecked(false);
         htmlStep = false;
     } else if (result == 0) {
         m_playStarted = true;
@@ -245,19 +246,19 @@ void Tonelith::play(bool realtime, int index)
             } else {
                 if (m_options->widgetsIndependent) {
                     page->widgetsVisible(true);
-                    showWidgetsAct->setChecked(true);
+                    m_actions->showWidgetsAct->setChecked(true);
                 } else if (widgetPanel->isFloating()) {
                     widgetPanel->setVisible(true);
-                    showWidgetsAct->setChecked(true);
+                    m_actions->showWidgetsAct->setChecked(true);
                 }
                 widgetPanel->setFocus(Qt::OtherFocusReason);
                 page->focusWidgets();
             }
         }
     } else if (result == -3) {
-        runAct->setChecked(false);
+        m_actions->runAct->setChecked(false);
     } else if (result == -2) {
-        runAct->setChecked(false);
+        m_actions->runAct->setChecked(false);
         qCDebug(lcApp) << "Tonelith::play - Error creating temporary file";
     } else if (result == -1) {
         UserPrompt::critical(this, QStringLiteral("Tonelith"),
@@ -384,16 +385,16 @@ void Tonelith::markStopped()
         if (stopped != currentPage())
             return;
     }
-    runAct->setChecked(false);
+    m_actions->runAct->setChecked(false);
     // Unchecking "Record" ends a recording and names the file it wrote; the icon is cleared
     // after it, as the stop-recording path puts a running page's play icon back.
-    recordAct->setChecked(false);
+    m_actions->recordAct->setChecked(false);
     setIdleTabIcon(curPage);
 }
 
 void Tonelith::perfEnded()
 {
-    runAct->setChecked(false);
+    m_actions->runAct->setChecked(false);
 }
 
 void Tonelith::record(bool on)
@@ -424,8 +425,8 @@ void Tonelith::record(bool on, int index)
         }
         const bool refused = !page->isRunning() || page->record(m_options->sampleFormat, stem) != 0;
         if (refused) {
-            const QSignalBlocker blocker(recordAct);
-            recordAct->setChecked(false);
+            const QSignalBlocker blocker(m_actions->recordAct);
+            m_actions->recordAct->setChecked(false);
             setIdleTabIcon(index);
             return;
         }
@@ -569,7 +570,7 @@ void Tonelith::evaluateSection()
 
 void Tonelith::evaluateString(QString evalCode)
 {
-    if (!scratchPadCsdModeAct->isChecked())
+    if (!m_actions->scratchPadCsdModeAct->isChecked())
         return;
     // A score line: "i" or "f", then three numeric fields, integer or real ("i 1 0.5 0.25").
     static const QRegularExpression scoreLine(

@@ -4,6 +4,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 
 #include "base/userprompt.h"
 #include "document/appproperties.h"
@@ -35,7 +36,7 @@ void Tonelith::showUtilities(bool show)
         auto *dialog = new UtilitiesDialog(this, m_options);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         utilitiesDialog = dialog;
-        connect(dialog, &UtilitiesDialog::Close, utilitiesAct, &QAction::setChecked);
+        connect(dialog, &UtilitiesDialog::Close, m_actions->utilitiesAct, &QAction::setChecked);
         connect(dialog, &UtilitiesDialog::runUtility, this, &Tonelith::runUtility);
         dialog->setModal(false);
         dialog->show();

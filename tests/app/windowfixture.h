@@ -4,6 +4,7 @@
 // file dialogs answered by a handler that records them, the debug log captured.
 
 #include "app/launcher.h"
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "engine/options.h"
@@ -105,8 +106,8 @@ public:
             QFile::remove(file);
         window->tempScriptFiles.clear();
         window->setCurrentAudioFile(QString());
-        if (window->runAct->isChecked())
-            window->runAct->setChecked(false);
+        if (window->mainActions()->runAct->isChecked())
+            window->mainActions()->runAct->setChecked(false);
         window->setWindowModified(false);
         clearLog();
         return window;
