@@ -40,7 +40,6 @@ void Tonelith::createActions()
 
 void Tonelith::connectMainActions()
 {
-
     connect(m_actions->newAct, &QAction::triggered, this, &Tonelith::newFile);
     connect(m_actions->openAct, &QAction::triggered, this, &Tonelith::open);
     connect(m_actions->reloadAct, &QAction::triggered, this, &Tonelith::reload);
