@@ -1,6 +1,7 @@
 #include "app/applogging.h"
 #include "app/commandline.h"
 #include "app/fileopeneater.h"
+#include "app/mainactions.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
@@ -159,7 +160,7 @@ int main(int argc, char *argv[])
             window->options()->rtAudioModule = QStringLiteral("null");
         }
         window->play(true, -1);
-        if (headless && !window->runAct->isChecked())
+        if (headless && !window->mainActions()->runAct->isChecked())
             return 1;
     }
     // Kept file-open requests go to the window; the event loop.

@@ -5,6 +5,7 @@
 #include "app/outsideprograms.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -328,7 +329,7 @@ void OutsidePrograms::runInTerm(bool realtime)
         if (copy.isEmpty()) {
             UserPrompt::critical(m_window, tr("Error running terminal"),
                                  tr("Error creating temp file"));
-            m_window->runAct->setChecked(false);
+            m_window->mainActions()->runAct->setChecked(false);
             return;
         }
         file = copy;
@@ -343,7 +344,7 @@ void OutsidePrograms::runInTerm(bool realtime)
     const QString text = generateScript(
         realtime, single ? QFileInfo(file).absoluteFilePath() : QString(), executable);
     // A terminal run is not followed by the window: "Run Csound" does not stay checked.
-    m_window->runAct->setChecked(false);
+    m_window->mainActions()->runAct->setChecked(false);
     runScriptInTerminal(text);
 }
 
@@ -556,7 +557,8 @@ void OutsidePrograms::showUtilities(bool show)
         auto *dialog = new UtilitiesDialog(m_window, m_window->options());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         m_utilitiesDialog = dialog;
-        connect(dialog, &UtilitiesDialog::Close, m_window->utilitiesAct, &QAction::setChecked);
+        connect(dialog, &UtilitiesDialog::Close, m_window->mainActions()->utilitiesAct,
+                &QAction::setChecked);
         connect(dialog, &UtilitiesDialog::runUtility, this, &OutsidePrograms::runUtility);
         dialog->setModal(false);
         dialog->show();

@@ -4,6 +4,7 @@
 #include "app/runcontrol.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "app/privatetemp.h"
 #include "app/tonelith.h"
 #include "base/iconnames.h"
@@ -76,7 +77,7 @@ void RunControl::play(bool realtime, int index)
     // Save what the run needs; when the user cancels or the save fails, nothing runs.
     if (!saveForRun(page, fileName, untitled, writable)) {
         if (index == savedIndex)
-            m_window->runAct->setChecked(false);
+            m_window->mainActions()->runAct->setChecked(false);
         m_window->setCurrentIndex(savedIndex);
         return;
     }
@@ -95,7 +96,7 @@ void RunControl::play(bool realtime, int index)
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
         UserPrompt::warning(m_window, tr("Tonelith"),
                             tr("Csound in html files should be started from html code."));
-        m_window->runAct->setChecked(false);
+        m_window->mainActions()->runAct->setChecked(false);
         m_window->setCurrentIndex(m_window->tabs()->currentIndex());
         return;
     }
@@ -138,7 +139,7 @@ void RunControl::play(bool realtime, int index)
     }
     // The run action shows the run.
     if (index == savedIndex)
-        m_window->runAct->setChecked(true);
+        m_window->mainActions()->runAct->setChecked(true);
     // FLTK documents may run in a terminal.
     if (page->usesFltk() && options->terminalFLTK) {
         m_window->runInTerm(true);
@@ -151,7 +152,7 @@ void RunControl::play(bool realtime, int index)
     if (result == 0 && options->syntaxCheckOnly) {
         // A check starts no performance: the run controls go back to the idle state.
         setIdleTabIcon(index);
-        m_window->runAct->setChecked(false);
+        m_window->mainActions()->runAct->setChecked(false);
         htmlStep = false;
     } else if (result == 0) {
         m_playStarted = true;
@@ -163,19 +164,19 @@ void RunControl::play(bool realtime, int index)
             } else {
                 if (options->widgetsIndependent) {
                     page->widgetsVisible(true);
-                    m_window->showWidgetsAct->setChecked(true);
+                    m_window->mainActions()->showWidgetsAct->setChecked(true);
                 } else if (m_window->widgetDock()->isFloating()) {
                     m_window->widgetDock()->setVisible(true);
-                    m_window->showWidgetsAct->setChecked(true);
+                    m_window->mainActions()->showWidgetsAct->setChecked(true);
                 }
                 m_window->widgetDock()->setFocus(Qt::OtherFocusReason);
                 page->focusWidgets();
             }
         }
     } else if (result == -3) {
-        m_window->runAct->setChecked(false);
+        m_window->mainActions()->runAct->setChecked(false);
     } else if (result == -2) {
-        m_window->runAct->setChecked(false);
+        m_window->mainActions()->runAct->setChecked(false);
         qCDebug(lcApp) << "Tonelith::play - Error creating temporary file";
     } else if (result == -1) {
         UserPrompt::critical(m_window, QStringLiteral("Tonelith"),
@@ -394,16 +395,16 @@ void RunControl::markStopped(DocumentPage *stopped)
         if (stopped != m_window->currentPage())
             return;
     }
-    m_window->runAct->setChecked(false);
+    m_window->mainActions()->runAct->setChecked(false);
     // Unchecking "Record" ends a recording and names the file it wrote; the icon is cleared
     // after it, as the stop-recording path puts a running page's play icon back.
-    m_window->recordAct->setChecked(false);
+    m_window->mainActions()->recordAct->setChecked(false);
     setIdleTabIcon(m_window->currentIndex());
 }
 
 void RunControl::perfEnded()
 {
-    m_window->runAct->setChecked(false);
+    m_window->mainActions()->runAct->setChecked(false);
 }
 
 void RunControl::record(bool on, int index)
@@ -431,8 +432,8 @@ void RunControl::record(bool on, int index)
         }
         const bool refused = !page->isRunning() || page->record(options->sampleFormat, stem) != 0;
         if (refused) {
-            const QSignalBlocker blocker(m_window->recordAct);
-            m_window->recordAct->setChecked(false);
+            const QSignalBlocker blocker(m_window->mainActions()->recordAct);
+            m_window->mainActions()->recordAct->setChecked(false);
             setIdleTabIcon(index);
             return;
         }

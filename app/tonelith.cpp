@@ -2,6 +2,7 @@
 
 #include "app/applogging.h"
 #include "app/helphomeloader.h"
+#include "app/mainactions.h"
 #include "app/runcontrol.h"
 #include "app/singleinstance.h"
 #include "app/textsnapshot.h"
@@ -203,8 +204,10 @@ Tonelith::Tonelith(QStringList fileNames)
     readSettings();
     createMenus();
     // Tool bar icon sizes.
-    controlToolBar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
-    panelToolBar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
+    m_actions->controlToolBar->setIconSize(
+        QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
+    m_actions->panelToolBar->setIconSize(
+        QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
     // MIDI.
     m_midiHandler = new MidiHandler(m_options->rtMidiApi, this);
     m_midiLearn = new MidiLearnDialog(this);
@@ -212,7 +215,7 @@ Tonelith::Tonelith(QStringList fileNames)
     m_midiHandler->setMidiLearner(m_midiLearn);
     // The widget and code pad docks start hidden until the settings say otherwise.
     const bool widgetsHidden = widgetPanel->isHidden();
-    showWidgetsAct->setChecked(false);
+    m_actions->showWidgetsAct->setChecked(false);
     const bool codePadHidden = m_scratchPad->isHidden();
     if (!codePadHidden)
         m_scratchPad->hide();
@@ -223,7 +226,8 @@ Tonelith::Tonelith(QStringList fileNames)
     connect(documentTabs, &QTabWidget::currentChanged, this, &Tonelith::changePage);
     connect(documentTabs, &QTabWidget::tabCloseRequested, documentTabs,
             &QTabWidget::setCurrentIndex);
-    connect(documentTabs, &QTabWidget::tabCloseRequested, closeTabAct, &QAction::trigger);
+    connect(documentTabs, &QTabWidget::tabCloseRequested, m_actions->closeTabAct,
+            &QAction::trigger);
     connect(documentTabs->tabBar(), &QTabBar::tabMoved, this, &Tonelith::tabMoved);
     setCentralWidget(documentTabs);
     documentTabs->setDocumentMode(true);
@@ -259,10 +263,11 @@ Tonelith::Tonelith(QStringList fileNames)
     auto *codePad = new LiveCodeEditor(m_scratchPad, m_opcodeTree);
     codePad->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(codePad, &LiveCodeEditor::evaluate, this, &Tonelith::evaluate);
-    connect(codePad, &LiveCodeEditor::enableCsdMode, scratchPadCsdModeAct, &QAction::setChecked);
+    connect(codePad, &LiveCodeEditor::enableCsdMode, m_actions->scratchPadCsdModeAct,
+            &QAction::setChecked);
     m_scratchPad->setWidget(codePad);
     m_scratchPad->setFocusProxy(codePad->getDocumentView());
-    scratchPadCsdModeAct->setChecked(true);
+    m_actions->scratchPadCsdModeAct->setChecked(true);
     // Command-line files, else one new document.
     // A missing file gets the same message box as one opened later.
     QPointer<DocumentPage> commandLinePage;
@@ -324,16 +329,16 @@ Tonelith::Tonelith(QStringList fileNames)
     updateCurrentPageTask();
     // The widget dock as it was stored.
     if (!widgetsHidden)
-        showWidgetsAct->setChecked(true);
+        m_actions->showWidgetsAct->setChecked(true);
     if (!m_options->widgetsIndependent)
         widgetPanel->setVisible(!widgetsHidden);
     if (!codePadHidden)
         m_scratchPad->show();
-    showConsoleAct->setChecked(!m_console->isHidden());
-    showHelpAct->setChecked(!helpPanel->isHidden());
-    showInspectorAct->setChecked(!m_inspector->isHidden());
-    showScratchPadAct->setChecked(!m_scratchPad->isHidden());
-    showHtml5Act->setChecked(!csoundHtmlView->isHidden());
+    m_actions->showConsoleAct->setChecked(!m_console->isHidden());
+    m_actions->showHelpAct->setChecked(!helpPanel->isHidden());
+    m_actions->showInspectorAct->setChecked(!m_inspector->isHidden());
+    m_actions->showScratchPadAct->setChecked(!m_scratchPad->isHidden());
+    m_actions->showHtml5Act->setChecked(!csoundHtmlView->isHidden());
     // One pool thread per document.
     QThreadPool::globalInstance()->setMaxThreadCount(maxDocuments);
     // Reopen the documents of the last close.
@@ -625,7 +630,7 @@ void Tonelith::closeEvent(QCloseEvent *event)
     storeSettings();
     // Each tab closed below makes another current: the dock must not write its page now.
     csoundHtmlView->shutDown();
-    showWidgetsAct->setChecked(false);
+    m_actions->showWidgetsAct->setChecked(false);
     while (!documentPages.isEmpty()) {
         deleteTab(-1);
         changePage(curPage);

@@ -33,6 +33,7 @@ class DockHelp;
 class FileEncoding;
 class DocumentPage;
 class Inspector;
+class MainActions;
 class MidiHandler;
 class MidiLearnDialog;
 class OpEntryParser;
@@ -78,7 +79,7 @@ bool fillCompanionOrc(QString &fileName, QString &text);
 QString replaceSuffix(const QString &fileName, const QString &suffix);
 
 /// The program's main window: owns the settings record, the module tables, the opcode
-/// catalogue, the MIDI ports, the docks, the actions, menus and tool bars and one document per
+/// catalogue, the MIDI ports, the docks, the action table (MainActions) and one document per
 /// tab; opens, saves and runs the documents. GUI thread only.
 class Tonelith : public QMainWindow
 {
@@ -276,6 +277,8 @@ public:
     QWidget *virtualKeyboardWindow() const { return virtualKeyboard; }
     /// The table editor's window while it is open, else null.
     QWidget *tableEditorWindow() const { return tableEditor; }
+    /// The action table: every action, menu and tool bar of the window.
+    MainActions *mainActions() const { return m_actions; }
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -374,127 +377,6 @@ private:
     Risset *m_risset = nullptr;
     OpEntryParser *m_opcodeTree = nullptr;
     QLabel *lineColumnLabel = nullptr;
-
-public:
-    QList<QAction *> m_keyActions;
-
-    // Menus, tool bars, status bar.
-    QMenu *fileMenu = nullptr;
-    QMenu *recentMenu = nullptr;
-    QMenu *templateMenu = nullptr;
-    QMenu *editMenu = nullptr;
-    QMenu *controlMenu = nullptr;
-    QMenu *viewMenu = nullptr;
-    QMenu *toolsMenu = nullptr;
-    QMenu *examplesMenu = nullptr;
-    QMenu *favoriteMenu = nullptr;
-    QMenu *helpMenu = nullptr;
-    QToolBar *controlToolBar = nullptr;
-    QToolBar *panelToolBar = nullptr;
-
-    // The action table.
-    QAction *newAct = nullptr;
-    QAction *openAct = nullptr;
-    QAction *reloadAct = nullptr;
-    QAction *saveAct = nullptr;
-    QAction *saveAsAct = nullptr;
-    QAction *createAppAct = nullptr;
-    QAction *exportNoWidgetsAct = nullptr;
-    QAction *closeTabAct = nullptr;
-    QAction *printAct = nullptr;
-    QAction *infoAct = nullptr;
-    QAction *exitAct = nullptr;
-    QAction *createCodeGraphAct = nullptr;
-    QAction *exportQmlAct = nullptr;
-    QAction *undoAct = nullptr;
-    QAction *redoAct = nullptr;
-    QAction *cutAct = nullptr;
-    QAction *copyAct = nullptr;
-    QAction *pasteAct = nullptr;
-    QAction *autoCompleteAct = nullptr;
-    QAction *evaluateAct = nullptr;
-    QAction *evaluateSectionAct = nullptr;
-    QAction *scratchPadCsdModeAct = nullptr;
-    QAction *findAct = nullptr;
-    QAction *findAgainAct = nullptr;
-    QAction *gotoLineAct = nullptr;
-    QAction *goBackAct = nullptr;
-    QAction *commentAct = nullptr;
-    QAction *indentAct = nullptr;
-    QAction *unindentAct = nullptr;
-    QAction *killLineAct = nullptr;
-    QAction *killToEndAct = nullptr;
-    QAction *lineNumbersAct = nullptr;
-    QAction *parameterModeAct = nullptr;
-    QAction *joinAct = nullptr;
-    QAction *inToGetAct = nullptr;
-    QAction *getToInAct = nullptr;
-    QAction *insertMidiControlInstrumentAct = nullptr;
-    QAction *csladspaAct = nullptr;
-    QAction *cabbageAct = nullptr;
-    QAction *editAct = nullptr;
-    QAction *duplicateAct = nullptr;
-    QAction *configureAct = nullptr;
-    QAction *setShortcutsAct = nullptr;
-    QAction *runAct = nullptr;
-    QAction *runTermAct = nullptr;
-    QAction *pauseAct = nullptr;
-    QAction *stopAct = nullptr;
-    QAction *stopAllAct = nullptr;
-    QAction *recordAct = nullptr;
-    QAction *renderAct = nullptr;
-    QAction *externalPlayerAct = nullptr;
-    QAction *externalEditorAct = nullptr;
-    QAction *checkSyntaxAct = nullptr;
-    QAction *testAudioSetupAct = nullptr;
-    QAction *focusEditorAct = nullptr;
-    QAction *showWidgetsAct = nullptr;
-    QAction *raiseWidgetsAct = nullptr;
-    QAction *showHelpAct = nullptr;
-    QAction *raiseHelpAct = nullptr;
-    QAction *showConsoleAct = nullptr;
-    QAction *raiseConsoleAct = nullptr;
-    QAction *showHtml5Act = nullptr;
-    QAction *raiseHtml5Act = nullptr;
-    QAction *showInspectorAct = nullptr;
-    QAction *raiseInspectorAct = nullptr;
-    QAction *showScratchPadAct = nullptr;
-    QAction *raiseScratchPadAct = nullptr;
-    QAction *utilitiesAct = nullptr;
-    QAction *midiLearnAct = nullptr;
-    QAction *virtualKeyboardAct = nullptr;
-    QAction *tableEditorAct = nullptr;
-    QAction *viewFullScreenAct = nullptr;
-    QAction *viewEditorFullScreenAct = nullptr;
-    QAction *viewHtmlFullScreenAct = nullptr;
-    QAction *viewHelpFullScreenAct = nullptr;
-    QAction *viewWidgetsFullScreenAct = nullptr;
-    QAction *splitViewAct = nullptr;
-    QAction *showOrcAct = nullptr;
-    QAction *showScoreAct = nullptr;
-    QAction *showOptionsAct = nullptr;
-    QAction *showFileBAct = nullptr;
-    QAction *showOtherAct = nullptr;
-    QAction *showOtherCsdAct = nullptr;
-    QAction *showWidgetEditAct = nullptr;
-    QAction *onlineDocumentationAct = nullptr;
-    QAction *setHelpEntryAct = nullptr;
-    QAction *externalBrowserAct = nullptr;
-    QAction *helpBackAct = nullptr;
-    QAction *helpForwardAct = nullptr;
-    QAction *showManualAct = nullptr;
-    QAction *showManualOnlineAct = nullptr;
-    QAction *downloadManualAct = nullptr;
-    QAction *showOverviewAct = nullptr;
-    QAction *showGenAct = nullptr;
-    QAction *showOpcodeQuickRefAct = nullptr;
-    QAction *openQuickRefAct = nullptr;
-    QAction *resetPreferencesAct = nullptr;
-    QAction *reportBugAct = nullptr;
-    QAction *reportCsoundBugAct = nullptr;
-    QAction *aboutAct = nullptr;
-    QAction *donateAct = nullptr;
-    QAction *openExamplesFolderAct = nullptr;
 
 public slots:
     // Single instance and desktop requests.
@@ -708,7 +590,10 @@ public slots:
 private:
     /// Risset has answered: its plugin opcodes join the catalogue and the open editors.
     void onRissetProbed();
+    /// Builds the action table and connects it.
     void createActions();
+    /// Connects the action table to the window's slots and the docks.
+    void connectMainActions();
     /// What a folder menu lists: file filters, the most entries read per folder, the slot of
     /// its entries, folders left out, and whether FLOSS folders lead with the manual.
     struct FolderMenuKind
@@ -722,13 +607,9 @@ private:
     /// One folder level of the example, favourite and script menus: sub-menus first, then
     /// files, in case-sensitive name order; nothing below the menu depth setting.
     void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind);
-    /// Gives the listed actions the stored shortcuts (keys: texts without "&").
-    void applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts);
     void showNewFormatWarning();
     /// The status tips of "Run Csound" and "Render to file" name the run mode the settings give.
     void setRunModeTips();
-    /// Gives every listed action its built-in key sequence (nothing is stored).
-    void giveDefaultShortcuts();
     /// The stored theme mode, "auto" when empty.
     QString themeModeSetting() const;
     /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
@@ -739,8 +620,6 @@ private:
     void closeEvent(QCloseEvent *event) override;
     /// The document a script names by index (-1: the current one); null outside the tabs.
     DocumentPage *scriptPage(int index) const;
-    /// Icon of the action table's icon set (the one named when the actions were built).
-    QIcon themeIcon(const QString &fileName) const;
     /// Calls an operation of the current document (none without a current document).
     void callOnPage(void (DocumentPage::*member)());
     /// The widget-dock rectangle stored into a document (left and top -1 while docked).
@@ -773,8 +652,8 @@ private:
     void callOnPage(void (DocumentPage::*member)(bool), bool show);
 
     OutsidePrograms *m_outsidePrograms = nullptr; // made first: the slots forward to it
+    MainActions *m_actions = nullptr;             // the action table, a child of the window
     QString m_serverName;
-    QString m_iconPrefix;
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
     QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;

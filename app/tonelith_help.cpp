@@ -5,6 +5,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/options.h"
@@ -145,6 +146,6 @@ void Tonelith::openHtmlHelp(QString file, QString anchor, bool external)
     }
     helpPanel->loadFile(file, anchor);
     helpPanel->setVisibleAndRaise(true);
-    showHelpAct->setChecked(true);
+    m_actions->showHelpAct->setChecked(true);
     helpPanel->focusText();
 }

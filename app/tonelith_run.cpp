@@ -3,6 +3,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "app/runcontrol.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -107,7 +108,7 @@ void Tonelith::evaluateSection()
 
 void Tonelith::evaluateString(QString evalCode)
 {
-    if (!scratchPadCsdModeAct->isChecked())
+    if (!m_actions->scratchPadCsdModeAct->isChecked())
         return;
     // A score line: "i" or "f", then three numeric fields, integer or real ("i 1 0.5 0.25").
     static const QRegularExpression scoreLine(

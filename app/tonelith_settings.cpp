@@ -4,6 +4,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "app/settingsrepairs.h"
 #include "app/settingstable.h"
 
@@ -48,25 +49,7 @@ const QString organisation = QStringLiteral("tonelith");
 
 QHash<QString, QVariant> Tonelith::shortcutHash() const
 {
-    // Keyed by the action's text without "&": a later action of the same text wins.
-    QHash<QString, QVariant> shortcuts;
-    for (QAction *action : std::as_const(m_keyActions))
-        shortcuts.insert(action->text().remove(QLatin1Char('&')),
-                         action->shortcut().toString(QKeySequence::PortableText));
-    return shortcuts;
-}
-
-void Tonelith::applyStoredShortcuts(const QHash<QString, QVariant> &shortcuts)
-{
-    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) {
-        for (QAction *action : std::as_const(m_keyActions)) {
-            if (action->text().remove(QLatin1Char('&')) == it.key()) {
-                action->setShortcut(
-                    QKeySequence::fromString(it.value().toString(), QKeySequence::PortableText));
-                break;
-            }
-        }
-    }
+    return m_actions->shortcutHash();
 }
 
 void Tonelith::readSettings()
@@ -96,8 +79,8 @@ void Tonelith::readSettings()
     // Earlier versions listed untitled documents' run files too.
     recentFiles.removeIf([](const QString &file) { return !isRememberedFile(file); });
     // Only the keys: storing here would overwrite what is still to be read.
-    giveDefaultShortcuts();
-    applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
+    m_actions->giveDefaultShortcuts();
+    m_actions->applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
     settings.endGroup();
     SettingsTable::readRecord(settings, m_options);
     // The manual's folder by default only when the manual is installed.
@@ -196,7 +179,7 @@ void Tonelith::applySettings()
         setCurrentOptionsForPage(page);
     const Qt::ToolButtonStyle style =
         m_options->iconText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
-    for (QToolBar *bar : {controlToolBar, panelToolBar}) {
+    for (QToolBar *bar : {m_actions->controlToolBar, m_actions->panelToolBar}) {
         bar->setToolButtonStyle(style);
         bar->setIconSize(QSize(m_options->toolbarIconSize, m_options->toolbarIconSize));
         bar->setVisible(m_options->showToolbar);
@@ -254,8 +237,8 @@ void Tonelith::setRunModeTips()
         + optionsUse(m_options->rtUseOptions, m_options->rtOverrideOptions) + common;
     const QString file =
         optionsUse(m_options->fileUseOptions, m_options->fileOverrideOptions) + common;
-    runAct->setStatusTip(tr("Play") + realtime);
-    renderAct->setStatusTip(tr("Render to file") + file);
+    m_actions->runAct->setStatusTip(tr("Play") + realtime);
+    m_actions->renderAct->setStatusTip(tr("Render to file") + file);
 }
 
 void Tonelith::setEditorFocus()
@@ -349,15 +332,15 @@ void Tonelith::virtualCCIn(int channel, int cc, int value)
 void Tonelith::virtualKeyboardActOff(QObject *parent)
 {
     Q_UNUSED(parent)
-    if (virtualKeyboard && virtualKeyboardAct->isChecked())
-        virtualKeyboardAct->setChecked(false);
+    if (virtualKeyboard && m_actions->virtualKeyboardAct->isChecked())
+        m_actions->virtualKeyboardAct->setChecked(false);
 }
 
 void Tonelith::tableEditorActOff(QObject *parent)
 {
     Q_UNUSED(parent)
-    if (tableEditor && tableEditorAct->isChecked())
-        tableEditorAct->setChecked(false);
+    if (tableEditor && m_actions->tableEditorAct->isChecked())
+        m_actions->tableEditorAct->setChecked(false);
 }
 
 void Tonelith::handleTableSyntax(QString syntax)
@@ -435,8 +418,10 @@ void Tonelith::splitView(bool split)
     int mode = 0;
     if (split) {
         const std::pair<QAction *, int> sections[] = {
-            {showOrcAct, 2},    {showScoreAct, 4},     {showOptionsAct, 8},     {showFileBAct, 16},
-            {showOtherAct, 32}, {showOtherCsdAct, 64}, {showWidgetEditAct, 128}};
+            {m_actions->showOrcAct, 2},         {m_actions->showScoreAct, 4},
+            {m_actions->showOptionsAct, 8},     {m_actions->showFileBAct, 16},
+            {m_actions->showOtherAct, 32},      {m_actions->showOtherCsdAct, 64},
+            {m_actions->showWidgetEditAct, 128}};
         for (const auto &[action, bit] : sections) {
             if (action->isChecked())
                 mode |= bit;
@@ -495,11 +480,12 @@ void Tonelith::showHtml5Gui(bool show)
 
 void Tonelith::checkFullScreen()
 {
-    const std::pair<const char *, QAction *> modes[] = {{"mainwindow", viewFullScreenAct},
-                                                        {"editor", viewEditorFullScreenAct},
-                                                        {"html", viewHtmlFullScreenAct},
-                                                        {"help", viewHelpFullScreenAct},
-                                                        {"widgets", viewWidgetsFullScreenAct}};
+    const std::pair<const char *, QAction *> modes[] = {
+        {"mainwindow", m_actions->viewFullScreenAct},
+        {"editor", m_actions->viewEditorFullScreenAct},
+        {"html", m_actions->viewHtmlFullScreenAct},
+        {"help", m_actions->viewHelpFullScreenAct},
+        {"widgets", m_actions->viewWidgetsFullScreenAct}};
     for (const auto &[component, action] : modes) {
         // Unchecking runs the mode's own slot, which leaves it.
         if (m_fullScreenComponent == QLatin1String(component))
@@ -575,8 +561,8 @@ void Tonelith::setWidgetsFullScreen(bool full)
         m_savedLayout = saveState(0);
         if (!panel) {
             // No panel to show: the action must not stay checked without a mode.
-            const QSignalBlocker blocker(viewWidgetsFullScreenAct);
-            viewWidgetsFullScreenAct->setChecked(false);
+            const QSignalBlocker blocker(m_actions->viewWidgetsFullScreenAct);
+            m_actions->viewWidgetsFullScreenAct->setChecked(false);
             return;
         }
         panel->setVisible(true);

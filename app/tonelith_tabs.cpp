@@ -3,6 +3,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/mainactions.h"
 #include "app/privatetemp.h"
 #include "app/runcontrol.h"
 #include "base/userprompt.h"
@@ -64,24 +65,24 @@ void Tonelith::changePage(int index)
         if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".csd"))) {
             widgetPanel->hide();
         } else if (m_options->widgetsIndependent) {
-            page->showWidgets(showWidgetsAct->isChecked());
+            page->showWidgets(m_actions->showWidgetsAct->isChecked());
         } else {
             page->showWidgets(true);
-            widgetPanel->setVisible(showWidgetsAct->isChecked());
+            widgetPanel->setVisible(m_actions->showWidgetsAct->isChecked());
         }
         m_console->setWidget(page->getConsole());
-        runAct->setChecked(page->isRunning());
-        recordAct->blockSignals(true);
-        recordAct->setChecked(page->isRecording());
-        recordAct->blockSignals(false);
-        splitViewAct->blockSignals(true);
-        splitViewAct->setChecked(page->getViewMode() >= 2);
-        splitViewAct->blockSignals(false);
+        m_actions->runAct->setChecked(page->isRunning());
+        m_actions->recordAct->blockSignals(true);
+        m_actions->recordAct->setChecked(page->isRecording());
+        m_actions->recordAct->blockSignals(false);
+        m_actions->splitViewAct->blockSignals(true);
+        m_actions->splitViewAct->setChecked(page->getViewMode() >= 2);
+        m_actions->splitViewAct->blockSignals(false);
         // Panels keep their own edit mode (a reopened document's starts without it): the
         // action shows the current one's, so that its next toggle is the one the user means.
         if (WidgetLayout *panel = page->getWidgetLayout()) {
-            const QSignalBlocker blocker(editAct);
-            editAct->setChecked(panel->isEditMode());
+            const QSignalBlocker blocker(m_actions->editAct);
+            m_actions->editAct->setChecked(panel->isEditMode());
         }
         if (fileName.endsWith(QLatin1String(".csd"))) {
             m_runControl->setCurCsdPage(curPage);
@@ -288,36 +289,36 @@ void Tonelith::focusToTab(int index)
                 WidgetLayout *panel = documentPages[curPage]->getWidgetLayout();
                 if (panel && panel->isVisible()) {
                     panel->hide();
-                    showWidgetsAct->setChecked(false);
+                    m_actions->showWidgetsAct->setChecked(false);
                 } else if (panel) {
                     panel->show();
-                    showWidgetsAct->setChecked(true);
+                    m_actions->showWidgetsAct->setChecked(true);
                 }
             }
             return;
         }
         dock = widgetPanel;
-        action = showWidgetsAct;
+        action = m_actions->showWidgetsAct;
         break;
     case 2:
         qCDebug(lcApp) << "Raise help";
         dock = helpPanel;
-        action = showHelpAct;
+        action = m_actions->showHelpAct;
         break;
     case 3:
         qCDebug(lcApp) << "Raise console";
         dock = m_console;
-        action = showConsoleAct;
+        action = m_actions->showConsoleAct;
         break;
     case 4:
         qCDebug(lcApp) << "Raise html panel";
         dock = csoundHtmlView;
-        action = showHtml5Act;
+        action = m_actions->showHtml5Act;
         break;
     case 5:
         qCDebug(lcApp) << "Raise inspector";
         dock = m_inspector;
-        action = showInspectorAct;
+        action = m_actions->showInspectorAct;
         break;
     case 7:
         qCDebug(lcApp) << "Raise Python Console";
@@ -325,7 +326,7 @@ void Tonelith::focusToTab(int index)
     case 8:
         qCDebug(lcApp) << "Raise Code Pad";
         dock = m_scratchPad;
-        action = showScratchPadAct;
+        action = m_actions->showScratchPadAct;
         break;
     default:
         qCDebug(lcApp) << "focusToTab: unknoun tab" << index;
@@ -359,10 +360,10 @@ void Tonelith::closeExtraPanels()
 {
     if (m_console->isVisible()) {
         m_console->hide();
-        showConsoleAct->setChecked(false);
+        m_actions->showConsoleAct->setChecked(false);
     } else if (helpPanel->isVisible()) {
         helpPanel->hide();
-        showHelpAct->setChecked(false);
+        m_actions->showHelpAct->setChecked(false);
     }
 }
 

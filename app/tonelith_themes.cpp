@@ -5,6 +5,7 @@
 
 #include "app/applogging.h"
 #include "app/colorschemewatcher.h"
+#include "app/mainactions.h"
 #include "app/runcontrol.h"
 #include "base/iconnames.h"
 #include "document/documentpage.h"
@@ -60,9 +61,7 @@ QString Tonelith::themeModeSetting() const
 
 void Tonelith::setThemeIcon(QAction *action, const QString &fileName)
 {
-    if (!action)
-        return;
-    action->setIcon(QIcon(IconNames::themeIconPath(m_options->theme, fileName)));
+    MainActions::setThemeIcon(action, m_options->theme, fileName);
 }
 
 void Tonelith::setColors(QString themeMode)
@@ -98,28 +97,7 @@ void Tonelith::setColors(QString themeMode)
     }
     if (helpPanel)
         helpPanel->setIconTheme(m_options->theme);
-    // clang-format off
-    const std::pair<QAction *, const char *> icons[] = {
-        {newAct, "edit-new.png"}, {openAct, "folder.png"}, {reloadAct, "reload.png"},
-        {saveAct, "floppy.png"}, {closeTabAct, "edit-close.png"}, {undoAct, "edit-undo.png"},
-        {redoAct, "edit-redo.png"}, {cutAct, "edit-cut.png"}, {copyAct, "edit-copy.png"},
-        {pasteAct, "edit-paste.png"}, {runAct, "media-play.png"}, {runTermAct, "terminal.png"},
-        {stopAct, "media-stop.png"}, {pauseAct, "media-pause.png"},
-        {stopAllAct, "media-stop.png"}, {recordAct, "media-record.png"},
-        {renderAct, "render.svg"}, {testAudioSetupAct, "hearing.svg"},
-        {checkSyntaxAct, "scratchpad.png"}, {externalPlayerAct, "playfile.png"},
-        {externalEditorAct, "editfile.png"}, {showWidgetsAct, "widgets.png"},
-        {showInspectorAct, "edit-find.png"}, {showHelpAct, "info.png"},
-        {showConsoleAct, "terminal.png"}, {showScratchPadAct, "scratchpad.png"},
-        {utilitiesAct, "devel.png"}, {virtualKeyboardAct, "midi-keyboard.png"},
-        {aboutAct, "about.png"}, {configureAct, "settings.png"}, {setHelpEntryAct, "info.png"}};
-    // clang-format on
-    for (const auto &[action, file] : icons)
-        setThemeIcon(action, QString::fromLatin1(file));
-    for (QToolBar *bar : {controlToolBar, panelToolBar}) {
-        if (bar)
-            bar->update();
-    }
+    m_actions->applyIconSet(m_options->theme);
     for (int i = 0; i < documentPages.size(); ++i) {
         DocumentPage *page = documentPages[i];
         applyThemeToPage(page);

@@ -2,6 +2,7 @@
 // print in the document's console, through a running performance (audio module "null",
 // ksmps 32, the default buffers). Prints the median and the worst of 50 presses.
 
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
     window->play();
     if (!keyboardBenchWait([page] { return page->isRunning(); }, 10000))
         return 1;
-    window->virtualKeyboardAct->setChecked(true);
+    window->mainActions()->virtualKeyboardAct->setChecked(true);
     QQuickWidget *keyboard = qobject_cast<QQuickWidget *>(window->virtualKeyboardWindow());
     keyboard->activateWindow();
     keyboard->setFocus();

@@ -1,3 +1,4 @@
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -139,7 +140,7 @@ void tst_Configure::okAppliesAndStores()
     });
     QCOMPARE(m_window->options()->tabWidth, 60);
     QCOMPARE(stored("Options/Editor/tabWidth").toInt(), 60);
-    QCOMPARE(m_window->controlToolBar->isVisibleTo(m_window), false);
+    QCOMPARE(m_window->mainActions()->controlToolBar->isVisibleTo(m_window), false);
 }
 
 void tst_Configure::cancelKeepsOnlyImmediateWrites()
@@ -160,7 +161,7 @@ void tst_Configure::applyPushesTheRecord()
     runDialog([this](ConfigDialog *dialog) {
         m_window->options()->showToolbar = false; // as an immediate write would
         QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
-        QCOMPARE(m_window->controlToolBar->isVisibleTo(m_window), false);
+        QCOMPARE(m_window->mainActions()->controlToolBar->isVisibleTo(m_window), false);
         dialog->cancelButton->click();
     });
 }
@@ -199,7 +200,7 @@ void tst_Configure::shortcutEditorListsTheWindowActions()
         QVERIFY(editor);
         ran = true;
         auto *table = editor->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-        QCOMPARE(table->rowCount(), static_cast<int>(m_window->m_keyActions.size()));
+        QCOMPARE(table->rowCount(), static_cast<int>(m_window->mainActions()->keyActions().size()));
         QCOMPARE(editor->getShortcut(QStringLiteral("Run Csound")), QStringLiteral("Ctrl+R"));
         const QString grabs = qEnvironmentVariable("TONELITH_GRAB_DIR");
         if (!grabs.isEmpty())
@@ -208,7 +209,7 @@ void tst_Configure::shortcutEditorListsTheWindowActions()
     });
     m_window->openShortcutDialog();
     QVERIFY(ran);
-    QCOMPARE(m_window->runAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QCOMPARE(m_window->mainActions()->runAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 EventSheet *tst_Configure::currentSheet() const
@@ -236,7 +237,7 @@ void tst_Configure::templatesFolderFillsMenu()
     }
     const auto templates = [this] {
         QStringList texts;
-        for (const QAction *action : m_window->templateMenu->actions())
+        for (const QAction *action : m_window->mainActions()->templateMenu->actions())
             texts << action->text();
         return texts;
     };
@@ -254,7 +255,7 @@ void tst_Configure::templatesFolderFillsMenu()
         }
     });
     QCOMPARE(templates(), (QStringList{"a.csd", "b.html"}));
-    QCOMPARE(m_window->templateMenu->actions().constFirst()->data().toString(),
+    QCOMPARE(m_window->mainActions()->templateMenu->actions().constFirst()->data().toString(),
              folder + QStringLiteral("/a.csd"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "document/livecodeeditor.h"
 
 #include "document/documentpage.h"
@@ -107,7 +108,7 @@ void tst_LiveCodeEditor::padStartsInCsoundMode()
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(combo->currentText(), QStringLiteral("Csound Mode"));
     QCOMPARE(view->getFileType(), CsdMode);
-    QVERIFY(m_window->scratchPadCsdModeAct->isChecked());
+    QVERIFY(m_window->mainActions()->scratchPadCsdModeAct->isChecked());
 }
 
 void tst_LiveCodeEditor::evaluateFromThePad()
@@ -143,7 +144,7 @@ void tst_LiveCodeEditor::modeFollowsTheAction()
     DocumentView *view = pad()->getDocumentView();
     QSignalSpy modes(pad(), &LiveCodeEditor::enableCsdMode);
 
-    m_window->scratchPadCsdModeAct->setChecked(false);
+    m_window->mainActions()->scratchPadCsdModeAct->setChecked(false);
     QCOMPARE(modes.count(), 1);
     QCOMPARE(modes.first().first().toBool(), false);
     QCOMPARE(combo->currentIndex(), -1);
@@ -159,15 +160,15 @@ void tst_LiveCodeEditor::modeFollowsTheAction()
     QCOMPARE(evaluated.count(), 1);
     QVERIFY(!m_fixture.logContains(QStringLiteral("Not Csound code")));
 
-    m_window->scratchPadCsdModeAct->setChecked(true);
+    m_window->mainActions()->scratchPadCsdModeAct->setChecked(true);
     QCOMPARE(modes.count(), 2);
     QCOMPARE(modes.last().first().toBool(), true);
     QCOMPARE(combo->currentText(), QStringLiteral("Csound Mode"));
     QCOMPARE(view->getFileType(), CsdMode);
-    QVERIFY(m_window->scratchPadCsdModeAct->isChecked());
+    QVERIFY(m_window->mainActions()->scratchPadCsdModeAct->isChecked());
     // The pad's own setting reaches the action too, once.
     pad()->setCsdMode(false);
-    QVERIFY(!m_window->scratchPadCsdModeAct->isChecked());
+    QVERIFY(!m_window->mainActions()->scratchPadCsdModeAct->isChecked());
     QCOMPARE(modes.count(), 3);
 }
 
@@ -181,7 +182,7 @@ void tst_LiveCodeEditor::autocompleteAction()
     auto *menu = view->findChild<MySyntaxMenu *>();
     QVERIFY(menu);
     QVERIFY(!menu->isVisible());
-    m_window->autoCompleteAct->trigger();
+    m_window->mainActions()->autoCompleteAct->trigger();
     QVERIFY(menu->isVisible());
     QVERIFY(menu->actions().size() > 1);
 }

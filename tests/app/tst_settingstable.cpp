@@ -1,3 +1,4 @@
+#include "app/mainactions.h"
 #include "app/settingstable.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
@@ -340,7 +341,7 @@ void tst_SettingsTable::reset()
     makeWindow();
     m_window->writeSettings({}, 0);
     m_prompts.clear();
-    m_window->resetPreferencesAct->trigger();
+    m_window->mainActions()->resetPreferencesAct->trigger();
     QCOMPARE(m_prompts.size(), 2);
     QCOMPARE(m_prompts[0].kind, PromptRequest::Question);
     QCOMPARE(m_prompts[0].title, QStringLiteral("Reset Preferences"));

@@ -1,3 +1,4 @@
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -169,10 +170,11 @@ void tst_ShortcutEditor::cleanup()
 void tst_ShortcutEditor::defaultsInTableOrder()
 {
     makeWindow();
-    QCOMPARE(m_window->m_keyActions.size(), static_cast<qsizetype>(std::size(defaults)));
+    QCOMPARE(m_window->mainActions()->keyActions().size(),
+             static_cast<qsizetype>(std::size(defaults)));
     QSet<QKeySequence> seen;
-    for (int i = 0; i < m_window->m_keyActions.size(); ++i) {
-        QAction *action = m_window->m_keyActions[i];
+    for (int i = 0; i < m_window->mainActions()->keyActions().size(); ++i) {
+        QAction *action = m_window->mainActions()->keyActions()[i];
         const auto &[text, key] = defaults[i];
         QCOMPARE(action->text(), QString::fromLatin1(text));
         const QKeySequence expected = QByteArray(key) == "-" ? QKeySequence() : keys(key);
@@ -182,21 +184,21 @@ void tst_ShortcutEditor::defaultsInTableOrder()
             seen.insert(expected);
         }
     }
-    QVERIFY(m_window->insertMidiControlInstrumentAct->shortcut().isEmpty());
+    QVERIFY(m_window->mainActions()->insertMidiControlInstrumentAct->shortcut().isEmpty());
 }
 
 void tst_ShortcutEditor::restoreDefaultsLeavesFileInformation()
 {
     makeWindow();
-    m_window->infoAct->setShortcut(keys("Ctrl+Alt+I"));
-    m_window->runAct->setShortcut(keys("F9"));
+    m_window->mainActions()->infoAct->setShortcut(keys("Ctrl+Alt+I"));
+    m_window->mainActions()->runAct->setShortcut(keys("F9"));
     runEditor([](KeyboardShortcuts *editor) {
         editor->findChild<QPushButton *>(QStringLiteral("restorePushButton"))->click();
         // The table shows the restored keys at once.
         QCOMPARE(editor->getShortcut(QStringLiteral("Run Csound")), QStringLiteral("Ctrl+R"));
     });
-    QCOMPARE(m_window->infoAct->shortcut(), keys("Ctrl+Alt+I"));
-    QCOMPARE(m_window->runAct->shortcut(), keys("Ctrl+R"));
+    QCOMPARE(m_window->mainActions()->infoAct->shortcut(), keys("Ctrl+Alt+I"));
+    QCOMPARE(m_window->mainActions()->runAct->shortcut(), keys("Ctrl+R"));
     // A document is open: the restored keys are stored at once.
     QCOMPARE(storedShortcuts().value(QStringLiteral("Run Csound")).toString(),
              QStringLiteral("Ctrl+R"));
@@ -229,8 +231,8 @@ void tst_ShortcutEditor::storedHash()
         settings.setValue(QStringLiteral("GUI/shortcuts"), hash);
     }
     makeWindow();
-    QCOMPARE(m_window->saveAsAct->shortcut(), saveAs);
-    QCOMPARE(m_window->newAct->shortcut(), newKey);
+    QCOMPARE(m_window->mainActions()->saveAsAct->shortcut(), saveAs);
+    QCOMPARE(m_window->mainActions()->newAct->shortcut(), newKey);
 }
 
 void tst_ShortcutEditor::editorStoresWithoutAmpersand()
@@ -247,7 +249,7 @@ void tst_ShortcutEditor::editorStoresWithoutAmpersand()
                      Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(editor->changed);
     });
-    QCOMPARE(m_window->saveAsAct->shortcut(), keys("Ctrl+Alt+S"));
+    QCOMPARE(m_window->mainActions()->saveAsAct->shortcut(), keys("Ctrl+Alt+S"));
     QCOMPARE(storedShortcuts().value(QStringLiteral("Save As...")).toString(),
              QStringLiteral("Ctrl+Alt+S"));
     QVERIFY(!storedShortcuts().contains(QStringLiteral("Save &As...")));
@@ -268,7 +270,7 @@ void tst_ShortcutEditor::editorRefusesUsedKey()
         QCOMPARE(m_prompts[0].text,
                  QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
     });
-    QCOMPARE(m_window->saveAsAct->shortcut(), keys("Shift+Ctrl+S"));
+    QCOMPARE(m_window->mainActions()->saveAsAct->shortcut(), keys("Shift+Ctrl+S"));
 }
 
 void tst_ShortcutEditor::restoreOnlyWritesNothingMore()

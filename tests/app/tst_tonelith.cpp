@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "app/fileopeneater.h"
+#include "app/mainactions.h"
 #include "app/privatetemp.h"
 #include "app/runcontrol.h"
 #include "app/singleinstance.h"
@@ -231,8 +232,8 @@ void tst_Tonelith::actionTable()
     for (QAction *action : own) {
         if (!action->text().isEmpty())
             ++withText;
-        const bool windowContext =
-            action == m_window->testAudioSetupAct || action == m_window->parameterModeAct;
+        const bool windowContext = action == m_window->mainActions()->testAudioSetupAct
+                                   || action == m_window->mainActions()->parameterModeAct;
         QCOMPARE(action->shortcutContext(),
                  windowContext ? Qt::WindowShortcut : Qt::ApplicationShortcut);
     }
@@ -241,13 +242,15 @@ void tst_Tonelith::actionTable()
     // Check states after construction: the creation states, the code pad's Csound mode and
     // the dock toggles following their docks.
     // "HTML View" follows its dock, which starts hidden.
-    const QList<QAction *> checked = {m_window->showHelpAct,    m_window->showConsoleAct,
-                                      m_window->showOrcAct,     m_window->showScoreAct,
-                                      m_window->showOptionsAct, m_window->scratchPadCsdModeAct};
-    const QList<QAction *> disabled = {m_window->showOrcAct,       m_window->showScoreAct,
-                                       m_window->showOptionsAct,   m_window->showFileBAct,
-                                       m_window->showOtherAct,     m_window->showOtherCsdAct,
-                                       m_window->showWidgetEditAct};
+    const QList<QAction *> checked = {
+        m_window->mainActions()->showHelpAct,    m_window->mainActions()->showConsoleAct,
+        m_window->mainActions()->showOrcAct,     m_window->mainActions()->showScoreAct,
+        m_window->mainActions()->showOptionsAct, m_window->mainActions()->scratchPadCsdModeAct};
+    const QList<QAction *> disabled = {
+        m_window->mainActions()->showOrcAct,       m_window->mainActions()->showScoreAct,
+        m_window->mainActions()->showOptionsAct,   m_window->mainActions()->showFileBAct,
+        m_window->mainActions()->showOtherAct,     m_window->mainActions()->showOtherCsdAct,
+        m_window->mainActions()->showWidgetEditAct};
     for (QAction *action : own) {
         if (action->isCheckable())
             QVERIFY2(action->isChecked() == checked.contains(action), qPrintable(action->text()));
@@ -255,27 +258,27 @@ void tst_Tonelith::actionTable()
     }
     // clang-format off
     const QList<std::pair<QAction *, QString>> tips = {
-        {m_window->newAct, "Create a new file"},
+        {m_window->mainActions()->newAct, "Create a new file"},
         // Applying the settings names the run mode.
-        {m_window->runAct, "Play (Audio:pa_cb MIDI:portmidi) (UseTonelithOptions ) API SaveWidgets "},
-        {m_window->closeTabAct, "Close current tab"},
-        {m_window->reportCsoundBugAct, "Report a bug that is caused by the core Csound -  when "
+        {m_window->mainActions()->runAct, "Play (Audio:pa_cb MIDI:portmidi) (UseTonelithOptions ) API SaveWidgets "},
+        {m_window->mainActions()->closeTabAct, "Close current tab"},
+        {m_window->mainActions()->reportCsoundBugAct, "Report a bug that is caused by the core Csound -  when "
                                        "the same problem occurs also with \"Run in Terminal\""},
-        {m_window->showScoreAct, ""},
-        {m_window->autoCompleteAct, ""},
+        {m_window->mainActions()->showScoreAct, ""},
+        {m_window->mainActions()->autoCompleteAct, ""},
     };
     // clang-format on
     for (const auto &[action, tip] : tips)
         QCOMPARE(action->statusTip(), tip);
     // The section toggles follow "Split View".
-    m_window->splitViewAct->setChecked(true);
+    m_window->mainActions()->splitViewAct->setChecked(true);
     for (QAction *action : disabled)
         QVERIFY(action->isEnabled());
-    m_window->splitViewAct->setChecked(false);
+    m_window->mainActions()->splitViewAct->setChecked(false);
     // Closing the console dock unchecks its action.
     m_window->show();
     m_window->console()->close();
-    QVERIFY(!m_window->showConsoleAct->isChecked());
+    QVERIFY(!m_window->mainActions()->showConsoleAct->isChecked());
 }
 
 void tst_Tonelith::shortcutList()
@@ -364,13 +367,13 @@ void tst_Tonelith::shortcutList()
                                   "Show/hide line number area",
                                   "Toggle parameter mode"};
     QStringList texts;
-    for (QAction *action : std::as_const(m_window->m_keyActions))
+    for (QAction *action : std::as_const(m_window->mainActions()->keyActions()))
         texts.append(action->text());
     QCOMPARE(texts, expected);
     QStringList outside;
     const QList<QAction *> own = m_window->findChildren<QAction *>(Qt::FindDirectChildrenOnly);
     for (QAction *action : own) {
-        if (!action->text().isEmpty() && !m_window->m_keyActions.contains(action))
+        if (!action->text().isEmpty() && !m_window->mainActions()->keyActions().contains(action))
             outside.append(action->text());
     }
     outside.sort();
@@ -397,9 +400,9 @@ void tst_Tonelith::shortcutList()
     expectedOutside.sort();
     QCOMPARE(outside, expectedOutside);
     // Defaults, and a stored shortcut replaces one.
-    QCOMPARE(m_window->newAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    QCOMPARE(m_window->runAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-    QVERIFY(m_window->createAppAct->shortcut().isEmpty());
+    QCOMPARE(m_window->mainActions()->newAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(m_window->mainActions()->runAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QVERIFY(m_window->mainActions()->createAppAct->shortcut().isEmpty());
     destroyWindow();
     QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
     QHash<QString, QVariant> stored;
@@ -407,8 +410,8 @@ void tst_Tonelith::shortcutList()
     settings.setValue(QStringLiteral("GUI/shortcuts"), stored);
     settings.sync();
     makeWindow();
-    QCOMPARE(m_window->runAct->shortcut(), QKeySequence(Qt::Key_F9));
-    QCOMPARE(m_window->newAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(m_window->mainActions()->runAct->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(m_window->mainActions()->newAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
 }
 
 void tst_Tonelith::themeIcons()
@@ -434,14 +437,15 @@ void tst_Tonelith::themeIcons()
         QCOMPARE(shown, QIcon(QStringLiteral(":/themes/breeze/") + file).pixmap(16, 16).toImage());
     }
     QCOMPARE(count, 30);
-    QCOMPARE(m_window->stopAllAct->property("iconFile"),
+    QCOMPARE(m_window->mainActions()->stopAllAct->property("iconFile"),
              QVariant(QStringLiteral("media-stop.png")));
-    QCOMPARE(m_window->checkSyntaxAct->property("iconFile"),
+    QCOMPARE(m_window->mainActions()->checkSyntaxAct->property("iconFile"),
              QVariant(QStringLiteral("scratchpad.png")));
     QVERIFY(QFile::exists(QStringLiteral(":/images/html5.png")));
     // The icon prefix came from the record's default, before the settings were read.
     const QIcon runIcon(QStringLiteral(":/themes/breeze/media-play.png"));
-    QCOMPARE(m_window->runAct->icon().pixmap(16, 16).toImage(), runIcon.pixmap(16, 16).toImage());
+    QCOMPARE(m_window->mainActions()->runAct->icon().pixmap(16, 16).toImage(),
+             runIcon.pixmap(16, 16).toImage());
 }
 
 void tst_Tonelith::menus()
@@ -453,96 +457,98 @@ void tst_Tonelith::menus()
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(titles, (QStringList{"File", "Edit", "Control", "View", "Tools", "Examples",
                                   "Favorites", "-", "Help"}));
-    QCOMPARE(menuTexts(m_window->fileMenu),
+    QCOMPARE(menuTexts(m_window->mainActions()->fileMenu),
              (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Export without widgets",
                           "Export widgets to QML", "Reload", "Close current tab", "Print",
                           "File Information", "-", "Recent files", "Templates", "-", "E&xit"}));
-    QCOMPARE(menuTexts(m_window->editMenu), (QStringList{"Undo",
-                                                         "Redo",
-                                                         "-",
-                                                         "Cu&t",
-                                                         "&Copy",
-                                                         "&Paste",
-                                                         "Autocomplete",
-                                                         "Evaluate selection",
-                                                         "Evaluate section",
-                                                         "Code Pad in Csound Mode",
-                                                         "-",
-                                                         "&Find and Replace",
-                                                         "Find again",
-                                                         "Goto Line",
-                                                         "-",
-                                                         "Comment/Uncomment",
-                                                         "Indent",
-                                                         "Unindent",
-                                                         "Show/hide line number area",
-                                                         "Toggle parameter mode",
-                                                         "-",
-                                                         "&Join orc/sco",
-                                                         "Invalue->Chnget",
-                                                         "Chnget->Invalue",
-                                                         "Insert MidiControl instrument",
-                                                         "Insert/Update Cabbage text",
-                                                         "-",
-                                                         "Widget Edit Mode",
-                                                         "-",
-                                                         "Configuration",
-                                                         "Keyboard Shortcuts"}));
-    QCOMPARE(menuTexts(m_window->controlMenu),
+    QCOMPARE(menuTexts(m_window->mainActions()->editMenu),
+             (QStringList{"Undo",
+                          "Redo",
+                          "-",
+                          "Cu&t",
+                          "&Copy",
+                          "&Paste",
+                          "Autocomplete",
+                          "Evaluate selection",
+                          "Evaluate section",
+                          "Code Pad in Csound Mode",
+                          "-",
+                          "&Find and Replace",
+                          "Find again",
+                          "Goto Line",
+                          "-",
+                          "Comment/Uncomment",
+                          "Indent",
+                          "Unindent",
+                          "Show/hide line number area",
+                          "Toggle parameter mode",
+                          "-",
+                          "&Join orc/sco",
+                          "Invalue->Chnget",
+                          "Chnget->Invalue",
+                          "Insert MidiControl instrument",
+                          "Insert/Update Cabbage text",
+                          "-",
+                          "Widget Edit Mode",
+                          "-",
+                          "Configuration",
+                          "Keyboard Shortcuts"}));
+    QCOMPARE(menuTexts(m_window->mainActions()->controlMenu),
              (QStringList{"Run Csound", "Run in Terminal", "Pause", "Render to file", "Record",
                           "Stop", "Stop All", "-", "Edit Rendered Audiofile",
                           "Play Rendered Audiofile", "Check Syntax", "-", "Test Audio Setup"}));
-    QCOMPARE(menuTexts(m_window->viewMenu), (QStringList{"Focus Text Editor",
-                                                         "Widgets",
-                                                         "Help Panel",
-                                                         "Output Console",
-                                                         "View Code &Graph",
-                                                         "Inspector",
-                                                         "CodePad",
-                                                         "HTML View",
-                                                         "Utilities",
-                                                         "MIDI Learn",
-                                                         "Show Virtual Keyboard",
-                                                         "Show Table editor",
-                                                         "-",
-                                                         "View Fullscreen",
-                                                         "View Editor Fullscreen",
-                                                         "View HTML Fullscreen",
-                                                         "View Help Fullscreen",
-                                                         "View Widgets Fullscreen",
-                                                         "-",
-                                                         "Split View",
-                                                         "-",
-                                                         "Show Orchestra",
-                                                         "Show Score",
-                                                         "Show CsOptions",
-                                                         "Show Embedded files",
-                                                         "Show Information Text",
-                                                         "Show Extra Tags",
-                                                         "Show Widgets Text"}));
-    QCOMPARE(menuTexts(m_window->toolsMenu),
+    QCOMPARE(menuTexts(m_window->mainActions()->viewMenu), (QStringList{"Focus Text Editor",
+                                                                        "Widgets",
+                                                                        "Help Panel",
+                                                                        "Output Console",
+                                                                        "View Code &Graph",
+                                                                        "Inspector",
+                                                                        "CodePad",
+                                                                        "HTML View",
+                                                                        "Utilities",
+                                                                        "MIDI Learn",
+                                                                        "Show Virtual Keyboard",
+                                                                        "Show Table editor",
+                                                                        "-",
+                                                                        "View Fullscreen",
+                                                                        "View Editor Fullscreen",
+                                                                        "View HTML Fullscreen",
+                                                                        "View Help Fullscreen",
+                                                                        "View Widgets Fullscreen",
+                                                                        "-",
+                                                                        "Split View",
+                                                                        "-",
+                                                                        "Show Orchestra",
+                                                                        "Show Score",
+                                                                        "Show CsOptions",
+                                                                        "Show Embedded files",
+                                                                        "Show Information Text",
+                                                                        "Show Extra Tags",
+                                                                        "Show Widgets Text"}));
+    QCOMPARE(menuTexts(m_window->mainActions()->toolsMenu),
              (QStringList{"Utilities", "View Code &Graph", "-", "Create App..."}));
-    QCOMPARE(menuTexts(m_window->helpMenu),
+    QCOMPARE(menuTexts(m_window->mainActions()->helpMenu),
              (QStringList{"Tonelith Documentation (online)", "Opcode Entry",
                           "Opcode Entry in External Browser", "-", "Csound Manual",
                           "Csound Manual Online", "Download Csound Manual", "Opcode Overview",
                           "GEN Routines", "Opcode Quick Reference", "-", "Reset Preferences", "-",
                           "Report a Tonelith Bug", "Report a Csound Bug", "-", "&About Tonelith"}));
     QStringList control;
-    for (QAction *action : m_window->controlToolBar->actions())
+    for (QAction *action : m_window->mainActions()->controlToolBar->actions())
         control.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(control, (QStringList{"Run Csound", "Pause", "Stop", "Record", "-", "Run in Terminal",
                                    "Render to file", "Configuration"}));
     QStringList panels;
-    for (QAction *action : m_window->panelToolBar->actions())
+    for (QAction *action : m_window->mainActions()->panelToolBar->actions())
         panels.append(action->text());
     QCOMPARE(panels, (QStringList{"HTML View", "Widgets", "Help Panel", "Output Console",
                                   "Inspector", "Show Virtual Keyboard", "Utilities"}));
     // Recent files: the list's entries in order, empty ones skipped.
     m_window->setRecentFileNames({"/a/one.csd", "", "/b/two.orc"});
     m_window->fillFileMenu();
-    QCOMPARE(menuTexts(m_window->recentMenu), (QStringList{"/a/one.csd", "/b/two.orc"}));
-    QCOMPARE(m_window->recentMenu->actions().first()->data().toString(),
+    QCOMPARE(menuTexts(m_window->mainActions()->recentMenu),
+             (QStringList{"/a/one.csd", "/b/two.orc"}));
+    QCOMPARE(m_window->mainActions()->recentMenu->actions().first()->data().toString(),
              QStringLiteral("/a/one.csd"));
     // Templates: .csd and .html files of the template folder, by name ignoring case.
     QTemporaryDir templates;
@@ -550,13 +556,13 @@ void tst_Tonelith::menus()
         QVERIFY(writeFile(templates.filePath(name), "x"));
     m_window->options()->templateDir = templates.path();
     m_window->fillFileMenu();
-    QCOMPARE(menuTexts(m_window->templateMenu), (QStringList{"A.html", "b.csd"}));
+    QCOMPARE(menuTexts(m_window->mainActions()->templateMenu), (QStringList{"A.html", "b.csd"}));
 }
 
 void tst_Tonelith::favouritesEmpty()
 {
     makeWindow();
-    QCOMPARE(menuTexts(m_window->favoriteMenu),
+    QCOMPARE(menuTexts(m_window->mainActions()->favoriteMenu),
              QStringList{"Set the Favourites folder in the Configuration Window"});
     QTemporaryDir favourites;
     QVERIFY(QDir(favourites.path()).mkdir("sub"));
@@ -564,7 +570,7 @@ void tst_Tonelith::favouritesEmpty()
     QVERIFY(writeFile(favourites.filePath("sub/y.csd"), "y"));
     m_window->options()->favoriteDir = favourites.path();
     m_window->fillFavoriteMenu();
-    QCOMPARE(menuTexts(m_window->favoriteMenu), (QStringList{"sub", "x.csd"}));
+    QCOMPARE(menuTexts(m_window->mainActions()->favoriteMenu), (QStringList{"sub", "x.csd"}));
 }
 
 void tst_Tonelith::readDocumentFileKeepsBlocks()
@@ -873,7 +879,7 @@ void tst_Tonelith::checkSyntaxEndsIdle()
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
     m_window->checkSyntaxMenuAction();
-    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!m_window->mainActions()->runAct->isChecked());
     QVERIFY(m_window->tabs()->tabIcon(m_window->currentIndex()).isNull());
     QVERIFY(!current()->isRunning());
     QVERIFY(!m_window->options()->syntaxCheckOnly);
@@ -896,7 +902,7 @@ void tst_Tonelith::missingCommandLineFile()
     // One name for a new document, and the HTML action agrees with its hidden dock.
     QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("untitled.csd"));
     QVERIFY(m_window->findChild<CsoundHtmlView *>()->isHidden());
-    QVERIFY(!m_window->showHtml5Act->isChecked());
+    QVERIFY(!m_window->mainActions()->showHtml5Act->isChecked());
 }
 
 void tst_Tonelith::join_data()
@@ -1153,7 +1159,7 @@ void tst_Tonelith::runNamedSaved()
     QVERIFY(!current()->isModified());
     QCOMPARE(QDir::currentPath(), m_dir.path());
     QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
-    QTRY_VERIFY(!m_window->runAct->isChecked());
+    QTRY_VERIFY(!m_window->mainActions()->runAct->isChecked());
 }
 
 // A run saves only an edited document: an unchanged one keeps its bytes and its time stamp.
@@ -1216,7 +1222,7 @@ void tst_Tonelith::runHtmlRefused()
     QCOMPARE(m_prompts.last().text,
              QStringLiteral("Csound in html files should be started from html code."));
     QVERIFY(!current()->isRunning());
-    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!m_window->mainActions()->runAct->isChecked());
 }
 
 void tst_Tonelith::runOutOfRange()
@@ -1229,7 +1235,7 @@ void tst_Tonelith::runOutOfRange()
     QVERIFY(logContains(QStringLiteral("Tonelith::play index out of range")));
     QVERIFY(m_log.last().endsWith(QLatin1String("7")));
     QCOMPARE(m_window->currentIndex(), before);
-    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!m_window->mainActions()->runAct->isChecked());
     QVERIFY(!current()->isRunning());
 }
 
@@ -1275,7 +1281,7 @@ void tst_Tonelith::runCopyKeepsNonAscii()
 void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
 {
     sharedWindow();
-    QVERIFY(m_window->examplesMenu->actions().size() >= 1);
+    QVERIFY(m_window->mainActions()->examplesMenu->actions().size() >= 1);
     QVERIFY(m_window->loadFile(QStringLiteral(":/examples/hello.csd"), false) >= 0);
     QCOMPARE(current()->getFileName(), QStringLiteral(":/examples/hello.csd"));
     QVERIFY(!m_window->recentFileNames().contains(QStringLiteral(":/examples/hello.csd")));
@@ -1301,7 +1307,7 @@ void tst_Tonelith::evaluateCode()
     m_window->play();
     QTRY_VERIFY(current()->isRunning());
     auto consoleText = [this] { return current()->getConsole()->toPlainText(); };
-    QVERIFY(m_window->scratchPadCsdModeAct->isChecked());
+    QVERIFY(m_window->mainActions()->scratchPadCsdModeAct->isChecked());
     // A score line with its line end is an event.
     m_window->evaluate(QStringLiteral("i 1 0 0.01\n"));
     QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT1")), 5000);
@@ -1319,13 +1325,13 @@ void tst_Tonelith::evaluateCode()
     m_window->evaluate(QStringLiteral("i 2 0 0.01\n"));
     QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT2")), 5000);
     // In Python mode nothing is evaluated.
-    m_window->scratchPadCsdModeAct->setChecked(false);
+    m_window->mainActions()->scratchPadCsdModeAct->setChecked(false);
     m_log.clear();
     m_window->evaluate(QStringLiteral("i 1 0 1"));
     QVERIFY(!logContains(QStringLiteral("Not Csound code")));
     m_window->stop();
     QTRY_VERIFY(!current()->isRunning());
-    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!m_window->mainActions()->runAct->isChecked());
 }
 
 void tst_Tonelith::closeCancelKeepsWindow()
@@ -1460,15 +1466,15 @@ void tst_Tonelith::backgroundStopClearsOwnIcon()
     const int foreground = m_window->loadFile(longRun, false);
     QVERIFY(foreground >= 0);
     m_window->play();
-    QVERIFY(m_window->runAct->isChecked());
+    QVERIFY(m_window->mainActions()->runAct->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->documents()[background]->isRunning(), 10000);
     QTRY_VERIFY(m_window->tabs()->tabIcon(background).isNull());
     QVERIFY(m_window->documents()[foreground]->isRunning());
-    QVERIFY(m_window->runAct->isChecked());
+    QVERIFY(m_window->mainActions()->runAct->isChecked());
     QVERIFY(!m_window->tabs()->tabIcon(foreground).isNull());
     m_window->stop();
     QTRY_VERIFY(!m_window->documents()[foreground]->isRunning());
-    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!m_window->mainActions()->runAct->isChecked());
 }
 
 // The tab icons of a run come from the icon set the settings name now, also when the
@@ -1521,7 +1527,7 @@ void tst_Tonelith::autoplayCsdOnly()
     QVERIFY(writeFile(script, "print('ran')\n"));
     QVERIFY(m_window->loadFile(script, true) >= 0);
     QVERIFY(!current()->isRunning());
-    QVERIFY(!m_window->runAct->isChecked());
+    QVERIFY(!m_window->mainActions()->runAct->isChecked());
     const QString csd = m_dir.filePath("autoplay.csd");
     QVERIFY(writeFile(csd, beepText));
     m_window->loadFileFromSystem(csd);
@@ -1634,18 +1640,18 @@ void tst_Tonelith::fullScreenViews()
     makeWindow();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->viewEditorFullScreenAct->setChecked(true);
+    m_window->mainActions()->viewEditorFullScreenAct->setChecked(true);
     QVERIFY(m_window->isFullScreen());
     QVERIFY(m_window->findChild<DockHelp *>()->isHidden());
     QVERIFY(m_window->console()->isHidden());
-    m_window->viewEditorFullScreenAct->setChecked(false);
+    m_window->mainActions()->viewEditorFullScreenAct->setChecked(false);
     QVERIFY(!m_window->isFullScreen());
     QVERIFY(!m_window->findChild<DockHelp *>()->isHidden());
     QVERIFY(!m_window->console()->isHidden());
-    m_window->viewHelpFullScreenAct->setChecked(true);
+    m_window->mainActions()->viewHelpFullScreenAct->setChecked(true);
     QVERIFY(m_window->findChild<DockHelp *>()->isFloating());
     QVERIFY(m_window->findChild<DockHelp *>()->isMaximized());
-    m_window->viewHelpFullScreenAct->setChecked(false);
+    m_window->mainActions()->viewHelpFullScreenAct->setChecked(false);
     QVERIFY(!m_window->findChild<DockHelp *>()->isFloating());
     QCOMPARE(m_window->dockWidgetArea(m_window->findChild<DockHelp *>()), Qt::RightDockWidgetArea);
 }
@@ -1673,8 +1679,9 @@ void tst_Tonelith::rewiringKeepsOneConnection()
         m_window->changePage(1);
     }
     for (QAction *action :
-         {m_window->commentAct, m_window->indentAct, m_window->unindentAct, m_window->killLineAct,
-          m_window->killToEndAct, m_window->showWidgetsAct})
+         {m_window->mainActions()->commentAct, m_window->mainActions()->indentAct,
+          m_window->mainActions()->unindentAct, m_window->mainActions()->killLineAct,
+          m_window->mainActions()->killToEndAct, m_window->mainActions()->showWidgetsAct})
         QCOMPARE(ReceiverCount::of(action, SIGNAL(triggered(bool))), 1);
     QCOMPARE(ReceiverCount::of(m_window->findChild<Inspector *>(), SIGNAL(jumpToLine(int))), 1);
     QCOMPARE(ReceiverCount::of(m_window->findChild<Inspector *>(), SIGNAL(Close(bool))), 1);

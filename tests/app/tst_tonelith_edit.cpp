@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/findreplace.h"
@@ -381,15 +382,15 @@ void tst_TonelithEdit::panelExportCommands()
     panel->widgetChanged(slider);
 
     m_fixture.answers = {int(QMessageBox::Ok)};
-    window()->insertMidiControlInstrumentAct->trigger();
+    window()->mainActions()->insertMidiControlInstrumentAct->trigger();
     QVERIFY(page->getBasicText().contains(
         QLatin1String("instr MidiControl\n\tchnset ctrl7:k(1, 7, 100, 2000), \"freq\"\nendin\n")));
 
-    window()->csladspaAct->trigger();
+    window()->mainActions()->csladspaAct->trigger();
     QVERIFY(page->getBasicText().contains(QLatin1String("ControlPort=freq|freq\nRange=")));
 
     m_fixture.answers = {int(QMessageBox::No), int(QMessageBox::No)};
-    window()->cabbageAct->trigger();
+    window()->mainActions()->cabbageAct->trigger();
     const QString text = page->getBasicText();
     QVERIFY(text.contains(QLatin1String("<Cabbage>\nform caption(\"Widgets\"), size(")));
     QVERIFY(text.contains(QLatin1String("slider channel(\"freq\"),  bounds(10,10,")));

@@ -1,3 +1,4 @@
+#include "app/mainactions.h"
 #include "recordinglauncher.h"
 #include "windowfixture.h"
 
@@ -177,7 +178,7 @@ void tst_TonelithHelp::lookupWord()
     QFETCH(QString, address);
     Tonelith *window = makeWindow();
     window->findChild<DockHelp *>()->hide();
-    window->showHelpAct->setChecked(false);
+    window->mainActions()->showHelpAct->setChecked(false);
     window->helpForEntry(word, external);
     QVERIFY(m_fixture.prompts.isEmpty());
     if (page.isEmpty()) {
@@ -187,7 +188,7 @@ void tst_TonelithHelp::lookupWord()
         QCOMPARE(browser()->source().toLocalFile(), m_manual + QLatin1Char('/') + page);
         QCOMPARE(browser()->source().fragment(), anchor);
         QVERIFY(!window->findChild<DockHelp *>()->isHidden());
-        QVERIFY(window->showHelpAct->isChecked());
+        QVERIFY(window->mainActions()->showHelpAct->isChecked());
     }
     QVERIFY(m_recorder->starts.isEmpty());
     if (address.isEmpty()) {
@@ -230,7 +231,7 @@ void tst_TonelithHelp::lookupAtCursor()
     window->findChild<DockHelp *>()->docDir = elsewhere;
     QVERIFY(pageWithCursor(line, cursorAt));
     m_fixture.clearLog();
-    window->setHelpEntryAct->trigger();
+    window->mainActions()->setHelpEntryAct->trigger();
     QVERIFY(m_fixture.logContains(QStringLiteral("searching help for \"%1\"").arg(searched)));
     if (page.isEmpty())
         QCOMPARE(browser()->source(), QUrl::fromLocalFile(index()));
@@ -250,7 +251,7 @@ void tst_TonelithHelp::externalBrowserProgram()
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     window->options()->browser = program;
     QVERIFY(pageWithCursor(QStringLiteral("aSig oscili 0.5, 440"), QStringLiteral("oscili")));
-    window->externalBrowserAct->trigger();
+    window->mainActions()->externalBrowserAct->trigger();
     QCOMPARE(m_recorder->starts.size(), 1);
     QCOMPARE(m_recorder->starts[0].program, program);
     QCOMPARE(
@@ -323,7 +324,7 @@ void tst_TonelithHelp::quickReferenceFromHelpMenu()
     window->findChild<DockHelp *>()->docDir = kInstalledManual;
     window->findChild<DockHelp *>()->hide();
     QAction *entry = nullptr;
-    for (QAction *action : window->helpMenu->actions()) {
+    for (QAction *action : window->mainActions()->helpMenu->actions()) {
         if (action->text() == QStringLiteral("Opcode Quick Reference"))
             entry = action;
     }

@@ -1,3 +1,4 @@
+#include "app/mainactions.h"
 #include "recordinglauncher.h"
 #include "rendertestwav.h"
 #include "windowfixture.h"
@@ -299,7 +300,7 @@ void tst_TonelithOutside::runInTermThroughLauncher()
     QVERIFY(window->makeNewPage(QStringLiteral(":/examples/hello.csd"), QString::fromUtf8(kCsd)));
     window->options()->terminal = QString();
     RecordingLauncher *recorder = installRecorder();
-    window->runAct->setChecked(true);
+    window->mainActions()->runAct->setChecked(true);
     window->runInTerm(true);
     QCOMPARE(recorder->starts.size(), 1);
     const RecordingLauncher::Start start = recorder->starts[0];
@@ -310,7 +311,7 @@ void tst_TonelithOutside::runInTermThroughLauncher()
     QVERIFY(QFileInfo(script).isAbsolute());
     QVERIFY(QFileInfo(script).fileName().startsWith(QStringLiteral("tonelith_run_script-")));
     QCOMPARE(start.directory, QDir::tempPath());
-    QVERIFY(!window->runAct->isChecked());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
     const QStringList temps = window->outsidePrograms()->tempScriptFiles();
     QCOMPARE(temps.count(script), 1);
     QCOMPARE(temps.size(), 2);
@@ -348,7 +349,7 @@ void tst_TonelithOutside::runInTermFailedStart()
     window->options()->terminal = QStringLiteral("x-terminal-emulator");
     RecordingLauncher *recorder = installRecorder();
     recorder->result = 1;
-    window->runAct->setChecked(true);
+    window->mainActions()->runAct->setChecked(true);
     window->runInTerm(true);
     QCOMPARE(recorder->starts.size(), 1);
     const QString script = recorder->starts[0].arguments.value(1);
@@ -358,7 +359,7 @@ void tst_TonelithOutside::runInTermFailedStart()
              QStringLiteral("Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
                             "Check environment tab in preferences.")
                  .arg(script));
-    QVERIFY(!window->runAct->isChecked());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
 }
 
 void tst_TonelithOutside::pythonScriptInTerminal()
@@ -700,7 +701,8 @@ void tst_TonelithOutside::renderedFileToProgram()
     (player ? window->options()->waveeditor : window->options()->waveplayer) = executable;
     window->setCurrentAudioFile(take);
     RecordingLauncher *recorder = installRecorder();
-    (player ? window->externalPlayerAct : window->externalEditorAct)->trigger();
+    (player ? window->mainActions()->externalPlayerAct : window->mainActions()->externalEditorAct)
+        ->trigger();
     QVERIFY(m_fixture.prompts.isEmpty());
     if (started) {
         QCOMPARE(recorder->starts.size(), 1);
@@ -731,7 +733,8 @@ void tst_TonelithOutside::renderNotAvailable()
     QVERIFY(window->makeNewPage(m_fixture.files.filePath(QStringLiteral("n.csd")),
                                 csdWithOptions(options)));
     RecordingLauncher *recorder = installRecorder();
-    (player ? window->externalPlayerAct : window->externalEditorAct)->trigger();
+    (player ? window->mainActions()->externalPlayerAct : window->mainActions()->externalEditorAct)
+        ->trigger();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Render not available"));
@@ -758,7 +761,7 @@ void tst_TonelithOutside::quickReference()
     QVERIFY(writeProgram(program));
     window->options()->pdfviewer = viewer ? program : QString();
     RecordingLauncher *recorder = installRecorder();
-    window->openQuickRefAct->trigger();
+    window->mainActions()->openQuickRefAct->trigger();
     QString pdf;
     if (viewer) {
         QCOMPARE(recorder->starts.size(), 1);
@@ -837,7 +840,7 @@ void tst_TonelithOutside::manualExamplesStandIn()
     QCOMPARE(QDir::cleanPath(window->getExamplePath(QString())), manual);
     QHash<QString, QAction *> entries;
     QStringList folders;
-    for (QAction *entry : window->examplesMenu->actions()) {
+    for (QAction *entry : window->mainActions()->examplesMenu->actions()) {
         if (entry->menu())
             folders << entry->text();
         else if (!entry->isSeparator())
@@ -905,7 +908,7 @@ void tst_TonelithOutside::flossManualEntry()
     Tonelith *window = m_fixture.makeWindow(); // a start of its own reads the stored path
     RecordingLauncher *recorder = installRecorder();
     QHash<QString, QMenu *> menus;
-    for (QAction *entry : window->examplesMenu->actions()) {
+    for (QAction *entry : window->mainActions()->examplesMenu->actions()) {
         if (entry->menu())
             menus.insert(entry->text(), entry->menu());
     }

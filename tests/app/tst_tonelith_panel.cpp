@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "document/documentpage.h"
 #include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
@@ -79,8 +80,8 @@ WidgetLayout *tst_TonelithPanel::shownPanel(const QString &name)
     window()->show();
     if (!QTest::qWaitForWindowExposed(window()))
         return nullptr;
-    window()->showWidgetsAct->setChecked(false);
-    window()->showWidgetsAct->trigger();
+    window()->mainActions()->showWidgetsAct->setChecked(false);
+    window()->mainActions()->showWidgetsAct->trigger();
     QApplication::setActiveWindow(window());
     return page->getWidgetLayout();
 }
@@ -127,7 +128,7 @@ void tst_TonelithPanel::undoKeysReachThePanel()
         QTRY_COMPARE(QApplication::activeWindow(), panel);
     }
     QTRY_VERIFY(panel->isVisible());
-    window()->editAct->trigger();
+    window()->mainActions()->editAct->trigger();
     QVERIFY(panel->isEditMode());
     clickFirstWidget(panel);
     QCOMPARE(panel->selectedWidgets().size(), 1);
@@ -164,36 +165,37 @@ void tst_TonelithPanel::editActionFollowsThePanel()
     m_fixture.makeWindow();
     WidgetLayout *panel = shownPanel(QStringLiteral("mode.csd"));
     QVERIFY(panel);
-    window()->editAct->trigger();
+    window()->mainActions()->editAct->trigger();
     QVERIFY(panel->isEditMode());
-    QVERIFY(window()->editAct->isChecked());
+    QVERIFY(window()->mainActions()->editAct->isChecked());
     const QString path = current()->getFileName();
     QVERIFY(window()->closeTab(true));
     QVERIFY(window()->loadFile(path, false) >= 0);
     panel = current()->getWidgetLayout();
     QTRY_VERIFY(panel->isVisible());
-    QCOMPARE(window()->editAct->isChecked(), panel->isEditMode());
+    QCOMPARE(window()->mainActions()->editAct->isChecked(), panel->isEditMode());
 
     auto *button = qobject_cast<VornButton *>(panel->getWidgets().first());
     QVERIFY(button);
     QSignalSpy fired(button, qOverload<std::pair<QString, double>>(&VornWidget::newValue));
-    window()->editAct->setChecked(false);
-    window()->editAct->trigger(); // Ctrl+E once: edit mode on
+    window()->mainActions()->editAct->setChecked(false);
+    window()->mainActions()->editAct->trigger(); // Ctrl+E once: edit mode on
     QVERIFY(panel->isEditMode());
-    QCOMPARE(window()->editAct->isChecked(), true);
+    QCOMPARE(window()->mainActions()->editAct->isChecked(), true);
     clickFirstWidget(panel);
     QCOMPARE(fired.size(), 0);
     QCOMPARE(panel->selectedWidgets().size(), 1);
-    window()->editAct->trigger();
+    window()->mainActions()->editAct->trigger();
     QVERIFY(!panel->isEditMode());
     clickFirstWidget(panel);
     QVERIFY(fired.size() > 0);
 
     // A new document's panel starts out of edit mode: so does the action.
-    window()->editAct->trigger();
-    QVERIFY(window()->editAct->isChecked());
+    window()->mainActions()->editAct->trigger();
+    QVERIFY(window()->mainActions()->editAct->isChecked());
     window()->newFile();
-    QCOMPARE(window()->editAct->isChecked(), current()->getWidgetLayout()->isEditMode());
+    QCOMPARE(window()->mainActions()->editAct->isChecked(),
+             current()->getWidgetLayout()->isEditMode());
 }
 
 void tst_TonelithPanel::presetChangeAsksOnClose_data()

@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -141,11 +142,11 @@ void tst_TonelithRun::stopCurrent()
     openThree();
     Tonelith *window = m_fixture.window;
     window->play();
-    QVERIFY(window->runAct->isChecked());
+    QVERIFY(window->mainActions()->runAct->isChecked());
     window->stop();
     QVERIFY(!page(2)->isRunning());
     QVERIFY(window->tabs()->tabIcon(2).isNull());
-    QVERIFY(!window->runAct->isChecked());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
 }
 
 void tst_TonelithRun::stopOutOfRange()
@@ -157,8 +158,8 @@ void tst_TonelithRun::stopOutOfRange()
     window->play();
     QVERIFY(page(0)->isRunning() && page(2)->isRunning());
     {
-        const QSignalBlocker blocker(window->recordAct);
-        window->recordAct->setChecked(true);
+        const QSignalBlocker blocker(window->mainActions()->recordAct);
+        window->mainActions()->recordAct->setChecked(true);
     }
     m_fixture.clearLog();
     window->stop(7);
@@ -168,8 +169,8 @@ void tst_TonelithRun::stopOutOfRange()
     QVERIFY(page(2)->isRunning());
     QVERIFY(window->tabs()->tabIcon(2).isNull());
     QVERIFY(!window->tabs()->tabIcon(0).isNull());
-    QVERIFY(!window->runAct->isChecked());
-    QVERIFY(!window->recordAct->isChecked());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
+    QVERIFY(!window->mainActions()->recordAct->isChecked());
 }
 
 void tst_TonelithRun::backgroundEndClearsOwnIcon()
@@ -184,10 +185,10 @@ void tst_TonelithRun::backgroundEndClearsOwnIcon()
     window->play();
     window->tabs()->setCurrentIndex(3);
     window->play();
-    QVERIFY(window->runAct->isChecked());
+    QVERIFY(window->mainActions()->runAct->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(window->tabs()->tabIcon(background).isNull(), 10000);
     QVERIFY(page(3)->isRunning());
-    QVERIFY(window->runAct->isChecked());
+    QVERIFY(window->mainActions()->runAct->isChecked());
     QCOMPARE(iconImage(window->tabs()->tabIcon(3)), themeImage("media-play.png"));
 }
 
@@ -296,7 +297,7 @@ void tst_TonelithRun::stopAllOthersKeepsCurrent()
     QVERIFY(!page(0)->isRunning());
     QVERIFY(window->tabs()->tabIcon(0).isNull());
     QVERIFY(page(2)->isRunning());
-    QVERIFY(window->runAct->isChecked());
+    QVERIFY(window->mainActions()->runAct->isChecked());
 }
 
 // The quick check of the run state fails while another thread holds the engine's lock; the
@@ -336,13 +337,13 @@ void tst_TonelithRun::recordIdlePage()
     for (const char *suffix : {"-000.wav", "-001.wav"}) {
         const QString expected = path + QLatin1String(suffix);
         m_fixture.prompts.clear();
-        window->recordAct->setChecked(true);
+        window->mainActions()->recordAct->setChecked(true);
         QVERIFY(window->documents()[window->currentIndex()]->isRunning());
         QCOMPARE(iconImage(window->tabs()->tabIcon(window->currentIndex())),
                  themeImage("media-record.png"));
         QCOMPARE(window->currentAudioFileName(), expected);
         // The run ends by itself: "Record" is unchecked and the file named.
-        QTRY_VERIFY_WITH_TIMEOUT(!window->recordAct->isChecked(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), 10000);
         QCOMPARE(m_fixture.prompts.size(), 1);
         QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Record"));
         QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("Recorded to audiofile ") + expected);
@@ -358,11 +359,11 @@ void tst_TonelithRun::recordExampleRefused()
     Tonelith *window = m_fixture.makeWindow();
     QVERIFY(window->loadFile(QStringLiteral(":/examples/hello.csd")) >= 0);
     m_fixture.prompts.clear();
-    window->recordAct->setChecked(true);
+    window->mainActions()->recordAct->setChecked(true);
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("You must save the examples to use Record."));
-    QVERIFY(!window->recordAct->isChecked());
+    QVERIFY(!window->mainActions()->recordAct->isChecked());
     QVERIFY(window->tabs()->tabIcon(window->currentIndex()).isNull());
     window->stopAll();
 }
@@ -426,7 +427,7 @@ void tst_TonelithRun::codePadScoreLine()
     const int index = window->currentIndex();
     window->play();
     QVERIFY(page(index)->isRunning());
-    QVERIFY(window->scratchPadCsdModeAct->isChecked());
+    QVERIFY(window->mainActions()->scratchPadCsdModeAct->isChecked());
     auto *pad = qobject_cast<LiveCodeEditor *>(
         window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     QVERIFY(pad);
@@ -479,7 +480,7 @@ void tst_TonelithRun::renderDialogFilter()
     QCOMPARE(m_fixture.prompts[0].text, m_fixture.files.path() + QLatin1Char('/'));
     QCOMPARE(m_fixture.prompts[0].filter, filter);
     QCOMPARE(m_fixture.prompts[0].selectedFilter, filter);
-    QVERIFY(!window->runAct->isChecked());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
 }
 
 void tst_TonelithRun::renderSuffixes_data()
@@ -584,10 +585,10 @@ void tst_TonelithRun::recordWhilePaused()
     window->pause();
     CsoundEngine *engine = page(index)->getEngine();
     QVERIFY(engine->isPaused());
-    window->recordAct->setChecked(true);
+    window->mainActions()->recordAct->setChecked(true);
     QVERIFY(engine->isRecording());
     QVERIFY(engine->isPaused());
-    window->recordAct->setChecked(false);
+    window->mainActions()->recordAct->setChecked(false);
     QVERIFY(!engine->isRecording());
     QVERIFY(engine->isPaused());
     QCOMPARE(iconImage(window->tabs()->tabIcon(index)), themeImage("media-pause.png"));
@@ -703,7 +704,7 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
     if (recording) {
         window->play();
         QVERIFY(page(index)->isRunning());
-        window->recordAct->setChecked(true);
+        window->mainActions()->recordAct->setChecked(true);
         QVERIFY(page(index)->getEngine()->isRecording());
         expected = folder
                    + (document == QLatin1String("untitled") ? QStringLiteral("untitled.csd-000.wav")
@@ -711,7 +712,7 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
         QCOMPARE(window->currentAudioFileName(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), 5000);
         QTest::qWait(200);
-        window->recordAct->setChecked(false);
+        window->mainActions()->recordAct->setChecked(false);
         window->stopAll();
     } else {
         window->render();

@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "app/settingsrepairs.h"
 #include "app/settingstable.h"
 #include "document/documentpage.h"
@@ -188,8 +189,9 @@ void tst_TonelithSettings::everyKeyRead()
     QCOMPARE(window()->recentFileNames(), QStringList({"/r/first.csd", "/r/second.csd"}));
     QCOMPARE(window()->lastSessionFiles(), QStringList({"/a/one.csd", "/b/two.orc"}));
     QCOMPARE(window()->lastSessionTabIndex(), 1);
-    QCOMPARE(window()->saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    QVERIFY(window()->stopAct->shortcut().isEmpty());
+    QCOMPARE(window()->mainActions()->saveAct->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QVERIFY(window()->mainActions()->stopAct->shortcut().isEmpty());
     // Layout 4: no repair and no box.
     QCOMPARE(promptTitles().filter(QStringLiteral("Settings changed")), QStringList());
     // The window set Csound's environment from the store: later instances of this test find
@@ -346,9 +348,10 @@ void tst_TonelithSettings::storedShortcuts()
     shortcuts.insert(QStringLiteral("No such action"), QStringLiteral("Ctrl+J"));
     store().setValue(QStringLiteral("GUI/shortcuts"), shortcuts);
     m_fixture.makeWindow();
-    QCOMPARE(window()->saveAct->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    QVERIFY(window()->stopAct->shortcut().isEmpty());
-    QVERIFY(!window()->newAct->shortcut().isEmpty()); // no entry: the default stays
+    QCOMPARE(window()->mainActions()->saveAct->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QVERIFY(window()->mainActions()->stopAct->shortcut().isEmpty());
+    QVERIFY(!window()->mainActions()->newAct->shortcut().isEmpty()); // no entry: the default stays
 }
 
 void tst_TonelithSettings::macPaths()
@@ -409,8 +412,8 @@ void tst_TonelithSettings::runModeTips()
     window()->options()->useAPI = useAPI;
     window()->options()->rtOverrideOptions = override;
     window()->applySettings();
-    QCOMPARE(window()->runAct->statusTip(), run);
-    QCOMPARE(window()->renderAct->statusTip(), render);
+    QCOMPARE(window()->mainActions()->runAct->statusTip(), run);
+    QCOMPARE(window()->mainActions()->renderAct->statusTip(), render);
 }
 
 void tst_TonelithSettings::barsAndTabs()
@@ -424,7 +427,8 @@ void tst_TonelithSettings::barsAndTabs()
     o->tabShowCloseButton = false;
     o->toolbarIconSize = 32;
     window()->applySettings();
-    for (QToolBar *bar : {window()->controlToolBar, window()->panelToolBar}) {
+    for (QToolBar *bar :
+         {window()->mainActions()->controlToolBar, window()->mainActions()->panelToolBar}) {
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QVERIFY(!bar->isVisible());
         QVERIFY(bar->isMovable());
@@ -436,7 +440,8 @@ void tst_TonelithSettings::barsAndTabs()
     o->lockToolbar = true;
     o->tabShowCloseButton = true;
     window()->applySettings();
-    for (QToolBar *bar : {window()->controlToolBar, window()->panelToolBar}) {
+    for (QToolBar *bar :
+         {window()->mainActions()->controlToolBar, window()->mainActions()->panelToolBar}) {
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
         QVERIFY(bar->isVisible());
         QVERIFY(!bar->isMovable());

@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "engine/dockconsole.h"
@@ -67,7 +68,7 @@ void tst_TonelithTabs::orchestraHidesWidgetDock()
     m_fixture.makeWindow();
     window()->show();
     QVERIFY(open(QStringLiteral("a.csd"), csdText));
-    window()->showWidgetsAct->setChecked(true);
+    window()->mainActions()->showWidgetsAct->setChecked(true);
     const int csd = window()->currentIndex();
     QVERIFY(open(QStringLiteral("b.orc"), "instr 1\nendin\n"));
     QVERIFY(!window()->findChild<WidgetPanel *>()->isVisible());
@@ -163,18 +164,18 @@ void tst_TonelithTabs::focusToDock()
     QDockWidget *console = window()->console();
     console->setFloating(false);
     console->hide();
-    window()->showConsoleAct->setChecked(false);
+    window()->mainActions()->showConsoleAct->setChecked(false);
     window()->focusToTab(3);
     QVERIFY(console->isVisible());
-    QVERIFY(window()->showConsoleAct->isChecked());
+    QVERIFY(window()->mainActions()->showConsoleAct->isChecked());
     window()->focusToTab(3); // docked and visible: raised only
     QVERIFY(console->isVisible());
-    QVERIFY(window()->showConsoleAct->isChecked());
+    QVERIFY(window()->mainActions()->showConsoleAct->isChecked());
     console->setFloating(true);
     console->show();
     window()->focusToTab(3);
     QVERIFY(!console->isVisible());
-    QVERIFY(!window()->showConsoleAct->isChecked());
+    QVERIFY(!window()->mainActions()->showConsoleAct->isChecked());
     console->setFloating(false);
     m_fixture.log.clear();
     window()->focusToTab(6);
@@ -190,15 +191,15 @@ void tst_TonelithTabs::independentPanelToggles()
     QVERIFY(page);
     WidgetLayout *panel = page->getWidgetLayout();
     panel->hide();
-    window()->showWidgetsAct->setChecked(false);
+    window()->mainActions()->showWidgetsAct->setChecked(false);
     m_fixture.clearLog();
     window()->focusToTab(1);
     QVERIFY(m_fixture.logContains(QStringLiteral("Widget panel is an independent window")));
     QVERIFY(panel->isVisible());
-    QVERIFY(window()->showWidgetsAct->isChecked());
+    QVERIFY(window()->mainActions()->showWidgetsAct->isChecked());
     window()->focusToTab(1);
     QVERIFY(!panel->isVisible());
-    QVERIFY(!window()->showWidgetsAct->isChecked());
+    QVERIFY(!window()->mainActions()->showWidgetsAct->isChecked());
     QVERIFY(!window()->findChild<WidgetPanel *>()->isVisible());
 }
 
@@ -212,16 +213,16 @@ void tst_TonelithTabs::extraPanelsOneByOne()
     QDockWidget *help = window()->findChild<DockHelp *>();
     console->show();
     help->show();
-    window()->showConsoleAct->setChecked(true);
-    window()->showHelpAct->setChecked(true);
+    window()->mainActions()->showConsoleAct->setChecked(true);
+    window()->mainActions()->showHelpAct->setChecked(true);
     window()->closeExtraPanels();
     QVERIFY(!console->isVisible());
-    QVERIFY(!window()->showConsoleAct->isChecked());
+    QVERIFY(!window()->mainActions()->showConsoleAct->isChecked());
     QVERIFY(help->isVisible());
-    QVERIFY(window()->showHelpAct->isChecked());
+    QVERIFY(window()->mainActions()->showHelpAct->isChecked());
     window()->closeExtraPanels();
     QVERIFY(!help->isVisible());
-    QVERIFY(!window()->showHelpAct->isChecked());
+    QVERIFY(!window()->mainActions()->showHelpAct->isChecked());
     window()->closeExtraPanels();
     QVERIFY(!console->isVisible() && !help->isVisible());
 }
@@ -286,7 +287,7 @@ void tst_TonelithTabs::twoDocumentsLook()
     window()->applySettings();
     QVERIFY(open(QStringLiteral("first.csd"), csdText));
     QVERIFY(open(QStringLiteral("second.csd"), csdText));
-    window()->showWidgetsAct->setChecked(true);
+    window()->mainActions()->showWidgetsAct->setChecked(true);
     window()->focusToTab(1);
     window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "app/colorschemewatcher.h"
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -387,7 +388,7 @@ void tst_TonelithThemes::themeModes()
     QCOMPARE(QApplication::palette().color(QPalette::Window), shown.color(QPalette::Window));
     QCOMPARE(QApplication::palette().color(QPalette::Text), shown.color(QPalette::Text));
     QCOMPARE(page()->getHighlightingTheme(), highlighting);
-    QCOMPARE(iconImage(m_fixture.window->stopAct->icon()),
+    QCOMPARE(iconImage(m_fixture.window->mainActions()->stopAct->icon()),
              iconImage(QIcon(QStringLiteral(":/themes/%1/media-stop.png").arg(iconSet))));
     // A fixed mode ignores the desktop; "auto" follows it.
     m_fixture.window->applyThemeFromSystem(dark ? ColorScheme::Light : ColorScheme::Dark);
@@ -477,20 +478,20 @@ void tst_TonelithThemes::reloadedIconsExist()
     w->setColors(mode);
     // clang-format off
     const std::pair<QAction *, const char *> icons[] = {
-        {w->newAct, "edit-new.png"}, {w->openAct, "folder.png"}, {w->reloadAct, "reload.png"},
-        {w->saveAct, "floppy.png"}, {w->closeTabAct, "edit-close.png"},
-        {w->undoAct, "edit-undo.png"}, {w->redoAct, "edit-redo.png"}, {w->cutAct, "edit-cut.png"},
-        {w->copyAct, "edit-copy.png"}, {w->pasteAct, "edit-paste.png"},
-        {w->runAct, "media-play.png"}, {w->runTermAct, "terminal.png"},
-        {w->stopAct, "media-stop.png"}, {w->pauseAct, "media-pause.png"},
-        {w->stopAllAct, "media-stop.png"}, {w->recordAct, "media-record.png"},
-        {w->renderAct, "render.svg"}, {w->testAudioSetupAct, "hearing.svg"},
-        {w->checkSyntaxAct, "scratchpad.png"}, {w->externalPlayerAct, "playfile.png"},
-        {w->externalEditorAct, "editfile.png"}, {w->showWidgetsAct, "widgets.png"},
-        {w->showInspectorAct, "edit-find.png"}, {w->showHelpAct, "info.png"},
-        {w->showConsoleAct, "terminal.png"}, {w->showScratchPadAct, "scratchpad.png"},
-        {w->utilitiesAct, "devel.png"}, {w->virtualKeyboardAct, "midi-keyboard.png"},
-        {w->configureAct, "settings.png"}, {w->setHelpEntryAct, "info.png"}};
+        {w->mainActions()->newAct, "edit-new.png"}, {w->mainActions()->openAct, "folder.png"}, {w->mainActions()->reloadAct, "reload.png"},
+        {w->mainActions()->saveAct, "floppy.png"}, {w->mainActions()->closeTabAct, "edit-close.png"},
+        {w->mainActions()->undoAct, "edit-undo.png"}, {w->mainActions()->redoAct, "edit-redo.png"}, {w->mainActions()->cutAct, "edit-cut.png"},
+        {w->mainActions()->copyAct, "edit-copy.png"}, {w->mainActions()->pasteAct, "edit-paste.png"},
+        {w->mainActions()->runAct, "media-play.png"}, {w->mainActions()->runTermAct, "terminal.png"},
+        {w->mainActions()->stopAct, "media-stop.png"}, {w->mainActions()->pauseAct, "media-pause.png"},
+        {w->mainActions()->stopAllAct, "media-stop.png"}, {w->mainActions()->recordAct, "media-record.png"},
+        {w->mainActions()->renderAct, "render.svg"}, {w->mainActions()->testAudioSetupAct, "hearing.svg"},
+        {w->mainActions()->checkSyntaxAct, "scratchpad.png"}, {w->mainActions()->externalPlayerAct, "playfile.png"},
+        {w->mainActions()->externalEditorAct, "editfile.png"}, {w->mainActions()->showWidgetsAct, "widgets.png"},
+        {w->mainActions()->showInspectorAct, "edit-find.png"}, {w->mainActions()->showHelpAct, "info.png"},
+        {w->mainActions()->showConsoleAct, "terminal.png"}, {w->mainActions()->showScratchPadAct, "scratchpad.png"},
+        {w->mainActions()->utilitiesAct, "devel.png"}, {w->mainActions()->virtualKeyboardAct, "midi-keyboard.png"},
+        {w->mainActions()->configureAct, "settings.png"}, {w->mainActions()->setHelpEntryAct, "info.png"}};
     // clang-format on
     for (const auto &[action, file] : icons) {
         const QString path = QStringLiteral(":/themes/%1/%2").arg(iconSet, QLatin1String(file));
@@ -500,7 +501,7 @@ void tst_TonelithThemes::reloadedIconsExist()
         QVERIFY2(iconImage(action->icon()) == iconImage(QIcon(path)), qPrintable(path));
     }
     QVERIFY(!QFile::exists(QStringLiteral(":/themes/%1/about.png").arg(iconSet)));
-    QVERIFY(w->aboutAct->icon().pixmap(16, 16).isNull());
+    QVERIFY(w->mainActions()->aboutAct->icon().pixmap(16, 16).isNull());
 }
 
 // A running document's tab takes the play icon of the new set when the theme changes.
@@ -533,8 +534,9 @@ void tst_TonelithThemes::nullActionGetsNoIcon()
 {
     m_fixture.makeWindow();
     m_fixture.window->setThemeIcon(nullptr, QStringLiteral("media-play.png"));
-    m_fixture.window->setThemeIcon(m_fixture.window->aboutAct, QStringLiteral("about.png"));
-    QVERIFY(m_fixture.window->aboutAct->icon().pixmap(16, 16).isNull());
+    m_fixture.window->setThemeIcon(m_fixture.window->mainActions()->aboutAct,
+                                   QStringLiteral("about.png"));
+    QVERIFY(m_fixture.window->mainActions()->aboutAct->icon().pixmap(16, 16).isNull());
 }
 
 // A dark window with one running and one idle document, grabbed for review.
@@ -605,14 +607,14 @@ void tst_TonelithThemes::darkEditors()
     if (!madeAfter)
         window->setColors(QStringLiteral("dark"));
     if (codePad)
-        window->showScratchPadAct->trigger();
+        window->mainActions()->showScratchPadAct->trigger();
     if (split)
-        window->splitViewAct->setChecked(true);
+        window->mainActions()->splitViewAct->setChecked(true);
     if (madeAfter) {
         window->setColors(QStringLiteral("dark"));
         window->newFile();
         if (split)
-            window->splitViewAct->setChecked(true);
+            window->mainActions()->splitViewAct->setChecked(true);
     }
     QList<QWidget *> editors;
     for (QPlainTextEdit *editor : window->findChildren<QPlainTextEdit *>())

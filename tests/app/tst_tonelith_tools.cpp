@@ -1,3 +1,4 @@
+#include "app/mainactions.h"
 #include "rendertestwav.h"
 #include "windowfixture.h"
 
@@ -154,8 +155,8 @@ void tst_TonelithTools::cleanup()
 {
     m_window->outsidePrograms()->cancelCodeGraph();
     qDeleteAll(graphWindows(m_window));
-    if (m_window->utilitiesAct->isChecked())
-        m_window->utilitiesAct->trigger();
+    if (m_window->mainActions()->utilitiesAct->isChecked())
+        m_window->mainActions()->utilitiesAct->trigger();
     while (!m_window->documents().isEmpty()) {
         m_window->documents().last()->setModified(false);
         if (!m_window->closeTab(true, -1))
@@ -204,7 +205,7 @@ void tst_TonelithTools::codeGraph()
 {
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
     const QStringList before = leftGraphFiles();
-    m_window->createCodeGraphAct->trigger();
+    m_window->mainActions()->createCodeGraphAct->trigger();
     QTRY_COMPARE(graphWindows(m_window).size(), 1);
     GraphicWindow *first = graphWindows(m_window).first();
     QCOMPARE(first->windowTitle(), QStringLiteral("Code Graphic Viewer"));
@@ -219,7 +220,7 @@ void tst_TonelithTools::codeGraph()
     QCOMPARE(leftGraphFiles(), before);
     QVERIFY(m_fixture.prompts.isEmpty());
 
-    m_window->createCodeGraphAct->trigger();
+    m_window->mainActions()->createCodeGraphAct->trigger();
     QTRY_COMPARE(graphWindows(m_window).size(), 2);
     QCOMPARE(leftGraphFiles(), before);
     m_fixture.clearLog();
@@ -309,7 +310,7 @@ void tst_TonelithTools::codeGraphLargeOrchestra()
         lastWork = now;
     });
     tick.start();
-    m_window->createCodeGraphAct->trigger();
+    m_window->mainActions()->createCodeGraphAct->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(graphStage(m_window) == CodeGraphJob::Stage::Drawing, 90000);
     const qint64 pid = m_window->outsidePrograms()->codeGraphJob()->processId();
     QVERIFY(isProcessAlive(pid));
@@ -362,7 +363,7 @@ void tst_TonelithTools::codeGraphCancelWhileWriting()
     const QString path = m_fixture.writeFile(QStringLiteral("big.csd"), text);
     QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
     const QStringList before = leftGraphFiles();
-    m_window->createCodeGraphAct->trigger();
+    m_window->mainActions()->createCodeGraphAct->trigger();
     QTRY_VERIFY(graphStage(m_window) == CodeGraphJob::Stage::Writing);
     m_window->outsidePrograms()->cancelCodeGraph();
     QVERIFY(!m_window->outsidePrograms()->codeGraphJob());
@@ -459,7 +460,7 @@ void tst_TonelithTools::codeGraphWindowClosed()
 
 void tst_TonelithTools::utilitiesLifecycle()
 {
-    QAction *action = m_window->utilitiesAct;
+    QAction *action = m_window->mainActions()->utilitiesAct;
     QSignalSpy triggered(action, &QAction::triggered);
     action->trigger();
     QPointer<QWidget> first = m_window->outsidePrograms()->utilitiesDialog();
@@ -495,7 +496,7 @@ void tst_TonelithTools::utilitiesRunPvanal()
 
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("u.csd")));
     m_window->options()->useAPI = true;
-    m_window->utilitiesAct->trigger();
+    m_window->mainActions()->utilitiesAct->trigger();
     QWidget *dialog = m_window->outsidePrograms()->utilitiesDialog();
     QVERIFY(dialog);
     const QString output = m_fixture.files.filePath(QStringLiteral("tone.pvx"));
@@ -508,7 +509,7 @@ void tst_TonelithTools::utilitiesRunPvanal()
 void tst_TonelithTools::createAppRefused()
 {
     QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("x.CSD")));
-    m_window->createAppAct->trigger();
+    m_window->mainActions()->createAppAct->trigger();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error"));
@@ -608,7 +609,7 @@ void tst_TonelithTools::createAppFromToolsMenu()
     // The Tools menu holds the wizard beside the utilities and the code graph.
     QAction *entry = nullptr;
     QStringList texts;
-    for (QAction *action : m_window->toolsMenu->actions()) {
+    for (QAction *action : m_window->mainActions()->toolsMenu->actions()) {
         texts << action->text();
         if (action->text() == QStringLiteral("Create App..."))
             entry = action;

@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "app/quicktoolwindow.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
@@ -166,8 +167,8 @@ void tst_TonelithToolWindows::init()
 
 void tst_TonelithToolWindows::cleanup()
 {
-    m_window->virtualKeyboardAct->setChecked(false);
-    m_window->tableEditorAct->setChecked(false);
+    m_window->mainActions()->virtualKeyboardAct->setChecked(false);
+    m_window->mainActions()->tableEditorAct->setChecked(false);
     QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow())
                 && !qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()));
     while (!m_window->documents().isEmpty()) {
@@ -179,7 +180,7 @@ void tst_TonelithToolWindows::cleanup()
 
 QQuickWidget *tst_TonelithToolWindows::openKeyboard()
 {
-    m_window->virtualKeyboardAct->setChecked(true);
+    m_window->mainActions()->virtualKeyboardAct->setChecked(true);
     QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow());
     if (widget) {
         widget->activateWindow();
@@ -192,7 +193,7 @@ QQuickWidget *tst_TonelithToolWindows::openKeyboard()
 
 QQuickWidget *tst_TonelithToolWindows::openTableEditor()
 {
-    m_window->tableEditorAct->setChecked(true);
+    m_window->mainActions()->tableEditorAct->setChecked(true);
     QQuickWidget *widget = qobject_cast<QQuickWidget *>(m_window->tableEditorWindow());
     if (widget && !QTest::qWaitForWindowExposed(widget))
         return nullptr;
@@ -353,7 +354,7 @@ void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
             owner = new Tonelith({});
             owner->options()->rtAudioModule = QStringLiteral("null");
         }
-        owner->virtualKeyboardAct->setChecked(true);
+        owner->mainActions()->virtualKeyboardAct->setChecked(true);
         QPointer<QQuickWidget> keyboard =
             qobject_cast<QQuickWidget *>(owner->virtualKeyboardWindow());
         QVERIFY(keyboard);
@@ -379,7 +380,7 @@ void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
         QVERIFY2(releasedBeforeDestroyed, byMainWindow ? "main window" : "own close");
         QCOMPARE(emitted(notes).last(), (QList<int>{0, 60, 1, 64}));
         if (!byMainWindow)
-            QVERIFY(!m_window->virtualKeyboardAct->isChecked());
+            QVERIFY(!m_window->mainActions()->virtualKeyboardAct->isChecked());
     }
 }
 
@@ -393,7 +394,7 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     keyboard->rootObject()->setProperty("octave", 7);
     keyboard->close();
     QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow()));
-    QVERIFY(!m_window->virtualKeyboardAct->isChecked());
+    QVERIFY(!m_window->mainActions()->virtualKeyboardAct->isChecked());
     keyboard = openKeyboard();
     QVERIFY(keyboard);
     QObject *root = keyboard->rootObject();
@@ -402,7 +403,7 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     QCOMPARE(root->property("octave").toInt(), 5);
     QCOMPARE(root->property("numOctaves").toInt(), 3);
     QPointer<QQuickWidget> open = keyboard;
-    m_window->virtualKeyboardAct->setChecked(false);
+    m_window->mainActions()->virtualKeyboardAct->setChecked(false);
     QTRY_VERIFY(!open);
 }
 
@@ -458,7 +459,7 @@ void tst_TonelithToolWindows::tableEditorWindow()
     find(editor, "gen7Editor")->setProperty("tableSize", 16);
     editor->close();
     QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()));
-    QVERIFY(!m_window->tableEditorAct->isChecked());
+    QVERIFY(!m_window->mainActions()->tableEditorAct->isChecked());
     editor = openTableEditor();
     QCOMPARE(find(editor, "gen7Editor")->property("tableSize").toInt(), 1024);
 }
@@ -789,15 +790,16 @@ void tst_TonelithToolWindows::toolWindowsBesideTheMainWindow()
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QList<QRect> bars;
         for (QWidget *bar : {static_cast<QWidget *>(m_window->menuBar()),
-                             static_cast<QWidget *>(m_window->controlToolBar),
-                             static_cast<QWidget *>(m_window->panelToolBar)}) {
+                             static_cast<QWidget *>(m_window->mainActions()->controlToolBar),
+                             static_cast<QWidget *>(m_window->mainActions()->panelToolBar)}) {
             if (bar->isVisible())
                 bars << QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         }
         QVERIFY(!bars.isEmpty());
-        for (QAction *action : {m_window->virtualKeyboardAct, m_window->tableEditorAct}) {
+        for (QAction *action : {m_window->mainActions()->virtualKeyboardAct,
+                                m_window->mainActions()->tableEditorAct}) {
             action->setChecked(true);
-            QWidget *tool = action == m_window->virtualKeyboardAct
+            QWidget *tool = action == m_window->mainActions()->virtualKeyboardAct
                                 ? m_window->virtualKeyboardWindow()
                                 : m_window->tableEditorWindow();
             QVERIFY(tool);

@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "recordinglauncher.h"
 
 #include "document/documentpage.h"
@@ -87,9 +88,11 @@ class tst_TonelithViews : public QObject
     DocumentPage *current() const { return window()->documents().value(window()->currentIndex()); }
     QList<QAction *> fullScreenActions() const
     {
-        return {window()->viewFullScreenAct, window()->viewEditorFullScreenAct,
-                window()->viewHtmlFullScreenAct, window()->viewHelpFullScreenAct,
-                window()->viewWidgetsFullScreenAct};
+        return {window()->mainActions()->viewFullScreenAct,
+                window()->mainActions()->viewEditorFullScreenAct,
+                window()->mainActions()->viewHtmlFullScreenAct,
+                window()->mainActions()->viewHelpFullScreenAct,
+                window()->mainActions()->viewWidgetsFullScreenAct};
     }
 
 private slots:
@@ -153,7 +156,7 @@ void tst_TonelithViews::cleanup()
 {
     for (QAction *action : fullScreenActions())
         action->setChecked(false);
-    window()->splitViewAct->setChecked(false);
+    window()->mainActions()->splitViewAct->setChecked(false);
     window()->options()->widgetsIndependent = false;
     window()->options()->fontsize = 12;
     window()->options()->consolefontsize = 10;
@@ -174,22 +177,22 @@ void tst_TonelithViews::fullScreenModes()
     const Qt::DockWidgetArea helpArea = w->dockWidgetArea(w->findChild<DockHelp *>());
     const bool consoleFloating = w->console()->isFloating();
 
-    w->viewEditorFullScreenAct->setChecked(true);
+    w->mainActions()->viewEditorFullScreenAct->setChecked(true);
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("editor"));
     QVERIFY(w->isFullScreen());
     for (QDockWidget *dock : w->findChildren<QDockWidget *>())
         QVERIFY2(dock->isHidden(), qPrintable(dock->objectName()));
-    QVERIFY(!w->controlToolBar->isHidden()); // docks only
+    QVERIFY(!w->mainActions()->controlToolBar->isHidden()); // docks only
 
-    w->viewHelpFullScreenAct->setChecked(true);
-    QVERIFY(!w->viewEditorFullScreenAct->isChecked());
+    w->mainActions()->viewHelpFullScreenAct->setChecked(true);
+    QVERIFY(!w->mainActions()->viewEditorFullScreenAct->isChecked());
     QVERIFY(!w->isFullScreen());
     QVERIFY(!w->console()->isHidden());
     QVERIFY(w->findChild<DockHelp *>()->isFloating());
     QVERIFY(w->findChild<DockHelp *>()->isMaximized());
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("help"));
 
-    w->viewHelpFullScreenAct->setChecked(false);
+    w->mainActions()->viewHelpFullScreenAct->setChecked(false);
     QCOMPARE(w->fullScreenComponent(), QString());
     QVERIFY(!w->findChild<DockHelp *>()->isFloating());
     QCOMPARE(w->dockWidgetArea(w->findChild<DockHelp *>()), helpArea);
@@ -197,16 +200,16 @@ void tst_TonelithViews::fullScreenModes()
     QVERIFY(!w->console()->isHidden());
     QCOMPARE(w->console()->isFloating(), consoleFloating);
 
-    w->viewHtmlFullScreenAct->setChecked(true);
+    w->mainActions()->viewHtmlFullScreenAct->setChecked(true);
     QVERIFY(w->findChild<CsoundHtmlView *>()->isFloating());
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("html"));
-    w->viewHtmlFullScreenAct->setChecked(false);
+    w->mainActions()->viewHtmlFullScreenAct->setChecked(false);
     QVERIFY(!w->findChild<CsoundHtmlView *>()->isFloating());
 
-    w->viewFullScreenAct->setChecked(true);
+    w->mainActions()->viewFullScreenAct->setChecked(true);
     QVERIFY(w->isFullScreen());
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("mainwindow"));
-    w->viewFullScreenAct->setChecked(false);
+    w->mainActions()->viewFullScreenAct->setChecked(false);
     QVERIFY(!w->isFullScreen());
     QCOMPARE(w->fullScreenComponent(), QString());
 }
@@ -218,11 +221,11 @@ void tst_TonelithViews::fullScreenWidgets()
     QVERIFY(open(QStringLiteral("widgets.csd"), viewsCsd));
     WidgetLayout *panel = current()->getWidgetLayout();
     QVERIFY(panel);
-    w->viewWidgetsFullScreenAct->setChecked(true);
+    w->mainActions()->viewWidgetsFullScreenAct->setChecked(true);
     QCOMPARE(w->fullScreenComponent(), QStringLiteral("widgets"));
     QVERIFY(panel->isVisible());
     QVERIFY(panel->isMaximized());
-    w->viewWidgetsFullScreenAct->setChecked(false);
+    w->mainActions()->viewWidgetsFullScreenAct->setChecked(false);
     QVERIFY(!panel->isMaximized());
     QCOMPARE(w->fullScreenComponent(), QString());
 
@@ -230,8 +233,8 @@ void tst_TonelithViews::fullScreenWidgets()
     while (!w->documents().isEmpty())
         w->deleteTab(0);
     QVERIFY(!w->currentPage());
-    w->viewWidgetsFullScreenAct->setChecked(true);
-    QVERIFY(!w->viewWidgetsFullScreenAct->isChecked());
+    w->mainActions()->viewWidgetsFullScreenAct->setChecked(true);
+    QVERIFY(!w->mainActions()->viewWidgetsFullScreenAct->isChecked());
     QCOMPARE(w->fullScreenComponent(), QString());
     w->newFile();
 }
@@ -267,15 +270,17 @@ void tst_TonelithViews::splitViewModes()
     Tonelith *w = window();
     DocumentPage *page = open(QStringLiteral("split.csd"), viewsCsd);
     QVERIFY(page);
-    const QList<QAction *> sections = {w->showOrcAct,       w->showScoreAct, w->showOptionsAct,
-                                       w->showFileBAct,     w->showOtherAct, w->showOtherCsdAct,
-                                       w->showWidgetEditAct};
+    const QList<QAction *> sections = {
+        w->mainActions()->showOrcAct,       w->mainActions()->showScoreAct,
+        w->mainActions()->showOptionsAct,   w->mainActions()->showFileBAct,
+        w->mainActions()->showOtherAct,     w->mainActions()->showOtherCsdAct,
+        w->mainActions()->showWidgetEditAct};
     QList<bool> start;
     for (QAction *action : sections)
         start << action->isChecked();
     QCOMPARE(start, (QList<bool>{true, true, true, false, false, false, false}));
 
-    w->splitViewAct->setChecked(true);
+    w->mainActions()->splitViewAct->setChecked(true);
     QCOMPARE(page->getViewMode(), 14);
     w->splitView(false);
     QCOMPARE(page->getViewMode(), 0);
@@ -296,14 +301,14 @@ void tst_TonelithViews::splitViewModes()
         return count;
     };
     const int all = shown();
-    w->showOrcAct->setChecked(false);
+    w->mainActions()->showOrcAct->setChecked(false);
     QCOMPARE(page->getViewMode(), 254);
     QVERIFY(shown() < all);
-    w->showOrcAct->setChecked(true);
+    w->mainActions()->showOrcAct->setChecked(true);
     QCOMPARE(shown(), all);
     w->splitView(false);
     const int single = shown();
-    w->showOrcAct->setChecked(false);
+    w->mainActions()->showOrcAct->setChecked(false);
     QCOMPARE(page->getViewMode(), 0);
     QCOMPARE(shown(), single);
     for (int i = 0; i < sections.size(); ++i)
@@ -463,9 +468,10 @@ void tst_TonelithViews::toolWindowClosedUnchecksAction()
         void (Tonelith::*show)(bool);
         QWidget *(Tonelith::*open)() const;
     };
-    const Tool tools[] = {
-        {w->virtualKeyboardAct, &Tonelith::showVirtualKeyboard, &Tonelith::virtualKeyboardWindow},
-        {w->tableEditorAct, &Tonelith::showTableEditor, &Tonelith::tableEditorWindow}};
+    const Tool tools[] = {{w->mainActions()->virtualKeyboardAct, &Tonelith::showVirtualKeyboard,
+                           &Tonelith::virtualKeyboardWindow},
+                          {w->mainActions()->tableEditorAct, &Tonelith::showTableEditor,
+                           &Tonelith::tableEditorWindow}};
     for (const Tool &entry : tools) {
         QAction *action = entry.action;
         {
@@ -523,33 +529,33 @@ void tst_TonelithViews::exampleMenu()
 
     // The whole menu: the collection, the built-in examples, the folder command.
     window()->options()->examplePath = examples.path();
-    QMenu *before = window()->examplesMenu;
+    QMenu *before = window()->mainActions()->examplesMenu;
     window()->fillExampleMenu();
-    const QStringList texts = viewsMenuTexts(window()->examplesMenu);
+    const QStringList texts = viewsMenuTexts(window()->mainActions()->examplesMenu);
     QCOMPARE(texts.first(), QStringLiteral("FLOSS Examples/"));
     QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"-", "Open Examples Folder"}));
     QVERIFY(texts.indexOf(QStringLiteral("page.html")) < texts.size() - 3);
-    window()->menuBar()->removeAction(window()->examplesMenu->menuAction());
-    delete window()->examplesMenu;
-    window()->examplesMenu = before;
+    window()->menuBar()->removeAction(window()->mainActions()->examplesMenu->menuAction());
+    delete window()->mainActions()->examplesMenu;
+    window()->mainActions()->examplesMenu = before;
 }
 
 void tst_TonelithViews::exampleMenuMissingFolder()
 {
     QTemporaryDir parent;
     window()->options()->examplePath = parent.filePath(QStringLiteral("missing"));
-    QMenu *before = window()->examplesMenu;
+    QMenu *before = window()->mainActions()->examplesMenu;
     window()->fillExampleMenu();
     QStringList builtIn = QDir(QStringLiteral(":/examples"))
                               .entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")},
                                          QDir::Files, QDir::Name | QDir::IgnoreCase);
     // Without the collection the program's own folder may hold examples: only the tail is ours.
-    const QStringList texts = viewsMenuTexts(window()->examplesMenu);
+    const QStringList texts = viewsMenuTexts(window()->mainActions()->examplesMenu);
     QCOMPARE(texts.mid(texts.size() - builtIn.size() - 2),
              builtIn + QStringList({"-", "Open Examples Folder"}));
-    window()->menuBar()->removeAction(window()->examplesMenu->menuAction());
-    delete window()->examplesMenu;
-    window()->examplesMenu = before;
+    window()->menuBar()->removeAction(window()->mainActions()->examplesMenu->menuAction());
+    delete window()->mainActions()->examplesMenu;
+    window()->mainActions()->examplesMenu = before;
 }
 
 void tst_TonelithViews::favouriteMenu()
@@ -563,7 +569,7 @@ void tst_TonelithViews::favouriteMenu()
         QVERIFY(viewsTouch(dir.filePath(QString::fromLatin1(file))));
     window()->options()->favoriteDir = favourites.path();
     window()->fillFavoriteMenu();
-    QMenu *menu = window()->favoriteMenu;
+    QMenu *menu = window()->mainActions()->favoriteMenu;
     QCOMPARE(viewsMenuTexts(menu), (QStringList{"SourceMaterials/", "sub/", "a.orc", "b.sco",
                                                 "c.udo", "d.inc", "e.py", "x.csd"}));
     QCOMPARE(viewsMenuTexts(viewsSubmenu(menu, "SourceMaterials")), QStringList{"s.csd"});

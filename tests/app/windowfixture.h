@@ -4,6 +4,7 @@
 // file dialogs answered by a handler that records them, the debug log captured.
 
 #include "app/launcher.h"
+#include "app/mainactions.h"
 #include "app/outsideprograms.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
@@ -104,8 +105,8 @@ public:
         window->outsidePrograms()->setLauncher(std::make_unique<Launcher>());
         window->outsidePrograms()->removeTempScriptFiles();
         window->setCurrentAudioFile(QString());
-        if (window->runAct->isChecked())
-            window->runAct->setChecked(false);
+        if (window->mainActions()->runAct->isChecked())
+            window->mainActions()->runAct->setChecked(false);
         window->setWindowModified(false);
         clearLog();
         return window;
