@@ -2,7 +2,8 @@
 
 #include "csoundcompat.h"
 
-#include <QLoggingCategory>
+#include "base/logging.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcSettings, "tonelith.settings", QtInfoMsg)
+// The store reader's repairs, apart from the engine's own lines: a user chasing a setting that
+// does not stick turns on just these, and the tests read them without a run's lines.
+TONELITH_LOGGING_CATEGORY(lcSettings, "tonelith.engine.settings")
 
 namespace {
 

@@ -3,6 +3,7 @@
 // Helpers every test may use. TONELITH_FIXTURES, the path of tests/fixtures, is defined for
 // each test by tonelith_add_test.
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -10,6 +11,29 @@
 inline QString fixture(const QString &name)
 {
     return QStringLiteral(TONELITH_FIXTURES "/") + name;
+}
+
+/// The bytes of the file at path, or empty when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Read, write and run for the owner only: the permissions of a stand-in program.
+inline const QFileDevice::Permissions ownerExecutable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+/// Writes bytes to the file at path, replacing it, and gives it permissions when some are
+/// named; whether every byte was written and the permissions were set.
+inline bool writeFile(const QString &path, const QByteArray &bytes,
+                      QFileDevice::Permissions permissions = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !permissions || file.setPermissions(permissions);
 }
 
 /// The text (UTF-8) of a file of tests/fixtures, or empty when it cannot be read.

@@ -1,15 +1,14 @@
 #include "tools/appbuilder.h"
 
+#include "tools/toolslogging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <unistd.h>
 
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcAppBuilder, "tonelith.tools.appwizard.build", QtInfoMsg)
 
 #ifndef TONELITH_MULTIARCH
 #define TONELITH_MULTIARCH ""
@@ -33,19 +32,19 @@ bool AppBuilder::removeOldPlatformFolder(const QString &targetDir, const QString
     const QString expected = target + QLatin1Char('/') + appName + QLatin1Char('/') + platform;
     if (!isOneFolderName(appName) || target.isEmpty() || QFileInfo(appFolder).isSymLink()
         || folder.isSymLink() || !folder.isDir() || folder.canonicalFilePath() != expected) {
-        qCDebug(lcAppBuilder) << "not an earlier build's folder:" << path;
+        qCDebug(lcTools) << "not an earlier build's folder:" << path;
         return false;
     }
     const QFileInfo document(expected + QLatin1Char('/') + marker);
     if (!document.isFile() || document.isSymLink()
         || document.canonicalFilePath() != expected + QLatin1Char('/') + marker) {
-        qCDebug(lcAppBuilder) << "no earlier build's document in" << path;
+        qCDebug(lcTools) << "no earlier build's document in" << path;
         return false;
     }
     // removeRecursively removes links themselves and never follows them.
     if (!QDir(expected).removeRecursively())
         return false;
-    qCDebug(lcAppBuilder) << "Deleted directory" << expected;
+    qCDebug(lcTools) << "Deleted directory" << expected;
     return true;
 }
 
@@ -65,11 +64,11 @@ void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied, const Q
     for (const auto &copy : copies) {
         if (QFileInfo(copy.first).isDir()) {
             copyFolder(copy.first, copy.second, notCopied, skipFolder);
-            qCDebug(lcAppBuilder) << "dir copied:" << copy.first;
+            qCDebug(lcTools) << "dir copied:" << copy.first;
         } else if (QFile::copy(copy.first, copy.second)) {
-            qCDebug(lcAppBuilder) << "copied:" << copy.first;
+            qCDebug(lcTools) << "copied:" << copy.first;
         } else {
-            qCDebug(lcAppBuilder) << "error copying: " << copy.first << copy.second;
+            qCDebug(lcTools) << "error copying: " << copy.first << copy.second;
             notCopied->append(copy.first);
         }
     }
@@ -80,13 +79,13 @@ void AppBuilder::copyFolder(const QString &source, const QString &destination,
 {
     const QDir from(source);
     if (!QFileInfo(source).isDir()) {
-        qCDebug(lcAppBuilder) << "source dir does not exist" << source;
+        qCDebug(lcTools) << "source dir does not exist" << source;
         notCopied->append(source);
         return;
     }
     // A folder inside the copy being made would be copied into itself without end.
     if (isWithin(QFileInfo(source).canonicalFilePath(), skipFolder)) {
-        qCDebug(lcAppBuilder) << "source dir lies in the application being built" << source;
+        qCDebug(lcTools) << "source dir lies in the application being built" << source;
         notCopied->append(source);
         return;
     }
@@ -105,7 +104,7 @@ void AppBuilder::copyFolder(const QString &source, const QString &destination,
             copied = !text.isEmpty() && ::symlink(text.constData(), QFile::encodeName(to)) == 0;
         } else if (entry.isDir()) {
             if (isWithin(entry.canonicalFilePath(), skipFolder)) {
-                qCDebug(lcAppBuilder) << "not descending into" << entry.filePath();
+                qCDebug(lcTools) << "not descending into" << entry.filePath();
                 continue;
             }
             copyFolder(entry.filePath(), to, notCopied, skipFolder);
@@ -114,7 +113,7 @@ void AppBuilder::copyFolder(const QString &source, const QString &destination,
             copied = QFile::copy(entry.filePath(), to);
         }
         if (!copied) {
-            qCDebug(lcAppBuilder) << "error copying: " << entry.filePath() << to;
+            qCDebug(lcTools) << "error copying: " << entry.filePath() << to;
             notCopied->append(entry.filePath());
         }
     }

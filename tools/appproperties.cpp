@@ -1,15 +1,11 @@
 #include "tools/appproperties.h"
 
-#include "base/logging.h"
+#include "tools/toolslogging.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QXmlStreamWriter>
-
-// The record's messages go to the tools library's category: its sections are made by the
-// application wizard.
-TONELITH_LOGGING_CATEGORY(lcAppProperties, "tonelith.tools")
 
 namespace {
 
@@ -36,8 +32,8 @@ bool AppProperties::readCsAppSection(const QString &section)
     QDomDocument document;
     QString error;
     if (!document.setContent(section, &error)) {
-        qCDebug(lcAppProperties) << "Error parsing CsApp. Section will be discarded.";
-        qCDebug(lcAppProperties).noquote() << "AppProperties::readCsAppSection:" << error;
+        qCDebug(lcTools) << "Error parsing CsApp. Section will be discarded.";
+        qCDebug(lcTools).noquote() << "AppProperties::readCsAppSection:" << error;
         return false;
     }
     const QDomElement app = document.elementsByTagName("CsApp").item(0).toElement();

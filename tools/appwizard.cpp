@@ -4,17 +4,15 @@
 #include "tools/additionalfilespage.h"
 #include "tools/appbuilder.h"
 #include "tools/appdetailspage.h"
+#include "tools/toolslogging.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <type_traits>
-
-Q_LOGGING_CATEGORY(lcAppWizard, "tonelith.tools.appwizard", QtInfoMsg)
 
 AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QString sdkDir)
     : QWizard(parent)
@@ -114,7 +112,7 @@ void AppWizard::makeApp()
                              tr("The application name must be one folder name.\nAborting."));
         return;
     }
-    qCDebug(lcAppWizard) << "target directory" << targetDir;
+    qCDebug(lcTools) << "target directory" << targetDir;
     if (useSdk != 1) {
         UserPrompt::critical(this, tr("Can't build"),
                              tr("Can't build for local platform for single presicion. Aborted."));
@@ -271,7 +269,7 @@ bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dat
     // Without the macOS player there is no bundle to fill: nothing is made (an earlier
     // bundle stays) and the report says so once.
     if (!QFileInfo(player).isDir()) {
-        qCDebug(lcAppWizard) << "no macOS player at" << player;
+        qCDebug(lcTools) << "no macOS player at" << player;
         m_skipped << tr("The macOS application was skipped: there is no macOS player (%1).")
                          .arg(QDir::cleanPath(player));
         return true;

@@ -1,6 +1,6 @@
 #include "codegraphjob.h"
 
-#include "base/logging.h"
+#include "tools/toolslogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +12,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
-
-TONELITH_LOGGING_CATEGORY(lcGraphJob, "tonelith.tools.graph.job")
 
 struct CodeGraphJob::SharedFiles
 {
@@ -56,7 +54,7 @@ void CodeGraphJob::cancel()
 {
     if (m_stage == Stage::Ended)
         return;
-    qCDebug(lcGraphJob) << "CodeGraphJob::cancel" << int(m_stage);
+    qCDebug(lcTools) << "CodeGraphJob::cancel" << int(m_stage);
     m_stage = Stage::Ended;
     m_limit.stop();
     m_watcher.disconnect(this);
@@ -112,8 +110,8 @@ void CodeGraphJob::onTimeLimit()
 {
     if (!m_process)
         return;
-    qCDebug(lcGraphJob) << "CodeGraphJob::onTimeLimit:" << m_program << "ran for" << m_timeLimitMs
-                        << "ms";
+    qCDebug(lcTools) << "CodeGraphJob::onTimeLimit:" << m_program << "ran for" << m_timeLimitMs
+                     << "ms";
     // It counts as a failed run at once; the process is killed and goes when it has ended.
     retire(std::exchange(m_process, nullptr));
     onRunEnded(false);
@@ -189,7 +187,7 @@ void CodeGraphJob::removeFiles()
     const QMutexLocker locker(&m_files->mutex);
     for (const QString &name : std::as_const(m_files->names)) {
         if (!QFile::remove(name) && QFile::exists(name))
-            qCDebug(lcGraphJob) << "CodeGraphJob::removeFiles: cannot remove" << name;
+            qCDebug(lcTools) << "CodeGraphJob::removeFiles: cannot remove" << name;
     }
     m_files->names.clear();
 }
@@ -214,7 +212,7 @@ WrittenGraph CodeGraphJob::writeGraph(const std::function<QString()> &makeDotTex
     }
     // The platform's default text encoding, as dot reads it.
     if (dotFile.write(text.toLocal8Bit()) < 0 || !dotFile.flush())
-        qCDebug(lcGraphJob) << "CodeGraphJob: error writing" << dotFile.fileName();
+        qCDebug(lcTools) << "CodeGraphJob: error writing" << dotFile.fileName();
     dotFile.close();
     pngFile.close();
     const QMutexLocker locker(&shared->mutex);

@@ -1,15 +1,13 @@
 #include "dotgenerator.h"
 
 #include "language/opentryparser.h"
+#include "tools/toolslogging.h"
 
-#include <QLoggingCategory>
 #include <QPair>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcGraph, "tonelith.tools.graph", QtInfoMsg)
 
 namespace {
 
@@ -168,7 +166,7 @@ QString DotGenerator::getDotText()
                 continue;
             if (label.match(line.trimmed()).hasMatch()) {
                 blockLabels.append({first, static_cast<int>(blockNodes.size())});
-                qCDebug(lcGraph) << "DotGenerator::getDotText label" << first << blockNodes.size();
+                qCDebug(lcTools) << "DotGenerator::getDotText label" << first << blockNodes.size();
                 continue;
             }
             blockNodes.append(createNode(words));
@@ -226,7 +224,7 @@ QString DotGenerator::getDotText()
 
 Node DotGenerator::createNode(QStringList words)
 {
-    qCDebug(lcGraph) << "DotGenerator::createNode " << words;
+    qCDebug(lcTools) << "DotGenerator::createNode " << words;
     static const QRegularExpression inputSplit(QStringLiteral("[,\\s]+"));
     static const QRegularExpression outputSplit(QStringLiteral("[\\s,]+"));
     Node node;
@@ -339,7 +337,7 @@ QString DotGenerator::makeinputConnection(int instrument, int node, int input, P
                         + QString::number(node) + QLatin1Char('_') + QString::number(input);
     QString text = QStringLiteral("    ") + box + QStringLiteral(" [label=\"") + quoted(port.name)
                    + QStringLiteral("\" shape=box fontname=\"Arial\"  fontsize=10]\n");
-    qCDebug(lcGraph) << "DotGenerator::makeinputConnection variables" << variables.keys();
+    qCDebug(lcTools) << "DotGenerator::makeinputConnection variables" << variables.keys();
     bool linked = false;
     const QStringList parts = port.name.split(operators, Qt::SkipEmptyParts);
     if (parts.size() >= 2 && !port.name.contains(QLatin1Char('"'))) {

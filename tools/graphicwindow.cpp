@@ -3,23 +3,21 @@
 #include "ui_graphicwindow.h"
 
 #include "base/userprompt.h"
+#include "tools/toolslogging.h"
 
 #include <QEvent>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QScrollBar>
-
-Q_LOGGING_CATEGORY(lcGraphViewer, "tonelith.tools.graph.viewer", QtInfoMsg)
 
 GraphicWindow::GraphicWindow(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::GraphicWindow>())
     , m_printer(QPrinter::ScreenResolution)
 {
-    qCDebug(lcGraphViewer) << "GraphicWindow::GraphicWindow";
+    qCDebug(lcTools) << "GraphicWindow::GraphicWindow";
     m_ui->setupUi(this);
     createActions();
     // A window of its own although it has a parent; closed, it goes, so closed viewers do not
@@ -30,7 +28,7 @@ GraphicWindow::GraphicWindow(QWidget *parent)
 
 GraphicWindow::~GraphicWindow()
 {
-    qCDebug(lcGraphViewer) << "GraphicWindow::~GraphicWindow()";
+    qCDebug(lcTools) << "GraphicWindow::~GraphicWindow()";
 }
 
 void GraphicWindow::createActions()
@@ -48,7 +46,7 @@ void GraphicWindow::createActions()
 
 void GraphicWindow::openPng(QString fileName)
 {
-    qCDebug(lcGraphViewer) << "GraphicWindow::openPng" << fileName;
+    qCDebug(lcTools) << "GraphicWindow::openPng" << fileName;
     if (fileName.isEmpty())
         return;
     QImageReader reader(fileName);

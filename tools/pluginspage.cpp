@@ -3,13 +3,11 @@
 #include "ui_pluginspage.h"
 
 #include "tools/appwizard.h"
+#include "tools/toolslogging.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcPluginsPage, "tonelith.tools.appwizard.plugins", QtInfoMsg)
 
 PluginsPage::PluginsPage(QWidget *parent, QString opcodeDir)
     : QWizardPage(parent)
@@ -68,7 +66,7 @@ void PluginsPage::updateOpcodeDir()
                               + QLatin1String(".framework/Resources/Opcodes");
     const QString folder =
         (!QFileInfo::exists(candidate) && !opcodeDir.isEmpty()) ? opcodeDir : candidate;
-    qCDebug(lcPluginsPage) << "PluginsPage::updateOpcodeDir " << folder;
+    qCDebug(lcTools) << "PluginsPage::updateOpcodeDir " << folder;
 
     // A later update replaces the entries of the one before.
     QListWidget *list = m_ui->pluginsListWidget;

@@ -34,7 +34,7 @@ QtMessageHandler g_previousHandler = nullptr;
 void keepSettingsLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (g_settingsLines && context.category
-        && QLatin1String(context.category) == QLatin1String("tonelith.settings")) {
+        && QLatin1String(context.category) == QLatin1String("tonelith.engine.settings")) {
         g_settingsLines->append(message);
         return;
     }
@@ -97,7 +97,7 @@ Tonelith *tst_SettingsTable::makeWindow()
 void tst_SettingsTable::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QLoggingCategory::setFilterRules(QStringLiteral("tonelith.settings.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tonelith.engine.settings.debug=true"));
     g_settingsLines = &m_settingsLines;
     g_previousHandler = qInstallMessageHandler(keepSettingsLines);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());

@@ -17,6 +17,7 @@
 #include "language/dockhelp.h"
 #include "language/inspector.h"
 #include "panel/widgetpanel.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,18 +52,6 @@ const char *const beepText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<C
                              "sr = 44100\nksmps = 64\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
                              "prints \"EVT1\\n\"\nendin\n</CsInstruments>\n<CsScore>\n"
                              "i 1 0 0.05\n</CsScore>\n</CsoundSynthesizer>\n";
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList menuTexts(QMenu *menu)
 {
@@ -575,13 +564,13 @@ void tst_Tonelith::favouritesEmpty()
 
 void tst_Tonelith::readDocumentFileKeepsBlocks()
 {
-    QByteArray bytes = readFile(TONELITH_FIXTURES "/app/lineends.csd");
+    QByteArray bytes = readFile(fixture(QStringLiteral("app/lineends.csd")));
     QVERIFY(!bytes.isEmpty());
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     const QString text = readDocumentFile(&buffer);
     const QString expected =
-        QString::fromUtf8(readFile(TONELITH_FIXTURES "/app/lineends-read.txt"));
+        QString::fromUtf8(readFile(fixture(QStringLiteral("app/lineends-read.txt"))));
     QCOMPARE(text, expected);
     // Outside the blocks no "\r" is left, inside every one stays.
     QCOMPARE(text.count(QLatin1Char('\r')), 7);
@@ -594,13 +583,13 @@ void tst_Tonelith::loadSaveBytes()
     sharedWindow();
     const QString path = m_dir.filePath("lineends.csd");
     QFile::remove(path);
-    QVERIFY(QFile::copy(TONELITH_FIXTURES "/app/lineends.csd", path));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("app/lineends.csd")), path));
     QVERIFY(m_window->loadFile(path, false) >= 0);
     QCOMPARE(current()->getFileName(), path);
     QVERIFY(!current()->isModified());
     const QString out = m_dir.filePath("lineends-out.csd");
     QVERIFY(m_window->saveFile(out, false));
-    QCOMPARE(readFile(out), readFile(TONELITH_FIXTURES "/app/lineends-saved.csd"));
+    QCOMPARE(readFile(out), readFile(fixture(QStringLiteral("app/lineends-saved.csd"))));
     QCOMPARE(current()->getFileName(), out);
     QVERIFY(m_window->recentFileNames().startsWith(out));
     QCOMPARE(m_window->lastUsedDirectory(), m_dir.path() + QLatin1Char('/'));
@@ -699,7 +688,7 @@ void tst_Tonelith::roundTrip()
     sharedWindow();
     const QString path = m_dir.filePath(QStringLiteral("round-trip-") + fixture);
     QFile::remove(path);
-    QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/" + fixture, path));
+    QVERIFY(QFile::copy(::fixture(QStringLiteral("roundtrip/") + fixture), path));
     const QString original = FileEncoding::restoreCharacters(
         FileEncoding(FileEncoding::Kind(encoding), byteOrderMark).decode(readFile(path)));
     QVERIFY2(QString(original)
@@ -736,7 +725,7 @@ void tst_Tonelith::splitViewKeepsText()
     sharedWindow();
     const QString path = m_dir.filePath("split-view.csd");
     QFile::remove(path);
-    QVERIFY(QFile::copy(TONELITH_FIXTURES "/roundtrip/score-f1.csd", path));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("roundtrip/score-f1.csd")), path));
     QVERIFY(m_window->loadFile(path, false) >= 0);
     const QString before = current()->getView()->getFullText();
     QVERIFY(before.contains(QLatin1String("\nf1 0 1024 10 1\n\ni 1 0 0.01\n;  comment\n")));

@@ -8,6 +8,7 @@
 #include "engine/csoundcompat.h"
 #include "language/dockhelp.h"
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 #include "widgets/vornwidget.h"
 
 #include <QAction>
@@ -149,7 +150,7 @@ void tst_TonelithEdit::fileInformation()
 void tst_TonelithEdit::fileInformationPanelAndFiles()
 {
     m_fixture.sharedWindow();
-    QFile fixture(QStringLiteral(TONELITH_FIXTURES "/csd/full.csd"));
+    QFile fixture(::fixture(QStringLiteral("csd/full.csd")));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
     const QByteArray bytes = fixture.readAll();
     QVERIFY(openFixture(QStringLiteral("full.csd"), bytes));

@@ -23,12 +23,6 @@ QString untitledText(const QString &name)
                  QStringLiteral("<CsInstruments>\n; %1").arg(name));
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class tst_TonelithFiles : public QObject
@@ -114,8 +108,8 @@ void tst_TonelithFiles::untitledRunFiles()
     QVERIFY2(name.match(firstFile).hasMatch(), qPrintable(firstFile));
     QVERIFY2(name.match(secondFile).hasMatch(), qPrintable(secondFile));
     // Each tab's text on disk, and each tab named after its own file.
-    QVERIFY(fileBytes(firstFile).contains("; first\n"));
-    QVERIFY(fileBytes(secondFile).contains("; second\n"));
+    QVERIFY(readFile(firstFile).contains("; first\n"));
+    QVERIFY(readFile(secondFile).contains("; second\n"));
     QTabWidget *tabs = window()->tabs();
     QCOMPARE(tabs->tabText(static_cast<int>(window()->documents().indexOf(first))),
              QFileInfo(firstFile).fileName());
@@ -125,7 +119,7 @@ void tst_TonelithFiles::untitledRunFiles()
     window()->tabs()->setCurrentIndex(static_cast<int>(window()->documents().indexOf(first)));
     window()->checkSyntaxMenuAction();
     QCOMPARE(first->getFileName(), firstFile);
-    QVERIFY(fileBytes(secondFile).contains("; second\n"));
+    QVERIFY(readFile(secondFile).contains("; second\n"));
     QCOMPARE(countPrompts(PromptRequest::SaveFile), 0);
 }
 
@@ -143,15 +137,15 @@ void tst_TonelithFiles::saveUntitledRunFileAsks()
     QCOMPARE(m_fixture.prompts.last().kind, PromptRequest::SaveFile);
     QCOMPARE(QFileInfo(m_fixture.prompts.last().text).fileName(), QStringLiteral("untitled.csd"));
     QCOMPARE(second->getFileName(), secondFile);
-    QVERIFY(fileBytes(firstFile).contains("; first\n"));
+    QVERIFY(readFile(firstFile).contains("; first\n"));
     // Named: the text goes there, the run file is no longer needed, the other stays.
     const QString target = m_fixture.files.filePath(QStringLiteral("second.csd"));
     m_fixture.answers = {target};
     QVERIFY(window()->save());
     QCOMPARE(second->getFileName(), target);
-    QVERIFY(fileBytes(target).contains("; second\n"));
+    QVERIFY(readFile(target).contains("; second\n"));
     QVERIFY(!QFile::exists(secondFile));
-    QVERIFY(fileBytes(firstFile).contains("; first\n"));
+    QVERIFY(readFile(firstFile).contains("; first\n"));
     QCOMPARE(first->getFileName(), firstFile);
 }
 
@@ -221,7 +215,7 @@ void tst_TonelithFiles::sessionKeepsSavedName()
     const QString saved = m_fixture.files.filePath(QStringLiteral("mine.csd"));
     m_fixture.answers = {static_cast<int>(QMessageBox::Yes), saved};
     QVERIFY(window()->close());
-    QVERIFY(fileBytes(saved).startsWith("; mine\n"));
+    QVERIFY(readFile(saved).startsWith("; mine\n"));
     QCOMPARE(storedList(QStringLiteral("Options/Editor/lastfiles")), QStringList{saved});
     QCOMPARE(storedList(QStringLiteral("GUI/recentFiles")), QStringList{saved});
 }
@@ -382,7 +376,7 @@ void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile()
     QVERIFY(window()->loadFile(path, false) >= 0);
     current()->setModified(true);
     QVERIFY(window()->save());
-    const QByteArray saved = fileBytes(path);
+    const QByteArray saved = readFile(path);
     auto written = [lineEnding](QByteArray text) {
         return lineEnding == 1 ? text : text.replace("\r\n", "\n");
     };
@@ -401,5 +395,5 @@ void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile()
     QVERIFY(window()->loadFile(path, false) >= 0);
     current()->setModified(true);
     QVERIFY(window()->save());
-    QCOMPARE(fileBytes(path), saved);
+    QCOMPARE(readFile(path), saved);
 }

@@ -9,6 +9,7 @@
 #include "engine/options.h"
 #include "language/dockhelp.h"
 #include "language/risset.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,7 @@ private:
     /// `pages` names the opcodes whose plugin pages exist from the start.
     bool installFakeRisset(const QString &dir, const QStringList &pages)
     {
-        const QDir fixture(QStringLiteral(TONELITH_FIXTURES "/risset"));
+        const QDir fixture(::fixture(QStringLiteral("risset")));
         const QDir fake(dir);
         QFile report(fixture.filePath(QStringLiteral("report.json")));
         if (!report.open(QIODevice::ReadOnly)
@@ -132,7 +133,7 @@ void tst_TonelithHelp::initTestCase()
     QDir root(m_root.path());
     QVERIFY(root.mkdir(QStringLiteral("manual")));
     m_manual = root.filePath(QStringLiteral("manual"));
-    const QDir fixture(QStringLiteral(TONELITH_FIXTURES "/manual"));
+    const QDir fixture(::fixture(QStringLiteral("manual")));
     const QStringList pages = fixture.entryList({QStringLiteral("*.html")}, QDir::Files);
     QCOMPARE(pages.size(), 7);
     for (const QString &page : pages)

@@ -6,6 +6,7 @@
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "html/csoundhtmlview.h"
+#include "tests/testing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,12 +27,6 @@ const QByteArray pageHtml =
 const QByteArray plainCsd = "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\n"
                             "nchnls = 2\n0dbfs = 1\ninstr 1\nendin\n</CsInstruments>\n"
                             "<CsScore>\ni 1 0 0.2\n</CsScore>\n</CsoundSynthesizer>\n";
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 /// Every file of `folder`, hidden ones too, by name.
 QStringList filesIn(const QString &folder)
@@ -66,13 +61,13 @@ void tst_TonelithHtml::closedSessionsLeaveNoPageFiles()
     const QString song = folder.filePath(QStringLiteral("song.csd"));
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString plain = folder.filePath(QStringLiteral("plain.csd"));
-    QVERIFY(writeBytes(song, pageCsd));
-    QVERIFY(writeBytes(page, pageHtml));
-    QVERIFY(writeBytes(plain, plainCsd));
+    QVERIFY(writeFile(song, pageCsd));
+    QVERIFY(writeFile(page, pageHtml));
+    QVERIFY(writeFile(plain, plainCsd));
     // The page file an earlier version left beside the song: taken over, then removed.
-    QVERIFY(writeBytes(
-        song + QStringLiteral(".html"),
-        insertBootstrapScript(QStringLiteral("<html><body>old</body></html>")).toUtf8()));
+    QVERIFY(
+        writeFile(song + QStringLiteral(".html"),
+                  insertBootstrapScript(QStringLiteral("<html><body>old</body></html>")).toUtf8()));
     const QStringList documents = {QStringLiteral("page.html"), QStringLiteral("plain.csd"),
                                    QStringLiteral("song.csd")};
     for (int session = 1; session <= 3; ++session) {
@@ -104,9 +99,9 @@ void tst_TonelithHtml::playedSessionsLeaveNoPageFiles()
     const QString song = folder.filePath(QStringLiteral("song.csd"));
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString plain = folder.filePath(QStringLiteral("plain.csd"));
-    QVERIFY(writeBytes(song, pageCsd));
-    QVERIFY(writeBytes(page, pageHtml));
-    QVERIFY(writeBytes(plain, plainCsd));
+    QVERIFY(writeFile(song, pageCsd));
+    QVERIFY(writeFile(page, pageHtml));
+    QVERIFY(writeFile(plain, plainCsd));
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -10,6 +10,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "language/dockhelp.h"
+#include "tests/testing.h"
 #include "tools/utilitiesdialog.h"
 
 #include <QAction>
@@ -29,24 +30,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    if (executable)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                            | QFileDevice::ExeOwner);
-    return true;
-}
-
 /// `sh -n` on a script: true when it parses.
 bool shellParses(const QString &script)
 {
@@ -60,7 +43,7 @@ bool writeArgvRecorder(const QString &program, const QString &argvFile)
     return writeFile(program,
                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                          + argvFile.toUtf8() + "'\n",
-                     true);
+                     ownerExecutable);
 }
 
 /// Runs a terminal script with sh in `directory`, answering its "Press return"; its exit code.
@@ -106,7 +89,7 @@ QString csdWithOptions(const QString &options)
 /// An executable script at `path` that does nothing.
 bool writeProgram(const QString &path)
 {
-    return writeFile(path, "#!/bin/sh\n", true);
+    return writeFile(path, "#!/bin/sh\n", ownerExecutable);
 }
 
 const QByteArray kCsd = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n"
@@ -589,7 +572,7 @@ void tst_TonelithOutside::utilityNamesAndFolder()
                           "#!/bin/sh\npwd > '" + argvFile.toUtf8()
                               + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
                               + argvFile.toUtf8() + "'\n",
-                          true));
+                          ownerExecutable));
         window->options()->csoundExecutable = fake;
         recorder = installRecorder();
     }

@@ -8,6 +8,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -32,12 +33,6 @@ QByteArray csd(const QByteArray &options, const QByteArray &score)
              "instr 1\naSig oscili 0.2, 440\nouts aSig, aSig\nendin\n"
              "instr 2\nprints \"EVENT-TWO\\n\"\nendin\n</CsInstruments>\n<CsScore>\n"
            + score + "</CsScore>\n</CsoundSynthesizer>\n";
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QImage iconImage(const QIcon &icon)
@@ -260,9 +255,9 @@ void tst_TonelithRun::modifiedMarkOnTab()
 void tst_TonelithRun::closeTabMidRun()
 {
     Tonelith *window = m_fixture.makeWindow();
-    const QString path =
-        write(QStringLiteral("panel-run.csd"), readFile(TONELITH_FIXTURES "/panel_text.csd") + "\n"
-                                                   + readFile(TONELITH_FIXTURES "/panel_text.xml"));
+    const QString path = write(QStringLiteral("panel-run.csd"),
+                               readFile(fixture(QStringLiteral("panel_text.csd"))) + "\n"
+                                   + readFile(fixture(QStringLiteral("panel_text.xml"))));
     const int index = window->loadFile(path, false);
     QVERIFY(index >= 0);
     QPointer<DocumentPage> page = window->documents()[index];

@@ -13,6 +13,7 @@
 #include "engine/midihandler.h"
 #include "engine/settingrows.h"
 #include "language/dockhelp.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QColor>
@@ -129,7 +130,7 @@ void tst_TonelithSettings::emptyStore()
 // A store holding every key with a value other than its default fills every field.
 void tst_TonelithSettings::everyKeyRead()
 {
-    const QString fixture = QStringLiteral(TONELITH_FIXTURES "/app/settings-all.ini");
+    const QString fixture = ::fixture(QStringLiteral("app/settings-all.ini"));
     const QString storePath = store().fileName();
     QFile::remove(storePath);
     QVERIFY(QDir().mkpath(QFileInfo(storePath).path()));

@@ -7,6 +7,7 @@
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
+#include "tests/testing.h"
 #include "tools/appproperties.h"
 #include "tools/appwizard.h"
 #include "tools/codegraphjob.h"
@@ -36,12 +37,6 @@
 #include <time.h>
 
 namespace {
-
-QByteArray readToolsFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 /// The graph files any run left in the temporary folder.
 QStringList leftGraphFiles()
@@ -166,7 +161,7 @@ void tst_TonelithTools::cleanup()
 
 DocumentPage *tst_TonelithTools::openCopy(const QString &fixture, const QString &name)
 {
-    const QByteArray text = readToolsFile(QStringLiteral(TONELITH_FIXTURES "/") + fixture);
+    const QByteArray text = readFile(::fixture(fixture));
     const QString path = m_fixture.writeFile(name, text);
     if (path.isEmpty() || !m_window->makeNewPage(path, QString::fromUtf8(text)))
         return nullptr;
@@ -519,7 +514,7 @@ void tst_TonelithTools::createAppRefused()
 
 void tst_TonelithTools::createAppUnsavedExample()
 {
-    const QByteArray text = readToolsFile(QStringLiteral(TONELITH_FIXTURES "/graph.csd"));
+    const QByteArray text = readFile(fixture(QStringLiteral("graph.csd")));
     QVERIFY(m_window->makeNewPage(QStringLiteral(":/examples/drone.csd"), QString::fromUtf8(text)));
     m_window->documents().value(m_window->currentIndex())->setModified(false);
     m_fixture.answers << int(QMessageBox::No);
@@ -553,7 +548,7 @@ void tst_TonelithTools::createAppBuildsAndStores()
     QCOMPARE(m_seenFields.value("libDir").toString(), QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR));
     QCOMPARE(m_seenFields.value("opcodeDir").toString(),
              QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR "/csound/plugins64-6.0"));
-    const QByteArray untouched = readToolsFile(music + QStringLiteral("/drone.csd"));
+    const QByteArray untouched = readFile(music + QStringLiteral("/drone.csd"));
     QVERIFY(!page->isModified());
     QVERIFY(!page->getAppProperties().used);
 
@@ -577,11 +572,11 @@ void tst_TonelithTools::createAppBuildsAndStores()
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]+ \\d{1,2} \\d{4}$"))
                 .match(stored.date)
                 .hasMatch());
-    const QByteArray saved = readToolsFile(music + QStringLiteral("/drone.csd"));
+    const QByteArray saved = readFile(music + QStringLiteral("/drone.csd"));
     QVERIFY(saved != untouched);
     QVERIFY(saved.contains("<CsApp"));
     QVERIFY(saved.contains("Ann"));
-    QCOMPARE(readToolsFile(target + QStringLiteral("/drone/linux/data/vornapp.csd")), saved);
+    QCOMPARE(readFile(target + QStringLiteral("/drone/linux/data/vornapp.csd")), saved);
 
     // A second run shows what was entered.
     answerWizard(false);
@@ -589,19 +584,19 @@ void tst_TonelithTools::createAppBuildsAndStores()
     QCOMPARE(m_seenFields.value("targetDir").toString(), target);
     QCOMPARE(m_seenFields.value("author").toString(), QStringLiteral("Ann"));
     QCOMPARE(m_seenFields.value("useSdk").toInt(), 1);
-    QCOMPARE(readToolsFile(music + QStringLiteral("/drone.csd")), saved);
+    QCOMPARE(readFile(music + QStringLiteral("/drone.csd")), saved);
 }
 
 void tst_TonelithTools::createAppCancel()
 {
     DocumentPage *page = openCopy(QStringLiteral("graph.csd"), QStringLiteral("a.csd.csd"));
     QVERIFY(page);
-    const QByteArray before = readToolsFile(page->getFileName());
+    const QByteArray before = readFile(page->getFileName());
     answerWizard(false);
     m_window->createApp();
     QCOMPARE(m_seenFields.value("appName").toString(), QStringLiteral("a"));
     QVERIFY(!page->isModified());
-    QCOMPARE(readToolsFile(page->getFileName()), before);
+    QCOMPARE(readFile(page->getFileName()), before);
 }
 
 void tst_TonelithTools::createAppFromToolsMenu()

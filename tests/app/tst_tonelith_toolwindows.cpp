@@ -7,6 +7,7 @@
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QDir>
@@ -428,7 +429,7 @@ void tst_TonelithToolWindows::keyboardGrab()
 
 void tst_TonelithToolWindows::keyboardIntoCsound()
 {
-    QFile fixture(QStringLiteral(TONELITH_FIXTURES "/virtualmidi.csd"));
+    QFile fixture(::fixture(QStringLiteral("virtualmidi.csd")));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
     DocumentPage *page = openDocument(QString::fromUtf8(fixture.readAll()));
     QVERIFY(page);

@@ -12,6 +12,7 @@
 #include "language/dockhelp.h"
 #include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -326,7 +327,7 @@ void tst_TonelithViews::splitViewKeepsFormats_data()
 void tst_TonelithViews::splitViewKeepsFormats()
 {
     QFETCH(QString, fixture);
-    QFile source(QStringLiteral(TONELITH_FIXTURES "/app/") + fixture);
+    QFile source(::fixture(QStringLiteral("app/") + fixture));
     QVERIFY(source.open(QIODevice::ReadOnly));
     DocumentPage *page = open(fixture, source.readAll());
     QVERIFY(page);

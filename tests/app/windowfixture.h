@@ -10,6 +10,7 @@
 #include "base/userprompt.h"
 #include "engine/options.h"
 #include "language/risset.h"
+#include "tests/testing.h"
 
 #include <QFile>
 #include <QHash>
@@ -138,9 +139,7 @@ public:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = files.filePath(name);
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
-                                                                                    : QString();
+        return ::writeFile(path, bytes) ? path : QString();
     }
     bool logContains(const QString &text) const
     {

@@ -102,12 +102,6 @@ QString replaceBlock(QString text, const QString &start, const QString &end,
     return text.replace(from, to - from, replacement);
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString csdFixture(const QString &name)
 {
     return fixture(QStringLiteral("csd/") + name);
@@ -303,7 +297,7 @@ void tst_BaseDocument::byteRoundTrip()
     // level). Everything else (section order, CsFileB, CsApp) comes back byte for byte.
     const QString path = csdFixture("full.csd");
     const QString first = load(path, readDocument(path));
-    QString expected = QString::fromUtf8(readBytes(path));
+    QString expected = QString::fromUtf8(readFile(path));
     expected.replace("<CsFileB filename=tables/tonelith.txt>",
                      "<CsFileB filename=\"tables/tonelith.txt\">");
     expected = replaceBlock(expected, "<bsbPanel>", "</bsbPanel>", m_doc->getWidgetsText());
@@ -331,7 +325,7 @@ void tst_BaseDocument::crlfRoundTrip()
     const QString path = csdFixture("crlf.csd");
     m_doc->setLineEnding(1);
     const QString saved = load(path, readDocument(path));
-    QString expected = QString::fromUtf8(readBytes(path));
+    QString expected = QString::fromUtf8(readFile(path));
     // The panel and presets as the widget panel writes them, in CR LF.
     expected = replaceBlock(expected, "<bsbPanel>", "</bsbPanel>\r",
                             CsdText::changeLineEndings(m_doc->getWidgetsText(), 1));

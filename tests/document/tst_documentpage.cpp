@@ -41,14 +41,6 @@
 
 namespace {
 
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
 /// The seq-th test message: 21 bits of the sequence number spread over the three bytes, so
 /// that a torn slot cannot decode to the expected number.
 std::vector<unsigned char> sequenceMessage(int seq)
@@ -307,7 +299,7 @@ QString tst_DocumentPage::mainText() const
 void tst_DocumentPage::playsToTheEndOfTheScore()
 {
     const QString file = fixture("beep.csd");
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     QVERIFY(m_page->isRunning());
@@ -324,7 +316,7 @@ void tst_DocumentPage::compileErrorReportsLines()
 {
     // The page passes the engine's error lines on; marking them in the editor is the view's.
     const QString file = fixture("syntax-error.csd");
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     QSignalSpy errors(m_page->getEngine(), &CsoundEngine::errorLines);
     CsoundOptions options = runOptions(file);
     QVERIFY(m_page->play(&options) < 0);
@@ -341,7 +333,7 @@ void tst_DocumentPage::compileErrorReportsLines()
 void tst_DocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
 {
     const QString file = fixture("syntax-error.csd");
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
     // The background of every piece of a 1-based line's text; invalid when a piece has none.
     const auto background = [editor](int line) {
@@ -401,7 +393,7 @@ void tst_DocumentPage::pythonRunShowsLinesAsTheyArrive()
     QVERIFY(dir.isValid());
     const QString script = dir.filePath(QStringLiteral("hello.py"));
     QVERIFY(QFile::copy(fixture("hello.py"), script));
-    load(script, readFile(script));
+    load(script, QString::fromUtf8(readFile(script)));
     m_page->getConsole()->setPlainText(QStringLiteral("old text"));
     const QString currentBefore = QDir::currentPath();
 
@@ -432,7 +424,7 @@ void tst_DocumentPage::pythonStopEndsRunQuickly()
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
     const QString script = fixture("hello.py");
-    load(script, readFile(script));
+    load(script, QString::fromUtf8(readFile(script)));
     QCOMPARE(m_page->play(nullptr), 0);
     ConsoleWidget *console = m_page->getConsole();
     QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 15000);
@@ -453,7 +445,7 @@ void tst_DocumentPage::pythonClosingThePageDuringARun()
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
     const QString script = fixture("hello.py");
-    load(script, readFile(script));
+    load(script, QString::fromUtf8(readFile(script)));
     QCOMPARE(m_page->play(nullptr), 0);
     QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 15000);
     QPointer<DocumentView> view = m_page->getView();
@@ -469,7 +461,7 @@ void tst_DocumentPage::pythonSecondRunEndsTheFirst()
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
     const QString script = fixture("hello.py");
-    load(script, readFile(script));
+    load(script, QString::fromUtf8(readFile(script)));
     QCOMPARE(m_page->play(nullptr), 0);
     QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 15000);
     QCOMPARE(m_page->play(nullptr), 0);
@@ -482,7 +474,7 @@ void tst_DocumentPage::pythonSecondRunEndsTheFirst()
 void tst_DocumentPage::pythonInterpreterMissing()
 {
     const QString script = fixture("hello.py");
-    load(script, readFile(script));
+    load(script, QString::fromUtf8(readFile(script)));
     m_page->setPythonExecutable(QStringLiteral("/nonexistent/tonelith-python"));
     QCOMPARE(m_page->play(nullptr), -1);
     QCOMPARE(m_window->stoppedMarks, 1);
@@ -570,7 +562,7 @@ void tst_DocumentPage::sheetEventsReachThePerformance()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("sheet_live.csd"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("sheet_live.csd")), file));
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     m_page->setViewMode(2 | 4 | 8);
     auto *sheet = m_page->getView()->findChild<EventSheet *>();
     QVERIFY(sheet);
@@ -636,7 +628,7 @@ double engineMidiCount(CsoundEngine *engine)
 void tst_DocumentPage::midiFillsRingAndEngine()
 {
     const QString file = fixture("midicount.csd");
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     WidgetLayout *panel = m_page->panel(0);
@@ -680,7 +672,7 @@ void tst_DocumentPage::midiTwoByteKeepsThirdInt()
 void tst_DocumentPage::midiFourByteGoesNowhere()
 {
     const QString file = fixture("midicount.csd");
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     WidgetLayout *panel = m_page->panel(0);
@@ -705,7 +697,7 @@ void tst_DocumentPage::midiFourByteGoesNowhere()
 void tst_DocumentPage::midiPanelDisabled()
 {
     const QString file = fixture("midicount.csd");
-    load(file, readFile(file));
+    load(file, QString::fromUtf8(readFile(file)));
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     m_page->panelMidiEnabled = false;
@@ -1319,7 +1311,7 @@ void tst_DocumentPage::panelDeclaresChannels()
 void tst_DocumentPage::panelButtonsReachMainWindow()
 {
     WidgetLayout *panel = m_page->panel(0);
-    panel->loadXmlWidgets(readFile(fixture("panel_buttons.xml")));
+    panel->loadXmlWidgets(fixtureText("panel_buttons.xml"));
     VornButton *button = nullptr;
     for (VornWidget *widget : panel->getWidgets()) {
         if (auto *found = qobject_cast<VornButton *>(widget))
@@ -1344,7 +1336,7 @@ void tst_DocumentPage::missingMainWindowSlotIsReported()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot connect.*logMessage"));
     auto *page = new DocumentPage(&plainParent, nullptr, m_lists.get(), nullptr);
     // One button of the fixture is enough to show all four run controls.
-    QString buttons = readFile(fixture("panel_buttons.xml"));
+    QString buttons = fixtureText("panel_buttons.xml");
     const int second = buttons.indexOf(QStringLiteral("<bsbObject"),
                                        buttons.indexOf(QStringLiteral("<bsbObject")) + 1);
     buttons = buttons.left(second) + QStringLiteral("</bsbPanel>\n");

@@ -8,6 +8,7 @@
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
 #include "language/opentryparser.h"
+#include "tests/testing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,7 +98,7 @@ void select(TestView &view, int from, int to)
 
 using IntList = QList<int>;
 
-const QString catalogueFile = QStringLiteral(TONELITH_FIXTURES "/opcodes-completion.xml");
+const QString catalogueFile = fixture(QStringLiteral("opcodes-completion.xml"));
 
 /// A view over the test catalogue, coloured so that the lines carry their bracket lists.
 struct CatalogueView

@@ -1,6 +1,7 @@
 #include "document/eventsheet.h"
 
 #include "base/userprompt.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,8 +117,7 @@ QMenu *submenu(const QMenu *menu, const QString &title)
 bool writeText(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    return writeFile(path, text);
 }
 
 } // namespace

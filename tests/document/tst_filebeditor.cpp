@@ -1,6 +1,7 @@
 #include "document/filebeditor.h"
 
 #include "base/userprompt.h"
+#include "tests/testing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,10 +85,7 @@ void tst_FileBEditor::selectRow(int row)
 QString tst_FileBEditor::writeFile(const QString &name, const QByteArray &bytes)
 {
     const QString path = m_dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return ::writeFile(path, bytes) ? path : QString();
 }
 
 void tst_FileBEditor::appendText_data()

@@ -7,6 +7,7 @@
 #include "document/mysyntaxmenu.h"
 #include "document/texteditlinenumbers.h"
 #include "language/opentryparser.h"
+#include "tests/testing.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString catalogueFile = QStringLiteral(TONELITH_FIXTURES "/opcodes-completion.xml");
+const QString catalogueFile = fixture(QStringLiteral("opcodes-completion.xml"));
 
 class TestView : public DocumentView
 {

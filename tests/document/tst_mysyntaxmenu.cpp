@@ -6,6 +6,7 @@
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 #include "language/opentryparser.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,9 +22,8 @@
 
 namespace {
 
-const QString catalogueFile = QStringLiteral(TONELITH_FIXTURES "/opcodes-completion.xml");
-const QString committedCatalogueFile =
-    QStringLiteral(TONELITH_FIXTURES "/../../resources/opcodes.xml");
+const QString catalogueFile = fixture(QStringLiteral("opcodes-completion.xml"));
+const QString committedCatalogueFile = fixture(QStringLiteral("../../resources/opcodes.xml"));
 
 class TestView : public DocumentView
 {

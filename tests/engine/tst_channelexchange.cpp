@@ -11,6 +11,7 @@
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
 #include "engine/perfflags.h"
+#include "enginepanelfixture.h"
 #include "enginetesting.h"
 #include "panel/widgetlayout.h"
 
@@ -156,52 +157,34 @@ private slots:
     void steadyCyclesAllocateNothing();
 
 private:
-    CsoundOptions runOptions(const QString &file) const;
     void playChannels();
     // Plays the fixture named name; the engine's instance.
     CSOUND *playFixture(const QString &name);
 
-    std::unique_ptr<ConfigLists> m_lists;
-    std::unique_ptr<WidgetLayout> m_panel;
-    std::unique_ptr<CsoundEngine> m_engine;
-    std::unique_ptr<ConsoleWidget> m_console;
+    EnginePanelFixture m_run;
 };
 
 void tst_ChannelExchange::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    m_lists = std::make_unique<ConfigLists>();
+    m_run.initTestCase();
 }
 
 void tst_ChannelExchange::init()
 {
-    m_panel = std::make_unique<WidgetLayout>();
-    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
-    m_console = std::make_unique<ConsoleWidget>();
-    m_engine->registerConsole(m_console.get());
-    m_engine->setWidgetLayout(m_panel.get());
-    m_engine->enableWidgets(true);
+    m_run.init();
 }
 
 void tst_ChannelExchange::cleanup()
 {
-    m_engine->stop();
-    m_engine.reset();
-    m_panel.reset();
-    m_console.reset();
-}
-
-CsoundOptions tst_ChannelExchange::runOptions(const QString &file) const
-{
-    return realTimeOptions(m_lists.get(), file);
+    m_run.cleanup();
 }
 
 CSOUND *tst_ChannelExchange::playFixture(const QString &name)
 {
-    CsoundOptions options = runOptions(fixture(name));
-    if (m_engine->play(&options) != 0 || !m_engine->isRunning())
+    CsoundOptions options = m_run.options(fixture(name));
+    if (m_run.engine->play(&options) != 0 || !m_run.engine->isRunning())
         return nullptr;
-    return m_engine->getCsound();
+    return m_run.engine->getCsound();
 }
 
 void tst_ChannelExchange::playChannels()
@@ -221,11 +204,11 @@ void tst_ChannelExchange::scopeCopy()
 {
     QFETCH(int, flags);
     QFETCH(bool, expectSound);
-    m_engine->setFlags(PerfFlags(flags));
-    CsoundOptions options = runOptions(fixture(QStringLiteral("beep.csd")));
+    m_run.engine->setFlags(PerfFlags(flags));
+    CsoundOptions options = m_run.options(fixture(QStringLiteral("beep.csd")));
     options.useLimiter = false; // Csound's limiter reshapes the samples it leaves in spout
-    QCOMPARE(m_engine->play(&options), 0);
-    AudioRingBuffer &ring = m_engine->getUserData()->audioOutputBuffer;
+    QCOMPARE(m_run.engine->play(&options), 0);
+    AudioRingBuffer &ring = m_run.engine->getUserData()->audioOutputBuffer;
     // Sampled through the whole run, and once more after it.
     double loudest = 0.0;
     const auto sample = [&] {
@@ -233,7 +216,7 @@ void tst_ChannelExchange::scopeCopy()
         for (double value : std::as_const(ring.buffer))
             loudest = std::max(loudest, std::abs(value));
     };
-    while (m_engine->isRunning()) {
+    while (m_run.engine->isRunning()) {
         sample();
         QTest::qWait(20);
     }
@@ -264,12 +247,12 @@ void tst_ChannelExchange::outputChannelsReachThePanelOncePerChange()
     QFETCH(QString, channel);
     QFETCH(double, widgetValue);
     QFETCH(QList<double>, expected);
-    auto *probe = new ProbeWidget(channel, widgetValue, QString(), m_panel.get());
-    m_panel->registerWidget(probe);
+    auto *probe = new ProbeWidget(channel, widgetValue, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(probe);
     playChannels();
     // The staircase takes 120 cycles (under 0.2 s), then holds: a few more cycles later the
     // widget has seen each step once.
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = m_run.engine->getCsound();
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "ramp", nullptr), 3.0,
                               exchangeTimeoutMs);
     QTest::qWait(100);
@@ -278,17 +261,17 @@ void tst_ChannelExchange::outputChannelsReachThePanelOncePerChange()
 
 void tst_ChannelExchange::invalueAndOutvalue()
 {
-    auto *amp = new ProbeWidget(QStringLiteral("amp"), 0.0, QString(), m_panel.get());
-    auto *caption = new ProbeWidget(QStringLiteral("caption"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(amp);
-    m_panel->registerWidget(caption);
+    auto *amp = new ProbeWidget(QStringLiteral("amp"), 0.0, QString(), m_run.panel.get());
+    auto *caption = new ProbeWidget(QStringLiteral("caption"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(amp);
+    m_run.panel->registerWidget(caption);
     // A disabled panel reports no mouse, so the dispatcher leaves the run record's values.
-    m_panel->setEnabled(false);
-    CsoundUserData *ud = m_engine->getUserData();
+    m_run.panel->setEnabled(false);
+    CsoundUserData *ud = m_run.engine->getUserData();
     for (int i = 0; i < 6; ++i)
         ud->mouseValues[i] = 0.125 * (i + 1);
     playChannels();
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = m_run.engine->getCsound();
     // outvalue "amp" reaches the widget.
     QTRY_COMPARE_WITH_TIMEOUT(amp->getValue(), 0.25, exchangeTimeoutMs);
     // So does a text (UTF-8 in the orchestra).
@@ -308,11 +291,12 @@ void tst_ChannelExchange::evaluatedCodeReadsChannels()
     // evaluating thread beside the performance thread: it reads through the panel's calls
     // for any thread (debug builds end the program when the performance thread's own path is
     // entered from another thread during a run).
-    auto *gain = new ProbeWidget(QStringLiteral("gain"), 0.75, QString(), m_panel.get());
-    m_panel->registerWidget(gain);
+    auto *gain = new ProbeWidget(QStringLiteral("gain"), 0.75, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(gain);
     playChannels();
-    CSOUND *csound = m_engine->getCsound();
-    m_engine->evaluate(QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
+    CSOUND *csound = m_run.engine->getCsound();
+    m_run.engine->evaluate(
+        QStringLiteral("gkGain invalue \"gain\"\nchnset i(gkGain), \"evalOut\"\n"));
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "evalOut", nullptr), 0.75,
                               exchangeTimeoutMs);
 }
@@ -321,14 +305,14 @@ void tst_ChannelExchange::evaluatedOutvalueLeavesLaterWritesStanding()
 {
     // The same for global code evaluated during a run, whose outvalue reaches the panel on
     // the evaluating thread at init time.
-    auto *w = new ProbeWidget(QStringLiteral("w"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(w);
+    auto *w = new ProbeWidget(QStringLiteral("w"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(w);
     playChannels();
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = m_run.engine->getCsound();
     const auto channel = [csound](const char *name) {
         return csoundGetControlChannel(csound, name, nullptr);
     };
-    m_engine->evaluate(QStringLiteral("outvalue \"w\", 5\nchnset 7, \"w\"\n"));
+    m_run.engine->evaluate(QStringLiteral("outvalue \"w\", 5\nchnset 7, \"w\"\n"));
     QTRY_COMPARE_WITH_TIMEOUT(w->getValue(), 5.0, exchangeTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(channel("w"), 7.0, exchangeTimeoutMs);
     // Cycles later it still holds the orchestra's last write.
@@ -342,10 +326,10 @@ void tst_ChannelExchange::outvalueLeavesLaterWritesStanding()
     // Csound writes an outvalue's value into the channel of its name itself: chnget reads it
     // from the next cycle on (and later in the same one), and the panel does not write it
     // again at the next cycle over what the orchestra wrote there after the outvalue.
-    auto *x = new ProbeWidget(QStringLiteral("x"), 0.0, QString(), m_panel.get());
-    auto *y = new ProbeWidget(QStringLiteral("y"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(x);
-    m_panel->registerWidget(y);
+    auto *x = new ProbeWidget(QStringLiteral("x"), 0.0, QString(), m_run.panel.get());
+    auto *y = new ProbeWidget(QStringLiteral("y"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(x);
+    m_run.panel->registerWidget(y);
     CSOUND *csound = playFixture(QStringLiteral("exchange_outvalue.csd"));
     QVERIFY(csound);
     const auto channel = [csound](const char *name) {
@@ -360,22 +344,22 @@ void tst_ChannelExchange::outvalueLeavesLaterWritesStanding()
     QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > cycles + 20, exchangeTimeoutMs);
     QCOMPARE(channel("xSeen"), 7.0);
     // A value from the GUI's side still reaches Csound at the next cycle.
-    m_panel->newValue(std::pair<QString, double>(QStringLiteral("z"), 9.0));
+    m_run.panel->newValue(std::pair<QString, double>(QStringLiteral("z"), 9.0));
     QTRY_COMPARE_WITH_TIMEOUT(channel("zSeen"), 9.0, exchangeTimeoutMs);
 }
 
 void tst_ChannelExchange::busyPendingValuesArriveLater()
 {
     playChannels();
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = m_run.engine->getCsound();
     const auto cycles = [csound] { return csoundGetControlChannel(csound, "cycles", nullptr); };
     // No outvalue from here on: the panel's outvalue would wait for the store held below.
     csoundSetControlChannel(csound, "talk", 0.0);
     const double quiet = cycles() + 2;
     QTRY_VERIFY_WITH_TIMEOUT(cycles() > quiet, exchangeTimeoutMs);
     {
-        QMutexLocker locker(&m_panel->valuesMutex);
-        m_panel->newValues.insert(QStringLiteral("in"), 3.0);
+        QMutexLocker locker(&m_run.panel->valuesMutex);
+        m_run.panel->newValues.insert(QStringLiteral("in"), 3.0);
         // Cycles go on while the store is held; the value waits.
         const double held = cycles();
         QTRY_VERIFY_WITH_TIMEOUT(cycles() > held + 20, exchangeTimeoutMs);
@@ -383,8 +367,8 @@ void tst_ChannelExchange::busyPendingValuesArriveLater()
     }
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inEcho", nullptr), 3.0,
                               exchangeTimeoutMs);
-    QMutexLocker locker(&m_panel->valuesMutex);
-    QVERIFY(!m_panel->newValues.contains(QStringLiteral("in")));
+    QMutexLocker locker(&m_run.panel->valuesMutex);
+    QVERIFY(!m_run.panel->newValues.contains(QStringLiteral("in")));
 }
 
 void tst_ChannelExchange::sentStoresGoToTheDispatcher()
@@ -425,16 +409,16 @@ void tst_ChannelExchange::pendingTextsReachCsound()
 {
     QFETCH(QString, text);
     playChannels();
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = m_run.engine->getCsound();
     char placeholder[] = "placeholder";
     csoundSetStringChannel(csound, "textIn", placeholder);
     {
-        QMutexLocker locker(&m_panel->stringValuesMutex);
-        m_panel->newStringValues.insert(QStringLiteral("textIn"), text);
+        QMutexLocker locker(&m_run.panel->stringValuesMutex);
+        m_run.panel->newStringValues.insert(QStringLiteral("textIn"), text);
     }
     QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "textIn"), text.toUtf8(), exchangeTimeoutMs);
-    QMutexLocker locker(&m_panel->stringValuesMutex);
-    QVERIFY(!m_panel->newStringValues.contains(QStringLiteral("textIn")));
+    QMutexLocker locker(&m_run.panel->stringValuesMutex);
+    QVERIFY(!m_run.panel->newStringValues.contains(QStringLiteral("textIn")));
 }
 
 void tst_ChannelExchange::stringsOfEverySize()
@@ -444,14 +428,14 @@ void tst_ChannelExchange::stringsOfEverySize()
     const QString ascii = QStringLiteral("/") + QString(299, QLatin1Char('a'));
     const QString accented =
         QStringLiteral("/") + QString(253, QLatin1Char('b')) + QString(46, QChar(0xE9));
-    auto *browse1 = new ProbeWidget(QStringLiteral("_Browse1"), 0.0, ascii, m_panel.get());
-    auto *browse2 = new ProbeWidget(QStringLiteral("_Browse2"), 0.0, accented, m_panel.get());
-    auto *longText = new ProbeWidget(QStringLiteral("longOut"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(browse1);
-    m_panel->registerWidget(browse2);
-    m_panel->registerWidget(longText);
+    auto *browse1 = new ProbeWidget(QStringLiteral("_Browse1"), 0.0, ascii, m_run.panel.get());
+    auto *browse2 = new ProbeWidget(QStringLiteral("_Browse2"), 0.0, accented, m_run.panel.get());
+    auto *longText = new ProbeWidget(QStringLiteral("longOut"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(browse1);
+    m_run.panel->registerWidget(browse2);
+    m_run.panel->registerWidget(longText);
     playChannels();
-    CSOUND *csound = m_engine->getCsound();
+    CSOUND *csound = m_run.engine->getCsound();
     // The file channel holds the widget's text from the start: right after play, and for
     // the instrument that reads it in the first cycle.
     QCOMPARE(stringChannel(csound, "_Browse1"), ascii.toUtf8());
@@ -479,10 +463,10 @@ void tst_ChannelExchange::graphsReachThePanel()
     // A panel of our own, which sees the graph callbacks. It replaces the fixture's panel, so
     // that cleanup() stops the engine before the panel goes, however this test leaves.
     auto *panel = new GraphPanel;
-    m_engine->setWidgetLayout(panel);
-    m_panel.reset(panel);
-    CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_graph.csd")));
-    QCOMPARE(m_engine->play(&options), 0);
+    m_run.engine->setWidgetLayout(panel);
+    m_run.panel.reset(panel);
+    CsoundOptions options = m_run.options(fixture(QStringLiteral("exchange_graph.csd")));
+    QCOMPARE(m_run.engine->play(&options), 0);
     // The score's "f 1" row is made in the first control cycle, on the performance thread.
     const auto tableShown = [panel] {
         for (const GraphPanel::Call &call : panel->calls()) {
@@ -497,21 +481,21 @@ void tst_ChannelExchange::graphsReachThePanel()
     // has ended, the graph callbacks are removed before the instance is reset and destroyed,
     // so none of them comes from the clean-up.
     panel->clear();
-    m_engine->stop();
-    QVERIFY(m_engine->getCsound() == nullptr);
+    m_run.engine->stop();
+    QVERIFY(m_run.engine->getCsound() == nullptr);
     for (const GraphPanel::Call &call : panel->calls())
         QVERIFY2(!call.onGuiThread, qPrintable(call.kind));
 
     // The next run installs them on its own instance again.
     panel->clear();
-    QCOMPARE(m_engine->play(&options), 0);
+    QCOMPARE(m_run.engine->play(&options), 0);
     QTRY_VERIFY_WITH_TIMEOUT(tableShown(), exchangeTimeoutMs);
 }
 
 void tst_ChannelExchange::widgetEditsDuringARun()
 {
-    auto *knob = new ProbeWidget(QStringLiteral("knob"), 1.0, QString(), m_panel.get());
-    m_panel->registerWidget(knob);
+    auto *knob = new ProbeWidget(QStringLiteral("knob"), 1.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(knob);
     CSOUND *csound = playFixture(QStringLiteral("exchange_index.csd"));
     QVERIFY(csound);
     const auto channel = [csound](const char *name) {
@@ -527,23 +511,23 @@ void tst_ChannelExchange::widgetEditsDuringARun()
     QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 0.0, exchangeTimeoutMs);
 
     // Added: a new widget on the free name answers.
-    auto *added = new ProbeWidget(QStringLiteral("knob"), 5.0, QString(), m_panel.get());
-    m_panel->registerWidget(added);
+    auto *added = new ProbeWidget(QStringLiteral("knob"), 5.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(added);
     QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 5.0, exchangeTimeoutMs);
 
     // A widget added during the run receives outvalue; a value it sends reaches chnget.
-    auto *shown = new ProbeWidget(QStringLiteral("shown"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(shown);
+    auto *shown = new ProbeWidget(QStringLiteral("shown"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(shown);
     QTRY_VERIFY_WITH_TIMEOUT(shown->getValue() > 1.0, exchangeTimeoutMs);
-    auto *pending = new ProbeWidget(QStringLiteral("pend"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(pending);
-    m_panel->newValue(std::pair<QString, double>(QStringLiteral("pend"), 2.5));
+    auto *pending = new ProbeWidget(QStringLiteral("pend"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(pending);
+    m_run.panel->newValue(std::pair<QString, double>(QStringLiteral("pend"), 2.5));
     QCOMPARE(pending->getValue(), 2.5);
     QTRY_COMPARE_WITH_TIMEOUT(channel("pendEcho"), 2.5, exchangeTimeoutMs);
 
     // Deleted: the name reads nothing again, while outvalue goes on into the panel.
-    m_panel->deleteWidget(added);
-    m_panel->deleteWidget(shown);
+    m_run.panel->deleteWidget(added);
+    m_run.panel->deleteWidget(shown);
     QTRY_COMPARE_WITH_TIMEOUT(channel("knobEcho"), 0.0, exchangeTimeoutMs);
     const double cycles = channel("cycles");
     QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > cycles + 10, exchangeTimeoutMs);
@@ -567,13 +551,13 @@ void tst_ChannelExchange::steadyCyclesAllocateNothing()
                     .arg(i);
         for (const QString &name : {QStringLiteral("in%1"), QStringLiteral("ov%1"),
                                     QStringLiteral("chn%1"), QStringLiteral("out%1")}) {
-            auto *widget = new QuietWidget(name.arg(i), i, m_panel.get());
-            m_panel->registerWidget(widget);
+            auto *widget = new QuietWidget(name.arg(i), i, m_run.panel.get());
+            m_run.panel->registerWidget(widget);
         }
     }
     orchestra += QStringLiteral("instr 1\nkc init 0\nkc += 1\n") + body
                  + QStringLiteral("out oscili(0.1, 440)\nendin\n");
-    CsoundUserData *ud = m_engine->getUserData();
+    CsoundUserData *ud = m_run.engine->getUserData();
     CSOUND *csound = csoundCreate(ud);
     csoundSetOption(csound, "-n");
     csoundSetOption(csound, "-d");
@@ -584,10 +568,10 @@ void tst_ChannelExchange::steadyCyclesAllocateNothing()
     ud->csound = csound;
     ChannelExchange::setupChannels(ud);
     QCOMPARE(ud->outputChannelNames.size(), 100);
-    QList<VornWidget *> widgets = m_panel->getWidgets();
+    QList<VornWidget *> widgets = m_run.panel->getWidgets();
     const auto cycle = [&](int i) {
         // A widget moved by the user: its value waits for the engine.
-        m_panel->newValues.set(i % 400, i);
+        m_run.panel->newValues.set(i % 400, i);
         ChannelExchange::writeWidgetValues(ud);
         ChannelExchange::readWidgetValues(ud);
         return csoundPerformKsmps(csound) == 0;

@@ -1,5 +1,6 @@
 #include "engine/configlists.h"
 #include "engine/csoundcompat.h"
+#include "tests/testing.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,7 +127,7 @@ void tst_ConfigLists::runCsoundInternallyCollectsMessages()
     ConfigLists lists;
     const QString wav = m_dir.filePath(QStringLiteral("internal.wav"));
     const QStringList lines = lists.runCsoundInternally(
-        {QStringLiteral("-o") + wav, QStringLiteral(TONELITH_FIXTURES "/beep.csd")});
+        {QStringLiteral("-o") + wav, fixture(QStringLiteral("beep.csd"))});
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines, lists.messages.split(QLatin1Char('\n')));
     QVERIFY2(lists.messages.contains(QLatin1String("end of score")), qPrintable(lists.messages));
@@ -140,7 +141,7 @@ void tst_ConfigLists::runCsoundInternallyTakesManyFlags()
     QStringList flags;
     for (int i = 0; i < 40; ++i)
         flags << QStringLiteral("-d");
-    flags << QStringLiteral("-n") << QStringLiteral(TONELITH_FIXTURES "/beep.csd");
+    flags << QStringLiteral("-n") << fixture(QStringLiteral("beep.csd"));
     lists.runCsoundInternally(flags);
     QVERIFY2(lists.messages.contains(QLatin1String("end of score")), qPrintable(lists.messages));
 }

@@ -1,6 +1,7 @@
 #include "engine/console.h"
 
 #include "engine/csoundcompat.h"
+#include "tests/testing.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -286,7 +287,7 @@ void tst_Console::extractsLinesFromCsoundItself()
     csoundInitialize(CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT);
     CSOUND *csound = csoundCreate(nullptr);
     csoundCreateMessageBuffer(csound, 0);
-    const QByteArray path = QFile::encodeName(QStringLiteral(TONELITH_FIXTURES "/") + file);
+    const QByteArray path = QFile::encodeName(fixture(file));
     const char *argv[] = {"csound", "-n", "-d", path.constData()};
     const int result = csoundCompile(csound, 4, argv);
     QStringList messages;

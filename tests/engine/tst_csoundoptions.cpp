@@ -1,6 +1,7 @@
 #include "engine/configlists.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
+#include "tests/testing.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -391,7 +392,7 @@ void tst_CsoundOptions::argumentVectorCompilesAndRenders()
     options.fileOutputFilenameActive = true;
     options.fileOutputFilename = m_dir.filePath(QStringLiteral("render.wav"));
     options.fileSampleFormat = 1; // short
-    options.runFileName1 = QStringLiteral(TONELITH_FIXTURES "/beep.csd");
+    options.runFileName1 = fixture(QStringLiteral("beep.csd"));
     CsoundOptions::ArgumentVector args = options.generateCmdLine();
 
     CSOUND *csound = csoundCreate(nullptr);

@@ -34,18 +34,6 @@ const QString pageText =
                    "<html><head><title>t</title></head><body><p>page</p></body></html>\n"
                    "</CsoundSynthesizer>\n");
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class tst_CsoundHtmlView : public QObject
@@ -261,7 +249,7 @@ void tst_CsoundHtmlView::pageFiles()
     const QString pageFile = m_dock->pageFileName();
     QVERIFY(!pageFile.isEmpty());
     QVERIFY(QFileInfo::exists(pageFile));
-    QVERIFY(fileBytes(pageFile).contains("Initialized csound."));
+    QVERIFY(readFile(pageFile).contains("Initialized csound."));
     if (expected == QLatin1String("beside")) {
         QCOMPARE(pageFile, path + QStringLiteral(".html"));
     } else if (expected == QLatin1String("hidden")) {
@@ -284,18 +272,18 @@ void tst_CsoundHtmlView::pageFiles()
     QVERIFY(finished.first().first().toBool());
     QVERIFY(!QFileInfo::exists(pageFile));
     if (onDisk) {
-        QCOMPARE(fileBytes(path), documentBytes);
+        QCOMPARE(readFile(path), documentBytes);
         // Nothing else is left in the folder, hidden or not.
         QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("song.csd.html"));
         QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
     }
     if (existingPage)
-        QCOMPARE(fileBytes(path + QStringLiteral(".html")), foreign);
+        QCOMPARE(readFile(path + QStringLiteral(".html")), foreign);
     // A later successful load (a navigation) removes nothing more.
     if (existingPage) {
         m_dock->removeTemporaryHtmlFile(true);
-        QCOMPARE(fileBytes(path + QStringLiteral(".html")), foreign);
+        QCOMPARE(readFile(path + QStringLiteral(".html")), foreign);
     }
     if (readOnly)
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -372,7 +360,7 @@ void tst_CsoundHtmlView::pageFilesGoWithTheDock()
         QVERIFY(!m_dock->webView());
     }
     if (savedOver) {
-        QCOMPARE(fileBytes(pageFile), own);
+        QCOMPARE(readFile(pageFile), own);
         QVERIFY(QFile::remove(pageFile));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{document});

@@ -5,7 +5,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "panel/widgetlayout.h"
-#include "tests/engine/enginetesting.h"
+#include "tests/engine/enginepanelfixture.h"
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
@@ -82,46 +82,33 @@ private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
     bool play(const QString &name);
 
-    std::unique_ptr<ConfigLists> m_lists;
-    std::unique_ptr<WidgetLayout> m_panel;
-    std::unique_ptr<CsoundEngine> m_engine;
-    std::unique_ptr<ConsoleWidget> m_console;
+    EnginePanelFixture m_run;
     std::unique_ptr<CsoundHtmlWrapper> m_bridge;
 };
 
 void tst_CsoundHtmlWrapper::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    m_lists = std::make_unique<ConfigLists>();
+    m_run.initTestCase();
 }
 
 void tst_CsoundHtmlWrapper::init()
 {
-    m_panel = std::make_unique<WidgetLayout>();
-    m_engine = std::make_unique<CsoundEngine>(m_lists.get());
-    m_console = std::make_unique<ConsoleWidget>();
-    m_engine->registerConsole(m_console.get());
-    m_engine->setWidgetLayout(m_panel.get());
-    m_engine->enableWidgets(true);
+    m_run.init();
     m_bridge = std::make_unique<CsoundHtmlWrapper>();
 }
 
 void tst_CsoundHtmlWrapper::cleanup()
 {
     m_bridge.reset();
-    if (m_engine)
-        m_engine->stop();
-    m_engine.reset();
-    m_panel.reset();
-    m_console.reset();
+    m_run.cleanup();
 }
 
 bool tst_CsoundHtmlWrapper::play(const QString &name)
 {
-    CsoundOptions options = realTimeOptions(m_lists.get(), fixture(QStringLiteral("html/") + name));
-    if (m_engine->play(&options) != 0 || !m_engine->isRunning())
+    CsoundOptions options = m_run.options(fixture(QStringLiteral("html/") + name));
+    if (m_run.engine->play(&options) != 0 || !m_run.engine->isRunning())
         return false;
-    m_bridge->setCsoundEngine(m_engine.get());
+    m_bridge->setCsoundEngine(m_run.engine.get());
     return true;
 }
 
@@ -181,7 +168,7 @@ void tst_CsoundHtmlWrapper::withoutAnInstance()
 {
     QFETCH(bool, attached);
     if (attached)
-        m_bridge->setCsoundEngine(m_engine.get());
+        m_bridge->setCsoundEngine(m_run.engine.get());
     CsoundHtmlWrapper &b = *m_bridge;
     // Every call of a page, with its answer when there is no instance (void calls: none).
     const QList<std::pair<const char *, std::function<QVariant()>>> calls = {
@@ -246,9 +233,9 @@ void tst_CsoundHtmlWrapper::withoutAnInstance()
 
 void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
 {
-    auto *probe = new ProbeWidget(QStringLiteral("g"), 0.0, QString(), m_panel.get());
-    m_panel->registerWidget(probe);
-    m_bridge->setCsoundEngine(m_engine.get());
+    auto *probe = new ProbeWidget(QStringLiteral("g"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(probe);
+    m_bridge->setCsoundEngine(m_run.engine.get());
     QCOMPARE(m_bridge->getKsmps(), -1);
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     QCOMPARE(m_bridge->getKsmps(), 32);
@@ -287,14 +274,14 @@ void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
     m_bridge->stop();
     QVERIFY(!m_bridge->isPlaying());
     QCOMPARE(m_bridge->getKsmps(), -1);
-    QVERIFY(m_engine->isRunning());
+    QVERIFY(m_run.engine->isRunning());
 
     // Attached again, through the end of the score: no instance, still attached.
-    m_bridge->setCsoundEngine(m_engine.get());
+    m_bridge->setCsoundEngine(m_run.engine.get());
     QCOMPARE(m_bridge->getKsmps(), 32);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run.engine->isRunning(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getKsmps(), -1, exchangeTimeoutMs);
-    QCOMPARE(m_bridge->engine(), m_engine.get());
+    QCOMPARE(m_bridge->engine(), m_run.engine.get());
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), -1);
     QCOMPARE(m_bridge->perform(), -1);
 }
@@ -372,17 +359,17 @@ void tst_CsoundHtmlWrapper::tablesOfAPausedRun()
     // run's tables answer again once it goes on.
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
-    m_engine->pause();
-    QVERIFY(m_engine->isPaused());
+    m_run.engine->pause();
+    QVERIFY(m_run.engine->isPaused());
     // The thread takes the pause at the start of its next cycle.
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), -1, exchangeTimeoutMs);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_bridge->tableLength(1), -1);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    m_engine->pause();
+    m_run.engine->pause();
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
-    m_engine->stop();
+    m_run.engine->stop();
     QCOMPARE(m_bridge->tableLength(1), -1); // the stopped run's instance is gone
 }
 
@@ -404,7 +391,7 @@ void tst_CsoundHtmlWrapper::closedDocumentLeavesTheBridge()
 {
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     QCOMPARE(m_bridge->getKsmps(), 32);
-    m_engine.reset(); // the document closes mid-run
+    m_run.engine.reset(); // the document closes mid-run
     QCOMPARE(m_bridge->getKsmps(), -1);
     QVERIFY(!m_bridge->isPlaying());
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), -1);
@@ -415,7 +402,7 @@ void tst_CsoundHtmlWrapper::pageCallsAcrossRuns()
 {
     // A page polling every millisecond while short runs start and end by themselves: no
     // call may use an instance that the engine is destroying.
-    m_bridge->setCsoundEngine(m_engine.get());
+    m_bridge->setCsoundEngine(m_run.engine.get());
     int calls = 0;
     QTimer poll;
     poll.setInterval(1);
@@ -430,12 +417,11 @@ void tst_CsoundHtmlWrapper::pageCallsAcrossRuns()
         (void)m_bridge->isPlaying();
     });
     poll.start();
-    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
-    CsoundOptions options =
-        realTimeOptions(m_lists.get(), fixture(QStringLiteral("html/bridge_short.csd")));
+    QSignalSpy stopped(m_run.engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = m_run.options(fixture(QStringLiteral("html/bridge_short.csd")));
     for (int run = 0; run < 50; ++run) {
         const int before = stopped.count();
-        QCOMPARE(m_engine->play(&options), 0);
+        QCOMPARE(m_run.engine->play(&options), 0);
         QTRY_VERIFY_WITH_TIMEOUT(stopped.count() > before, 10000);
     }
     poll.stop();
@@ -447,9 +433,9 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     // Given to the run's instance, a flag Csound refuses would end the program; a name it
     // cannot take would stop every later instance from setting up.
     auto text = std::make_shared<QString>(); // the console outlives this function
-    connect(m_console.get(), &Console::logMessage, m_console.get(),
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
             [text](const QString &message) { *text += message; });
-    m_bridge->setCsoundEngine(m_engine.get());
+    m_bridge->setCsoundEngine(m_run.engine.get());
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     QCOMPARE(m_bridge->setOption(QStringLiteral("-o")), -1);
     QCOMPARE(m_bridge->setOption(QStringLiteral("--no-such-flag")), -1);
@@ -459,7 +445,7 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QTRY_VERIFY2(text->contains(QLatin1String("Csound refuses the option \"-o\"")),
                  qPrintable(*text));
     QTRY_VERIFY2(text->contains(QLatin1String("\"a b\" is not a name")), qPrintable(*text));
-    QVERIFY(m_engine->isRunning());
+    QVERIFY(m_run.engine->isRunning());
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
                               exchangeTimeoutMs);

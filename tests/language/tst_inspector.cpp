@@ -135,7 +135,7 @@ void tst_Inspector::udoTableFromSecondUdo()
     QVERIFY(udo.installed);
 
     // The catalogue sees the table through its pointer.
-    OpEntryParser parser(QStringLiteral(TONELITH_FIXTURES "/opcodes-small.xml"));
+    OpEntryParser parser(fixture(QStringLiteral("opcodes-small.xml")));
     parser.inspectorUdos = &m_inspector->udoHash;
     QVERIFY(parser.isOpcode("Twice"));
     QCOMPARE(parser.getSyntax("Twice"), QStringLiteral("aout Twice ain, kmul"));

@@ -1,5 +1,6 @@
 #include "language/node.h"
 #include "language/opentryparser.h"
+#include "tests/testing.h"
 
 #include <QFile>
 #include <QSet>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString smallCatalogue = QStringLiteral(TONELITH_FIXTURES "/opcodes-small.xml");
+const QString smallCatalogue = fixture(QStringLiteral("opcodes-small.xml"));
 
 QStringList names(const QList<Opcode> &opcodes)
 {

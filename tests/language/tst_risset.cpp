@@ -41,19 +41,6 @@ struct MessageRecorder
     }
 };
 
-bool writeFile(const QString &path, const QByteArray &content,
-               QFileDevice::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
-        return false;
-    file.close();
-    return !permissions || file.setPermissions(permissions);
-}
-
-const QFileDevice::Permissions Executable =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
 } // namespace
 
 class tst_Risset : public QObject
@@ -124,7 +111,7 @@ void tst_Risset::installFake(const QString &reportFixture)
 {
     const QString dir = m_dir->path();
     QVERIFY(QFile::copy(fixture(QStringLiteral("risset/risset")), dir + "/risset"));
-    QVERIFY(QFile::setPermissions(dir + "/risset", Executable));
+    QVERIFY(QFile::setPermissions(dir + "/risset", ownerExecutable));
     QVERIFY(QFile::copy(fixture(QStringLiteral("risset/plugin-opcodes.xml")),
                         dir + "/plugin-opcodes.xml"));
     QString report = fixtureText(reportFixture);
@@ -327,7 +314,7 @@ void tst_Risset::backgroundProbeEndsWithTheBridge()
 {
     // A Risset that never answers: the bridge goes first and is never called back.
     const QString dir = m_dir->path();
-    QVERIFY(writeFile(dir + "/risset", "#!/bin/sh\nexec sleep 30\n", Executable));
+    QVERIFY(writeFile(dir + "/risset", "#!/bin/sh\nexec sleep 30\n", ownerExecutable));
     setPath(dir + QStringLiteral(":/usr/bin:/bin"));
     int calls = 0;
     QElapsedTimer clock;
@@ -352,7 +339,7 @@ void tst_Risset::runsInTheDataDirWithSafePath()
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                             | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                             | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    QCOMPARE(QFile::permissions(dataDir) & (Executable | others), Executable);
+    QCOMPARE(QFile::permissions(dataDir) & (ownerExecutable | others), ownerExecutable);
     QCOMPARE(risset.localDocsDir.path(), dataDir + "/risset-docs");
     QFile calls(m_dir->filePath("calls.log"));
     QVERIFY(calls.open(QIODevice::ReadOnly));
@@ -416,10 +403,10 @@ void tst_Risset::whichFindsOnlySafeCandidates()
     const QString dir = m_dir->path();
     QDir top(dir);
     QVERIFY(top.mkpath("bin") && top.mkpath("plain") && top.mkpath("dir/prog"));
-    QVERIFY(writeFile(dir + "/bin/prog", "#!/bin/sh\n", Executable));
+    QVERIFY(writeFile(dir + "/bin/prog", "#!/bin/sh\n", ownerExecutable));
     QVERIFY(writeFile(dir + "/plain/prog", "#!/bin/sh\n",
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QVERIFY(writeFile(dir + "/prog", "#!/bin/sh\n", Executable));
+    QVERIFY(writeFile(dir + "/prog", "#!/bin/sh\n", ownerExecutable));
     QVERIFY(QDir::setCurrent(dir));
     setPath(path.replace("@DIR@", dir));
     QCOMPARE(which(name, QStringLiteral("fallback")), expected.replace("@DIR@", dir));
@@ -536,7 +523,8 @@ void tst_Risset::downloadsWithGit()
     // A git that notes its arguments, first on PATH.
     const QString log = m_dir->filePath("git.log");
     QVERIFY(writeFile(m_dir->filePath("git"),
-                      "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + log.toUtf8() + "'\n", Executable));
+                      "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + log.toUtf8() + "'\n",
+                      ownerExecutable));
     setPath(m_dir->path() + ":/usr/bin:/bin");
     Risset risset(QStringLiteral("/usr/bin/python3"));
     risset.localDocsDir = QDir(m_dir->filePath("docs"));

@@ -8,6 +8,7 @@
 #include "widgets/vornwidget.h"
 
 #include "base/userprompt.h"
+#include "tests/testing.h"
 
 #include <QColor>
 #include <QDir>
@@ -91,12 +92,6 @@ QString holdForm(const QString &instrument, const QString &eventLine, int cc = 2
                           "\tif (trigger:k(ctrl7:k(1,%1,0,1),0.1, 1) == 1) then\n"
                           "\t\tturnoff2 %3, 4, 1 ; stop\n\tendif\n")
         .arg(QString::number(cc), eventLine, instrument);
-}
-
-QString fixtureText(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 #ifdef TONELITH_HAVE_QML

@@ -1,4 +1,5 @@
 #include "panel/panelxmlreader.h"
+#include "tests/testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,12 +7,6 @@
 #include <QXmlStreamReader>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // As the panel reads: a prefix is part of a name.
 bool wellFormed(const QString &text)
@@ -39,7 +34,7 @@ private slots:
 void tst_PanelXmlReader::placesOfElements_data()
 {
     QTest::addColumn<QString>("name");
-    const QStringList names = QDir(QStringLiteral(TONELITH_FIXTURES "/panelxml"))
+    const QStringList names = QDir(::fixture(QStringLiteral("panelxml")))
                                   .entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QString &name : names)
         QTest::newRow(qPrintable(name)) << QStringLiteral("panelxml/") + name;
@@ -51,7 +46,7 @@ void tst_PanelXmlReader::placesOfElements_data()
 void tst_PanelXmlReader::placesOfElements()
 {
     QFETCH(QString, name);
-    const QString text = fixture(name);
+    const QString text = fixtureText(name);
     QVERIFY(!text.isEmpty());
     const PanelXmlRead read = readPanelXml(text);
     QVERIFY(read.wellFormed);

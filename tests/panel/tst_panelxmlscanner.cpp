@@ -7,6 +7,7 @@
 #include "panel/panelxmlscanner.h"
 #include "panel/xmlstreamtokens.h"
 
+#include "tests/testing.h"
 #include "xmlmutation.h"
 
 #include <QDir>
@@ -14,12 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QString shown(const QString &text)
 {
@@ -172,12 +167,12 @@ void tst_PanelXmlScanner::readsAsTheStreamReader_data()
     QStringList fixtures{QStringLiteral("panel_controls.xml"), QStringLiteral("panel_text.xml"),
                          QStringLiteral("panel_buttons.xml"),
                          QStringLiteral("panel-placeholders.xml")};
-    const QStringList names = QDir(QStringLiteral(TONELITH_FIXTURES "/panelxml"))
+    const QStringList names = QDir(::fixture(QStringLiteral("panelxml")))
                                   .entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QString &name : names)
         fixtures << QStringLiteral("panelxml/") + name;
     for (const QString &name : fixtures) {
-        const QString text = fixture(name);
+        const QString text = fixtureText(name);
         QVERIFY2(!text.isEmpty(), qPrintable(name));
         QTest::newRow(qPrintable(name)) << text << !streamed.contains(name);
     }

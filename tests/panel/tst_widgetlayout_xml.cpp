@@ -13,6 +13,7 @@
 #include "panel/widgetlayout.h"
 
 #include "base/userprompt.h"
+#include "tests/testing.h"
 #include "widgets/vornwidget.h"
 
 #include <QComboBox>
@@ -26,19 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-QString fixturePath(const QString &name)
-{
-    return QStringLiteral(TONELITH_FIXTURES "/") + name;
-}
-
-QString readFixture(const QString &name)
-{
-    QFile file(fixturePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 QString shown(const QVariant &value)
 {
@@ -132,7 +120,7 @@ void tst_WidgetLayoutXml::cleanup()
 void tst_WidgetLayoutXml::loadMatchesRecorded_data()
 {
     QTest::addColumn<QString>("fixture");
-    const QStringList own = QDir(fixturePath(QStringLiteral("panelxml")))
+    const QStringList own = QDir(fixture(QStringLiteral("panelxml")))
                                 .entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QString &name : own)
         QTest::newRow(qPrintable(name)) << QStringLiteral("panelxml/") + name;
@@ -144,7 +132,7 @@ void tst_WidgetLayoutXml::loadMatchesRecorded_data()
 void tst_WidgetLayoutXml::loadMatchesRecorded()
 {
     QFETCH(QString, fixture);
-    const QString input = readFixture(fixture);
+    const QString input = fixtureText(fixture);
     QVERIFY(!input.isEmpty());
     WidgetLayout panel;
     panel.loadXmlWidgets(input);
@@ -157,8 +145,8 @@ void tst_WidgetLayoutXml::loadMatchesRecorded()
     dump += QStringLiteral("== read again:\n") + dumpOf(again, m_prompts, input);
 
     const QString expectedPath =
-        fixturePath(QStringLiteral("panelxml/expected/") + QFileInfo(fixture).completeBaseName()
-                    + QStringLiteral(".dump"));
+        ::fixture(QStringLiteral("panelxml/expected/") + QFileInfo(fixture).completeBaseName()
+                  + QStringLiteral(".dump"));
     if (qEnvironmentVariableIsSet("TONELITH_RECORD_PANEL_XML")) {
         QDir().mkpath(QFileInfo(expectedPath).path());
         QFile file(expectedPath);
@@ -198,7 +186,7 @@ void tst_WidgetLayoutXml::hostileNumbers()
 {
     QFETCH(QString, number);
     static const QRegularExpression numbers(QStringLiteral(">-?[0-9]+(\\.[0-9]+)?<"));
-    QString text = readFixture(QStringLiteral("panel-placeholders.xml"));
+    QString text = fixtureText(QStringLiteral("panel-placeholders.xml"));
     QVERIFY(!text.isEmpty());
     text.replace(numbers, QLatin1Char('>') + number + QLatin1Char('<'));
     WidgetLayout panel;

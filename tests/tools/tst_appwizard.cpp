@@ -1,6 +1,7 @@
 #include "tools/appwizard.h"
 
 #include "base/userprompt.h"
+#include "tests/testing.h"
 #include "tools/appbuilder.h"
 
 #include <QCheckBox>
@@ -22,18 +23,9 @@
 
 namespace {
 
-QByteArray appWizardTestRead(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool appWizardTestWrite(const QString &path, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && writeFile(path, bytes);
 }
 
 /// A record whose every field differs from the wizard's start values.
@@ -498,9 +490,9 @@ void tst_AppWizard::dataFolderHoldsTheTarget()
     // The document names the folder "sub" as data and the application is made inside it: the
     // copy of "sub" leaves the new application out, and "sub" keeps what it held.
     QFETCH(bool, withMac);
-    const QString source = QStringLiteral(TONELITH_FIXTURES "/appwizard/recursion");
-    QVERIFY(appWizardTestWrite(path("data/song.csd"), appWizardTestRead(source + "/song.csd")));
-    QVERIFY(appWizardTestWrite(path("data/sub/x.wav"), appWizardTestRead(source + "/sub/x.wav")));
+    const QString source = fixture(QStringLiteral("appwizard/recursion"));
+    QVERIFY(appWizardTestWrite(path("data/song.csd"), readFile(source + "/song.csd")));
+    QVERIFY(appWizardTestWrite(path("data/sub/x.wav"), readFile(source + "/sub/x.wav")));
     auto appWizard = wizard(path("data/song.csd"), withMac ? fakeKit() : m_projectKit);
     QCOMPARE(appWizard->processDataFiles(), (QStringList{"sub/x.wav", "sub"}));
     for (int round = 0; round < 2; ++round) {
@@ -537,16 +529,14 @@ void tst_AppWizard::linuxLayout()
     QCOMPARE(QFile::permissions(app + "demo.sh") & ~QFileDevice::Permissions(0x0f00), kExecutable);
     QCOMPARE(QFile::permissions(app + "lib/VornApp") & ~QFileDevice::Permissions(0x0f00),
              kExecutable);
-    QCOMPARE(appWizardTestRead(app + "lib/VornApp"),
-             appWizardTestRead(m_projectKit + "/linux/lib/VornApp_d"));
-    QCOMPARE(appWizardTestRead(app + "data/vornapp.csd"), appWizardTestRead(csd));
-    QCOMPARE(appWizardTestRead(app + "data/x.wav"), QByteArray("RIFFx"));
+    QCOMPARE(readFile(app + "lib/VornApp"), readFile(m_projectKit + "/linux/lib/VornApp_d"));
+    QCOMPARE(readFile(app + "data/vornapp.csd"), readFile(csd));
+    QCOMPARE(readFile(app + "data/x.wav"), QByteArray("RIFFx"));
     QVERIFY(!QFileInfo::exists(app + "data/sub"));
     const QString multiarch = AppBuilder::defaultLibraryFolders().at(1);
     QCOMPARE(QFileInfo(app + "lib/libcsound64.so.6.0").size(),
              QFileInfo(multiarch + "/libcsound64.so.6.0").size());
-    QCOMPARE(appWizardTestRead(app + "lib/libcsound64.so.6.0"),
-             appWizardTestRead(multiarch + "/libcsound64.so.6.0"));
+    QCOMPARE(readFile(app + "lib/libcsound64.so.6.0"), readFile(multiarch + "/libcsound64.so.6.0"));
 
     // A second build replaces the folder.
     QVERIFY(appWizardTestWrite(app + "lib/mine.txt", "by hand"));
@@ -564,8 +554,8 @@ void tst_AppWizard::librarySearchFolders()
     appWizard->setLibraryFolders({path("first"), path("second"), path("none")});
     build(appWizard.get(), "demo", path("target"));
     const QString lib = path("target/demo/linux/lib/");
-    QCOMPARE(appWizardTestRead(lib + "libportmidi.so"), QByteArray("first"));
-    QCOMPARE(appWizardTestRead(lib + "libportaudio.so"), QByteArray("audio"));
+    QCOMPARE(readFile(lib + "libportmidi.so"), QByteArray("first"));
+    QCOMPARE(readFile(lib + "libportaudio.so"), QByteArray("audio"));
     QCOMPARE(QDir(lib).entryList(QDir::Files).size(), 3);
 }
 
@@ -581,8 +571,8 @@ void tst_AppWizard::endToEnd()
     QFETCH(bool, kitSet);
     const QString doc = path("songs");
     QVERIFY(QDir().mkpath(doc));
-    QVERIFY(QFile::copy(TONELITH_FIXTURES "/appwizard/drone.csd", doc + "/drone.csd"));
-    QVERIFY(QFile::copy(TONELITH_FIXTURES "/appwizard/loop.csd", doc + "/loop.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("appwizard/drone.csd")), doc + "/drone.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("appwizard/loop.csd")), doc + "/loop.csd"));
     // The kit's player renders the one-second loop.wav.
     QProcess render;
     render.setWorkingDirectory(doc);
@@ -619,12 +609,12 @@ void tst_AppWizard::macLayout()
     QCOMPARE(AppBuilder::linkText(framework + "Versions/Current"), QStringLiteral("A"));
     QVERIFY(QFileInfo(framework + "F").isSymLink());
     QCOMPARE(AppBuilder::linkText(framework + "F"), QStringLiteral("Versions/Current/F"));
-    QCOMPARE(appWizardTestRead(framework + "F"), QByteArray("framework binary"));
+    QCOMPARE(readFile(framework + "F"), QByteArray("framework binary"));
     QVERIFY(!QFileInfo::exists(contents + ".DS_Store"));
-    QCOMPARE(appWizardTestRead(contents + "Info.plist"),
-             appWizardTestRead(kit + "/osx/VornApp_d.app/Contents/Info.plist"));
-    QCOMPARE(appWizardTestRead(contents + "Resources/vornapp.csd"), appWizardTestRead(csd));
-    QCOMPARE(appWizardTestRead(contents + "Resources/x.wav"), QByteArray("RIFFx"));
+    QCOMPARE(readFile(contents + "Info.plist"),
+             readFile(kit + "/osx/VornApp_d.app/Contents/Info.plist"));
+    QCOMPARE(readFile(contents + "Resources/vornapp.csd"), readFile(csd));
+    QCOMPARE(readFile(contents + "Resources/x.wav"), QByteArray("RIFFx"));
 
     QVERIFY(appWizardTestWrite(contents + "Resources/mine.txt", "by hand"));
     build(appWizard.get(), "demo", path("target"));
@@ -652,8 +642,8 @@ void tst_AppWizard::nameMustBeOneFolder()
     QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith App Creator"));
     QCOMPARE(m_prompts[0].text,
              QStringLiteral("The application name must be one folder name.\nAborting."));
-    QCOMPARE(appWizardTestRead(path("linux/data/vornapp.csd")), QByteArray("mine"));
-    QCOMPARE(appWizardTestRead(path("target/a/linux/data/vornapp.csd")), QByteArray("mine"));
+    QCOMPARE(readFile(path("linux/data/vornapp.csd")), QByteArray("mine"));
+    QCOMPARE(readFile(path("target/a/linux/data/vornapp.csd")), QByteArray("mine"));
     QCOMPARE(QDir(path("target")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"a"});
     QCOMPARE(QDir(path("target/a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -670,7 +660,7 @@ void tst_AppWizard::onlyAnEarlierBuildIsDeleted()
     QCOMPARE(m_prompts[0].text,
              QStringLiteral("Could not delete old application directory! Aborted."));
     QVERIFY(!titles().contains("Done"));
-    QCOMPARE(appWizardTestRead(path("target/demo/linux/notes.txt")), QByteArray("mine"));
+    QCOMPARE(readFile(path("target/demo/linux/notes.txt")), QByteArray("mine"));
     // The macOS builder still runs.
     QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/vornapp.csd")));
 }
@@ -686,9 +676,9 @@ void tst_AppWizard::linkedApplicationFolder()
     auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
     build(appWizard.get(), "demo", path("target"));
     QCOMPARE(titles(), (QStringList{"Error", "Error"}));
-    QCOMPARE(appWizardTestRead(path("elsewhere/linux/notes.txt")), QByteArray("mine"));
-    QCOMPARE(appWizardTestRead(path("elsewhere/linux/data/vornapp.csd")), QByteArray("mine"));
-    QCOMPARE(appWizardTestRead(path("elsewhere/osx/demo.app/Contents/Resources/vornapp.csd")),
+    QCOMPARE(readFile(path("elsewhere/linux/notes.txt")), QByteArray("mine"));
+    QCOMPARE(readFile(path("elsewhere/linux/data/vornapp.csd")), QByteArray("mine"));
+    QCOMPARE(readFile(path("elsewhere/osx/demo.app/Contents/Resources/vornapp.csd")),
              QByteArray("mine"));
 }
 

@@ -1,6 +1,7 @@
 #include "tools/dotgenerator.h"
 
 #include "language/opentryparser.h"
+#include "tests/testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -373,8 +374,7 @@ void tst_DotGenerator::hostileOrchestrasStayValid_data()
     QTest::addColumn<QString>("csd");
     QTest::addColumn<QStringList>("fragments");
     const auto fixture = [](const char *name) {
-        QFile file(QStringLiteral(TONELITH_FIXTURES "/graph/") + QLatin1String(name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return fixtureText(QStringLiteral("graph/") + QLatin1String(name));
     };
     QTest::addRow("instrument name of 17,000 characters")
         << fixture("dot_long_name.csd")

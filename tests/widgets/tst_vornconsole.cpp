@@ -2,6 +2,7 @@
 
 #include "base/userprompt.h"
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 #include "widgets/vorndummy.h"
 
 #include <QFile>
@@ -26,17 +27,7 @@ private slots:
     void placeholderIsDroppedByTheXmlReader();
 };
 
-namespace {
-
-QString golden(const QString &name)
-{
-    QFile file(QStringLiteral(TONELITH_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-} // namespace
+namespace {} // namespace
 
 void tst_VornConsole::initTestCase()
 {
@@ -54,7 +45,7 @@ void tst_VornConsole::newConsoleWritesItsDefaults()
     QCOMPARE(console->geometry(), QRect(10, 20, 320, 400));
     QString text = console->getWidgetXmlText();
     text.replace(uuid, QStringLiteral("{uuid}"));
-    QCOMPARE(text, golden(QStringLiteral("console-new.xml")));
+    QCOMPARE(text, fixtureText(QStringLiteral("console-new.xml")));
     QVERIFY(!console->acceptsMidi());
 }
 
