@@ -47,7 +47,7 @@ void CodeGraphJob::start(std::function<QString()> makeDotText)
         return;
     }
     setStage(Stage::Probing);
-    launch({QStringLiteral("-V")});
+    launch({QStringLiteral("-V")}, true);
 }
 
 void CodeGraphJob::cancel()
@@ -78,11 +78,14 @@ void CodeGraphJob::setStage(Stage stage)
     emit stageChanged(stage);
 }
 
-void CodeGraphJob::launch(const QStringList &arguments)
+void CodeGraphJob::launch(const QStringList &arguments, bool quiet)
 {
     auto *process = new QProcess(this);
     m_process = process;
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (quiet)
+        process->setStandardErrorFile(QProcess::nullDevice());
+    else
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, this,
             [this, process](int code, QProcess::ExitStatus status) {

@@ -62,7 +62,9 @@ signals:
 
 private:
     void setStage(Stage stage);
-    void launch(const QStringList &arguments);
+    /// Starts `dot` with `arguments`; its standard error reaches the program's own (dot's
+    /// warnings about the drawing) unless `quiet` (the version query's answer is no warning).
+    void launch(const QStringList &arguments, bool quiet = false);
     void onProcessEnded(QProcess *process, bool ok);
     void onTimeLimit();
     /// A run of `dot` has ended: the next step after the version query, the end after drawing.

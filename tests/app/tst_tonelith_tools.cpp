@@ -1,7 +1,7 @@
-#include "app/mainactions.h"
 #include "rendertestwav.h"
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "app/outsideprograms.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
@@ -26,15 +26,19 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +109,7 @@ private slots:
     void codeGraphCancelWhileWriting();
     void codeGraphTimeLimit_data();
     void codeGraphTimeLimit();
+    void codeGraphVersionQueryIsQuiet();
     void codeGraphReplaced();
     void codeGraphWindowClosed();
     void utilitiesLifecycle();
@@ -415,6 +420,38 @@ void tst_TonelithTools::codeGraphTimeLimit()
     QVERIFY(QRegularExpression(QStringLiteral("^Cannot load .*/Tonelith-Graph\\w{6}\\.png\\.$"))
                 .match(m_fixture.prompts[0].text)
                 .hasMatch());
+}
+
+void tst_TonelithTools::codeGraphVersionQueryIsQuiet()
+{
+    // Standard error of the program (and so of dot, which inherits it) goes to a file.
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    QVERIFY(dup2(errors.handle(), STDERR_FILENO) >= 0);
+    auto restore = qScopeGuard([saved] {
+        fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    });
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
+    m_window->options()->dot =
+        writeFakeDot("case \"$1\" in -V) echo 'dot - version line' >&2; exit 0;; esac\n"
+                     "echo 'Warning: a drawing warning' >&2\nexec /usr/bin/dot \"$@\"\n");
+    m_window->createCodeGraph();
+    QTRY_COMPARE(graphWindows(m_window).size(), 1);
+    restore.dismiss();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    // The version query's answer is no warning; what dot says about the drawing is.
+    QFile written(errors.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY2(!text.contains("version line"), text.constData());
+    QVERIFY2(text.contains("Warning: a drawing warning"), text.constData());
 }
 
 void tst_TonelithTools::codeGraphReplaced()
