@@ -1,7 +1,7 @@
-#include "app/mainactions.h"
 #include "recordinglauncher.h"
 #include "windowfixture.h"
 
+#include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"

@@ -1,9 +1,9 @@
-#include "app/mainactions.h"
 #include "recordinglauncher.h"
 #include "rendertestwav.h"
 #include "windowfixture.h"
 
 #include "app/launcher.h"
+#include "app/mainactions.h"
 #include "app/outsideprograms.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"

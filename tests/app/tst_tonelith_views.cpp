@@ -1,8 +1,8 @@
 #include "windowfixture.h"
 
-#include "app/mainactions.h"
 #include "recordinglauncher.h"
 
+#include "app/mainactions.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
