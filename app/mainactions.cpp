@@ -10,10 +10,22 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
 namespace {
+
+/// Adds the actions to `menu` in order; a null entry stands for a separator.
+void addEntries(QMenu *menu, std::initializer_list<QAction *> actions)
+{
+    for (QAction *action : actions) {
+        if (action)
+            menu->addAction(action);
+        else
+            menu->addSeparator();
+    }
+}
 
 /// Built-in shortcut of one listed action: a key text (translated, then parsed), or a fixed
 /// key combination, or none at all.
@@ -614,89 +626,74 @@ void MainActions::createMenus(const std::function<void()> &addExamplesMenu)
 
     editMenu = m_window->menuBar()->addMenu(tr("Edit"));
     editMenu->setObjectName(QStringLiteral("editMenu"));
-    for (QAction *action : {undoAct,
-                            redoAct,
-                            static_cast<QAction *>(nullptr),
-                            cutAct,
-                            copyAct,
-                            pasteAct,
-                            autoCompleteAct,
-                            evaluateAct,
-                            evaluateSectionAct,
-                            scratchPadCsdModeAct,
-                            static_cast<QAction *>(nullptr),
-                            findAct,
-                            findAgainAct,
-                            gotoLineAct,
-                            static_cast<QAction *>(nullptr),
-                            commentAct,
-                            indentAct,
-                            unindentAct,
-                            lineNumbersAct,
-                            parameterModeAct,
-                            static_cast<QAction *>(nullptr),
-                            joinAct,
-                            inToGetAct,
-                            getToInAct,
-                            insertMidiControlInstrumentAct,
-                            cabbageAct,
-                            static_cast<QAction *>(nullptr),
-                            editAct,
-                            static_cast<QAction *>(nullptr),
-                            configureAct,
-                            setShortcutsAct}) {
-        if (action)
-            editMenu->addAction(action);
-        else
-            editMenu->addSeparator();
-    }
+    addEntries(editMenu, {undoAct,
+                          redoAct,
+                          nullptr,
+                          cutAct,
+                          copyAct,
+                          pasteAct,
+                          autoCompleteAct,
+                          evaluateAct,
+                          evaluateSectionAct,
+                          scratchPadCsdModeAct,
+                          nullptr,
+                          findAct,
+                          findAgainAct,
+                          gotoLineAct,
+                          nullptr,
+                          commentAct,
+                          indentAct,
+                          unindentAct,
+                          lineNumbersAct,
+                          parameterModeAct,
+                          nullptr,
+                          joinAct,
+                          inToGetAct,
+                          getToInAct,
+                          insertMidiControlInstrumentAct,
+                          cabbageAct,
+                          nullptr,
+                          editAct,
+                          nullptr,
+                          configureAct,
+                          setShortcutsAct});
 
     controlMenu = m_window->menuBar()->addMenu(tr("Control"));
     controlMenu->setObjectName(QStringLiteral("controlMenu"));
-    for (QAction *action : {runAct, runTermAct, pauseAct, renderAct, recordAct, stopAct, stopAllAct,
-                            static_cast<QAction *>(nullptr), externalEditorAct, externalPlayerAct,
-                            checkSyntaxAct, static_cast<QAction *>(nullptr), testAudioSetupAct}) {
-        if (action)
-            controlMenu->addAction(action);
-        else
-            controlMenu->addSeparator();
-    }
+    addEntries(controlMenu,
+               {runAct, runTermAct, pauseAct, renderAct, recordAct, stopAct, stopAllAct, nullptr,
+                externalEditorAct, externalPlayerAct, checkSyntaxAct, nullptr, testAudioSetupAct});
 
     viewMenu = m_window->menuBar()->addMenu(tr("View"));
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
-    for (QAction *action : {focusEditorAct,
-                            showWidgetsAct,
-                            showHelpAct,
-                            showConsoleAct,
-                            createCodeGraphAct,
-                            showInspectorAct,
-                            showScratchPadAct,
-                            showHtml5Act,
-                            utilitiesAct,
-                            midiLearnAct,
-                            virtualKeyboardAct,
-                            tableEditorAct,
-                            static_cast<QAction *>(nullptr),
-                            viewFullScreenAct,
-                            viewEditorFullScreenAct,
-                            viewHtmlFullScreenAct,
-                            viewHelpFullScreenAct,
-                            viewWidgetsFullScreenAct,
-                            static_cast<QAction *>(nullptr),
-                            splitViewAct,
-                            static_cast<QAction *>(nullptr),
-                            showOrcAct,
-                            showScoreAct,
-                            showOptionsAct,
-                            showFileBAct,
-                            showOtherAct,
-                            showOtherCsdAct,
-                            showWidgetEditAct}) {
-        if (action)
-            viewMenu->addAction(action);
-        else
-            viewMenu->addSeparator();
-    }
+    addEntries(viewMenu, {focusEditorAct,
+                          showWidgetsAct,
+                          showHelpAct,
+                          showConsoleAct,
+                          createCodeGraphAct,
+                          showInspectorAct,
+                          showScratchPadAct,
+                          showHtml5Act,
+                          utilitiesAct,
+                          midiLearnAct,
+                          virtualKeyboardAct,
+                          tableEditorAct,
+                          nullptr,
+                          viewFullScreenAct,
+                          viewEditorFullScreenAct,
+                          viewHtmlFullScreenAct,
+                          viewHelpFullScreenAct,
+                          viewWidgetsFullScreenAct,
+                          nullptr,
+                          splitViewAct,
+                          nullptr,
+                          showOrcAct,
+                          showScoreAct,
+                          showOptionsAct,
+                          showFileBAct,
+                          showOtherAct,
+                          showOtherCsdAct,
+                          showWidgetEditAct});
 
     // The tools that work on the current document; the first two stay in View as well.
     toolsMenu = m_window->menuBar()->addMenu(tr("Tools"));
@@ -713,15 +710,8 @@ void MainActions::createMenus(const std::function<void()> &addExamplesMenu)
 
     helpMenu = m_window->menuBar()->addMenu(tr("Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    for (QAction *action :
-         {onlineDocumentationAct, setHelpEntryAct, externalBrowserAct,
-          static_cast<QAction *>(nullptr), showManualAct, showManualOnlineAct, downloadManualAct,
-          showOverviewAct, showGenAct, showOpcodeQuickRefAct, static_cast<QAction *>(nullptr),
-          resetPreferencesAct, static_cast<QAction *>(nullptr), reportBugAct, reportCsoundBugAct,
-          static_cast<QAction *>(nullptr), aboutAct}) {
-        if (action)
-            helpMenu->addAction(action);
-        else
-            helpMenu->addSeparator();
-    }
+    addEntries(helpMenu, {onlineDocumentationAct, setHelpEntryAct, externalBrowserAct, nullptr,
+                          showManualAct, showManualOnlineAct, downloadManualAct, showOverviewAct,
+                          showGenAct, showOpcodeQuickRefAct, nullptr, resetPreferencesAct, nullptr,
+                          reportBugAct, reportCsoundBugAct, nullptr, aboutAct});
 }
