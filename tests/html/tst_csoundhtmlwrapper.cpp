@@ -436,7 +436,8 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
             [text](const QString &message) { *text += message; });
     m_bridge->setCsoundEngine(m_run.engine.get());
-    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    // A run that outlasts the checks of a loaded machine: they take seconds under a sanitizer.
+    QVERIFY(play(QStringLiteral("bridge_long.csd")));
     QCOMPARE(m_bridge->setOption(QStringLiteral("-o")), -1);
     QCOMPARE(m_bridge->setOption(QStringLiteral("--no-such-flag")), -1);
     QCOMPARE(m_bridge->setOption(QStringLiteral("stray")), -1);
