@@ -3,6 +3,7 @@
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
@@ -547,26 +548,9 @@ void tst_CsoundHtmlOnlyWrapper::tablesRemadeWhilePageReadsAndWrites()
     QCOMPARE(m_bridge->readScore(QStringLiteral("i5 0 3600")), 0);
     m_bridge->Play();
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.05, exchangeTimeoutMs);
-    QElapsedTimer clock;
-    clock.start();
-    int found = 0;
-    for (int i = 0; clock.elapsed() < 1500; ++i) {
-        const int index = i % 4096;
-        m_bridge->tableSet(100, index, 0.5);
-        const double value = m_bridge->tableGet(100, index);
-        // The table, remade or not, holds a sine's value or what was just written; -1 while
-        // it is freed.
-        QVERIFY2(value == -1.0 || (value >= -1.0 && value <= 1.0),
-                 qPrintable(QString::number(value)));
-        if (value != -1.0)
-            ++found;
-        const int length = m_bridge->tableLength(100);
-        QVERIFY(length == 4096 || length == -1);
-        // The stable table keeps what the page writes.
-        m_bridge->tableSet(101, i % 64, i);
-        QCOMPARE(m_bridge->tableGet(101, i % 64), double(i));
-    }
-    QVERIFY(found > 0);
+    readAndWriteRemadeTables(m_bridge.get());
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_bridge->isPlaying());
     m_bridge->stop();
 }
