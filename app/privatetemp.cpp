@@ -85,7 +85,8 @@ bool isUntitledRunPath(const QString &path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1String(":/")))
         return false;
-    static const QRegularExpression name(QStringLiteral("^tonelith-temp(-[0-9]+)?\\.csd$"));
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral("tonelith-temp(-[0-9]+)?\\.csd")));
     const QFileInfo info(path);
     if (!name.match(info.fileName()).hasMatch())
         return false;

@@ -230,7 +230,8 @@ void CsoundPageBridge::rewindScore()
 
 int CsoundPageBridge::setCheckedGlobalEnv(const QString &name, const QString &value)
 {
-    static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression validName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     if (!validName.match(name).hasMatch()) {
         // Csound stores any name here, and then fails to set up every instance made later.
         report(tr("setGlobalEnv: \"%1\" is not a name Csound can take for an environment "

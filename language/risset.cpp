@@ -142,7 +142,8 @@ QString Risset::dataDir()
 
 bool Risset::isPageWord(const QString &word)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]+")));
     return plain.match(word).hasMatch();
 }
 

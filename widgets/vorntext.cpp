@@ -722,7 +722,8 @@ QString VornText::getQml()
     }
     qml += QStringLiteral("\n\t\tLabel {\n");
     // An id names the item in the document: only a valid QML identifier can be one.
-    static const QRegularExpression identifier(QStringLiteral("^[a-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression identifier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z_][A-Za-z0-9_]*")));
     const QString channel = getChannelName();
     if (!label && identifier.match(channel).hasMatch())
         qml += QStringLiteral("\t\t\tid: ") + channel + QLatin1Char('\n');

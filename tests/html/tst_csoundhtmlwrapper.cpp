@@ -428,6 +428,7 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QCOMPARE(m_bridge->setOption(QStringLiteral("stray")), -1);
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("a b"), QStringLiteral("x")), -1);
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("%s%n"), QStringLiteral("x")), -1);
+    QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("POISON\n"), QStringLiteral("x")), -1);
     QTRY_VERIFY2(text->contains(QLatin1String("Csound refuses the option \"-o\"")),
                  qPrintable(*text));
     QTRY_VERIFY2(text->contains(QLatin1String("\"a b\" is not a name")), qPrintable(*text));

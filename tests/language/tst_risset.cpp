@@ -433,6 +433,7 @@ void tst_Risset::pagesAreBuiltFromPlainWords_data()
     QTest::addRow("absolute")        << "/etc/passwd" << false;
     QTest::addRow("dot")             << "a.b" << false;
     QTest::addRow("blank")           << "a b" << false;
+    QTest::addRow("final line feed") << "dict_get\n" << false;
     QTest::addRow("empty")           << "" << false;
     QTest::addRow("missing page")    << "nopage" << false;
     // clang-format on

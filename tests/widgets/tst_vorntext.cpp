@@ -401,6 +401,8 @@ void tst_VornText::qmlItem_data()
         << "display" << QVariantMap{{"objectName", "freq"}} << "\t\t\tid: freq\n" << "";
     QTest::addRow("channel with a blank")
         << "display" << QVariantMap{{"objectName", "my chan"}} << "anchors.centerIn" << "id:";
+    QTest::addRow("channel ending in a line feed")
+        << "display" << QVariantMap{{"objectName", "freq\n"}} << "anchors.centerIn" << "id:";
     QTest::addRow("channel starting upper case")
         << "display" << QVariantMap{{"objectName", "Freq"}} << "anchors.centerIn" << "id:";
     QTest::addRow("font name with a quote")
