@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -7,8 +9,10 @@
 
 /// One call that a waiting thread hands to a thread that works in cycles (Csound's
 /// performance thread), which runs it between two of its cycles: there nothing of a cycle
-/// (an ftgen or ftfree of the orchestra, say) runs beside the call. The cycling thread pays
-/// one atomic load a cycle while no call waits: no lock, no allocation.
+/// (an ftgen or ftfree of the orchestra, say) runs beside the call. It also counts the
+/// cycles, so that the waiting thread can tell whether one has begun since a call was run.
+/// The cycling thread pays an atomic store and two loads a cycle while no call waits: no
+/// lock, no allocation.
 ///
 /// One waiting thread at a time (the GUI thread); one cycling thread.
 class CycleRequest
@@ -48,9 +52,11 @@ public:
         }
     }
 
-    /// Cycling thread, between two cycles: runs the posted call, if one waits.
+    /// Cycling thread, between two cycles, once before every cycle: counts the cycle about
+    /// to begin and runs the posted call, if one waits.
     void serve()
     {
+        m_cycles.store(m_cycles.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (m_state.load(std::memory_order_relaxed) != Posted)
             return;
         int expected = Posted;
@@ -60,9 +66,17 @@ public:
         m_state.store(Done, std::memory_order_release);
     }
 
+    /// Any thread: how many cycles have begun (serve calls), counted over the object's
+    /// life; a call that serve runs runs before cycle number cycles(), as read in the call.
+    quint64 cycles() const { return m_cycles.load(std::memory_order_acquire); }
+    /// Waiting thread, while no thread cycles: counts one cycle more, so that no count read
+    /// during an earlier run of cycles equals one of the next run before its first cycle.
+    void beginRun() { m_cycles.store(cycles() + 1, std::memory_order_release); }
+
 private:
     enum State { Idle, Posted, Taken, Done };
 
     std::atomic<const std::function<void()> *> m_request{nullptr};
     std::atomic<int> m_state{Idle};
+    std::atomic<quint64> m_cycles{0}; // written by the cycling thread, or by beginRun
 };

@@ -295,6 +295,7 @@ void performCycle(CsoundUserData *ud)
         return; // a thread given up by stopCsound, running out its last cycle
     notePerformanceThread(ud);
     ud->betweenCycles.serve(); // one atomic load while no call waits
+    ud->pauseHold.pass();      // a paused run waits here, between two cycles
     // Csound's opcodes run at full speed only with the upper vector state clear; the thread
     // inherits it from the GUI thread, and a host lookup may have dirtied it since.
     clearUpperVectorState();

@@ -28,6 +28,9 @@
 //   CsoundUserData::midiMutex       the MIDI circular buffer pointers (one copy under it)
 //   CsoundUserData::stringBufferMutex  the string buffer (the dispatcher grows it)
 //   CsoundEngine::m_wakeMutex       the dispatcher's sleep
+//   CsoundUserData::pauseHold       a paused run's hold (base/cyclehold.h): the GUI sets or
+//                                   clears it under its mutex; the performance thread waits
+//                                   on it between two cycles while the run is paused
 //   CsoundEngine::m_reaperMutex     the list of given-up performance threads (released
 //                                   around each join and destroy)
 //   Csound's own channel spin locks (one string copy under each)
@@ -57,7 +60,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngineRealtime)
 namespace ChannelExchange {
 
 /// Performance thread, before every control cycle: runs the GUI thread's waiting call
-/// between cycles (CsoundUserData::betweenCycles), copies the output to the scope ring and
+/// between cycles (CsoundUserData::betweenCycles), waits there while the run is paused
+/// (CsoundUserData::pauseHold), copies the output to the scope ring and
 /// the recorder, exchanges channel values with the panel, sends the queued score lines.
 void performCycle(CsoundUserData *ud);
 /// Performance thread: changed output channels to the panel's channels; allocates only the

@@ -129,7 +129,7 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
     ud->midiBuffer = nullptr;
     ud->virtualMidiBuffer = nullptr;
     ud->perfMutex = &perfMutex;
-    eventQueue = QList<QByteArray>(eventQueueCapacity);
+    eventQueue = QList<ScorePart>(eventQueueCapacity);
     ud->msgRefreshTime = refreshTime * 1000;
     ud->runDispatcher = true;
     // Messages reach the consoles on the GUI thread, every refresh period.
@@ -337,8 +337,10 @@ bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
 }
 
 bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
-                                    std::chrono::milliseconds timeout)
+                                    std::chrono::milliseconds timeout, quint64 *cycle)
 {
+    if (cycle)
+        *cycle = 0;
     // No run starts, stops or swaps its thread meanwhile (perfMutex), nor goes (destroyMutex).
     // The performance thread takes neither, so it can serve the call while they are held.
     // perfMutex is waited for no longer than the call would be: a stop holding it waits for
@@ -357,9 +359,35 @@ bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
     }
     if (thread->GetStatus() != 0)
         return false; // left its loop: its clean-up may free tables until it is joined
-    const std::function<void()> call = [&use, csound] { use(csound); };
-    return ud->betweenCycles.call(call, timeout, [thread] { return thread->GetStatus() != 0; })
-           == CycleRequest::Outcome::Done;
+    if (ud->pauseHold.isHeld()) {
+        use(csound); // paused between two cycles: none runs until this thread resumes it
+        return true;
+    }
+    CycleRequest &request = ud->betweenCycles;
+    const std::function<void()> call = [&use, csound, cycle, &request] {
+        if (cycle)
+            *cycle = request.cycles();
+        use(csound);
+    };
+    const CycleRequest::Outcome outcome = request.call(call, timeout, [this, thread] {
+        return thread->GetStatus() != 0 || ud->pauseHold.isHeld();
+    });
+    if (outcome == CycleRequest::Outcome::Ended && ud->pauseHold.isHeld()) {
+        use(csound); // paused meanwhile, the call not taken
+        return true;
+    }
+    return outcome == CycleRequest::Outcome::Done;
+}
+
+quint64 CsoundEngine::performanceCycle()
+{
+    std::unique_lock<QMutex> lock(perfMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return 0; // a run starts or stops
+    CsoundPerformanceThread *thread = ud->perfThread;
+    if (!thread || !ud->csound || thread->GetStatus() != 0 || ud->pauseHold.isHeld())
+        return 0;
+    return ud->betweenCycles.cycles();
 }
 
 void CsoundEngine::clearConsoles()
@@ -607,6 +635,8 @@ int CsoundEngine::runCsound()
         thread->SetProcessCallback(&CsoundEngine::csThread, ud);
         ud->perfThread = thread;
         ++m_runNumber;
+        ud->pauseHold.release();
+        ud->betweenCycles.beginRun(); // no stamp of an earlier run's cycles holds for this one
         thread->Play();
         paused = false;
     }
@@ -635,6 +665,8 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     if (stopRecord)
         m_recorder.stop(); // under perfMutex: no race with the dispatcher's stop
     thread->Stop();
+    // A paused thread goes on from its hold into its last cycle and then takes the stop.
+    ud->pauseHold.release();
     paused = false;
     // Wait about two seconds at most for the thread to end (a stopped performance ends
     // within a control cycle; nothing on that thread waits for perfMutex).
@@ -801,7 +833,13 @@ void CsoundEngine::pause()
     QMutexLocker locker(&perfMutex);
     CsoundPerformanceThread *thread = ud->perfThread;
     if (thread && thread->GetStatus() == 0) {
-        thread->TogglePause();
+        // Held in the per-cycle callback, between two cycles, rather than by the thread's
+        // own pause, which takes effect after the cycle in progress at a moment nobody can
+        // see: held there, the GUI thread knows when no cycle runs (useBetweenCycles).
+        if (paused)
+            ud->pauseHold.release();
+        else
+            ud->pauseHold.hold();
         paused = !paused;
         qCDebug(lcEngine) << "Paused: " << (paused ? "true" : "false");
     }
@@ -1047,65 +1085,78 @@ void CsoundEngine::passOutValue(QString name, double value)
 void CsoundEngine::queueEvent(QString eventLine, int delay)
 {
     Q_UNUSED(delay);
+    (void)queueScore(eventLine);
+}
+
+int CsoundEngine::queueScore(const QString &text)
+{
     if (!isRunning()) {
         queueMessage(tr("Csound is not running! Event ignored.\n"));
-        return;
+        return -1;
     }
-    // One queue entry per line, each ended by its line feed (splitScoreLines).
-    ScoreLines split = splitScoreLines(eventLine);
+    ScoreLines split = splitScoreLines(text);
     for (const qsizetype size : std::as_const(split.tooLong))
         queueMessage(
             tr("A score line of %1 characters is too long to send to Csound.\n").arg(size));
-    int dropped = 0;
+    for (const QString &line : std::as_const(split.refused))
+        queueMessage(tr("Csound's line events cannot take the score line \"%1\" (a score loop, "
+                        "or a string that is not closed): not sent.\n")
+                         .arg(line.trimmed()));
+    int lines = 0;
+    for (const ScorePart &part : std::as_const(split.parts))
+        lines += part.lines;
+    // All of the text's parts or none, under one lock: the performance thread never sees a
+    // text half queued.
     QMutexLocker locker(&eventMutex);
-    for (QByteArray &bytes : split.lines) {
-        if (eventQueueSize >= eventQueueCapacity) {
-            ++dropped;
-            continue;
+    const bool fits = eventQueueSize + split.parts.size() <= eventQueueCapacity;
+    if (fits) {
+        for (ScorePart &part : split.parts) {
+            eventQueue[eventQueueSize.load()] = std::move(part);
+            ++eventQueueSize;
         }
-        eventQueue[eventQueueSize.load()] = std::move(bytes);
-        ++eventQueueSize;
     }
     locker.unlock();
-    if (dropped > 0) {
+    if (!fits) {
         qCDebug(lcEngine) << "Warning: event queue full, event not processed";
-        m_droppedEvents += dropped; // the dispatcher reports them once per burst
+        m_droppedEvents += lines; // the dispatcher reports them once per burst
     }
+    return fits && split.tooLong.isEmpty() && split.refused.isEmpty() ? 0 : -1;
 }
 
 void CsoundEngine::processEventQueue()
 {
-    // Performance thread. eventMutex is only tried: while the GUI is queueing a line, the
-    // whole queue waits for the next cycle. The lines were converted when queued and go out
+    // Performance thread. eventMutex is only tried: while the GUI is queueing a text, the
+    // whole queue waits for the next cycle. The texts were converted when queued and go out
     // oldest first, so an "f" row reaches Csound before the "i" rows queued after it. The
     // thread pointer is read without perfMutex: a stop joins this very thread before it
     // clears the pointer (only a thread that a stop gave up may find it null, and then
-    // drops the lines). InputMessage is not free of waits: it allocates the line's copy and
+    // drops the lines). InputMessage is not free of waits: it allocates the text's copy and
     // takes the performance thread's own message-queue lock, which Csound's threads hold
-    // only to link or unlink one message.
+    // only to link or unlink one message. The messages sent here all reach Csound before its
+    // next cycle, which reads them together.
     ChannelExchange::checkPerformanceThread(ud, "processEventQueue");
     if (eventQueueSize.load(std::memory_order_relaxed) == 0)
-        return; // a line queued meanwhile goes out next cycle
+        return; // a text queued meanwhile goes out next cycle
     std::unique_lock<QMutex> lock(eventMutex, std::try_to_lock);
     if (!lock.owns_lock() || eventQueueSize == 0)
         return;
     CsoundPerformanceThread *thread = ud->perfThread;
-    // At most maxEventBytesPerCycle bytes of text per cycle (always at least one line); the
-    // rest moves to the front of the queue (swaps: nothing is allocated) for the next cycle.
+    // At most a cycle's budget of whole parts (always at least one); the rest moves to the
+    // front of the queue (swaps: nothing is allocated) for the next cycle.
     int sent = 0;
     CycleEventBudget budget;
     for (; sent < eventQueueSize; ++sent) {
-        const QByteArray &line = eventQueue[sent];
-        if (!budget.admit(line.size()))
+        const ScorePart &part = eventQueue[sent];
+        if (!budget.admit(part.text.size(), part.lines))
             break;
         if (thread)
-            thread->InputMessage(line.constData());
+            thread->InputMessage(part.text.constData());
         else
             qCDebug(lcEngineRealtime) << "processEventQueue:"
                                       << "WARNING: ud->perfThread is NULL";
     }
     for (int i = sent; i < eventQueueSize; ++i)
-        eventQueue[i - sent].swap(eventQueue[i]);
+        std::swap(eventQueue[i - sent], eventQueue[i]);
     eventQueueSize -= sent;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/audiorecorder.h"
 #include "engine/csoundoptions.h"
 #include "engine/perfflags.h"
+#include "engine/scorelines.h"
 
 #include <QByteArray>
 #include <QList>
@@ -95,11 +96,18 @@ public:
     /// no performance thread, else on that thread between two cycles, waiting for it at most
     /// timeout. Holds perfMutex, then destroyMutex, meanwhile. False, without a call, when
     /// there is no instance, when perfMutex or the end of a cycle did not come within timeout
-    /// (a stop in progress, a paused run) or when the thread has left its loop but is not yet
-    /// joined (its clean-up may still free tables).
+    /// (a stop in progress) or when the thread has left its loop but is not yet joined (its
+    /// clean-up may still free tables). A paused run's thread waits between two cycles: use
+    /// runs at once. *cycle (when given) becomes the performanceCycle before which use ran
+    /// on the performance thread, or 0 when it ran here (or not at all).
     /// GUI thread; use must not take a lock of the engine.
     bool useBetweenCycles(const std::function<void(CSOUND_ *)> &use,
-                          std::chrono::milliseconds timeout);
+                          std::chrono::milliseconds timeout, quint64 *cycle = nullptr);
+    /// How many control cycles the engine's performances have begun, while the current one
+    /// performs and is not paused: the count changes whenever a cycle may have run since it
+    /// was read. 0 when no cycle can begin (no run, a paused one) or perfMutex is busy. GUI
+    /// thread.
+    quint64 performanceCycle();
 
     /// Resets every registered console but the first. GUI thread.
     void clearConsoles();
@@ -190,9 +198,17 @@ public slots:
     int startRecording(int format, QString filename);
     void stopRecording();
     void setFlags(PerfFlags flags);
-    /// Queues a score line for the next control cycle (at most 4096 wait; lines queued in
-    /// one cycle reach Csound in their order); delay is not used.
+    /// Queues score text for the next control cycle, as queueScore does, without an answer;
+    /// delay is not used.
     void queueEvent(QString eventLine, int delay = 0);
+    /// Queues score text for the next control cycles of the running performance: its lines
+    /// go to Csound together, in one cycle while they fit what a cycle sends
+    /// (CycleEventBudget), else in parts of that size in successive cycles; texts queued
+    /// earlier go first. At most 4096 texts or parts wait: a text that does not fit is not
+    /// queued at all. 0 when every line was queued; -1 when none runs, the queue is full or a
+    /// line was refused (too long, or one Csound's line events cannot take: the console says
+    /// so, and the text's other lines are queued). GUI thread.
+    [[nodiscard]] int queueScore(const QString &text);
     /// Compiles orchestra code into the running instance.
     void evaluate(QString code);
     /// Whether code parses as orchestra code in the current instance (nothing is compiled).
@@ -280,7 +296,7 @@ private:
     QMutex perfMutex;
     QMutex eventMutex;
     QMutex destroyMutex;
-    QList<QByteArray> eventQueue; // Latin-1 lines with their line feed, converted when queued
+    QList<ScorePart> eventQueue;         // parts of queued texts, oldest first (splitScoreLines)
     std::atomic<int> m_droppedEvents{0}; // lines a full queue refused, not yet reported
     int refreshTime;
     // Written under eventMutex; the performance thread reads it first without the lock, so

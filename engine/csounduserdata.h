@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/cyclehold.h"
 #include "base/cyclerequest.h"
 #include "base/mousechannel.h"
 #include "base/readerflag.h"
@@ -138,4 +139,7 @@ struct CsoundUserData
     /// thread runs between two cycles, where no ftgen or ftfree of the orchestra runs beside
     /// it (CsoundEngine::useBetweenCycles).
     CycleRequest betweenCycles;
+    /// Holds a paused run's performance thread between two cycles (CsoundEngine::pause):
+    /// there the GUI thread knows that no cycle runs until it lets the thread go on.
+    CycleHold pauseHold;
 };

@@ -3,52 +3,76 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 /// What one control cycle hands Csound as score text at most: Csound's line-event buffer
 /// holds 32 KB, and text that must grow it is written one byte past its end (the line feed
-/// it adds to a line without one). Lines beyond this wait for the next cycle, in order; a
-/// single line longer than this is refused.
+/// it adds to a line without one). A single line longer than this is refused.
 inline constexpr int maxEventBytesPerCycle = 16384;
 
-/// Score text cut into the lines Csound's line events take. Any thread.
+/// The most score lines one control cycle hands Csound. Csound's cost for the notes that
+/// start in one cycle grows faster than their number (each new note looks through its
+/// instrument's instances), and a stop waits for the cycle in progress: this many keep that
+/// cycle short while a whole page's phrase still starts together.
+inline constexpr int maxEventLinesPerCycle = 1024;
+
+/// A run of score lines that go to Csound in one control cycle, in one piece: each line
+/// ended by its line feed.
+struct ScorePart
+{
+    QByteArray text;
+    int lines = 0;
+};
+
+/// Score text cut into the parts Csound's line events take. Any thread.
 struct ScoreLines
 {
-    /// Each line that is not blank, in UTF-8 (a string field keeps every character), ended
-    /// by its line feed, a carriage return before it dropped: Csound reads a score line only
-    /// up to its line end.
-    QList<QByteArray> lines;
+    /// The text's lines that are not blank, in UTF-8 (a string field keeps every
+    /// character), each ended by its line feed, a carriage return before it dropped (Csound
+    /// reads a score line only up to its line end), gathered in order into parts of at most
+    /// maxEventBytesPerCycle bytes and maxEventLinesPerCycle lines: a text within both is one
+    /// part.
+    QList<ScorePart> parts;
     /// The size (UTF-8 bytes without the line feed) of each line left out as longer than
     /// maxEventBytesPerCycle.
     QList<qsizetype> tooLong;
+    /// Each line left out because Csound's line-event reader fails on it and ends the
+    /// program: a score loop (a line that begins with "{", whose reader then takes every
+    /// later line), or a string that the line does not close.
+    QStringList refused;
 };
 
-/// Cuts score text into lines for Csound. Any thread.
+/// Cuts score text into parts for Csound. Any thread.
 ScoreLines splitScoreLines(const QString &text);
 
-/// The share of queued score text that one control cycle sends: lines are admitted, oldest
-/// first, while their bytes fit in maxEventBytesPerCycle and their number in the given most
-/// (the first always). Costs nothing to make: the performance thread makes one a cycle.
+/// Whether Csound's line events can take the score line (without its line end): false for
+/// a line whose first character that is not blank is "{", or that opens a string ('"',
+/// with "\" escaping the character after it) before a ";" comment and does not close it.
+/// Any thread.
+bool isSafeScoreLine(QStringView line);
+
+/// The share of queued score text that one control cycle sends: parts are admitted, oldest
+/// first, while their bytes fit in maxEventBytesPerCycle and their lines in
+/// maxEventLinesPerCycle (the first always). Costs nothing to make: the performance thread
+/// makes one a cycle.
 class CycleEventBudget
 {
 public:
-    /// maxLines: the most lines a cycle sends; 0 for as many as the bytes allow.
-    explicit CycleEventBudget(int maxLines = 0)
-        : m_maxLines(maxLines)
-    {}
-    /// Whether a line of bytes still goes this cycle (counted if so).
-    bool admit(qsizetype bytes)
+    /// Whether a part of the given bytes and lines still goes this cycle (counted if so).
+    bool admit(qsizetype bytes, int lines)
     {
-        if (m_lines > 0
-            && (m_used + bytes > maxEventBytesPerCycle
-                || (m_maxLines > 0 && m_lines >= m_maxLines)))
+        if (m_parts > 0
+            && (m_used + bytes > maxEventBytesPerCycle || m_lines + lines > maxEventLinesPerCycle))
             return false;
         m_used += bytes;
-        ++m_lines;
+        m_lines += lines;
+        ++m_parts;
         return true;
     }
 
 private:
     qsizetype m_used = 0;
     int m_lines = 0;
-    int m_maxLines;
+    int m_parts = 0;
 };

@@ -28,12 +28,6 @@
 
 namespace {
 
-// Score text for the performance thread, sent as a page's live events are.
-// The most events a performance sends in one control cycle. Csound's cost for the notes
-// that start in one cycle grows faster than their number (each new note looks through its
-// instrument's instances): here 1,365 short notes took about 90 ms, 128 a few.
-constexpr int maxPageEventsPerCycle = 128;
-
 // The most sent events the GUI thread frees on one tick of the bridge's timer.
 constexpr std::size_t maxRetiredPerTick = 20000;
 
@@ -45,17 +39,19 @@ constexpr std::size_t maxRetiredPerTick = 20000;
 // wait, and hands Csound the whole queue in one cycle. Here the thread only tries the lock
 // (a busy queue waits for the next cycle) and sends at most a cycle's share of score text
 // (CycleEventBudget), so that a cycle's cost stays bounded however much a page queued, and a
-// stop comes within a cycle. Sent events stay in the queue for the GUI thread to free.
+// stop comes within a cycle. A page's text is queued in one piece, sent in one cycle while
+// it fits a cycle's share. Sent events stay in the queue for the GUI thread to free.
 class PageCsound : public CsoundThreaded
 {
 public:
-    /// A queued event: one line of score text ended by its line feed (Csound adds a missing
-    /// one past the end of its line buffer), or else an event object.
+    /// A queued event: a part of a page's score text, lines ended by their line feeds
+    /// (Csound adds a missing one past the end of its line buffer), or else an event object.
     struct QueuedEvent
     {
-        QByteArray line;
+        QByteArray text;
         std::unique_ptr<CsoundEvent> event;
         qsizetype bytes = 0; // the event's share of a cycle's budget
+        int lines = 1;
     };
 
     explicit PageCsound(CsoundHtmlOnlyWrapper *bridge)
@@ -67,47 +63,48 @@ public:
         Join();
     }
 
-    /// GUI thread: queues an event (a line of score text, or an event object) for the
-    /// performance thread; returns with the queue's lock held.
-    std::unique_lock<std::mutex> pushAndHold(QueuedEvent event)
+    /// GUI thread: queues events (parts of score text, or an event object) for the
+    /// performance thread, all under one hold of the queue's lock, so that the thread sends
+    /// them from the same cycle on; returns with the lock held.
+    std::unique_lock<std::mutex> pushAndHold(std::vector<QueuedEvent> events)
     {
         std::unique_lock<std::mutex> lock(m_queueMutex);
         // The sent front goes once it is half the queue: a page queueing during a long
         // performance frees what was sent, at a cost that does not grow with the queue.
         if (m_sent > 0 && m_sent * 2 >= m_queue.size())
             retireSentLocked();
-        m_queue.push_back(std::move(event));
+        for (QueuedEvent &event : events)
+            m_queue.push_back(std::move(event));
         return lock;
     }
     int ScoreEvent(char opcode, const MYFLT *pfields, long pfield_count) override
     {
         // Counted as the text it stands for, about a number's width a field.
-        QueuedEvent event;
-        event.event = std::make_unique<CsoundScoreEvent>(opcode, pfields, pfield_count);
-        event.bytes = 8 * std::max(1L, pfield_count);
-        pushAndHold(std::move(event));
+        std::vector<QueuedEvent> events(1);
+        events[0].event = std::make_unique<CsoundScoreEvent>(opcode, pfields, pfield_count);
+        events[0].bytes = 8 * std::max(1L, pfield_count);
+        pushAndHold(std::move(events));
         return 0;
     }
     void InputMessage(const char *message) override { (void)ReadScore(message); }
     int ReadScore(const char *score) override
     {
-        return queueScore(QString::fromUtf8(score)) ? 0 : -1;
+        ScoreLines split = splitScoreLines(QString::fromUtf8(score));
+        queueParts(std::move(split.parts));
+        return split.tooLong.isEmpty() && split.refused.isEmpty() ? 0 : -1;
     }
-    /// GUI thread: queues score text line by line; false when a line was too long (the
-    /// others are queued).
-    bool queueScore(const QString &text, std::unique_lock<std::mutex> *held = nullptr)
+    /// GUI thread: queues the parts of one score text together (splitScoreLines); returns
+    /// with the queue's lock held.
+    std::unique_lock<std::mutex> queueParts(QList<ScorePart> parts)
     {
-        ScoreLines split = splitScoreLines(text);
-        const qsizetype count = split.lines.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            QueuedEvent event;
-            event.bytes = split.lines[i].size();
-            event.line = std::move(split.lines[i]);
-            std::unique_lock<std::mutex> lock = pushAndHold(std::move(event));
-            if (held && i + 1 == count)
-                *held = std::move(lock);
+        std::vector<QueuedEvent> events(static_cast<std::size_t>(parts.size()));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QueuedEvent &event = events[static_cast<std::size_t>(i)];
+            event.bytes = parts[i].text.size();
+            event.lines = parts[i].lines;
+            event.text = std::move(parts[i].text);
         }
-        return split.tooLong.isEmpty();
+        return pushAndHold(std::move(events));
     }
     /// GUI thread: frees what the performance thread has sent, outside the queue's lock when
     /// it is all of it, and then at most maxRetiredPerTick events a call, so that no call
@@ -132,23 +129,32 @@ public:
             performance_thread.join(); // ended by itself: nothing left to wait for
         // Set here, not on the new thread, so that a stop right after the start is not lost.
         keep_running = true;
+        m_request.beginRun();
         m_playing = true;
         Perform(); // runs PerformRoutine on a new thread
         return true;
     }
     bool isPlaying() const { return m_playing; }
+    /// GUI thread: the control cycles begun by the performances so far while one plays
+    /// (changed whenever a cycle may have run since), 0 while none does.
+    quint64 performanceCycle() const { return m_playing ? m_request.cycles() : 0; }
 
     /// GUI thread: calls use with the instance where no control cycle runs meanwhile: at
     /// once while no performance plays, else on the performance thread between two cycles,
-    /// waiting for it at most timeout. False (use not called) when it timed out.
+    /// waiting for it at most timeout. False (use not called) when it timed out. *cycle
+    /// becomes the performanceCycle before which use ran there, or 0.
     bool useBetweenCycles(const std::function<void(CSOUND *)> &use,
-                          std::chrono::milliseconds timeout)
+                          std::chrono::milliseconds timeout, quint64 *cycle)
     {
+        *cycle = 0;
         if (!m_playing) {
             use(csound); // only this thread could start a performance
             return true;
         }
-        const std::function<void()> call = [&use, this] { use(csound); };
+        const std::function<void()> call = [&use, cycle, this] {
+            *cycle = m_request.cycles();
+            use(csound);
+        };
         switch (m_request.call(call, timeout, [this] { return !m_playing; })) {
         case CycleRequest::Outcome::Done:
             return true;
@@ -200,15 +206,15 @@ private:
         std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
         if (!lock.owns_lock())
             return; // a page is queueing: the events go next cycle
-        CycleEventBudget budget(maxPageEventsPerCycle);
+        CycleEventBudget budget;
         for (; m_sent < m_queue.size(); ++m_sent) {
             QueuedEvent &queued = m_queue[m_sent];
-            if (!budget.admit(queued.bytes))
+            if (!budget.admit(queued.bytes, queued.lines))
                 break;
             if (queued.event)
                 (*queued.event)(csound);
             else
-                csoundEventString(csound, queued.line.constData(), 0);
+                csoundEventString(csound, queued.text.constData(), 0);
         }
     }
 
@@ -288,16 +294,22 @@ bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &us
     return true;
 }
 
-bool CsoundHtmlOnlyWrapper::withTables(const std::function<void(CSOUND *)> &use)
+bool CsoundHtmlOnlyWrapper::withTables(const std::function<void(CSOUND *)> &use, quint64 *cycle)
 {
+    *cycle = 0;
     if (!m_csound)
         return false;
-    if (m_csound->useBetweenCycles(use, tableCallTimeout))
+    if (m_csound->useBetweenCycles(use, tableCallTimeout, cycle)) {
+        reached();
         return true;
-    qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper::withTables:"
-                    << "the performance did not reach the end of a cycle in"
-                    << tableCallTimeout.count() << "ms";
+    }
+    refuse(Refusal::TableTimeout);
     return false;
+}
+
+quint64 CsoundHtmlOnlyWrapper::performanceCycle()
+{
+    return m_csound ? m_csound->performanceCycle() : 0;
 }
 
 void CsoundHtmlOnlyWrapper::registerConsole(ConsoleWidget *console)
@@ -424,18 +436,21 @@ int CsoundHtmlOnlyWrapper::readScore(const QString &text)
 {
     if (!m_csound)
         return -1;
-    if (m_csound->queueScore(text))
-        return 0;
-    deliverMessage(tr("A score line of over %1 bytes is too long to send to Csound.\n")
-                       .arg(maxEventBytesPerCycle));
-    return -1;
+    ScoreLines split = splitScoreLines(text);
+    (void)m_csound->queueParts(std::move(split.parts));
+    if (!split.tooLong.isEmpty())
+        deliverMessage(tr("A score line of over %1 bytes is too long to send to Csound.\n")
+                           .arg(maxEventBytesPerCycle));
+    for (const QString &line : std::as_const(split.refused))
+        deliverMessage(tr("Csound's line events cannot take the score line \"%1\" (a score "
+                          "loop, or a string that is not closed): not sent.\n")
+                           .arg(line.trimmed()));
+    return split.tooLong.isEmpty() && split.refused.isEmpty() ? 0 : -1;
 }
 
 std::unique_lock<std::mutex> CsoundHtmlOnlyWrapper::queueAndHold(const QString &text)
 {
-    std::unique_lock<std::mutex> held;
-    (void)m_csound->queueScore(text, &held);
-    return held;
+    return m_csound->queueParts(splitScoreLines(text).parts);
 }
 
 void CsoundHtmlOnlyWrapper::message(const QString &text)

@@ -57,9 +57,11 @@ public slots:
     bool isPlaying();
     /// Resets the instance; refused (with a debug line) while the thread plays.
     void reset();
-    /// Queues score text for the performance thread (held until one runs), line by line;
-    /// a performance sends at most a cycle's share of text each control cycle. 0; -1 when a
-    /// line was too long to send (the console says so; the other lines are queued).
+    /// Queues score text for the performance thread (held until one runs), all its lines
+    /// together; a performance sends at most a cycle's share of text each control cycle
+    /// (CycleEventBudget), a text that fits it in one cycle. 0; -1 when a line was too long
+    /// to send or one Csound's line events cannot take (the console says so; the other lines
+    /// are queued).
     int readScore(const QString &text);
     /// A Csound message of the instance: to the consoles once start has run.
     void message(const QString &text);
@@ -104,8 +106,10 @@ protected:
     void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
     /// Between two control cycles of a performance (on its thread), so that no ftgen or
-    /// ftfree of the orchestra frees a table meanwhile; directly while none plays.
-    bool withTables(const std::function<void(CSOUND_ *)> &use) override;
+    /// ftfree of the orchestra frees a table meanwhile; directly while none plays. A
+    /// performance that does not reach the end of a cycle in time: false, said once.
+    bool withTables(const std::function<void(CSOUND_ *)> &use, quint64 *cycle) override;
+    quint64 performanceCycle() override;
 
 private:
     using MessageHandler = void (*)(CSOUND_ *, int, const char *, va_list);

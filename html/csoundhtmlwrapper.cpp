@@ -14,7 +14,11 @@ CsoundHtmlWrapper::CsoundHtmlWrapper(QObject *parent)
 
 void CsoundHtmlWrapper::setCsoundEngine(CsoundEngine *engine)
 {
+    if (engine != m_engine)
+        forgetTables(); // read from another engine's runs
     m_engine = engine;
+    if (engine)
+        m_consoleEngine = engine;
 }
 
 CsoundEngine *CsoundHtmlWrapper::engine() const
@@ -24,19 +28,33 @@ CsoundEngine *CsoundHtmlWrapper::engine() const
 
 bool CsoundHtmlWrapper::withInstance(const std::function<void(CSOUND *)> &use)
 {
-    return m_engine && m_engine->useInstance(use);
+    if (m_engine && m_engine->useInstance(use)) {
+        reached();
+        return true;
+    }
+    refuse(Refusal::NoInstance);
+    return false;
 }
 
-bool CsoundHtmlWrapper::withTables(const std::function<void(CSOUND *)> &use)
+bool CsoundHtmlWrapper::withTables(const std::function<void(CSOUND *)> &use, quint64 *cycle)
 {
-    if (!m_engine)
+    *cycle = 0;
+    if (!m_engine || !m_engine->getCsound()) {
+        refuse(Refusal::NoInstance);
         return false;
-    if (m_engine->useBetweenCycles(use, tableCallTimeout))
+    }
+    if (m_engine->useBetweenCycles(use, tableCallTimeout, cycle)) {
+        reached();
         return true;
-    qCDebug(lcHtml) << "CsoundHtmlWrapper::withTables:"
-                    << "no instance, or the performance did not reach the end of a cycle in"
-                    << tableCallTimeout.count() << "ms";
+    }
+    // No instance any more, or a stop in progress, or a cycle that does not end.
+    refuse(m_engine->getCsound() ? Refusal::TableTimeout : Refusal::NoInstance);
     return false;
+}
+
+quint64 CsoundHtmlWrapper::performanceCycle()
+{
+    return m_engine ? m_engine->performanceCycle() : 0;
 }
 
 CSOUND *CsoundHtmlWrapper::getCsound()
@@ -75,10 +93,12 @@ int CsoundHtmlWrapper::readScore(const QString &text)
 {
     // Through the engine's queue: the performance thread sends it at its next cycles, at
     // most the queue's share of text a cycle, however long the page's score is.
-    if (!isPlaying())
+    if (!isPlaying()) {
+        refuse(Refusal::NotPlaying);
         return -1;
-    m_engine->queueEvent(text);
-    return 0;
+    }
+    reached();
+    return m_engine->queueScore(text);
 }
 
 void CsoundHtmlWrapper::reset()
@@ -102,7 +122,10 @@ int CsoundHtmlWrapper::perform()
 {
     // The run's own performance thread goes on: with Csound 6 a replaced thread that ends
     // cleans the run up under the new one.
-    return isPlaying() ? 0 : -1;
+    if (isPlaying())
+        return 0;
+    refuse(Refusal::NotPlaying);
+    return -1;
 }
 
 void CsoundHtmlWrapper::stop()
@@ -139,14 +162,16 @@ void CsoundHtmlWrapper::setMessageCallback(QObject *callback)
 
 int CsoundHtmlWrapper::setGlobalEnv(const QString &name, const QString &value)
 {
-    if (!m_engine)
+    if (!m_engine) {
+        refuse(Refusal::NoInstance);
         return -1;
+    }
     return setCheckedGlobalEnv(name, value);
 }
 
 void CsoundHtmlWrapper::report(const QString &line)
 {
     qCDebug(lcHtml).noquote() << line.trimmed();
-    if (m_engine)
-        m_engine->queueMessage(line);
+    if (m_consoleEngine)
+        m_consoleEngine->queueMessage(line);
 }

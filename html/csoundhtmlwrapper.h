@@ -36,8 +36,9 @@ public:
     CsoundEngine *engine() const;
 
 public slots:
-    /// Queues score text for the next control cycles of the playing run (line by line): 0;
-    /// -1, sending nothing, when no run plays.
+    /// Queues score text for the next control cycles of the playing run
+    /// (CsoundEngine::queueScore): 0; -1 when no run plays (nothing is sent), when the
+    /// engine's queue is full or when a line was refused (the console says so).
     int readScore(const QString &text);
     /// Resets the instance; refused (with a debug line) while a run's thread is there.
     void reset();
@@ -58,14 +59,19 @@ public slots:
     int setGlobalEnv(const QString &name, const QString &value);
 
 protected:
-    /// To the document's console by the engine's messages; the debug log only while detached.
+    /// To the console of the document whose engine was attached last (the page's own), by
+    /// the engine's messages, also after the page let go of it; the debug log always.
     void report(const QString &line) override;
+    /// Without an instance: false, said once in the console.
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
     /// Between two control cycles of the run's performance (on its thread), so that no ftgen
     /// or ftfree of the orchestra frees a table meanwhile; directly while the run has no
-    /// performance thread.
-    bool withTables(const std::function<void(CSOUND_ *)> &use) override;
+    /// performance thread or is paused (CsoundEngine::useBetweenCycles). Without an instance,
+    /// or when the performance does not reach the end of a cycle in time: false, said once.
+    bool withTables(const std::function<void(CSOUND_ *)> &use, quint64 *cycle) override;
+    quint64 performanceCycle() override;
 
 private:
-    QPointer<CsoundEngine> m_engine; // closing its document deletes it
+    QPointer<CsoundEngine> m_engine;        // closing its document deletes it
+    QPointer<CsoundEngine> m_consoleEngine; // the last one attached: its console hears us
 };

@@ -10,12 +10,26 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <algorithm>
+
+namespace {
+
+// The elements of a table read in one piece between two cycles: a page reading a table
+// element by element takes it in blocks of this size (32 KB of copying, a few microseconds
+// of the performance thread), never a whole sound file of a table.
+constexpr int tableBlockSize = 4096;
+// The blocks kept for the calls until the next cycle begins.
+constexpr std::size_t maxTableBlocks = 8;
+
+} // namespace
+
 CsoundPageBridge::CsoundPageBridge(QObject *parent)
     : QObject(parent)
 {}
 
 bool CsoundPageBridge::compileWithInstance(const std::function<void(CSOUND *)> &use)
 {
+    forgetTables(); // the code may make or free tables at once
     return withInstance([&use](CSOUND *csound) {
         // Csound runs the code's global init here, beside a performance thread: an invalue
         // or outvalue there takes the panel's calls for any thread.
@@ -148,43 +162,125 @@ void CsoundPageBridge::setStringChannel(const QString &name, const QString &valu
 
 double CsoundPageBridge::tableGet(int table_number, int index)
 {
-    // Through Csound's own accessors, after its own bound, where no ftgen or ftfree of the
-    // performance can replace the table meanwhile.
-    bool found = false;
-    double value = -1.0;
-    withTables([&](CSOUND *csound) {
-        const int length = csoundTableLength(csound, table_number);
-        found = length > 0 && index >= 0 && index < length;
-        if (found)
-            value = csoundTableGet(csound, table_number, index);
-    });
-    if (!found)
-        qCDebug(lcHtml) << "tableGet"
-                        << ":"
-                        << "Could not read table " << table_number;
-    return value;
+    const TableBlock *block = tableBlock(table_number, index);
+    if (block && index >= 0 && index < block->length)
+        return block->values[static_cast<std::size_t>(index - block->first)];
+    qCDebug(lcHtml) << "tableGet"
+                    << ":"
+                    << "Could not read table " << table_number;
+    return -1.0;
 }
 
 int CsoundPageBridge::tableLength(int table_number)
 {
-    int length = -1;
-    withTables([&](CSOUND *csound) { length = csoundTableLength(csound, table_number); });
-    return length;
+    const TableBlock *block = tableBlock(table_number, 0);
+    return block ? block->length : -1;
 }
 
 void CsoundPageBridge::tableSet(int table_number, int index, double value)
 {
+    // Through Csound's own accessors, after its own bound, where no ftgen or ftfree of the
+    // performance can replace the table meanwhile.
     bool found = false;
-    withTables([&](CSOUND *csound) {
-        const int length = csoundTableLength(csound, table_number);
-        found = length > 0 && index >= 0 && index < length;
-        if (found)
-            csoundTableSet(csound, table_number, index, value);
-    });
+    quint64 cycle = 0;
+    withTables(
+        [&](CSOUND *csound) {
+            const int length = csoundTableLength(csound, table_number);
+            found = length > 0 && index >= 0 && index < length;
+            if (found)
+                csoundTableSet(csound, table_number, index, value);
+        },
+        &cycle);
+    forgetTables(); // what was read of the tables before is out of date
     if (!found)
         qCDebug(lcHtml) << "tableSet"
                         << ":"
                         << "Could not write to table " << table_number;
+}
+
+const CsoundPageBridge::TableBlock *CsoundPageBridge::tableBlock(int table_number, int index)
+{
+    // A reading answers the calls until the performance has computed one more output buffer:
+    // Csound computes the cycles of a buffer one after the other and then waits for the audio
+    // device, so a page reading a table element by element waits for a cycle about once a
+    // buffer, not once a call, and reads values as old as the sound being computed at most.
+    const quint64 current = performanceCycle();
+    const auto holds = [current](const TableBlock &block) {
+        return current != 0 && current >= block.cycle && current - block.cycle < block.span;
+    };
+    m_tableBlocks.erase(std::remove_if(m_tableBlocks.begin(), m_tableBlocks.end(),
+                                       [&holds](const TableBlock &block) { return !holds(block); }),
+                        m_tableBlocks.end());
+    for (const TableBlock &block : m_tableBlocks) {
+        if (block.table != table_number)
+            continue;
+        const int end = block.first + static_cast<int>(block.values.size());
+        if (index < 0 || index >= block.length || (index >= block.first && index < end))
+            return &block;
+    }
+    TableBlock block;
+    block.table = table_number;
+    block.values.resize(tableBlockSize); // sized here: the performance thread only copies
+    int count = 0;
+    const bool read = withTables(
+        [&](CSOUND *csound) {
+            MYFLT *data = nullptr;
+            const int length = csoundGetTable(csound, &data, table_number);
+            if (length > 0 && data) {
+                block.length = length;
+                block.first = std::clamp(index, 0, length - 1) / tableBlockSize * tableBlockSize;
+                count = std::min(tableBlockSize, length - block.first);
+                std::copy(data + block.first, data + block.first + count, block.values.begin());
+            }
+            const long frames = csoundGetOutputBufferSize(csound)
+                                / std::max(1L, static_cast<long>(csoundGetNchnls(csound)));
+            block.span = static_cast<quint64>(
+                std::max(1L, frames / std::max(1L, static_cast<long>(csoundGetKsmps(csound)))));
+        },
+        &block.cycle);
+    if (!read)
+        return nullptr;
+    block.values.resize(static_cast<std::size_t>(count));
+    if (block.cycle == 0) {
+        // Read where no cycle runs: the GUI thread may change the tables itself before the
+        // next call (a paused run, no performance).
+        forgetTables();
+        m_directBlock = std::move(block);
+        return &m_directBlock;
+    }
+    if (m_tableBlocks.size() == maxTableBlocks)
+        m_tableBlocks.erase(m_tableBlocks.begin());
+    m_tableBlocks.push_back(std::move(block));
+    return &m_tableBlocks.back();
+}
+
+void CsoundPageBridge::forgetTables()
+{
+    m_tableBlocks.clear();
+}
+
+void CsoundPageBridge::refuse(Refusal kind)
+{
+    const unsigned bit = 1u << static_cast<unsigned>(kind);
+    if (m_refusalsSaid & bit)
+        return;
+    m_refusalsSaid |= bit;
+    switch (kind) {
+    case Refusal::NoInstance:
+        report(tr("The page's calls reach no Csound while the document does not run: they "
+                  "answer -1, or an empty text\n"));
+        break;
+    case Refusal::NotPlaying:
+        report(tr("No performance of the document plays: readScore sends nothing and perform "
+                  "answers -1\n"));
+        break;
+    case Refusal::TableTimeout:
+        report(tr("Table calls: the performance did not reach the end of a control cycle "
+                  "within %1 ms (a stop in progress, or a cycle that does not end): they "
+                  "answer -1 until it does\n")
+                   .arg(tableCallTimeout.count()));
+        break;
+    }
 }
 
 int CsoundPageBridge::compileCsd(const QString &filename)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 struct CSOUND_;
 
@@ -43,8 +44,11 @@ public slots:
     void setScorePending(bool value);
     void setStringChannel(const QString &name, const QString &value);
     /// An element of the table; -1.0 (and a debug line) for a missing table or an index
-    /// outside it.
+    /// outside it. While a performance plays, the calls made until it has computed one more
+    /// output buffer (Csound's -b) share one reading of the table (a block of it), taken
+    /// between two cycles.
     double tableGet(int table_number, int index);
+    /// The table's length, as tableGet reads it; -1 for a missing table.
     int tableLength(int table_number);
     /// Writes an element of the table; a missing table or an index outside it writes nothing.
     void tableSet(int table_number, int index, double value);
@@ -56,8 +60,22 @@ public slots:
     void rewindScore();
 
 protected:
+    /// Why a call was refused, said in the console once until a call reaches Csound again.
+    enum class Refusal {
+        NoInstance,   ///< no Csound instance to call (the document does not run)
+        NotPlaying,   ///< a score or a perform while no performance plays
+        TableTimeout, ///< a performance that did not reach the end of a cycle in time
+    };
+
     /// Shows a line (ending in a newline) in the page's console and writes it to the debug log.
     virtual void report(const QString &line) = 0;
+    /// Reports why calls of this kind are refused, unless it was said since a call last
+    /// reached Csound (reached).
+    void refuse(Refusal kind);
+    /// A call reached Csound: the next refusal of any kind is said again.
+    void reached() { m_refusalsSaid = 0; }
+    /// Forgets the tables read so far (another instance, or code that may remake them).
+    void forgetTables();
     /// csoundSetGlobalEnv for a name of letters, digits and underscores not starting with a
     /// digit, its result; -1 (and a console line) for any other name, which every later
     /// Csound instance of the program would fail to take.
@@ -68,8 +86,14 @@ protected:
     /// Calls use with the instance, which cannot go meanwhile; false without one.
     virtual bool withInstance(const std::function<void(CSOUND_ *)> &use) = 0;
     /// The same for reading or writing a table: where the performance cannot free the
-    /// table meanwhile. False, without a call, when that place cannot be had (no instance).
-    virtual bool withTables(const std::function<void(CSOUND_ *)> &use) { return withInstance(use); }
+    /// table meanwhile. False, without a call, when that place cannot be had (no instance,
+    /// a performance that does not reach the end of a cycle in time). *cycle becomes the
+    /// performanceCycle before which use ran on a performance thread, or 0 when it ran where
+    /// no cycle could run.
+    virtual bool withTables(const std::function<void(CSOUND_ *)> &use, quint64 *cycle) = 0;
+    /// The control cycles the instance's performances have begun while one plays (the
+    /// number changes whenever a cycle may have run since it was read); 0 while none can run.
+    virtual quint64 performanceCycle() = 0;
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
@@ -82,4 +106,25 @@ protected:
         withInstance([&result, &use](CSOUND_ *csound) { result = use(csound); });
         return result;
     }
+
+private:
+    // A block of a table as read between two cycles: values[i] is element first + i.
+    struct TableBlock
+    {
+        int table = 0;
+        int length = -1; // the table's, -1 when it does not exist
+        int first = 0;
+        std::vector<double> values;
+        quint64 cycle = 0; // read before this performanceCycle; 0: where no cycle runs
+        quint64 span = 1;  // the cycles of one output buffer
+    };
+    // The block of table_number that holds index (0 for a table without elements), from a
+    // reading that still holds, or a fresh one; null when the tables cannot be had.
+    const TableBlock *tableBlock(int table_number, int index);
+
+    // Blocks read on a playing performance, each good while it has begun fewer cycles since
+    // than one output buffer takes.
+    std::vector<TableBlock> m_tableBlocks;
+    TableBlock m_directBlock;    // read where no cycle runs: good for one call
+    unsigned m_refusalsSaid = 0; // one bit for each Refusal said
 };

@@ -163,16 +163,18 @@ void tst_CsoundEngineFaults::longScoreTextArrivesInOrder()
     QVERIFY(!consoleText().contains(QLatin1String("not sent")));
 }
 
-// Lines refused by a full queue are said once in the console, with their number.
+// Lines refused by a full queue are said once in the console, with their number. The queue
+// holds 4096 texts (a text of many lines goes in parts of a cycle's share); a text that does
+// not fit is refused whole.
 void tst_CsoundEngineFaults::fullQueueSaysSoOnce()
 {
     CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
     QCOMPARE(m_engine->play(&options), 0);
     m_engine->pause(); // no control cycle takes a line meanwhile
-    QString burst;
-    for (int i = 0; i < 4096 + 3; ++i)
-        burst += QStringLiteral("i 4 0 0\n");
-    m_engine->queueEvent(burst);
+    QCOMPARE(m_engine->queueScore(QStringLiteral("i 4 0 0\n").repeated(4096 + 3)), 0);
+    for (int i = 5; i < 4096; ++i)
+        QCOMPARE(m_engine->queueScore(QStringLiteral("i 4 0 0")), 0);
+    QCOMPARE(m_engine->queueScore(QStringLiteral("i 4 0 0\ni 4 0 0\ni 4 0 0")), -1);
     QTRY_VERIFY_WITH_TIMEOUT(
         consoleText().contains(QLatin1String("3 score events not sent: the queue is full")),
         exchangeTimeoutMs);

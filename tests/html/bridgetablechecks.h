@@ -1,13 +1,15 @@
 #pragma once
 
-// What a page sees of tables the orchestra remakes while it reads and writes them, checked
-// the same way through either bridge.
+// What a page sees of tables the orchestra remakes while it reads and writes them, and when
+// the lines of its score texts start, checked the same way through either bridge.
 
 #include "html/csoundpagebridge.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QTest>
+
+#include <functional>
 
 /// For 1.5 s reads and writes table 100, which the orchestra remakes every control cycle, and
 /// table 101, which stays, through `bridge`. A failed check fails the calling test function
@@ -33,4 +35,33 @@ inline void readAndWriteRemadeTables(CsoundPageBridge *bridge)
         QCOMPARE(bridge->tableGet(101, i % 64), double(i));
     }
     QVERIFY(found > 0);
+}
+
+/// Sends, through `readScore` (a bridge's, on a performance of score_cycles.csd), one text of
+/// 1,000 notes, which must all start in one control cycle, and then 3,000 texts of two lines,
+/// whose lines must start in the same cycle: a text is one score. A failed check fails the
+/// calling test function.
+inline void checkScoreTextsKeepTheirCycle(CsoundPageBridge *bridge,
+                                          const std::function<int(const QString &)> &readScore)
+{
+    QCOMPARE(readScore(QStringLiteral("i7 0 0.1\n").repeated(1000)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bridge->getControlChannel(QStringLiteral("count")), 1000.0, 20000);
+    QCOMPARE(bridge->getControlChannel(QStringLiteral("spread")), 0.0);
+    constexpr int pairs = 3000;
+    for (int i = 0; i < pairs; ++i)
+        QCOMPARE(readScore(QStringLiteral("i8 0 0 %1 0\ni8 0 0 %1 1").arg(i)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bridge->getControlChannel(QStringLiteral("pairlines")),
+                              double(2 * pairs), 20000);
+    // Each line wrote the cycle it started in (a table call of a busy machine's performance
+    // that did not end its cycle in time answers -1: asked again).
+    int split = 0;
+    for (int i = 0; i < pairs; ++i) {
+        double first = -1.0;
+        double second = -1.0;
+        QTRY_VERIFY_WITH_TIMEOUT((first = bridge->tableGet(100, i)) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((second = bridge->tableGet(101, i)) > 0, 20000);
+        if (second != first)
+            ++split;
+    }
+    QCOMPARE(split, 0);
 }

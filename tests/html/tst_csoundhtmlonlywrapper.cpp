@@ -80,6 +80,7 @@ private slots:
     void floodOfScoreLinesPlays();
     void stopWithALargeQueueIsPrompt();
     void tooLongScoreLineIsRefused();
+    void scoreTextsKeepTheirCycle();
     void performanceMessagesInOrderOrCounted();
     void tablesRemadeWhilePageReadsAndWrites();
 
@@ -100,8 +101,9 @@ void tst_CsoundHtmlOnlyWrapper::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     m_lists = std::make_unique<ConfigLists>();
     m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("html/bridge_run.csd")),
-                        m_folder.filePath(QStringLiteral("bridge_run.csd"))));
+    for (const QString &name :
+         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd")})
+        QVERIFY(QFile::copy(fixture(QStringLiteral("html/") + name), m_folder.filePath(name)));
 }
 
 void tst_CsoundHtmlOnlyWrapper::init()
@@ -348,10 +350,18 @@ void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()
     QTest::addRow("run options Csound refuses") << "null" << "--no-such-flag -r 48000 stray -o"
         << PageCalls{{"Play", "", 0}, {"getSr", "", 48000}, {"compileOrc", "", 0}}
         << "Csound refuses the flag \"--no-such-flag\" of the run options, skipped";
+    // Csound's line events end the program on a score loop or a string left open.
+    QTest::addRow("readScore of lines Csound's line events cannot take") << "null" << QString()
+        << PageCalls{{"compileOrc", "", 0}, {"Play", "", 0},
+                     {"readScore", "{ 3 CNT\ni3 0 0.01\n}", -1}, {"readScore", "{ 3 CNT", -1},
+                     {"readScore", "i3 0 0.01 \"open", -1},
+                     {"readScore", "#define X #i3 0 0.01#\n$X", 0}, {"readScore", "i1 0 0.01", 0}}
+        << "cannot take the score line \"{ 3 CNT\"";
     QTest::addRow("setGlobalEnv of names Csound cannot take") << "null" << QString()
         << PageCalls{{"setGlobalEnv", "a b=x", -1}, {"setGlobalEnv", "%s%n=x", -1},
                      {"setGlobalEnv", "\u00e9=x", -1}, {"setGlobalEnv", "=x", -1},
-                     {"setGlobalEnv", "9LIVES=x", -1}, {"setGlobalEnv", "TONELITH_PAGE_ENV=1", 0},
+                     {"setGlobalEnv", "9LIVES=x", -1}, {"setGlobalEnv", "POISON\n=x", -1},
+                     {"setGlobalEnv", "TONELITH_PAGE_ENV=1", 0},
                      {"compileOrc", "", 0}}
         << "\"a b\" is not a name";
     // clang-format on
@@ -493,6 +503,15 @@ void tst_CsoundHtmlOnlyWrapper::tooLongScoreLineIsRefused()
     QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 1.0);
     QTest::qWait(50);
     QCOMPARE(m_bridge->getControlChannel(QStringLiteral("count")), 1.0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::scoreTextsKeepTheirCycle()
+{
+    QCOMPARE(m_bridge->PlayCsd(m_folder.filePath(QStringLiteral("score_cycles.csd"))), 0);
+    QVERIFY(m_bridge->isPlaying());
+    checkScoreTextsKeepTheirCycle(
+        m_bridge.get(), [this](const QString &text) { return m_bridge->readScore(text); });
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()

@@ -4,6 +4,7 @@
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
+#include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginepanelfixture.h"
 #include "tests/html/bridgetablechecks.h"
@@ -74,6 +75,8 @@ private slots:
     void tables();
     void tablesRemadeWhilePageReadsAndWrites();
     void tablesOfAPausedRun();
+    void scoreTextsKeepTheirCycle();
+    void scoreLinesCsoundCannotTake();
     void longStringChannel();
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
@@ -168,6 +171,9 @@ void tst_CsoundHtmlWrapper::withoutAnInstance_data()
 void tst_CsoundHtmlWrapper::withoutAnInstance()
 {
     QFETCH(bool, attached);
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
     if (attached)
         m_bridge->setCsoundEngine(m_run.engine.get());
     CsoundHtmlWrapper &b = *m_bridge;
@@ -230,6 +236,22 @@ void tst_CsoundHtmlWrapper::withoutAnInstance()
     // Process-wide, no instance needed: only a detached bridge refuses it.
     const int env = b.setGlobalEnv(QStringLiteral("TONELITH_HTML_TEST"), QStringLiteral("1"));
     QCOMPARE(env, attached ? csoundSetGlobalEnv("TONELITH_HTML_TEST", "1") : -1);
+    if (!attached)
+        return; // no document's console to tell
+    // The document's console says why, once for all these calls, and once more for a page
+    // polling on; a run makes it say so again after it.
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(b.getControlChannel("x"), -1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(text->contains(QLatin1String("reach no Csound")), exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(text->contains(QLatin1String("readScore sends nothing")),
+                             exchangeTimeoutMs);
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(b.getKsmps(), 32);
+    m_run.engine->stop();
+    QCOMPARE(b.getKsmps(), -1);
+    QCOMPARE(b.getKsmps(), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(text->count(QLatin1String("reach no Csound")), 2, exchangeTimeoutMs);
+    QCOMPARE(text->count(QLatin1String("readScore sends nothing")), 1);
 }
 
 void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
@@ -340,22 +362,69 @@ void tst_CsoundHtmlWrapper::tablesRemadeWhilePageReadsAndWrites()
 
 void tst_CsoundHtmlWrapper::tablesOfAPausedRun()
 {
-    // A paused run reaches no end of a cycle: a table call gives up after its wait, and the
-    // run's tables answer again once it goes on.
+    // A paused run's thread waits between two cycles: the table calls answer at once, with
+    // the run's values, and what they write is there when the run goes on.
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.1, exchangeTimeoutMs);
+    QList<double> values;
+    for (int i = 0; i < 16; ++i)
+        values << m_bridge->tableGet(1, i);
+    QCOMPARE(values[4], 1.0);
+    for (int round = 0; round < 2; ++round) {
+        m_run.engine->pause();
+        QVERIFY(m_run.engine->isPaused());
+        // The thread holds at the start of its next cycle; a call before it is served there.
+        QCOMPARE(m_bridge->tableGet(1, 4), 1.0);
+        QTRY_VERIFY(m_run.engine->getUserData()->pauseHold.isHeld());
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(m_bridge->tableGet(1, i), values[i]);
+        QCOMPARE(m_bridge->tableLength(1), 16);
+        m_bridge->tableSet(1, 5, 0.5 + round);
+        QCOMPARE(m_bridge->tableGet(1, 5), 0.5 + round);
+        QCOMPARE(m_bridge->getScoreTime(), m_bridge->getScoreTime()); // no cycle runs
+        QVERIFY(m_run.engine->isRunning());
+        m_run.engine->pause();
+        QVERIFY(!m_run.engine->isPaused());
+        QCOMPARE(m_bridge->tableGet(1, 5), 0.5 + round);
+        m_bridge->tableSet(1, 5, values[5]);
+    }
+    // Stopped while paused: the run ends.
     m_run.engine->pause();
-    QVERIFY(m_run.engine->isPaused());
-    // The thread takes the pause at the start of its next cycle.
-    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), -1, exchangeTimeoutMs);
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(m_bridge->tableLength(1), -1);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    m_run.engine->pause();
-    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->tableLength(1), 16, exchangeTimeoutMs);
+    QCOMPARE(m_bridge->tableLength(1), 16);
     m_run.engine->stop();
+    QVERIFY(!m_run.engine->isRunning());
     QCOMPARE(m_bridge->tableLength(1), -1); // the stopped run's instance is gone
+}
+
+void tst_CsoundHtmlWrapper::scoreTextsKeepTheirCycle()
+{
+    QVERIFY(play(QStringLiteral("score_cycles.csd")));
+    checkScoreTextsKeepTheirCycle(
+        m_bridge.get(), [this](const QString &text) { return m_bridge->readScore(text); });
+}
+
+void tst_CsoundHtmlWrapper::scoreLinesCsoundCannotTake()
+{
+    // Csound's line events end the program on a score loop or a string left open; a page's
+    // readScore of one answers -1, says why, and the run plays on.
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->readScore(QStringLiteral("{ 3 CNT\ni3 0 0.01\n}")), -1);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("{ 3 CNT")), -1);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i3 0 0.01 \"open")), -1);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("#define X #i3 0 0.01#\n$X")), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        text->contains(QLatin1String("cannot take the score line \"{ 3 CNT\"")), exchangeTimeoutMs);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 0.01")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
+                              exchangeTimeoutMs);
+    QVERIFY(m_run.engine->isRunning());
+    // The loop's body went on its own: one note.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 1.0,
+                              exchangeTimeoutMs);
 }
 
 void tst_CsoundHtmlWrapper::longStringChannel()
