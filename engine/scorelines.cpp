@@ -3,12 +3,8 @@
 ScoreLines splitScoreLines(const QString &text)
 {
     ScoreLines result;
-    ScorePart part;
-    const auto close = [&result, &part] {
-        if (part.lines > 0)
-            result.parts.append(std::move(part));
-        part = ScorePart();
-    };
+    QList<QByteArray> lines;
+    qsizetype bytes = 0;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.trimmed().isEmpty())
             continue;
@@ -16,21 +12,30 @@ ScoreLines splitScoreLines(const QString &text)
             result.refused.append(line.toString());
             continue;
         }
-        QByteArray bytes = line.toUtf8();
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        bytes += '\n';
-        if (bytes.size() > maxEventBytesPerCycle) {
-            result.tooLong.append(bytes.size() - 1);
+        QByteArray utf8 = line.toUtf8();
+        if (utf8.endsWith('\r'))
+            utf8.chop(1);
+        utf8 += '\n';
+        if (utf8.size() > maxEventBytesPerCycle) {
+            result.tooLong.append(utf8.size() - 1);
             continue;
         }
-        if (part.text.size() + bytes.size() > maxEventBytesPerCycle
-            || part.lines == maxEventLinesPerCycle)
-            close();
-        part.text += bytes;
+        bytes += utf8.size();
+        lines.append(std::move(utf8));
+    }
+    const bool whole = lines.size() <= maxTextLinesPerCycle && bytes <= maxEventBytesPerCycle;
+    const int partLines = whole ? maxTextLinesPerCycle : maxEventLinesPerCycle;
+    ScorePart part;
+    for (QByteArray &line : lines) {
+        if (part.text.size() + line.size() > maxEventBytesPerCycle || part.lines == partLines) {
+            result.parts.append(std::move(part));
+            part = ScorePart();
+        }
+        part.text += line;
         ++part.lines;
     }
-    close();
+    if (part.lines > 0)
+        result.parts.append(std::move(part));
     return result;
 }
 

@@ -11,11 +11,15 @@
 /// it adds to a line without one). A single line longer than this is refused.
 inline constexpr int maxEventBytesPerCycle = 16384;
 
-/// The most score lines one control cycle hands Csound. Csound's cost for the notes that
-/// start in one cycle grows faster than their number (each new note looks through its
-/// instrument's instances), and a stop waits for the cycle in progress: this many keep that
-/// cycle short while a whole page's phrase still starts together.
-inline constexpr int maxEventLinesPerCycle = 1024;
+/// The score lines one control cycle hands Csound from the texts queued so far. Csound's cost
+/// for the notes that start in one cycle grows faster than their number (each new note looks
+/// through its instrument's instances: here 128 short notes took 2 ms, 1,024 about 50), and a
+/// stop waits for the cycle in progress: a flood of texts goes this many lines a cycle.
+inline constexpr int maxEventLinesPerCycle = 128;
+
+/// The most lines of one text that still go whole, in one cycle of their own: a phrase that
+/// must start together. A longer text goes in parts of maxEventLinesPerCycle lines.
+inline constexpr int maxTextLinesPerCycle = 1024;
 
 /// A run of score lines that go to Csound in one control cycle, in one piece: each line
 /// ended by its line feed.
@@ -30,9 +34,9 @@ struct ScoreLines
 {
     /// The text's lines that are not blank, in UTF-8 (a string field keeps every
     /// character), each ended by its line feed, a carriage return before it dropped (Csound
-    /// reads a score line only up to its line end), gathered in order into parts of at most
-    /// maxEventBytesPerCycle bytes and maxEventLinesPerCycle lines: a text within both is one
-    /// part.
+    /// reads a score line only up to its line end), in order: one part when they hold at most
+    /// maxEventBytesPerCycle bytes and maxTextLinesPerCycle lines, else parts of at most
+    /// maxEventBytesPerCycle bytes and maxEventLinesPerCycle lines.
     QList<ScorePart> parts;
     /// The size (UTF-8 bytes without the line feed) of each line left out as longer than
     /// maxEventBytesPerCycle.
@@ -54,8 +58,8 @@ bool isSafeScoreLine(QStringView line);
 
 /// The share of queued score text that one control cycle sends: parts are admitted, oldest
 /// first, while their bytes fit in maxEventBytesPerCycle and their lines in
-/// maxEventLinesPerCycle (the first always). Costs nothing to make: the performance thread
-/// makes one a cycle.
+/// maxEventLinesPerCycle (the first always, a whole text of up to maxTextLinesPerCycle lines
+/// too). Costs nothing to make: the performance thread makes one a cycle.
 class CycleEventBudget
 {
 public:

@@ -69,10 +69,11 @@ void tst_ScoreLines::textsCutIntoParts_data()
     // clang-format off
     QTest::addRow("one line, no line feed") << "i1 0 1" << QList<int>{1} << 0;
     QTest::addRow("blank lines and CR LF")  << "\r\n i1 0 1\r\n\n\t\ni2 0 1" << QList<int>{2} << 0;
-    QTest::addRow("1,000 lines: one part")  << note.repeated(1000) << QList<int>{1000} << 0;
-    QTest::addRow("by the line count")      << note.repeated(2500) << QList<int>{1024, 1024, 452}
-                                            << 0;
+    QTest::addRow("1,024 lines: one part")  << note.repeated(1024) << QList<int>{1024} << 0;
+    QTest::addRow("1,025 lines: parts")     << note.repeated(1025)
+                                            << QList<int>(8, 128) + QList<int>{1} << 0;
     QTest::addRow("by the bytes")           << wide.repeated(40) << QList<int>{16, 16, 8} << 0;
+    QTest::addRow("over 16 KB: parts")      << wide.repeated(17) << QList<int>{16, 1} << 0;
     QTest::addRow("a line too long")        << QStringLiteral("i1 0 1\ni1 0 1 %1\ni2 0 1")
                                                    .arg(QString(20000, QLatin1Char('1')))
                                             << QList<int>{2} << 1;
@@ -112,11 +113,11 @@ void tst_ScoreLines::textsCutIntoParts()
 void tst_ScoreLines::cycleBudgetTakesWholeParts()
 {
     CycleEventBudget budget;
-    QVERIFY(budget.admit(20000, 2000)); // the first part goes whatever its size
+    QVERIFY(budget.admit(16384, 1024)); // the first part goes whatever its size
     QVERIFY(!budget.admit(1, 1));
     CycleEventBudget lines;
-    QVERIFY(lines.admit(100, 1000));
-    QVERIFY(lines.admit(100, 24));
+    QVERIFY(lines.admit(100, 100));
+    QVERIFY(lines.admit(100, 28));
     QVERIFY(!lines.admit(1, 1));
     CycleEventBudget bytes;
     QVERIFY(bytes.admit(16000, 1));
