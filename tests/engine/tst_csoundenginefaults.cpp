@@ -172,7 +172,7 @@ void tst_CsoundEngineFaults::fullQueueSaysSoOnce()
     QCOMPARE(m_engine->play(&options), 0);
     m_engine->pause(); // no control cycle takes a line meanwhile
     QCOMPARE(m_engine->queueScore(QStringLiteral("i 4 0 0\n").repeated(4096 + 3)), 0);
-    for (int i = 5; i < 4096; ++i)
+    while (m_engine->eventQueueSize < 4096)
         QCOMPARE(m_engine->queueScore(QStringLiteral("i 4 0 0")), 0);
     QCOMPARE(m_engine->queueScore(QStringLiteral("i 4 0 0\ni 4 0 0\ni 4 0 0")), -1);
     QTRY_VERIFY_WITH_TIMEOUT(
