@@ -1,8 +1,9 @@
 // CycleRequest between a waiting thread and a thread that works in cycles: a call runs on
 // the cycling thread, between two of its cycles, never beside one; a cycling thread that
 // stalls or stops sends the caller back without running the call. Run under ThreadSanitizer
-// too.
+// too. A held cycling thread runs no cycle until it is let go.
 
+#include "base/cyclehold.h"
 #include "base/cyclerequest.h"
 
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@ private slots:
     void callsRunBetweenCycles();
     void stalledOrStoppedThread_data();
     void stalledOrStoppedThread();
+    void heldThreadRunsNoCycle();
 };
 
 void tst_CycleRequest::callsRunBetweenCycles()
@@ -93,6 +95,52 @@ void tst_CycleRequest::stalledOrStoppedThread()
     running = false;
     cycling.join();
     QVERIFY(called);
+}
+
+void tst_CycleRequest::heldThreadRunsNoCycle()
+{
+    // Held, the cycling thread waits between two cycles: the holding thread uses what the
+    // cycles use in place (a race checker sees any cycle beside it), and the count of cycles
+    // stands still until the release.
+    CycleRequest request;
+    CycleHold hold;
+    std::atomic<bool> running{true};
+    int owned = 0; // the cycles', and the holding thread's while held
+    std::thread cycling([&] {
+        while (running.load()) {
+            request.serve();
+            hold.pass();
+            owned += 1;
+            std::this_thread::sleep_for(20us);
+            owned -= 1;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        hold.hold();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.isHeld(), 10000);
+        const quint64 cycles = request.cycles();
+        QCOMPARE(owned, 0);
+        owned = 5;
+        owned = 0;
+        QCOMPARE(request.cycles(), cycles);
+        hold.release();
+        QVERIFY(!hold.isHeld());
+    }
+    // A call posted while the thread is held: the caller sees the hold and takes it back.
+    hold.hold();
+    QTRY_VERIFY_WITH_TIMEOUT(hold.isHeld(), 10000);
+    bool called = false;
+    const std::function<void()> use = [&called] { called = true; };
+    QCOMPARE(request.call(use, 10000ms, [&hold] { return hold.isHeld(); }),
+             CycleRequest::Outcome::Ended);
+    QVERIFY(!called);
+    hold.release();
+    running = false;
+    cycling.join();
+    // A new run of cycles counts from past every count of the last one.
+    const quint64 last = request.cycles();
+    request.beginRun();
+    QVERIFY(request.cycles() > last);
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRequest)
