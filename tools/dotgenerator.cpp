@@ -83,6 +83,13 @@ QString nodeId(int instrument, int node)
            + QString::number(node);
 }
 
+/// What getDotText() returns once cancelled: no part of a graph.
+QString stoppedText()
+{
+    qCDebug(lcTools) << "DotGenerator::getDotText: stopped";
+    return QString();
+}
+
 bool writesVariable(const QString &name)
 {
     if (name.isEmpty())
@@ -135,7 +142,7 @@ QString DotGenerator::getDotText()
     QStringList blocks;
     for (int start = m_orcText.indexOf(instr); start >= 0; start = m_orcText.indexOf(instr)) {
         if (isCancelled())
-            return QString();
+            return stoppedText();
         const int end = m_orcText.indexOf(endin, start);
         const QString block =
             end < 0 ? m_orcText.mid(start) : m_orcText.mid(start, end - start + 6);
@@ -155,7 +162,7 @@ QString DotGenerator::getDotText()
         const QStringList lines = block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString line : lines) {
             if (isCancelled())
-                return QString();
+                return stoppedText();
             if (line.contains(instr)) {
                 names.append(line.remove(instr).trimmed());
                 continue;
@@ -195,7 +202,7 @@ QString DotGenerator::getDotText()
         const QList<Node> &blockNodes = nodes.at(i);
         for (int j = 0; j < blockNodes.size(); ++j) {
             if (isCancelled())
-                return QString();
+                return stoppedText();
             if (labelNumber < blockLabels.size() && blockLabels.at(labelNumber).second == j) {
                 if (labelNumber > 0)
                     text += QStringLiteral("} /* closes cluster_l")

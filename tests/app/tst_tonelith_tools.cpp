@@ -681,6 +681,10 @@ void tst_TonelithTools::codeGraphQuitStopsTheText()
     QTRY_VERIFY_WITH_TIMEOUT(
         m_fixture.logContains(QStringLiteral("the graph text was dropped: the job was cancelled")),
         60000);
+    // The generator stopped where it was (or never began): it did not read on to the end.
+    QVERIFY(
+        m_fixture.logContains(QStringLiteral("DotGenerator::getDotText: stopped"))
+        || !m_fixture.logContains(QStringLiteral("DotGenerator::getDotText: 8000 instruments")));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
     QVERIFY(!m_fixture.logContains(QStringLiteral("CodeGraphJob: a graph text of")));
     m_fixture.destroyWindow();
