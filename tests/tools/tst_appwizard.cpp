@@ -29,8 +29,8 @@
 
 namespace {
 
-/// Holds the writing end of a FIFO open again and again, so that a reader that opens it reads
-/// its end at once instead of waiting for ever; counts the readers that did.
+/// Opens the writing end of a FIFO again and again, so that a reader that opens it reads its
+/// end at once instead of waiting for ever; counts the openings, each of which needed a reader.
 class FifoFeeder
 {
 public:
@@ -39,8 +39,8 @@ public:
         , m_thread([this] { run(); })
     {}
     ~FifoFeeder() { stop(); }
-    /// How many times a reader opened the FIFO.
-    int readers() const { return m_readers; }
+    /// How many times the writing end opened while a reader held the FIFO open.
+    int openings() const { return m_openings; }
     void stop()
     {
         if (!m_thread.joinable())
@@ -61,13 +61,13 @@ private:
             if (fd < 0)
                 return;
             if (!m_stop)
-                ++m_readers;
+                ++m_openings;
             ::close(fd);
         }
     }
     QByteArray m_path;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_readers{0};
+    std::atomic<int> m_openings{0};
     std::thread m_thread;
 };
 
@@ -801,7 +801,7 @@ void tst_AppWizard::notRegularFilesSkipped()
     }
     list->selectAll();
     build(appWizard.get(), "demo", path("target"));
-    QCOMPARE(feeder.readers(), 0);
+    QCOMPARE(feeder.openings(), 0); // the build never opened it
     feeder.stop();
 
     QCOMPARE(titles(), QStringList{"Done"});
