@@ -577,7 +577,8 @@ void OutsidePrograms::createCodeGraph()
     }
     DocumentPage *page = m_window->currentPage();
     // The text and catalogue are taken now; the graph text is made on a worker.
-    std::function<QString()> makeText = page ? page->dotTextMaker() : [] { return QString(); };
+    CodeGraphJob::TextMaker makeText =
+        page ? page->dotTextMaker() : [](const std::atomic<bool> &) { return QString(); };
     auto *job = new CodeGraphJob(m_window->options()->dot, m_codeGraphTimeLimitMs, m_window);
     m_codeGraphJob = job;
     connect(job, &CodeGraphJob::stageChanged, this, [this](CodeGraphJob::Stage stage) {
@@ -614,12 +615,8 @@ void OutsidePrograms::createCodeGraph()
             showCodeGraphNote(QString());
         job->deleteLater();
     });
-    job->start([makeText] {
-        const QString text = makeText();
-        if (!text.isEmpty())
-            qCDebug(lcApp) << text;
-        return text;
-    });
+    // The job logs the start of the text and its size.
+    job->start(std::move(makeText));
 }
 
 CodeGraphJob *OutsidePrograms::codeGraphJob() const

@@ -627,6 +627,10 @@ void Tonelith::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    // The window is not deleted at exit: a dot still drawing is stopped and its files go now,
+    // and a graph text being made stops before the documents close (the program waits for its
+    // workers as it ends).
+    m_outsidePrograms->cancelCodeGraph();
     storeSettings();
     // Each tab closed below makes another current: the dock must not write its page now.
     csoundHtmlView->shutDown();
@@ -640,8 +644,6 @@ void Tonelith::closeEvent(QCloseEvent *event)
     if (logFile.isOpen())
         logFile.close();
     m_outsidePrograms->showUtilities(false);
-    // The window is not deleted at exit: a dot still drawing is stopped and its files go now.
-    m_outsidePrograms->cancelCodeGraph();
     // The keyboard lets go of its held keys as it closes.
     if (virtualKeyboard)
         virtualKeyboard->close();

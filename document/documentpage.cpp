@@ -1085,14 +1085,15 @@ void DocumentPage::sendCodeToEngine(QString code)
 
 QString DocumentPage::getDotText()
 {
-    return dotTextMaker()();
+    const std::atomic<bool> never{false};
+    return dotTextMaker()(never);
 }
 
-std::function<QString()> DocumentPage::dotTextMaker()
+std::function<QString(const std::atomic<bool> &)> DocumentPage::dotTextMaker()
 {
     if (fileName.endsWith(QLatin1String("sco"))) {
         qCDebug(lcDocument) << "DocumentPage::getDotText: No dot for sco files";
-        return [] { return QString(); };
+        return [](const std::atomic<bool> &) { return QString(); };
     }
     QString text = BaseDocument::getFullText();
     if (!fileName.endsWith(QLatin1String("orc")))
@@ -1111,10 +1112,12 @@ std::function<QString()> DocumentPage::dotTextMaker()
                                                                  : QHash<QString, Opcode>()});
         catalogue->parser.inspectorUdos = &catalogue->udos;
     }
-    return [name = fileName, text = std::move(text), catalogue] {
-        DotGenerator generator(name, text, catalogue ? &catalogue->parser : nullptr);
-        return generator.getDotText();
-    };
+    return
+        [name = fileName, text = std::move(text), catalogue](const std::atomic<bool> &cancelled) {
+            DotGenerator generator(name, text, catalogue ? &catalogue->parser : nullptr);
+            generator.setCancelFlag(&cancelled);
+            return generator.getDotText();
+        };
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -188,8 +189,9 @@ public:
     /// The graphviz dot text of the orchestra (empty for a score file).
     QString getDotText();
     /// A function that makes getDotText()'s text on any thread, later: it holds copies of the
-    /// text and of the opcode catalogue as they are now. GUI thread.
-    std::function<QString()> dotTextMaker();
+    /// text and of the opcode catalogue as they are now, and returns an empty text soon after
+    /// its flag is set. GUI thread.
+    std::function<QString(const std::atomic<bool> &cancelled)> dotTextMaker();
     /// Exit code of the last `.py` run (-1 before the first, or when it crashed or was
     /// stopped).
     int getPythonExitCode() const { return m_pythonExitCode; }

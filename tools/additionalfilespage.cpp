@@ -39,10 +39,14 @@ void AdditionalFilesPage::setFiles(const QStringList &files, const QString &insi
         const QString resolved = file.canonicalFilePath();
         const bool inside = !folder.isEmpty() && !resolved.isEmpty()
                             && resolved.startsWith(folder + QLatin1Char('/'));
+        // A FIFO or a device is no data file: the build would not copy it.
+        const bool copied = file.isFile() || file.isDir();
         if (!inside)
             entry->setToolTip(resolved.isEmpty() ? QDir::cleanPath(file.absoluteFilePath())
                                                  : resolved);
-        entry->setSelected(inside);
+        else if (!copied)
+            entry->setToolTip(tr("%1 is not a regular file").arg(resolved));
+        entry->setSelected(inside && copied);
     }
 }
 

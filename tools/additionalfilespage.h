@@ -23,9 +23,10 @@ public:
 
     /// Appends one entry per name, in order, and selects every entry. With `insideFolder`, an
     /// entry is selected only when it resolves (links followed, a relative name against that
-    /// folder) to a file inside the folder; the others stay unselected, their absolute path as
-    /// tool tip, so that a file from elsewhere goes into an application only by the user's
-    /// choice.
+    /// folder) to a regular file or a folder inside the folder; the others stay unselected,
+    /// their absolute path as tool tip, so that a file from elsewhere goes into an application
+    /// only by the user's choice (and a FIFO or a device, which the build leaves out, not at
+    /// all unless chosen).
     void setFiles(const QStringList &files, const QString &insideFolder = QString());
 
 protected:

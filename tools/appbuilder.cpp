@@ -59,12 +59,17 @@ bool isWithin(const QString &path, const QString &folder)
 
 } // namespace
 
-void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied, const QString &skipFolder)
+void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied, QStringList *notRegular,
+                         const QString &skipFolder)
 {
     for (const auto &copy : copies) {
-        if (QFileInfo(copy.first).isDir()) {
-            copyFolder(copy.first, copy.second, notCopied, skipFolder);
+        const QFileInfo source(copy.first);
+        if (source.isDir()) {
+            copyFolder(copy.first, copy.second, notCopied, notRegular, skipFolder);
             qCDebug(lcTools) << "dir copied:" << copy.first;
+        } else if (source.exists() && !source.isFile()) {
+            qCDebug(lcTools) << "not a regular file, not copied:" << copy.first;
+            notRegular->append(copy.first);
         } else if (QFile::copy(copy.first, copy.second)) {
             qCDebug(lcTools) << "copied:" << copy.first;
         } else {
@@ -75,7 +80,8 @@ void AppBuilder::copyAll(const CopyList &copies, QStringList *notCopied, const Q
 }
 
 void AppBuilder::copyFolder(const QString &source, const QString &destination,
-                            QStringList *notCopied, const QString &skipFolder)
+                            QStringList *notCopied, QStringList *notRegular,
+                            const QString &skipFolder)
 {
     const QDir from(source);
     if (!QFileInfo(source).isDir()) {
@@ -107,10 +113,14 @@ void AppBuilder::copyFolder(const QString &source, const QString &destination,
                 qCDebug(lcTools) << "not descending into" << entry.filePath();
                 continue;
             }
-            copyFolder(entry.filePath(), to, notCopied, skipFolder);
+            copyFolder(entry.filePath(), to, notCopied, notRegular, skipFolder);
             continue;
         } else if (entry.isFile()) {
             copied = QFile::copy(entry.filePath(), to);
+        } else if (entry.exists()) {
+            qCDebug(lcTools) << "not a regular file, not copied:" << entry.filePath();
+            notRegular->append(entry.filePath());
+            continue;
         }
         if (!copied) {
             qCDebug(lcTools) << "error copying: " << entry.filePath() << to;

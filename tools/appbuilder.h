@@ -28,20 +28,24 @@ public:
                                                       const QString &platform,
                                                       const QString &marker);
 
-    /// Copies each pair in order: a folder with copyFolder, anything else as a file. The source
-    /// of every copy that fails is appended to `notCopied`; a failure does not stop the list.
-    /// Folders copy without `skipFolder` (see copyFolder).
-    static void copyAll(const CopyList &copies, QStringList *notCopied,
+    /// Copies each pair in order: a folder with copyFolder, a regular file as a file. The source
+    /// of every copy that fails is appended to `notCopied`, and a source that is neither (a
+    /// FIFO, a device, a socket: opening one may wait for ever) to `notRegular`, uncopied; a
+    /// failure does not stop the list. Folders copy without `skipFolder` (see copyFolder).
+    static void copyAll(const CopyList &copies, QStringList *notCopied, QStringList *notRegular,
                         const QString &skipFolder = QString());
 
     /// Copies the folder `source` into `destination` (made if missing): files are copied,
     /// subfolders recursively, symbolic links made anew with their own target text, so a
     /// relative link still works once the copy moves. Hidden entries are left out. Sources that
-    /// could not be copied (the folder itself when it does not exist) go to `notCopied`.
-    /// The folder `skipFolder` (a canonical path, typically the application being built inside
-    /// the source) is not descended into; a source that is it or lies inside it is not copied.
+    /// could not be copied (the folder itself when it does not exist) go to `notCopied`; entries
+    /// that are not regular files (FIFOs, devices, sockets) are not opened and go to
+    /// `notRegular`. The folder `skipFolder` (a canonical path, typically the application being
+    /// built inside the source) is not descended into; a source that is it or lies inside it is
+    /// not copied.
     static void copyFolder(const QString &source, const QString &destination,
-                           QStringList *notCopied, const QString &skipFolder = QString());
+                           QStringList *notCopied, QStringList *notRegular,
+                           const QString &skipFolder = QString());
 
     /// The target text of the symbolic link at `path`, as stored (empty when it is no link).
     [[nodiscard]] static QString linkText(const QString &path);

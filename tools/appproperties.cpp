@@ -7,12 +7,109 @@
 #include <QDomElement>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace {
+
+// XML 1.0 cannot carry every character a field may hold: a writer drops control characters
+// such as a vertical tab, U+FFFE and U+FFFF, a lone surrogate is no character at all, and a
+// reader turns a carriage return into a line feed. An element whose text holds any of them is
+// written with the attribute escaped="true", its backslashes doubled and each such UTF-16 unit
+// written as \uXXXX; every other element is written as before, so a reader that knows no
+// escapes reads an escaped field as visible text and every other field as it was.
+const QLatin1String escapedAttribute("escaped");
+
+/// True when XML text keeps the UTF-16 unit at `i` of `text` as it is.
+bool isKeptByXml(const QString &text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c == u'\t' || c == u'\n')
+        return true;
+    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(c))
+        return i > 0 && text.at(i - 1).isHighSurrogate();
+    return true;
+}
+
+bool needsEscapes(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isKeptByXml(text, i))
+            return true;
+    }
+    return false;
+}
+
+QString escaped(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\'))
+            result += QStringLiteral("\\\\");
+        else if (isKeptByXml(text, i))
+            result += c;
+        else
+            result += QStringLiteral("\\u")
+                      + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
+    }
+    return result;
+}
+
+/// The text escaped() wrote; a backslash that starts no escape stays as it is.
+QString unescaped(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            if (text.at(i + 1) == QLatin1Char('\\')) {
+                result += c;
+                ++i;
+                continue;
+            }
+            if (text.at(i + 1) == QLatin1Char('u') && i + 5 < text.size()) {
+                const QString digits = text.mid(i + 2, 4);
+                bool ok = std::all_of(digits.cbegin(), digits.cend(), [](QChar d) {
+                    return d.isDigit()
+                           || (d.toLower() >= QLatin1Char('a') && d.toLower() <= QLatin1Char('f'));
+                });
+                const ushort unit = ok ? digits.toUShort(&ok, 16) : 0;
+                if (ok) {
+                    result += QChar(unit);
+                    i += 5;
+                    continue;
+                }
+            }
+        }
+        result += c;
+    }
+    return result;
+}
 
 QString childText(const QDomElement &parent, const QString &name)
 {
     // The value of the element's first child node: a missing or empty element gives "".
-    return parent.firstChildElement(name).firstChild().nodeValue();
+    const QDomElement element = parent.firstChildElement(name);
+    const QString text = element.firstChild().nodeValue();
+    return element.attribute(escapedAttribute) == QLatin1String("true") ? unescaped(text) : text;
+}
+
+void writeText(QXmlStreamWriter &writer, const QString &name, const QString &text)
+{
+    if (!needsEscapes(text)) {
+        writer.writeTextElement(name, text);
+        return;
+    }
+    writer.writeStartElement(name);
+    writer.writeAttribute(escapedAttribute, QStringLiteral("true"));
+    writer.writeCharacters(escaped(text));
+    writer.writeEndElement();
 }
 
 bool childSwitch(const QDomElement &parent, const QString &name)
@@ -70,14 +167,14 @@ QString AppProperties::toCsAppText() const
     QXmlStreamWriter writer(&text);
     writer.setAutoFormatting(true);
     writer.writeStartElement("CsApp");
-    writer.writeTextElement("appName", appName);
-    writer.writeTextElement("targetDir", targetDir);
-    writer.writeTextElement("author", author);
-    writer.writeTextElement("version", version);
-    writer.writeTextElement("date", date);
-    writer.writeTextElement("email", email);
-    writer.writeTextElement("website", website);
-    writer.writeTextElement("instructions", instructions);
+    writeText(writer, "appName", appName);
+    writeText(writer, "targetDir", targetDir);
+    writeText(writer, "author", author);
+    writeText(writer, "version", version);
+    writeText(writer, "date", date);
+    writeText(writer, "email", email);
+    writeText(writer, "website", website);
+    writeText(writer, "instructions", instructions);
     writer.writeTextElement("autorun", switchText(autorun));
     writer.writeTextElement("showRun", switchText(showRun));
     writer.writeTextElement("saveState", switchText(saveState));
@@ -85,8 +182,8 @@ QString AppProperties::toCsAppText() const
     writer.writeTextElement("newParser", switchText(newParser));
     writer.writeTextElement("useSdk", switchText(useSdk));
     writer.writeTextElement("useCustomPaths", switchText(useCustomPaths));
-    writer.writeTextElement("libDir", libDir);
-    writer.writeTextElement("opcodeDir", opcodeDir);
+    writeText(writer, "libDir", libDir);
+    writeText(writer, "opcodeDir", opcodeDir);
     writer.writeEndElement();
     // Without a document start the formatting writer opens with a line break; the section
     // begins with its start tag.

@@ -30,5 +30,8 @@ struct AppProperties
     /// ones empty, false or 0) and sets `used`.
     [[nodiscard]] bool readCsAppSection(const QString &section);
     /// The CsApp element followed by a line feed when `used` is set, else an empty string.
+    /// A text field holding a character XML cannot carry (a control character other than tab
+    /// and line feed, U+FFFE, U+FFFF, a lone surrogate) is written escaped (its element marked
+    /// escaped="true"), so that readCsAppSection() gives every field back as it was.
     QString toCsAppText() const;
 };

@@ -120,12 +120,16 @@ void AppWizard::makeApp()
     }
 
     m_notCopied.clear();
+    m_notRegular.clear();
     m_skipped.clear();
     bool complete = createLinuxApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "");
     complete = createMacApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "") && complete;
     complete = createWinApp(appName, targetDir, dataFiles, {}, sdkDir, "", "", "") && complete;
     // A source both builds could not copy is named once.
     m_notCopied.removeDuplicates();
+    m_notRegular.removeDuplicates();
+    for (const QString &source : std::as_const(m_notRegular))
+        m_skipped << tr("Skipped, as it is not a regular file: %1").arg(source);
     const QString skipped = m_skipped.isEmpty()
                                 ? QString()
                                 : QStringLiteral("\n\n") + m_skipped.join(QLatin1Char('\n'));
@@ -245,7 +249,7 @@ bool AppWizard::createLinuxApp(QString appName, QString appDir, QList<QString> d
     copies.append({csdFileName, platformDir + QLatin1String("/data/vornapp.csd")});
     addDataFiles(dataFiles, platformDir + QLatin1String("/data/"), &copies);
     AppBuilder::addLibraries(m_libraryFolders, platformDir + QLatin1String("/lib"), &copies);
-    AppBuilder::copyAll(copies, &m_notCopied, applicationFolder(appDir, appName));
+    AppBuilder::copyAll(copies, &m_notCopied, &m_notRegular, applicationFolder(appDir, appName));
 
     const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ExeOwner | QFileDevice::ReadUser
@@ -270,7 +274,16 @@ bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dat
     // bundle stays) and the report says so once.
     if (!QFileInfo(player).isDir()) {
         qCDebug(lcTools) << "no macOS player at" << player;
-        m_skipped << tr("The macOS application was skipped: there is no macOS player (%1).")
+        // The two places a player is taken from, as the settings choose: the one looked at
+        // and how to have the other looked at.
+        m_skipped << (sdkDir.isEmpty()
+                          ? tr("The macOS application was skipped: there is no macOS player "
+                               "beside the program (%1). A VornApp kit folder holding "
+                               "osx/VornApp_d.app is used instead when the settings file names "
+                               "it as Options/Environment/sdkDir.")
+                          : tr("The macOS application was skipped: there is no macOS player in "
+                               "the VornApp kit folder that the settings file names as "
+                               "Options/Environment/sdkDir (%1)."))
                          .arg(QDir::cleanPath(player));
         return true;
     }
@@ -284,17 +297,19 @@ bool AppWizard::createMacApp(QString appName, QString appDir, QList<QString> dat
     copies.append({player, bundle});
     copies.append({csdFileName, resources + QLatin1String("vornapp.csd")});
     addDataFiles(dataFiles, resources, &copies);
-    AppBuilder::copyAll(copies, &m_notCopied, applicationFolder(appDir, appName));
+    AppBuilder::copyAll(copies, &m_notCopied, &m_notRegular, applicationFolder(appDir, appName));
     return true;
 }
 
 bool AppWizard::createWinApp(QString, QString, QList<QString>, QList<QString>, QString, QString,
                              QString, QString)
 {
+    m_skipped << tr("The Windows application was skipped: the wizard makes no Windows "
+                    "application.");
     return true;
 }
 
 void AppWizard::copyFolder(QString source, QString destination)
 {
-    AppBuilder::copyFolder(source, destination, &m_notCopied);
+    AppBuilder::copyFolder(source, destination, &m_notCopied, &m_notRegular);
 }

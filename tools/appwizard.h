@@ -48,7 +48,8 @@ public:
 
     /// Builds from the current fields and reports the outcome in a message box: "App Creation
     /// finished!" only when everything was copied, else the list of what was not (each source
-    /// once); a bundle left out for want of its player is said below it.
+    /// once); below it, one line for each platform left out and for each source left out as
+    /// no regular file (a FIFO or a device, never opened).
     void makeApp();
 
     /// The names of the data files the document refers to: the quoted text of each line that
@@ -65,7 +66,7 @@ public:
     bool createMacApp(QString appName, QString appDir, QList<QString> dataFiles,
                       QList<QString> plugins, QString sdkDir, QString libDir, QString opcodeDir,
                       QString qtLibsDir);
-    /// No Windows application is made.
+    /// No Windows application is made; the report says so.
     bool createWinApp(QString appName, QString appDir, QList<QString> dataFiles,
                       QList<QString> plugins, QString sdkDir, QString libDir, QString opcodeDir,
                       QString qtLibsDir);
@@ -75,6 +76,8 @@ public:
     void setLibraryFolders(const QStringList &folders) { m_libraryFolders = folders; }
     /// The sources the last build could not copy.
     QStringList notCopied() const { return m_notCopied; }
+    /// The sources the last build left out as no regular files.
+    QStringList notRegular() const { return m_notRegular; }
 
 private:
     /// Removes an earlier build's platform folder and makes it anew; false (after a box) when
@@ -97,5 +100,6 @@ private:
     QStringList scannedDataFiles;
     QStringList m_libraryFolders;
     QStringList m_notCopied;
-    QStringList m_skipped; // the platforms the last build left out, each said once
+    QStringList m_notRegular; // sources the last build left out as no regular files
+    QStringList m_skipped;    // what the last build left out, a line each, each said once
 };

@@ -13,12 +13,35 @@
 
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 struct CodeGraphJob::SharedFiles
 {
     QMutex mutex;
-    bool abandoned = false; // the job was cancelled or deleted
-    QStringList names;      // made by the worker, not yet removed
+    bool abandoned = false;             // the job was cancelled or deleted
+    QStringList names;                  // made by the worker, not yet removed
+    std::atomic<bool> cancelled{false}; // read by the text maker without the mutex
 };
+
+namespace {
+
+/// The start of a long text, for one debug line: the whole graph text in one line would fill a
+/// log file and say nothing more.
+QString excerpt(const QString &text)
+{
+    constexpr qsizetype shownLength = 240;
+    if (text.size() <= shownLength)
+        return text;
+    qsizetype cut = shownLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+} // namespace
 
 CodeGraphJob::CodeGraphJob(QString dotProgram, int timeLimitMs, QObject *parent)
     : QObject(parent)
@@ -37,7 +60,7 @@ CodeGraphJob::~CodeGraphJob()
     cancel();
 }
 
-void CodeGraphJob::start(std::function<QString()> makeDotText)
+void CodeGraphJob::start(TextMaker makeDotText)
 {
     if (m_stage != Stage::Idle)
         return;
@@ -58,6 +81,7 @@ void CodeGraphJob::cancel()
     m_stage = Stage::Ended;
     m_limit.stop();
     m_watcher.disconnect(this);
+    m_files->cancelled.store(true, std::memory_order_relaxed);
     if (m_process)
         retire(std::exchange(m_process, nullptr));
     {
@@ -87,6 +111,11 @@ void CodeGraphJob::launch(const QStringList &arguments, bool quiet)
     else
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+    // A process group of its own, named by its process id: a `dot` that is a wrapper script
+    // ends with the program it started (retire() kills the group).
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     connect(process, &QProcess::finished, this,
             [this, process](int code, QProcess::ExitStatus status) {
                 onProcessEnded(process, status == QProcess::NormalExit && code == 0);
@@ -179,10 +208,18 @@ void CodeGraphJob::retire(QProcess *process)
         if (error == QProcess::FailedToStart)
             process->deleteLater();
     });
-    if (process->state() == QProcess::NotRunning)
+    if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
-    else
-        process->kill();
+        return;
+    }
+#ifdef Q_OS_UNIX
+    // The group's leader has not been reaped yet (it still runs), so its id still names this
+    // job's group and no other.
+    const qint64 group = process->processId();
+    if (group > 0 && ::kill(-static_cast<pid_t>(group), SIGKILL) != 0)
+        qCDebug(lcTools) << "CodeGraphJob::retire: no process group" << group;
+#endif
+    process->kill();
 }
 
 void CodeGraphJob::removeFiles()
@@ -195,11 +232,23 @@ void CodeGraphJob::removeFiles()
     m_files->names.clear();
 }
 
-WrittenGraph CodeGraphJob::writeGraph(const std::function<QString()> &makeDotText,
+WrittenGraph CodeGraphJob::writeGraph(const TextMaker &makeDotText,
                                       const std::shared_ptr<SharedFiles> &shared)
 {
     WrittenGraph written;
-    const QString text = makeDotText ? makeDotText() : QString();
+    QString text;
+    {
+        // One text at a time: a job that replaced a cancelled one waits for its worker, which
+        // stops at its next check.
+        static QMutex making;
+        const QMutexLocker locker(&making);
+        if (makeDotText && !shared->cancelled.load(std::memory_order_relaxed))
+            text = makeDotText(shared->cancelled);
+    }
+    if (shared->cancelled.load(std::memory_order_relaxed)) {
+        qCDebug(lcTools) << "CodeGraphJob: the graph text was dropped: the job was cancelled";
+        return written;
+    }
     if (text.isEmpty())
         return written;
     {
@@ -207,6 +256,8 @@ WrittenGraph CodeGraphJob::writeGraph(const std::function<QString()> &makeDotTex
         if (shared->abandoned)
             return written; // nobody waits for it
     }
+    qCDebug(lcTools) << "CodeGraphJob: a graph text of" << text.size()
+                     << "characters:" << excerpt(text);
     QTemporaryFile dotFile(QDir::tempPath() + QStringLiteral("/Tonelith-GraphXXXXXX.dot"));
     QTemporaryFile pngFile(QDir::tempPath() + QStringLiteral("/Tonelith-GraphXXXXXX.png"));
     if (!dotFile.open() || !pngFile.open()) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,15 +24,19 @@ struct WrittenGraph
 /// One drawing of the code graph without holding up the GUI: `dot -V` checks the program,
 /// a worker thread makes the graph text and writes it to a temporary file, and `dot` draws it
 /// into a temporary PNG file. Each run of `dot` is a process of its own, never waited for,
-/// killed when it passes the time limit. The temporary files ("Tonelith-GraphXXXXXX.dot" and
-/// ".png" in the system's temporary folder) go when the job ends, is cancelled or is deleted.
-/// One job, one graph. GUI thread.
+/// killed with every process it started when it passes the time limit. The temporary files
+/// ("Tonelith-GraphXXXXXX.dot" and ".png" in the system's temporary folder) go when the job
+/// ends, is cancelled or is deleted. One job, one graph; the program makes one graph text at a
+/// time, and a cancelled job's text stops being made. GUI thread.
 class CodeGraphJob : public QObject
 {
     Q_OBJECT
 public:
     enum class Stage { Idle, Probing, Writing, Drawing, Ended };
     enum class Failure { DotMissing, EmptyText, NoTempFiles };
+    /// Makes the graph text on a worker thread. It should return soon (with any text: it is
+    /// dropped) once `cancelled` is set.
+    using TextMaker = std::function<QString(const std::atomic<bool> &cancelled)>;
 
     /// `dotProgram` is run directly, never through a shell; each run of it may take
     /// `timeLimitMs`.
@@ -39,11 +44,11 @@ public:
     /// Cancels what still runs.
     ~CodeGraphJob() override;
 
-    /// Starts the job. `makeDotText` runs on a worker thread: it must not touch GUI objects
-    /// and should work on copies. GUI thread.
-    void start(std::function<QString()> makeDotText);
-    /// Kills a running `dot`, drops the worker's text and removes the temporary files; no
-    /// signal follows. GUI thread.
+    /// Starts the job. `makeDotText` runs on a worker thread, after any text still being made
+    /// for another job: it must not touch GUI objects and should work on copies. GUI thread.
+    void start(TextMaker makeDotText);
+    /// Kills a running `dot` with the processes it started, stops the making of the text and
+    /// drops it, and removes the temporary files; no signal follows. GUI thread.
     void cancel();
     /// Where the job is.
     Stage stage() const { return m_stage; }
@@ -71,7 +76,8 @@ private:
     void onRunEnded(bool ok);
     void onTextWritten();
     void fail(Failure failure);
-    /// Lets a process go without waiting for it: killed, deleted when it has ended.
+    /// Lets a process go without waiting for it: killed with the processes it started,
+    /// deleted when it has ended.
     void retire(QProcess *process);
     void removeFiles();
 
@@ -81,13 +87,13 @@ private:
     /// Worker thread: makes the graph text and writes it into a new temporary dot file
     /// beside an empty temporary PNG file, both left for the job (or removed at once when the
     /// job has gone meanwhile).
-    static WrittenGraph writeGraph(const std::function<QString()> &makeDotText,
+    static WrittenGraph writeGraph(const TextMaker &makeDotText,
                                    const std::shared_ptr<SharedFiles> &shared);
 
     QString m_program;
     int m_timeLimitMs;
     Stage m_stage = Stage::Idle;
-    std::function<QString()> m_makeDotText;
+    TextMaker m_makeDotText;
     QProcess *m_process = nullptr;
     QTimer m_limit;
     QFutureWatcher<WrittenGraph> m_watcher;

@@ -83,6 +83,13 @@ QString nodeId(int instrument, int node)
            + QString::number(node);
 }
 
+/// What getDotText() returns once cancelled: no part of a graph.
+QString stoppedText()
+{
+    qCDebug(lcTools) << "DotGenerator::getDotText: stopped";
+    return QString();
+}
+
 bool writesVariable(const QString &name)
 {
     if (name.isEmpty())
@@ -134,6 +141,8 @@ QString DotGenerator::getDotText()
     // instruments make one cluster.
     QStringList blocks;
     for (int start = m_orcText.indexOf(instr); start >= 0; start = m_orcText.indexOf(instr)) {
+        if (isCancelled())
+            return stoppedText();
         const int end = m_orcText.indexOf(endin, start);
         const QString block =
             end < 0 ? m_orcText.mid(start) : m_orcText.mid(start, end - start + 6);
@@ -146,11 +155,14 @@ QString DotGenerator::getDotText()
     QStringList names;
     QList<QList<Node>> nodes;
     QList<QList<QPair<QString, int>>> labels;
+    int labelCount = 0;
     for (const QString &block : std::as_const(blocks)) {
         QList<Node> blockNodes;
         QList<QPair<QString, int>> blockLabels;
         const QStringList lines = block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString line : lines) {
+            if (isCancelled())
+                return stoppedText();
             if (line.contains(instr)) {
                 names.append(line.remove(instr).trimmed());
                 continue;
@@ -166,7 +178,7 @@ QString DotGenerator::getDotText()
                 continue;
             if (label.match(line.trimmed()).hasMatch()) {
                 blockLabels.append({first, static_cast<int>(blockNodes.size())});
-                qCDebug(lcTools) << "DotGenerator::getDotText label" << first << blockNodes.size();
+                ++labelCount;
                 continue;
             }
             blockNodes.append(createNode(words));
@@ -174,6 +186,9 @@ QString DotGenerator::getDotText()
         nodes.append(blockNodes);
         labels.append(blockLabels);
     }
+    // One line for the whole graph: a line per node or label would flood a log file.
+    qCDebug(lcTools) << "DotGenerator::getDotText:" << blocks.size() << "instruments," << labelCount
+                     << "labels";
 
     // One table for the whole orchestra: a name read in a later instrument takes its edge
     // from the writer in an earlier one.
@@ -186,6 +201,8 @@ QString DotGenerator::getDotText()
         int labelNumber = 0;
         const QList<Node> &blockNodes = nodes.at(i);
         for (int j = 0; j < blockNodes.size(); ++j) {
+            if (isCancelled())
+                return stoppedText();
             if (labelNumber < blockLabels.size() && blockLabels.at(labelNumber).second == j) {
                 if (labelNumber > 0)
                     text += QStringLiteral("} /* closes cluster_l")
@@ -224,7 +241,6 @@ QString DotGenerator::getDotText()
 
 Node DotGenerator::createNode(QStringList words)
 {
-    qCDebug(lcTools) << "DotGenerator::createNode " << words;
     static const QRegularExpression inputSplit(QStringLiteral("[,\\s]+"));
     static const QRegularExpression outputSplit(QStringLiteral("[\\s,]+"));
     Node node;
@@ -337,7 +353,6 @@ QString DotGenerator::makeinputConnection(int instrument, int node, int input, P
                         + QString::number(node) + QLatin1Char('_') + QString::number(input);
     QString text = QStringLiteral("    ") + box + QStringLiteral(" [label=\"") + quoted(port.name)
                    + QStringLiteral("\" shape=box fontname=\"Arial\"  fontsize=10]\n");
-    qCDebug(lcTools) << "DotGenerator::makeinputConnection variables" << variables.keys();
     bool linked = false;
     const QStringList parts = port.name.split(operators, Qt::SkipEmptyParts);
     if (parts.size() >= 2 && !port.name.contains(QLatin1Char('"'))) {

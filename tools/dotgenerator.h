@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class OpEntryParser;
 
 /// Turns an orchestra text into the graphviz DOT text of its signal flow: one cluster per
@@ -16,7 +18,7 @@ class OpEntryParser;
 /// statement produced. The reading is line based: instruments, labels and statements are found
 /// with substring tests and word splitting. Every quoted text of the result is escaped, without
 /// control characters and shortened when very long, so the text is always valid DOT. One generator
-/// serves one graph. GUI thread.
+/// serves one graph, on any one thread at a time (the code graph makes it on a worker).
 class DotGenerator
 {
 public:
@@ -31,7 +33,12 @@ public:
 
     /// The whole graph text. It cuts the instrument blocks out of the orchestra text, so a
     /// second call finds no instrument and returns the header and the closing line only.
+    /// Once the cancel flag is set it stops at its next check and returns an empty text.
     QString getDotText();
+
+    /// A flag that another thread may set to stop getDotText() early; it must outlive the
+    /// generator's calls (null: never stopped).
+    void setCancelFlag(const std::atomic<bool> *cancelled) { m_cancelled = cancelled; }
 
     /// One statement line, given as its words: a node named after the first word the
     /// catalogue knows as an opcode, with an output port per name before it and an input port
@@ -51,7 +58,10 @@ public:
                                 QMap<QString, QString> &variables, bool ports = true);
 
 private:
+    bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
+
     QString m_fileName;
     QString m_orcText;
     OpEntryParser *m_opcodeTree = nullptr;
+    const std::atomic<bool> *m_cancelled = nullptr;
 };

@@ -32,16 +32,13 @@ Item {
     property string message: ""
     readonly property real largestSize: 2147483647
 
-    // The name before "ftgen", the fields after it (up to a second "ftgen") and a trailing
-    // comment (";" or "//" to the end, kept as written).
+    // The name before "ftgen", the fields after it (up to a second "ftgen" in the code) and a
+    // trailing comment (";" or "//" to the end, kept as written, whatever it names).
     function parse(syntax) {
         const at = syntax.indexOf("ftgen")
         if (at < 0)
             return null
         let rest = syntax.substring(at + 5)
-        const second = rest.indexOf("ftgen")
-        if (second >= 0)
-            rest = rest.substring(0, second)
         let comment = ""
         const semicolon = rest.indexOf(";")
         const slashes = rest.indexOf("//")
@@ -50,6 +47,9 @@ Item {
             comment = rest.substring(cut).trim()
             rest = rest.substring(0, cut)
         }
+        const second = rest.indexOf("ftgen")
+        if (second >= 0)
+            rest = rest.substring(0, second)
         return {name: syntax.substring(0, at), fields: rest.trim().split(","), comment: comment}
     }
     // A field that is a plain decimal number (no expression, no name such as nan or inf), as a

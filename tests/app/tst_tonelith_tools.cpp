@@ -15,6 +15,7 @@
 #include "tools/utilitiesdialog.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,11 +31,14 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include <signal.h>
 #include <time.h>
@@ -65,6 +69,21 @@ qint64 guiThreadMilliseconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// True while the process runs: not ended, or ended and not yet reaped by its parent. A process
+/// whose parent was killed may wait, ended, for a reaper that never comes.
+bool isRunning(qint64 pid)
+{
+    if (!isProcessAlive(pid))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // no /proc: kill() answered
+    // "pid (name) state ...": the state follows the last parenthesis.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
 }
 
 /// The stage of the code graph being drawn; Ended when none is.
@@ -112,6 +131,12 @@ private slots:
     void codeGraphVersionQueryIsQuiet();
     void codeGraphReplaced();
     void codeGraphWindowClosed();
+    void codeGraphWrapperEndsWithItsChild_data();
+    void codeGraphWrapperEndsWithItsChild();
+    void codeGraphDebugLines();
+    void codeGraphTextStops_data();
+    void codeGraphTextStops();
+    void codeGraphQuitStopsTheText();
     void utilitiesLifecycle();
     void utilitiesRunPvanal();
     void createAppRefused();
@@ -486,6 +511,182 @@ void tst_TonelithTools::codeGraphWindowClosed()
     QVERIFY(m_window->close());
     QCOMPARE(leftGraphFiles(), before);
     QTRY_VERIFY(!isProcessAlive(pid));
+    m_fixture.destroyWindow();
+    m_window = m_fixture.makeWindow();
+}
+
+void tst_TonelithTools::codeGraphWrapperEndsWithItsChild_data()
+{
+    QTest::addColumn<QString>("end");  // "cancel", "time limit", "new request", "window closed"
+    QTest::addColumn<bool>("drawing"); // the child starts while drawing, else in the version query
+    // clang-format off
+    QTest::addRow("cancel while drawing")        << "cancel"        << true;
+    QTest::addRow("time limit while drawing")    << "time limit"    << true;
+    QTest::addRow("time limit in version query") << "time limit"    << false;
+    QTest::addRow("new request while drawing")   << "new request"   << true;
+    QTest::addRow("window closed while drawing") << "window closed" << true;
+    // clang-format on
+}
+
+void tst_TonelithTools::codeGraphWrapperEndsWithItsChild()
+{
+    // A `dot` that is a wrapper script: it starts the real program as a child of its own and
+    // waits for it. Ending the wrapper alone would leave the child running.
+    QFETCH(QString, end);
+    QFETCH(bool, drawing);
+    QVERIFY(openCopy(QStringLiteral("graph.csd"), QStringLiteral("graph.csd")));
+    const QString pidFile = m_fixture.files.filePath(QStringLiteral("child.pid"));
+    QFile::remove(pidFile);
+    const QByteArray child = "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait\n";
+    m_window->options()->dot =
+        writeFakeDot(drawing ? "case \"$1\" in -V) exit 0;; esac\n" + child : child);
+    QVERIFY(!m_window->options()->dot.isEmpty());
+    const bool timeLimit = end == QLatin1String("time limit");
+    if (timeLimit)
+        m_window->outsidePrograms()->setCodeGraphTimeLimitMs(1500);
+    m_window->createCodeGraph();
+    qint64 pid = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((pid = readFile(pidFile).trimmed().toLongLong()) > 0, 60000);
+    qint64 wrapper = 0;
+    if (!timeLimit) { // else the limit may have ended them already
+        QVERIFY(isRunning(pid));
+        wrapper = m_window->outsidePrograms()->codeGraphJob()->processId();
+        QVERIFY(isRunning(wrapper));
+    }
+
+    if (end == QLatin1String("cancel")) {
+        m_window->outsidePrograms()->cancelCodeGraph();
+    } else if (end == QLatin1String("new request")) {
+        m_window->options()->dot = QStringLiteral("/usr/bin/dot");
+        m_window->createCodeGraph();
+    } else if (end == QLatin1String("window closed")) {
+        QVERIFY(m_window->close());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid) && (wrapper == 0 || !isRunning(wrapper)), 60000);
+    if (end == QLatin1String("window closed")) {
+        m_fixture.destroyWindow();
+        m_window = m_fixture.makeWindow();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->outsidePrograms()->codeGraphJob(), 60000);
+    }
+}
+
+void tst_TonelithTools::codeGraphDebugLines()
+{
+    // A log file receives every debug line: one graph of a large orchestra adds a few short
+    // lines, not one per statement nor the whole graph text in one.
+    const QByteArray text = generatedOrchestra(2000);
+    const QString path = m_fixture.writeFile(QStringLiteral("big.csd"), text);
+    QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
+    m_window->options()->dot = writeFakeDot("exit 0\n"); // draws nothing
+    QVERIFY(!m_window->options()->dot.isEmpty());
+    m_fixture.clearLog();
+    m_window->createCodeGraph();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->outsidePrograms()->codeGraphJob(), 120000);
+    const QStringList messages = m_fixture.logLines();
+    QStringList lines;
+    for (const QString &message : messages)
+        lines += message.split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() < 100, qPrintable(QString::number(lines.size())));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(line.toUtf8().size() < 2048, qPrintable(line.left(200)));
+    // The text is said with its size.
+    QVERIFY(m_fixture.logContains(QStringLiteral("CodeGraphJob: a graph text of")));
+}
+
+void tst_TonelithTools::codeGraphTextStops_data()
+{
+    QTest::addColumn<QString>("end"); // "cancel", "job deleted", "new request"
+    QTest::addRow("cancel") << "cancel";
+    QTest::addRow("job deleted") << "job deleted";
+    QTest::addRow("new request") << "new request";
+}
+
+void tst_TonelithTools::codeGraphTextStops()
+{
+    // The text of a job no one waits for stops being made, and the next job's text is made
+    // only once it has stopped.
+    QFETCH(QString, end);
+    const QString dot = writeFakeDot("exit 0\n");
+    QVERIFY(!dot.isEmpty());
+    struct Makers
+    {
+        std::atomic<int> running{0};
+        std::atomic<bool> firstStarted{false};
+        std::atomic<bool> firstSawCancel{false};
+        std::atomic<bool> secondStarted{false};
+        std::atomic<int> overlapping{-1}; // makers running when the second started
+    };
+    const auto makers = std::make_shared<Makers>();
+    const QString graph = QStringLiteral("digraph csd {\n}\n");
+    const bool secondRequest = end == QLatin1String("new request");
+    const auto first = [makers, graph, secondRequest](const std::atomic<bool> &cancelled) {
+        ++makers->running;
+        makers->firstStarted = true;
+        QDeadlineTimer limit(180000);
+        while (!cancelled && !limit.hasExpired())
+            QThread::msleep(10);
+        makers->firstSawCancel = cancelled.load();
+        // Still busy a moment: a second text made meanwhile would be seen here.
+        QDeadlineTimer busy(secondRequest ? 3000 : 0);
+        while (!makers->secondStarted && !busy.hasExpired())
+            QThread::msleep(10);
+        --makers->running;
+        return graph;
+    };
+    QPointer<CodeGraphJob> job = new CodeGraphJob(dot, 60000, this);
+    job->start(first);
+    QTRY_VERIFY_WITH_TIMEOUT(makers->firstStarted, 60000);
+    QCOMPARE(job->stage(), CodeGraphJob::Stage::Writing);
+
+    std::unique_ptr<CodeGraphJob> next;
+    std::unique_ptr<QSignalSpy> drawn;
+    if (end == QLatin1String("cancel")) {
+        job->cancel();
+    } else if (end == QLatin1String("job deleted")) {
+        delete job;
+    } else {
+        job->cancel();
+        next = std::make_unique<CodeGraphJob>(dot, 60000);
+        drawn = std::make_unique<QSignalSpy>(next.get(), &CodeGraphJob::drawn);
+        next->start([makers, graph](const std::atomic<bool> &) {
+            makers->overlapping = makers->running.load();
+            makers->secondStarted = true;
+            return graph;
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(makers->firstSawCancel, 60000);
+    if (next) {
+        QTRY_VERIFY_WITH_TIMEOUT(makers->secondStarted, 60000);
+        QCOMPARE(makers->overlapping.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn->size(), 1, 60000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(makers->running.load(), 0, 60000);
+    delete job;
+}
+
+void tst_TonelithTools::codeGraphQuitStopsTheText()
+{
+    // Quit while the text of a large orchestra is being made: the text stops being made, so
+    // the program, which waits for its workers as it ends, ends at once.
+    const QByteArray text = generatedOrchestra(8000);
+    const QString path = m_fixture.writeFile(QStringLiteral("big.csd"), text);
+    QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
+    m_window->options()->dot = writeFakeDot("exit 0\n");
+    QVERIFY(!m_window->options()->dot.isEmpty());
+    m_fixture.clearLog();
+    m_window->createCodeGraph();
+    QTRY_VERIFY_WITH_TIMEOUT(graphStage(m_window) == CodeGraphJob::Stage::Writing, 60000);
+    QVERIFY(m_window->close());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_fixture.logContains(QStringLiteral("the graph text was dropped: the job was cancelled")),
+        60000);
+    // The generator stopped where it was (or never began): it did not read on to the end.
+    QVERIFY(
+        m_fixture.logContains(QStringLiteral("DotGenerator::getDotText: stopped"))
+        || !m_fixture.logContains(QStringLiteral("DotGenerator::getDotText: 8000 instruments")));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QVERIFY(!m_fixture.logContains(QStringLiteral("CodeGraphJob: a graph text of")));
     m_fixture.destroyWindow();
     m_window = m_fixture.makeWindow();
 }

@@ -567,6 +567,8 @@ void tst_TonelithToolWindows::gen7WriteBack_data()
     QTest::addRow("lengths past the size")  << "giT ftgen 0, 0, 16, 7, 0, 100000, 1, 100000, 0" << false;
     QTest::addRow("lengths short of it")    << "giT ftgen 0, 0, 16, 7, 0, 8, 1" << false;
     QTest::addRow("trailing comment")       << "giT ftgen 0, 0, 1024, 7, 0, 1024, 1 ; ramp, then hold" << false;
+    QTest::addRow("comment naming ftgen")   << "giT ftgen 0, 0, 16, 7, 0, 16, 1 ; same as giU ftgen 0, 0, 8, 7, 0, 8, 1" << false;
+    QTest::addRow("// comment naming ftgen") << "giT ftgen 0, 0, 16, 7, 0, 16, 1 // giU ftgen 0, 0, 8, 7, 0, 8, 1" << false;
     QTest::addRow("fine values")            << "giT ftgen 0, 0, 16, 7, 0.1234567, 16, 0.000000123" << false;
     QTest::addRow("size past int")          << "giT ftgen 0, 0, 2147483648, 7, 0, 1024, 1" << true;
     QTest::addRow("negative size")          << "giT ftgen 0, 0, -16, 7, 0, 16, 1" << true;
@@ -608,8 +610,10 @@ void tst_TonelithToolWindows::gen7WriteBack()
     const QStringList expected = csoundTable(m_fixture.files.path(), line);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(csoundTable(m_fixture.files.path(), written), expected);
-    if (line.contains(QLatin1Char(';')))
-        QVERIFY2(written.endsWith(QStringLiteral("; ramp, then hold")), qPrintable(written));
+    // A trailing comment is kept whole, whatever it names.
+    const qsizetype comment = line.indexOf(QRegularExpression(QStringLiteral(";|//")));
+    if (comment >= 0)
+        QVERIFY2(written.endsWith(QStringLiteral(" ") + line.mid(comment)), qPrintable(written));
 }
 
 void tst_TonelithToolWindows::gen7Editing()

@@ -141,6 +141,12 @@ public:
         const QString path = files.filePath(name);
         return ::writeFile(path, bytes) ? path : QString();
     }
+    /// The debug log captured since the last clearLog(), one message an entry.
+    QStringList logLines() const
+    {
+        const QMutexLocker locker(&s_logMutex);
+        return log;
+    }
     bool logContains(const QString &text) const
     {
         const QMutexLocker locker(&s_logMutex);

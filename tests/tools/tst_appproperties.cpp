@@ -14,6 +14,8 @@ private slots:
     void malformedSectionLeavesTheRecord();
     void writesEveryElementInOrder();
     void escapesReservedCharactersAndReadsThemBack();
+    void keepsCharactersXmlCannotCarry_data();
+    void keepsCharactersXmlCannotCarry();
 };
 
 namespace {
@@ -161,6 +163,51 @@ void tst_AppProperties::escapesReservedCharactersAndReadsThemBack()
     const AppProperties written = fullRecord();
     const QString text = written.toCsAppText();
     QVERIFY(text.contains("<instructions>Press &lt;b&gt;Play&lt;/b&gt;</instructions>"));
+    AppProperties read;
+    QVERIFY(read.readCsAppSection(text));
+    QCOMPARE(dump(read), dump(written));
+    QCOMPARE(read.toCsAppText(), text);
+}
+
+void tst_AppProperties::keepsCharactersXmlCannotCarry_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("escaped"); // the stored form marks the element
+    const auto unit = [](char16_t c) { return QString(QChar(c)); };
+    // clang-format off
+    QTest::addRow("vertical tab")        << "a" + unit(0x0B) + "b"              << true;
+    QTest::addRow("U+0001")              << unit(0x01) + "start"                << true;
+    QTest::addRow("U+FFFE")              << "end" + unit(0xFFFE)                << true;
+    QTest::addRow("U+FFFF")              << "x" + unit(0xFFFF) + "y"            << true;
+    QTest::addRow("lone high surrogate") << "a" + unit(0xD800) + "b"            << true;
+    QTest::addRow("lone low surrogate")  << "a" + unit(0xDC00)                  << true;
+    QTest::addRow("swapped pair")        << unit(0xDE00) + unit(0xD83D)         << true;
+    QTest::addRow("carriage return")     << "one\r\ntwo\rthree"                 << true;
+    QTest::addRow("with backslashes")    << "C:\\u0041\\" + unit(0x0B) + "\\"    << true;
+    QTest::addRow("plain backslashes")   << "C:\\dir\\u000b"                   << false;
+    QTest::addRow("pair, tab, line")     << QString::fromUtf8("\xf0\x9f\x8e\xb5\tline\nnext") << false;
+    // clang-format on
+}
+
+void tst_AppProperties::keepsCharactersXmlCannotCarry()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, escaped);
+    AppProperties written = fullRecord();
+    written.appName = value;
+    written.author = value + value;
+    written.instructions = "<b>" + value + "</b>";
+    written.libDir = value;
+    written.opcodeDir = value;
+    const QString text = written.toCsAppText();
+    QCOMPARE(text.contains(QStringLiteral("escaped=\"true\"")), escaped);
+    // The stored form holds only characters XML carries, so any reader takes it.
+    QVERIFY(QStringView(text).isValidUtf16());
+    for (const QChar c : text) {
+        QVERIFY2(c == u'\t' || c == u'\n'
+                     || (c.unicode() >= 0x20 && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF),
+                 qPrintable(QString::number(c.unicode(), 16)));
+    }
     AppProperties read;
     QVERIFY(read.readCsAppSection(text));
     QCOMPARE(dump(read), dump(written));

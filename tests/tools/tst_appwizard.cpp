@@ -19,9 +19,57 @@
 #include <QWizardPage>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+/// Opens the writing end of a FIFO again and again, so that a reader that opens it reads its
+/// end at once instead of waiting for ever; counts the openings, each of which needed a reader.
+class FifoFeeder
+{
+public:
+    explicit FifoFeeder(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { run(); })
+    {}
+    ~FifoFeeder() { stop(); }
+    /// How many times the writing end opened while a reader held the FIFO open.
+    int openings() const { return m_openings; }
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        // A reader of our own lets a waiting open() return; the loop then sees the flag.
+        const int reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        m_thread.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (!m_stop)
+                ++m_openings;
+            ::close(fd);
+        }
+    }
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_openings{0};
+    std::thread m_thread;
+};
 
 bool appWizardTestWrite(const QString &path, const QByteArray &bytes)
 {
@@ -95,6 +143,8 @@ private slots:
     void onlyAnEarlierBuildIsDeleted();
     void linkedApplicationFolder();
     void emptyPath();
+    void notRegularFilesSkipped_data();
+    void notRegularFilesSkipped();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -388,37 +438,61 @@ void tst_AppWizard::makeApp_data()
 {
     QTest::addColumn<int>("useSdk");
     QTest::addColumn<bool>("targetThere");
-    QTest::addColumn<bool>("withMac");
+    QTest::addColumn<QString>("kit"); // "fake" with a macOS player, "project" without, "none"
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // "@KIT@" the kit folder, "@APP@" the program's folder
     const QString missing = QStringLiteral("The destination directory does not exist!\nAborting.");
-    QTest::newRow("local, no target") << 0 << false << true << "Tonelith App Creator" << missing;
-    QTest::newRow("all, no target") << 1 << false << true << "Tonelith App Creator" << missing;
-    QTest::newRow("local") << 0 << true << true << "Can't build"
+    const QString windows =
+        QStringLiteral("\nThe Windows application was skipped: the wizard makes no Windows "
+                       "application.");
+    QTest::newRow("local, no target") << 0 << false << "fake"
+                                      << "Tonelith App Creator" << missing;
+    QTest::newRow("all, no target") << 1 << false << "fake"
+                                    << "Tonelith App Creator" << missing;
+    QTest::newRow("local") << 0 << true << "fake"
+                           << "Can't build"
                            << "Can't build for local platform for single presicion. Aborted.";
-    QTest::newRow("all") << 1 << true << true << "Done"
-                         << "App Creation finished!";
-    QTest::newRow("all, no macOS player")
-        << 1 << true << false << "Done"
+    QTest::newRow("all") << 1 << true << "fake"
+                         << "Done"
+                         << "App Creation finished!\n" + windows;
+    QTest::newRow("all, no macOS player in the kit")
+        << 1 << true << "project"
+        << "Done"
         << "App Creation finished!\n\nThe macOS application was skipped: there is no macOS "
-           "player (";
+           "player in the VornApp kit folder that the settings file names as "
+           "Options/Environment/sdkDir (@KIT@/osx/VornApp_d.app)."
+               + windows;
+    QTest::newRow("all, no kit, no macOS player beside the program")
+        << 1 << true << "none"
+        << "Done"
+        << "App Creation finished!\n\nThe macOS application was skipped: there is no macOS "
+           "player beside the program (@APP@/../Resources/VornApp_d.app). A VornApp kit folder "
+           "holding osx/VornApp_d.app is used instead when the settings file names it as "
+           "Options/Environment/sdkDir."
+               + windows;
 }
 
 void tst_AppWizard::makeApp()
 {
     QFETCH(int, useSdk);
     QFETCH(bool, targetThere);
-    QFETCH(bool, withMac);
+    QFETCH(QString, kit);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    const QString kit = withMac ? fakeKit() : m_projectKit;
+    const QString kitFolder =
+        kit == QLatin1String("fake") ? fakeKit() : (kit == "project" ? m_projectKit : QString());
+    const bool withMac = kit == QLatin1String("fake");
+    text.replace("@KIT@", kitFolder);
+    // The message names the place looked at, which need not exist.
+    text.replace("@APP@/../Resources",
+                 QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources"));
     const QString target = targetThere ? path("target") : path("nowhere");
-    auto appWizard = wizard(document("a1 diskin2 \"sub/x.wav\""), kit);
+    auto appWizard = wizard(document("a1 diskin2 \"sub/x.wav\""), kitFolder);
     build(appWizard.get(), "demo", target, useSdk);
 
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts[0].title, title);
-    QVERIFY2(m_prompts[0].text.startsWith(text), qPrintable(m_prompts[0].text));
+    QCOMPARE(m_prompts[0].text, text);
     QVERIFY(!QFileInfo::exists(path("nowhere")));
     const bool built = useSdk == 1 && targetThere;
     QCOMPARE(QFileInfo::exists(path("target/demo")), built);
@@ -426,16 +500,13 @@ void tst_AppWizard::makeApp()
         return;
     QVERIFY(QFileInfo::exists(path("target/demo/linux/lib/VornApp")));
     QVERIFY(QFileInfo::exists(path("target/demo/linux/data/x.wav")));
-    if (withMac) {
+    QCOMPARE(m_prompts[0].kind, PromptRequest::Information);
+    QVERIFY(appWizard->notCopied().isEmpty());
+    // No Windows folder; without a player no macOS folder (an earlier bundle would stay).
+    QCOMPARE(QDir(path("target/demo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             withMac ? QStringList({"linux", "osx"}) : QStringList{"linux"});
+    if (withMac)
         QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Info.plist")));
-        QVERIFY(appWizard->notCopied().isEmpty());
-    } else {
-        // The Linux build is done; the missing bundle is said once and leaves no folder.
-        QCOMPARE(m_prompts[0].text.mid(text.size()), m_projectKit + "/osx/VornApp_d.app).");
-        QCOMPARE(m_prompts[0].kind, PromptRequest::Information);
-        QVERIFY(appWizard->notCopied().isEmpty());
-        QVERIFY(!QFileInfo::exists(path("target/demo/osx")));
-    }
 }
 
 void tst_AppWizard::notCopiedOnce_data()
@@ -471,7 +542,8 @@ void tst_AppWizard::notCopiedOnce()
     QCOMPARE(titles(), QStringList{title});
     QCOMPARE(appWizard->notCopied(), notCopied);
     QCOMPARE(m_prompts[0].text.count(QStringLiteral("loop.wav")), notCopied.size());
-    QCOMPARE(m_prompts[0].text.count(QStringLiteral("skipped")), withMac ? 0 : 1);
+    QCOMPARE(m_prompts[0].text.count(QStringLiteral("The macOS application was skipped")),
+             withMac ? 0 : 1);
     QVERIFY(!m_prompts[0].text.contains(QStringLiteral("demo.csd")));
     QVERIFY(QFileInfo::exists(path("target/demo/linux/data/vornapp.csd")));
     QCOMPARE(QFileInfo::exists(path("target/demo/linux/data/loop.wav")), !removeData);
@@ -694,6 +766,55 @@ void tst_AppWizard::emptyPath()
     QCOMPARE(titles(), (QStringList{"Done", "Done"}));
     QVERIFY(QFileInfo::exists(path("target/demo/linux/data/loop.wav")));
     QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/loop.wav")));
+}
+
+void tst_AppWizard::notRegularFilesSkipped_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("fifo");       // in the document's folder
+    QTest::addColumn<QStringList>("copied"); // into the Linux data folder
+    // clang-format off
+    QTest::addRow("named by the document") << QByteArray("a1 diskin2 \"feed.wav\", 1\na2 diskin2 \"loop.wav\"")
+                                           << "feed.wav" << QStringList{"loop.wav", "vornapp.csd"};
+    QTest::addRow("in a data folder")      << QByteArray("a1 diskin2 \"sub\"")
+                                           << "sub/feed.wav" << QStringList{"sub", "vornapp.csd"};
+    // clang-format on
+}
+
+void tst_AppWizard::notRegularFilesSkipped()
+{
+    // A FIFO among the data files: opening it would wait for a writer for ever.
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, fifo);
+    QFETCH(QStringList, copied);
+    const QString csd = document(lines);
+    const QString fifoPath = path("doc/" + fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+    FifoFeeder feeder(fifoPath);
+    auto appWizard = wizard(csd, fakeKit());
+    auto *list = appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>();
+    const QList<QListWidgetItem *> offered = list->findItems(fifo, Qt::MatchExactly);
+    if (!offered.isEmpty()) {
+        // Offered, but not chosen unless the user chooses it.
+        QVERIFY(!offered.first()->isSelected());
+        QVERIFY(offered.first()->toolTip().contains(QStringLiteral("not a regular file")));
+    }
+    list->selectAll();
+    build(appWizard.get(), "demo", path("target"));
+    QCOMPARE(feeder.openings(), 0); // the build never opened it
+    feeder.stop();
+
+    QCOMPARE(titles(), QStringList{"Done"});
+    const QString line =
+        QStringLiteral("Skipped, as it is not a regular file: ") + QDir::cleanPath(fifoPath);
+    QCOMPARE(m_prompts[0].text.count(line), 1);
+    QCOMPARE(appWizard->notRegular(), QStringList{QDir::cleanPath(fifoPath)});
+    QVERIFY(appWizard->notCopied().isEmpty());
+    const QString data = path("target/demo/linux/data/");
+    QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), copied);
+    QVERIFY(!QFileInfo::exists(data + fifo.section('/', -1)));
+    QVERIFY(!QFileInfo::exists(data + fifo));
+    QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/vornapp.csd")));
 }
 
 QTEST_MAIN(tst_AppWizard)

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -74,6 +75,8 @@ private slots:
     void orchestraReading();
     void secondCallFindsNothing();
     void withoutCatalogue();
+    void cancelFlag_data();
+    void cancelFlag();
     void createNode_data();
     void createNode();
     void quotedTextsStayValid();
@@ -245,6 +248,34 @@ void tst_DotGenerator::withoutCatalogue()
     QVERIFY(!dot.contains(QStringLiteral("ArgNode")));
     QVERIFY(
         generator.createNode({QStringLiteral("out"), QStringLiteral("a1")}).getName().isEmpty());
+}
+
+void tst_DotGenerator::cancelFlag_data()
+{
+    QTest::addColumn<bool>("flagGiven");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addRow("no flag") << false << false;
+    QTest::addRow("flag clear") << true << false;
+    QTest::addRow("flag set") << true << true;
+}
+
+void tst_DotGenerator::cancelFlag()
+{
+    QFETCH(bool, flagGiven);
+    QFETCH(bool, cancelled);
+    QString orchestra;
+    for (int i = 1; i <= 200; ++i)
+        orchestra +=
+            QStringLiteral("instr %1\nloop:\nasig oscili p4, %1\nout asig\nendin\n").arg(i);
+    const QString whole =
+        DotGenerator(QStringLiteral("g.csd"), orchestra, m_opcodes.get()).getDotText();
+    QVERIFY(whole.contains(QStringLiteral("cluster_199")));
+    std::atomic<bool> flag{cancelled};
+    DotGenerator generator(QStringLiteral("g.csd"), orchestra, m_opcodes.get());
+    if (flagGiven)
+        generator.setCancelFlag(&flag);
+    // Stopped, it gives no part of a graph: an empty text.
+    QCOMPARE(generator.getDotText(), cancelled ? QString() : whole);
 }
 
 void tst_DotGenerator::createNode_data()
