@@ -501,7 +501,8 @@ public slots:
     /// A page reports an edit: the window's modified flag (only for the current page) and
     /// the modified icon on the page's tab (unless it runs).
     void documentWasModified();
-    /// Sets or clears the window's modified flag; the tab icons stay as they are.
+    /// Sets or clears the window's modified flag and the current tab's modified icon (unless
+    /// its document runs).
     void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
     void setCurrentAudioFile(QString fileName);
