@@ -66,8 +66,8 @@ QString readDocumentFile(QIODevice *device, FileEncoding *encoding = nullptr);
 bool isProtectedFile(const QString &fileName, const QString &manualDir);
 /// The installed Csound manual's folder when it is there, else empty.
 QString defaultManualDir();
-/// Replaces every "\r\n" by "\n" until none is left (so "\r\r\n" becomes one "\n"), then every
-/// remaining "\r" by "\n".
+/// Replaces every "\r\n" by "\n", then every remaining "\r" by "\n": each line end counts once,
+/// so "\r\r\n" (a lone carriage return, then a pair) becomes two "\n".
 void changeNewLines(QByteArray &line);
 /// The orchestra's companion score: `fileName` (ending ".orc") gets the suffix ".sco" (only the
 /// suffix changes). When that file exists and can be read, `text` becomes the csd skeleton
