@@ -235,7 +235,7 @@ void tst_TonelithOutside::runScriptGolden()
     QString expected = QStringLiteral("#!/bin/sh\n");
     if (pluginDir)
         expected += QStringLiteral("export %1='/opt/plug ins'\n")
-                        .arg(QLatin1String(kCsoundPluginDirVariable));
+                        .arg(QLatin1String(csoundPluginDirVariable));
     expected +=
         QStringLiteral("cd '%1'\nprintf '%s\\n' %2\n%3\n").arg(dir, shellQuote(command), command);
     expected += QStringLiteral("echo \"\nPress return to continue\"\ndummy_var=\"\"\n"
