@@ -429,6 +429,8 @@ public slots:
     /// Adds the Csound and Python files and sub-folders of dir to menu, recursing to the menu
     /// depth setting.
     void fillFavoriteSubMenu(QDir dir, QMenu *menu, int depth);
+    /// Makes the Examples menu in the menu bar at its first call, fills it again at each later
+    /// one: the examples folder's entries, the built-in examples, "Open Examples Folder".
     void fillExampleMenu();
     /// Adds the examples (".csd", ".pdf", ".html") and sub-folders of dir to menu, recursing
     /// to the menu depth setting; "SourceMaterials" folders are left out.
@@ -608,6 +610,8 @@ private:
     /// One folder level of the example, favourite and script menus: sub-menus first, then
     /// files, in case-sensitive name order; nothing below the menu depth setting.
     void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind);
+    /// Empties a menu fillFolderMenu() filled: its entries, and the sub-menus of its folders.
+    static void clearFolderMenu(QMenu *menu);
     void showNewFormatWarning();
     /// The status tips of "Run Csound" and "Render to file" name the run mode the settings give.
     void setRunModeTips();
