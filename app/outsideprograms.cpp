@@ -59,7 +59,7 @@ QString scriptText(const QString &pluginDir, bool exportPluginDir, const QString
     QString script = QStringLiteral("#!/bin/sh\n");
     if (exportPluginDir)
         script += QStringLiteral("export %1=%2\n")
-                      .arg(QLatin1String(kCsoundPluginDirVariable), shellQuote(pluginDir));
+                      .arg(QLatin1String(csoundPluginDirVariable), shellQuote(pluginDir));
     script += QStringLiteral("cd ") + shellQuote(directory) + QLatin1Char('\n');
     if (showCommand)
         script += QStringLiteral("printf '%s\\n' ") + shellQuote(command) + QLatin1Char('\n');

@@ -293,24 +293,34 @@ bool RunControl::writeRunCopy(DocumentPage *page, const QString &firstFile, QTem
     return true;
 }
 
+int RunControl::tabOf(const DocumentPage *page) const
+{
+    // A page is found by its own view, the widget of its tab: while a new page is being
+    // filled it is in the document list but has no tab yet, and the list's indices name
+    // the tabs beside it.
+    return page ? m_window->tabs()->indexOf(page->getView()) : -1;
+}
+
 void RunControl::setIdleTabIcon(int index)
 {
     const QList<DocumentPage *> &pages = m_window->documents();
-    if (index < 0 || index >= pages.size() || index >= m_window->tabs()->count())
+    if (index < 0 || index >= pages.size())
         return;
-    m_window->tabs()->setTabIcon(index,
+    const int tab = tabOf(pages[index]);
+    if (tab < 0)
+        return;
+    m_window->tabs()->setTabIcon(tab,
                                  pages[index]->isModified() ? m_window->modifiedIcon() : QIcon());
 }
 
 void RunControl::updateModifiedTabIcon(DocumentPage *page, bool modified)
 {
-    const QList<DocumentPage *> &pages = m_window->documents();
     // A run's icon wins while it runs; its end puts the modified mark back (markStopped).
     // The state comes from the caller: a page says "unmodified" before its flag is cleared.
     if (!page || page->isRunning())
         return;
-    const int index = static_cast<int>(pages.indexOf(page));
-    if (index < 0 || index >= m_window->tabs()->count())
+    const int index = tabOf(page);
+    if (index < 0)
         return;
     // Every keystroke says "modified": the tab bar is laid out again only for a change.
     const QIcon icon = modified ? m_window->modifiedIcon() : QIcon();

@@ -46,12 +46,15 @@ public:
 
     /// A tab's run-state icon (play, pause, record) from the icon set the settings name now.
     QIcon runStateIcon(const QString &fileName) const;
-    /// The icon of the tab at `index` while its document does not run: `modIcon` for a
-    /// modified document, else none. An index outside the tabs does nothing.
+    /// The icon of the tab of the document at `index` while it does not run: `modIcon` for a
+    /// modified document, else none. An index outside the documents, or a document without
+    /// a tab yet, does nothing.
     void setIdleTabIcon(int index);
     /// The tab of `page` shows `modified` (`modIcon` or none), unless the page runs: a run's
-    /// icon wins. A null page does nothing.
+    /// icon wins. A null page, or one without a tab yet, does nothing.
     void updateModifiedTabIcon(DocumentPage *page, bool modified);
+    /// The index of the tab that shows `page`, -1 when none does.
+    int tabOf(const DocumentPage *page) const;
 
     /// True when the last play() started a performance.
     bool playStarted() const { return m_playStarted; }

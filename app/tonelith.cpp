@@ -692,6 +692,7 @@ void Tonelith::documentWasModified()
 void Tonelith::documentWasModified(bool status)
 {
     setWindowModified(status);
+    m_runControl->updateModifiedTabIcon(currentPage(), status);
 }
 
 void Tonelith::setCurrentAudioFile(QString fileName)

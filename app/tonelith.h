@@ -66,8 +66,8 @@ QString readDocumentFile(QIODevice *device, FileEncoding *encoding = nullptr);
 bool isProtectedFile(const QString &fileName, const QString &manualDir);
 /// The installed Csound manual's folder when it is there, else empty.
 QString defaultManualDir();
-/// Replaces every "\r\n" by "\n" until none is left (so "\r\r\n" becomes one "\n"), then every
-/// remaining "\r" by "\n".
+/// Replaces every "\r\n" by "\n", then every remaining "\r" by "\n": each line end counts once,
+/// so "\r\r\n" (a lone carriage return, then a pair) becomes two "\n".
 void changeNewLines(QByteArray &line);
 /// The orchestra's companion score: `fileName` (ending ".orc") gets the suffix ".sco" (only the
 /// suffix changes). When that file exists and can be read, `text` becomes the csd skeleton
@@ -429,6 +429,8 @@ public slots:
     /// Adds the Csound and Python files and sub-folders of dir to menu, recursing to the menu
     /// depth setting.
     void fillFavoriteSubMenu(QDir dir, QMenu *menu, int depth);
+    /// Makes the Examples menu in the menu bar at its first call, fills it again at each later
+    /// one: the examples folder's entries, the built-in examples, "Open Examples Folder".
     void fillExampleMenu();
     /// Adds the examples (".csd", ".pdf", ".html") and sub-folders of dir to menu, recursing
     /// to the menu depth setting; "SourceMaterials" folders are left out.
@@ -501,7 +503,8 @@ public slots:
     /// A page reports an edit: the window's modified flag (only for the current page) and
     /// the modified icon on the page's tab (unless it runs).
     void documentWasModified();
-    /// Sets or clears the window's modified flag; the tab icons stay as they are.
+    /// Sets or clears the window's modified flag and the current tab's modified icon (unless
+    /// its document runs).
     void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
     void setCurrentAudioFile(QString fileName);
@@ -607,6 +610,8 @@ private:
     /// One folder level of the example, favourite and script menus: sub-menus first, then
     /// files, in case-sensitive name order; nothing below the menu depth setting.
     void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind);
+    /// Empties a menu fillFolderMenu() filled: its entries, and the sub-menus of its folders.
+    static void clearFolderMenu(QMenu *menu);
     void showNewFormatWarning();
     /// The status tips of "Run Csound" and "Render to file" name the run mode the settings give.
     void setRunModeTips();

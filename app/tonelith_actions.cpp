@@ -230,7 +230,11 @@ void Tonelith::fillExampleMenu()
 {
     const QString examplePath = getExamplePath(QString());
     qCDebug(lcApp) << "Tonelith::fillExampleMenu" << examplePath;
-    m_actions->examplesMenu = menuBar()->addMenu(tr("Examples"));
+    // Made once, in its place in the menu bar; applied settings fill it again.
+    if (!m_actions->examplesMenu)
+        m_actions->examplesMenu = menuBar()->addMenu(tr("Examples"));
+    else
+        clearFolderMenu(m_actions->examplesMenu);
     const QDir collection(examplePath);
     if (collection.count() > 0)
         fillExampleSubmenu(QDir(collection.absolutePath()), m_actions->examplesMenu, 0);
@@ -245,6 +249,15 @@ void Tonelith::fillExampleMenu()
     }
     m_actions->examplesMenu->addSeparator();
     m_actions->examplesMenu->addAction(m_actions->openExamplesFolderAct);
+}
+
+void Tonelith::clearFolderMenu(QMenu *menu)
+{
+    // The sub-menus of the folders are children of the menu, which clear() leaves alive.
+    const QList<QMenu *> folders =
+        menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    menu->clear();
+    qDeleteAll(folders);
 }
 
 void Tonelith::fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind)
@@ -325,7 +338,7 @@ void Tonelith::fillFavoriteMenu()
 {
     if (!m_actions->favoriteMenu)
         return;
-    m_actions->favoriteMenu->clear();
+    clearFolderMenu(m_actions->favoriteMenu);
     if (!m_options->favoriteDir.isEmpty()) {
         fillFavoriteSubMenu(QDir(QDir(m_options->favoriteDir).absolutePath()),
                             m_actions->favoriteMenu, 0);

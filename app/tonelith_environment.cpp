@@ -119,7 +119,14 @@ void Tonelith::openExamplesFolder()
     }
     const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
     qCDebug(lcApp) << "Trying to open Examples folder" << url;
-    m_outsidePrograms->launcher()->openUrl(url);
+    if (m_outsidePrograms->launcher()->openUrl(url))
+        return;
+    // Without a file manager the desktop opens nothing and says so only on the terminal.
+    qCDebug(lcApp) << "Tonelith::openExamplesFolder the desktop could not open" << url;
+    UserPrompt::warning(this, tr("Open Examples Folder"),
+                        tr("The desktop could not open the examples folder:\n%1\n\nIts files "
+                           "can be opened with File > Open.")
+                            .arg(QDir::toNativeSeparators(url.toLocalFile())));
 }
 
 QString Tonelith::createQuickRefPdf()

@@ -267,6 +267,8 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
         lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     documentTabs->insertTab(insertPoint, page->getView(), QString());
+    // The page reported its text before its tab was there: the tab shows its state now.
+    m_runControl->updateModifiedTabIcon(page, page->isModified());
     documentTabs->setCurrentIndex(insertPoint);
     setCurrentFile(fileName);
     m_midiHandler->addListener(page);

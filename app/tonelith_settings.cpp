@@ -204,7 +204,8 @@ void Tonelith::applySettings()
                            << "not found!";
     }
     fillFavoriteMenu();
-    fillFileMenu(); // the templates folder may have changed
+    fillFileMenu();    // the templates folder may have changed
+    fillExampleMenu(); // and the examples folder, or the manual that stands in for it
     if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
         if (DocumentView *view = pad->getDocumentView())
             view->setFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));

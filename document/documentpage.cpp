@@ -768,10 +768,8 @@ void DocumentPage::setOpenProperties(bool open)
 
 void DocumentPage::setGraphUpdateRate(int rate)
 {
-    for (WidgetLayout *panel : std::as_const(widgetLayouts)) {
-        panel->graphUpdateRate = rate;
+    for (WidgetLayout *panel : std::as_const(widgetLayouts))
         panel->setRefreshRate(rate);
-    }
 }
 
 void DocumentPage::enableScoreSyntaxHighlighting(bool on)

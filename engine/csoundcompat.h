@@ -8,11 +8,12 @@
 
 #include <csound.h>
 
-/// The environment variable naming the plugin folder of the linked Csound.
+/// The environment variable the linked library reads its plugin folder from (the 64-bit
+/// build's name of its major version).
 #ifdef TONELITH_CSOUND_HAS_NEW_API
-inline constexpr char kCsoundPluginDirVariable[] = "OPCODE7DIR64";
+inline constexpr char csoundPluginDirVariable[] = "OPCODE7DIR64";
 #else
-inline constexpr char kCsoundPluginDirVariable[] = "OPCODE6DIR64";
+inline constexpr char csoundPluginDirVariable[] = "OPCODE6DIR64";
 #endif
 
 #ifndef TONELITH_CSOUND_HAS_NEW_API
@@ -64,12 +65,4 @@ inline int csoundCompileCSD(CSOUND *csound, const char *text, int mode, int asyn
 inline constexpr bool outvalueWritesItsChannel = false;
 #else
 inline constexpr bool outvalueWritesItsChannel = true;
-#endif
-
-/// The environment variable the linked library reads its plugin folder from (the 64-bit
-/// build's name of its major version).
-#ifdef TONELITH_CSOUND_HAS_NEW_API
-inline constexpr char csoundPluginDirVariable[] = "OPCODE7DIR64";
-#else
-inline constexpr char csoundPluginDirVariable[] = "OPCODE6DIR64";
 #endif

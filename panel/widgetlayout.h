@@ -340,8 +340,6 @@ public:
     /// stays free). A message shorter than three bytes leaves the slot's other ints as they were.
     using MidiRing = SpscRing<std::array<int, 3>, 128>;
     MidiRing &midiRing() { return m_midiRing; }
-    /// Graph refresh rate written by the document.
-    int graphUpdateRate = 30;
 
     // Values waiting for the engine: the channels' own (PanelChannels), under the names
     // the panel's callers use.

@@ -28,9 +28,10 @@ public:
     bool openUrl(const QUrl &url) override
     {
         urls.append(url);
-        return true;
+        return opens;
     }
     QList<Start> starts;
     QList<QUrl> urls;
-    int result = 0; // what startProcess answers
+    int result = 0;    // what startProcess answers
+    bool opens = true; // what openUrl answers: false as a desktop without a file manager
 };

@@ -14,8 +14,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -31,6 +33,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <initializer_list>
 
 // The main window's "Configuration" command: the preferences dialog on the window's record,
 // what OK, Cancel and Apply do with it, and the tab it opens on.
@@ -51,6 +54,8 @@ private slots:
     void shortcutEditorListsTheWindowActions();
     void templatesFolderFillsMenu_data();
     void templatesFolderFillsMenu();
+    void examplesFolderFillsMenu_data();
+    void examplesFolderFillsMenu();
     void logFileFollowsSetting();
     void updateRateSetsPanelTick();
     void sheetDebugMode_data();
@@ -60,6 +65,9 @@ private:
     /// Runs the window's configure(); `work` acts on the open dialog, which it must close.
     void runDialog(const std::function<void(ConfigDialog *)> &work);
     QVariant stored(const char *key) const;
+    /// The folder `name` in m_files with the empty `files` (paths inside it, sub-folders made
+    /// on the way); empty when one cannot be written.
+    QString makeFolder(const QString &name, std::initializer_list<const char *> files) const;
 
     /// The current document's event sheet.
     EventSheet *currentSheet() const;
@@ -212,6 +220,19 @@ void tst_Configure::shortcutEditorListsTheWindowActions()
     QCOMPARE(m_window->mainActions()->runAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
+QString tst_Configure::makeFolder(const QString &name,
+                                  std::initializer_list<const char *> files) const
+{
+    const QDir folder(m_files.filePath(name));
+    for (const char *file : files) {
+        const QString path = folder.filePath(QLatin1String(file));
+        QFile created(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !created.open(QIODevice::WriteOnly))
+            return QString();
+    }
+    return folder.path();
+}
+
 EventSheet *tst_Configure::currentSheet() const
 {
     DocumentPage *page = m_window->documents().value(m_window->currentIndex());
@@ -229,12 +250,9 @@ void tst_Configure::templatesFolderFillsMenu_data()
 void tst_Configure::templatesFolderFillsMenu()
 {
     QFETCH(bool, apply);
-    const QString folder = m_files.filePath(QStringLiteral("templates"));
-    QVERIFY(QDir().mkpath(folder));
-    for (const char *name : {"b.html", "a.csd", "notes.txt"}) {
-        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const QString folder =
+        makeFolder(QStringLiteral("templates"), {"b.html", "a.csd", "notes.txt"});
+    QVERIFY(!folder.isEmpty());
     const auto templates = [this] {
         QStringList texts;
         for (const QAction *action : m_window->mainActions()->templateMenu->actions())
@@ -257,6 +275,59 @@ void tst_Configure::templatesFolderFillsMenu()
     QCOMPARE(templates(), (QStringList{"a.csd", "b.html"}));
     QCOMPARE(m_window->mainActions()->templateMenu->actions().constFirst()->data().toString(),
              folder + QStringLiteral("/a.csd"));
+}
+
+void tst_Configure::examplesFolderFillsMenu_data()
+{
+    templatesFolderFillsMenu_data();
+}
+
+// An examples folder chosen in the dialog fills the Examples menu at once, in its place in the
+// menu bar, without a restart; the entries of the folder shown before are gone.
+void tst_Configure::examplesFolderFillsMenu()
+{
+    QFETCH(bool, apply);
+    const QString folder =
+        makeFolder(QStringLiteral("examples"), {"z.csd", "Sub/y.csd", "notes.txt"});
+    QVERIFY(!folder.isEmpty());
+    QMenu *menu = m_window->mainActions()->examplesMenu;
+    const auto entries = [menu] {
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    };
+    const auto menuBarTitles = [this] {
+        QStringList titles;
+        for (const QAction *action : m_window->menuBar()->actions())
+            titles << action->text();
+        return titles;
+    };
+    const QStringList titles = menuBarTitles();
+    const QStringList expected{"Sub", "z.csd", "hello.csd", "-", "Open Examples Folder"};
+    QVERIFY(entries() != expected);
+    m_answers << folder;
+    runDialog([&](ConfigDialog *dialog) {
+        if (apply) {
+            dialog->examplePathToolButton->click(); // the chosen folder is written at once
+            QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+            QCOMPARE(entries(), expected);
+            QTest::mouseClick(dialog->applyButton, Qt::LeftButton); // filled anew, not twice
+            dialog->cancelButton->click();
+        } else {
+            dialog->examplePathlineEdit->setText(folder);
+            dialog->okButton->click();
+        }
+    });
+    QCOMPARE(m_window->mainActions()->examplesMenu, menu);
+    QCOMPARE(entries(), expected);
+    QCOMPARE(menuBarTitles(), titles);
+    // The menus of the folders shown before went with their entries.
+    const QList<QMenu *> folders = menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(folders.size(), 1);
+    const QList<QAction *> sub = menu->actions().constFirst()->menu()->actions();
+    QCOMPARE(sub.size(), 1);
+    QCOMPARE(sub.constFirst()->data().toString(), folder + QStringLiteral("/Sub/y.csd"));
 }
 
 // The log file opens when the settings are applied, keeps one start line while its name

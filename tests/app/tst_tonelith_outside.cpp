@@ -167,6 +167,7 @@ private slots:
     void flossManualEntry();
     void manualExamplesStandIn();
     void noExamplesFolderToOpen();
+    void examplesFolderNotOpened();
 };
 
 void tst_TonelithOutside::shellQuoting_data()
@@ -235,7 +236,7 @@ void tst_TonelithOutside::runScriptGolden()
     QString expected = QStringLiteral("#!/bin/sh\n");
     if (pluginDir)
         expected += QStringLiteral("export %1='/opt/plug ins'\n")
-                        .arg(QLatin1String(kCsoundPluginDirVariable));
+                        .arg(QLatin1String(csoundPluginDirVariable));
     expected +=
         QStringLiteral("cd '%1'\nprintf '%s\\n' %2\n%3\n").arg(dir, shellQuote(command), command);
     expected += QStringLiteral("echo \"\nPress return to continue\"\ndummy_var=\"\"\n"
@@ -876,6 +877,31 @@ void tst_TonelithOutside::noExamplesFolderToOpen()
     window->openExamplesFolder();
     QCOMPARE(recorder->urls.size(), 1);
     QCOMPARE(QDir::cleanPath(recorder->urls.constFirst().toLocalFile()), manual.path());
+}
+
+// A desktop that cannot open the folder (no file manager): the window says so, with the
+// folder's path.
+void tst_TonelithOutside::examplesFolderNotOpened()
+{
+    Tonelith *window = m_fixture.makeWindow();
+    RecordingLauncher *recorder = installRecorder();
+    recorder->opens = false;
+    QTemporaryDir examples;
+    window->options()->examplePath = examples.path();
+    m_fixture.prompts.clear();
+    window->openExamplesFolder();
+    QCOMPARE(recorder->urls.size(), 1);
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    const PromptRequest &box = m_fixture.prompts.constFirst();
+    QCOMPARE(box.kind, PromptRequest::Warning);
+    QCOMPARE(box.title, QStringLiteral("Open Examples Folder"));
+    QVERIFY2(box.text.contains(QDir::cleanPath(examples.path())), qPrintable(box.text));
+    // The desktop that opens it shows the folder without a word from the window.
+    recorder->opens = true;
+    m_fixture.prompts.clear();
+    window->openExamplesFolder();
+    QCOMPARE(recorder->urls.size(), 2);
+    QVERIFY(m_fixture.prompts.isEmpty());
 }
 
 void tst_TonelithOutside::flossManualEntry()

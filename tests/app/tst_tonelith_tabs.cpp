@@ -3,6 +3,7 @@
 #include "app/mainactions.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 #include "engine/dockconsole.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -24,6 +25,35 @@ namespace {
 const QByteArray csdText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
                            "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
                            "</CsoundSynthesizer>\n";
+
+// Where a tab's mark and its document's state part, the first such tab; empty when every tab
+// shows the mark exactly when its own document is modified and the window's mark is the
+// current document's.
+QString markMismatch(Tonelith *window)
+{
+    const QList<DocumentPage *> &pages = window->documents();
+    QTabWidget *tabs = window->tabs();
+    if (tabs->count() != pages.size())
+        return QStringLiteral("%1 tabs for %2 documents").arg(tabs->count()).arg(pages.size());
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QString name = tabs->tabText(i);
+        if (tabs->widget(i) != pages[i]->getView())
+            return QStringLiteral("tab %1 (%2) shows another document").arg(i).arg(name);
+        const bool marked = !tabs->tabIcon(i).isNull();
+        if (marked != pages[i]->isModified())
+            return QStringLiteral("tab %1 (%2): mark %3, modified %4")
+                .arg(i)
+                .arg(name)
+                .arg(marked)
+                .arg(pages[i]->isModified());
+    }
+    const DocumentPage *current = pages.value(window->currentIndex());
+    if (current && window->isWindowModified() != current->isModified())
+        return QStringLiteral("window mark %1, current document modified %2")
+            .arg(window->isWindowModified())
+            .arg(current->isModified());
+    return QString();
+}
 
 } // namespace
 
@@ -61,6 +91,9 @@ private slots:
     void twoDocumentsLook();
     void lineAndColumnFollowTab();
     void outlineOfCurrentTabOnly();
+    void marksFollowDocuments_data();
+    void marksFollowDocuments();
+    void modifiedSlotMarksCurrentTab();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -358,6 +391,105 @@ void tst_TonelithTabs::outlineOfCurrentTabOnly()
     window()->updateInspector();
     QTRY_COMPARE(shown, (QStringList{"Alpha", "Beta"}));
     QCOMPARE(window()->findChild<Inspector *>()->instrItem->childCount(), 1);
+}
+
+void tst_TonelithTabs::marksFollowDocuments_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("current");  // the tab current when the new document comes
+    QTest::addColumn<int>("modified"); // the document edited beforehand
+    for (const char *how : {"new", "template", "example", "open"}) {
+        QTest::addRow("%s after the first, the last modified", how) << how << 0 << 2;
+        QTest::addRow("%s left of the modified one", how) << how << 0 << 1;
+        QTest::addRow("%s right of the modified one", how) << how << 1 << 1;
+        QTest::addRow("%s between, the first modified", how) << how << 1 << 0;
+        QTest::addRow("%s right of all, the first modified", how) << how << 2 << 0;
+    }
+}
+
+// A new tab comes in right of the current one: every tab's modified mark stays with its own
+// document, also when a tab is then moved or one beside it closed.
+void tst_TonelithTabs::marksFollowDocuments()
+{
+    QFETCH(QString, how);
+    QFETCH(int, current);
+    QFETCH(int, modified);
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    for (const char *name : {"a.csd", "b.csd", "c.csd"})
+        QVERIFY(open(QString::fromLatin1(name), csdText));
+    DocumentPage *edited = window()->documents()[modified];
+    window()->tabs()->setCurrentIndex(modified);
+    edited->getView()->getMainEditor()->textCursor().insertText(QStringLiteral("; edited\n"));
+    QVERIFY(edited->isModified());
+    window()->tabs()->setCurrentIndex(current);
+    QCOMPARE(window()->currentIndex(), current);
+    QCOMPARE(markMismatch(window()), QString());
+
+    if (how == QLatin1String("new")) {
+        window()->mainActions()->newAct->trigger();
+    } else if (how == QLatin1String("template")) {
+        const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), csdText);
+        QVERIFY(!templateFile.isEmpty());
+        m_fixture.answers = {m_fixture.files.filePath(QStringLiteral("from-template.csd"))};
+        window()->openTemplateFile(templateFile);
+    } else if (how == QLatin1String("example")) {
+        QAction *hello = nullptr;
+        for (QAction *entry : window()->mainActions()->examplesMenu->actions()) {
+            if (entry->text() == QLatin1String("hello.csd"))
+                hello = entry;
+        }
+        QVERIFY(hello);
+        hello->trigger();
+    } else {
+        const QString path = m_fixture.writeFile(QStringLiteral("opened.csd"), csdText);
+        QVERIFY(!path.isEmpty());
+        m_fixture.answers = {QStringList{path}};
+        window()->mainActions()->openAct->trigger();
+    }
+    QCOMPARE(window()->documents().size(), 4);
+    QCOMPARE(window()->currentIndex(), current + 1);
+    QCOMPARE(markMismatch(window()), QString());
+    QVERIFY(edited->isModified());
+
+    // The tab bar reports a drag as moves between neighbours.
+    window()->tabs()->tabBar()->moveTab(0, 1);
+    QCOMPARE(markMismatch(window()), QString());
+    window()->tabs()->tabBar()->moveTab(3, 2);
+    QCOMPARE(markMismatch(window()), QString());
+    // A document beside the edited one closes (without a question: it is not modified).
+    const int editedIndex = static_cast<int>(window()->documents().indexOf(edited));
+    const int closed = editedIndex > 0 ? editedIndex - 1 : editedIndex + 1;
+    QVERIFY(!window()->documents()[closed]->isModified());
+    m_fixture.prompts.clear();
+    QVERIFY(window()->closeTab(false, closed));
+    QVERIFY(m_fixture.prompts.isEmpty());
+    QCOMPARE(markMismatch(window()), QString());
+    // Editing it again, and saving it, marks and clears its own tab only.
+    window()->tabs()->setCurrentIndex(static_cast<int>(window()->documents().indexOf(edited)));
+    edited->getView()->getMainEditor()->textCursor().insertText(QStringLiteral("; again\n"));
+    QCOMPARE(markMismatch(window()), QString());
+    QVERIFY(window()->save());
+    QVERIFY(!edited->isModified());
+    QCOMPARE(markMismatch(window()), QString());
+}
+
+// The slot with a state marks or clears the current tab as it does the window.
+void tst_TonelithTabs::modifiedSlotMarksCurrentTab()
+{
+    m_fixture.makeWindow();
+    QVERIFY(open(QStringLiteral("a.csd"), csdText));
+    QVERIFY(open(QStringLiteral("b.csd"), csdText));
+    const int other = window()->currentIndex() - 1;
+    window()->documentWasModified(true);
+    QVERIFY(window()->isWindowModified());
+    QVERIFY(!window()->tabs()->tabIcon(window()->currentIndex()).isNull());
+    QVERIFY(window()->tabs()->tabIcon(other).isNull());
+    window()->documentWasModified(false);
+    QVERIFY(!window()->isWindowModified());
+    QVERIFY(window()->tabs()->tabIcon(window()->currentIndex()).isNull());
+    QVERIFY(window()->tabs()->tabIcon(other).isNull());
 }
 
 QTEST_MAIN(tst_TonelithTabs)

@@ -50,7 +50,7 @@ const PageStep pageSteps[] = {
     {"openProperties", [](Options *o) { o->openProperties = !o->openProperties; },
      [](DocumentPage *p) { return panelOf(p, "openProperties"); }},
     {"graphUpdateRate", [](Options *o) { o->graphUpdateRate += 5; },
-     [](DocumentPage *p) { return QVariant(p->getWidgetLayout()->graphUpdateRate); }},
+     [](DocumentPage *p) { return QVariant(p->getWidgetLayout()->refreshInterval()); }},
     {"enableWidgets", [](Options *o) { o->enableWidgets = !o->enableWidgets; },
      [](DocumentPage *p) { return QVariant(bool(p->getEngine()->getUserData()->enableWidgets)); }},
     {"font", [](Options *o) { o->font = QStringLiteral("Courier"); },

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
-#include <QMenuBar>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -528,24 +527,26 @@ void tst_TonelithViews::exampleMenu()
         }
     }
 
-    // The whole menu: the collection, the built-in examples, the folder command.
+    // The whole menu, filled again in its place: the collection, the built-in examples, the
+    // folder command.
+    const QString previous = window()->options()->examplePath;
     window()->options()->examplePath = examples.path();
     QMenu *before = window()->mainActions()->examplesMenu;
     window()->fillExampleMenu();
-    const QStringList texts = viewsMenuTexts(window()->mainActions()->examplesMenu);
+    QCOMPARE(window()->mainActions()->examplesMenu, before);
+    const QStringList texts = viewsMenuTexts(before);
     QCOMPARE(texts.first(), QStringLiteral("FLOSS Examples/"));
     QCOMPARE(texts.mid(texts.size() - 2), (QStringList{"-", "Open Examples Folder"}));
     QVERIFY(texts.indexOf(QStringLiteral("page.html")) < texts.size() - 3);
-    window()->menuBar()->removeAction(window()->mainActions()->examplesMenu->menuAction());
-    delete window()->mainActions()->examplesMenu;
-    window()->mainActions()->examplesMenu = before;
+    window()->options()->examplePath = previous;
+    window()->fillExampleMenu();
 }
 
 void tst_TonelithViews::exampleMenuMissingFolder()
 {
     QTemporaryDir parent;
+    const QString previous = window()->options()->examplePath;
     window()->options()->examplePath = parent.filePath(QStringLiteral("missing"));
-    QMenu *before = window()->mainActions()->examplesMenu;
     window()->fillExampleMenu();
     QStringList builtIn = QDir(QStringLiteral(":/examples"))
                               .entryList({QStringLiteral("*.csd"), QStringLiteral("*.html")},
@@ -554,9 +555,8 @@ void tst_TonelithViews::exampleMenuMissingFolder()
     const QStringList texts = viewsMenuTexts(window()->mainActions()->examplesMenu);
     QCOMPARE(texts.mid(texts.size() - builtIn.size() - 2),
              builtIn + QStringList({"-", "Open Examples Folder"}));
-    window()->menuBar()->removeAction(window()->mainActions()->examplesMenu->menuAction());
-    delete window()->mainActions()->examplesMenu;
-    window()->mainActions()->examplesMenu = before;
+    window()->options()->examplePath = previous;
+    window()->fillExampleMenu();
 }
 
 void tst_TonelithViews::favouriteMenu()
@@ -576,6 +576,9 @@ void tst_TonelithViews::favouriteMenu()
     QCOMPARE(viewsMenuTexts(viewsSubmenu(menu, "SourceMaterials")), QStringList{"s.csd"});
     window()->options()->favoriteDir.clear();
     window()->fillFavoriteMenu();
+    // Filled again, the menu keeps no sub-menu of the folder shown before.
+    QCOMPARE(viewsMenuTexts(menu).size(), 1);
+    QVERIFY(menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 void tst_TonelithViews::menuDepth_data()
