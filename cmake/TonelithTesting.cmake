@@ -92,8 +92,16 @@ endfunction()
 # the fixtures path. A web view in a test starts Chromium, which refuses to run as root (CI)
 # with its sandbox. Extra sources may follow the library name. The test links
 # tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
+# Every test program carries tests/testwatchdog.cpp, which ends it once whoever started it is
+# gone or its time limit (the test's timeout, passed in TONELITH_TEST_TIME_LIMIT) has passed.
+set(TONELITH_TEST_TIMEOUT 180)
 function(tonelith_add_test name library)
-  add_executable(${name} ${name}.cpp ${ARGN})
+  if(NOT TARGET tonelith_test_watchdog)
+    add_library(tonelith_test_watchdog OBJECT ${PROJECT_SOURCE_DIR}/tests/testwatchdog.cpp)
+    set_target_properties(tonelith_test_watchdog PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_compile_options(tonelith_test_watchdog PRIVATE ${TONELITH_WARNINGS})
+  endif()
+  add_executable(${name} ${name}.cpp ${ARGN} $<TARGET_OBJECTS:tonelith_test_watchdog>)
   set(unit ${library})
   if(DEFINED TONELITH_UNIT_${library})
     set(unit ${TONELITH_UNIT_${library}})
@@ -107,8 +115,8 @@ function(tonelith_add_test name library)
     TONELITH_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;QT_LOGGING_RULES=tonelith.*.debug=true\;*.realtime.debug=false;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 die_after_fork=0;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    TIMEOUT 180
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;QT_LOGGING_RULES=tonelith.*.debug=true\;*.realtime.debug=false;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 die_after_fork=0;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TONELITH_TEST_TIME_LIMIT=${TONELITH_TEST_TIMEOUT}"
+    TIMEOUT ${TONELITH_TEST_TIMEOUT}
     LABELS ${library})
 endfunction()
 
