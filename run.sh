@@ -13,7 +13,9 @@ done
 
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
-./scripts/build.sh build >&2
+# The program and the VornApp player kit it carries (build/vornapp/); the tests and
+# benchmarks are built by ./test.sh.
+TONELITH_TARGETS="tonelith VornApp_d" ./scripts/build.sh build >&2
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found: running without a window (QT_QPA_PLATFORM=offscreen)." >&2
     export QT_QPA_PLATFORM=offscreen

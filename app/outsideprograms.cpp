@@ -416,7 +416,7 @@ void OutsidePrograms::runUtility(QString flags)
     for (QByteArray &word : storage)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    CSOUND *csound = csoundCreate(nullptr);
+    CSOUND *csound = createCsound(nullptr);
     csoundSetHostData(csound, m_window->console());
     csoundSetMessageCallback(csound, &OutsidePrograms::utilitiesMessageCallback);
     csoundRunUtility(csound, storage.front().constData(), static_cast<int>(storage.size()),

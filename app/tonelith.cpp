@@ -54,17 +54,11 @@ namespace {
 
 constexpr int periodicTaskInterval = 3000; // ms
 
-// Csound's own signal handlers and exit hooks would fight the Qt event loop; set the library
-// up before the first instance (the module tables make one) is created.
-int initializeCsoundLibrary()
-{
-    return csoundInitialize(CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT);
-}
-
 } // namespace
 
 Tonelith::Tonelith(QStringList fileNames)
     : QMainWindow(nullptr)
+    // Before the first instance (the module tables make one).
     , m_csoundInitStatus(initializeCsoundLibrary())
 {
     m_outsidePrograms = new OutsidePrograms(this);

@@ -1,11 +1,16 @@
 // Measures a full re-colouring of a document shown in an editor view: what a theme change, a
 // switch of the view mode, a reload or a large paste costs the user. The editor's layout is
-// part of the cost: every re-coloured line makes the document layout redo its lines.
+// part of the cost: every re-coloured line makes the document layout redo its lines. Then the
+// same re-colouring in slices, as a large document gets it: the longest turn of the event
+// loop it takes (what a keystroke may wait for). Last, the re-indenting of deeply nested XML
+// (a widget file of many levels), which stays linear in its depth.
 //
 // Usage: bench_editor [lines...] [--rounds N]   (defaults: 4000 and 10000 lines, 3 rounds)
-// Prints the best time of the rounds, in total and per 1,000 lines, for each size.
+// Prints the best time of the rounds, in total and per 1,000 lines, for each size; the number
+// of slices and the longest one; the time of each XML depth.
 
 #include "bench/benchcsd.h"
+#include "document/csdtext.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 #include "language/highlighter.h"
@@ -70,6 +75,35 @@ int main(int argc, char **argv)
                     view.getMainEditor()->metaObject()->superClass()->superClass()->className(),
                     rounds, best, best * 1000.0 / lines);
         std::fflush(stdout);
+
+        int slices = 0;
+        double longest = 0.0;
+        highlighter->rehighlightInSlices();
+        while (highlighter->isRehighlighting()) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            ++slices;
+        }
+        std::printf("%6d lines: re-colouring in slices: %d turns of the event loop, the "
+                    "longest %.2f ms\n",
+                    lines, slices, longest);
+        std::fflush(stdout);
+    }
+
+    for (const int depth : {256, 2000, 20000}) {
+        QString xml;
+        for (int i = 0; i < depth; ++i)
+            xml += QStringLiteral("<e%1 a=\"%2\">").arg(i % 3).arg(i);
+        xml += QStringLiteral("<!--c-->");
+        for (int i = depth - 1; i >= 0; --i)
+            xml += QStringLiteral("</e%1>").arg(i % 3);
+        QElapsedTimer timer;
+        timer.start();
+        const QString out = CsdText::reindentXml(xml);
+        std::printf("XML of %5d levels re-indented in %8.2f ms (%lld characters)\n", depth,
+                    timer.nsecsElapsed() / 1e6, static_cast<long long>(out.size()));
     }
     return 0;
 }

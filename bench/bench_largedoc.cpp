@@ -9,11 +9,16 @@
 // for, so a key that waits behind a stall counts the wait; its working time is the GUI
 // thread's CPU time for the same (a fair figure on a loaded machine). Opening reports the time to
 // the window with the text and to the end of the colouring.
+// With --code-graph it measures instead the code graph of an orchestra of 5,000 small
+// instruments: the longest stall and the longest work of the GUI thread from the request until
+// graphviz's dot has drawn for two seconds (the window keeps answering while dot runs).
 //
 //   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
-//                              [--long-line-only]
+//                              [--long-line-only] [--code-graph]
 //   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
 
+#include "app/mainactions.h"
+#include "app/outsideprograms.h"
 #include "app/tonelith.h"
 #include "bench/benchcsd.h"
 #include "document/documentpage.h"
@@ -21,6 +26,7 @@
 #include "document/texteditlinenumbers.h"
 #include "engine/options.h"
 #include "language/highlighter.h"
+#include "tools/codegraphjob.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -176,6 +182,55 @@ Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr
     return keys;
 }
 
+// The code graph of an orchestra of 5,000 small instruments, asked for in the window: the GUI
+// thread's longest stall and work until dot has drawn for two seconds; then cancelled.
+int measureCodeGraph(const QTemporaryDir &dir)
+{
+    QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 32\n"
+                      "nchnls = 2\n0dbfs = 1\n";
+    for (int i = 1; i <= 5000; ++i) {
+        text += "instr " + QByteArray::number(i) + "\nkenv linseg 0, 0.1, 1\n"
+                + "aSig oscili kenv * 0.1, " + QByteArray::number(100 + i)
+                + "\nouts aSig, aSig\nendin\n";
+    }
+    text += "</CsInstruments>\n<CsScore>\ne\n</CsScore>\n</CsoundSynthesizer>\n";
+    const QString path = dir.filePath("graph.csd");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    file.close();
+    Tonelith window{QStringList{path}};
+    window.resize(1200, 800);
+    window.show();
+    runFor(1000);
+    const auto stage = [&window] {
+        const CodeGraphJob *job = window.outsidePrograms()->codeGraphJob();
+        return job ? job->stage() : CodeGraphJob::Stage::Ended;
+    };
+    Heartbeat heartbeat;
+    heartbeat.restart();
+    QElapsedTimer clock;
+    clock.start();
+    window.mainActions()->createCodeGraphAct->trigger();
+    while (stage() != CodeGraphJob::Stage::Drawing && stage() != CodeGraphJob::Stage::Ended
+           && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double drawing = clock.nsecsElapsed() / 1e6;
+    const bool drew = stage() == CodeGraphJob::Stage::Drawing;
+    runFor(2000);
+    std::printf("code graph of 5000 instruments: %s after %.0f ms\n",
+                drew ? "dot drawing" : "no drawing", drawing);
+    printPhase("code graph", heartbeat, {});
+    window.outsidePrograms()->cancelCodeGraph();
+    window.options()->askIfTemporary = false;
+    for (DocumentPage *page : window.documents())
+        page->setModified(false);
+    window.close();
+    return drew ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,6 +243,7 @@ int main(int argc, char **argv)
     int keys = 200;
     bool openOnly = false;
     bool longLineOnly = false;
+    bool codeGraph = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::max(0, std::atoi(argv[++i]));
@@ -197,6 +253,8 @@ int main(int argc, char **argv)
             openOnly = true;
         else if (std::strcmp(argv[i], "--long-line-only") == 0)
             longLineOnly = true;
+        else if (std::strcmp(argv[i], "--code-graph") == 0)
+            codeGraph = true;
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
@@ -205,6 +263,8 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+    if (codeGraph)
+        return measureCodeGraph(dir);
     const QString path = dir.filePath("large.csd");
     const QString csd = bench::makeCsd(lines, 2);
     {

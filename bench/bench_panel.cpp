@@ -8,6 +8,7 @@
 //   reload  loadXmlWidgets of the same text on the loaded panel; frame: as above
 //   write   one value to every widget's channel from the GUI thread (newValue), then the
 //           refresh tick that shows them
+//   delete  the panel's destruction (it processes no events and waits for nothing)
 // Prints each figure (wall clock), the time per widget (linear growth keeps it flat) and the
 // CPU time of the load, reload and writes (steadier on a busy machine).
 //
@@ -63,11 +64,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no widget templates in " TONELITH_FIXTURES "\n");
         return 1;
     }
-    std::printf("%8s %8s %8s %8s %8s %8s %10s %10s %10s   %20s\n", "widgets", "load", "frame",
-                "reload", "frame", "write", "load/w", "reload/w", "write/w",
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %10s %10s %10s   %20s\n", "widgets", "load", "frame",
+                "reload", "frame", "write", "delete", "load/w", "reload/w", "write/w",
                 "CPU: load reload write");
-    std::printf("%8s %8s %8s %8s %8s %8s %10s %10s %10s   %6s %6s %6s\n", "", "ms", "ms", "ms",
-                "ms", "ms", "us", "us", "us", "ms", "ms", "ms");
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %10s %10s %10s   %6s %6s %6s\n", "", "ms", "ms", "ms",
+                "ms", "ms", "ms", "us", "us", "us", "ms", "ms", "ms");
     for (int count = 1000; count <= largest; count += count < 2000 ? 1000 : 1500) {
         const QString text = bench::panelOf(count, templates);
         // As the widget dock holds it: in a scroll area of its own.
@@ -109,9 +110,15 @@ int main(int argc, char **argv)
         const double write = settle(timer);
         const double writeCpu = cpuMs() - cpu;
 
-        std::printf("%8d %8.0f %8.0f %8.0f %8.0f %8.0f %10.1f %10.1f %10.1f   %6.0f %6.0f %6.0f\n",
-                    count, load, firstFrame, reload, reloadFrame, write, load * 1000 / count,
-                    reload * 1000 / count, write * 1000 / count, loadCpu, reloadCpu, writeCpu);
+        timer.restart();
+        delete area.takeWidget();
+        const double destroy = timer.nsecsElapsed() / 1e6;
+
+        std::printf("%8d %8.0f %8.0f %8.0f %8.0f %8.0f %8.1f %10.1f %10.1f %10.1f   %6.0f %6.0f "
+                    "%6.0f\n",
+                    count, load, firstFrame, reload, reloadFrame, write, destroy,
+                    load * 1000 / count, reload * 1000 / count, write * 1000 / count, loadCpu,
+                    reloadCpu, writeCpu);
         std::fflush(stdout);
     }
     return 0;

@@ -8,10 +8,12 @@ process to the debug line the program writes once its window is shown (the run t
 logging rule of that line, so a release build prints it too). Prints each start and
 the best of them. With --menu-folders the examples and favourites folders of the settings
 are the manual's examples, copied into folders of 100, so that the start builds both menus
-over them; --empty-folders names two empty folders instead, for comparison.
+over them; --empty-folders names two empty folders instead, for comparison. With --hand-over
+it times instead a second start while a first instance runs: from its start until it has
+handed the file to the first instance and ended.
 
     bench/bench_startup.py [path/to/tonelith] [--runs N] [--example NAME]
-                           [--menu-folders | --empty-folders]
+                           [--menu-folders | --empty-folders | --hand-over]
 """
 
 import argparse
@@ -30,7 +32,7 @@ MARKER = b"main: the window is shown"
 MARKER_RULE = "tonelith.app.debug=true"
 
 
-def one_start(program, csd, settings_dir, timeout):
+def environment(settings_dir):
     env = dict(os.environ)
     env.update({
         "QT_QPA_PLATFORM": "offscreen",
@@ -39,22 +41,58 @@ def one_start(program, csd, settings_dir, timeout):
         "QT_LOGGING_RULES": ";".join(
             rule for rule in (os.environ.get("QT_LOGGING_RULES", ""), MARKER_RULE) if rule),
     })
+    return env
+
+
+def wait_until_shown(process, start, timeout):
+    """Seconds from start until the process reported its window shown; None if it did not."""
+    deadline = start + timeout
+    for line in iter(process.stderr.readline, b""):
+        if MARKER in line:
+            return time.perf_counter() - start
+        if time.perf_counter() > deadline:
+            break
+    return None
+
+
+def one_start(program, csd, settings_dir, timeout):
     start = time.perf_counter()
-    process = subprocess.Popen([program, "--play", csd], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    shown = None
+    process = subprocess.Popen([program, "--play", csd], env=environment(settings_dir),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        deadline = start + timeout
-        for line in iter(process.stderr.readline, b""):
-            if MARKER in line:
-                shown = time.perf_counter() - start
-                break
-            if time.perf_counter() > deadline:
-                break
+        return wait_until_shown(process, start, timeout)
     finally:
         process.kill()
         process.wait()
-    return shown
+
+
+def hand_overs(program, csd, settings_dir, runs, timeout):
+    """Times `runs` second starts handing csd over to a first instance; None if one failed."""
+    env = environment(settings_dir)
+    log_path = os.path.join(settings_dir, "first.log")
+    with open(log_path, "wb") as log:
+        first = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=log)
+    times = []
+    try:
+        deadline = time.perf_counter() + timeout
+        while True:
+            with open(log_path, "rb") as log:
+                if MARKER in log.read():
+                    break
+            if time.perf_counter() > deadline or first.poll() is not None:
+                return None
+            time.sleep(0.05)
+        for _ in range(runs):
+            start = time.perf_counter()
+            second = subprocess.run([program, csd], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=timeout)
+            if second.returncode != 0:
+                return None
+            times.append(time.perf_counter() - start)
+    finally:
+        first.kill()
+        first.wait()
+    return times
 
 
 def write_menu_settings(settings_dir, example_path, favorite_dir):
@@ -89,6 +127,8 @@ def main():
                          help="examples and favourites: the manual's examples in folders of 100")
     folders.add_argument("--empty-folders", action="store_true",
                          help="examples and favourites: two empty folders")
+    folders.add_argument("--hand-over", action="store_true",
+                         help="second starts handing the file to a running first instance")
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
@@ -97,6 +137,18 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         csd = os.path.join(folder, args.example)
         shutil.copy(os.path.join(MANUAL_EXAMPLES, args.example), csd)
+        if args.hand_over:
+            settings_dir = os.path.join(folder, "settings")
+            os.makedirs(settings_dir)
+            times = hand_overs(program, csd, settings_dir, args.runs, args.timeout)
+            if times is None:
+                sys.exit("a start did not hand its file over")
+            for run, seconds in enumerate(times):
+                print("second start %d: handed over and ended after %.0f ms"
+                      % (run + 1, seconds * 1000))
+            print("tonelith %s beside a running instance, offscreen: best of %d %.0f ms"
+                  % (args.example, args.runs, min(times) * 1000))
+            return
         menu_dirs = None
         if args.menu_folders:
             root, count = fill_menu_folders(os.path.join(folder, "collection"))

@@ -92,8 +92,33 @@ endfunction()
 # the fixtures path. A web view in a test starts Chromium, which refuses to run as root (CI)
 # with its sandbox. Extra sources may follow the library name. The test links
 # tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
+# Every test program carries tests/testwatchdog.cpp, which ends it once whoever started it is
+# gone or its time limit (the test's timeout, passed in TONELITH_TEST_TIME_LIMIT) has passed.
+set(TONELITH_TEST_TIMEOUT 180)
+# The tests start Python (scripts of the event sheet, .py documents) as "python3" or "python"
+# from PATH. Where that is a version manager's shim (pyenv), every start runs several shell
+# scripts first, seconds each on a busy machine: the tests find the interpreter it stands for
+# ahead of it in PATH.
+find_program(TONELITH_TEST_PYTHON NAMES python3 python)
+if(TONELITH_TEST_PYTHON)
+  execute_process(COMMAND ${TONELITH_TEST_PYTHON} -c "import sys; print(sys.executable)"
+    OUTPUT_VARIABLE python_executable OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE python_result ERROR_QUIET)
+  if(python_result EQUAL 0 AND EXISTS "${python_executable}")
+    get_filename_component(python_dir "${python_executable}" DIRECTORY)
+    get_filename_component(found_dir "${TONELITH_TEST_PYTHON}" DIRECTORY)
+    if(NOT python_dir STREQUAL found_dir)
+      set(TONELITH_TEST_PYTHON_DIR ${python_dir})
+    endif()
+  endif()
+endif()
 function(tonelith_add_test name library)
-  add_executable(${name} ${name}.cpp ${ARGN})
+  if(NOT TARGET tonelith_test_watchdog)
+    add_library(tonelith_test_watchdog OBJECT ${PROJECT_SOURCE_DIR}/tests/testwatchdog.cpp)
+    set_target_properties(tonelith_test_watchdog PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_compile_options(tonelith_test_watchdog PRIVATE ${TONELITH_WARNINGS})
+  endif()
+  add_executable(${name} ${name}.cpp ${ARGN} $<TARGET_OBJECTS:tonelith_test_watchdog>)
   set(unit ${library})
   if(DEFINED TONELITH_UNIT_${library})
     set(unit ${TONELITH_UNIT_${library}})
@@ -107,9 +132,13 @@ function(tonelith_add_test name library)
     TONELITH_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;QT_LOGGING_RULES=tonelith.*.debug=true\;*.realtime.debug=false;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 die_after_fork=0;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    TIMEOUT 180
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;QT_LOGGING_RULES=tonelith.*.debug=true\;*.realtime.debug=false;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 die_after_fork=0;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TONELITH_TEST_TIME_LIMIT=${TONELITH_TEST_TIMEOUT}"
+    TIMEOUT ${TONELITH_TEST_TIMEOUT}
     LABELS ${library})
+  if(TONELITH_TEST_PYTHON_DIR)
+    set_property(TEST ${name} PROPERTY ENVIRONMENT_MODIFICATION
+      "PATH=path_list_prepend:${TONELITH_TEST_PYTHON_DIR}")
+  endif()
 endfunction()
 
 # Adds every tst_*.cpp of the calling folder as a test of the given library.

@@ -30,7 +30,7 @@ void discardQueryMessage(CSOUND *, int, const char *, va_list) {}
 // not even when it is destroyed.
 CSOUND *createQueryInstance()
 {
-    CSOUND *csound = csoundCreate(nullptr);
+    CSOUND *csound = createCsound(nullptr);
     if (csound)
         csoundSetMessageCallback(csound, &discardQueryMessage);
     return csound;
@@ -255,7 +255,7 @@ QStringList ConfigLists::runCsoundInternally(QStringList flags)
     argv.push_back(nullptr);
 
     messages.clear();
-    CSOUND *csound = csoundCreate(&messages);
+    CSOUND *csound = createCsound(&messages);
     if (!csound)
         return QStringList();
     csoundSetMessageCallback(csound, collectMessage);

@@ -49,7 +49,7 @@ QString reasonFrom(const QByteArray &text)
 Answer ask(const QByteArray &flag)
 {
     ErrorText errors;
-    CSOUND *scratch = csoundCreate(&errors);
+    CSOUND *scratch = createCsound(&errors);
     csoundSetMessageCallback(scratch, &collectErrors);
     // "--daemon" lets the compile end without an orchestra once the flags are read; flag
     // goes last, so that a missing value is not taken from another argument.

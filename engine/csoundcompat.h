@@ -8,6 +8,25 @@
 
 #include <csound.h>
 
+/// Sets Csound's library up, once, before its first instance is made: without Csound's own
+/// signal handlers and exit hooks, which fight a Qt program. Its handler of SIGPIPE reports
+/// the signal on the standard error, and when that is a pipe nobody reads any more the report
+/// raises SIGPIPE again, for ever: a program whose terminal or runner went away spun instead
+/// of ending. Its SIGINT and SIGTERM handlers only ask a performance to stop. Later calls
+/// change nothing. The library's answer: negative when it could not be set up.
+inline int initializeCsoundLibrary()
+{
+    return csoundInitialize(CSOUNDINIT_NO_SIGNAL_HANDLER | CSOUNDINIT_NO_ATEXIT);
+}
+
+/// csoundCreate with the library set up first (initializeCsoundLibrary): every instance of the
+/// program is made through it.
+inline CSOUND *createCsound(void *hostData)
+{
+    initializeCsoundLibrary();
+    return csoundCreate(hostData);
+}
+
 /// The environment variable the linked library reads its plugin folder from (the 64-bit
 /// build's name of its major version).
 #ifdef TONELITH_CSOUND_HAS_NEW_API

@@ -457,7 +457,7 @@ int CsoundEngine::checkSyntax()
     checkOptions.syntaxCheckOnly = true;
     // The check's instance stays out of the run record: a run that has ended but not yet
     // been stopped keeps its own, and the dispatcher never sees the check's messages.
-    CSOUND *csound = csoundCreate(ud);
+    CSOUND *csound = createCsound(ud);
     qCDebug(lcEngine) << "checkSyntax:"
                       << "$$$ checkSyntax 2";
     enterRunFolder(checkOptions);
@@ -524,7 +524,7 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
 CSOUND *CsoundEngine::createInstance()
 {
     QMutexLocker locker(&destroyMutex);
-    CSOUND *csound = csoundCreate(ud);
+    CSOUND *csound = createCsound(ud);
     csoundCreateMessageBuffer(csound, 0);
     void *midiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
     void *virtualMidiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);

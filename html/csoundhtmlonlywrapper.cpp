@@ -270,6 +270,7 @@ void CsoundHtmlOnlyWrapper::createInstance()
 {
     if (m_csound)
         return;
+    initializeCsoundLibrary(); // before the instance the page's Csound object makes
     m_csound = std::make_unique<PageCsound>(this);
     // Until the first start the instance's messages go to the debug log only; Csound's own
     // printer would write them, with colour escapes, to the terminal.

@@ -7,6 +7,12 @@
 #include <QFile>
 #include <QString>
 
+/// How long a check waits for what a run, a thread, a timer or another program brings about.
+/// A waiting check ends as soon as its condition holds, so the limit costs nothing when all
+/// is well; it only has to lie far beyond the pace a busy machine under a sanitizer may set,
+/// and well within the program's own time limit.
+constexpr int waitLimitMs = 20000;
+
 /// A file of tests/fixtures (name may hold subfolders: "csd/x.csd").
 inline QString fixture(const QString &name)
 {

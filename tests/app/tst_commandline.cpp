@@ -2,7 +2,6 @@
 #include "app/singleinstance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -84,8 +83,6 @@ void tst_CommandLine::helpFromProgram()
     environment.insert("XDG_CONFIG_HOME", home.path());
     environment.insert("TONELITH_INSTANCE_NAME", "tst_commandline_help");
     program.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
     program.start(TONELITH_BINARY, arguments);
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -8,6 +8,7 @@
 #include "panel/widgetlayout.h"
 #include "preferences/configdialog.h"
 #include "preferences/keyboardshortcuts.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -412,7 +413,7 @@ void tst_Configure::sheetDebugMode()
     m_prompts.clear();
     QSignalSpy finished(sheet, &EventSheet::scriptFinished);
     QVERIFY(sheet->runScript(script));
-    QVERIFY(finished.wait(15000));
+    QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.constFirst().title, QStringLiteral("fails.py"));
     QCOMPARE(m_prompts.constFirst().text, message);

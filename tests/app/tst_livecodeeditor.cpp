@@ -117,7 +117,7 @@ void tst_LiveCodeEditor::evaluateFromThePad()
     QVERIFY(!path.isEmpty());
     QVERIFY(m_window->loadFile(path, false) >= 0);
     m_window->play();
-    QTRY_VERIFY(current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(current()->isRunning(), waitLimitMs);
     const auto console = [this] { return current()->getConsole()->toPlainText(); };
 
     DocumentView *view = pad()->getDocumentView();
@@ -132,10 +132,10 @@ void tst_LiveCodeEditor::evaluateFromThePad()
     // The score line without a selection: the cursor's line with its line end.
     editor->moveCursor(QTextCursor::End);
     triggerMenuEntry(view, QStringLiteral("Evaluate Selection"));
-    QTRY_VERIFY_WITH_TIMEOUT(console().contains(QLatin1String("new")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(console().contains(QLatin1String("new")), waitLimitMs);
     QVERIFY(!console().contains(QLatin1String("old")));
     m_window->stop();
-    QTRY_VERIFY(!current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
 }
 
 void tst_LiveCodeEditor::modeFollowsTheAction()

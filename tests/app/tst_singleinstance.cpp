@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 
+#include "tests/testing.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -178,7 +180,7 @@ void tst_SingleInstance::handOverFromProgram()
     program.setWorkingDirectory(dir.path());
     QSignalSpy finished(&program, &QProcess::finished);
     program.start(TONELITH_BINARY, {"/a/x.csd", "-psn_0_1", "y.orc"});
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(program.exitCode(), 0);
     QTRY_COMPARE(received,
                  QByteArray("open ***/a/x.csd***") + QFile::encodeName(dir.path()) + "/y.orc");
@@ -243,7 +245,7 @@ void tst_SingleInstance::playIsOwnRun()
     QVERIFY(server.isListening());
     QLocalSocket probe;
     probe.connectToServer(name);
-    QVERIFY(probe.waitForConnected(2000));
+    QVERIFY(probe.waitForConnected(waitLimitMs));
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

@@ -1,5 +1,6 @@
 #include "app/textsnapshot.h"
 #include "document/texteditor.h"
+#include "tests/testing.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -43,7 +44,7 @@ void tst_TextSnapshot::sameAsPlainText()
     snapshot.start(editor.document());
     QVERIFY(snapshot.isRunning());
     QVERIFY(finished.isEmpty()); // never on the caller's turn of the event loop
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toString(), plainTextOf(&editor));
     QVERIFY(!snapshot.isRunning());
@@ -61,7 +62,7 @@ void tst_TextSnapshot::editDuringCopy()
     QVERIFY(snapshot.isRunning());
     QTextCursor cursor(editor.document());
     cursor.insertText(QStringLiteral("edited "));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(finished.size(), 1);
     QVERIFY(finished[0][0].toString().startsWith(QLatin1String("edited line of text\n")));
     QCOMPARE(finished[0][0].toString(), plainTextOf(&editor));

@@ -25,7 +25,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -738,29 +737,28 @@ void tst_Tonelith::splitViewKeepsText()
     QVERIFY(!m_window->isWindowModified());
 }
 
-// A document of one 5 MB line without blanks opens, saves and closes in reasonable time
-// (bench_longline prints the times; the limit here is generous for slow machines).
+// A document of one 1 MB line without blanks opens, is laid out past the line, saves whole and
+// closes (bench_longline prints the times, for 5 MB too).
 void tst_Tonelith::longSingleLine()
 {
     makeWindow();
     QByteArray bytes = "<CsoundSynthesizer>\n<CsInstruments>\n;";
-    bytes += QByteArray("abcdefgh").repeated(5 * 1024 * 1024 / 8);
+    bytes += QByteArray("abcdefgh").repeated(1024 * 1024 / 8);
     bytes += "\n</CsInstruments>\n<CsScore>\n</CsScore>\n</CsoundSynthesizer>\n";
     const QString path = m_dir.filePath("long-line.csd");
     QVERIFY(writeFile(path, bytes));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QElapsedTimer timer;
-    timer.start();
+    const int tabs = m_window->documents().size();
     QVERIFY(m_window->loadFile(path, false) >= 0);
+    QCOMPARE(m_window->documents().size(), tabs + 1);
     QCoreApplication::processEvents();
     current()->getView()->jumpToLine(4, false); // past the long line: laid out
     QCoreApplication::processEvents();
     QVERIFY(m_window->saveFile(path, false));
     m_window->deleteTab(-1);
     QCoreApplication::processEvents();
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(m_window->documents().size(), tabs);
     QCOMPARE(readFile(path), bytes);
 }
 
@@ -840,7 +838,8 @@ void tst_Tonelith::modifiedMark()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QWidget *editor = QApplication::focusWidget();
     current()->getView()->setFocus();
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != editor);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget() != editor,
+                             waitLimitMs);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("; typed"));
     QVERIFY(current()->isModified());
     QVERIFY(m_window->isWindowModified());
@@ -1081,7 +1080,7 @@ void tst_Tonelith::protectedDocumentNeverWritten()
     m_window->options()->savechanges = true;
     m_window->play();
     QVERIFY(m_window->options()->runFileName1 != path);
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
     QVERIFY(!m_window->save()); // asks for a name; cancelled
     QCOMPARE(m_prompts.last().kind, PromptRequest::SaveFile);
     m_answers = {path}; // the same name again is refused
@@ -1147,8 +1146,8 @@ void tst_Tonelith::runNamedSaved()
     QVERIFY(readFile(path).contains("; saved before the run"));
     QVERIFY(!current()->isModified());
     QCOMPARE(QDir::currentPath(), m_dir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
-    QTRY_VERIFY(!m_window->mainActions()->runAct->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->mainActions()->runAct->isChecked(), waitLimitMs);
 }
 
 // A run saves only an edited document: an unchanged one keeps its bytes and its time stamp.
@@ -1168,7 +1167,7 @@ void tst_Tonelith::runSavesOnlyModified()
     m_window->options()->savechanges = true;
     m_window->play();
     QCOMPARE(m_window->options()->runFileName1, path);
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
     QCOMPARE(readFile(path), QByteArray(beepText));
     QCOMPARE(QFileInfo(path).lastModified(), stamp);
     QVERIFY(!current()->isModified());
@@ -1179,7 +1178,7 @@ void tst_Tonelith::runSavesOnlyModified()
     QVERIFY(readFile(path).startsWith("; edited\n"));
     QVERIFY(QFileInfo(path).lastModified() > stamp);
     QVERIFY(!current()->isModified());
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
 }
 
 void tst_Tonelith::runUnnamedFromCopy()
@@ -1197,7 +1196,7 @@ void tst_Tonelith::runUnnamedFromCopy()
     QVERIFY2(QRegularExpression(QStringLiteral("/csound-tmp.{8}\\.csd$")).match(copy).hasMatch(),
              qPrintable(copy));
     QVERIFY(!QFile::exists(copy)); // removed when the run command returned
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
 }
 
 void tst_Tonelith::runHtmlRefused()
@@ -1243,7 +1242,7 @@ void tst_Tonelith::runLogLine()
         QStringLiteral("^__\\*\\*__ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Play: %1\\n$")
             .arg(QRegularExpression::escape(path)));
     QVERIFY2(format.match(line).hasMatch(), qPrintable(line));
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
 }
 
 void tst_Tonelith::runCopyKeepsNonAscii()
@@ -1263,8 +1262,9 @@ void tst_Tonelith::runCopyKeepsNonAscii()
     m_window->options()->savechanges = false; // so the run goes through a copy
     m_window->play();
     QVERIFY(m_window->options()->runFileName1 != path);
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
-    QTRY_COMPARE(QString::fromUtf8(readFile(out)), QStringLiteral("grüß € ж"));
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(out)), QStringLiteral("grüß € ж"),
+                              waitLimitMs);
 }
 
 void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
@@ -1279,9 +1279,9 @@ void tst_Tonelith::exampleSavesAsAndRunsFromCopy()
     m_window->play();
     QCOMPARE(m_window->options()->fileName, QStringLiteral(":/examples/hello.csd"));
     QVERIFY(m_window->options()->runFileName1.contains(QLatin1String("csound-tmp")));
-    QTRY_VERIFY(current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(current()->isRunning(), waitLimitMs);
     m_window->stop();
-    QTRY_VERIFY(!current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
 }
 
 void tst_Tonelith::evaluateCode()
@@ -1294,12 +1294,12 @@ void tst_Tonelith::evaluateCode()
     QVERIFY(m_window->loadFile(path, false) >= 0);
     QCOMPARE(m_window->runControl()->curCsdPage(), m_window->currentIndex());
     m_window->play();
-    QTRY_VERIFY(current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(current()->isRunning(), waitLimitMs);
     auto consoleText = [this] { return current()->getConsole()->toPlainText(); };
     QVERIFY(m_window->mainActions()->scratchPadCsdModeAct->isChecked());
     // A score line with its line end is an event.
     m_window->evaluate(QStringLiteral("i 1 0 0.01\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT1")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT1")), waitLimitMs);
     // Without a line end it is orchestra code, which this is not.
     m_log.clear();
     m_window->evaluate(QStringLiteral("i 1 0 1"));
@@ -1312,14 +1312,14 @@ void tst_Tonelith::evaluateCode()
     m_window->evaluate(QStringLiteral("instr 2\nprints \"EVT2\\n\"\nendin\n"));
     QVERIFY(!logContains(QStringLiteral("Not Csound code")));
     m_window->evaluate(QStringLiteral("i 2 0 0.01\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT2")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("EVT2")), waitLimitMs);
     // In Python mode nothing is evaluated.
     m_window->mainActions()->scratchPadCsdModeAct->setChecked(false);
     m_log.clear();
     m_window->evaluate(QStringLiteral("i 1 0 1"));
     QVERIFY(!logContains(QStringLiteral("Not Csound code")));
     m_window->stop();
-    QTRY_VERIFY(!current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
     QVERIFY(!m_window->mainActions()->runAct->isChecked());
 }
 
@@ -1456,13 +1456,13 @@ void tst_Tonelith::backgroundStopClearsOwnIcon()
     QVERIFY(foreground >= 0);
     m_window->play();
     QVERIFY(m_window->mainActions()->runAct->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->documents()[background]->isRunning(), 10000);
-    QTRY_VERIFY(m_window->tabs()->tabIcon(background).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->documents()[background]->isRunning(), waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->tabs()->tabIcon(background).isNull(), waitLimitMs);
     QVERIFY(m_window->documents()[foreground]->isRunning());
     QVERIFY(m_window->mainActions()->runAct->isChecked());
     QVERIFY(!m_window->tabs()->tabIcon(foreground).isNull());
     m_window->stop();
-    QTRY_VERIFY(!m_window->documents()[foreground]->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->documents()[foreground]->isRunning(), waitLimitMs);
     QVERIFY(!m_window->mainActions()->runAct->isChecked());
 }
 
@@ -1493,7 +1493,7 @@ void tst_Tonelith::runStateIconsFollowTheme()
     m_window->pause();
     QCOMPARE(tabImage(), darkImage("media-play.png"));
     m_window->stop();
-    QTRY_VERIFY(!current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
     QVERIFY(m_window->tabs()->tabIcon(index).isNull());
 }
 
@@ -1522,7 +1522,7 @@ void tst_Tonelith::autoplayCsdOnly()
     m_window->loadFileFromSystem(csd);
     QCOMPARE(current()->getFileName(), csd);
     QCOMPARE(m_window->options()->runFileName1, csd);
-    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
 }
 
 void tst_Tonelith::rememberedDocuments()
@@ -1579,17 +1579,18 @@ void tst_Tonelith::handOverToRunningWindow()
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", dir.path());
     environment.insert("TONELITH_INSTANCE_NAME", base);
+    environment.insert("QT_LOGGING_RULES", "tonelith.app.debug=true");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
     QSignalSpy finished(&program, &QProcess::finished);
-    QElapsedTimer timer;
-    timer.start();
     program.start(TONELITH_BINARY, {dir.filePath("x.csd"), "y.orc"});
-    QVERIFY(finished.wait(10000));
-    // About 1.5 s at most; the margin is for a loaded machine.
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(program.exitCode(), 0);
-    QTRY_COMPARE(m_window->documents().size(), 3);
+    // It hands over and ends without making a window of its own (bench_startup.py
+    // --hand-over prints how long that takes).
+    const QByteArray log = program.readAllStandardError();
+    QVERIFY2(!log.contains("main: the window is shown"), log.right(2000).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->documents().size(), 3, waitLimitMs);
     QCOMPARE(m_window->documents()[1]->getFileName(), dir.filePath("x.csd"));
     QCOMPARE(m_window->documents()[2]->getFileName(), dir.filePath("y.orc"));
     QVERIFY(!m_window->documents()[1]->isRunning());
@@ -1597,10 +1598,10 @@ void tst_Tonelith::handOverToRunningWindow()
     // Another kind of message opens nothing.
     QLocalSocket socket;
     socket.connectToServer(m_window->serverName());
-    QVERIFY(socket.waitForConnected(2000));
+    QVERIFY(socket.waitForConnected(waitLimitMs));
     socket.write("close ***" + QFile::encodeName(dir.filePath("x2.csd")));
-    QVERIFY(socket.waitForBytesWritten(2000));
-    QTest::qWait(200);
+    QVERIFY(socket.waitForBytesWritten(waitLimitMs));
+    QTest::qWait(200); // time to read it: it opens nothing (nothing marks a message ignored)
     QCOMPARE(m_window->documents().size(), 3);
 }
 

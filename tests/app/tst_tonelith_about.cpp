@@ -255,7 +255,7 @@ void tst_TonelithAbout::findAndZoomFollowTheHelpDock()
     auto *findLine = dock->findChild<QLineEdit *>("findLine");
     QApplication::setActiveWindow(window);
     browser->setFocus();
-    QTRY_VERIFY(dock->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(dock->hasFocus(), waitLimitMs);
     const int size = browser->font().pointSize();
     const double editorSize = window->options()->fontsize;
     window->increaseFontSize();

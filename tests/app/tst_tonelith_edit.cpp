@@ -188,7 +188,7 @@ void tst_TonelithEdit::copyFollowsFocus()
     browser->selectAll();
     QApplication::setActiveWindow(window());
     browser->setFocus();
-    QTRY_VERIFY(window()->findChild<DockHelp *>()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<DockHelp *>()->hasFocus(), waitLimitMs);
     QApplication::clipboard()->clear();
     window()->copy();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("help text"));
@@ -197,7 +197,7 @@ void tst_TonelithEdit::copyFollowsFocus()
     window()->cut();
     QCOMPARE(browser->toPlainText(), QStringLiteral("help text"));
     editor->setFocus();
-    QTRY_VERIFY(!window()->findChild<DockHelp *>()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<DockHelp *>()->hasFocus(), waitLimitMs);
     QVERIFY(!selected.isEmpty());
     window()->cut();
     QCOMPARE(QApplication::clipboard()->text(), selected);
@@ -205,7 +205,7 @@ void tst_TonelithEdit::copyFollowsFocus()
     // Find goes to the help page's find field while the help dock has the focus, else to the
     // document's find dialog.
     browser->setFocus();
-    QTRY_VERIFY(window()->findChild<DockHelp *>()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<DockHelp *>()->hasFocus(), waitLimitMs);
     window()->findReplace();
     QVERIFY(page->getView()->findChildren<FindReplace *>().isEmpty());
     bool fieldShown = false;
@@ -213,7 +213,7 @@ void tst_TonelithEdit::copyFollowsFocus()
         fieldShown = fieldShown || field->isVisible();
     QVERIFY(fieldShown);
     editor->setFocus();
-    QTRY_VERIFY(!window()->findChild<DockHelp *>()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<DockHelp *>()->hasFocus(), waitLimitMs);
     window()->findReplace();
     QCOMPARE(page->getView()->findChildren<FindReplace *>().size(), 1);
 }

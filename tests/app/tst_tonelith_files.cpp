@@ -42,7 +42,7 @@ class tst_TonelithFiles : public QObject
         page->setModified(true);
         if (run) {
             window()->play();
-            if (!QTest::qWaitFor([page] { return !page->isRunning(); }, 10000))
+            if (!QTest::qWaitFor([page] { return !page->isRunning(); }, waitLimitMs))
                 return nullptr;
         } else {
             window()->checkSyntaxMenuAction();

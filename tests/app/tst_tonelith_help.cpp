@@ -311,7 +311,7 @@ void tst_TonelithHelp::installedManual()
     QApplication::setActiveWindow(window);
     window->setEditorFocus();
     window->helpForEntry(QStringLiteral("oscili"), false);
-    QTRY_VERIFY(browser()->hasFocus()); // the page takes the keyboard
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->hasFocus(), waitLimitMs); // the page takes the keyboard
     QVERIFY(window->grab().save(QCoreApplication::applicationDirPath()
                                 + QStringLiteral("/tst_tonelith_help-oscili.png")));
 }
@@ -417,7 +417,7 @@ void tst_TonelithHelp::pluginOpcode()
 
     window->helpForEntry(opcode, external);
     QCOMPARE(m_fixture.prompts.size(), boxesAtOnce); // the build runs in the background
-    QTRY_COMPARE(m_fixture.prompts.size(), boxes.size());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.prompts.size(), boxes.size(), waitLimitMs);
     QTest::qWait(100); // no box comes after the last one expected
     QCOMPARE(m_fixture.prompts.size(), boxes.size());
     QStringList shown;

@@ -440,9 +440,12 @@ void tst_TonelithOutside::utilityInProcess()
     window->options()->useAPI = true;
     window->outsidePrograms()->runUtility(
         QStringLiteral("-U sndinfo \"%1\" \"%2\" ").arg(tone, out));
-    QTRY_VERIFY(current()->getConsole()->toPlainText().contains(QStringLiteral("util sndinfo:")));
-    QTRY_VERIFY(current()->getConsole()->toPlainText().contains(
-        QStringLiteral("srate 44100, monaural, 16 bit WAV, 0.200 seconds")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        current()->getConsole()->toPlainText().contains(QStringLiteral("util sndinfo:")),
+        waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(current()->getConsole()->toPlainText().contains(QStringLiteral(
+                                 "srate 44100, monaural, 16 bit WAV, 0.200 seconds")),
+                             waitLimitMs);
 
     // Many option words fit.
     QString many = QStringLiteral("-U sndinfo ");
@@ -481,9 +484,9 @@ void tst_TonelithOutside::analysisUtilities()
             ->setText(output);
         dialog.findChild<QPushButton *>(utility[0] + QStringLiteral("RunPushButton"))->click();
         QVERIFY2(QFileInfo(output).size() > 0, qPrintable(utility[1]));
-        QTRY_VERIFY2(current()->getConsole()->toPlainText().contains(
-                         QStringLiteral("util %1:").arg(utility[1])),
-                     qPrintable(utility[1]));
+        QTRY_VERIFY2_WITH_TIMEOUT(current()->getConsole()->toPlainText().contains(
+                                      QStringLiteral("util %1:").arg(utility[1])),
+                                  qPrintable(utility[1]), waitLimitMs);
     }
 }
 
@@ -843,9 +846,9 @@ void tst_TonelithOutside::manualExamplesStandIn()
     entries.value(QStringLiteral("adsr.csd"))->trigger();
     QCOMPARE(current()->getFileName(), manual + QStringLiteral("/adsr.csd"));
     window->play();
-    QTRY_VERIFY(current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(current()->isRunning(), waitLimitMs);
     window->stop();
-    QTRY_VERIFY(!current()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!current()->isRunning(), waitLimitMs);
     QCOMPARE(readFile(manual + QStringLiteral("/adsr.csd")), example); // run from a copy
 
     RecordingLauncher *recorder = installRecorder();

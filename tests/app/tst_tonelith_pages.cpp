@@ -144,7 +144,7 @@ void tst_TonelithPages::typingInRunningPage()
     const QString path = file(QStringLiteral("typing.csd"));
     QVERIFY(window->loadFile(path) >= 0);
     window->play(true, -1);
-    QTRY_VERIFY(window->documents()[window->currentIndex()]->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(window->documents()[window->currentIndex()]->isRunning(), waitLimitMs);
     window->setWindowModified(false);
     QTest::keyClicks(window->documents()[window->currentIndex()]->getView()->getMainEditor(),
                      QStringLiteral(";x"));
@@ -278,7 +278,7 @@ void tst_TonelithPages::serverAfterKilledInstance()
                                                       "s.bind('%1')\ns.listen(1)\n"
                                                       "os.kill(os.getpid(), signal.SIGKILL)\n")
                                            .arg(path)});
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(waitLimitMs));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY(QFile::exists(path));
     Tonelith *window = m_fixture.makeWindow();
@@ -286,7 +286,7 @@ void tst_TonelithPages::serverAfterKilledInstance()
     QVERIFY(window->startServer());
     QLocalSocket socket;
     socket.connectToServer(name);
-    QVERIFY(socket.waitForConnected(2000));
+    QVERIFY(socket.waitForConnected(waitLimitMs));
 }
 
 void tst_TonelithPages::passThroughs()

@@ -125,9 +125,9 @@ void tst_TonelithPanel::undoKeysReachThePanel()
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         QApplication::setActiveWindow(panel);
-        QTRY_COMPARE(QApplication::activeWindow(), panel);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), panel, waitLimitMs);
     }
-    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), waitLimitMs);
     window()->mainActions()->editAct->trigger();
     QVERIFY(panel->isEditMode());
     clickFirstWidget(panel);
@@ -140,7 +140,7 @@ void tst_TonelithPanel::undoKeysReachThePanel()
         focused->setFocusPolicy(Qt::StrongFocus);
     }
     focused->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(focused->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(focused->hasFocus(), waitLimitMs);
     if (byKey)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     else
@@ -172,7 +172,7 @@ void tst_TonelithPanel::editActionFollowsThePanel()
     QVERIFY(window()->closeTab(true));
     QVERIFY(window()->loadFile(path, false) >= 0);
     panel = current()->getWidgetLayout();
-    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), waitLimitMs);
     QCOMPARE(window()->mainActions()->editAct->isChecked(), panel->isEditMode());
 
     auto *button = qobject_cast<VornButton *>(panel->getWidgets().first());

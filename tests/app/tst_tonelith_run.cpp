@@ -8,11 +8,14 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "panel/widgetlayout.h"
+#include "tests/engine/enginetesting.h"
 #include "tests/testing.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QSignalSpy>
@@ -181,7 +184,7 @@ void tst_TonelithRun::backgroundEndClearsOwnIcon()
     window->tabs()->setCurrentIndex(3);
     window->play();
     QVERIFY(window->mainActions()->runAct->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(window->tabs()->tabIcon(background).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->tabs()->tabIcon(background).isNull(), exchangeTimeoutMs);
     QVERIFY(page(3)->isRunning());
     QVERIFY(window->mainActions()->runAct->isChecked());
     QCOMPARE(iconImage(window->tabs()->tabIcon(3)), themeImage("media-play.png"));
@@ -216,7 +219,7 @@ void tst_TonelithRun::modifiedMarkOnTab()
     page(0)->setModified(true); // an edit during the run leaves the run's icon
     QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
     window->stop(0);
-    QTRY_VERIFY(!page(0)->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page(0)->isRunning(), exchangeTimeoutMs);
     QCOMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
     QVERIFY(window->tabs()->tabIcon(1).isNull());
 
@@ -224,8 +227,8 @@ void tst_TonelithRun::modifiedMarkOnTab()
     page(0)->setFullText(QString::fromUtf8(csd("", "i 1 0 0.2\n")));
     window->play(true, 0);
     QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(!page(0)->isRunning(), 10000);
-    QTRY_COMPARE(iconImage(window->tabs()->tabIcon(0)), modified);
+    QTRY_VERIFY_WITH_TIMEOUT(!page(0)->isRunning(), exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(iconImage(window->tabs()->tabIcon(0)), modified, exchangeTimeoutMs);
 
     window->tabs()->setCurrentIndex(0);
     QVERIFY(window->isWindowModified());
@@ -240,7 +243,7 @@ void tst_TonelithRun::modifiedMarkOnTab()
     window->play(true, 0);
     QCOMPARE(iconImage(window->tabs()->tabIcon(0)), themeImage("media-play.png"));
     window->stop(0);
-    QTRY_VERIFY(!page(0)->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page(0)->isRunning(), exchangeTimeoutMs);
     QVERIFY(window->tabs()->tabIcon(0).isNull());
     // A background document that stops being modified loses its mark.
     page(1)->setModified(true);
@@ -263,9 +266,12 @@ void tst_TonelithRun::closeTabMidRun()
     QPointer<DocumentPage> page = window->documents()[index];
     QVERIFY(page->widgetCount() > 0);
     window->play(true, index);
-    QTRY_VERIFY(page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isRunning(), exchangeTimeoutMs);
     // A few refreshes of the panel while the performance exchanges its values.
-    QTest::qWait(150);
+    auto *tick = new ProbeWidget(QStringLiteral("tick"), 0.0, QString(), page->getWidgetLayout());
+    page->getWidgetLayout()->registerWidget(tick);
+    for (int refresh = 0; refresh < 3; ++refresh)
+        QVERIFY(waitForPanelTick(tick));
     QVERIFY(page->isRunning());
     QStringList order;
     connect(page->getEngine(), &CsoundEngine::stopSignal, this,
@@ -278,7 +284,8 @@ void tst_TonelithRun::closeTabMidRun()
     QCOMPARE(window->documents().size(), pages - 1);
     // The window goes on: the current document still runs.
     window->play();
-    QTRY_VERIFY(window->documents()[window->currentIndex()]->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(window->documents()[window->currentIndex()]->isRunning(),
+                             exchangeTimeoutMs);
 }
 
 void tst_TonelithRun::stopAllOthersKeepsCurrent()
@@ -318,27 +325,30 @@ void tst_TonelithRun::stopWhileLockBusy()
     window->stop();
     holder->wait();
     delete holder;
-    QTRY_VERIFY(!page(2)->isRunning());
-    QTRY_COMPARE(stopped.count(), 1);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!page(2)->isRunning(), exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
+    QVERIFY(waitForDispatcherPass(page(2)->getEngine())); // passes since: no second stop
     QCOMPARE(stopped.count(), 1);
 }
 
 void tst_TonelithRun::recordIdlePage()
 {
     Tonelith *window = m_fixture.makeWindow();
-    const QString path = write(QStringLiteral("take.csd"), csd("", "i 1 0 0.5\n"));
+    // A run of 2 s: still running when it is looked at, however busy the machine.
+    const QString path = write(QStringLiteral("take.csd"), csd("", "i 1 0 2\n"));
     QVERIFY(window->loadFile(path) >= 0);
     for (const char *suffix : {"-000.wav", "-001.wav"}) {
         const QString expected = path + QLatin1String(suffix);
         m_fixture.prompts.clear();
         window->mainActions()->recordAct->setChecked(true);
-        QVERIFY(window->documents()[window->currentIndex()]->isRunning());
+        // (The quick check of the run state answers false while the engine's lock is busy.)
+        QTRY_VERIFY_WITH_TIMEOUT(window->documents()[window->currentIndex()]->isRunning(),
+                                 exchangeTimeoutMs);
         QCOMPARE(iconImage(window->tabs()->tabIcon(window->currentIndex())),
                  themeImage("media-record.png"));
         QCOMPARE(window->currentAudioFileName(), expected);
         // The run ends by itself: "Record" is unchecked and the file named.
-        QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), exchangeTimeoutMs);
         QCOMPARE(m_fixture.prompts.size(), 1);
         QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Record"));
         QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("Recorded to audiofile ") + expected);
@@ -370,11 +380,14 @@ void tst_TonelithRun::sendEvent()
     QVERIFY(window->loadFile(path) >= 0);
     const int index = window->currentIndex();
     window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), 2.9);
-    QTRY_VERIFY(console(index).contains(QStringLiteral("Csound is not running! Event ignored.")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        console(index).contains(QStringLiteral("Csound is not running! Event ignored.")),
+        exchangeTimeoutMs);
     window->play();
     QVERIFY(page(index)->isRunning());
     window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), 2.9);
-    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")),
+                             exchangeTimeoutMs);
 }
 
 void tst_TonelithRun::sendEventDelay_data()
@@ -405,10 +418,12 @@ void tst_TonelithRun::sendEventDelay()
     QVERIFY(page(index)->isRunning());
     window->sendEvent(-1, QStringLiteral("i 2 0 0.1"), delay);
     if (sent) {
-        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")),
+                                 exchangeTimeoutMs);
     } else {
-        QTRY_VERIFY(console(index).contains(
-            QStringLiteral("The event's delay is not a number: event ignored.")));
+        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral(
+                                     "The event's delay is not a number: event ignored.")),
+                                 exchangeTimeoutMs);
         QVERIFY(!console(index).contains(QStringLiteral("EVENT-TWO")));
     }
     window->stopAll();
@@ -427,7 +442,8 @@ void tst_TonelithRun::codePadScoreLine()
         window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     QVERIFY(pad);
     emit pad->evaluate(QStringLiteral("i 2 0.5 0.25\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(QStringLiteral("EVENT-TWO")),
+                             exchangeTimeoutMs);
 }
 
 void tst_TonelithRun::renderDefaultName()
@@ -440,9 +456,10 @@ void tst_TonelithRun::renderDefaultName()
     window->render();
     QCOMPARE(window->currentAudioFileName(), QStringLiteral("test.wav"));
     QVERIFY(window->statusBar()->currentMessage().startsWith(QLatin1String("Rendering to ")));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
+                             exchangeTimeoutMs);
     // The status bar says so only while the render lasts.
-    QTRY_COMPARE(window->statusBar()->currentMessage(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), QString(), exchangeTimeoutMs);
     const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
@@ -512,7 +529,8 @@ void tst_TonelithRun::renderSuffixes()
     QCOMPARE(window->options()->fileOutputFilename, dir.filePath(written));
     QCOMPARE(window->currentAudioFileName(), dir.filePath(written));
     QCOMPARE(window->lastFileDirectory(), dir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
+                             exchangeTimeoutMs);
     QVERIFY(readFile(dir.filePath(written)).startsWith(magic));
 }
 
@@ -560,11 +578,11 @@ void tst_TonelithRun::renderManualExample()
     m_fixture.answers = {out};
     window->render();
     QVERIFY(window->statusBar()->currentMessage().contains(out));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[index]->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[index]->isRunning(), exchangeTimeoutMs);
     const QByteArray wav = readFile(out);
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
-    QTRY_VERIFY(console(index).contains(out));
+    QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(out), exchangeTimeoutMs);
 }
 
 // Starting and stopping a recording leave a paused performance paused: the icon says so and
@@ -635,14 +653,15 @@ void tst_TonelithRun::codePadScoreLineToCurrent()
     DocumentPage *target = page(index);
     QVERIFY(target != other);
     window->play();
-    QTRY_VERIFY_WITH_TIMEOUT(target->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(target->isRunning(), exchangeTimeoutMs);
     QCOMPARE(window->currentIndex(), index);
     auto *pad = qobject_cast<LiveCodeEditor *>(
         window->findChild<QDockWidget *>(QStringLiteral("Interactive Code Pad"))->widget());
     QVERIFY(pad);
     emit pad->evaluate(QStringLiteral("i 2 0.1 0.25\n"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        target->getConsole()->toPlainText().contains(QStringLiteral("EVENT-TWO")), 5000);
+        target->getConsole()->toPlainText().contains(QStringLiteral("EVENT-TWO")),
+        exchangeTimeoutMs);
     QVERIFY(!other->getConsole()->toPlainText().contains(QStringLiteral("EVENT-TWO")));
     window->stopAll();
 }
@@ -705,16 +724,17 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
                    + (document == QLatin1String("untitled") ? QStringLiteral("untitled.csd-000.wav")
                                                             : QStringLiteral("mine.csd-000.wav"));
         QCOMPARE(window->currentAudioFileName(), expected);
-        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), 5000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), exchangeTimeoutMs);
+        // Sound reaches the file (or the run's end closes the recording).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(expected).size() > 44, exchangeTimeoutMs);
         window->mainActions()->recordAct->setChecked(false);
         window->stopAll();
     } else {
         window->render();
         expected = folder + QStringLiteral("test.wav");
         QCOMPARE(window->currentAudioFileName(), expected);
-        QTRY_VERIFY_WITH_TIMEOUT(!page(index)->isRunning(), 10000);
-        QTRY_VERIFY(console(index).contains(expected));
+        QTRY_VERIFY_WITH_TIMEOUT(!page(index)->isRunning(), exchangeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), exchangeTimeoutMs);
     }
     QVERIFY(readFile(expected).startsWith("RIFF"));
 }

@@ -385,11 +385,11 @@ void tst_TonelithTabs::outlineOfCurrentTabOnly()
     QVERIFY(shown.isEmpty()); // never on the GUI thread's turn
     window()->tabs()->setCurrentIndex(alphaIndex);
     window()->updateInspector();
-    QTRY_COMPARE(shown, QStringList{"Alpha"});
+    QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList{"Alpha"}, waitLimitMs);
     // Back to Beta: its own outline follows, in place of Alpha's.
     window()->tabs()->setCurrentIndex(alphaIndex + 1);
     window()->updateInspector();
-    QTRY_COMPARE(shown, (QStringList{"Alpha", "Beta"}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown, (QStringList{"Alpha", "Beta"}), waitLimitMs);
     QCOMPARE(window()->findChild<Inspector *>()->instrItem->childCount(), 1);
 }
 

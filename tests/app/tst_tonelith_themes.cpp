@@ -520,7 +520,7 @@ void tst_TonelithThemes::runningTabTakesNewIconSet()
     const int index = window->loadFile(path, false);
     QVERIFY(index >= 0);
     window->play(true, index);
-    QTRY_VERIFY(window->documents()[index]->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(window->documents()[index]->isRunning(), waitLimitMs);
     QCOMPARE(iconImage(window->tabs()->tabIcon(index)),
              iconImage(QIcon(QStringLiteral(":/themes/breeze/media-play.png"))));
     window->options()->themeMode = QStringLiteral("dark");
@@ -561,13 +561,13 @@ void tst_TonelithThemes::darkWindowGrab()
     window->setColors(QStringLiteral("dark"));
     QVERIFY(window->isDarkMode());
     QCOMPARE(window->options()->theme, QStringLiteral("breeze-dark"));
-    QTRY_VERIFY(window->documents().size() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window->documents().size() >= 1, waitLimitMs);
     window->newFile();
     const int running = static_cast<int>(
         window->documents().indexOf(window->documents().value(window->isOpen(path))));
     QVERIFY(running >= 0);
     window->play(true, running);
-    QTRY_VERIFY(window->documents()[running]->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(window->documents()[running]->isRunning(), waitLimitMs);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->tabs()->tabIcon(running).pixmap(16, 16).toImage(),
@@ -673,7 +673,7 @@ void tst_TonelithThemes::noPopupAfterPreferences()
         }
         return false;
     };
-    QTRY_VERIFY(popupShown()); // typing opens it
+    QTRY_VERIFY_WITH_TIMEOUT(popupShown(), waitLimitMs); // typing opens it
     for (QMenu *menu : editor->findChildren<QMenu *>())
         menu->hide();
     const QKeyCombination combination = QKeyCombination::fromCombined(key);
@@ -681,7 +681,10 @@ void tst_TonelithThemes::noPopupAfterPreferences()
     QCoreApplication::processEvents(); // the dialog's own event loop runs before OK
     window->options()->themeMode = QStringLiteral("dark");
     window->applySettings(); // what OK does
-    QTest::qWait(200);       // four times the delay: the popup would be there
+    // The popup can only come when a typing delay ends: wait for that, then for the events
+    // it posted.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isCompletionPending(), waitLimitMs);
+    QCoreApplication::processEvents();
     QVERIFY(!popupShown());
 }
 

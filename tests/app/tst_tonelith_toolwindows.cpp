@@ -170,8 +170,9 @@ void tst_TonelithToolWindows::cleanup()
 {
     m_window->mainActions()->virtualKeyboardAct->setChecked(false);
     m_window->mainActions()->tableEditorAct->setChecked(false);
-    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow())
-                && !qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()));
+    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow())
+                                 && !qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()),
+                             waitLimitMs);
     while (!m_window->documents().isEmpty()) {
         m_window->documents().last()->setModified(false);
         if (!m_window->closeTab(true, -1))
@@ -377,7 +378,7 @@ void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
         } else {
             keyboard->close();
         }
-        QTRY_VERIFY(!keyboard);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboard, waitLimitMs);
         QVERIFY2(releasedBeforeDestroyed, byMainWindow ? "main window" : "own close");
         QCOMPARE(emitted(notes).last(), (QList<int>{0, 60, 1, 64}));
         if (!byMainWindow)
@@ -394,7 +395,8 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     QCOMPARE(keyboard->size(), QSize(600, 180));
     keyboard->rootObject()->setProperty("octave", 7);
     keyboard->close();
-    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow()));
+    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QQuickWidget *>(m_window->virtualKeyboardWindow()),
+                             waitLimitMs);
     QVERIFY(!m_window->mainActions()->virtualKeyboardAct->isChecked());
     keyboard = openKeyboard();
     QVERIFY(keyboard);
@@ -405,7 +407,7 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     QCOMPARE(root->property("numOctaves").toInt(), 3);
     QPointer<QQuickWidget> open = keyboard;
     m_window->mainActions()->virtualKeyboardAct->setChecked(false);
-    QTRY_VERIFY(!open);
+    QTRY_VERIFY_WITH_TIMEOUT(!open, waitLimitMs);
 }
 
 void tst_TonelithToolWindows::keyboardGrab()
@@ -434,21 +436,21 @@ void tst_TonelithToolWindows::keyboardIntoCsound()
     DocumentPage *page = openDocument(QString::fromUtf8(fixture.readAll()));
     QVERIFY(page);
     m_window->play();
-    QTRY_VERIFY(page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isRunning(), waitLimitMs);
     QQuickWidget *keyboard = openKeyboard();
     QVERIFY(keyboard);
     const auto console = [page] { return page->getConsole()->toPlainText(); };
     sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
-    QTRY_VERIFY2(console().contains(QStringLiteral("note 60 velocity 64")),
-                 qPrintable(console().right(500)));
+    QTRY_VERIFY2_WITH_TIMEOUT(console().contains(QStringLiteral("note 60 velocity 64")),
+                              qPrintable(console().right(500)), waitLimitMs);
     sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
     QQuickItem *slider = findItem(find(keyboard, "controlSlider1"), QStringLiteral("ccSlider"));
     QVERIFY(slider);
     slider->setProperty("value", 100);
-    QTRY_VERIFY2(console().contains(QStringLiteral("controller 100")),
-                 qPrintable(console().right(500)));
+    QTRY_VERIFY2_WITH_TIMEOUT(console().contains(QStringLiteral("controller 100")),
+                              qPrintable(console().right(500)), waitLimitMs);
     m_window->stopAll();
-    QTRY_VERIFY(!page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), waitLimitMs);
 }
 
 void tst_TonelithToolWindows::tableEditorWindow()
@@ -459,7 +461,8 @@ void tst_TonelithToolWindows::tableEditorWindow()
     QCOMPARE(editor->size(), QSize(800, 700));
     find(editor, "gen7Editor")->setProperty("tableSize", 16);
     editor->close();
-    QTRY_VERIFY(!qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()));
+    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QQuickWidget *>(m_window->tableEditorWindow()),
+                             waitLimitMs);
     QVERIFY(!m_window->mainActions()->tableEditorAct->isChecked());
     editor = openTableEditor();
     QCOMPARE(find(editor, "gen7Editor")->property("tableSize").toInt(), 1024);
@@ -627,17 +630,17 @@ void tst_TonelithToolWindows::gen7Editing()
     const QPoint middle =
         area->mapToScene(QPointF(area->width() / 2, area->height() / 4)).toPoint();
     QTest::mouseDClick(editor, Qt::LeftButton, {}, middle);
-    QTRY_COMPARE(gen7->property("points").toList().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(gen7->property("points").toList().size(), 3, waitLimitMs);
     const QString three = find(editor, "syntaxField")->property("text").toString();
     QVERIFY2(three.count(QLatin1Char(',')) == 8, qPrintable(three));
-    QTRY_VERIFY(drawnOver(editor, area));
+    QTRY_VERIFY_WITH_TIMEOUT(drawnOver(editor, area), waitLimitMs);
     saveGrab(editor, QStringLiteral("table-gen7.png"));
     // A right click on the new marker removes it.
     QQuickItem *marker = find(editor, "marker1");
     QVERIFY(marker);
     const QPoint onMarker = marker->mapToScene(QPointF(5, 5)).toPoint();
     QTest::mouseClick(editor, Qt::RightButton, {}, onMarker);
-    QTRY_COMPARE(gen7->property("points").toList().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(gen7->property("points").toList().size(), 2, waitLimitMs);
     // Clear restores everything.
     gen7->setProperty("tableSize", 16);
     QQuickItem *clear = findItem(gen7, QStringLiteral("clearButton"));
@@ -666,7 +669,7 @@ void tst_TonelithToolWindows::gen10AndFreehand()
                 .value(m_window->currentIndex())
                 ->getFullText()
                 .contains(gen10 + "\n"));
-    QTRY_VERIFY(drawnOver(editor, find(editor, "waveDisplay")));
+    QTRY_VERIFY_WITH_TIMEOUT(drawnOver(editor, find(editor, "waveDisplay")), waitLimitMs);
     saveGrab(editor, QStringLiteral("table-gen10.png"));
 
     tabs->setProperty("currentIndex", 2);
@@ -718,7 +721,7 @@ void tst_TonelithToolWindows::freehandTools()
     }
     QTest::mouseRelease(editor, Qt::LeftButton, {}, at(0.99, 0.5));
     QCOMPARE(freehand->property("values").toList().size(), 256);
-    QTRY_VERIFY(drawnOver(editor, area));
+    QTRY_VERIFY_WITH_TIMEOUT(drawnOver(editor, area), waitLimitMs);
     saveGrab(editor, QStringLiteral("table-freehand.png"));
 }
 

@@ -339,7 +339,7 @@ void tst_TonelithViews::splitViewKeepsFormats()
     QCOMPARE(page->getViewMode(), 0);
     QCOMPARE(editor->toPlainText(), text);
     // The highlighter colours its new document on the next turn of the event loop.
-    QTRY_COMPARE(viewsBlockFormats(editor), before);
+    QTRY_COMPARE_WITH_TIMEOUT(viewsBlockFormats(editor), before, waitLimitMs);
 }
 
 void tst_TonelithViews::zoomByFocus()
@@ -355,7 +355,7 @@ void tst_TonelithViews::zoomByFocus()
     QWidget *helpText = w->findChild<DockHelp *>()->findChild<QWidget *>(QStringLiteral("text"));
     QVERIFY(helpText);
     helpText->setFocus();
-    QTRY_VERIFY(w->findChild<DockHelp *>()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChild<DockHelp *>()->hasFocus(), waitLimitMs);
     const int helpSize = helpText->font().pointSize();
     const double fontSize = w->options()->fontsize;
     w->increaseFontSize();
@@ -364,7 +364,7 @@ void tst_TonelithViews::zoomByFocus()
 
     // The console: the current page's only; later pages take the stored size.
     w->console()->widget()->setFocus();
-    QTRY_VERIFY(w->console()->widgetHasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(w->console()->widgetHasFocus(), waitLimitMs);
     const double consoleSize = w->options()->consolefontsize;
     const int firstConsole = first->getConsole()->document()->defaultFont().pointSize();
     w->increaseFontSize();
@@ -379,7 +379,7 @@ void tst_TonelithViews::zoomByFocus()
 
     // Otherwise every editor and the code pad.
     third->getView()->getMainEditor()->setFocus();
-    QTRY_VERIFY(!w->console()->widgetHasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->console()->widgetHasFocus(), waitLimitMs);
     w->options()->fontsize = 12;
     w->increaseFontSize();
     QCOMPARE(w->options()->fontsize, 13.0);
@@ -436,14 +436,15 @@ void tst_TonelithViews::virtualNoteReachesRunningPage()
     DocumentPage *page = open(QStringLiteral("midi.csd"), csd);
     QVERIFY(page);
     window()->play();
-    QTRY_VERIFY(page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isRunning(), waitLimitMs);
     // A note on channel 0 would be a system reset: nothing is sent.
     window()->virtualMidiIn(1, 61, 0, 100);
     window()->virtualMidiIn(1, 60, 1, 100);
-    QTRY_VERIFY(page->getConsole()->toPlainText().contains(QStringLiteral("key 60")));
+    QTRY_VERIFY_WITH_TIMEOUT(page->getConsole()->toPlainText().contains(QStringLiteral("key 60")),
+                             waitLimitMs);
     QVERIFY(!page->getConsole()->toPlainText().contains(QStringLiteral("key 61")));
     window()->stop();
-    QTRY_VERIFY(!page->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), waitLimitMs);
 }
 
 void tst_TonelithViews::tableSyntaxInserted()
@@ -484,7 +485,7 @@ void tst_TonelithViews::toolWindowClosedUnchecksAction()
         tool->show();
         QSignalSpy gone(tool, &QObject::destroyed);
         tool->close();
-        QTRY_COMPARE(gone.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, waitLimitMs);
         QVERIFY(!action->isChecked());
         QVERIFY(!(w->*entry.open)());
     }

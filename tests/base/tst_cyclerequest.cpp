@@ -6,6 +6,8 @@
 #include "base/cyclehold.h"
 #include "base/cyclerequest.h"
 
+#include "tests/testing.h"
+
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -14,6 +16,12 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+
+namespace {
+// How long a caller waits for a cycling thread that serves: a busy machine may leave it
+// without a processor for a while.
+constexpr std::chrono::milliseconds servedWithin(waitLimitMs);
+} // namespace
 
 class tst_CycleRequest : public QObject
 {
@@ -52,7 +60,8 @@ void tst_CycleRequest::callsRunBetweenCycles()
             if (std::this_thread::get_id() == cyclingId)
                 ++seen;
         };
-        QCOMPARE(request.call(use, 1000ms, [] { return false; }), CycleRequest::Outcome::Done);
+        QCOMPARE(request.call(use, servedWithin, [] { return false; }),
+                 CycleRequest::Outcome::Done);
     }
     running = false;
     cycling.join();
@@ -91,7 +100,7 @@ void tst_CycleRequest::stalledOrStoppedThread()
             std::this_thread::sleep_for(50us);
         }
     });
-    QCOMPARE(request.call(use, 1000ms, [] { return false; }), CycleRequest::Outcome::Done);
+    QCOMPARE(request.call(use, servedWithin, [] { return false; }), CycleRequest::Outcome::Done);
     running = false;
     cycling.join();
     QVERIFY(called);

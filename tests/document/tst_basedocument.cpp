@@ -909,14 +909,14 @@ void tst_BaseDocument::runPauseRecordAndStop()
     QVERIFY(m_doc->getEngine()->isRunning());
     QCOMPARE(m_doc->record(0), 0);
     QVERIFY(m_doc->getEngine()->isRecording());
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_dir.filePath("output.wav")).size() > 44, waitLimitMs);
     m_doc->stopRecording();
     QVERIFY(!m_doc->getEngine()->isRecording());
 
     m_doc->stop();
     QVERIFY(!m_doc->getEngine()->isRunning());
     QCOMPARE(m_doc->getRunState(), int(BaseDocument::Idle));
-    QTRY_COMPARE(stopped.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, waitLimitMs);
     QVERIFY(QFileInfo(m_dir.filePath("output.wav")).size() > 44);
 }
 
@@ -929,7 +929,8 @@ void tst_BaseDocument::panelEventReachesEngine()
     CsoundOptions options = runOptions(path);
     QCOMPARE(m_doc->play(&options), 0);
     emit m_doc->getWidgetLayout()->queueEventSignal(QStringLiteral("i 1 0 0.01"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_doc->getConsole()->toPlainText().contains("tonelith event"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_doc->getConsole()->toPlainText().contains("tonelith event"),
+                             waitLimitMs);
     m_doc->stop();
 }
 

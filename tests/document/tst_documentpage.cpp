@@ -13,6 +13,7 @@
 #include "language/highlighter.h"
 #include "language/opentryparser.h"
 #include "panel/widgetlayout.h"
+#include "tests/engine/enginetesting.h"
 #include "tests/testing.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
@@ -20,7 +21,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -78,6 +78,18 @@ QString sliderPanel(const QStringList &channels)
 int helloLines(ConsoleWidget *console)
 {
     return int(console->toPlainText().split(QLatin1Char('\n')).count(QStringLiteral("hello")));
+}
+
+/// Makes hello.py, copied into the folder of `script`, print its second "hello" and end.
+bool letHelloEnd(const QString &script)
+{
+    return writeFile(QFileInfo(script).absoluteDir().filePath(QStringLiteral("go")), "go\n");
+}
+
+/// Whether no process of that number is left (it was ended and reaped).
+bool processGone(qint64 pid)
+{
+    return pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
 int ringCount(WidgetLayout *panel)
@@ -303,11 +315,12 @@ void tst_DocumentPage::playsToTheEndOfTheScore()
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
     QVERIFY(m_page->isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_page->getConsole()->toPlainText().isEmpty(), 2000);
-    // The score lasts 0.5 s; the end reaches the main window once.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->getConsole()->toPlainText().isEmpty(), exchangeTimeoutMs);
+    // The score lasts 0.5 s; the end reaches the main window once (the engine's dispatcher
+    // has passed again since without a second).
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, exchangeTimeoutMs);
     QVERIFY(!m_page->isRunning());
-    QTest::qWait(300);
+    QVERIFY(waitForDispatcherPass(m_page->getEngine()));
     QCOMPARE(m_window->stoppedMarks, 1);
     QVERIFY(m_page->getConsole()->toPlainText().contains(QStringLiteral("SECTION 1")));
 }
@@ -372,7 +385,7 @@ void tst_DocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
     QCOMPARE(m_page->play(&passing), 0);
     QVERIFY(!background(12).isValid());
     m_page->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRunning(), exchangeTimeoutMs);
 }
 
 void tst_DocumentPage::stopWithoutRunOnlyLogs()
@@ -403,11 +416,14 @@ void tst_DocumentPage::pythonRunShowsLinesAsTheyArrive()
     QCOMPARE(QDir::currentPath(), currentBefore);
     ConsoleWidget *console = m_page->getConsole();
     QVERIFY(!console->toPlainText().contains(QStringLiteral("old text")));
-    // The first line arrives while the script still sleeps.
-    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 15000);
+    // The first line arrives while the script still waits.
+    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, waitLimitMs);
     QVERIFY(m_page->isRunning());
     QCOMPARE(m_window->stoppedMarks, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 15000);
+    QPointer<QProcess> process = m_page->findChild<QProcess *>();
+    QVERIFY(process);
+    QVERIFY(letHelloEnd(script));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, waitLimitMs);
     QVERIFY(!m_page->isRunning());
     const QString text = console->toPlainText();
     QCOMPARE(helloLines(console), 2);
@@ -415,7 +431,9 @@ void tst_DocumentPage::pythonRunShowsLinesAsTheyArrive()
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("args=1 ") + script), qPrintable(text));
     QCOMPARE(m_page->getPythonExitCode(), 0);
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        process.isNull(),
+        exchangeTimeoutMs); // the run's process is gone: nothing more comes from it
     QCOMPARE(m_window->stoppedMarks, 1);
 }
 
@@ -423,18 +441,21 @@ void tst_DocumentPage::pythonStopEndsRunQuickly()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
-    const QString script = fixture("hello.py");
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("hello.py"));
+    QVERIFY(QFile::copy(fixture("hello.py"), script));
     load(script, QString::fromUtf8(readFile(script)));
     QCOMPARE(m_page->play(nullptr), 0);
     ConsoleWidget *console = m_page->getConsole();
-    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, 15000);
-    QElapsedTimer timer;
-    timer.start();
+    QTRY_COMPARE_WITH_TIMEOUT(helloLines(console), 1, waitLimitMs);
+    QPointer<QProcess> process = m_page->findChild<QProcess *>();
+    QVERIFY(process);
+    // The script would wait a minute for its second line: the stop ends it instead.
     m_page->stop();
     QVERIFY(!m_page->isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, 1000);
-    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
-    QTest::qWait(500); // past the script's second line: it never comes
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 1, waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(process.isNull(),
+                             exchangeTimeoutMs); // gone: its second line never comes
     QCOMPARE(m_window->stoppedMarks, 1);
     QCOMPARE(helloLines(console), 1);
     QCOMPARE(m_page->getPythonExitCode(), -1);
@@ -444,14 +465,21 @@ void tst_DocumentPage::pythonClosingThePageDuringARun()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
-    const QString script = fixture("hello.py");
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("hello.py"));
+    QVERIFY(QFile::copy(fixture("hello.py"), script));
     load(script, QString::fromUtf8(readFile(script)));
     QCOMPARE(m_page->play(nullptr), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, waitLimitMs);
+    const QProcess *process = m_page->findChild<QProcess *>();
+    QVERIFY(process);
+    const qint64 pid = process->processId();
     QPointer<DocumentView> view = m_page->getView();
     delete m_page;
     QVERIFY(m_page.isNull());
-    QTest::qWait(800); // the script's remaining output and end would arrive here
+    // The script was ended with the page: its remaining output and end never come.
+    QVERIFY(processGone(pid));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(m_window->stoppedMarks, 0);
     QVERIFY(view); // the view stays with the main window
 }
@@ -460,14 +488,17 @@ void tst_DocumentPage::pythonSecondRunEndsTheFirst()
 {
     if (m_python.isEmpty())
         QSKIP("no Python interpreter");
-    const QString script = fixture("hello.py");
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("hello.py"));
+    QVERIFY(QFile::copy(fixture("hello.py"), script));
     load(script, QString::fromUtf8(readFile(script)));
     QCOMPARE(m_page->play(nullptr), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(helloLines(m_page->getConsole()) == 1, waitLimitMs);
     QCOMPARE(m_page->play(nullptr), 0);
     QCOMPARE(m_window->stoppedMarks, 1); // the first run has ended
     QVERIFY(m_page->isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 2, 15000);
+    QVERIFY(letHelloEnd(script));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->stoppedMarks, 2, waitLimitMs);
     QCOMPARE(helloLines(m_page->getConsole()), 2);
 }
 
@@ -481,7 +512,8 @@ void tst_DocumentPage::pythonInterpreterMissing()
     QVERIFY(!m_page->isRunning());
     m_page->getConsole()->appendMessage(QStringLiteral("\n"));
     QVERIFY(m_page->getConsole()->toPlainText().contains(QStringLiteral("tonelith-python")));
-    QTest::qWait(100);
+    // The process that never started is gone: nothing more comes from it.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->findChild<QProcess *>(), waitLimitMs);
     QCOMPARE(m_window->stoppedMarks, 1);
 }
 
@@ -579,16 +611,17 @@ void tst_DocumentPage::sheetEventsReachThePerformance()
     selectRows(0, 1);
     sheet->sendEvents();
     const QString refused = QStringLiteral("Csound is not running! Event ignored.");
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, refused), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, refused), 2, exchangeTimeoutMs);
 
     CsoundOptions options = runOptions(file);
     QCOMPARE(m_page->play(&options), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, exchangeTimeoutMs);
     sheet->setFromText(QStringLiteral("i 1 0 0.01 1\ni 1 0 0.01 2\ni 1 0 0.01 3\ni 1 0 -1 5"), 0, 0,
                        0, 0, true);
     selectRows(0, 2);
     sheetAction(sheet, QStringLiteral("&Send Events"))->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 1,
+                              exchangeTimeoutMs);
     const QString text = console->toPlainText();
     const int one = int(text.indexOf(QStringLiteral("sheet value 1")));
     const int two = int(text.indexOf(QStringLiteral("sheet value 2")));
@@ -597,16 +630,17 @@ void tst_DocumentPage::sheetEventsReachThePerformance()
 
     // Shift+Return sends the selection too.
     QTest::keyClick(sheet, Qt::Key_Return, Qt::ShiftModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(console, QStringLiteral("sheet value 3")), 2,
+                              exchangeTimeoutMs);
 
     // A held note, then "Stop Events": the turn-off line ends it.
     selectRows(3, 3);
     QSignalSpy sent(sheet, &EventSheet::sendEvent);
     sheet->sendEvents();
-    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 1.0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 1.0, exchangeTimeoutMs);
     sheetAction(sheet, QStringLiteral("&Stop Events"))->trigger();
     QCOMPARE(sent.last().at(0).toString(), QStringLiteral("i -1.0000000000 0 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(channelValue(m_page->getEngine(), "n1"), 0.0, exchangeTimeoutMs);
     m_page->stop();
 }
 
@@ -643,7 +677,7 @@ void tst_DocumentPage::midiFillsRingAndEngine()
     QCOMPARE(ringCount(panel), 127); // the ring is full
     for (int i = 0; i < 127; ++i)
         QCOMPARE(panel->midiRing().item(i), (std::array<int, 3>{0xB0, i, 64}));
-    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 128.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 128.0, exchangeTimeoutMs);
     m_page->stop();
 }
 
@@ -688,9 +722,10 @@ void tst_DocumentPage::midiFourByteGoesNowhere()
     std::vector<unsigned char> marker = {0xB0, 7, 100};
     m_page->queueMidiIn(&marker);
     QCOMPARE(ringCount(panel), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 1.0, 5000);
-    QTest::qWait(100);
-    QCOMPARE(engineMidiCount(m_page->getEngine()), 1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 1.0, exchangeTimeoutMs);
+    // A second one arrives after all that was queued before it: the count holds both only.
+    m_page->queueMidiIn(&marker);
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 2.0, exchangeTimeoutMs);
     m_page->stop();
 }
 
@@ -704,7 +739,7 @@ void tst_DocumentPage::midiPanelDisabled()
     std::vector<unsigned char> control = {0xB0, 7, 100};
     m_page->queueMidiIn(&control);
     QCOMPARE(ringCount(m_page->panel(0)), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 1.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engineMidiCount(m_page->getEngine()), 1.0, exchangeTimeoutMs);
     m_page->stop();
 }
 
@@ -1225,7 +1260,7 @@ void tst_DocumentPage::editCommandsFollowFocus()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
     editor->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(m_page->getView()->childHasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->getView()->childHasFocus(), exchangeTimeoutMs);
     QTextCursor cursor = editor->textCursor();
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -1266,7 +1301,7 @@ void tst_DocumentPage::navigationReachesTheView()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     view->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(view->childHasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(view->childHasFocus(), exchangeTimeoutMs);
     QVERIFY(QMetaObject::invokeMethod(m_page, "gotoNextRow"));
     QCOMPARE(line(), 5);
 

@@ -109,25 +109,26 @@ void tst_DocumentPageMidiLearn::learnedControllerDrivesTheChannel()
     page->setWidgetEnabled(true); // as the main window does from the settings
     CsoundOptions options = realTimeOptions(&lists, path);
     QCOMPARE(page->play(&options), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(page->isRunning(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isRunning(), exchangeTimeoutMs);
 
     const auto label = [&dialog](const char *name) {
         return dialog.findChild<QLabel *>(QLatin1String(name))->text();
     };
     std::thread([midi] { midi->inject({0xB9, 74, 64}); }).join();
-    QTRY_COMPARE(label("channelLabel"), QStringLiteral("10"));
+    QTRY_COMPARE_WITH_TIMEOUT(label("channelLabel"), QStringLiteral("10"), exchangeTimeoutMs);
     QCOMPARE(label("ccLabel"), QStringLiteral("74"));
     std::thread([midi] { midi->inject({0x99, 60, 100}); }).join(); // a note: not learned
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(); // every call posted to the dialog so far is made
     QCOMPARE(label("channelLabel"), QStringLiteral("10"));
     QCOMPARE(label("ccLabel"), QStringLiteral("74"));
 
     dialog.findChild<QPushButton *>(QStringLiteral("setButton"))->click();
     QCOMPARE(knob->property("TNLT_midichan").toInt(), 10);
     std::thread([midi] { midi->inject({0xB9, 74, 127}); }).join();
-    QTRY_COMPARE_WITH_TIMEOUT(knob->getValue(), 1.0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(knob->getValue(), 1.0, exchangeTimeoutMs);
     // Csound's "k1" has it: the orchestra echoes it back.
-    QTRY_COMPARE_WITH_TIMEOUT(panel->getValueForChannel(QStringLiteral("echo")), 1.0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->getValueForChannel(QStringLiteral("echo")), 1.0,
+                              exchangeTimeoutMs);
 
     // A later move of the knob by the user also reaches Csound (no snap back).
     auto *dial = knob->findChild<QDial *>();
@@ -135,8 +136,13 @@ void tst_DocumentPageMidiLearn::learnedControllerDrivesTheChannel()
     dial->setValue(dial->minimum() + (dial->maximum() - dial->minimum()) / 4);
     const double moved = knob->getValue();
     QVERIFY(moved < 0.5);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->getValueForChannel(QStringLiteral("echo")), moved, 1000);
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->getValueForChannel(QStringLiteral("echo")), moved,
+                              exchangeTimeoutMs);
+    // Refresh ticks after the echo would have brought a snap back by now.
+    auto *tick = new ProbeWidget(QStringLiteral("tick"), 0.0, QString(), panel);
+    panel->registerWidget(tick);
+    QVERIFY(waitForPanelTick(tick));
+    QVERIFY(waitForPanelTick(tick));
     QCOMPARE(knob->getValue(), moved);
 
     page->stop();

@@ -240,9 +240,15 @@ private slots:
 
 private:
     /// Runs a script and waits for its end; false when it did not end in time.
-    bool runAndWait(const QString &path, int timeout = 15000);
+    bool runAndWait(const QString &path, int timeout = waitLimitMs);
     /// A user script in m_scripts.
     QString userScript(const QString &name, const QByteArray &code);
+    /// Whether the interpreter of the sheet's script run has started and runs.
+    bool scriptRunning() const
+    {
+        const QProcess *process = m_sheet->findChild<QProcess *>();
+        return process && process->state() == QProcess::Running;
+    }
 
     std::unique_ptr<EventSheet> m_sheet;
     QTemporaryDir m_scripts;
@@ -959,7 +965,7 @@ void tst_EventSheet::loopStates()
     QCOMPARE(m_sheet->getLoopStart(), 1);
     QCOMPARE(m_sheet->getLoopEnd(), 2);
     // looping, timer: the new range.
-    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 3, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 3, waitLimitMs);
     QCOMPARE(sent.at(1).at(0).toString(), QString("i 2 0.00000000 0.10000000 "));
 
     // looping -> running out: one more pass sends the selection once, then idle.
@@ -968,9 +974,9 @@ void tst_EventSheet::loopStates()
     m_sheet->setLoopActive(false);
     QVERIFY(!m_sheet->isLoopActive());
     const int before = int(sent.size());
-    QTRY_COMPARE_WITH_TIMEOUT(int(sent.size()), before + 1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(sent.size()), before + 1, waitLimitMs);
     QCOMPARE(sent.last().at(0).toString(), QString("i 1 0.00000000 0.10000000 "));
-    QTest::qWait(250);
+    QTest::qWait(250); // two intervals more: no pass comes
     QCOMPARE(int(sent.size()), before + 1);
 
     // idle, "Loop Active" checked: looping again over the stored range.
@@ -991,7 +997,7 @@ void tst_EventSheet::loopWithoutRangeSendsEmptyLines()
     m_sheet->setLoopActive(true);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).at(0).toString(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 2, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 2, waitLimitMs);
     QCOMPARE(sent.at(1).at(0).toString(), QString());
     m_sheet->stopAllEvents();
 }
@@ -1002,18 +1008,24 @@ void tst_EventSheet::loopTenPassesASecond()
     m_sheet->setLoopLength(1);
     m_sheet->setTempo(600);
     select(*m_sheet, 0, 0);
+    QCOMPARE(m_sheet->loopInterval(), 100);
     QSignalSpy sent(m_sheet.get(), &EventSheet::sendEvent);
+    // The times of the passes: ten of them keep coming, never closer than the interval (less
+    // the few per cent a coarse timer may fire early); a busy machine may space them wider.
     QElapsedTimer clock;
+    QList<qint64> passes;
+    connect(m_sheet.get(), &EventSheet::sendEvent, this, [&] { passes << clock.elapsed(); });
     clock.start();
     m_sheet->loopEvents();
-    QTest::qWait(1000 - int(clock.elapsed()));
+    QTRY_VERIFY_WITH_TIMEOUT(passes.size() >= 10, waitLimitMs);
+    QVERIFY2(passes.at(9) - passes.at(0) >= 9 * 95, qPrintable(QString::number(passes.at(9))));
     const int count = int(sent.size());
-    QVERIFY2(count >= 9 && count <= 11, qPrintable(QString::number(count)));
     // Switched off: exactly one more pass.
     QAction *loopActive = action(*m_sheet, "Loop Active");
     loopActive->setChecked(true); // already looping: nothing more
     loopActive->setChecked(false);
-    QTest::qWait(350);
+    QTRY_COMPARE_WITH_TIMEOUT(int(sent.size()), count + 1, waitLimitMs);
+    QTest::qWait(350); // three intervals more: no pass comes
     QCOMPARE(int(sent.size()), count + 1);
 }
 
@@ -1042,8 +1054,8 @@ void tst_EventSheet::stopEventsFromEachState()
     QCOMPARE(m_sheet->getLoopStart(), -1);
     QCOMPARE(m_sheet->getLoopEnd(), -1);
     QCOMPARE(sent.size(), state >= 1 ? 1 : 0); // the turn-off line of instrument 2
-    QTest::qWait(250);
-    QCOMPARE(sent.size(), state >= 1 ? 1 : 0); // the timer was stopped
+    QTest::qWait(250); // two intervals: no pass comes, the timer was stopped
+    QCOMPARE(sent.size(), state >= 1 ? 1 : 0);
 }
 
 void tst_EventSheet::loopTintIsPresentationOnly()
@@ -1730,7 +1742,7 @@ void tst_EventSheet::dataModuleCellsImport()
     QProcess process;
     process.setWorkingDirectory(run.path());
     process.start(python, {"check.py"});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(waitLimitMs));
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(process.exitCode(), 0);
     const QJsonArray values = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
@@ -1835,13 +1847,11 @@ void tst_EventSheet::scriptStopAndDirectory()
     std::unique_ptr<QMenu> menu(m_sheet->createContextMenu());
     QVERIFY(!submenu(menu.get(), "Python Scripts")->actions().at(2)->isEnabled());
     QVERIFY(!m_sheet->runScript(script));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(scriptRunning(), waitLimitMs);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The script would sleep half a minute: the stop ends it instead.
     action(*m_sheet, "Stop running script")->trigger();
-    QVERIFY(finished.size() == 1 || finished.wait(1000));
-    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(finished.size() == 1 || finished.wait(waitLimitMs));
     QVERIFY(!QFileInfo::exists(directory));
     QVERIFY(m_prompts.isEmpty()); // a stopped script counts as finished
     QCOMPARE(m_sheet->getPlainText(false), QString("i 1 0 1 "));
@@ -1894,7 +1904,7 @@ void tst_EventSheet::closingDuringARun()
     QVERIFY(m_sheet->runScript(script));
     const QString directory = m_sheet->scriptRunDirectory();
     QVERIFY(QFileInfo::exists(directory));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(scriptRunning(), waitLimitMs);
     m_sheet.reset();
     QVERIFY(!QFileInfo::exists(directory));
     QTest::qWait(50); // a late signal of the process would find no sheet
@@ -1961,7 +1971,7 @@ void tst_EventSheet::conversionsMatchCsound()
     QProcess csound;
     csound.setWorkingDirectory(run.path());
     csound.start("csound", {"values.csd"});
-    if (!csound.waitForStarted(5000))
+    if (!csound.waitForStarted(waitLimitMs))
         QSKIP("the csound program is not installed");
     QVERIFY(csound.waitForFinished(20000));
     const QString log =

@@ -131,7 +131,7 @@ void tst_MySyntaxMenu::verifyNoPopupComes()
 {
     // The list can only come when the typing delay ends: wait for that, then for the events it
     // posted.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isCompletionPending(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isCompletionPending(), waitLimitMs);
     QCoreApplication::processEvents();
     QVERIFY(!m_view->syntaxMenu->isVisible());
 }
@@ -150,13 +150,15 @@ void tst_MySyntaxMenu::opensAfterTheDelay()
     if (QTest::currentTestFailed())
         return;
 
+    // The list waits for the typing delay (150 ms): not there at once, and not before the
+    // delay has gone by (the clock starts before the key, so it can only read more).
     QElapsedTimer clock;
-    type(QStringLiteral("c"));
     clock.start();
-    QTest::qWait(90);
+    type(QStringLiteral("c"));
+    QVERIFY(m_view->isCompletionPending());
     QVERIFY(!m_view->syntaxMenu->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
-    QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
+    QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(names(m_view->syntaxMenu),
              (QStringList{"oscil", "oscili", "oscilikts", "oscFoo", "-"}));
     // Placed at the cursor's bottom-right corner.
@@ -186,7 +188,7 @@ void tst_MySyntaxMenu::takesTheEditorsFontAndRoom()
         m_view->move(room.left(), room.bottom() - 80);
     complete(QStringLiteral("osc"));
     MySyntaxMenu *menu = m_view->syntaxMenu;
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), waitLimitMs);
     QCOMPARE(menu->font().pointSize(), 16);
     const QRect line = m_view->mainEditor->cursorRect();
     const QWidget *viewport = m_view->mainEditor->viewport();
@@ -304,7 +306,7 @@ void tst_MySyntaxMenu::candidates()
         verifyNoPopupComes();
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
     QCOMPARE(names(m_view->syntaxMenu), expected);
     // The first entry is the one Return takes without a choice.
     QCOMPARE(m_view->syntaxMenu->defaultAction(), m_view->syntaxMenu->actions().first());
@@ -400,7 +402,7 @@ void tst_MySyntaxMenu::listFollowsTheText()
     verifyNoPopupComes(); // "1" opens nothing
 
     type(QStringLiteral("kFr"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
     QVERIFY2(names(m_view->syntaxMenu).contains(QStringLiteral("kFreshLevel")),
              qPrintable(names(m_view->syntaxMenu).join(' ')));
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Escape);
@@ -476,7 +478,7 @@ void tst_MySyntaxMenu::accepting()
 void tst_MySyntaxMenu::noPopupAfterAnInsertion()
 {
     type(QStringLiteral("aout osc"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Tab);
     QCOMPARE(m_view->mainEditor->toPlainText(), QStringLiteral("aout oscil"));
     verifyNoPopupComes();
@@ -547,7 +549,7 @@ void tst_MySyntaxMenu::orchestraEditorOfTheSplitView()
     QVERIFY(orchestra);
     orchestra->setFocus();
     QTest::keyClicks(orchestra, QStringLiteral("aout osc"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Return);
     QVERIFY(
         orchestra->toPlainText().contains(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]")));

@@ -3,6 +3,7 @@
 // Small stand-ins shared by the engine's tests: run options for a real-time run without a
 // sound card, a panel widget that records what the engine hands it, and a MIDI backend.
 
+#include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
 #include "engine/midibackend.h"
 #include "tests/testing.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QTest>
 
 #include <atomic>
 #include <cstddef>
@@ -19,9 +21,31 @@
 #include <thread>
 #include <vector>
 
-/// How long a check waits for the performance or the dispatcher. A waiting check ends as
-/// soon as it holds; the margin is for sanitizer builds on a busy machine.
-constexpr int exchangeTimeoutMs = 5000;
+/// How long a check waits for the performance or the dispatcher (see waitLimitMs).
+constexpr int exchangeTimeoutMs = waitLimitMs;
+
+/// Waits until the engine's dispatcher has made a whole pass, and the GUI thread has delivered
+/// what it handed on, after the call: what a pass would have done by now (stop an ended run,
+/// hand on a message) is done. A marker message is handed on by a pass that may have begun
+/// before it was queued; a second one, queued once the first arrived, by a pass that began
+/// after. The markers reach the consoles. Whether both arrived within the limit.
+inline bool waitForDispatcherPass(CsoundEngine *engine)
+{
+    static int serial = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QString marker = QStringLiteral("[pass %1]\n").arg(++serial);
+        bool arrived = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            engine, &CsoundEngine::passMessages, engine,
+            [&](const QString &message) { arrived = arrived || message == marker; });
+        engine->queueMessage(marker);
+        const bool ok = QTest::qWaitFor([&] { return arrived; }, exchangeTimeoutMs);
+        QObject::disconnect(connection);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 /// A panel section around `inner`.
 inline QString panelWith(const QString &inner)
@@ -74,6 +98,13 @@ public:
         }
         VornWidget::setValue(value);
     }
+    void refreshWidget() override
+    {
+        ++m_refreshes;
+        VornWidget::refreshWidget();
+    }
+    /// How many refresh ticks of its panel found a new value in it (GUI thread).
+    int refreshes() const { return m_refreshes; }
     QList<double> numbers()
     {
         std::lock_guard<std::mutex> lock(m_probeMutex);
@@ -93,7 +124,18 @@ private:
     std::mutex m_probeMutex;
     QList<double> m_numbers;
     QStringList m_texts;
+    int m_refreshes = 0;
 };
+
+/// Waits for a whole refresh tick of the panel that `probe` is registered with, after the
+/// call (ticks run on the GUI thread, as this does): the first tick that finds the value given
+/// now refreshes the probe, and then its scopes and displays. Whether one came within the limit.
+inline bool waitForPanelTick(ProbeWidget *probe)
+{
+    const int before = probe->refreshes();
+    probe->setValue(double(before + 1));
+    return QTest::qWaitFor([&] { return probe->refreshes() > before; }, exchangeTimeoutMs);
+}
 
 /// Ports and messages without a MIDI system: port lists the test fills, the open port of
 /// each direction, every message sent (and whether two sends ever overlapped), and inject()

@@ -255,7 +255,8 @@ void tst_ChannelExchange::outputChannelsReachThePanelOncePerChange()
     CSOUND *csound = m_run.engine->getCsound();
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "ramp", nullptr), 3.0,
                               exchangeTimeoutMs);
-    QTest::qWait(100);
+    const double held = csoundGetScoreTime(csound);
+    QTRY_VERIFY_WITH_TIMEOUT(csoundGetScoreTime(csound) > held + 0.05, exchangeTimeoutMs);
     QCOMPARE(probe->numbers(), expected);
 }
 

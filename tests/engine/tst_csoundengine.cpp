@@ -6,6 +6,7 @@
 #include "engine/csoundoptions.h"
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
+#include "tests/engine/enginetesting.h"
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
@@ -73,7 +74,9 @@ private slots:
 
 private:
     CsoundOptions runOptions(const QString &file) const;
-    void waitForStop(SignalCounter &counter, int timeout = 5000);
+    // A copy of beep.csd whose note lasts 30 s: a run that outlasts what a test does with it.
+    QString longBeep();
+    void waitForStop(SignalCounter &counter);
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<CsoundEngine> m_engine;
@@ -117,9 +120,20 @@ CsoundOptions tst_CsoundEngine::runOptions(const QString &file) const
     return options;
 }
 
-void tst_CsoundEngine::waitForStop(SignalCounter &counter, int timeout)
+QString tst_CsoundEngine::longBeep()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(counter.count.load() >= 1, timeout);
+    const QString csd = m_dir.filePath(QStringLiteral("long.csd"));
+    QFile file(csd);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QString text = fixtureText(QStringLiteral("beep.csd"));
+    file.write(text.replace(QLatin1String("i 1 0 0.5"), QLatin1String("i 1 0 30")).toUtf8());
+    return csd;
+}
+
+void tst_CsoundEngine::waitForStop(SignalCounter &counter)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(counter.count.load() >= 1, exchangeTimeoutMs);
 }
 
 void tst_CsoundEngine::freshEngine()
@@ -141,10 +155,10 @@ void tst_CsoundEngine::playsInRealTime()
     QCOMPARE(m_engine->play(&options), 0);
     QVERIFY(m_engine->isRunning());
     QVERIFY(m_engine->getCsound() != nullptr);
-    // The start-up text reaches the console within a few dispatcher periods.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_console->toPlainText().isEmpty(), 200);
+    // The start-up text reaches the console while the run lasts.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_console->toPlainText().isEmpty(), exchangeTimeoutMs);
     waitForStop(m_stops);
-    QTest::qWait(150); // several more dispatcher passes: still exactly one stop
+    QVERIFY(waitForDispatcherPass(m_engine.get())); // more passes: still exactly one stop
     QCOMPARE(m_stops.count.load(), 1);
     QVERIFY(m_engine->getCsound() == nullptr);
     QVERIFY(!m_engine->isRunning());
@@ -162,7 +176,7 @@ void tst_CsoundEngine::rendersToFile()
     options.fileOutputFilename = output;
     QCOMPARE(m_engine->play(&options), 0);
     waitForStop(m_stops);
-    QTest::qWait(100);
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
     QCOMPARE(m_stops.count.load(), 1);
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -208,7 +222,7 @@ void tst_CsoundEngine::syntaxCheckOnly()
         QVERIFY(consoleAtErrorLines.contains(QLatin1String("syntax error")));
         QVERIFY(consoleAtErrorLines.contains(QLatin1String("Parsing failed")));
     }
-    QTest::qWait(120);
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
     QCOMPARE(m_stops.count.load(), 0);
 }
 
@@ -270,7 +284,7 @@ void tst_CsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
 
     CsoundOptions options = runOptions(fixture("ok.csd")); // a 0.1 s score
     QCOMPARE(m_engine->play(&options), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
     QVERIFY(ud->perfThread.load() != nullptr); // ended, not stopped
     QVERIFY(m_engine->getCsound() != nullptr);
 
@@ -324,10 +338,14 @@ void tst_CsoundEngine::dispatcherLimitsMessagesPerPass()
     m_engine->setConsoleBufferSize(3);
     for (int i = 1; i <= 5; ++i)
         m_engine->queueMessage(QStringLiteral("message %1\n").arg(i));
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, 1000);
-    QTest::qWait(120);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, exchangeTimeoutMs);
+    // Later passes hand on the markers only: the discarded messages never come.
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
     const QStringList expected{"message 1\n", "message 2\n", "message 3\n", overflowMessage};
-    QCOMPARE(received, expected);
+    QCOMPARE(received.mid(0, 4), expected);
+    QCOMPARE(received.size(), 6);
+    for (int i = 4; i < received.size(); ++i)
+        QVERIFY2(received.at(i).startsWith(QLatin1String("[pass ")), qPrintable(received.at(i)));
 }
 
 void tst_CsoundEngine::dispatcherWithoutLimit()
@@ -338,7 +356,7 @@ void tst_CsoundEngine::dispatcherWithoutLimit()
     m_engine->setConsoleBufferSize(-1);
     for (int i = 1; i <= 50; ++i)
         m_engine->queueMessage(QStringLiteral("m%1\n").arg(i));
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 50, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 50, exchangeTimeoutMs);
     QCOMPARE(received.last(), QStringLiteral("m50\n"));
 }
 
@@ -348,7 +366,7 @@ void tst_CsoundEngine::messagesWithoutInstanceReachConsole()
     m_engine->queueEvent(QStringLiteral("i 1 0 1"));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_console->toPlainText().contains(QLatin1String("Csound is not running! Event ignored.")),
-        1000);
+        exchangeTimeoutMs);
     // The engine's own message carries its line end, so the console shows it.
     QVERIFY(m_console->toPlainText().contains(
         QLatin1String("Csound is not running. Code not evaluated.")));
@@ -377,22 +395,33 @@ void tst_CsoundEngine::threeEnginesAtOnce()
     }
     for (int i = 0; i < count; ++i) {
         waitForStop(stops[i]);
-        QTRY_VERIFY(consoles[i]->toPlainText().contains(QLatin1String("end of score")));
+        QTRY_VERIFY_WITH_TIMEOUT(consoles[i]->toPlainText().contains(QLatin1String("end of score")),
+                                 exchangeTimeoutMs);
         QVERIFY(engines[i]->getCsound() == nullptr);
     }
-    QTest::qWait(100);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(waitForDispatcherPass(engines[i].get()));
         QCOMPARE(stops[i].count.load(), 1);
+    }
 }
 
 void tst_CsoundEngine::destroyingIdleEngineIsPrompt()
 {
+    // A dispatcher asleep for a minute between passes: the engine wakes it rather than
+    // waiting out its sleep.
+    constexpr int periodMs = 60000;
     auto engine = std::make_unique<CsoundEngine>(m_lists.get());
-    QTest::qWait(60); // the dispatcher is asleep between passes
+    engine->getUserData()->msgRefreshTime = periodMs * 1000;
+    // The pass that hands the marker on sleeps the new period after it.
+    bool handedOn = false;
+    connect(engine.get(), &CsoundEngine::passMessages, this,
+            [&](const QString &message) { handedOn = handedOn || message == "asleep\n"; });
+    engine->queueMessage(QStringLiteral("asleep\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(handedOn, exchangeTimeoutMs);
     QElapsedTimer timer;
     timer.start();
     engine.reset();
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < periodMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_CsoundEngine::setWidgetLayoutTwiceConnectsOnce()
@@ -411,14 +440,19 @@ void tst_CsoundEngine::setWidgetLayoutTwiceConnectsOnce()
 void tst_CsoundEngine::recordsDuringRun()
 {
     const QString output = m_dir.filePath(QStringLiteral("recording.wav"));
-    CsoundOptions options = runOptions(fixture("beep.csd"));
+    const QString csd = longBeep();
+    QVERIFY(!csd.isEmpty());
+    CsoundOptions options = runOptions(csd);
     QCOMPARE(m_engine->play(&options), 0);
     QCOMPARE(m_engine->startRecording(1, output), 0);
     QVERIFY(m_engine->isRecording());
-    QTest::qWait(200);
+    // Sound reaches the file while the run lasts.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 44, exchangeTimeoutMs);
     m_engine->stopRecording();
     QVERIFY(!m_engine->isRecording());
-    waitForStop(m_stops);
+    QCOMPARE(m_stops.count.load(), 0); // the run goes on
+    m_engine->stop();
+    QCOMPARE(m_stops.count.load(), 1);
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray header = file.read(44);
@@ -459,13 +493,8 @@ void tst_CsoundEngine::recordingKeepsPauseState()
     QFETCH(bool, pausedBeforeStop);
     const QString output = m_dir.filePath(QStringLiteral("paused.wav"));
     // A run that lasts while the rows turn things over.
-    const QString csd = m_dir.filePath(QStringLiteral("long.csd"));
-    {
-        QFile file(csd);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QString text = fixtureText(QStringLiteral("beep.csd"));
-        file.write(text.replace(QLatin1String("i 1 0 0.5"), QLatin1String("i 1 0 30")).toUtf8());
-    }
+    const QString csd = longBeep();
+    QVERIFY(!csd.isEmpty());
     CsoundOptions options = runOptions(csd);
     QCOMPARE(m_engine->play(&options), 0);
     if (pausedBeforeStart)
@@ -494,26 +523,28 @@ void tst_CsoundEngine::isRunningUnderContention()
     QCOMPARE(m_engine->play(&options), 0);
     QVERIFY(m_engine->isRunning());
     QMutex *perfMutex = m_engine->getUserData()->perfMutex;
+    // The holder lets go when told, or after a generous time, so that a call that waited for
+    // the mutex fails the check below rather than hanging.
     std::atomic<bool> held{false};
     std::atomic<bool> release{false};
     std::thread holder([&] {
         perfMutex->lock();
         held = true;
-        while (!release)
+        QElapsedTimer holding;
+        holding.start();
+        while (!release && holding.elapsed() < exchangeTimeoutMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = false;
         perfMutex->unlock();
     });
     while (!held)
         std::this_thread::yield();
-    QElapsedTimer timer;
-    timer.start();
     const bool running = m_engine->isRunning();
-    const qint64 waited = timer.elapsed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // held for 10 ms at least
+    const bool returnedWhileHeld = held;
     release = true;
     holder.join();
     QVERIFY(!running);
-    QVERIFY2(waited < 50, qPrintable(QString::number(waited)));
+    QVERIFY(returnedWhileHeld);
     QVERIFY(m_engine->isRunning());
     m_engine->stop();
     QCOMPARE(m_stops.count.load(), 1);
@@ -530,8 +561,8 @@ void tst_CsoundEngine::userStopRacesEndOfScore()
         QCOMPARE(m_engine->play(&options), 0);
         QTest::qWait(offset(random));
         m_engine->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_stops.count.load(), 1, 3000);
-        QTest::qWait(60); // a dispatcher pass after the stop
+        QTRY_COMPARE_WITH_TIMEOUT(m_stops.count.load(), 1, exchangeTimeoutMs);
+        QVERIFY(waitForDispatcherPass(m_engine.get())); // passes after the stop
         QCOMPARE(m_stops.count.load(), 1);
         QVERIFY(m_engine->getCsound() == nullptr);
         QVERIFY(!m_engine->isRunning());
@@ -542,7 +573,10 @@ void tst_CsoundEngine::stuckThreadIsReaped()
 {
     CsoundOptions options = runOptions(fixture("stuck.csd"));
     QCOMPARE(m_engine->play(&options), 0);
-    QTest::qWait(300); // the performance thread now sits in system_i
+    // The line printed just before system_i, in the same init pass: the performance thread
+    // now sits in it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("sleeping now")),
+                             exchangeTimeoutMs);
     QElapsedTimer timer;
     timer.start();
     m_engine->stop();
@@ -554,8 +588,8 @@ void tst_CsoundEngine::stuckThreadIsReaped()
     // The reaper joins and destroys them once the thread ends; the engine waits for it.
     m_engine.reset();
     QCOMPARE(m_stops.count.load(), 1);
-    // The thread's sleep ends within about a second; then its instance is gone.
-    QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::seconds(5)));
+    // The thread's sleep ends within a few seconds; then its instance is gone.
+    QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds(waitLimitMs)));
 }
 
 void tst_CsoundEngine::clearConsolesKeepsTheFirst()
@@ -652,22 +686,26 @@ void tst_CsoundEngine::keyWaitsWhileKeyMutexIsBusy()
     int value = -1;
     {
         // Held by another thread, as the GUI would while queueing a key.
+        // It lets go when told, or after a generous time (a callback that waited then fails).
         std::atomic<bool> held{false};
         std::atomic<bool> release{false};
         std::thread gui([&] {
             QMutexLocker locker(&m_engine->keyMutex);
             held = true;
-            while (!release)
+            QElapsedTimer holding;
+            holding.start();
+            while (!release && holding.elapsed() < exchangeTimeoutMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            held = false;
         });
         while (!held)
             std::this_thread::yield();
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT), 0);
-        QVERIFY(timer.elapsed() < 50); // returned at once
+        const int result = CsoundEngine::keyEventCallback(ud, &value, CSOUND_CALLBACK_KBD_EVENT);
+        const bool returnedWhileHeld = held;
         release = true;
         gui.join();
+        QCOMPARE(result, 0);
+        QVERIFY(returnedWhileHeld); // returned at once
     }
     QCOMPARE(value, -1);
     // The sequence is still there, whole and in order.

@@ -101,7 +101,7 @@ void tst_CsoundEngineCycles::stopEndsTheRunOnce()
     QVERIFY(!m_engine->getCsound());
     QVERIFY2(m_console->toPlainText().contains(QLatin1String("overall samples out of range")),
              qPrintable(m_console->toPlainText()));
-    QTest::qWait(3 * 50); // three dispatcher periods
+    QVERIFY(waitForDispatcherPass(m_engine.get())); // later passes stop nothing more
     QCOMPARE(stopped.count(), 1);
     // The next run starts as usual.
     playAndStop(1);
@@ -128,7 +128,8 @@ void tst_CsoundEngineCycles::playStopLoopLeavesNothing()
             return;
     }
 #ifdef TONELITH_COUNTS_ALLOCATIONS
-    QTest::qWait(3 * 50);
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
+    QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds(exchangeTimeoutMs)));
     const std::size_t before = __sanitizer_get_current_allocated_bytes();
 #endif
     for (int run = warmUp; run < warmUp + runs; ++run) {
@@ -136,7 +137,7 @@ void tst_CsoundEngineCycles::playStopLoopLeavesNothing()
         if (QTest::currentTestFailed())
             return;
     }
-    QTest::qWait(3 * 50);
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
     QCOMPARE(stopped.count(), warmUp + runs);
 #ifdef TONELITH_COUNTS_ALLOCATIONS
     // The last instances are destroyed on threads of their own: give them time.

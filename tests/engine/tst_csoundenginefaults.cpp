@@ -12,7 +12,6 @@
 #include "enginetesting.h"
 #include "panel/widgetlayout.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,16 +81,17 @@ void tst_CsoundEngineFaults::exitnowEndsTheRun()
     QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
     CsoundOptions options = runOptions(fixture(QStringLiteral("exitnow.csd")));
     QCOMPARE(m_engine->play(&options), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
     QVERIFY(!m_engine->isRunning());
-    QElapsedTimer timer;
-    timer.start();
-    m_engine->stop(); // takes the engine's lock: it must be free
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // The engine's lock is free (the dispatcher may hold it for a moment of its pass).
+    QMutex *perfMutex = m_engine->getUserData()->perfMutex;
+    QVERIFY(perfMutex->tryLock(exchangeTimeoutMs));
+    perfMutex->unlock();
+    m_engine->stop(); // takes that lock
     QCOMPARE(stopped.count(), 1);
     CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
     QCOMPARE(m_engine->play(&next), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, exchangeTimeoutMs);
 }
 
 // An endless control cycle: the engine's destructor gives the thread up like a stop does.
@@ -99,11 +99,12 @@ void tst_CsoundEngineFaults::stuckThreadDoesNotHoldTheDestructor()
 {
     CsoundOptions options = runOptions(fixture(QStringLiteral("endless.csd")));
     QCOMPARE(m_engine->play(&options), 0);
-    QTest::qWait(300); // the instrument has started its endless cycle
-    QElapsedTimer timer;
-    timer.start();
+    // The line printed when the instrument starts, just before its endless cycle.
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("cycling now")),
+                             exchangeTimeoutMs);
+    // The thread never ends by itself: that the destructor returns at all is the check.
     m_engine.reset();
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!m_engine);
 }
 
 // 10,000 lines from another thread and a 44 KB text at once reach Csound whole and in order.
@@ -154,7 +155,7 @@ void tst_CsoundEngineFaults::longScoreTextArrivesInOrder()
             QFile file(out);
             return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') >= total;
         }(),
-        20000);
+        exchangeTimeoutMs);
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -178,7 +179,7 @@ void tst_CsoundEngineFaults::fullQueueSaysSoOnce()
     QTRY_VERIFY_WITH_TIMEOUT(
         consoleText().contains(QLatin1String("3 score events not sent: the queue is full")),
         exchangeTimeoutMs);
-    QTest::qWait(200);
+    QVERIFY(waitForDispatcherPass(m_engine.get())); // later passes say nothing more
     QCOMPARE(consoleText().count(QLatin1String("not sent")), 1);
     m_engine->pause();
 }
@@ -196,10 +197,15 @@ void tst_CsoundEngineFaults::panelDeletedDuringARun()
     m_engine->enableWidgets(true);
     CsoundOptions options = runOptions(fixture(QStringLiteral("panel_exchange.csd")));
     QCOMPARE(m_engine->play(&options), 0);
-    QTest::qWait(100);
+    // The performance reads the panel's slider (0.5) and echoes it doubled.
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(m_engine->getCsound(), "echo", nullptr), 1.0,
+                              exchangeTimeoutMs);
     panel.reset();
     QCOMPARE(m_engine->getUserData()->wl, nullptr);
-    QTest::qWait(100); // cycles after the panel went
+    // Cycles after the panel went.
+    const double gone = csoundGetScoreTime(m_engine->getCsound());
+    QTRY_VERIFY_WITH_TIMEOUT(csoundGetScoreTime(m_engine->getCsound()) > gone + 0.1,
+                             exchangeTimeoutMs);
     QVERIFY(m_engine->isRunning());
 }
 
@@ -229,7 +235,7 @@ void tst_CsoundEngineFaults::hostileSampleRate()
     QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
     CsoundOptions options = runOptions(fixture(QStringLiteral("hostile_sr.csd")));
     QCOMPARE(m_engine->play(&options), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
     QVERIFY(!m_engine->isRunning());
 }
 

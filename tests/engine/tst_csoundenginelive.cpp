@@ -153,8 +153,12 @@ void tst_CsoundEngineLive::fullQueueRefusesTheNextLine()
     // Every line queued before the refused one is played, and only those (Csound reads 4096
     // lines in one cycle: slow under ThreadSanitizer on a busy machine).
     CSOUND *csound = m_engine->getCsound();
-    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "count", nullptr), 4096.0, 30000);
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "count", nullptr), 4096.0,
+                              exchangeTimeoutMs);
+    // A line queued now is played in a later cycle: the refused one never came.
+    m_engine->queueEvent(QStringLiteral("i 2 0 0 7"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("event 7")),
+                             exchangeTimeoutMs);
     QCOMPARE(csoundGetControlChannel(csound, "count", nullptr), 4096.0);
 }
 
@@ -173,10 +177,10 @@ void tst_CsoundEngineLive::evaluateWhileRunning()
 void tst_CsoundEngineLive::evaluateWhileIdle()
 {
     m_engine->evaluate(QStringLiteral("instr 9\nendin\n"));
-    // Shown within a dispatcher period or two, not held back as a partial line.
+    // Shown, not held back as a partial line.
     QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(
                                  QLatin1String("Csound is not running. Code not evaluated.")),
-                             1000);
+                             exchangeTimeoutMs);
 }
 
 void tst_CsoundEngineLive::textsKeepEveryCharacter_data()
@@ -227,7 +231,7 @@ void tst_CsoundEngineLive::parseWhileTheScoreEnds()
     int withoutInstance = 0;
     QElapsedTimer clock;
     clock.start();
-    while (withoutInstance < 20 && clock.elapsed() < 10000) {
+    while (withoutInstance < 20 && clock.elapsed() < exchangeTimeoutMs) {
         bool hadInstance = false;
         if (m_engine->parsesAsOrchestra(QStringLiteral("instr 3\nendin\n"), &hadInstance))
             ++parsed;
@@ -340,7 +344,10 @@ void tst_CsoundEngineLive::csoundOrHostMidi()
         // Csound's own module, no "-+rtmidi=hostbased" (nor its "-M0"/"-Q0"), and our
         // callbacks are not installed: the queued bytes go nowhere.
         QVERIFY2(moduleName != "hostbased", moduleName.constData());
-        QTest::qWait(100);
+        // A line queued after the notes is played in a later cycle: they would be read by then.
+        m_engine->queueEvent(QStringLiteral("i 2 0 0 8"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_console->toPlainText().contains(QLatin1String("event 8")),
+                                 exchangeTimeoutMs);
         QCOMPARE(csoundGetControlChannel(csound, "notes", nullptr), 0.0);
     } else {
         QCOMPARE(moduleName, QByteArray("hostbased"));
@@ -365,7 +372,9 @@ void tst_CsoundEngineLive::midiDuringStopAndPlay()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    for (int round = 0; round < 20; ++round) {
+    // 20 rounds at least, more while the MIDI thread has not had its share of the machine.
+    int rounds = 0;
+    for (; rounds < 20 || (written <= 20 && rounds < 200); ++rounds) {
         CsoundOptions options = runOptions(fixture(QStringLiteral("exchange_live.csd")));
         QCOMPARE(m_engine->play(&options), 0);
         QTest::qWait(20);
@@ -374,6 +383,7 @@ void tst_CsoundEngineLive::midiDuringStopAndPlay()
     }
     done = true;
     midi.join();
+    qInfo() << rounds << "runs," << written.load() << "MIDI writes";
     QVERIFY(written > 20);
 }
 

@@ -55,7 +55,10 @@ private slots:
 
 void tst_CsoundEngineStress::everythingAtOnce()
 {
-    constexpr int runMs = 4000; // 4000 MIDI messages, 400 score lines; the removal at 2 s
+    // 400 rounds of the GUI thread, about 10 ms apart (some 4000 MIDI messages meanwhile);
+    // the removal halfway. A very slow machine ends it at a generous time instead.
+    constexpr int rounds = 400;
+    constexpr int notesWanted = 100;
     ConfigLists lists;
     WidgetLayout panel;
     ConsoleWidget console;
@@ -98,22 +101,26 @@ void tst_CsoundEngineStress::everythingAtOnce()
         }
     });
 
-    // The GUI thread: a score line and a panel value every 10 ms; halfway the listener goes.
+    // The GUI thread: a score line and a panel value every round; halfway the listener goes.
     QElapsedTimer clock;
     clock.start();
     int lines = 0;
     int receivedWhenRemoved = -1;
-    qint64 removedAt = 0;
+    int keptWhenRemoved = 0;
     bool deliveredAfterRemoval = false;
-    while (clock.elapsed() < runMs) {
+    auto finished = [&] {
+        return lines >= rounds && !removed
+               && csoundGetControlChannel(csound, "notes", nullptr) > notesWanted;
+    };
+    while (!finished() && clock.elapsed() < 3 * exchangeTimeoutMs) {
         engine.queueEvent(QStringLiteral("i 3 0 0"));
         ++lines;
         panel.newValue(std::pair<QString, double>(QStringLiteral("in"), lines % 10));
-        if (receivedWhenRemoved < 0 && clock.elapsed() > runMs / 2) {
+        if (receivedWhenRemoved < 0 && lines > rounds / 2) {
             midi.removeListener(removed.get());
             receivedWhenRemoved = removed->received;
-            removedAt = clock.elapsed();
-        } else if (removed && removedAt > 0 && clock.elapsed() > removedAt + 300) {
+            keptWhenRemoved = kept.received;
+        } else if (removed && receivedWhenRemoved >= 0 && kept.received >= keptWhenRemoved + 300) {
             // 300 more messages have gone by: none reached it. Then it is destroyed while
             // the stream goes on.
             deliveredAfterRemoval = removed->received != receivedWhenRemoved;
@@ -123,6 +130,8 @@ void tst_CsoundEngineStress::everythingAtOnce()
     }
     done = true;
     input.join();
+    qInfo() << lines << "rounds of" << rounds << "in" << clock.elapsed() << "ms,"
+            << kept.received.load() << "MIDI messages";
 
     QVERIFY(engine.isRunning());
     QVERIFY(receivedWhenRemoved > 0);
@@ -130,8 +139,9 @@ void tst_CsoundEngineStress::everythingAtOnce()
     QVERIFY(!deliveredAfterRemoval);
     QVERIFY(kept.received > receivedWhenRemoved);
     // Values travelled both ways and the lines and notes arrived.
-    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "events", nullptr) >= lines - 1, 1000);
-    QVERIFY(csoundGetControlChannel(csound, "notes", nullptr) > 100);
+    QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "events", nullptr) >= lines - 1,
+                             exchangeTimeoutMs);
+    QVERIFY(csoundGetControlChannel(csound, "notes", nullptr) > notesWanted);
     QVERIFY(!level->numbers().isEmpty());
     QVERIFY(!amp->numbers().isEmpty());
     QVERIFY(!label->texts().isEmpty());

@@ -188,11 +188,8 @@ void tst_MidiHandler::deliversToListenersAndLearnsControlChanges()
 
     // The dialog is reached only through the GUI thread's event loop.
     QCOMPARE(ccLabel(), QString("(none)"));
-    if (controller == "(none)") {
-        QTest::qWait(20);
-    } else {
-        QTRY_COMPARE(ccLabel(), controller);
-    }
+    // Every call posted to it so far is delivered.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(ccLabel(), controller);
     QCOMPARE(channelLabel(), channel);
 }
@@ -211,21 +208,21 @@ void tst_MidiHandler::learnerIsOptionalAndMayGo()
     Bytes cc{0xB2, 10, 1};
     m_handler->setMidiLearner(nullptr);
     m_handler->passMidiMessage(&cc);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(); // every call posted so far is delivered
     QCOMPARE(ccLabel(), QString("(none)"));
 
     // A call still queued when the dialog goes finds no dialog.
     m_handler->setMidiLearner(m_learner.get());
     m_handler->passMidiMessage(&cc);
     m_learner.reset();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
 
     // And one queued when the handler goes is dropped with it.
     m_learner = std::make_unique<MidiLearnDialog>();
     m_handler->setMidiLearner(m_learner.get());
     m_handler->passMidiMessage(&cc);
     m_handler.reset();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(ccLabel(), QString("(none)"));
 }
 
@@ -433,7 +430,7 @@ void tst_MidiHandler::removeListenerWaitsForDeliveryInProgress()
     m_handler->addListener(&other);
 
     std::thread input([this] { m_fake->inject({0x90, 60, 100}); });
-    QVERIFY(blocking.entered.tryAcquire(1, 5000));
+    QVERIFY(blocking.entered.tryAcquire(1, exchangeTimeoutMs));
 
     std::atomic<bool> removed{false};
     std::thread remover([this, &blocking, &removed] {

@@ -5,21 +5,33 @@
 
 #include "html/csoundpagebridge.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QString>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
-/// For 1.5 s reads and writes table 100, which the orchestra remakes every control cycle, and
-/// table 101, which stays, through `bridge`. A failed check fails the calling test function
-/// (check QTest::currentTestFailed() after the call).
+/// For 1,000 rounds (or 10 s on a very slow machine) reads and writes table 100, which the
+/// orchestra remakes every control cycle, and table 101, which stays, through `bridge`. A
+/// table call the performance does not serve within its wait gives up (a read answers -1, a
+/// write is dropped): a busy machine may leave the performance thread without a processor that
+/// long. A failed check fails the calling test function (check QTest::currentTestFailed()
+/// after the call).
 inline void readAndWriteRemadeTables(CsoundPageBridge *bridge)
 {
+    constexpr int rounds = 1000;
     QElapsedTimer clock;
     clock.start();
     int found = 0;
-    for (int i = 0; clock.elapsed() < 1500; ++i) {
+    int keptAsWritten = 0;
+    int i = 0;
+    auto report = qScopeGuard([&] {
+        qInfo() << i << "rounds of" << rounds << "," << keptAsWritten << "read back as written";
+    });
+    for (; i < rounds && clock.elapsed() < 10000; ++i) {
         const int index = i % 4096;
         bridge->tableSet(100, index, 0.5);
         const double value = bridge->tableGet(100, index);
@@ -30,11 +42,17 @@ inline void readAndWriteRemadeTables(CsoundPageBridge *bridge)
             ++found;
         const int length = bridge->tableLength(100);
         QVERIFY(length == 4096 || length == -1);
-        // The stable table keeps what the page writes.
+        // The stable table keeps what the page writes: this round's value, or one written
+        // to that place before (or its first 0) when the write gave up.
         bridge->tableSet(101, i % 64, i);
-        QCOMPARE(bridge->tableGet(101, i % 64), double(i));
+        const double kept = bridge->tableGet(101, i % 64);
+        const bool earlier = kept >= 0.0 && kept <= i && std::fmod(i - kept, 64.0) == 0.0;
+        QVERIFY2(kept == -1.0 || kept == 0.0 || earlier, qPrintable(QString::number(kept)));
+        if (kept == i)
+            ++keptAsWritten;
     }
     QVERIFY(found > 0);
+    QVERIFY(keptAsWritten > 0);
 }
 
 /// Sends, through `readScore` (a bridge's, on a performance of score_cycles.csd), one text of

@@ -162,7 +162,7 @@ void tst_CsoundHtmlOnlyWrapper::threadsAreNeverDoubled()
     QCOMPARE(m_bridge->perform(), -1);
     QCOMPARE(m_bridge->Start(), 0);
     m_bridge->Play();
-    QTRY_VERIFY(console.text.contains(began));
+    QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(began), exchangeTimeoutMs);
     QCOMPARE(console.text.count(began), 1);
     // reset is refused while it plays.
     m_bridge->reset();
@@ -179,12 +179,12 @@ void tst_CsoundHtmlOnlyWrapper::threadsAreNeverDoubled()
     QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
     QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 1.0);
     QCOMPARE(m_bridge->perform(), 0);
-    QTRY_COMPARE(console.text.count(began), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(console.text.count(began), 3, exchangeTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
     // A file that does not compile still starts a thread.
     m_bridge->stop();
     m_bridge->PlayCsd(QStringLiteral("missing.csd"));
-    QTRY_COMPARE(console.text.count(began), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(console.text.count(began), 4, exchangeTimeoutMs);
 }
 
 void tst_CsoundHtmlOnlyWrapper::stopWithoutAnInstanceOrStart()
@@ -206,12 +206,13 @@ void tst_CsoundHtmlOnlyWrapper::busyQueueWaitsForTheNextCycle()
     playOrchestra();
     double before = 0.0;
     {
-        // A page holding the queue's lock (pushing) does not stop the performance.
+        // A page holding the queue's lock (pushing) does not stop the performance: its time
+        // goes on while the lock is held (a generous bound ends the wait if it does not).
         std::unique_lock<std::mutex> held = m_bridge->queueAndHold(QStringLiteral("i1 0 1"));
         before = m_bridge->getScoreTime();
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 50)
+        while (m_bridge->getScoreTime() <= before && clock.elapsed() < exchangeTimeoutMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         QVERIFY(m_bridge->getScoreTime() > before);
         QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 0.0);
@@ -233,12 +234,15 @@ void tst_CsoundHtmlOnlyWrapper::messagesReachTheShownConsoles()
     m_bridge->registerConsole(second.widget.get()); // once only
     playOrchestra();
     m_bridge->message(QStringLiteral("from the page\n"));
-    QTRY_VERIFY(second.text.contains(QStringLiteral("from the page")));
+    QTRY_VERIFY_WITH_TIMEOUT(second.text.contains(QStringLiteral("from the page")),
+                             exchangeTimeoutMs);
     QVERIFY(first.text.contains(QStringLiteral("from the page")));
     QCOMPARE(second.text.count(QStringLiteral("from the page")), 1);
     // Messages of the performance thread arrive too.
     m_bridge->stop();
-    QTRY_VERIFY(second.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        second.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")),
+        exchangeTimeoutMs);
 }
 
 void tst_CsoundHtmlOnlyWrapper::hiddenConsoleGetsNothing()
@@ -390,7 +394,8 @@ void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying()
         QVERIFY2(call(pageCall) == pageCall.answer,
                  qPrintable(pageCall.name + QLatin1Char(' ') + pageCall.argument));
     if (!console.isEmpty())
-        QTRY_VERIFY2(shown.text.contains(console), qPrintable(shown.text));
+        QTRY_VERIFY2_WITH_TIMEOUT(shown.text.contains(console), qPrintable(shown.text),
+                                  exchangeTimeoutMs);
     else
         QVERIFY2(!shown.text.contains(QLatin1String("refuses")), qPrintable(shown.text));
 
@@ -417,7 +422,8 @@ void tst_CsoundHtmlOnlyWrapper::messagesAfterEveryReset()
     m_bridge->registerConsole(console.widget.get());
     playOrchestra();
     m_bridge->stop();
-    QTRY_VERIFY(console.text.contains(QStringLiteral("resetting Csound instance")));
+    QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("resetting Csound instance")),
+                             exchangeTimeoutMs);
     m_bridge->message(QStringLiteral("after the stop\n"));
     QVERIFY2(console.text.contains(QStringLiteral("after the stop")), qPrintable(console.text));
     playOrchestra();
@@ -462,17 +468,37 @@ void tst_CsoundHtmlOnlyWrapper::floodOfScoreLinesPlays()
 
 void tst_CsoundHtmlOnlyWrapper::stopWithALargeQueueIsPrompt()
 {
-    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
-    QCOMPARE(m_bridge->readScore(QStringLiteral("i3 0 0.001\n").repeated(100000)), 0);
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    // Instrument 7 counts its notes and says so every 1,000 of them. Control cycles of 50 ms:
+    // the performance would take more than half a minute to play the whole queue, a cycle's
+    // share at a time.
+    constexpr int lines = 100000;
+    QCOMPARE(m_bridge->compileOrc(QStringLiteral("sr = 44100\nksmps = 2205\nnchnls = 2\n"
+                                                 "0dbfs = 1\n"
+                                                 "instr 7\n icount chnget \"count\"\n"
+                                                 " chnset icount + 1, \"count\"\n"
+                                                 " if icount % 1000 == 0 then\n"
+                                                 "  prints \"played %d\\n\", icount\n"
+                                                 " endif\nendin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i7 0 0.001\n").repeated(lines)), 0);
     m_bridge->Play();
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")) > 0,
                              exchangeTimeoutMs);
-    QElapsedTimer clock;
-    clock.start();
     m_bridge->stop();
-    // Within a cycle and a reset (a generous bound for the sanitizer builds; the benchmark
-    // measures it).
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // The stop ends the performance within a cycle: it does not play the rest of the queue
+    // first, a cycle's share at a time (the benchmark bench_htmlstop measures how long it
+    // takes).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        console.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")),
+        exchangeTimeoutMs);
+    static const QRegularExpression played(QStringLiteral("played (\\d+)\n"));
+    int lastPlayed = -1;
+    for (const QRegularExpressionMatch &match : played.globalMatch(console.text))
+        lastPlayed = std::max(lastPlayed, match.captured(1).toInt());
+    QVERIFY2(lastPlayed >= 0, qPrintable(console.text.right(2000)));
+    QVERIFY2(lastPlayed < lines - 1000, qPrintable(QString::number(lastPlayed)));
     // What the stopped performance did not send goes with it. (The next one renders to no
     // output, unpaced: Csound's null audio module can hold a second real-time run back.)
     m_bridge->setOptions(nullptr);
@@ -480,9 +506,9 @@ void tst_CsoundHtmlOnlyWrapper::stopWithALargeQueueIsPrompt()
     QCOMPARE(m_bridge->compileOrc(orchestra), 0);
     QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 0.01")), 0);
     m_bridge->Play();
+    // Queued behind whatever the stop had left, the note would play only after all of it.
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
                               exchangeTimeoutMs);
-    QTest::qWait(100);
     QCOMPARE(m_bridge->getControlChannel(QStringLiteral("count")), 0.0);
 }
 
@@ -501,8 +527,10 @@ void tst_CsoundHtmlOnlyWrapper::tooLongScoreLineIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 1.0,
                               exchangeTimeoutMs);
     QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 1.0);
-    QTest::qWait(50);
-    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("count")), 1.0);
+    // A note queued now plays after all that was queued before: the refused line never did.
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i3 0 0.001")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 2.0,
+                              exchangeTimeoutMs);
 }
 
 void tst_CsoundHtmlOnlyWrapper::scoreTextsKeepTheirCycle()
@@ -551,7 +579,9 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
     m_bridge->message(QStringLiteral("after the flood\n"));
     QVERIFY(console.text.contains(QStringLiteral("after the flood")));
     m_bridge->stop();
-    QTRY_VERIFY(console.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        console.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")),
+        exchangeTimeoutMs);
 }
 
 void tst_CsoundHtmlOnlyWrapper::tablesRemadeWhilePageReadsAndWrites()

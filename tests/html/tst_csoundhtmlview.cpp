@@ -399,7 +399,8 @@ void tst_CsoundHtmlView::bridgeFollowsTheDocument()
         QCOMPARE(bridge->compileOrc(QStringLiteral("sr = 44100\nksmps = 32\n0dbfs = 1\n")), 0);
         QCOMPARE(bridge->start(), 0);
         bridge->message(QStringLiteral("to the console\n"));
-        QTRY_VERIFY(received.contains(QStringLiteral("to the console")));
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("to the console")),
+                                 exchangeTimeoutMs);
         QCOMPARE(bridge->getEnv(QStringLiteral("TONELITH_NONE")), QString());
         m_dock->stop();
         QVERIFY(!bridge->isPlaying());
@@ -422,7 +423,7 @@ void tst_CsoundHtmlView::pageDrivesTheRunOfItsOwnDocument()
     CsoundOptions options =
         realTimeOptions(m_lists.get(), fixture(QStringLiteral("html/page_title.csd")));
     QCOMPARE(a->play(&options), 0);
-    QTRY_VERIFY(a->getEngine()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(a->getEngine()->isRunning(), exchangeTimeoutMs);
     m_dock->load(a);
     m_dock->setCsoundEngine(a->getEngine()); // the main window after a run request
     QCOMPARE(m_dock->documentBridge()->getKsmps(), 32);
@@ -451,14 +452,15 @@ void tst_CsoundHtmlView::realPage()
             [&received](const QString &text) { received += text; });
     CsoundOptions options = realTimeOptions(m_lists.get(), path);
     QCOMPARE(page->play(&options), 0);
-    QTRY_VERIFY(page->getEngine()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(page->getEngine()->isRunning(), exchangeTimeoutMs);
     m_window->resize(500, 400);
     m_window->show();
     QVERIFY(loadAndWait(page));
     QTRY_COMPARE_WITH_TIMEOUT(m_dock->webView()->title(),
                               QString::number(m_dock->documentBridge()->getVersion()), 20000);
     // The bootstrap's greeting went through the playing run to the document's console.
-    QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("Initialized csound.")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("Initialized csound.")),
+                             exchangeTimeoutMs);
     QVERIFY(!m_dock->grab().isNull());
 }
 

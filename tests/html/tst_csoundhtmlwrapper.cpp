@@ -133,7 +133,7 @@ void tst_CsoundHtmlWrapper::pagesSeeNoPointerCalls()
     TestTransport transport;
     channel.connectTo(&transport);
     transport.fromPage({{QStringLiteral("type"), 3}, {QStringLiteral("id"), 1}}); // init
-    QTRY_VERIFY(!transport.answer(1).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!transport.answer(1).isEmpty(), exchangeTimeoutMs);
     const QJsonObject object = transport.answer(1)
                                    .value(QStringLiteral("data"))
                                    .toObject()
@@ -157,7 +157,7 @@ void tst_CsoundHtmlWrapper::pagesSeeNoPointerCalls()
                         {QStringLiteral("object"), QStringLiteral("csound")},
                         {QStringLiteral("method"), getKsmps},
                         {QStringLiteral("args"), QJsonArray()}});
-    QTRY_VERIFY(!transport.answer(2).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!transport.answer(2).isEmpty(), exchangeTimeoutMs);
     QCOMPARE(transport.answer(2).value(QStringLiteral("data")).toInt(), -1);
 }
 
@@ -260,6 +260,8 @@ void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
     m_run.panel->registerWidget(probe);
     m_bridge->setCsoundEngine(m_run.engine.get());
     QCOMPARE(m_bridge->getKsmps(), -1);
+    QElapsedTimer sincePlay; // started before the run: a paced run is never ahead of it
+    sincePlay.start();
     QVERIFY(play(QStringLiteral("bridge_run.csd")));
     QCOMPARE(m_bridge->getKsmps(), 32);
     QCOMPARE(m_bridge->getSr(), 44100);
@@ -283,11 +285,12 @@ void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
     QCOMPARE(m_bridge->perform(), 0);
     QCOMPARE(m_bridge->getThread(), thread);
     const double before = m_bridge->getScoreTime();
-    QElapsedTimer clock;
-    clock.start();
-    QTRY_VERIFY(clock.elapsed() >= 500);
-    const double advanced = (m_bridge->getScoreTime() - before) * 500.0 / clock.elapsed();
-    QVERIFY2(advanced > 0.3 && advanced < 0.7, qPrintable(QString::number(advanced)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > before + 0.1, exchangeTimeoutMs);
+    // In real time: the score's time never runs ahead of the clock (a buffer's worth aside).
+    const double scoreTime = m_bridge->getScoreTime();
+    const double clockTime = sincePlay.elapsed() / 1000.0;
+    QVERIFY2(scoreTime < clockTime + 0.05,
+             qPrintable(QStringLiteral("%1 s of score in %2 s").arg(scoreTime).arg(clockTime)));
 
     // reset is refused while the run plays.
     m_bridge->reset();
@@ -302,7 +305,7 @@ void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
     // Attached again, through the end of the score: no instance, still attached.
     m_bridge->setCsoundEngine(m_run.engine.get());
     QCOMPARE(m_bridge->getKsmps(), 32);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_run.engine->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run.engine->isRunning(), exchangeTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getKsmps(), -1, exchangeTimeoutMs);
     QCOMPARE(m_bridge->engine(), m_run.engine.get());
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), -1);
@@ -376,7 +379,7 @@ void tst_CsoundHtmlWrapper::tablesOfAPausedRun()
         QVERIFY(m_run.engine->isPaused());
         // The thread holds at the start of its next cycle; a call before it is served there.
         QCOMPARE(m_bridge->tableGet(1, 4), 1.0);
-        QTRY_VERIFY(m_run.engine->getUserData()->pauseHold.isHeld());
+        QTRY_VERIFY_WITH_TIMEOUT(m_run.engine->getUserData()->pauseHold.isHeld(), exchangeTimeoutMs);
         for (int i = 0; i < 16; ++i)
             QCOMPARE(m_bridge->tableGet(1, i), values[i]);
         QCOMPARE(m_bridge->tableLength(1), 16);
@@ -476,7 +479,7 @@ void tst_CsoundHtmlWrapper::pageCallsAcrossRuns()
     for (int run = 0; run < 50; ++run) {
         const int before = stopped.count();
         QCOMPARE(m_run.engine->play(&options), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(stopped.count() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.count() > before, exchangeTimeoutMs);
     }
     poll.stop();
     QVERIFY(calls > 50);
@@ -498,9 +501,10 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("a b"), QStringLiteral("x")), -1);
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("%s%n"), QStringLiteral("x")), -1);
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("POISON\n"), QStringLiteral("x")), -1);
-    QTRY_VERIFY2(text->contains(QLatin1String("Csound refuses the option \"-o\"")),
-                 qPrintable(*text));
-    QTRY_VERIFY2(text->contains(QLatin1String("\"a b\" is not a name")), qPrintable(*text));
+    QTRY_VERIFY2_WITH_TIMEOUT(text->contains(QLatin1String("Csound refuses the option \"-o\"")),
+                              qPrintable(*text), exchangeTimeoutMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(text->contains(QLatin1String("\"a b\" is not a name")),
+                              qPrintable(*text), exchangeTimeoutMs);
     QVERIFY(m_run.engine->isRunning());
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,

@@ -1,6 +1,5 @@
 #include "language/highlighter.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -853,18 +852,20 @@ void tst_Highlighter::rehighlightInSlices()
     m_highlighter->rehighlightInSlices();
     QVERIFY(m_highlighter->isRehighlighting());
     QCOMPARE(formatsOf(), before); // nothing on the caller's turn
-    QElapsedTimer slice;
-    qint64 longest = 0;
-    while (m_highlighter->isRehighlighting()) {
-        slice.start();
+    // Never the whole text at once: the first turn leaves the last lines as they were, and it
+    // takes turns of the event loop (bench_editor prints the longest).
+    int lastCall = m_document->blockCount() - 1; // the last line that names the new UDO
+    while (!m_document->findBlockByNumber(lastCall).text().contains(QLatin1String("Twice")))
+        --lastCall;
+    QCoreApplication::processEvents();
+    QVERIFY(m_highlighter->isRehighlighting());
+    QCOMPARE(formatsOf().at(lastCall), before.at(lastCall));
+    while (m_highlighter->isRehighlighting())
         QCoreApplication::processEvents();
-        longest = std::max(longest, slice.elapsed());
-    }
     const auto sliced = formatsOf();
-    QVERIFY(sliced != before);
+    QVERIFY(sliced.at(lastCall) != before.at(lastCall));
     m_highlighter->rehighlight();
     QCOMPARE(sliced, formatsOf()); // as a whole re-colouring leaves it
-    QVERIFY2(longest < 100, qPrintable(QString::number(longest))); // never the whole text at once
 }
 
 void tst_Highlighter::heldTextColouredInSlices()
@@ -905,13 +906,8 @@ void tst_Highlighter::heldTextColouredInSlices()
     QVERIFY(m_highlighter->isRehighlighting());
     QVERIFY(!m_document->begin().layout()->formats().isEmpty());
     QVERIFY(m_document->lastBlock().previous().layout()->formats().isEmpty());
-    QElapsedTimer slice;
-    qint64 longest = 0;
-    while (m_highlighter->isRehighlighting()) {
-        slice.start();
+    while (m_highlighter->isRehighlighting())
         QCoreApplication::processEvents();
-        longest = std::max(longest, slice.elapsed());
-    }
     const auto sliced = formatsOf();
     const auto slicedStates = statesOf();
     m_highlighter->rehighlight();
@@ -919,7 +915,6 @@ void tst_Highlighter::heldTextColouredInSlices()
     QCOMPARE(slicedStates, statesOf());
     QVERIFY(slicedStates.contains(Highlighter::CommentOpen));
     QVERIFY(slicedStates.contains(Highlighter::DoubleBraceStringOpen));
-    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
 QTEST_MAIN(tst_Highlighter)

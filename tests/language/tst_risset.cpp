@@ -4,8 +4,8 @@
 #include "tests/testing.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -272,7 +272,7 @@ void tst_Risset::probesInTheBackground()
     Risset risset(QStringLiteral("python"), [&calls] { ++calls; });
     QVERIFY(!risset.probed);
     QVERIFY(!risset.isInstalled);
-    QTRY_COMPARE(calls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, waitLimitMs);
     QVERIFY(risset.probed);
     Risset waited(QStringLiteral("python"));
     QVERIFY(waited.probed);
@@ -282,7 +282,7 @@ void tst_Risset::probesInTheBackground()
     QCOMPARE(risset.rissetRoot, waited.rissetRoot);
     QCOMPARE(risset.installedPlugins, waited.installedPlugins);
     QCOMPARE(risset.opcodeToPlugin, waited.opcodeToPlugin);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(); // a second call queued would come now
     QCOMPARE(calls, 1);
 }
 
@@ -291,7 +291,7 @@ void tst_Risset::backgroundProbeWithoutRisset()
     // Neither the script nor the module: the answer still comes, once.
     int calls = 0;
     Risset risset(QStringLiteral("/usr/bin/python3"), [&calls] { ++calls; });
-    QTRY_COMPARE(calls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, waitLimitMs);
     QVERIFY(risset.probed);
     QVERIFY(!risset.isInstalled);
     QVERIFY(risset.rissetScript.isEmpty());
@@ -301,30 +301,37 @@ void tst_Risset::backgroundProbeWithoutRisset()
     int nameCalls = 0;
     Risset byName(QStringLiteral("python3"), [&nameCalls] { ++nameCalls; });
     QCOMPARE(nameCalls, 0); // nothing to run, and still not from inside the constructor
-    QTRY_COMPARE(nameCalls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(nameCalls, 1, waitLimitMs);
     QVERIFY(!byName.isInstalled);
     int bareCalls = 0;
     Risset bare(QStringLiteral("/nowhere/python3"), [&bareCalls] { ++bareCalls; });
     QCOMPARE(bareCalls, 0); // not from inside the constructor
-    QTRY_COMPARE(bareCalls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(bareCalls, 1, waitLimitMs);
     QVERIFY(!bare.isInstalled);
 }
 
 void tst_Risset::backgroundProbeEndsWithTheBridge()
 {
-    // A Risset that never answers: the bridge goes first and is never called back.
+    // A Risset that does not answer for half a minute: the bridge goes first, ends it rather
+    // than waiting for it, and is never called back.
     const QString dir = m_dir->path();
-    QVERIFY(writeFile(dir + "/risset", "#!/bin/sh\nexec sleep 30\n", ownerExecutable));
+    const QString pidFile = dir + QStringLiteral("/probe.pid");
+    const QString doneFile = dir + QStringLiteral("/probe.done");
+    QVERIFY(writeFile(dir + "/risset",
+                      "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nsleep 30\ntouch '"
+                          + doneFile.toUtf8() + "'\n",
+                      ownerExecutable));
     setPath(dir + QStringLiteral(":/usr/bin:/bin"));
     int calls = 0;
-    QElapsedTimer clock;
-    clock.start();
+    qint64 pid = 0;
     {
         Risset risset(QStringLiteral("python"), [&calls] { ++calls; });
         QVERIFY(!risset.probed);
+        QTRY_VERIFY_WITH_TIMEOUT((pid = readFile(pidFile).trimmed().toLongLong()) > 0, waitLimitMs);
     }
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QTest::qWait(50);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))); // ended and reaped
+    QVERIFY(!QFileInfo::exists(doneFile));                            // not waited for
+    QCoreApplication::sendPostedEvents(); // a call queued for the bridge would come now
     QCOMPARE(calls, 0);
 }
 
@@ -366,7 +373,7 @@ void tst_Risset::neverImportsRissetFromTheCurrentDirectory()
         QProcess python;
         python.setWorkingDirectory(m_dir->path());
         python.start("/usr/bin/python3", {"-m", "risset"});
-        QVERIFY(python.waitForFinished(10000));
+        QVERIFY(python.waitForFinished(waitLimitMs));
         QVERIFY(QFile::exists(marker));
         QVERIFY(QFile::remove(marker));
     }
@@ -484,7 +491,7 @@ void tst_Risset::documentationInTheBackground()
     QList<int> results;
     QCOMPARE(risset.generateDocumentation([&results](int code) { results.append(code); }), 0);
     QCOMPARE(risset.processes.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, waitLimitMs);
     QCOMPARE(results.first(), expected);
     QVERIFY(risset.processes.isEmpty());
     QCOMPARE(QFile::exists(m_dir->filePath("html/index.html")), expected == 0);

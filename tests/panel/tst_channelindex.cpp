@@ -519,10 +519,11 @@ void tst_ChannelIndex::producerAgainstEdits()
         (void)kept;
     });
     start = true;
+    // 200 edits against at least 1,000 rounds of the producer, or 20 s on a very slow machine.
     QElapsedTimer timer;
     timer.start();
     int edits = 0;
-    while (timer.elapsed() < 400 || rounds.load() < 1000) {
+    while ((edits < 200 || rounds.load() < 1000) && timer.elapsed() < 20000) {
         auto *widget = new NamedWidget(m_panel, QStringLiteral("moving"), QString(), QString());
         m_panel->registerWidget(widget);
         widget->rename(edits % 2 ? QStringLiteral("shared") : QStringLiteral("moving"),
@@ -536,6 +537,7 @@ void tst_ChannelIndex::producerAgainstEdits()
     }
     done = true;
     producer.join();
+    qInfo() << edits << "edits against" << rounds.load() << "rounds of the producer";
     QVERIFY(edits > 10);
     QCOMPARE(m_panel->widgetCount(), int(std::size(panelLayout)));
 }

@@ -4,6 +4,7 @@
 #include "panel/displayhandover.h"
 
 #include "panel/widgetlayout.h"
+#include "tests/testing.h"
 #include "tests/widgets/displaytesting.h"
 #include "widgets/curve.h"
 #include "widgets/vorngraph.h"
@@ -264,7 +265,8 @@ void tst_DisplayHandOver::callbacksNeverWaitForThePanel()
             ++done;
         }
     });
-    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 1000, 5000); // while the test still holds the lock
+    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 1000,
+                              waitLimitMs); // while the test still holds the lock
     thread.join();
     held.unlock();
     tick(panel);

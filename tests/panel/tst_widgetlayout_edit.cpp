@@ -1196,16 +1196,18 @@ void tst_WidgetLayoutEdit::disabledEditingIgnoresMenuAndMode()
     m_panel->setEditMode(true);
     QVERIFY(m_panel->editFrames().isEmpty());
     bool opened = false;
+    bool looked = false;
     QTimer::singleShot(0, this, [&] {
         if (QWidget *menu = QApplication::activePopupWidget()) {
             opened = true;
             menu->close();
         }
+        looked = true;
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             m_panel->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(m_panel, &event);
-    QTest::qWait(20);
+    QTRY_VERIFY(looked);
     QVERIFY(!opened);
     // Enabling again does not enter edit mode.
     m_panel->setEditEnabled(true);

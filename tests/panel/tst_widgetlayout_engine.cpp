@@ -112,7 +112,7 @@ void tst_WidgetLayoutEngine::consolesShowTheEngineText()
     for (int i = 0; i < 2; ++i) {
         QTextEdit *view = console(i)->view();
         QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("panel-console-check")),
-                                 2000);
+                                 exchangeTimeoutMs);
         QVERIFY(view->textCursor().atEnd());
         if (!shown)
             continue;
@@ -156,7 +156,8 @@ void tst_WidgetLayoutEngine::orchestraRecallsAPreset()
     m_panel->flush();
     play(QStringLiteral("panel_presets.csd"));
     QTextEdit *view = console(0)->view();
-    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("preset-check")), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("preset-check")),
+                             exchangeTimeoutMs);
     QVERIFY2(view->toPlainText().contains(QLatin1String("preset-check k1=0.75 preset=2")),
              qPrintable(view->toPlainText().right(200)));
     QCOMPARE(m_panel->getCurrentPreset(), 1);
@@ -172,13 +173,15 @@ void tst_WidgetLayoutEngine::orchestraRecallsWhileTheGuiEditsPresets()
     m_panel->setValue(knob, 0.75);
     m_panel->savePreset(2, QStringLiteral("two"));
     play(QStringLiteral("panel_presets.csd"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), exchangeTimeoutMs);
     m_engine->queueEvent(QStringLiteral("i 3 0 1.5"));
     QElapsedTimer clock;
     clock.start();
     int edits = 0;
     QSet<int> recalled;
-    while (clock.elapsed() < 1500) {
+    // Until both presets have been recalled meanwhile (or a generous time has passed).
+    while (!(recalled.contains(0) && recalled.contains(1) && edits >= 100)
+           && clock.elapsed() < exchangeTimeoutMs) {
         m_panel->savePreset(3 + edits % 5, QStringLiteral("edit %1").arg(edits));
         m_panel->setPresetName(1 + edits % 2, QStringLiteral("renamed %1").arg(edits));
         QVERIFY(m_panel->getPresetsText().startsWith(QLatin1String("<bsbPresets>")));

@@ -42,7 +42,7 @@ int runDot(const QString &text, const QStringList &arguments, QByteArray *output
 {
     QProcess dot;
     dot.start(QStringLiteral("dot"), arguments);
-    if (!dot.waitForStarted(10000))
+    if (!dot.waitForStarted(waitLimitMs))
         return -1;
     dot.write(text.toUtf8());
     dot.closeWriteChannel();

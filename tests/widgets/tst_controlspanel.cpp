@@ -484,8 +484,9 @@ void tst_ControlsPanel::endToEndWithCsound()
     CsoundOptions options = realTimeOptions(&lists, fixture(QStringLiteral("panel_controls.csd")));
     m_panel->flush();
     QCOMPARE(engine.play(&options), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.isRunning(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("cycle")) > 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isRunning(), exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("cycle")) > 2,
+                             exchangeTimeoutMs);
 
     struct Move
     {
@@ -512,7 +513,7 @@ void tst_ControlsPanel::endToEndWithCsound()
         const double cycleAtMove = m_panel->getValueForChannel(QStringLiteral("cycle"));
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(echo) == m.expected
                                      && m_panel->getValueForChannel(seen) != seenBefore,
-                                 2000);
+                                 exchangeTimeoutMs);
         const double cycles = m_panel->getValueForChannel(seen) - cycleAtMove;
         qInfo() << name << "reached Csound in" << cycles << "control cycles," << clock.elapsed()
                 << "ms to the echo";
@@ -522,9 +523,13 @@ void tst_ControlsPanel::endToEndWithCsound()
     // Csound writes 0.25 into the channel of the second slider: it moves and sends nothing.
     auto fromSpy = watchValues(fromCsound);
     engine.queueEvent(QStringLiteral("i 2 0 0.05 0.25"));
-    QTRY_COMPARE_WITH_TIMEOUT(fromCsound->getValue(), 0.25, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(fromCsound->findChild<QSlider *>()->value(), 50, 1000);
-    QTest::qWait(50);
+    QTRY_COMPARE_WITH_TIMEOUT(fromCsound->getValue(), 0.25, exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fromCsound->findChild<QSlider *>()->value(), 50, exchangeTimeoutMs);
+    // Refresh ticks after the move would have sent it by now.
+    auto *tick = new ProbeWidget(QStringLiteral("tick"), 0.0, QString(), m_panel);
+    m_panel->registerWidget(tick);
+    QVERIFY(waitForPanelTick(tick));
+    QVERIFY(waitForPanelTick(tick));
     QCOMPARE(fromSpy->count(), 0);
     {
         QMutexLocker locker(&m_panel->valuesMutex);

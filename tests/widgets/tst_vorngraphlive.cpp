@@ -130,32 +130,35 @@ void tst_VornGraphLive::pagesCommandsAndPeak()
 
     // A negative value names a table.
     graph->setValue(-2.0);
-    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 1, exchangeTimeoutMs);
     QCOMPARE(graph->getValue2(), 2.0);
 
     // Finding pages by table number and by caption text.
     const QString signalWord = pages[2].split(QLatin1Char(' ')).last();
     graph->setValue(QStringLiteral("@find table 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 0, exchangeTimeoutMs);
     graph->setValue(QStringLiteral("@find audio ") + signalWord);
-    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 2, exchangeTimeoutMs);
     graph->setValue(QStringLiteral("@find fft ") + signalWord);
-    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->selector()->currentIndex(), 3, exchangeTimeoutMs);
 
     // The orchestra switched the peak readout on at 1000 Hz and armed the channel "pk".
-    QTRY_VERIFY_WITH_TIMEOUT(graph->peakShown(), 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(graph->peakChannelName(), QStringLiteral("pk"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(graph->peakShown(), exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(graph->peakChannelName(), QStringLiteral("pk"), exchangeTimeoutMs);
+    // The readout settles on the sine's bin, named as its note.
     static const QRegularExpression labelPattern(QStringLiteral("^(\\d+) Hz \\((.+)\\)$"));
-    QTRY_VERIFY_WITH_TIMEOUT(labelPattern.match(graph->peakText(3)).hasMatch(), 2000);
-    QTest::qWait(300); // the readout settles
-    const QRegularExpressionMatch label = labelPattern.match(graph->peakText(3));
-    QVERIFY2(label.hasMatch(), qPrintable(graph->peakText(3)));
-    const double frequency = label.captured(1).toDouble();
     const double bin = 22050.0 / 512.0; // nyquist over the spectrum's points
-    QVERIFY2(std::abs(frequency - 1000.0) <= bin, qPrintable(label.captured(0)));
-    const double note = 12.0 * std::log2(frequency / 440.0) + 69.0;
-    const QStringList names{mton(note - 0.01), mton(note), mton(note + 0.01)};
-    QVERIFY2(names.contains(label.captured(2)), qPrintable(label.captured(0)));
+    auto peakLabelIsRight = [&] {
+        const QRegularExpressionMatch label = labelPattern.match(graph->peakText(3));
+        if (!label.hasMatch())
+            return false;
+        const double frequency = label.captured(1).toDouble();
+        const double note = 12.0 * std::log2(frequency / 440.0) + 69.0;
+        const QStringList names{mton(note - 0.01), mton(note), mton(note + 0.01)};
+        return std::abs(frequency - 1000.0) <= bin && names.contains(label.captured(2));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(peakLabelIsRight(), qPrintable(graph->peakText(3)),
+                              exchangeTimeoutMs);
 
     // A look at the spectrum page: black, with its grid, outline and peak label.
     const QImage look = graph->grab().toImage();
@@ -164,7 +167,7 @@ void tst_VornGraphLive::pagesCommandsAndPeak()
         look.save(QDir(folder).filePath(QStringLiteral("graph-spectrum.png")));
     QCOMPARE(look.size(), QSize(400, 200));
 
-    // The orchestra reads the peak back from "pk" at 1.2 s.
+    // The orchestra reads the peak back from "pk", and ends the run once it is right.
     QTRY_VERIFY_WITH_TIMEOUT(
         std::abs(m_panel->getValueForChannel(QStringLiteral("pkecho")) - 1000.0) <= bin,
         exchangeTimeoutMs);
@@ -220,8 +223,9 @@ void tst_VornGraphLive::sineTableFillsThePlot()
         QCOMPARE(graph->tableInfoLabel()->text(), QStringLiteral("1024 pts (1.000, -1.000)"));
         QGraphicsView *view = graph->getView(0);
         QVERIFY(view);
-        QTRY_VERIFY(view->isVisible());
-        QTRY_VERIFY(view->viewport()->width() >= 0.9 * graph->width()); // laid out
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), exchangeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view->viewport()->width() >= 0.9 * graph->width(),
+                                 exchangeTimeoutMs); // laid out
         const QImage plot = view->viewport()->grab().toImage();
         if (!folder.isEmpty())
             plot.save(QDir(folder).filePath(QStringLiteral("graph-sine-%1.png").arg(step)));

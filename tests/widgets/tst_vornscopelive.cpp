@@ -149,6 +149,8 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
     VornMeter *pad = meters[4];
     QCOMPARE(poincare->caption()->text(), QStringLiteral("Scope ch:all"));
     const auto fillSpy = watchValues(fill);
+    auto *tick = new ProbeWidget(QStringLiteral("tick"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(tick);
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
 
@@ -156,20 +158,28 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
         realTimeOptions(m_lists.get(), fixture(QStringLiteral("scope_live.csd")));
     m_panel->flush();
     QCOMPARE(m_engine->play(&options), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("cycle")) > 350, 5000);
-    QTest::qWait(100); // a few refresh ticks over a full ring
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->getValueForChannel(QStringLiteral("cycle")) > 350,
+                             exchangeTimeoutMs);
 
-    // The oscilloscope: W + 2 points, the signal inside the half height, not silence.
+    // The oscilloscope, once a refresh tick has drawn a full ring: W + 2 points, the signal
+    // inside the half height, not silence.
+    auto highestPoint = [oscilloscope] {
+        const QPolygonF trace = oscilloscope->oscilloscope()->item()->polygon();
+        double highest = 0;
+        for (int i = 1; i <= 350 && i < trace.size(); ++i)
+            highest = std::max(highest, std::abs(trace[i].y()));
+        return highest;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(highestPoint() >= 30, qPrintable(QString::number(highestPoint())),
+                              exchangeTimeoutMs); // 0.5 of full scale: 37
     const QPolygonF trace = oscilloscope->oscilloscope()->item()->polygon();
     QCOMPARE(trace.size(), 352);
-    double highest = 0;
-    for (int i = 1; i <= 350; ++i) {
+    for (int i = 1; i <= 350; ++i)
         QVERIFY(std::abs(trace[i].y()) <= 75);
-        highest = std::max(highest, std::abs(trace[i].y()));
-    }
-    QVERIFY2(highest >= 30, qPrintable(QString::number(highest))); // 0.5 of full scale: 37
     // The Lissajous figure of sine against cosine: a circle spread over both axes.
+    QTRY_COMPARE_WITH_TIMEOUT(lissajous->lissajous()->item()->polygon().size(), 8 * 200,
+                              exchangeTimeoutMs);
     const QPolygonF circle = lissajous->lissajous()->item()->polygon();
     QCOMPARE(circle.size(), 8 * 200);
     const auto [left, right] = std::minmax_element(
@@ -182,7 +192,8 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
 
     // The orchestra chose channel 2 for scope1: the caption follows on the GUI thread (the
     // caption's setter asserts its thread in debug builds, which the sanitizer passes use).
-    QTRY_COMPARE_WITH_TIMEOUT(poincare->caption()->text(), QStringLiteral("Scope ch:2"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(poincare->caption()->text(), QStringLiteral("Scope ch:2"),
+                              exchangeTimeoutMs);
     QCOMPARE(poincare->getValue(), 2.0);
 
     // A press on the pad reaches Csound within two control cycles and comes back.
@@ -195,22 +206,24 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
                                  && m_panel->getValueForChannel(QStringLiteral("echo_pady")) == 0.75
                                  && m_panel->getValueForChannel(QStringLiteral("seen_pad"))
                                         != seenBefore,
-                             2000);
+                             exchangeTimeoutMs);
     const double cycles = m_panel->getValueForChannel(QStringLiteral("seen_pad")) - cycleAtPress;
     qInfo() << "the pad reached Csound in" << cycles << "control cycles," << clock.elapsed()
             << "ms to the echo";
     QVERIFY2(cycles <= 2, qPrintable(QString::number(cycles)));
     // The crosshair on the same channels follows the pad at the next refresh.
-    QTRY_COMPARE_WITH_TIMEOUT(meters[3]->view()->vlineItem()->line().x1(), 40.0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(meters[3]->view()->vlineItem()->line().x1(), 40.0, exchangeTimeoutMs);
 
-    // The fill meter follows Csound's ramp and sends nothing back.
+    // The fill meter follows Csound's ramp (its width moves over more than 10 pixels while it
+    // is watched) and sends nothing back.
     QList<double> widths;
-    for (int i = 0; i < 6; ++i) {
-        QTest::qWait(70);
+    auto widthsSeen = [&] {
         widths << fill->view()->blockItem()->rect().width();
-    }
-    std::sort(widths.begin(), widths.end());
-    QVERIFY2(widths.last() - widths.first() > 10, qPrintable(QString::number(widths.last())));
+        return *std::max_element(widths.cbegin(), widths.cend())
+               - *std::min_element(widths.cbegin(), widths.cend());
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(widthsSeen() > 10, qPrintable(QString::number(widths.last())),
+                              exchangeTimeoutMs);
     QCOMPARE(fillSpy->size(), 0);
     {
         QMutexLocker locker(&m_panel->valuesMutex);
@@ -227,10 +240,11 @@ void tst_VornScopeLive::scopesAndMetersFollowARun()
 
     // After the run the pictures stay.
     m_engine->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
     const QPolygonF lastTrace = oscilloscope->oscilloscope()->item()->polygon();
     const QPolygonF lastCircle = lissajous->lissajous()->item()->polygon();
-    QTest::qWait(120);
+    QVERIFY(waitForPanelTick(tick)); // two refresh ticks later
+    QVERIFY(waitForPanelTick(tick));
     QCOMPARE(oscilloscope->oscilloscope()->item()->polygon(), lastTrace);
     QCOMPARE(lissajous->lissajous()->item()->polygon(), lastCircle);
 }

@@ -248,9 +248,12 @@ void tst_VornTable::realRun()
     QCOMPARE(widget->rangeMaximum, 1.0);
     QCOMPARE(widget->rangeMinimum, -1.0);
     m_engine->queueEvent(QStringLiteral("i 2 0 0.01"));
-    QTest::qWait(100);
-    plot->setValue(QStringLiteral("@update"));
-    QTRY_COMPARE_WITH_TIMEOUT(widget->rangeMinimum, -3.0, 2000); // at the panel's refresh
+    // Asked again until the note has written the table: read at the panel's refresh.
+    auto updatedMinimum = [&] {
+        plot->setValue(QStringLiteral("@update"));
+        return widget->rangeMinimum;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(updatedMinimum(), -3.0, exchangeTimeoutMs);
     QCOMPARE(widget->rangeMaximum, 1.0);
 
     m_engine->stop(); // stopSignal: stopped, no table
@@ -272,7 +275,11 @@ void tst_VornTable::runEndingWhileUpdating()
     // The orchestra asks for a re-read every cycle until its score ends by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(plot->tableNumber(), 0, exchangeTimeoutMs);
-    QTest::qWait(100);
+    // Refresh ticks after the end find no run to read.
+    auto *tick = new ProbeWidget(QStringLiteral("tick"), 0.0, QString(), m_panel.get());
+    m_panel->registerWidget(tick);
+    QVERIFY(waitForPanelTick(tick));
+    QVERIFY(waitForPanelTick(tick));
     QVERIFY(!plot->plot()->running);
 }
 
