@@ -503,13 +503,15 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
 
 void CsoundHtmlOnlyWrapper::writeMessage(const char *format, va_list arguments)
 {
-    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB).
+    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB), after
+    // its last whole character.
     char text[4096];
     const int length = std::vsnprintf(text, sizeof text, format, arguments);
     if (length <= 0)
         return;
-    const std::size_t size =
-        std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1);
+    const std::size_t size = static_cast<std::size_t>(length) < sizeof text
+                                 ? static_cast<std::size_t>(length)
+                                 : wholeUtf8Length(text, sizeof text - 1);
     if (m_writingMessage.test_and_set(std::memory_order_acquire)) {
         m_messages->countDropped(); // another thread is writing
         return;

@@ -81,6 +81,8 @@ private slots:
     void stopWithALargeQueueIsPrompt();
     void tooLongScoreLineIsRefused();
     void performanceMessagesInOrderOrCounted();
+    void longMessageEndsInAWholeCharacter_data();
+    void longMessageEndsInAWholeCharacter();
     void tablesRemadeWhilePageReadsAndWrites();
 
 private:
@@ -533,6 +535,54 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
     QVERIFY(console.text.contains(QStringLiteral("after the flood")));
     m_bridge->stop();
     QTRY_VERIFY(console.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")));
+}
+
+void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("count"); // enough to pass the 4,095 bytes a message keeps
+    // clang-format off
+    QTest::addRow("ASCII")          << QStringLiteral("b")            << 5000;
+    QTest::addRow("2-byte")         << QStringLiteral("\u00e9")       << 2048;
+    QTest::addRow("3-byte")         << QStringLiteral("\u20ac")       << 1400;
+    QTest::addRow("4-byte")         << QStringLiteral("\U0001D11E")   << 1100;
+    // clang-format on
+}
+
+void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter()
+{
+    // A message printed on the performance thread, longer than the bridge keeps of one: the
+    // console shows its start up to the last character that fits whole.
+    QFETCH(QString, character);
+    QFETCH(int, count);
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    const QString message = QStringLiteral("<Z") + character.repeated(count);
+    QString expected;
+    for (const QChar *at = message.constData(); at < message.constData() + message.size();) {
+        const int width = at->isHighSurrogate() ? 2 : 1;
+        const QString next = QString(at, width);
+        if ((expected + next).toUtf8().size() > 4095)
+            break;
+        expected += next;
+        at += width;
+    }
+    QVERIFY(expected.size() < message.size());
+    QCOMPARE(m_bridge->compileOrc(orchestra + QStringLiteral("instr 5\n prints \"") + message
+                                  + QStringLiteral("\"\n prints \"after the long one\\n\"\n"
+                                                   "endin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i5 0 0.01\ni2 0 3600")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("after the long one")),
+                             exchangeTimeoutMs);
+    const qsizetype start = console.text.indexOf(QStringLiteral("<Z"));
+    QVERIFY(start >= 0);
+    const QString shown =
+        console.text.mid(start, console.text.indexOf(QStringLiteral("after the long one")) - start);
+    QVERIFY(!shown.contains(QChar::ReplacementCharacter));
+    QCOMPARE(shown, expected);
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::tablesRemadeWhilePageReadsAndWrites()
