@@ -372,6 +372,8 @@ Tonelith::Tonelith(QStringList fileNames)
     }
     if (documentPages.isEmpty())
         newFile();
+    m_htmlViewHeld = false;
+    updateHtmlView();
 }
 
 Tonelith::~Tonelith()

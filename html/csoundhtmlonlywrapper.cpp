@@ -137,6 +137,13 @@ public:
         return true;
     }
     bool isPlaying() const { return m_playing; }
+    /// GUI thread, no performance thread: the events still queued go unsent (the GUI thread
+    /// frees them as it frees sent ones).
+    void dropQueued()
+    {
+        const std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_sent = m_queue.size();
+    }
 
     /// GUI thread: calls use with the instance where no control cycle runs meanwhile: at
     /// once while no performance plays, else on the performance thread between two cycles,
@@ -376,9 +383,20 @@ int CsoundHtmlOnlyWrapper::perform()
     return 0;
 }
 
+bool CsoundHtmlOnlyWrapper::refusedWhilePerforming(const char *call)
+{
+    if (!isPlaying())
+        return false;
+    report(tr("%1: Csound performs already; stop it before starting it again\n")
+               .arg(QLatin1String(call)));
+    return true;
+}
+
 int CsoundHtmlOnlyWrapper::Start()
 {
-    (void)start(); // fails harmlessly while a thread plays: Csound is started already
+    if (refusedWhilePerforming("Start"))
+        return -1;
+    (void)start(); // fails after a performance that ended by itself: Csound is started
     if (perform() != 0 && m_startState == StartState::Failed)
         return -1;
     return 0;
@@ -386,11 +404,15 @@ int CsoundHtmlOnlyWrapper::Start()
 
 int CsoundHtmlOnlyWrapper::Play()
 {
+    if (refusedWhilePerforming("Play"))
+        return -1;
     return Start();
 }
 
 int CsoundHtmlOnlyWrapper::PlayCsd(const QString &csd)
 {
+    if (refusedWhilePerforming("PlayCsd"))
+        return -1;
     (void)compileCsd(csd);
     return Start();
 }
@@ -401,6 +423,19 @@ void CsoundHtmlOnlyWrapper::stop()
         return;
     m_csound->Stop();
     m_csound->Join();
+    resetInstance();
+}
+
+void CsoundHtmlOnlyWrapper::leavePage()
+{
+    if (!m_csound)
+        return;
+    m_csound->Stop();
+    m_csound->Join();
+    m_csound->dropQueued();
+    deliverWaitingMessages(); // the performance's last words, to the page's console
+    // As a new instance: its messages go to the debug log until the next page starts it.
+    m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
     resetInstance();
 }
 

@@ -69,6 +69,7 @@ private slots:
     void playStopPlay();
     void threadsAreNeverDoubled();
     void stopWithoutAnInstanceOrStart();
+    void leftPageLeavesAFreshInstance();
     void busyQueueWaitsForTheNextCycle();
     void messagesReachTheShownConsoles();
     void hiddenConsoleGetsNothing();
@@ -158,10 +159,18 @@ void tst_CsoundHtmlOnlyWrapper::threadsAreNeverDoubled()
     m_bridge->registerConsole(console.widget.get());
     const QString began = QStringLiteral("Began CsoundThreaded::PerformRoutine()");
     playOrchestra();
-    // A second perform while one plays starts nothing.
+    // A second perform while one plays starts nothing; the calls that would start Csound
+    // again are refused, each with a console line, and compile nothing.
     QCOMPARE(m_bridge->perform(), -1);
-    QCOMPARE(m_bridge->Start(), 0);
-    m_bridge->Play();
+    QCOMPARE(m_bridge->Start(), -1);
+    QCOMPARE(m_bridge->Play(), -1);
+    QCOMPARE(m_bridge->PlayCsd(m_folder.filePath(QStringLiteral("bridge_run.csd"))), -1);
+    for (const char *call : {"Start", "Play", "PlayCsd"})
+        QVERIFY2(
+            console.text.contains(QLatin1String(call) + QLatin1String(": Csound performs already")),
+            call);
+    QVERIFY(!console.text.contains(QLatin1String("already started")));
+    QVERIFY(!console.text.contains(QLatin1String("system constants")));
     QTRY_VERIFY(console.text.contains(began));
     QCOMPARE(console.text.count(began), 1);
     // reset is refused while it plays.
@@ -199,6 +208,32 @@ void tst_CsoundHtmlOnlyWrapper::stopWithoutAnInstanceOrStart()
     m_bridge->stop();
     QVERIFY(!m_bridge->isPlaying());
     QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::leftPageLeavesAFreshInstance()
+{
+    // The page that drove the instance goes (another page is loaded, or the same one again):
+    // the next page finds an instance as a new one, with nothing of the last page's left.
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    playOrchestra();
+    m_bridge->leavePage();
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("cycles")), 0.0);
+    // A page that queued a note and never played: the note goes with it.
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    m_bridge->leavePage();
+    // The next page's greeting, before it starts Csound, stays out of the console.
+    console.text.clear();
+    m_bridge->message(QStringLiteral("Initialized csound.\n"));
+    QCoreApplication::processEvents();
+    QVERIFY(!console.text.contains(QStringLiteral("Initialized csound.")));
+    playOrchestra();
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 0.0);
+    QVERIFY2(!console.text.contains(QLatin1String("system constants")), qPrintable(console.text));
+    m_bridge->leavePage();
+    QVERIFY(!m_bridge->isPlaying());
 }
 
 void tst_CsoundHtmlOnlyWrapper::busyQueueWaitsForTheNextCycle()
