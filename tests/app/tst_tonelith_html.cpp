@@ -44,6 +44,13 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+/// The page file of pageCsd as the dock writes it.
+QByteArray songPageFile()
+{
+    return insertBootstrapScript(getElement(QString::fromUtf8(pageCsd), QStringLiteral("html")))
+        .toUtf8();
+}
+
 /// The tab of the document saved as fileName, -1 when none is open.
 int tabOf(const Tonelith *window, const QString &fileName)
 {
@@ -122,10 +129,7 @@ void tst_TonelithHtml::closedSessionsLeaveNoPageFiles()
     QVERIFY(writeFile(page, pageHtml));
     QVERIFY(writeFile(plain, plainCsd));
     // The page file an earlier session left beside the song: taken over, then removed.
-    QVERIFY(writeFile(
-        song + QStringLiteral(".html"),
-        insertBootstrapScript(getElement(QString::fromUtf8(pageCsd), QStringLiteral("html")))
-            .toUtf8()));
+    QVERIFY(writeFile(song + QStringLiteral(".html"), songPageFile()));
     const QStringList documents = {QStringLiteral("page.html"), QStringLiteral("plain.csd"),
                                    QStringLiteral("song.csd")};
     for (int session = 1; session <= 3; ++session) {
@@ -265,9 +269,7 @@ void tst_TonelithHtml::entriesInThePageFilesPlaceStayTheUsers()
     const QString song = root.filePath(QStringLiteral("music/song.csd"));
     QVERIFY(writeFile(song, pageCsd));
     const QByteArray place = QFile::encodeName(song + QStringLiteral(".html"));
-    const QByteArray own =
-        insertBootstrapScript(getElement(QString::fromUtf8(pageCsd), QStringLiteral("html")))
-            .toUtf8();
+    const QByteArray own = songPageFile();
     if (entry == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(place.constData(), 0644), 0);
     } else if (entry == QLatin1String("zero")) {
