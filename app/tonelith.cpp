@@ -366,6 +366,8 @@ Tonelith::Tonelith(QStringList fileNames)
     }
     if (documentPages.isEmpty())
         newFile();
+    m_htmlViewHeld = false;
+    updateHtmlView();
 }
 
 Tonelith::~Tonelith()

@@ -356,6 +356,9 @@ private:
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
+    // While the window opens its documents, the tabs made current in turn are not seen: only
+    // the one current at the end shows its page.
+    bool m_htmlViewHeld = true;
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
 

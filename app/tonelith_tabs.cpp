@@ -151,7 +151,7 @@ QRect Tonelith::repairedPanelGeometry(const QRect &geometry)
 
 void Tonelith::updateHtmlView()
 {
-    if (curPage < 0 || curPage >= documentPages.size())
+    if (m_htmlViewHeld || curPage < 0 || curPage >= documentPages.size())
         return;
     DocumentPage *page = documentPages[curPage];
     if (!page->getHtmlText().isEmpty())

@@ -138,6 +138,13 @@ public:
     /// GUI thread: the control cycles begun by the performances so far while one plays
     /// (changed whenever a cycle may have run since), 0 while none does.
     quint64 performanceCycle() const { return m_playing ? m_request.cycles() : 0; }
+    /// GUI thread, no performance thread: the events still queued go unsent (the GUI thread
+    /// frees them as it frees sent ones).
+    void dropQueued()
+    {
+        const std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_sent = m_queue.size();
+    }
 
     /// GUI thread: calls use with the instance where no control cycle runs meanwhile: at
     /// once while no performance plays, else on the performance thread between two cycles,
@@ -389,9 +396,20 @@ int CsoundHtmlOnlyWrapper::perform()
     return 0;
 }
 
+bool CsoundHtmlOnlyWrapper::refusedWhilePerforming(const char *call)
+{
+    if (!isPlaying())
+        return false;
+    report(tr("%1: Csound performs already; stop it before starting it again\n")
+               .arg(QLatin1String(call)));
+    return true;
+}
+
 int CsoundHtmlOnlyWrapper::Start()
 {
-    (void)start(); // fails harmlessly while a thread plays: Csound is started already
+    if (refusedWhilePerforming("Start"))
+        return -1;
+    (void)start(); // fails after a performance that ended by itself: Csound is started
     if (perform() != 0 && m_startState == StartState::Failed)
         return -1;
     return 0;
@@ -399,11 +417,15 @@ int CsoundHtmlOnlyWrapper::Start()
 
 int CsoundHtmlOnlyWrapper::Play()
 {
+    if (refusedWhilePerforming("Play"))
+        return -1;
     return Start();
 }
 
 int CsoundHtmlOnlyWrapper::PlayCsd(const QString &csd)
 {
+    if (refusedWhilePerforming("PlayCsd"))
+        return -1;
     (void)compileCsd(csd);
     return Start();
 }
@@ -414,6 +436,19 @@ void CsoundHtmlOnlyWrapper::stop()
         return;
     m_csound->Stop();
     m_csound->Join();
+    resetInstance();
+}
+
+void CsoundHtmlOnlyWrapper::leavePage()
+{
+    if (!m_csound)
+        return;
+    m_csound->Stop();
+    m_csound->Join();
+    m_csound->dropQueued();
+    deliverWaitingMessages(); // the performance's last words, to the page's console
+    // As a new instance: its messages go to the debug log until the next page starts it.
+    m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
     resetInstance();
 }
 
@@ -519,13 +554,15 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
 
 void CsoundHtmlOnlyWrapper::writeMessage(const char *format, va_list arguments)
 {
-    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB).
+    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB), after
+    // its last whole character.
     char text[4096];
     const int length = std::vsnprintf(text, sizeof text, format, arguments);
     if (length <= 0)
         return;
-    const std::size_t size =
-        std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1);
+    const std::size_t size = static_cast<std::size_t>(length) < sizeof text
+                                 ? static_cast<std::size_t>(length)
+                                 : wholeUtf8Length(text, sizeof text - 1);
     if (m_writingMessage.test_and_set(std::memory_order_acquire)) {
         m_messages->countDropped(); // another thread is writing
         return;

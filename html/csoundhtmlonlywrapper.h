@@ -39,6 +39,10 @@ public:
     void registerConsole(ConsoleWidget *console);
     /// The run options start applies; not owned.
     void setOptions(CsoundOptions *options);
+    /// The page that drove the instance is gone: stops and joins the performance, drops the
+    /// events still queued and resets the instance, which then is as a new one (its messages
+    /// reach the consoles again from the next start). GUI thread.
+    void leavePage();
     /// Queues one score event ('f': a table, any other type: an instrument) for the
     /// performance thread; 0, or -1 without an instance.
     [[nodiscard]] int scoreEvent(char type, const double *pFields, long numFields);
@@ -90,11 +94,13 @@ public slots:
     {
         tableSet(table_number, index, value);
     }
-    /// start, then perform: 0, also when a thread plays already; -1 when the start failed.
+    /// start, then perform: 0; -1 when the start failed, and (with a console line, nothing
+    /// done) while the instance performs.
     int Start();
     /// As Start.
     int Play();
-    /// Compiles the CSD file, then Start, whatever the compile answered: Start's answer.
+    /// Compiles the CSD file, then Start, whatever the compile answered: Start's answer;
+    /// -1 (with a console line, nothing compiled) while the instance performs.
     int PlayCsd(const QString &csd);
 
 signals:
@@ -123,6 +129,8 @@ private:
     // Queues text and returns with the event queue's lock held, as a page pushing an event
     // holds it (the tests hold it longer). An instance must exist.
     std::unique_lock<std::mutex> queueAndHold(const QString &text);
+    // GUI thread: true, after a console line naming call, while the instance performs.
+    bool refusedWhilePerforming(const char *call);
     // GUI thread: gives the instance the run options' flags that Csound takes.
     void applyOptions(CSOUND_ *csound);
     // GUI thread, no performance thread: csoundReset, which also puts Csound's own printer

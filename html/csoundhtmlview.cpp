@@ -16,13 +16,14 @@
 #include <QSizePolicy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // clang-format off
@@ -54,14 +55,54 @@ document.addEventListener("DOMContentLoaded", function () {
 )js");
 // clang-format on
 
-bool isLeftoverPageFile(const QString &path)
+bool isLeftoverPageFile(const QString &path, const QByteArray &page)
 {
-    // Pages are small; a file far larger is not one of them.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+    // Looked at without following a link and read only when it is a regular file of the
+    // page's size: a FIFO, a device or a link there is never opened.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (page.isEmpty() || ::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size != page.size())
         return false;
-    return QString::fromUtf8(file.readAll()).contains(htmlBootstrapScript);
+    // What is there now, should the entry have been replaced since: a link is not followed,
+    // a FIFO does not make the open wait.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    QFile file;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != page.size()
+        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return file.read(page.size()) == page;
 }
+
+namespace {
+
+// Creates the page file at path, never through a link nor in place of any entry there: false
+// when the name is taken or the file cannot be written (then nothing is left of it).
+bool createPageFile(const QString &path, const QByteArray &page)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return false;
+    QFile file;
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        ::unlink(name.constData());
+        return false;
+    }
+    const bool written = file.write(page) == page.size() && file.flush();
+    file.close();
+    if (!written)
+        ::unlink(name.constData()); // made by this call: ours to take back
+    return written;
+}
+
+} // namespace
 
 bool webEngineCanStart()
 {
@@ -131,15 +172,19 @@ void CsoundHtmlView::shutDown()
 
 void CsoundHtmlView::removeWrittenFiles()
 {
-    for (const QString &file : std::as_const(m_writtenFiles)) {
-        // One put in its place since (a kept file the user saved over) is not ours to remove.
-        if (!isLeftoverPageFile(file))
-            continue;
-        qCDebug(lcHtml) << "Removing page file" << file;
-        QFile::remove(file);
-    }
+    for (auto it = m_writtenFiles.cbegin(); it != m_writtenFiles.cend(); ++it)
+        removeIfAsWritten(it.key(), it.value());
     m_writtenFiles.clear();
     m_pendingFiles.clear();
+}
+
+void CsoundHtmlView::removeIfAsWritten(const QString &path, const QByteArray &page)
+{
+    // One put in its place since (a kept file the user saved over, a link) is not ours.
+    if (!isLeftoverPageFile(path, page))
+        return;
+    qCDebug(lcHtml) << "Removing page file" << path;
+    QFile::remove(path);
 }
 
 void CsoundHtmlView::setOptions(CsoundOptions *options)
@@ -162,10 +207,16 @@ void CsoundHtmlView::createWebView()
 
 void CsoundHtmlView::publish(QObject *bridge)
 {
-    // The object a page finds is the one registered when its channel initialises.
+    // The object a page finds is the one registered when its channel initialises. The page
+    // shown until now is taken off the channel meanwhile: the channel warns on the terminal
+    // of every object registered while a page is on it, and the next page asks anew.
+    if (m_webView)
+        m_webView->page()->setWebChannel(nullptr);
     if (QObject *published = m_channel.registeredObjects().value(QStringLiteral("csound")))
         m_channel.deregisterObject(published);
     m_channel.registerObject(QStringLiteral("csound"), bridge);
+    if (m_webView)
+        m_webView->page()->setWebChannel(&m_channel);
 }
 
 QString CsoundHtmlView::privateFolder()
@@ -175,27 +226,41 @@ QString CsoundHtmlView::privateFolder()
     return m_privateFolder->isValid() ? m_privateFolder->path() : QString();
 }
 
-QString CsoundHtmlView::choosePageFile(const QString &fileName)
+QString CsoundHtmlView::writePageFile(const QString &fileName, const QByteArray &page)
 {
     // Beside the document, so that the page's relative URLs resolve, unless it comes from the
-    // built-in resources or has no file; never over a file the dock did not write.
+    // built-in resources or has no file. Whatever has the page file's name there (a file, a
+    // link, a FIFO, a device) is the user's, unless it is the dock's own: as this session
+    // wrote it, or as the dock would write it now (left by an earlier session).
     if (!fileName.isEmpty() && !fileName.startsWith(QLatin1String(":/"))) {
         const QFileInfo document(fileName);
         const QFileInfo folder(document.absolutePath());
         if (folder.isDir() && folder.isWritable()) {
             const QString beside = fileName + QStringLiteral(".html");
-            if (!QFileInfo::exists(beside) || m_writtenFiles.contains(beside)
-                || isLeftoverPageFile(beside))
+            if (isLeftoverPageFile(beside, page))
+                return beside; // holds the page already
+            const auto written = m_writtenFiles.constFind(beside);
+            if (written != m_writtenFiles.cend())
+                removeIfAsWritten(beside, written.value());
+            if (createPageFile(beside, page))
                 return beside;
             QTemporaryFile unique(document.absolutePath() + QStringLiteral("/.")
                                   + document.fileName() + QStringLiteral("-XXXXXX.html"));
             unique.setAutoRemove(false);
-            if (unique.open())
-                return unique.fileName();
+            if (unique.open()) {
+                if (unique.write(page) == page.size() && unique.flush())
+                    return unique.fileName();
+                unique.remove();
+            }
         }
     }
+    // The private folder is the dock's alone: its file is made anew.
     const QString folder = privateFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/html-example.html");
+    if (folder.isEmpty())
+        return QString();
+    const QString path = folder + QStringLiteral("/html-example.html");
+    QFile::remove(path);
+    return createPageFile(path, page) ? path : QString();
 }
 
 void CsoundHtmlView::load(DocumentPage *page)
@@ -236,25 +301,16 @@ void CsoundHtmlView::load(DocumentPage *page)
         return;
     }
     const QString pageText = insertBootstrapScript(element);
+    // The page shown until now goes: the performance it started on the standalone bridge
+    // goes with it, before the next page (it may be the same one) runs its script.
+    m_csoundHtmlOnlyWrapper.leavePage();
 
     // Written beside the document or, where that fails, in the private folder; the
     // document's own file is never written here.
-    QString pageFile = choosePageFile(fileName);
-    QFile file(pageFile);
-    if (pageFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        pageFile = privateFolder();
-        if (!pageFile.isEmpty())
-            pageFile += QStringLiteral("/html-example.html");
-        file.setFileName(pageFile);
-        if (!pageFile.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            pageFile.clear();
-    }
+    const QByteArray pageBytes = pageText.toUtf8();
+    const QString pageFile = writePageFile(fileName, pageBytes);
     if (!pageFile.isEmpty()) {
-        QTextStream stream(&file);
-        stream << pageText;
-        stream.flush();
-        file.close();
-        m_writtenFiles.insert(pageFile);
+        m_writtenFiles.insert(pageFile, pageBytes);
         if (!m_pendingFiles.contains(pageFile))
             m_pendingFiles.append(pageFile);
     }
@@ -300,6 +356,7 @@ void CsoundHtmlView::loadFromUrl(const QUrl &url)
 void CsoundHtmlView::clear()
 {
     hide();
+    m_csoundHtmlOnlyWrapper.leavePage(); // the user left the page: nothing plays unseen
 }
 
 void CsoundHtmlView::stop()
@@ -352,7 +409,6 @@ void CsoundHtmlView::removeTemporaryHtmlFile(bool ok)
     const QStringList files = std::exchange(m_pendingFiles, QStringList());
     for (const QString &file : files) {
         qCDebug(lcHtml) << "Removing temporary html: " << file;
-        QFile::remove(file);
-        m_writtenFiles.remove(file);
+        removeIfAsWritten(file, m_writtenFiles.take(file));
     }
 }

@@ -3,9 +3,10 @@
 #include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlwrapper.h"
 
+#include <QByteArray>
 #include <QDockWidget>
+#include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWebChannel>
@@ -24,9 +25,10 @@ namespace Ui {
 class Html5GuiDisplay;
 }
 
-/// Whether the file at path is a page file this program wrote (it holds the bootstrap script),
-/// left beside its document by an earlier session.
-bool isLeftoverPageFile(const QString &path);
+/// Whether the entry at path is a regular file holding exactly page: a page file the dock
+/// wrote, as it would write it now. Follows no link and reads no other kind of entry, nor
+/// more than page's size. Any thread.
+bool isLeftoverPageFile(const QString &path, const QByteArray &page);
 
 /// Whether the web engine may start in this process: not as root with Chromium's sandbox on
 /// (Chromium would end the program).
@@ -61,10 +63,12 @@ public:
     void setOptions(CsoundOptions *options);
     /// Writes the document's page file with the bootstrap script, shows it and publishes the
     /// bridge that matches the document. A document without an html element is only stored.
+    /// The page shown before goes, and with it the standalone bridge's performance: a page
+    /// (the same one too) always starts from a fresh instance.
     void load(DocumentPage *page);
     /// Shows url in the web view; writes no file and publishes nothing.
     void loadFromUrl(const QUrl &url);
-    /// Hides the dock.
+    /// Hides the dock and stops the standalone page's performance, resetting its instance.
     void clear();
     /// Lets go of the playing document run and stops the standalone page's performance.
     void stop();
@@ -97,14 +101,17 @@ public slots:
 private:
     // Creates the web view with the channel on its page.
     void createWebView();
-    // Where the page of a document saved as fileName goes.
-    QString choosePageFile(const QString &fileName);
+    // Writes page where the page of a document saved as fileName goes: its path, empty when
+    // it could be written nowhere.
+    QString writePageFile(const QString &fileName, const QByteArray &page);
     // The dock's private folder (0700), made when first needed.
     QString privateFolder();
     // Publishes bridge as "csound" in place of the object published before.
     void publish(QObject *bridge);
     // Removes every page file the dock wrote that is still there, as it wrote it.
     void removeWrittenFiles();
+    // Removes the page file at path when it still holds page, as the dock wrote it.
+    void removeIfAsWritten(const QString &path, const QByteArray &page);
 
     // Destroyed after the web view (deleted first by the destructor), before the bridges.
     QWebChannel m_channel;
@@ -118,7 +125,7 @@ private:
     CsoundOptions *m_options = nullptr;
     std::unique_ptr<QTemporaryDir> m_privateFolder;
     QString m_pageFile;
-    QSet<QString> m_writtenFiles; // page files the dock wrote that are still there
-    QStringList m_pendingFiles;   // written, not yet removed after a successful load
+    QHash<QString, QByteArray> m_writtenFiles; // page files the dock wrote, with their bytes
+    QStringList m_pendingFiles;                // written, not yet removed after a successful load
     bool m_shutDown = false;
 };

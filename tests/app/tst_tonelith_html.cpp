@@ -5,15 +5,25 @@
 
 #include "app/tonelith.h"
 #include "document/documentpage.h"
+#include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlview.h"
 #include "tests/testing.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +44,57 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+/// The page file of pageCsd as the dock writes it.
+QByteArray songPageFile()
+{
+    return insertBootstrapScript(getElement(QString::fromUtf8(pageCsd), QStringLiteral("html")))
+        .toUtf8();
+}
+
+/// The tab of the document saved as fileName, -1 when none is open.
+int tabOf(const Tonelith *window, const QString &fileName)
+{
+    for (int index = 0; index < window->documents().size(); ++index) {
+        if (window->documents().at(index)->getFileName() == fileName)
+            return index;
+    }
+    return -1;
+}
+
+/// The standalone page of the fixture that plays once loaded, its notes written into notes and
+/// the answers of its two plays into answers.
+QByteArray playingPage(const QString &notes, const QString &answers)
+{
+    return fixtureText(QStringLiteral("html/plays_at_each_visit.html"))
+        .replace(QStringLiteral("NOTES_FILE"), notes)
+        .replace(QStringLiteral("ANSWERS_FILE"), answers)
+        .toUtf8();
+}
+
+/// What the entries under `root` are, by relative path, without following links: a file's
+/// checksum, a link's target, or the kind of any other entry.
+QMap<QString, QByteArray> entriesUnder(const QString &root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray what;
+        if (info.isSymLink())
+            what = "link to " + QFile::encodeName(info.symLinkTarget());
+        else if (info.isDir())
+            what = "folder";
+        else if (info.isFile())
+            what = QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
+        else
+            what = "other";
+        entries.insert(QDir(root).relativeFilePath(path), what);
+    }
+    return entries;
+}
+
 } // namespace
 
 class tst_TonelithHtml : public QObject
@@ -47,6 +108,9 @@ private slots:
 
     void closedSessionsLeaveNoPageFiles();
     void playedSessionsLeaveNoPageFiles();
+    void standalonePagePlaysAfreshAtEachVisit();
+    void entriesInThePageFilesPlaceStayTheUsers_data();
+    void entriesInThePageFilesPlaceStayTheUsers();
 
 private:
     WindowFixture m_fixture;
@@ -64,10 +128,8 @@ void tst_TonelithHtml::closedSessionsLeaveNoPageFiles()
     QVERIFY(writeFile(song, pageCsd));
     QVERIFY(writeFile(page, pageHtml));
     QVERIFY(writeFile(plain, plainCsd));
-    // The page file an earlier version left beside the song: taken over, then removed.
-    QVERIFY(
-        writeFile(song + QStringLiteral(".html"),
-                  insertBootstrapScript(QStringLiteral("<html><body>old</body></html>")).toUtf8()));
+    // The page file an earlier session left beside the song: taken over, then removed.
+    QVERIFY(writeFile(song + QStringLiteral(".html"), songPageFile()));
     const QStringList documents = {QStringLiteral("page.html"), QStringLiteral("plain.csd"),
                                    QStringLiteral("song.csd")};
     for (int session = 1; session <= 3; ++session) {
@@ -76,7 +138,9 @@ void tst_TonelithHtml::closedSessionsLeaveNoPageFiles()
         QCOMPARE(window->documents().size(), 3);
         QCOMPARE(window->documents().value(window->currentIndex())->getFileName(), plain);
         if (session == 1) {
-            // The pages were written and shown while their documents were current.
+            // The pages are written and shown while their documents are current.
+            for (const QString &shown : {song, page, plain})
+                window->tabs()->setCurrentIndex(tabOf(window, shown));
             QVERIFY(window->findChild<CsoundHtmlView *>()->webView());
             QVERIFY(!window->findChild<CsoundHtmlView *>()->pageFileName().isEmpty());
         }
@@ -130,6 +194,107 @@ void tst_TonelithHtml::playedSessionsLeaveNoPageFiles()
                  (QStringList{QStringLiteral("page.html"), QStringLiteral("plain.csd"),
                               QStringLiteral("song.csd")}));
     }
+}
+
+void tst_TonelithHtml::standalonePagePlaysAfreshAtEachVisit()
+{
+    // Each visit loads the page again; its Csound goes with the page the user leaves, so each
+    // visit's note is the first of a fresh instance (it starts at score time 0, and the
+    // instance's file holds it alone).
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+    const QString answers = folder.filePath(QStringLiteral("answers.txt"));
+    const QString page = folder.filePath(QStringLiteral("page.html"));
+    const QString plain = folder.filePath(QStringLiteral("plain.csd"));
+    QVERIFY(writeFile(page, playingPage(notes, answers)));
+    QVERIFY(writeFile(plain, plainCsd));
+    const auto visit = [&](Tonelith *window) {
+        CsoundHtmlOnlyWrapper *bridge = window->htmlView()->standaloneBridge();
+        window->tabs()->setCurrentIndex(tabOf(window, page));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(notes), QByteArray("0.000\n"), 60000);
+        // Play on the performing instance: refused.
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(answers), QByteArray("0 -1\n"), 30000);
+        QVERIFY(bridge->isPlaying());
+        window->tabs()->setCurrentIndex(tabOf(window, plain));
+        QVERIFY(!bridge->isPlaying());
+        QCOMPARE(readFile(notes), QByteArray("0.000\n"));
+        QVERIFY(QFile::remove(notes));
+        QVERIFY(QFile::remove(answers));
+    };
+
+    // Opened behind the document shown: not loaded, nothing plays.
+    Tonelith *window = m_fixture.makeWindow({page, plain});
+    QCOMPARE(window->currentIndex(), tabOf(window, plain));
+    QVERIFY(!window->htmlView()->webView());
+    QVERIFY(!window->htmlView()->standaloneBridge()->isPlaying());
+    // The first visit, then away and back three times.
+    for (int i = 0; i < 4 && !QTest::currentTestFailed(); ++i)
+        visit(window);
+    if (QTest::currentTestFailed())
+        return;
+    m_fixture.destroyWindow();
+
+    // Restored at start-up behind another tab: nothing plays until its tab is shown.
+    window = m_fixture.makeWindow();
+    QCOMPARE(window->documents().size(), 2);
+    QCOMPARE(window->currentIndex(), tabOf(window, plain));
+    QVERIFY(!window->htmlView()->webView());
+    QVERIFY(!window->htmlView()->standaloneBridge()->isPlaying());
+    QVERIFY(!QFile::exists(notes));
+    visit(window);
+}
+
+void tst_TonelithHtml::entriesInThePageFilesPlaceStayTheUsers_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addRow("FIFO") << "fifo";
+    QTest::addRow("link to /dev/zero") << "zero";
+    QTest::addRow("dangling link out of the folder") << "dangling";
+    QTest::addRow("link to a file elsewhere") << "elsewhere";
+    QTest::addRow("a leftover the user edited") << "edited";
+    QTest::addRow("the dock's own leftover") << "own";
+}
+
+void tst_TonelithHtml::entriesInThePageFilesPlaceStayTheUsers()
+{
+    // Whatever has the page file's name beside the document is the user's, unless it holds
+    // exactly what the dock writes: the program starts and shows the page all the same, and
+    // leaves every entry, and every file outside the document's folder, as it was.
+    QFETCH(QString, entry);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("music")));
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString song = root.filePath(QStringLiteral("music/song.csd"));
+    QVERIFY(writeFile(song, pageCsd));
+    const QByteArray place = QFile::encodeName(song + QStringLiteral(".html"));
+    const QByteArray own = songPageFile();
+    if (entry == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(place.constData(), 0644), 0);
+    } else if (entry == QLatin1String("zero")) {
+        QCOMPARE(::symlink("/dev/zero", place.constData()), 0);
+    } else if (entry == QLatin1String("dangling")) {
+        QCOMPARE(::symlink("../elsewhere/published.html", place.constData()), 0);
+    } else if (entry == QLatin1String("elsewhere")) {
+        QVERIFY(writeFile(root.filePath(QStringLiteral("elsewhere/kept.html")), "<p>kept</p>\n"));
+        QCOMPARE(::symlink("../elsewhere/kept.html", place.constData()), 0);
+    } else if (entry == QLatin1String("edited")) {
+        QVERIFY(writeFile(QFile::decodeName(place),
+                          QByteArray(own).replace("<body>song", "<body>the user's song")));
+    } else {
+        QVERIFY(writeFile(QFile::decodeName(place), own));
+    }
+    QMap<QString, QByteArray> expected = entriesUnder(root.path());
+    if (entry == QLatin1String("own"))
+        expected.remove(QStringLiteral("music/song.csd.html")); // taken over, then removed
+
+    Tonelith *window = m_fixture.makeWindow({song});
+    QVERIFY(window->htmlView()->webView());
+    QTRY_COMPARE_WITH_TIMEOUT(window->htmlView()->webView()->title(), QStringLiteral("song"),
+                              60000);
+    m_fixture.destroyWindow();
+    QCOMPARE(entriesUnder(root.path()), expected);
 }
 
 int main(int argc, char *argv[])

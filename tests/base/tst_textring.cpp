@@ -15,6 +15,8 @@ private slots:
     void messagesComeBackWhole();
     void fullRingDropsWholeMessages();
     void producerAndConsumerThreads();
+    void cutOnACharacter_data();
+    void cutOnACharacter();
 };
 
 void tst_TextRing::messagesComeBackWhole_data()
@@ -107,6 +109,41 @@ void tst_TextRing::producerAndConsumerThreads()
     producer.join();
     QVERIFY(received > 0);
     QCOMPARE(received + ring.takeDropped(), messages);
+}
+
+void tst_TextRing::cutOnACharacter_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray e("\xc3\xa9");            // é, two bytes
+    const QByteArray euro("\xe2\x82\xac");     // €, three bytes
+    const QByteArray clef("\xf0\x9d\x84\x9e"); // 𝄞, four bytes
+    // clang-format off
+    QTest::addRow("ASCII")                 << QByteArray("<Zabc") << 4 << QByteArray("<Zab");
+    QTest::addRow("2-byte, whole")         << "<Z" + e + e  << 4 << "<Z" + e;
+    QTest::addRow("2-byte, 1 of 2")        << "<Z" + e + e  << 5 << "<Z" + e;
+    QTest::addRow("3-byte, whole")         << "<" + euro + euro << 4 << "<" + euro;
+    QTest::addRow("3-byte, 1 of 3")        << "<" + euro + euro << 5 << "<" + euro;
+    QTest::addRow("3-byte, 2 of 3")        << "<" + euro + euro << 6 << "<" + euro;
+    QTest::addRow("4-byte, whole")         << "<" + clef + clef << 5 << "<" + clef;
+    QTest::addRow("4-byte, 1 of 4")        << "<" + clef + clef << 6 << "<" + clef;
+    QTest::addRow("4-byte, 3 of 4")        << "<" + clef + clef << 8 << "<" + clef;
+    QTest::addRow("4-byte, all of it")     << "<" + clef + clef << 9 << "<" + clef + clef;
+    QTest::addRow("only a part")           << clef             << 2 << QByteArray();
+    QTest::addRow("stray continuations")   << QByteArray("a\x80\x80\x80\x80\x80") << 5
+                                           << QByteArray("a\x80\x80\x80\x80");
+    QTest::addRow("empty")                 << QByteArray() << 0 << QByteArray();
+    // clang-format on
+}
+
+void tst_TextRing::cutOnACharacter()
+{
+    // A message cut to a byte limit (limit bytes of text) keeps only whole characters.
+    QFETCH(QByteArray, text);
+    QFETCH(int, limit);
+    QFETCH(QByteArray, kept);
+    QCOMPARE(text.left(wholeUtf8Length(text.constData(), limit)), kept);
 }
 
 QTEST_MAIN(tst_TextRing)

@@ -69,6 +69,7 @@ private slots:
     void playStopPlay();
     void threadsAreNeverDoubled();
     void stopWithoutAnInstanceOrStart();
+    void leftPageLeavesAFreshInstance();
     void busyQueueWaitsForTheNextCycle();
     void messagesReachTheShownConsoles();
     void hiddenConsoleGetsNothing();
@@ -82,6 +83,8 @@ private slots:
     void tooLongScoreLineIsRefused();
     void scoreTextsKeepTheirCycle();
     void performanceMessagesInOrderOrCounted();
+    void longMessageEndsInAWholeCharacter_data();
+    void longMessageEndsInAWholeCharacter();
     void tablesRemadeWhilePageReadsAndWrites();
 
 private:
@@ -158,10 +161,18 @@ void tst_CsoundHtmlOnlyWrapper::threadsAreNeverDoubled()
     m_bridge->registerConsole(console.widget.get());
     const QString began = QStringLiteral("Began CsoundThreaded::PerformRoutine()");
     playOrchestra();
-    // A second perform while one plays starts nothing.
+    // A second perform while one plays starts nothing; the calls that would start Csound
+    // again are refused, each with a console line, and compile nothing.
     QCOMPARE(m_bridge->perform(), -1);
-    QCOMPARE(m_bridge->Start(), 0);
-    m_bridge->Play();
+    QCOMPARE(m_bridge->Start(), -1);
+    QCOMPARE(m_bridge->Play(), -1);
+    QCOMPARE(m_bridge->PlayCsd(m_folder.filePath(QStringLiteral("bridge_run.csd"))), -1);
+    for (const char *call : {"Start", "Play", "PlayCsd"})
+        QVERIFY2(
+            console.text.contains(QLatin1String(call) + QLatin1String(": Csound performs already")),
+            call);
+    QVERIFY(!console.text.contains(QLatin1String("already started")));
+    QVERIFY(!console.text.contains(QLatin1String("system constants")));
     QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(began), exchangeTimeoutMs);
     QCOMPARE(console.text.count(began), 1);
     // reset is refused while it plays.
@@ -199,6 +210,32 @@ void tst_CsoundHtmlOnlyWrapper::stopWithoutAnInstanceOrStart()
     m_bridge->stop();
     QVERIFY(!m_bridge->isPlaying());
     QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+}
+
+void tst_CsoundHtmlOnlyWrapper::leftPageLeavesAFreshInstance()
+{
+    // The page that drove the instance goes (another page is loaded, or the same one again):
+    // the next page finds an instance as a new one, with nothing of the last page's left.
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    playOrchestra();
+    m_bridge->leavePage();
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("cycles")), 0.0);
+    // A page that queued a note and never played: the note goes with it.
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    m_bridge->leavePage();
+    // The next page's greeting, before it starts Csound, stays out of the console.
+    console.text.clear();
+    m_bridge->message(QStringLiteral("Initialized csound.\n"));
+    QCoreApplication::processEvents();
+    QVERIFY(!console.text.contains(QStringLiteral("Initialized csound.")));
+    playOrchestra();
+    QCOMPARE(m_bridge->getControlChannel(QStringLiteral("one")), 0.0);
+    QVERIFY2(!console.text.contains(QLatin1String("system constants")), qPrintable(console.text));
+    m_bridge->leavePage();
+    QVERIFY(!m_bridge->isPlaying());
 }
 
 void tst_CsoundHtmlOnlyWrapper::busyQueueWaitsForTheNextCycle()
@@ -582,6 +619,54 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
     QTRY_VERIFY_WITH_TIMEOUT(
         console.text.contains(QStringLiteral("Ended CsoundThreaded::PerformRoutine()")),
         exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("count"); // enough to pass the 4,095 bytes a message keeps
+    // clang-format off
+    QTest::addRow("ASCII")          << QStringLiteral("b")            << 5000;
+    QTest::addRow("2-byte")         << QStringLiteral("\u00e9")       << 2048;
+    QTest::addRow("3-byte")         << QStringLiteral("\u20ac")       << 1400;
+    QTest::addRow("4-byte")         << QStringLiteral("\U0001D11E")   << 1100;
+    // clang-format on
+}
+
+void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter()
+{
+    // A message printed on the performance thread, longer than the bridge keeps of one: the
+    // console shows its start up to the last character that fits whole.
+    QFETCH(QString, character);
+    QFETCH(int, count);
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    const QString message = QStringLiteral("<Z") + character.repeated(count);
+    QString expected;
+    for (const QChar *at = message.constData(); at < message.constData() + message.size();) {
+        const int width = at->isHighSurrogate() ? 2 : 1;
+        const QString next = QString(at, width);
+        if ((expected + next).toUtf8().size() > 4095)
+            break;
+        expected += next;
+        at += width;
+    }
+    QVERIFY(expected.size() < message.size());
+    QCOMPARE(m_bridge->compileOrc(orchestra + QStringLiteral("instr 5\n prints \"") + message
+                                  + QStringLiteral("\"\n prints \"after the long one\\n\"\n"
+                                                   "endin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i5 0 0.01\ni2 0 3600")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("after the long one")),
+                             exchangeTimeoutMs);
+    const qsizetype start = console.text.indexOf(QStringLiteral("<Z"));
+    QVERIFY(start >= 0);
+    const QString shown =
+        console.text.mid(start, console.text.indexOf(QStringLiteral("after the long one")) - start);
+    QVERIFY(!shown.contains(QChar::ReplacementCharacter));
+    QCOMPARE(shown, expected);
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::tablesRemadeWhilePageReadsAndWrites()

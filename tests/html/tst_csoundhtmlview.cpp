@@ -21,11 +21,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -57,6 +59,7 @@ private slots:
     void bridgeFollowsTheDocument_data();
     void bridgeFollowsTheDocument();
     void pageDrivesTheRunOfItsOwnDocument();
+    void pagesFindTheirBridgeQuietly();
     void realPage();
     void inspectWithoutAPort();
     void inspectWindowGoesAtShutDown();
@@ -67,6 +70,8 @@ private:
     DocumentPage *newPage(const QString &fileName, QString text = pageText);
     // Loads page and waits for the view's first finished load after it.
     bool loadAndWait(DocumentPage *page);
+    // What script gives in the view's page; an invalid value when it gives nothing in 20 s.
+    QVariant evaluate(const QString &script);
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<CsoundOptions> m_options;
@@ -191,22 +196,36 @@ void tst_CsoundHtmlView::bootstrapPlace()
     QCOMPARE(result.left(at) + result.mid(at + htmlBootstrapScript.size()), page);
 }
 
+QVariant tst_CsoundHtmlView::evaluate(const QString &script)
+{
+    // Shared with the callback, which may come after a wait that gave up.
+    auto result = std::make_shared<std::optional<QVariant>>();
+    m_dock->webView()->page()->runJavaScript(script,
+                                             [result](const QVariant &value) { *result = value; });
+    if (!QTest::qWaitFor([result] { return result->has_value(); }, 20000))
+        return QVariant();
+    return **result;
+}
+
 void tst_CsoundHtmlView::pageFiles_data()
 {
     QTest::addColumn<QString>("document");  // relative to a fresh folder, or absolute
     QTest::addColumn<QString>("expected");  // "beside", "hidden" or "private"
     QTest::addColumn<bool>("existingPage"); // a song.csd.html not written by the dock
     QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<bool>("leftover"); // a song.csd.html an earlier session left
+    // A song.csd.html an earlier session left: "own" as the dock writes it now, "edited"
+    // changed by the user since; empty: none.
+    QTest::addColumn<QString>("leftover");
     // clang-format off
-    QTest::addRow("beside a .csd")           << "song.csd"         << "beside"  << false << false << false;
-    QTest::addRow("beside an .html")         << "page.html"        << "beside"  << false << false << false;
-    QTest::addRow("beside a foreign file")   << "song.csd"         << "hidden"  << true  << false << false;
-    QTest::addRow("over an earlier leftover") << "song.csd"        << "beside"  << false << false << true;
-    QTest::addRow("built-in example")        << ":/examples/x.csd" << "private" << false << false << false;
-    QTest::addRow("read-only folder")        << "song.csd"         << "private" << false << true  << false;
-    QTest::addRow("folder that is gone")     << "gone/song.csd"    << "private" << false << false << false;
-    QTest::addRow("untitled")                << ""                 << "private" << false << false << false;
+    QTest::addRow("beside a .csd")           << "song.csd"         << "beside"  << false << false << "";
+    QTest::addRow("beside an .html")         << "page.html"        << "beside"  << false << false << "";
+    QTest::addRow("beside a foreign file")   << "song.csd"         << "hidden"  << true  << false << "";
+    QTest::addRow("over an earlier leftover") << "song.csd"        << "beside"  << false << false << "own";
+    QTest::addRow("beside an edited leftover") << "song.csd"       << "hidden"  << false << false << "edited";
+    QTest::addRow("built-in example")        << ":/examples/x.csd" << "private" << false << false << "";
+    QTest::addRow("read-only folder")        << "song.csd"         << "private" << false << true  << "";
+    QTest::addRow("folder that is gone")     << "gone/song.csd"    << "private" << false << false << "";
+    QTest::addRow("untitled")                << ""                 << "private" << false << false << "";
     // clang-format on
 }
 
@@ -216,7 +235,7 @@ void tst_CsoundHtmlView::pageFiles()
     QFETCH(QString, expected);
     QFETCH(bool, existingPage);
     QFETCH(bool, readOnly);
-    QFETCH(bool, leftover);
+    QFETCH(QString, leftover);
     if (readOnly && geteuid() == 0)
         QSKIP("root writes into a read-only folder");
     QTemporaryDir folder;
@@ -231,10 +250,13 @@ void tst_CsoundHtmlView::pageFiles()
     const QByteArray foreign("<p>the user's own page</p>\n");
     if (existingPage)
         QVERIFY(writeFile(path + QStringLiteral(".html"), foreign));
-    if (leftover) {
-        const QString old = insertBootstrapScript(QStringLiteral("<html><body>old</body></html>"));
-        QVERIFY(writeFile(path + QStringLiteral(".html"), old.toUtf8()));
-        QVERIFY(isLeftoverPageFile(path + QStringLiteral(".html")));
+    const QByteArray own =
+        insertBootstrapScript(::getElement(pageText, QStringLiteral("html"))).toUtf8();
+    const QByteArray edited = QByteArray(own).replace("<p>page</p>", "<p>the user's</p>");
+    if (!leftover.isEmpty()) {
+        const QByteArray old = leftover == QLatin1String("own") ? own : edited;
+        QVERIFY(writeFile(path + QStringLiteral(".html"), old));
+        QCOMPARE(isLeftoverPageFile(path + QStringLiteral(".html"), own), old == own);
     }
     if (readOnly)
         QVERIFY(
@@ -280,6 +302,8 @@ void tst_CsoundHtmlView::pageFiles()
     }
     if (existingPage)
         QCOMPARE(readFile(path + QStringLiteral(".html")), foreign);
+    if (leftover == QLatin1String("edited"))
+        QCOMPARE(readFile(path + QStringLiteral(".html")), edited);
     // A later successful load (a navigation) removes nothing more.
     if (existingPage) {
         m_dock->removeTemporaryHtmlFile(true);
@@ -386,13 +410,13 @@ void tst_CsoundHtmlView::bridgeFollowsTheDocument()
     QVERIFY(!m_dock->standaloneBridge()->hasInstance());
     m_dock->load(page);
     QObject *published = m_dock->webChannel()->registeredObjects().value(QStringLiteral("csound"));
+    QString received; // the console's messages, up to the clear at the end
     if (standalone) {
         QCOMPARE(published, m_dock->standaloneBridge());
         QVERIFY(m_dock->standaloneBridge()->hasInstance());
         // Its console and the run options: the page's messages reach the console once
         // started with the options (the null audio module).
         page->getConsole()->show();
-        QString received;
         connect(page->getConsole(), &Console::logMessage, this,
                 [&received](const QString &text) { received += text; });
         CsoundHtmlOnlyWrapper *bridge = m_dock->standaloneBridge();
@@ -439,6 +463,24 @@ void tst_CsoundHtmlView::pageDrivesTheRunOfItsOwnDocument()
     m_dock->load(a);
     delete a;
     QCOMPARE(m_dock->documentBridge()->getKsmps(), -1);
+}
+
+void tst_CsoundHtmlView::pagesFindTheirBridgeQuietly()
+{
+    // Pages of both kinds in turn, each after the last one's channel is up: each finds the
+    // bridge of its own document, and the channel says nothing on the terminal.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Registered new object")));
+    const QString kind = QStringLiteral("window.csound ? typeof window.csound.Play : 'none'");
+    const QStringList documents = {QStringLiteral("one.csd"), QStringLiteral("page.html"),
+                                   QStringLiteral("two.csd"), QStringLiteral("page.html")};
+    for (const QString &name : documents) {
+        DocumentPage *page = newPage(m_dir.filePath(name));
+        QVERIFY(loadAndWait(page));
+        const QString expected = name.endsWith(QLatin1String(".html"))
+                                     ? QStringLiteral("function")
+                                     : QStringLiteral("undefined");
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(kind).toString(), expected, 20000);
+    }
 }
 
 void tst_CsoundHtmlView::realPage()
