@@ -89,6 +89,8 @@ private slots:
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
     void playOrchestra();
+    // Compiles the orchestra, plays instrument 1 until it has set its channel, and stops.
+    void playInstrumentOne();
     // Makes one call of a page: its answer.
     int call(const PageCall &pageCall);
 
@@ -127,6 +129,16 @@ void tst_CsoundHtmlOnlyWrapper::playOrchestra()
     QVERIFY(m_bridge->isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("cycles")) > 10,
                              exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::playInstrumentOne()
+{
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
+                              exchangeTimeoutMs);
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::eventBeforePerformWaits()
@@ -319,12 +331,9 @@ void tst_CsoundHtmlOnlyWrapper::optionsThatActAreRefused()
     for (const char *flag : {"-n", "-odac", "-+rtaudio=null", "-m0", "-d", "--nodisplays", "-b256",
                              "-B1024", "-r44100", "-k1378.125", "--sample-accurate"})
         QVERIFY2(m_bridge->setOption(QLatin1String(flag)) == 0, flag);
-    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
-    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
-    QCOMPARE(m_bridge->Play(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
-                              exchangeTimeoutMs);
-    m_bridge->stop();
+    playInstrumentOne();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(traps.readers(), 0);
     QVERIFY(!QFile::exists(traps.mark));
     // The trap works: the library leaves its mark once loaded (only now, in this process).
@@ -417,12 +426,9 @@ void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying()
     // Then an ordinary run plays: instrument 1 sets its channel.
     m_bridge->stop();
     m_bridge->setOptions(m_options.get());
-    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
-    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
-    QCOMPARE(m_bridge->Play(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
-                              exchangeTimeoutMs);
-    m_bridge->stop();
+    playInstrumentOne();
+    if (QTest::currentTestFailed())
+        return;
     // And a new instance of the program sets its environment up and compiles.
     CsoundHtmlOnlyWrapper other;
     other.createInstance();

@@ -79,7 +79,6 @@ private slots:
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
     void refusedCallsLeaveTheRunPlaying();
-    void optionsThatActAreRefused();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -432,19 +431,7 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("%s%n"), QStringLiteral("x")), -1);
     QTRY_VERIFY2(text->contains(QLatin1String("the option \"-o\" is refused")), qPrintable(*text));
     QTRY_VERIFY2(text->contains(QLatin1String("\"a b\" is not a name")), qPrintable(*text));
-    QVERIFY(m_run.engine->isRunning());
-    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
-                              exchangeTimeoutMs);
-}
-
-void tst_CsoundHtmlWrapper::optionsThatActAreRefused()
-{
-    auto text = std::make_shared<QString>(); // the console outlives this function
-    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
-            [text](const QString &message) { *text += message; });
-    m_bridge->setCsoundEngine(m_run.engine.get());
-    QVERIFY(play(QStringLiteral("bridge_long.csd")));
+    // Nor does an option that would read, load or run what it names reach it.
     OptionTraps traps;
     refuseOptionsThatAct(m_bridge.get(), traps, [text] { return *text; });
     if (QTest::currentTestFailed())
