@@ -424,7 +424,6 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
     while (at < flag.size()) {
         const char letter = flag.at(at++);
         const QString shown = QString::fromLatin1(&letter, 1);
-        const QByteArray rest = flag.mid(at);
         if (isPlainLetter(letter))
             continue;
         if (const char *longName = longNameOf(letter)) {
@@ -469,6 +468,7 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
         // The letters that take the rest of the argument as their value.
         if (letter == '\0' || std::strchr("ioMQrkLFx", letter) == nullptr)
             return reasonText("Csound knows no option -%1").arg(shown);
+        const QByteArray rest = flag.mid(at);
         if (rest.isEmpty())
             return reasonText("-%1 needs a value").arg(shown);
         if (letter == 'o')
