@@ -129,12 +129,17 @@ void CsoundPageBridge::setControlChannel(const QString &name, double value)
 
 int CsoundPageBridge::setOption(const QString &name)
 {
-    const QByteArray option = name.toLocal8Bit();
+    // A page's flag reaches Csound only once checked: a flag Csound refuses would jump to an
+    // exit point nobody has set, and some flags make Csound read, load or run what they name.
+    // Every character takes a byte at least: of a longer flag, the part converted is long
+    // enough to be refused.
+    const QByteArray option = name.left(CsoundArgumentCheck::maxFlagBytes + 1).toLocal8Bit();
     QString reason;
     if (!CsoundArgumentCheck::accepts(option, &reason)) {
-        // Given to the instance, Csound would jump to an exit point nobody has set.
-        report(tr("setOption: Csound refuses the option \"%1\"%2\n")
-                   .arg(name, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        constexpr int shownLength = 80; // of a long flag, the start is shown
+        const QString shown =
+            name.size() > shownLength ? name.left(shownLength) + QStringLiteral("...") : name;
+        report(tr("setOption: the option \"%1\" is refused: %2\n").arg(shown, reason));
         return -1;
     }
     return ask<int>(

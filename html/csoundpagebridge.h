@@ -38,7 +38,9 @@ public slots:
     int getVersion();
     int isScorePending();
     void setControlChannel(const QString &name, double value);
-    /// Csound's answer for a flag it takes; -1 (and a console line) for one it refuses.
+    /// Csound's answer for a flag it takes; -1 and a console line saying why for a flag
+    /// Csound refuses or a page may not set (one that makes Csound read, load or run what it
+    /// names). Decided without Csound, in microseconds.
     int setOption(const QString &name);
     void setScoreOffsetSeconds(double value);
     void setScorePending(bool value);

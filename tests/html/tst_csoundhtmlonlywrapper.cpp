@@ -3,11 +3,13 @@
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -86,10 +88,13 @@ private slots:
     void longMessageEndsInAWholeCharacter_data();
     void longMessageEndsInAWholeCharacter();
     void tablesRemadeWhilePageReadsAndWrites();
+    void optionsThatActAreRefused();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
     void playOrchestra();
+    // Compiles the orchestra, plays instrument 1 until it has set its channel, and stops.
+    void playInstrumentOne();
     // Makes one call of a page: its answer.
     int call(const PageCall &pageCall);
 
@@ -129,6 +134,16 @@ void tst_CsoundHtmlOnlyWrapper::playOrchestra()
     QVERIFY(m_bridge->isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("cycles")) > 10,
                              exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::playInstrumentOne()
+{
+    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
+                              exchangeTimeoutMs);
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::eventBeforePerformWaits()
@@ -346,6 +361,30 @@ int tst_CsoundHtmlOnlyWrapper::call(const PageCall &pageCall)
     return -999;
 }
 
+void tst_CsoundHtmlOnlyWrapper::optionsThatActAreRefused()
+{
+    ShownConsole shown;
+    m_bridge->registerConsole(shown.widget.get());
+    OptionTraps traps;
+    refuseOptionsThatAct(m_bridge.get(), traps, [&shown] { return shown.text; });
+    if (QTest::currentTestFailed())
+        return;
+    // The options a page sets for a run are taken, and the run plays: none of the refused
+    // ones reached the instance, whose start would have loaded or run what they name.
+    for (const char *flag : {"-n", "-odac", "-+rtaudio=null", "-m0", "-d", "--nodisplays", "-b256",
+                             "-B1024", "-r44100", "-k1378.125", "--sample-accurate"})
+        QVERIFY2(m_bridge->setOption(QLatin1String(flag)) == 0, flag);
+    playInstrumentOne();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(traps.readers(), 0);
+    QVERIFY(!QFile::exists(traps.mark));
+    // The trap works: the library leaves its mark once loaded (only now, in this process).
+    QLibrary marker(QStringLiteral(TONELITH_MARKER_LIBRARY));
+    QVERIFY2(marker.load(), qPrintable(marker.errorString()));
+    QVERIFY(QFile::exists(traps.mark));
+}
+
 void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()
 {
     // "no device": the program's default settings on a machine without a sound card (ALSA's
@@ -369,21 +408,21 @@ void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()
     QTest::addRow("setOption without a value") << "null" << QString()
         << PageCalls{{"setOption", "-o", -1}, {"setOption", "-m", -1}, {"compileOrc", "", 0},
                      {"setOption", "-i", -1}}
-        << "Csound refuses the option \"-o\"";
+        << "the option \"-o\" is refused";
     QTest::addRow("setOption of an unknown flag") << "null" << QString()
         << PageCalls{{"setOption", "--no-such-flag", -1}}
-        << "Csound refuses the option \"--no-such-flag\"";
+        << "the option \"--no-such-flag\" is refused";
     QTest::addRow("setOption of bare words") << "null" << QString()
         << PageCalls{{"setOption", "page.csd", -1}, {"setOption", "dac", -1},
                      {"setOption", "", -1}}
-        << "Csound refuses the option \"dac\"";
+        << "the option \"dac\" is refused";
     QTest::addRow("setOption of a utility") << "null" << QString()
         << PageCalls{{"setOption", "-Usndinfo", -1}, {"setOption", "--help", -1}}
-        << "Csound refuses the option \"--help\"";
+        << "the option \"--help\" is refused";
     QTest::addRow("setOption taken, then played") << "null" << QString()
         << PageCalls{{"setOption", "-o", -1}, {"setOption", "-odac", 0}, {"setOption", "-m0", 0},
                      {"compileOrc", "", 0}, {"readScore", "i1 0 0.01", 0}, {"Play", "", 0}}
-        << "Csound refuses the option \"-o\"";
+        << "the option \"-o\" is refused";
     // The run options' sample rate holds from the start: the orchestra follows it.
     QTest::addRow("run options written with blanks") << "null" << "-r 48000 -m 0 -o dac"
         << PageCalls{{"Play", "", 0}, {"getSr", "", 48000}, {"compileOrc", "", 0}}
@@ -434,17 +473,14 @@ void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying()
         QTRY_VERIFY2_WITH_TIMEOUT(shown.text.contains(console), qPrintable(shown.text),
                                   exchangeTimeoutMs);
     else
-        QVERIFY2(!shown.text.contains(QLatin1String("refuses")), qPrintable(shown.text));
+        QVERIFY2(!shown.text.contains(QLatin1String("refuse")), qPrintable(shown.text));
 
     // Then an ordinary run plays: instrument 1 sets its channel.
     m_bridge->stop();
     m_bridge->setOptions(m_options.get());
-    QCOMPARE(m_bridge->compileOrc(orchestra), 0);
-    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
-    QCOMPARE(m_bridge->Play(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("one")), 1.0,
-                              exchangeTimeoutMs);
-    m_bridge->stop();
+    playInstrumentOne();
+    if (QTest::currentTestFailed())
+        return;
     // And a new instance of the program sets its environment up and compiles.
     CsoundHtmlOnlyWrapper other;
     other.createInstance();

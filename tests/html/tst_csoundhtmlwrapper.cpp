@@ -7,6 +7,7 @@
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginepanelfixture.h"
+#include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
 
@@ -501,10 +502,15 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("a b"), QStringLiteral("x")), -1);
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("%s%n"), QStringLiteral("x")), -1);
     QCOMPARE(m_bridge->setGlobalEnv(QStringLiteral("POISON\n"), QStringLiteral("x")), -1);
-    QTRY_VERIFY2_WITH_TIMEOUT(text->contains(QLatin1String("Csound refuses the option \"-o\"")),
+    QTRY_VERIFY2_WITH_TIMEOUT(text->contains(QLatin1String("the option \"-o\" is refused")),
                               qPrintable(*text), exchangeTimeoutMs);
     QTRY_VERIFY2_WITH_TIMEOUT(text->contains(QLatin1String("\"a b\" is not a name")),
                               qPrintable(*text), exchangeTimeoutMs);
+    // Nor does an option that would read, load or run what it names reach it.
+    OptionTraps traps;
+    refuseOptionsThatAct(m_bridge.get(), traps, [text] { return *text; });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_run.engine->isRunning());
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
