@@ -5,6 +5,7 @@
 // one, so that reading, loading or running what it names shows.
 
 #include "html/csoundpagebridge.h"
+#include "tests/testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +135,7 @@ inline void refuseOptionsThatAct(CsoundPageBridge *bridge, const OptionTraps &tr
         const QString shown = flag.size() > 80 ? flag.left(80) + QStringLiteral("...") : flag;
         QVERIFY2(bridge->setOption(flag) == -1, qPrintable(shown));
         const QString line = QStringLiteral("setOption: the option \"%1\" is refused: ").arg(shown);
-        QTRY_VERIFY2(console().contains(line), qPrintable(line));
+        QTRY_VERIFY2_WITH_TIMEOUT(console().contains(line), qPrintable(line), waitLimitMs);
         const QString after = console().mid(console().lastIndexOf(line) + line.size());
         QVERIFY2(after.section(QLatin1Char('\n'), 0, 0).contains(option.second),
                  qPrintable(shown + QStringLiteral(": ") + after.section(QLatin1Char('\n'), 0, 0)));
