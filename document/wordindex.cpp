@@ -57,7 +57,6 @@ bool isSeparator(QChar c)
 
 WordIndex::WordIndex(QTextDocument *document, QObject *parent)
     : QObject(parent)
-    , m_document(document)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
@@ -65,15 +64,25 @@ WordIndex::WordIndex(QTextDocument *document, QObject *parent)
         readStaleLines(sliceMs);
         scheduleReading();
     });
-    if (!document)
-        return;
-    // A document reports its changes only once it has a layout (an editor gives it one).
-    document->documentLayout();
-    connect(document, &QTextDocument::contentsChange, this, &WordIndex::onContentsChange);
-    resetLines();
+    setDocument(document);
 }
 
 WordIndex::~WordIndex() = default;
+
+void WordIndex::setDocument(QTextDocument *document)
+{
+    if (document == m_document)
+        return;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    if (document) {
+        // A document reports its changes only once it has a layout (an editor gives it one).
+        document->documentLayout();
+        connect(document, &QTextDocument::contentsChange, this, &WordIndex::onContentsChange);
+    }
+    resetLines();
+}
 
 void WordIndex::splitWords(QStringView line, QStringList &words)
 {
