@@ -11,10 +11,11 @@
 
 namespace {
 
-// One slice of the background reading: short enough that typing never waits behind it.
-constexpr qint64 sliceMs = 4;
+// One slice of the background reading, in nanoseconds: short enough that a key typed meanwhile
+// (while the highlighter's own slices run too) does not wait noticeably behind it.
+constexpr qint64 sliceNs = 1000000;
 // What a completion may spend on lines the background has not reached yet.
-constexpr qint64 askBudgetMs = 8;
+constexpr qint64 askBudgetNs = 8000000;
 
 bool isSeparator(QChar c)
 {
@@ -61,7 +62,7 @@ WordIndex::WordIndex(QTextDocument *document, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        readStaleLines(sliceMs);
+        readStaleLines(sliceNs);
         scheduleReading();
     });
     setDocument(document);
@@ -99,7 +100,7 @@ void WordIndex::splitWords(QStringView line, QStringList &words)
 
 QStringList WordIndex::words()
 {
-    readStaleLines(askBudgetMs);
+    readStaleLines(askBudgetNs);
     scheduleReading();
     if (m_wordsChanged) {
         m_listed.clear();
@@ -165,7 +166,7 @@ void WordIndex::onContentsChange(int position, int removed, int added)
     scheduleReading();
 }
 
-void WordIndex::readStaleLines(qint64 budgetMs)
+void WordIndex::readStaleLines(qint64 budgetNs)
 {
     if (m_staleLines == 0 || !m_document)
         return;
@@ -180,7 +181,7 @@ void WordIndex::readStaleLines(qint64 budgetMs)
             continue;
         readLine(index, block.text());
         m_firstStale = index + 1;
-        if (m_staleLines == 0 || (budgetMs >= 0 && clock.elapsed() >= budgetMs))
+        if (m_staleLines == 0 || (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs))
             return;
     }
     if (m_staleLines != 0) {

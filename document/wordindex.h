@@ -50,8 +50,8 @@ private:
     void onContentsChange(int position, int removed, int added);
     /// Marks every line stale and forgets every word (the document changed beyond tracking).
     void resetLines();
-    /// Reads stale lines until `budgetMs` ms have passed (negative: all of them).
-    void readStaleLines(qint64 budgetMs);
+    /// Reads stale lines until `budgetNs` nanoseconds have passed (negative: all of them).
+    void readStaleLines(qint64 budgetNs);
     void readLine(std::size_t index, const QString &text);
     void addWords(const QStringList &words);
     void removeWords(const QStringList &words);

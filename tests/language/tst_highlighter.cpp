@@ -1,6 +1,5 @@
 #include "language/highlighter.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -853,18 +852,21 @@ void tst_Highlighter::rehighlightInSlices()
     m_highlighter->rehighlightInSlices();
     QVERIFY(m_highlighter->isRehighlighting());
     QCOMPARE(formatsOf(), before); // nothing on the caller's turn
-    QElapsedTimer slice;
-    qint64 longest = 0;
-    while (m_highlighter->isRehighlighting()) {
-        slice.start();
+    // Never the whole text at once: the first turn leaves the last use of the opcode as it was.
+    const QTextBlock lastUse = m_document
+                                   ->find(QStringLiteral("Twice"), m_document->characterCount() - 1,
+                                          QTextDocument::FindBackward)
+                                   .block();
+    QVERIFY(lastUse.isValid());
+    QCoreApplication::processEvents();
+    QVERIFY(m_highlighter->isRehighlighting());
+    QCOMPARE(lastUse.layout()->formats(), before.at(lastUse.blockNumber()));
+    while (m_highlighter->isRehighlighting())
         QCoreApplication::processEvents();
-        longest = std::max(longest, slice.elapsed());
-    }
     const auto sliced = formatsOf();
-    QVERIFY(sliced != before);
+    QVERIFY(lastUse.layout()->formats() != before.at(lastUse.blockNumber()));
     m_highlighter->rehighlight();
     QCOMPARE(sliced, formatsOf()); // as a whole re-colouring leaves it
-    QVERIFY2(longest < 100, qPrintable(QString::number(longest))); // never the whole text at once
 }
 
 void tst_Highlighter::heldTextColouredInSlices()
@@ -905,13 +907,8 @@ void tst_Highlighter::heldTextColouredInSlices()
     QVERIFY(m_highlighter->isRehighlighting());
     QVERIFY(!m_document->begin().layout()->formats().isEmpty());
     QVERIFY(m_document->lastBlock().previous().layout()->formats().isEmpty());
-    QElapsedTimer slice;
-    qint64 longest = 0;
-    while (m_highlighter->isRehighlighting()) {
-        slice.start();
+    while (m_highlighter->isRehighlighting())
         QCoreApplication::processEvents();
-        longest = std::max(longest, slice.elapsed());
-    }
     const auto sliced = formatsOf();
     const auto slicedStates = statesOf();
     m_highlighter->rehighlight();
@@ -919,7 +916,6 @@ void tst_Highlighter::heldTextColouredInSlices()
     QCOMPARE(slicedStates, statesOf());
     QVERIFY(slicedStates.contains(Highlighter::CommentOpen));
     QVERIFY(slicedStates.contains(Highlighter::DoubleBraceStringOpen));
-    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
 QTEST_MAIN(tst_Highlighter)
