@@ -7,14 +7,18 @@
 // gap between two beats is the longest stall of each phase. Keys are due every 50 ms; a key's
 // latency is from the moment it was due to the end of its handling and of the repaint it asks
 // for, so a key that waits behind a stall counts the wait; its working time is the GUI
-// thread's CPU time for the same (a fair figure on a loaded machine). Opening reports the time to
-// the window with the text and to the end of the colouring.
+// thread's CPU time in handling it, and its time from due the GUI thread's CPU time from the
+// moment it was due to the end of its handling (read by a helper thread at that moment): the
+// work it waited behind and its own, a fair figure on a loaded machine. Opening reports the time to
+// the window with the text and to the end of the colouring. Last, two more copies of the
+// document are opened, and typing starts the moment each is shown, while it is being coloured:
+// in the middle of the text, then inside a long line (keys until the colouring ends).
 // With --code-graph it measures instead the code graph of an orchestra of 5,000 small
 // instruments: the longest stall and the longest work of the GUI thread from the request until
 // graphviz's dot has drawn for two seconds (the window keeps answering while dot runs).
 //
 //   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
-//                              [--long-line-only] [--code-graph]
+//                              [--long-line-only] [--at-open-only] [--code-graph]
 //   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
 
 #include "app/mainactions.h"
@@ -40,11 +44,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -111,16 +121,57 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
-// Each key's latency (from the moment it was due) and the GUI thread's CPU time in handling it.
+// Each key's latency (from the moment it was due), the GUI thread's CPU time in handling it and
+// its CPU time from the moment the key was due to the end of its handling.
 struct Keys
 {
     std::vector<double> latencies;
     std::vector<double> working;
+    std::vector<double> fromDue;
     void append(const Keys &other)
     {
         latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
         working.insert(working.end(), other.working.begin(), other.working.end());
+        fromDue.insert(fromDue.end(), other.fromDue.begin(), other.fromDue.end());
     }
+};
+
+// Reads the GUI thread's CPU time at a given moment, from a thread of its own: the moment a key
+// is due, which the GUI thread, busy, may notice only later. Made on the GUI thread.
+class CpuAtMoment
+{
+public:
+    CpuAtMoment() { pthread_getcpuclockid(pthread_self(), &m_guiClock); }
+    ~CpuAtMoment()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CpuAtMoment(const CpuAtMoment &) = delete;
+    CpuAtMoment &operator=(const CpuAtMoment &) = delete;
+    void readAt(std::chrono::steady_clock::time_point moment)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_thread = std::thread([this, moment] {
+            std::this_thread::sleep_until(moment);
+            timespec time{};
+            clock_gettime(m_guiClock, &time);
+            m_cpuNs = qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+        });
+    }
+    /// The time read, once it has been.
+    qint64 cpuNs()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_cpuNs;
+    }
+
+private:
+    clockid_t m_guiClock{};
+    std::thread m_thread;
+    qint64 m_cpuNs = 0;
 };
 
 void printPhase(const char *name, const Heartbeat &heartbeat, const Keys &typed)
@@ -132,29 +183,40 @@ void printPhase(const char *name, const Heartbeat &heartbeat, const Keys &typed)
         std::printf("; %3d keys p50 %5.1f ms, p95 %5.1f, max %6.1f", int(keys.size()),
                     percentile(keys, 0.5), percentile(keys, 0.95), percentile(keys, 1.0));
     if (!typed.working.empty())
-        std::printf(" (working p95 %4.1f)", percentile(typed.working, 0.95));
+        std::printf(" (working p95 %4.1f", percentile(typed.working, 0.95));
+    if (!typed.fromDue.empty())
+        std::printf(", from due p50 %4.1f p95 %4.1f", percentile(typed.fromDue, 0.5),
+                    percentile(typed.fromDue, 0.95));
+    if (!typed.working.empty())
+        std::printf(")");
     std::printf("\n");
     std::fflush(stdout);
 }
 
-// Runs the event loop for `ms` milliseconds.
+// Runs the event loop for `ms` milliseconds (a precise timer: a coarse one may end it a few
+// milliseconds late, which a key due then would count as its own latency).
 void runFor(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 // Types `text` into `editor`, one key every 50 ms (a '\x1b' is Escape, '\t' waits for the
-// completion popup: the delay and 150 ms more, then notes whether it opened). Returns each key's
-// latency.
-Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr)
+// completion popup: the delay and 150 ms more, then notes whether it opened), while `goOn` says
+// so (when given). Returns each key's latency.
+Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr,
+              const std::function<bool()> &goOn = {})
 {
     Keys keys;
+    CpuAtMoment cpuAtDue;
     QElapsedTimer clock;
     clock.start();
+    const auto start = std::chrono::steady_clock::now();
     double due = 0;
     for (const QChar c : text) {
+        if (goOn && !goOn())
+            break;
         if (c == QLatin1Char('\t')) {
             runFor(300);
             if (popups && QApplication::activePopupWidget())
@@ -163,9 +225,10 @@ Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr
             continue;
         }
         due += 50;
+        cpuAtDue.readAt(start + std::chrono::microseconds(qint64(due * 1000)));
         const double wait = due - clock.nsecsElapsed() / 1e6;
         if (wait > 0)
-            runFor(int(wait));
+            runFor(int(std::ceil(wait)));
         QWidget *target = editor;
         if (QWidget *popup = QApplication::activePopupWidget())
             target = popup;
@@ -176,8 +239,10 @@ Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr
             QTest::keyClick(target, c.toLatin1());
         // The repaint the key asked for belongs to its handling.
         QCoreApplication::sendPostedEvents();
-        keys.working.push_back((threadCpuNs() - cpu) / 1e6);
+        const qint64 handled = threadCpuNs();
+        keys.working.push_back((handled - cpu) / 1e6);
         keys.latencies.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - due));
+        keys.fromDue.push_back(std::max<qint64>(0, handled - cpuAtDue.cpuNs()) / 1e6);
     }
     return keys;
 }
@@ -244,6 +309,7 @@ int main(int argc, char **argv)
     bool openOnly = false;
     bool longLineOnly = false;
     bool codeGraph = false;
+    bool atOpenOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::max(0, std::atoi(argv[++i]));
@@ -255,6 +321,8 @@ int main(int argc, char **argv)
             longLineOnly = true;
         else if (std::strcmp(argv[i], "--code-graph") == 0)
             codeGraph = true;
+        else if (std::strcmp(argv[i], "--at-open-only") == 0)
+            atOpenOnly = true;
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
@@ -267,10 +335,12 @@ int main(int argc, char **argv)
         return measureCodeGraph(dir);
     const QString path = dir.filePath("large.csd");
     const QString csd = bench::makeCsd(lines, 2);
-    {
-        QFile file(path);
+    // The copies opened last, for typing while they are coloured.
+    const QStringList copies = {dir.filePath("large-middle.csd"), dir.filePath("large-long.csd")};
+    for (const QString &name : QStringList{path} + copies) {
+        QFile file(name);
         if (!file.open(QIODevice::WriteOnly) || file.write(csd.toUtf8()) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
             return 1;
         }
     }
@@ -307,28 +377,78 @@ int main(int argc, char **argv)
     runFor(2000);
     editor->setFocus();
 
-    if (!longLineOnly) {
+    const int middle = editor->document()->blockCount() / 2;
+    QString plain;
+    for (int i = 0; i < keys; ++i)
+        plain += i % 10 == 9 ? QLatin1Char(' ') : QLatin1Char(char('a' + i % 26));
+    // The first line of about 500 characters from `from` on; -1 when there is none.
+    const auto findLongLine = [](QPlainTextEdit *in, int from) {
+        for (QTextBlock block = in->document()->findBlockByNumber(from); block.isValid();
+             block = block.next()) {
+            if (block.length() > 450)
+                return block.blockNumber();
+        }
+        return -1;
+    };
+    const auto placeCursor = [](QPlainTextEdit *in, int blockNumber, int column) {
+        QTextCursor cursor(in->document()->findBlockByNumber(blockNumber));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        if (column >= 0)
+            cursor.setPosition(cursor.block().position() + column);
+        in->setTextCursor(cursor);
+    };
+
+    // Typing from the moment a copy is shown, while it is being coloured: at the end of a line
+    // in the middle of the text, then in the middle of a long line.
+    const auto typeAtOpen = [&](const QString &copy, bool inLongLine) {
+        const int index = window.loadFile(copy);
+        DocumentPage *opened = window.documents().value(index);
+        if (index < 0 || !opened) {
+            std::fprintf(stderr, "%s did not open\n", qPrintable(copy));
+            return false;
+        }
+        QCoreApplication::processEvents();
+        QPlainTextEdit *typedIn = opened->getView()->getMainEditor();
+        Highlighter *colouring = opened->getView()->getHighlighter();
+        typedIn->setFocus();
+        int line = middle;
+        int column = -1;
+        if (inLongLine) {
+            line = findLongLine(typedIn, middle);
+            column = line < 0 ? -1 : typedIn->document()->findBlockByNumber(line).length() / 2;
+        }
+        if (line < 0) {
+            std::fprintf(stderr, "no long line after the middle\n");
+            return false;
+        }
+        placeCursor(typedIn, line, column);
+        const bool wasColouring = colouring->isRehighlighting();
+        heartbeat.restart();
+        const Keys typedAtOpen = typeKeys(typedIn, plain, nullptr,
+                                          [colouring] { return colouring->isRehighlighting(); });
+        const bool stillColouring = colouring->isRehighlighting();
+        while (colouring->isRehighlighting())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        printPhase(inLongLine ? "open, long line" : "open, middle", heartbeat, typedAtOpen);
+        if (!wasColouring || stillColouring)
+            std::printf("%22s (%s)\n", "",
+                        wasColouring ? "the colouring outlasted the keys"
+                                     : "coloured before the first key");
+        opened->setModified(false);
+        return true;
+    };
+
+    if (!longLineOnly && !atOpenOnly) {
         heartbeat.restart();
         runFor(idleSeconds * 1000);
         printPhase("idle", heartbeat, {});
     }
 
-    const auto placeCursor = [editor](int blockNumber, int column) {
-        QTextCursor cursor(editor->document()->findBlockByNumber(blockNumber));
-        cursor.movePosition(QTextCursor::EndOfBlock);
-        if (column >= 0)
-            cursor.setPosition(cursor.block().position() + column);
-        editor->setTextCursor(cursor);
-    };
-    const int middle = editor->document()->blockCount() / 2;
-    QString plain;
-    for (int i = 0; i < keys; ++i)
-        plain += i % 10 == 9 ? QLatin1Char(' ') : QLatin1Char(char('a' + i % 26));
     Keys typed;
-    if (!longLineOnly) {
+    if (!longLineOnly && !atOpenOnly) {
         // Typing at the end of an instrument's line in the middle of the text (the popup's
         // delay never passes between two keys).
-        placeCursor(middle, -1);
+        placeCursor(editor, middle, -1);
         heartbeat.restart();
         typed = typeKeys(editor, plain);
         runFor(4000); // the periodic work after the last key counts as well
@@ -343,15 +463,16 @@ int main(int argc, char **argv)
             QApplication::clipboard()->setText(
                 cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
         }
-        placeCursor(middle, 0);
+        placeCursor(editor, middle, 0);
         heartbeat.restart();
         QElapsedTimer pasteClock;
         pasteClock.start();
         const qint64 pasteCpu = threadCpuNs();
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-        typed = Keys{{pasteClock.nsecsElapsed() / 1e6}, {(threadCpuNs() - pasteCpu) / 1e6}};
+        const double pasteWork = (threadCpuNs() - pasteCpu) / 1e6;
+        typed = Keys{{pasteClock.nsecsElapsed() / 1e6}, {pasteWork}, {pasteWork}};
         runFor(1000);
-        placeCursor(middle + 1010, -1);
+        placeCursor(editor, middle + 1010, -1);
         typed.append(typeKeys(editor, QStringLiteral(" kEnv aSig")));
         runFor(4000);
         printPhase("paste 1000 lines", heartbeat, typed);
@@ -365,7 +486,7 @@ int main(int argc, char **argv)
         for (int i = 0; words.size() < keys; ++i)
             words +=
                 QLatin1Char(' ') + vocabulary.at(i % vocabulary.size()) + QStringLiteral("\t\x1b");
-        placeCursor(middle + 20, -1);
+        placeCursor(editor, middle + 20, -1);
         int popups = 0;
         heartbeat.restart();
         typed = typeKeys(editor, words, &popups);
@@ -374,28 +495,26 @@ int main(int argc, char **argv)
         std::printf("%22s (%d popups opened)\n", "", popups);
     }
 
-    // Typing inside a line of about 500 characters: at its start, middle and end.
-    int longLine = -1;
-    for (QTextBlock block = editor->document()->findBlockByNumber(middle); block.isValid();
-         block = block.next()) {
-        if (block.length() > 450) {
-            longLine = block.blockNumber();
-            break;
+    if (!atOpenOnly) {
+        // Typing inside a line of about 500 characters: at its start, middle and end.
+        const int longLine = findLongLine(editor, middle);
+        if (longLine < 0) {
+            std::fprintf(stderr, "no long line after the middle\n");
+            return 1;
         }
+        typed = Keys{};
+        heartbeat.restart();
+        for (const double where : {0.0, 0.5, 1.0}) {
+            const int length = editor->document()->findBlockByNumber(longLine).length() - 1;
+            placeCursor(editor, longLine, int(where * length));
+            typed.append(typeKeys(editor, plain.left(keys / 3)));
+        }
+        runFor(4000);
+        printPhase("long line", heartbeat, typed);
     }
-    if (longLine < 0) {
-        std::fprintf(stderr, "no long line after the middle\n");
+
+    if (!longLineOnly && (!typeAtOpen(copies.at(0), false) || !typeAtOpen(copies.at(1), true)))
         return 1;
-    }
-    typed = Keys{};
-    heartbeat.restart();
-    for (const double where : {0.0, 0.5, 1.0}) {
-        const int length = editor->document()->findBlockByNumber(longLine).length() - 1;
-        placeCursor(longLine, int(where * length));
-        typed.append(typeKeys(editor, plain.left(keys / 3)));
-    }
-    runFor(4000);
-    printPhase("long line", heartbeat, typed);
 
     window.options()->askIfTemporary = false;
     page->setModified(false);

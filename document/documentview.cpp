@@ -186,6 +186,14 @@ DocumentView::~DocumentView()
     disconnect();
 }
 
+void DocumentView::setViewMode(int mode)
+{
+    BaseView::setViewMode(mode);
+    // The hidden editor keeps a text that no longer changes: the words offered are those of
+    // the editor being typed in.
+    wordIndex->setDocument(completionEditor()->document());
+}
+
 void DocumentView::markCurrentPosition()
 {
     positionHistory.append(currentLineNumber());

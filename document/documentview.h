@@ -45,6 +45,9 @@ public:
     DocumentView(QWidget *parent, OpEntryParser *parser);
     ~DocumentView() override;
 
+    /// As BaseView's; the document's word list then follows the editor completion works in.
+    void setViewMode(int mode) override;
+
     /// Appends the current line number to the position history (oldest entry dropped past
     /// 1000 entries).
     void markCurrentPosition();
@@ -96,8 +99,9 @@ public:
     /// Adds a one-character bracket highlight at document position `position` of the editor
     /// of the last syntax check: Highlight for a matched bracket, Midlight for a lone one.
     void createParenthesisSelection(int position, bool matched);
-    /// The words of the main editor's text (split at blanks and operators, repeats removed),
-    /// sorted without regard to case. Read from the word index, which follows every edit.
+    /// The words of the text completion works in, the main editor's or in the split view the
+    /// orchestra editor's (split at blanks and operators, repeats removed), sorted without
+    /// regard to case. Read from the word index, which follows every edit.
     QStringList getAllWords();
     /// Builds the editor's right-click menu: the editor's standard entries, "Evaluate
     /// Selection", "Opcode Help", "Show/hide line numbers" and the "Opcodes" tree of the
@@ -131,8 +135,9 @@ public slots:
     /// partner, and sends the syntax of the opcode the line uses up to the cursor.
     void syntaxCheck();
     /// Collects the names (variables, literals; no opcodes, nothing from comment lines) of
-    /// the instrument or opcode block around the main editor's cursor into the completion's
-    /// context names. The argument is not used.
+    /// the instrument or opcode block around the cursor of the editor completion works in (the
+    /// main editor, or the orchestra editor in the split view) into the completion's context
+    /// names. The argument is not used.
     void updateOrcContext(QString orc = QString());
     /// Builds the completion popup for the word before the cursor and shows it when it has
     /// entries (the page's "Autocomplete" action also calls it).
@@ -286,7 +291,7 @@ protected:
     bool findCaseSensitive = false;
     /// Names used in the current instrument or opcode block.
     QStringList orcContext;
-    /// The words of the main editor's text, kept up to date as it changes.
+    /// The words of the completion editor's text, kept up to date as it changes.
     WordIndex *wordIndex = nullptr;
     /// Long Csound options offered after "--"; those taking a value keep their "=" or ":".
     QStringList optionWords;

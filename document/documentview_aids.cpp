@@ -283,7 +283,9 @@ void DocumentView::updateOrcContext(QString orc)
     const auto beginsWith = [](const QTextBlock &block, const char *word) {
         return block.text().trimmed().startsWith(QLatin1String(word));
     };
-    QTextBlock header = mainEditor->textCursor().block();
+    // The block around the cursor of the editor being typed in (the hidden one keeps an old
+    // text).
+    QTextBlock header = completionEditor()->textCursor().block();
     while (!beginsWith(header, "instr") && !beginsWith(header, "opcode")
            && header.previous().isValid())
         header = header.previous();

@@ -11,10 +11,11 @@
 
 namespace {
 
-// One slice of the background reading: short enough that typing never waits behind it.
-constexpr qint64 sliceMs = 4;
+// One slice of the background reading, in nanoseconds: short enough that a key typed meanwhile
+// (while the highlighter's own slices run too) does not wait noticeably behind it.
+constexpr qint64 sliceNs = 1000000;
 // What a completion may spend on lines the background has not reached yet.
-constexpr qint64 askBudgetMs = 8;
+constexpr qint64 askBudgetNs = 8000000;
 
 bool isSeparator(QChar c)
 {
@@ -57,23 +58,32 @@ bool isSeparator(QChar c)
 
 WordIndex::WordIndex(QTextDocument *document, QObject *parent)
     : QObject(parent)
-    , m_document(document)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        readStaleLines(sliceMs);
+        readStaleLines(sliceNs);
         scheduleReading();
     });
-    if (!document)
-        return;
-    // A document reports its changes only once it has a layout (an editor gives it one).
-    document->documentLayout();
-    connect(document, &QTextDocument::contentsChange, this, &WordIndex::onContentsChange);
-    resetLines();
+    setDocument(document);
 }
 
 WordIndex::~WordIndex() = default;
+
+void WordIndex::setDocument(QTextDocument *document)
+{
+    if (document == m_document)
+        return;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    if (document) {
+        // A document reports its changes only once it has a layout (an editor gives it one).
+        document->documentLayout();
+        connect(document, &QTextDocument::contentsChange, this, &WordIndex::onContentsChange);
+    }
+    resetLines();
+}
 
 void WordIndex::splitWords(QStringView line, QStringList &words)
 {
@@ -90,7 +100,7 @@ void WordIndex::splitWords(QStringView line, QStringList &words)
 
 QStringList WordIndex::words()
 {
-    readStaleLines(askBudgetMs);
+    readStaleLines(askBudgetNs);
     scheduleReading();
     if (m_wordsChanged) {
         m_listed.clear();
@@ -156,7 +166,7 @@ void WordIndex::onContentsChange(int position, int removed, int added)
     scheduleReading();
 }
 
-void WordIndex::readStaleLines(qint64 budgetMs)
+void WordIndex::readStaleLines(qint64 budgetNs)
 {
     if (m_staleLines == 0 || !m_document)
         return;
@@ -171,7 +181,7 @@ void WordIndex::readStaleLines(qint64 budgetMs)
             continue;
         readLine(index, block.text());
         m_firstStale = index + 1;
-        if (m_staleLines == 0 || (budgetMs >= 0 && clock.elapsed() >= budgetMs))
+        if (m_staleLines == 0 || (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs))
             return;
     }
     if (m_staleLines != 0) {

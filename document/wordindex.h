@@ -24,6 +24,11 @@ public:
     explicit WordIndex(QTextDocument *document, QObject *parent = nullptr);
     ~WordIndex() override;
 
+    /// Follows `document` (not owned; may be null) instead of the one followed so far: every
+    /// word of the old text is forgotten and the new text is read in slices. The document
+    /// followed already: nothing changes. GUI thread.
+    void setDocument(QTextDocument *document);
+
     /// Every word of the text, sorted without regard to case, each once. Lines still stale are
     /// read first for at most a few milliseconds; a line not read by then counts with the
     /// words it had before its change. GUI thread.
@@ -45,8 +50,8 @@ private:
     void onContentsChange(int position, int removed, int added);
     /// Marks every line stale and forgets every word (the document changed beyond tracking).
     void resetLines();
-    /// Reads stale lines until `budgetMs` ms have passed (negative: all of them).
-    void readStaleLines(qint64 budgetMs);
+    /// Reads stale lines until `budgetNs` nanoseconds have passed (negative: all of them).
+    void readStaleLines(qint64 budgetNs);
     void readLine(std::size_t index, const QString &text);
     void addWords(const QStringList &words);
     void removeWords(const QStringList &words);

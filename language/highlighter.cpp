@@ -1,10 +1,12 @@
 #include "highlighter.h"
 #include "language/languagelogging.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -230,7 +232,8 @@ void Highlighter::rehighlightInSlices()
         m_sliceTimer->setInterval(0);
         connect(m_sliceTimer, &QTimer::timeout, this, &Highlighter::rehighlightSlice);
     }
-    m_sliceBlock = 0;
+    QTextDocument *doc = document();
+    m_sliceCursor = doc ? QTextCursor(doc) : QTextCursor();
     m_sliceTimer->start();
 }
 
@@ -248,29 +251,76 @@ void Highlighter::recolour()
     }
     if (m_sliceTimer)
         m_sliceTimer->stop(); // a pass in slices under way is overtaken
+    m_sliceCursor = QTextCursor();
     rehighlight();
 }
 
 void Highlighter::rehighlightSlice()
 {
     QTextDocument *doc = document();
-    if (!doc)
+    // A document attached since the pass began is coloured whole by the base class.
+    if (!doc || m_sliceCursor.isNull() || m_sliceCursor.document() != doc)
         return;
-    constexpr int sliceMs = 4;
-    QElapsedTimer clock;
-    clock.start();
-    // Lines in order: a line whose state changes colours the next ones itself, and an edit
-    // between two slices has coloured its own lines already.
-    QTextBlock block = doc->findBlockByNumber(m_sliceBlock);
-    while (block.isValid()) {
-        rehighlightBlock(block);
-        block = block.next();
-        ++m_sliceBlock;
-        if (clock.elapsed() >= sliceMs && block.isValid()) {
-            m_sliceTimer->start();
-            return;
+    m_sliceClock.start();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    do {
+        QTextBlock block = m_sliceCursor.block();
+        m_sliceFirst = block.blockNumber();
+        m_laidOutFirst = block.layout()->lineCount() > 0 ? m_sliceFirst : -1;
+        m_laidOutLast = m_laidOutFirst;
+        // The base class lays out the line it starts with: done here, where a change of the
+        // text's height (a long line wrapped) still reaches the editor.
+        layout->blockBoundingRect(block);
+        // Coloured, the line's state differs from this one, so the base class goes on to the
+        // next line, and so on until the slice's time is up (colourBlockInSlice()): many lines
+        // a call, and only the first laid out.
+        block.setUserState(SlicePending);
+        m_inSlice = true;
+        {
+            // The editor would repaint its whole view for the lines of the call; only lines it
+            // has laid out can be in view, and those are repainted below.
+            const QSignalBlocker quiet(layout);
+            rehighlightBlock(block);
         }
+        m_inSlice = false;
+        if (m_laidOutFirst >= 0) {
+            const QTextBlock first = doc->findBlockByNumber(m_laidOutFirst);
+            const QTextBlock last = doc->findBlockByNumber(m_laidOutLast);
+            doc->markContentsDirty(first.position(),
+                                   last.position() + last.length() - first.position());
+        }
+    } while (!m_sliceCursor.isNull() && m_sliceClock.nsecsElapsed() < sliceNs);
+    if (!m_sliceCursor.isNull())
+        m_sliceTimer->start();
+}
+
+void Highlighter::colourBlockInSlice(const QString &text)
+{
+    QTextBlock block = currentBlock();
+    const int number = block.blockNumber();
+    if (block.layout()->lineCount() > 0 && number != m_sliceFirst) {
+        m_laidOutFirst = m_laidOutFirst < 0 ? number : std::min(m_laidOutFirst, number);
+        m_laidOutLast = std::max(m_laidOutLast, number);
     }
+    const bool timeUp = m_sliceClock.nsecsElapsed() >= sliceNs;
+    if (timeUp && number != m_sliceFirst) {
+        // Left as it is, formats and state, which ends the base class's run: the next slice
+        // starts here.
+        const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+        for (const QTextLayout::FormatRange &range : formats)
+            setFormat(range.start, range.length, range.format);
+        return;
+    }
+    QTextBlock next = block.next();
+    if (next.isValid())
+        m_sliceCursor.setPosition(next.position());
+    else
+        m_sliceCursor = QTextCursor(); // the pass is done
+    colourBlock(text);
+    if (currentBlockState() == SlicePending)
+        setCurrentBlockState(NoBlockOpen); // a kind that keeps no state
+    if (next.isValid() && !timeUp)
+        next.setUserState(SlicePending);
 }
 
 void Highlighter::setOpcodeNameList(QList<QString> list)
@@ -333,6 +383,14 @@ void Highlighter::highlightBlock(const QString &text)
         setCurrentBlockState(NoBlockOpen);
         return;
     }
+    if (m_inSlice)
+        colourBlockInSlice(text);
+    else
+        colourBlock(text);
+}
+
+void Highlighter::colourBlock(const QString &text)
+{
     if (theme == QLatin1String("none"))
         return;
     // A line of many thousand characters (generated data, a table pasted as one line) stays

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
@@ -8,6 +9,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 
 class QTextDocument;
@@ -55,7 +57,8 @@ QColor saturateColor(QColor color, int percent);
 ///
 /// Block states kept per line: 0 nothing open, 1 a "/*" comment open, 2 a "{{" string open,
 /// 3 an HTML "<!--" comment open (kept apart from 1 so that an unclosed HTML comment never
-/// turns the following Csound lines into a comment); -1 for a line never coloured.
+/// turns the following Csound lines into a comment); -1 for a line never coloured; -2 for the
+/// line where a pass in slices goes on.
 class Highlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
@@ -70,6 +73,8 @@ public:
         CommentOpen = 1,
         DoubleBraceStringOpen = 2,
         HtmlCommentOpen = 3,
+        /// The line a pass in slices colours next (its state before is of no use).
+        SlicePending = -2,
     };
 
     /// Builds the word lists and patterns; the document may be null and attached later
@@ -111,9 +116,10 @@ public:
     /// The same switch under the name the editor views use.
     int &fixedSection = defaultSection;
 
-    /// Re-colours the whole document as rehighlight() does, a few milliseconds at a time from
-    /// the event loop, so that a large document never holds the GUI thread for a frame. A call
-    /// while one is under way starts it over. GUI thread.
+    /// Re-colours the whole document as rehighlight() does, a millisecond at a time from the
+    /// event loop, so that a key typed meanwhile never waits behind it. Lines that no
+    /// editor has laid out (lines out of view) are coloured without being laid out or
+    /// repainted. A call while one is under way starts it over. GUI thread.
     void rehighlightInSlices();
     /// True while rehighlightInSlices() has lines left to colour.
     bool isRehighlighting() const;
@@ -126,6 +132,9 @@ public:
     /// in, which recolour() then colours in slices). Releasing colours nothing. GUI thread.
     void setHeld(bool held) { m_held = held; }
 
+    /// The GUI thread's time one slice of the pass may take, in nanoseconds.
+    static constexpr qint64 sliceNs = 1000000;
+
 protected:
     void highlightBlock(const QString &text) override;
     void highlightCsoundBlock(const QString &text);
@@ -135,6 +144,13 @@ protected:
     void highlightXmlBlock(const QString &text);
 
 private:
+    /// Colours the current line by the document kind (what highlightBlock() does outside the
+    /// pass in slices).
+    void colourBlock(const QString &text);
+    /// The pass in slices' part of highlightBlock(): colours the line and moves the pass on to
+    /// the next, or, once the slice's time is used up, leaves the line as it is to be coloured
+    /// by the next slice.
+    void colourBlockInSlice(const QString &text);
     /// Applies a section tag found on the line to its record; returns whether there was one.
     bool highlightSectionTag(const QString &text);
     /// Gives every match of the expression in the text (or its capture group) the format.
@@ -201,6 +217,13 @@ private:
     QList<QString> udoNames;
     void rehighlightSlice();
     QTimer *m_sliceTimer = nullptr; // made on the first rehighlightInSlices()
-    int m_sliceBlock = 0;           // the next line to colour
-    bool m_held = false;            // setHeld()
+    // At the start of the next line to colour (it follows the edits before it); null once the
+    // pass has reached the end.
+    QTextCursor m_sliceCursor;
+    QElapsedTimer m_sliceClock; // since the start of the slice under way
+    bool m_inSlice = false;     // highlightBlock() runs for the pass in slices
+    int m_sliceFirst = -1;      // the line a slice's colouring call starts with
+    int m_laidOutFirst = -1;    // the first and last line of the slice that an editor has
+    int m_laidOutLast = -1;     // laid out (-1: none): they are repainted afterwards
+    bool m_held = false;        // setHeld()
 };

@@ -84,6 +84,8 @@ private slots:
     void committedCatalogue();
     void ownEditReportsTheChange();
     void orchestraEditorOfTheSplitView();
+    void splitViewListFollowsTheOrchestra_data();
+    void splitViewListFollowsTheOrchestra();
 
 private:
     /// Types `text` at the end of the main editor as the user would.
@@ -554,6 +556,78 @@ void tst_MySyntaxMenu::orchestraEditorOfTheSplitView()
     QVERIFY(
         orchestra->toPlainText().contains(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]")));
     QVERIFY(m_view->isModified());
+}
+
+void tst_MySyntaxMenu::splitViewListFollowsTheOrchestra_data()
+{
+    QTest::addColumn<QString>("line"); // of the first instrument
+    QTest::addColumn<int>("from");     // the part of it that is replaced by typing
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("typed"); // empty: the part is deleted with Backspace
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("missing"); // empty: none
+    // clang-format off
+    QTest::addRow("typed")   << "" << 0 << 0 << "kFreshLevel = 1" << "kFr" << "kFreshLevel"
+                             << "";
+    QTest::addRow("renamed") << "kLevelOld = 1" << 6 << 9 << "New" << "kLe" << "kLevelNew"
+                             << "kLevelOld";
+    QTest::addRow("deleted") << "kGoneLevel = kGoodLevel" << 0 << 13 << "" << "kGo"
+                             << "kGoodLevel" << "kGoneLevel";
+    // clang-format on
+}
+
+void tst_MySyntaxMenu::splitViewListFollowsTheOrchestra()
+{
+    QFETCH(QString, line);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, typed);
+    QFETCH(QString, prefix);
+    QFETCH(QString, offered);
+    QFETCH(QString, missing);
+    // The words are in an instrument apart from the one typed in, so that only the document's
+    // word list can offer them; the single view's editor, hidden, keeps the text of before.
+    m_view->setFullText(QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\n%1\nendin\n"
+                                       "instr 2\n</CsInstruments>\n<CsScore>\n</CsScore>\n"
+                                       "</CsoundSynthesizer>\n")
+                            .arg(line),
+                        true);
+    m_view->setViewMode(6);
+    auto *orchestra = m_view->findChild<QPlainTextEdit *>(QStringLiteral("orcEditor"));
+    QVERIFY(orchestra);
+    orchestra->setFocus();
+    const QTextBlock header = orchestra->document()->find(QStringLiteral("instr 1")).block();
+    QVERIFY(header.isValid());
+    QCOMPARE(header.next().text(), line);
+    QTextCursor cursor(header.next());
+    cursor.setPosition(header.next().position() + from);
+    cursor.setPosition(header.next().position() + to, QTextCursor::KeepAnchor);
+    orchestra->setTextCursor(cursor);
+    if (typed.isEmpty())
+        QTest::keyClick(orchestra, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(orchestra, typed);
+    QVERIFY(orchestra->toPlainText().contains(offered));
+    QVERIFY(missing.isEmpty() || !orchestra->toPlainText().contains(missing));
+
+    // The list built where the user types next, at the end of the second instrument.
+    const auto listed = [this] {
+        m_view->autoCompleteAtCursor();
+        return names(m_view->syntaxMenu);
+    };
+    orchestra->moveCursor(QTextCursor::End);
+    QTest::keyClicks(orchestra, prefix);
+    QTRY_VERIFY_WITH_TIMEOUT(listed().contains(offered), 2000);
+    QVERIFY2(missing.isEmpty() || !listed().contains(missing), qPrintable(listed().join(' ')));
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Escape);
+
+    // Back in the single view, the whole text's words are offered, the same ones.
+    m_view->setViewMode(0);
+    m_view->mainEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->mainEditor, prefix);
+    QTRY_VERIFY_WITH_TIMEOUT(listed().contains(offered), 2000);
+    QVERIFY2(missing.isEmpty() || !listed().contains(missing), qPrintable(listed().join(' ')));
 }
 
 QTEST_MAIN(tst_MySyntaxMenu)

@@ -53,6 +53,7 @@ private slots:
     void undoAndRedo();
     void largeTextReadInSlices();
     void colouringKeepsTheWords();
+    void followsAnotherDocument();
 };
 
 void tst_WordIndex::splitWords_data()
@@ -183,6 +184,27 @@ void tst_WordIndex::colouringKeepsTheWords()
     cursor.insertText(QStringLiteral("kZero = 0\n"));
     highlighter.rehighlight();
     QCOMPARE(index.words(), wordsOf(document.toPlainText()));
+}
+
+void tst_WordIndex::followsAnotherDocument()
+{
+    QTextDocument first(QStringLiteral("kFirst = 1\n"));
+    QTextDocument second(QStringLiteral("kSecond = 2\n"));
+    WordIndex index(&first);
+    QTRY_VERIFY(index.isUpToDate());
+    index.setDocument(&second);
+    QTRY_VERIFY(index.isUpToDate());
+    QCOMPARE(index.words(), wordsOf(second.toPlainText()));
+    // Only the followed document's edits count from now on.
+    QTextCursor(&first).insertText(QStringLiteral("kGone "));
+    QTextCursor(&second).insertText(QStringLiteral("kTyped "));
+    QCOMPARE(index.words(), wordsOf(second.toPlainText()));
+    // Following it again changes nothing; following none leaves no word.
+    index.setDocument(&second);
+    QVERIFY(index.isUpToDate());
+    QCOMPARE(index.words(), wordsOf(second.toPlainText()));
+    index.setDocument(nullptr);
+    QCOMPARE(index.words(), QStringList());
 }
 
 QTEST_MAIN(tst_WordIndex)

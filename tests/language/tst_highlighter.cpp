@@ -852,18 +852,19 @@ void tst_Highlighter::rehighlightInSlices()
     m_highlighter->rehighlightInSlices();
     QVERIFY(m_highlighter->isRehighlighting());
     QCOMPARE(formatsOf(), before); // nothing on the caller's turn
-    // Never the whole text at once: the first turn leaves the last lines as they were, and it
-    // takes turns of the event loop (bench_editor prints the longest).
-    int lastCall = m_document->blockCount() - 1; // the last line that names the new UDO
-    while (!m_document->findBlockByNumber(lastCall).text().contains(QLatin1String("Twice")))
-        --lastCall;
+    // Never the whole text at once: the first turn leaves the last use of the opcode as it was.
+    const QTextBlock lastUse = m_document
+                                   ->find(QStringLiteral("Twice"), m_document->characterCount() - 1,
+                                          QTextDocument::FindBackward)
+                                   .block();
+    QVERIFY(lastUse.isValid());
     QCoreApplication::processEvents();
     QVERIFY(m_highlighter->isRehighlighting());
-    QCOMPARE(formatsOf().at(lastCall), before.at(lastCall));
+    QCOMPARE(lastUse.layout()->formats(), before.at(lastUse.blockNumber()));
     while (m_highlighter->isRehighlighting())
         QCoreApplication::processEvents();
     const auto sliced = formatsOf();
-    QVERIFY(sliced.at(lastCall) != before.at(lastCall));
+    QVERIFY(lastUse.layout()->formats() != before.at(lastUse.blockNumber()));
     m_highlighter->rehighlight();
     QCOMPARE(sliced, formatsOf()); // as a whole re-colouring leaves it
 }
