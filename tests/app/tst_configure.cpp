@@ -4,8 +4,10 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/eventsheet.h"
+#include "engine/consolewidget.h"
 #include "engine/options.h"
 #include "panel/widgetlayout.h"
+#include "preferences/chooser.h"
 #include "preferences/configdialog.h"
 #include "preferences/keyboardshortcuts.h"
 
@@ -52,6 +54,8 @@ private slots:
     void templatesFolderFillsMenu_data();
     void templatesFolderFillsMenu();
     void logFileFollowsSetting();
+    void applyKeepsTheConsole_data();
+    void applyKeepsTheConsole();
     void updateRateSetsPanelTick();
     void sheetDebugMode_data();
     void sheetDebugMode();
@@ -289,6 +293,47 @@ void tst_Configure::logFileFollowsSetting()
                  .hasMatch(),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\na message\n")), qPrintable(text));
+}
+
+void tst_Configure::applyKeepsTheConsole_data()
+{
+    QTest::addColumn<QString>("picked"); // the colour picked before Apply: none, "text", "ground"
+    QTest::addColumn<bool>("newColour"); // else the colour it had
+    QTest::addColumn<bool>("kept");
+    // clang-format off
+    QTest::addRow("nothing changed")       << ""       << false << true;
+    QTest::addRow("same text colour")      << "text"   << false << true;
+    QTest::addRow("new text colour")       << "text"   << true  << false;
+    QTest::addRow("new background colour") << "ground" << true  << false;
+    // clang-format on
+}
+
+// Apply clears the console only when its colours change: a run's output stays otherwise.
+void tst_Configure::applyKeepsTheConsole()
+{
+    QFETCH(QString, picked);
+    QFETCH(bool, newColour);
+    QFETCH(bool, kept);
+    DocumentPage *page = m_window->documents().value(m_window->currentIndex());
+    QVERIFY(page);
+    ConsoleWidget *console = page->getConsole();
+    console->appendMessage(QStringLiteral("a run's output\n"));
+    Chooser::setColorHandler([newColour](QWidget *, const QColor &initial) {
+        return newColour ? QColor(initial.lightness() > 128 ? "#202040" : "#e0e0a0") : initial;
+    });
+    runDialog([&](ConfigDialog *dialog) {
+        if (picked == QLatin1String("text"))
+            QTest::mouseClick(dialog->consoleFontColorPushButton, Qt::LeftButton);
+        else if (picked == QLatin1String("ground"))
+            QTest::mouseClick(dialog->consoleBgColorPushButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        QCOMPARE(console->toPlainText().contains(QLatin1String("a run's output")), kept);
+        console->appendMessage(QStringLiteral("more output\n"));
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton); // the same colours again
+        QVERIFY(console->toPlainText().contains(QLatin1String("more output")));
+        dialog->cancelButton->click();
+    });
+    Chooser::setColorHandler({});
 }
 
 // "Graphs / Scopes Update Rate" is the ticks per second of every panel's refresh.
