@@ -44,3 +44,16 @@ inline QString fixtureText(const QString &name)
         return QString();
     return QString::fromUtf8(file.readAll());
 }
+
+/// The resident memory of this process in bytes (Linux; 0 where it cannot be read).
+inline qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+    }
+    return 0;
+}

@@ -10,11 +10,13 @@
 #include "preferences/chooser.h"
 #include "preferences/configdialog.h"
 #include "preferences/keyboardshortcuts.h"
+#include "tests/testing.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -33,6 +36,8 @@
 #include <QToolButton>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 // The main window's "Configuration" command: the preferences dialog on the window's record,
 // what OK, Cancel and Apply do with it, and the tab it opens on.
@@ -54,6 +59,8 @@ private slots:
     void templatesFolderFillsMenu_data();
     void templatesFolderFillsMenu();
     void logFileFollowsSetting();
+    void unusableLogFile_data();
+    void unusableLogFile();
     void applyKeepsTheConsole_data();
     void applyKeepsTheConsole();
     void updateRateSetsPanelTick();
@@ -293,6 +300,82 @@ void tst_Configure::logFileFollowsSetting()
                  .hasMatch(),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\na message\n")), qPrintable(text));
+}
+
+void tst_Configure::unusableLogFile_data()
+{
+    QTest::addColumn<QString>("entry"); // what the chosen log file's name names
+    QTest::addColumn<QString>("said");  // in the status bar; empty: the log is used
+    // clang-format off
+    QTest::addRow("FIFO")             << "fifo"        << "is not a regular file";
+    QTest::addRow("/dev/full")        << "/dev/full"   << "is not a regular file";
+    QTest::addRow("link to a device") << "device link" << "is not a regular file";
+    QTest::addRow("directory")        << "directory"   << "is not a regular file";
+    QTest::addRow("open document")    << "document"    << "it is the open document";
+    QTest::addRow("1 GB log")         << "sparse"      << "";
+    // clang-format on
+}
+
+// Apply with a log file name that cannot serve as a log returns at once, says so in the
+// status bar, leaves the entry (and any open document) as it was and costs no memory; a
+// large log is appended to, not read.
+void tst_Configure::unusableLogFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, said);
+    QString log = m_files.filePath(QStringLiteral("tonelith-%1.log").arg(QTest::currentDataTag()));
+    const QString document = m_files.filePath(QStringLiteral("open.csd"));
+    QVERIFY(writeFile(document, fixtureText(QStringLiteral("beep.csd")).toUtf8()));
+    QVERIFY(m_window->loadFile(document) >= 0);
+    const QByteArray name = QFile::encodeName(log);
+    if (entry == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (entry == QLatin1String("device link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), log));
+    } else if (entry == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(log));
+    } else if (entry == QLatin1String("document")) {
+        log = document;
+    } else if (entry == QLatin1String("sparse")) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30));
+    } else {
+        log = entry;
+    }
+    const QByteArray documentBytes = readFile(document);
+    const qint64 resident = residentBytes();
+    m_answers << log;
+    qint64 applied = -1;
+    runDialog([&applied](ConfigDialog *dialog) {
+        dialog->logFileToolButton->click();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        applied = clock.elapsed();
+        dialog->okButton->click(); // applies again
+    });
+    qInfo("%s: Apply returned in %lld ms", QTest::currentDataTag(), applied);
+    QVERIFY(applied >= 0);
+    QVERIFY(residentBytes() - resident < 50 * 1024 * 1024);
+    QCOMPARE(m_window->logDevice()->isOpen(), said.isEmpty());
+    const QString message = m_window->statusBar()->currentMessage();
+    if (!said.isEmpty()) {
+        QVERIFY2(message.contains(said) && message.contains(log), qPrintable(message));
+    }
+    // The program goes on logging; nothing of it reaches the document.
+    m_window->logMessage(QStringLiteral("a message\n"));
+    QCOMPARE(readFile(document), documentBytes);
+    struct stat status;
+    if (entry == QLatin1String("fifo"))
+        QVERIFY(::lstat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+    if (entry == QLatin1String("sparse")) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.seek(qint64(1) << 30));
+        const QByteArray added = file.readAll();
+        QVERIFY2(added.startsWith("--**-- ") && added.contains("\na message\n"), added.constData());
+    }
 }
 
 void tst_Configure::applyKeepsTheConsole_data()
