@@ -8,7 +8,17 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdarg>
+#include <cstdio>
+
+#ifdef Q_OS_LINUX
+#include <alsa/asoundlib.h>
+#endif
+
 TONELITH_LOGGING_CATEGORY(lcApp, "tonelith.app")
+// ALSA's own error lines (a missing card alone makes dozens at every start of an audio
+// device): a category of their own, so that one rule shows them without all of the app's.
+TONELITH_LOGGING_CATEGORY(lcAlsa, "tonelith.app.alsa")
 
 namespace {
 
@@ -67,8 +77,8 @@ void warnOnTerminal(const QString &text)
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtDebugMsg && isOurs(context.category)) {
-        // Only our debug lines go to the file, with their file, line and function (see
-        // install()).
+        // Only our debug lines go to the file; the pattern gives them their file, line and
+        // function in every build (see install()).
         const QByteArray line =
             AppLogging::boundedLine(qFormatLogMessage(type, context, message).toUtf8());
         QString failure;
@@ -92,6 +102,31 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         s_previousHandler(type, context, message);
 }
 
+#ifdef Q_OS_LINUX
+// ALSA's error handler: ALSA would print each line to standard error itself. Any thread
+// (ALSA reports from where it is called, the audio device's threads included): nothing is
+// formatted unless the line is wanted.
+void onAlsaError(const char *file, int line, const char *function, int error, const char *format,
+                 ...)
+{
+    if (!lcAlsa().isDebugEnabled())
+        return;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    QString where = QStringLiteral("ALSA lib %1:%2:(%3)")
+                        .arg(QString::fromUtf8(file ? file : ""))
+                        .arg(line)
+                        .arg(QString::fromUtf8(function ? function : ""));
+    QString said = QString::fromLocal8Bit(text);
+    if (error != 0)
+        said += QStringLiteral(": ") + QString::fromLocal8Bit(snd_strerror(error));
+    qCDebug(lcAlsa).noquote() << where << said;
+}
+#endif
+
 } // namespace
 
 namespace AppLogging {
@@ -101,12 +136,27 @@ void install()
     if (s_installed)
         return;
     s_installed = true;
-    // Log lines carry their level, file, line and function (a debug line in the log file too).
+    // A debug line carries its level, file, line and function everywhere (it is made only
+    // when the rules or a log file ask for it). Other lines do in a debug build; in a release
+    // build a user who starts the program from a terminal reads its name and the message.
+#ifdef QT_NO_DEBUG
+    qSetMessagePattern(QStringLiteral("%{if-debug}[D][%{file}:%{line} %{function}] %{endif}"
+                                      "%{if-info}tonelith: %{endif}%{if-warning}tonelith: %{endif}"
+                                      "%{if-critical}tonelith: %{endif}%{if-fatal}tonelith: "
+                                      "%{endif}%{message}"));
+#else
     qSetMessagePattern(QStringLiteral(
         "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
         "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
+#endif
+    // The web engine's start report (its graphics and Chromium flags, some 25 lines) is
+    // information for its own developers; QT_LOGGING_RULES still turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     s_previousHandler = qInstallMessageHandler(&handleMessage);
     s_previousFilter = QLoggingCategory::installFilter(&filterCategory);
+#ifdef Q_OS_LINUX
+    snd_lib_error_set_handler(&onAlsaError);
+#endif
 }
 
 void setLogFile(LogWriter *file)

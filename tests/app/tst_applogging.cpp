@@ -13,14 +13,20 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <alsa/asoundlib.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcTestRealtime, "tonelith.test.realtime", QtInfoMsg)
 
@@ -58,6 +64,10 @@ private slots:
     void opensOnlyARegularFile_data();
     void opensOnlyARegularFile();
     void writeFailureSaidOnce();
+#ifdef Q_OS_LINUX
+    void alsaErrorsAreDebugLines_data();
+    void alsaErrorsAreDebugLines();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -326,6 +336,43 @@ void tst_AppLogging::writeFailureSaidOnce()
     QVERIFY2(said.constFirst().contains(path), qPrintable(said.constFirst()));
     QVERIFY(!readFile(path).contains("the window's own line"));
 }
+
+#ifdef Q_OS_LINUX
+void tst_AppLogging::alsaErrorsAreDebugLines_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("default") << "tonelith.*.debug=false" << false;
+    QTest::addRow("asked for") << "tonelith.app.alsa.debug=true" << true;
+}
+
+// ALSA's own error lines (here: a device that does not exist) are debug lines of their own
+// category: off by default, and never printed by ALSA itself.
+void tst_AppLogging::alsaErrorsAreDebugLines()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, shown);
+    QLoggingCategory::setFilterRules(rules);
+    s_terminal.clear();
+    QTemporaryFile standardError;
+    QVERIFY(standardError.open());
+    std::fflush(stderr);
+    const int savedError = ::dup(STDERR_FILENO);
+    QVERIFY(::dup2(standardError.handle(), STDERR_FILENO) >= 0);
+    snd_pcm_t *pcm = nullptr;
+    const int status =
+        snd_pcm_open(&pcm, "tonelith_no_such_device", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    std::fflush(stderr);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    QVERIFY(status < 0);
+    QCOMPARE(readFile(standardError.fileName()), QByteArray());
+    const QStringList lines = s_terminal.filter(QStringLiteral("tonelith_no_such_device"));
+    QCOMPARE(lines.isEmpty(), !shown);
+    for (const QString &line : lines)
+        QVERIFY2(line.startsWith(QLatin1String("ALSA lib ")), qPrintable(line));
+}
+#endif
 
 // The rules of the environment (ctest sets some) would win over those each row sets.
 int main(int argc, char **argv)

@@ -114,6 +114,11 @@ void tst_TerminalOutput::playFromTerminal()
     // The MIDI system of a machine without one is one line at most.
     QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("MIDI|ALSA"))).size() <= 1,
              qPrintable(errors));
+#ifdef QT_NO_DEBUG
+    // A release build's warnings name the program, not the source file and function.
+    QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^\\[[IWCF]\\]"))).isEmpty(),
+             qPrintable(errors));
+#endif
     if (!debugLines) {
         QVERIFY2(debug.isEmpty(), qPrintable(errors));
         // Csound's own printer writes to standard error: none of its text there.
