@@ -4,8 +4,11 @@
 // each test by tonelith_add_test.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <sys/stat.h>
 
 /// A file of tests/fixtures (name may hold subfolders: "csd/x.csd").
 inline QString fixture(const QString &name)
@@ -56,4 +59,24 @@ inline qint64 residentBytes()
             return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
     }
     return 0;
+}
+
+/// Puts an entry of `kind` at `path`, as a user may name one where a file is expected:
+/// "fifo", "1 GB" (a sparse file of 1 GiB), "device link" (a link to /dev/zero), "dangling
+/// link" (to `path` + ".missing"), "directory". Whether it was made.
+inline bool makeEntry(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("1 GB")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30);
+    }
+    if (kind == QLatin1String("device link"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("dangling link"))
+        return QFile::link(path + QStringLiteral(".missing"), path);
+    if (kind == QLatin1String("directory"))
+        return QDir().mkpath(path);
+    return false;
 }

@@ -39,6 +39,17 @@ void recordTerminal(QtMsgType, const QMessageLogContext &, const QString &messag
     s_terminal.append(message);
 }
 
+// Opens `file` at `path` and makes it the log of the debug lines; the reason when it cannot.
+QString logTo(LogWriter *file, const QString &path)
+{
+    file->setFileName(path);
+    QString error;
+    if (!file->open(&error))
+        return error;
+    AppLogging::setLogFile(file);
+    return QString();
+}
+
 // The lines of a file, without their line ends.
 QList<QByteArray> fileLines(const QString &path)
 {
@@ -107,10 +118,10 @@ void tst_AppLogging::debugLines()
     QLoggingCategory::setFilterRules(rules);
     const QString path = m_dir.filePath(QStringLiteral("%1.log").arg(QTest::currentDataTag()));
     LogWriter file;
-    file.setFileName(path);
-    QString error;
-    QVERIFY2(file.open(&error), qPrintable(error));
-    AppLogging::setLogFile(logFile ? &file : nullptr);
+    const QString error = logTo(&file, path);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!logFile)
+        AppLogging::setLogFile(nullptr);
     s_terminal.clear();
     qCDebug(lcApp) << "a debug line";
     // In the file as soon as it is written, while the file is still open: nothing waits for
@@ -185,10 +196,8 @@ void tst_AppLogging::longDebugLineIsCut()
     QLoggingCategory::setFilterRules(QStringLiteral("tonelith.*.debug=true"));
     const QString path = m_dir.filePath(QStringLiteral("long.log"));
     LogWriter file;
-    file.setFileName(path);
-    QString error;
-    QVERIFY2(file.open(&error), qPrintable(error));
-    AppLogging::setLogFile(&file);
+    const QString error = logTo(&file, path);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     s_terminal.clear();
     const QString dotText = QStringLiteral("digraph { a -> b; }\n").repeated(100000);
     qCDebug(lcApp).noquote() << "the text:" << dotText;
@@ -215,7 +224,7 @@ void tst_AppLogging::opensOnlyARegularFile_data()
     // clang-format off
     QTest::addRow("new file")           << "none"          << true;
     QTest::addRow("existing log")       << "file"          << true;
-    QTest::addRow("1 GB log")           << "sparse"        << true;
+    QTest::addRow("1 GB log")           << "1 GB"          << true;
     QTest::addRow("FIFO, no reader")    << "fifo"          << false;
     QTest::addRow("FIFO with a reader") << "read fifo"     << false;
     QTest::addRow("/dev/full")          << "/dev/full"     << false;
@@ -240,24 +249,15 @@ void tst_AppLogging::opensOnlyARegularFile()
     int reader = -1;
     if (entry == QLatin1String("file")) {
         QVERIFY(writeFile(path, "an earlier run\n"));
-    } else if (entry == QLatin1String("sparse")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(1) << 30));
-    } else if (entry == QLatin1String("fifo") || entry == QLatin1String("read fifo")) {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        if (entry == QLatin1String("read fifo"))
-            QVERIFY((reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
-    } else if (entry.startsWith(QLatin1Char('/'))) {
-        path = entry;
-    } else if (entry == QLatin1String("device link")) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    } else if (entry == QLatin1String("read fifo")) {
+        QVERIFY(makeEntry(QStringLiteral("fifo"), path));
+        QVERIFY((reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
     } else if (entry == QLatin1String("file link")) {
         QVERIFY(QFile::link(target, path));
-    } else if (entry == QLatin1String("dangling link")) {
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere.log")), path));
-    } else if (entry == QLatin1String("directory")) {
-        QVERIFY(QDir().mkpath(path));
+    } else if (entry.startsWith(QLatin1Char('/'))) {
+        path = entry;
+    } else if (entry != QLatin1String("none")) {
+        QVERIFY(makeEntry(entry, path));
     }
     struct stat before;
     const bool existed = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
@@ -296,7 +296,7 @@ void tst_AppLogging::opensOnlyARegularFile()
         QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
     QCOMPARE(readFile(target), QByteArray("the target's own text\n"));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("elsewhere.log"))));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".missing")));
     QVERIFY(!log.isFile(path));
 }
 
@@ -307,10 +307,8 @@ void tst_AppLogging::writeFailureSaidOnce()
     QLoggingCategory::setFilterRules(QStringLiteral("tonelith.*.debug=false"));
     const QString path = m_dir.filePath(QStringLiteral("full.log"));
     LogWriter file;
-    file.setFileName(path);
-    QString error;
-    QVERIFY2(file.open(&error), qPrintable(error));
-    AppLogging::setLogFile(&file);
+    const QString error = logTo(&file, path);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     constexpr rlim_t limit = 64 * 1024;
     struct rlimit previous;
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);

@@ -312,7 +312,7 @@ void tst_Configure::unusableLogFile_data()
     QTest::addRow("link to a device") << "device link" << "is not a regular file";
     QTest::addRow("directory")        << "directory"   << "is not a regular file";
     QTest::addRow("open document")    << "document"    << "it is the open document";
-    QTest::addRow("1 GB log")         << "sparse"      << "";
+    QTest::addRow("1 GB log")         << "1 GB"        << "";
     // clang-format on
 }
 
@@ -328,21 +328,12 @@ void tst_Configure::unusableLogFile()
     QVERIFY(writeFile(document, fixtureText(QStringLiteral("beep.csd")).toUtf8()));
     QVERIFY(m_window->loadFile(document) >= 0);
     const QByteArray name = QFile::encodeName(log);
-    if (entry == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-    } else if (entry == QLatin1String("device link")) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), log));
-    } else if (entry == QLatin1String("directory")) {
-        QVERIFY(QDir().mkpath(log));
-    } else if (entry == QLatin1String("document")) {
+    if (entry == QLatin1String("document"))
         log = document;
-    } else if (entry == QLatin1String("sparse")) {
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(1) << 30));
-    } else {
+    else if (entry.startsWith(QLatin1Char('/')))
         log = entry;
-    }
+    else
+        QVERIFY(makeEntry(entry, log));
     const QByteArray documentBytes = readFile(document);
     const qint64 resident = residentBytes();
     m_answers << log;
@@ -369,7 +360,7 @@ void tst_Configure::unusableLogFile()
     struct stat status;
     if (entry == QLatin1String("fifo"))
         QVERIFY(::lstat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode));
-    if (entry == QLatin1String("sparse")) {
+    if (entry == QLatin1String("1 GB")) {
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.seek(qint64(1) << 30));

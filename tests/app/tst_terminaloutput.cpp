@@ -208,7 +208,7 @@ void tst_TerminalOutput::unusableLogFile_data()
     QTest::addRow("no log file")      << ""                 << false; // first: the baseline
     QTest::addRow("FIFO")             << "fifo"             << false;
     QTest::addRow("/dev/full")        << "/dev/full"        << false;
-    QTest::addRow("1 GB log")         << "sparse"           << true;
+    QTest::addRow("1 GB log")         << "1 GB"             << true;
     QTest::addRow("the document")     << "document"         << false;
     QTest::addRow("link to a device") << "device link"      << false;
     QTest::addRow("directory")        << "directory"        << false;
@@ -227,21 +227,12 @@ void tst_TerminalOutput::unusableLogFile()
     const QByteArray document = readFile(csd);
     QString log = dir.filePath(QStringLiteral("tonelith.log"));
     const QByteArray name = QFile::encodeName(log);
-    if (entry == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-    } else if (entry == QLatin1String("sparse")) {
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(1) << 30));
-    } else if (entry == QLatin1String("document")) {
+    if (entry == QLatin1String("document"))
         log = csd;
-    } else if (entry == QLatin1String("device link")) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), log));
-    } else if (entry == QLatin1String("directory")) {
-        QVERIFY(QDir().mkpath(log));
-    } else if (!entry.isEmpty()) {
+    else if (entry.startsWith(QLatin1Char('/')))
         log = entry;
-    }
+    else if (!entry.isEmpty())
+        QVERIFY(makeEntry(entry, log));
     QElapsedTimer clock;
     clock.start();
     QProcess program;
