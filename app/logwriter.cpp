@@ -14,8 +14,8 @@ namespace {
 QString notRegular()
 {
     return QCoreApplication::translate("LogWriter",
-                                       "it is not a regular file (a link, a folder, a device or "
-                                       "a pipe)");
+                                       "it is not a regular file (a folder, a device, a pipe or "
+                                       "a dangling link)");
 }
 
 } // namespace
@@ -34,17 +34,22 @@ bool LogWriter::open(QString *error)
 {
     close();
     const QByteArray path = QFile::encodeName(m_fileName);
-    // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting for one, and a
-    // device answers at once; O_NOFOLLOW: a link of that name is refused, not followed.
-    // Writes to a regular file do not heed O_NONBLOCK, so it stays set.
-    const int fd = ::open(
-        path.constData(),
-        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    // Anything but a regular file is refused before it is opened: opening a device can act,
+    // and a FIFO would wait for a reader. A link is followed to its file; a dangling one is
+    // refused rather than made to create a file where it points.
+    struct stat entry;
+    if (::stat(path.constData(), &entry) == 0 ? !S_ISREG(entry.st_mode)
+                                              : ::lstat(path.constData(), &entry) == 0) {
+        *error = notRegular();
+        return false;
+    }
+    // O_NONBLOCK: should the entry have been replaced by a FIFO or a device since, opening
+    // still returns at once (the check below then refuses it). Writes to a regular file do
+    // not heed it, so it stays set.
+    const int fd = ::open(path.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        const int openError = errno;
-        struct stat entry;
-        const bool present = ::lstat(path.constData(), &entry) == 0;
-        *error = present && !S_ISREG(entry.st_mode) ? notRegular() : qt_error_string(openError);
+        *error = qt_error_string(errno);
         return false;
     }
     struct stat status;

@@ -5,9 +5,10 @@
 
 /// The user's log file, written to append and never read. Each write goes to the file at
 /// once (nothing is held back, so a crash loses no line written before it, and a file that
-/// cannot take its lines costs no memory). Only a regular file is used: the name must not be
-/// a link, and opening never blocks (a FIFO, a device or a directory is refused). Not
-/// thread-safe: its one owner, or the lock of the debug lines (app/applogging.h), guards it.
+/// cannot take its lines costs no memory). Only a regular file is used, by its name or
+/// through a link, and opening never blocks (a FIFO, a device, a directory or a dangling link
+/// is refused without being opened). Not thread-safe: its one owner, or the lock of the debug
+/// lines (app/applogging.h), guards it.
 class LogWriter
 {
 public:

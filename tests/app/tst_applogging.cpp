@@ -67,6 +67,7 @@ class tst_AppLogging : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void webEngineStartReportOff();
     void debugLines_data();
     void debugLines();
     void boundedLine_data();
@@ -93,6 +94,15 @@ void tst_AppLogging::initTestCase()
 void tst_AppLogging::cleanupTestCase()
 {
     AppLogging::setLogFile(nullptr);
+}
+
+// The web engine's start report (its graphics and flags, some 25 lines) is off by default;
+// its warnings are not. Runs before any row sets rules of its own.
+void tst_AppLogging::webEngineStartReportOff()
+{
+    const QLoggingCategory webEngine("qt.webenginecontext");
+    QVERIFY(!webEngine.isInfoEnabled());
+    QVERIFY(webEngine.isWarningEnabled());
 }
 
 void tst_AppLogging::debugLines_data()
@@ -229,14 +239,14 @@ void tst_AppLogging::opensOnlyARegularFile_data()
     QTest::addRow("FIFO with a reader") << "read fifo"     << false;
     QTest::addRow("/dev/full")          << "/dev/full"     << false;
     QTest::addRow("link to a device")   << "device link"   << false;
-    QTest::addRow("link to a file")     << "file link"     << false;
+    QTest::addRow("link to a file")     << "file link"     << true;
     QTest::addRow("dangling link")      << "dangling link" << false;
     QTest::addRow("directory")          << "directory"     << false;
     // clang-format on
 }
 
-// The log is opened to append and never read; anything but a regular file of that very name
-// is refused at once, and left as it was.
+// The log is opened to append and never read; anything but a regular file (by its name or
+// through a link) is refused at once, and left as it was.
 void tst_AppLogging::opensOnlyARegularFile()
 {
     QFETCH(QString, entry);
@@ -261,6 +271,7 @@ void tst_AppLogging::opensOnlyARegularFile()
     }
     struct stat before;
     const bool existed = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
+    const qint64 sizeBefore = QFileInfo(path).size(); // of the file a link names
     const qint64 resident = residentBytes();
     LogWriter log;
     log.setFileName(path);
@@ -277,12 +288,13 @@ void tst_AppLogging::opensOnlyARegularFile()
         ::close(reader);
     }
     if (opens) {
+        const bool linked = entry == QLatin1String("file link");
         QVERIFY(log.isFile(path));
-        QVERIFY(!log.isFile(target));
+        QCOMPARE(log.isFile(target), linked);
         log.close();
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.size(), (existed ? before.st_size : 0) + 7);
+        QCOMPARE(written.size(), sizeBefore + 7);
         QVERIFY(written.seek(written.size() - 7));
         QCOMPARE(written.readAll(), QByteArray("a line\n"));
         return;
