@@ -338,7 +338,11 @@ void tst_AppLogging::writeFailureSaidOnce()
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousSignal);
     AppLogging::setLogFile(nullptr);
+#if !defined(__SANITIZE_ADDRESS__) // its quarantine holds every freed line a while
     QVERIFY2(grown < 20 * 1024 * 1024, qPrintable(QString::number(grown)));
+#else
+    Q_UNUSED(grown);
+#endif
     QVERIFY(QFileInfo(path).size() <= qint64(limit));
     QVERIFY(QFileInfo(path).size() > qint64(limit) - 2048);
     const QStringList said = s_terminal.filter(QStringLiteral("cannot be written"));
