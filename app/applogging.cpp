@@ -1,18 +1,29 @@
 #include "app/applogging.h"
 
+#include "app/logwriter.h"
 #include "base/logging.h"
 
-#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QString>
+
+#include <cstdarg>
+#include <cstdio>
+
+#ifdef Q_OS_LINUX
+#include <alsa/asoundlib.h>
+#endif
 
 TONELITH_LOGGING_CATEGORY(lcApp, "tonelith.app")
+// ALSA's own error lines (a missing card alone makes dozens at every start of an audio
+// device): a category of their own, so that one rule shows them without all of the app's.
+TONELITH_LOGGING_CATEGORY(lcAlsa, "tonelith.app.alsa")
 
 namespace {
 
 QMutex s_mutex;
-QFile *s_logFile = nullptr;            // guarded by s_mutex
+LogWriter *s_logFile = nullptr;        // guarded by s_mutex
 QSet<QByteArray> s_terminalCategories; // tonelith categories the rules let through; s_mutex
 QtMessageHandler s_previousHandler = nullptr;
 QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
@@ -41,18 +52,80 @@ void filterCategory(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, true);
 }
 
+// Under s_mutex. After the first write that failed, the warning to give, once; else empty.
+QString writeLocked(LogWriter *file, const QByteArray &bytes)
+{
+    if (!file || !file->isOpen())
+        return QString();
+    file->write(bytes);
+    QString reason;
+    if (!file->takeFirstFailure(&reason))
+        return QString();
+    return QStringLiteral("The log file %1 cannot be written (%2): its lines are dropped.")
+        .arg(file->fileName(), reason);
+}
+
+// A warning for the terminal, never the file. Handed to the handler before ours directly: a
+// message made inside our handler would not reach it.
+void warnOnTerminal(const QString &text)
+{
+    static const QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+    if (!text.isEmpty() && s_previousHandler)
+        s_previousHandler(QtWarningMsg, context, text);
+}
+
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtDebugMsg && isOurs(context.category)) {
-        QMutexLocker locker(&s_mutex);
-        if (s_logFile && s_logFile->isOpen())
-            s_logFile->write(qFormatLogMessage(type, context, message).toUtf8() + '\n');
-        if (!s_terminalCategories.contains(QByteArray(context.category)))
+        // Only our debug lines go to the file; the pattern gives them their file, line and
+        // function in every build (see install()).
+        const QByteArray line =
+            AppLogging::boundedLine(qFormatLogMessage(type, context, message).toUtf8());
+        QString failure;
+        bool toTerminal = false;
+        {
+            QMutexLocker locker(&s_mutex);
+            failure = writeLocked(s_logFile, line + '\n');
+            toTerminal = s_terminalCategories.contains(QByteArray(context.category));
+        }
+        warnOnTerminal(failure);
+        if (!toTerminal)
             return;
+        const QByteArray bytes = message.toUtf8();
+        if (bytes.size() > AppLogging::maxLineBytes) {
+            if (s_previousHandler)
+                s_previousHandler(type, context, QString::fromUtf8(AppLogging::boundedLine(bytes)));
+            return;
+        }
     }
     if (s_previousHandler)
         s_previousHandler(type, context, message);
 }
+
+#ifdef Q_OS_LINUX
+// ALSA's error handler: ALSA would print each line to standard error itself. Any thread
+// (ALSA reports from where it is called, the audio device's threads included): nothing is
+// formatted unless the line is wanted.
+void onAlsaError(const char *file, int line, const char *function, int error, const char *format,
+                 ...)
+{
+    if (!lcAlsa().isDebugEnabled())
+        return;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    QString where = QStringLiteral("ALSA lib %1:%2:(%3)")
+                        .arg(QString::fromUtf8(file ? file : ""))
+                        .arg(line)
+                        .arg(QString::fromUtf8(function ? function : ""));
+    QString said = QString::fromLocal8Bit(text);
+    if (error != 0)
+        said += QStringLiteral(": ") + QString::fromLocal8Bit(snd_strerror(error));
+    qCDebug(lcAlsa).noquote() << where << said;
+}
+#endif
 
 } // namespace
 
@@ -63,11 +136,30 @@ void install()
     if (s_installed)
         return;
     s_installed = true;
+    // A debug line carries its level, file, line and function everywhere (it is made only
+    // when the rules or a log file ask for it). Other lines do in a debug build; in a release
+    // build a user who starts the program from a terminal reads its name and the message.
+#ifdef QT_NO_DEBUG
+    qSetMessagePattern(QStringLiteral("%{if-debug}[D][%{file}:%{line} %{function}] %{endif}"
+                                      "%{if-info}tonelith: %{endif}%{if-warning}tonelith: %{endif}"
+                                      "%{if-critical}tonelith: %{endif}%{if-fatal}tonelith: "
+                                      "%{endif}%{message}"));
+#else
+    qSetMessagePattern(QStringLiteral(
+        "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
+        "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
+#endif
+    // The web engine's start report (its graphics and Chromium flags, some 25 lines) is
+    // information for its own developers; QT_LOGGING_RULES still turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     s_previousHandler = qInstallMessageHandler(&handleMessage);
     s_previousFilter = QLoggingCategory::installFilter(&filterCategory);
+#ifdef Q_OS_LINUX
+    snd_lib_error_set_handler(&onAlsaError);
+#endif
 }
 
-void setLogFile(QFile *file)
+void setLogFile(LogWriter *file)
 {
     {
         QMutexLocker locker(&s_mutex);
@@ -78,11 +170,27 @@ void setLogFile(QFile *file)
         QLoggingCategory::installFilter(&filterCategory);
 }
 
-void writeToLogFile(QFile *file, const QByteArray &bytes)
+void writeToLogFile(LogWriter *file, const QByteArray &bytes)
 {
-    QMutexLocker locker(&s_mutex);
-    if (file->isOpen())
-        file->write(bytes);
+    QString failure;
+    {
+        QMutexLocker locker(&s_mutex);
+        failure = writeLocked(file, bytes);
+    }
+    warnOnTerminal(failure);
+}
+
+QByteArray boundedLine(const QByteArray &line)
+{
+    if (line.size() <= maxLineBytes)
+        return line;
+    const QByteArray note =
+        " [... cut: the line has " + QByteArray::number(line.size()) + " bytes]";
+    qsizetype end = maxLineBytes - note.size();
+    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<unsigned char>(line.at(end)) & 0xC0) == 0x80)
+        --end;
+    return line.left(end) + note;
 }
 
 } // namespace AppLogging

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 
-class QFile;
+class LogWriter;
 
 /// The debug lines of the app library ("tonelith.app"; see base/logging.h).
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -12,13 +12,20 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)
 /// them on, the user's log file whenever one is set.
 namespace AppLogging {
 
+/// The longest line, in bytes, that a debug line puts into the log file or onto the terminal;
+/// a longer one is cut there and says its full size.
+constexpr int maxLineBytes = 2048;
+
 /// Installs the message handler and the category filter (once, in main, before the window).
 void install();
 /// The log file that every "tonelith.*" debug line is written to from now on (null: none).
 /// The file stays the caller's; it is set to null before it is closed or destroyed. GUI thread.
-void setLogFile(QFile *file);
+void setLogFile(LogWriter *file);
 /// Writes `bytes` to `file` when it is open, under the lock of the debug lines, so that the
 /// two never cut into each other. Any thread.
-void writeToLogFile(QFile *file, const QByteArray &bytes);
+void writeToLogFile(LogWriter *file, const QByteArray &bytes);
+/// `line` (UTF-8, without its line end) when it fits maxLineBytes; else its start, cut on a
+/// character boundary, and a note of its full size, together maxLineBytes at most.
+QByteArray boundedLine(const QByteArray &line);
 
 } // namespace AppLogging

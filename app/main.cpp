@@ -55,14 +55,11 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
 
 int main(int argc, char *argv[])
 {
-    // Log lines carry their level, file, line and function. Debug lines of our categories
-    // reach the terminal only when the logging rules ask for them (see base/logging.h).
-    qSetMessagePattern(QStringLiteral(
-        "[%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}"
-        "%{if-fatal}F%{endif}][%{file}:%{line} %{function}] %{message}"));
+    // The message pattern, handler and rules first. Debug lines of our categories reach the
+    // terminal only when the logging rules ask for them (see base/logging.h).
+    AppLogging::install();
     // The HTML dock's web engine, made after the application object, shares its contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    AppLogging::install();
     // The application object.
     QApplication app(argc, argv);
     // No Csound instance exists before the main window: its constructor sets the library up.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/colorschemewatcher.h"
+#include "app/logwriter.h"
 #include "app/outsideprograms.h"
 #include "engine/configlists.h"
 
@@ -122,8 +123,12 @@ public:
     /// Copies the quick reference of the interface language into the private temporary
     /// folder; its path (also kept for openQuickRef), empty on failure.
     QString createQuickRefPdf();
-    /// (Re)opens the log file the settings name; closed when none is named.
+    /// (Re)opens the log file the settings name; closed when none is named, and when it is
+    /// not a regular file of its own or is an open document's (said in the status bar).
     void openLogFile();
+    /// Closes the log file when an open document is that file; true when it did (said in the
+    /// status bar).
+    bool closeLogFileOfDocument();
     /// The save dialog; empty when cancelled or refused.
     QString getSaveFileName();
     /// The companion chooser before a run of an orchestra, score, .udo or .inc document.
@@ -262,7 +267,7 @@ public:
     QStringList lastSessionFiles() const { return lastFiles; }
     int lastSessionTabIndex() const { return lastTabIndex; }
     /// The log file the settings name; closed when none is open (tests point it at a file).
-    QFile *logDevice() { return &logFile; }
+    LogWriter *logDevice() { return &logFile; }
     /// Replaces the print dialog (tests put in their own; true: print on the printer it set up).
     void setPrintDialog(std::function<bool(QPrinter *)> dialog) { printDialog = std::move(dialog); }
     /// True after "Reset Preferences": every store of this run writes a reset store.
@@ -339,7 +344,7 @@ private:
     int m_csoundInitStatus = 0; // csoundInitialize() before the module tables make an instance
     ConfigLists configlists;
     QList<DocumentPage *> documentPages;
-    QFile logFile;
+    LogWriter logFile;
     QStringList recentFiles;
     QStringList lastFiles;
     int lastTabIndex = 0;

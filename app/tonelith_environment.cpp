@@ -5,6 +5,7 @@
 #include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "base/userprompt.h"
+#include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
@@ -164,21 +165,41 @@ void Tonelith::openQuickRef()
 void Tonelith::openLogFile()
 {
     AppLogging::setLogFile(nullptr);
-    if (logFile.isOpen())
-        logFile.close();
+    logFile.close();
     logFile.setFileName(m_options->logFile);
     if (m_options->logFile.isEmpty())
         return;
-    if (!logFile.open(QIODevice::ReadWrite | QIODevice::Text)) {
+    // Opened to append, never read: a log of any size costs nothing to open.
+    QString error;
+    if (!logFile.open(&error)) {
         qCDebug(lcApp) << "Tonelith::openLogFile() Error. Could not open log file! NO logging. "
-                       << m_options->logFile;
+                       << m_options->logFile << error;
+        statusBarMessage(tr("The log file %1 is not used: %2.").arg(m_options->logFile, error));
         return;
     }
-    logFile.readAll();
+    if (closeLogFileOfDocument())
+        return;
     const QString line =
         QStringLiteral("--**-- ")
         + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
         + QStringLiteral(" Tonelith Logging Started: ") + QLatin1Char('\n');
-    logFile.write(line.toLatin1());
+    AppLogging::writeToLogFile(&logFile, line.toLatin1());
     AppLogging::setLogFile(&logFile);
+}
+
+bool Tonelith::closeLogFileOfDocument()
+{
+    // The log would write into the document's file behind the editor's back.
+    for (DocumentPage *page : std::as_const(documentPages)) {
+        const QString name = page->getFileName();
+        if (name.isEmpty() || !logFile.isFile(name))
+            continue;
+        AppLogging::setLogFile(nullptr);
+        logFile.close();
+        qCDebug(lcApp) << "Tonelith::closeLogFileOfDocument: the log file is the document" << name;
+        statusBarMessage(tr("The log file %1 is not used: it is the open document %2.")
+                             .arg(m_options->logFile, name));
+        return true;
+    }
+    return false;
 }

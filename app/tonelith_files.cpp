@@ -254,6 +254,7 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
     documentPages.insert(insertPoint, page);
     setCurrentOptionsForPage(page);
     page->setFileName(fileName);
+    closeLogFileOfDocument(); // the log stays out of an open document
     // Every document reports the end of its runs, also while it is not the current one.
     connect(page, &DocumentPage::stopSignal, this, &Tonelith::markStopped, Qt::UniqueConnection);
     connectActions();
@@ -664,6 +665,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     if (previous != fileName) {
         page->setFileName(fileName);
         setCurrentFile(fileName);
+        closeLogFileOfDocument();
         // Saved under a name of the user's: the run file of the untitled text has no use left.
         if (PrivateTemp::isUntitledRunPath(previous))
             QFile::remove(previous);

@@ -722,6 +722,11 @@ void DocumentPage::setConsoleFont(QFont font)
 
 void DocumentPage::setConsoleColors(QColor text, QColor background)
 {
+    // New colours clear the console; applying the same settings again keeps a run's output.
+    if (text == m_consoleText && background == m_consoleBackground)
+        return;
+    m_consoleText = text;
+    m_consoleBackground = background;
     console->setColors(text, background);
 }
 

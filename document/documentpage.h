@@ -132,6 +132,7 @@ public:
     void setAutoParameterMode(bool on);
     void setEditorColors(QColor text, QColor background);
     void setConsoleFont(QFont font);
+    /// Gives the console new colours, which clears it; the colours it has: nothing changes.
     void setConsoleColors(QColor text, QColor background);
     void setKeyRepeatMode(bool repeat);
     void setConsoleBufferSize(int size);
@@ -360,4 +361,6 @@ private:
     QStringDecoder m_pythonOut{QStringDecoder::Utf8};
     QStringDecoder m_pythonErr{QStringDecoder::Utf8};
     int m_pythonExitCode = -1;
+    QColor m_consoleText; // the colours last given to the console (invalid before the first)
+    QColor m_consoleBackground;
 };

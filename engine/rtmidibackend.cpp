@@ -8,6 +8,23 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
+
+namespace {
+
+// A missing MIDI system stays missing: the preferences make a backend of their own at each
+// opening, and the terminal hears of it once in a run of the program.
+void warnNoMidiSystem(const QString &text)
+{
+    static std::atomic<bool> warned{false};
+    if (warned.exchange(true))
+        qCDebug(lcEngine).noquote() << text;
+    else
+        qWarning().noquote() << text;
+}
+
+} // namespace
+
 RtMidiBackend::RtMidiBackend(int api, const std::string &clientName, unsigned int queueSize)
 {
 #ifdef Q_OS_LINUX
@@ -15,7 +32,8 @@ RtMidiBackend::RtMidiBackend(int api, const std::string &clientName, unsigned in
     // two objects: one warning says it instead.
     const bool alsa = api == RtMidi::UNSPECIFIED || api == RtMidi::LINUX_ALSA;
     if (alsa && !QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
-        qWarning() << "RtMidiBackend: no ALSA sequencer (/dev/snd/seq): no MIDI input or output";
+        warnNoMidiSystem(QStringLiteral(
+            "RtMidiBackend: no ALSA sequencer (/dev/snd/seq): no MIDI input or output"));
         return;
     }
 #endif
@@ -33,7 +51,7 @@ RtMidiBackend::RtMidiBackend(int api, const std::string &clientName, unsigned in
         errors << QStringLiteral("no MIDI output: ") + QString::fromStdString(error.getMessage());
     }
     if (!errors.isEmpty())
-        qWarning().noquote() << "RtMidiBackend:" << errors.join(QStringLiteral("; "));
+        warnNoMidiSystem(QStringLiteral("RtMidiBackend: ") + errors.join(QStringLiteral("; ")));
 }
 
 RtMidiBackend::~RtMidiBackend()

@@ -12,7 +12,7 @@ packages=(
     qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
     qml6-module-qtwebchannel qml6-module-qtquick-shapes
     libcsound64-dev libcsnd-dev libcsnd6-6.0v5 csound csound-utils csound-doc
-    librtmidi-dev graphviz python3 xvfb xauth
+    librtmidi-dev libasound2-dev graphviz python3 xvfb xauth
     breeze-icon-theme librsvg2-bin
 )
 

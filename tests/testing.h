@@ -4,8 +4,11 @@
 // each test by tonelith_add_test.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <sys/stat.h>
 
 /// How long a check waits for what a run, a thread, a timer or another program brings about.
 /// A waiting check ends as soon as its condition holds, so the limit costs nothing when all
@@ -49,4 +52,37 @@ inline QString fixtureText(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+/// The resident memory of this process in bytes (Linux; 0 where it cannot be read).
+inline qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+/// Puts an entry of `kind` at `path`, as a user may name one where a file is expected:
+/// "fifo", "1 GB" (a sparse file of 1 GiB), "device link" (a link to /dev/zero), "dangling
+/// link" (to `path` + ".missing"), "directory". Whether it was made.
+inline bool makeEntry(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("1 GB")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30);
+    }
+    if (kind == QLatin1String("device link"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("dangling link"))
+        return QFile::link(path + QStringLiteral(".missing"), path);
+    if (kind == QLatin1String("directory"))
+        return QDir().mkpath(path);
+    return false;
 }

@@ -4,8 +4,10 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/eventsheet.h"
+#include "engine/consolewidget.h"
 #include "engine/options.h"
 #include "panel/widgetlayout.h"
+#include "preferences/chooser.h"
 #include "preferences/configdialog.h"
 #include "preferences/keyboardshortcuts.h"
 #include "tests/testing.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -35,6 +39,8 @@
 
 #include <functional>
 #include <initializer_list>
+
+#include <sys/stat.h>
 
 // The main window's "Configuration" command: the preferences dialog on the window's record,
 // what OK, Cancel and Apply do with it, and the tab it opens on.
@@ -58,6 +64,10 @@ private slots:
     void examplesFolderFillsMenu_data();
     void examplesFolderFillsMenu();
     void logFileFollowsSetting();
+    void unusableLogFile_data();
+    void unusableLogFile();
+    void applyKeepsTheConsole_data();
+    void applyKeepsTheConsole();
     void updateRateSetsPanelTick();
     void sheetDebugMode_data();
     void sheetDebugMode();
@@ -361,6 +371,114 @@ void tst_Configure::logFileFollowsSetting()
                  .hasMatch(),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\na message\n")), qPrintable(text));
+}
+
+void tst_Configure::unusableLogFile_data()
+{
+    QTest::addColumn<QString>("entry"); // what the chosen log file's name names
+    QTest::addColumn<QString>("said");  // in the status bar; empty: the log is used
+    // clang-format off
+    QTest::addRow("FIFO")             << "fifo"        << "is not a regular file";
+    QTest::addRow("/dev/full")        << "/dev/full"   << "is not a regular file";
+    QTest::addRow("link to a device") << "device link" << "is not a regular file";
+    QTest::addRow("directory")        << "directory"   << "is not a regular file";
+    QTest::addRow("open document")    << "document"    << "it is the open document";
+    QTest::addRow("1 GB log")         << "1 GB"        << "";
+    // clang-format on
+}
+
+// Apply with a log file name that cannot serve as a log returns at once, says so in the
+// status bar, leaves the entry (and any open document) as it was and costs no memory; a
+// large log is appended to, not read.
+void tst_Configure::unusableLogFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, said);
+    QString log = m_files.filePath(QStringLiteral("tonelith-%1.log").arg(QTest::currentDataTag()));
+    const QString document = m_files.filePath(QStringLiteral("open.csd"));
+    QVERIFY(writeFile(document, fixtureText(QStringLiteral("beep.csd")).toUtf8()));
+    QVERIFY(m_window->loadFile(document) >= 0);
+    const QByteArray name = QFile::encodeName(log);
+    if (entry == QLatin1String("document"))
+        log = document;
+    else if (entry.startsWith(QLatin1Char('/')))
+        log = entry;
+    else
+        QVERIFY(makeEntry(entry, log));
+    const QByteArray documentBytes = readFile(document);
+    const qint64 resident = residentBytes();
+    m_answers << log;
+    qint64 applied = -1;
+    runDialog([&applied](ConfigDialog *dialog) {
+        dialog->logFileToolButton->click();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        applied = clock.elapsed();
+        dialog->okButton->click(); // applies again
+    });
+    qInfo("%s: Apply returned in %lld ms", QTest::currentDataTag(), applied);
+    QVERIFY(applied >= 0);
+    QVERIFY(residentBytes() - resident < 50 * 1024 * 1024);
+    QCOMPARE(m_window->logDevice()->isOpen(), said.isEmpty());
+    const QString message = m_window->statusBar()->currentMessage();
+    if (!said.isEmpty()) {
+        QVERIFY2(message.contains(said) && message.contains(log), qPrintable(message));
+    }
+    // The program goes on logging; nothing of it reaches the document.
+    m_window->logMessage(QStringLiteral("a message\n"));
+    QCOMPARE(readFile(document), documentBytes);
+    struct stat status;
+    if (entry == QLatin1String("fifo"))
+        QVERIFY(::lstat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+    if (entry == QLatin1String("1 GB")) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.seek(qint64(1) << 30));
+        const QByteArray added = file.readAll();
+        QVERIFY2(added.startsWith("--**-- ") && added.contains("\na message\n"), added.constData());
+    }
+}
+
+void tst_Configure::applyKeepsTheConsole_data()
+{
+    QTest::addColumn<QString>("picked"); // the colour picked before Apply: none, "text", "ground"
+    QTest::addColumn<bool>("newColour"); // else the colour it had
+    QTest::addColumn<bool>("kept");
+    // clang-format off
+    QTest::addRow("nothing changed")       << ""       << false << true;
+    QTest::addRow("same text colour")      << "text"   << false << true;
+    QTest::addRow("new text colour")       << "text"   << true  << false;
+    QTest::addRow("new background colour") << "ground" << true  << false;
+    // clang-format on
+}
+
+// Apply clears the console only when its colours change: a run's output stays otherwise.
+void tst_Configure::applyKeepsTheConsole()
+{
+    QFETCH(QString, picked);
+    QFETCH(bool, newColour);
+    QFETCH(bool, kept);
+    DocumentPage *page = m_window->documents().value(m_window->currentIndex());
+    QVERIFY(page);
+    ConsoleWidget *console = page->getConsole();
+    console->appendMessage(QStringLiteral("a run's output\n"));
+    Chooser::setColorHandler([newColour](QWidget *, const QColor &initial) {
+        return newColour ? QColor(initial.lightness() > 128 ? "#202040" : "#e0e0a0") : initial;
+    });
+    runDialog([&](ConfigDialog *dialog) {
+        if (picked == QLatin1String("text"))
+            QTest::mouseClick(dialog->consoleFontColorPushButton, Qt::LeftButton);
+        else if (picked == QLatin1String("ground"))
+            QTest::mouseClick(dialog->consoleBgColorPushButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        QCOMPARE(console->toPlainText().contains(QLatin1String("a run's output")), kept);
+        console->appendMessage(QStringLiteral("more output\n"));
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton); // the same colours again
+        QVERIFY(console->toPlainText().contains(QLatin1String("more output")));
+        dialog->cancelButton->click();
+    });
+    Chooser::setColorHandler({});
 }
 
 // "Graphs / Scopes Update Rate" is the ticks per second of every panel's refresh.

@@ -4,11 +4,60 @@
 #include "tests/testing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Starts the program in `dir` as a user would from a terminal, without a display: its own
+// settings (naming the log file `log` when it is not empty), its own server name, and the
+// logging rules `rules` (none when empty).
+void startProgram(QProcess &program, const QTemporaryDir &dir, const QStringList &arguments,
+                  const QString &rules, const QString &log)
+{
+    const QString config = dir.filePath(QStringLiteral("config"));
+    if (!log.isEmpty()) {
+        QDir(config).mkpath(QStringLiteral("tonelith"));
+        QFile settings(config + QStringLiteral("/tonelith/tonelith.conf"));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[Options]\nEnvironment\\logFile=" + log.toUtf8() + "\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!rules.isEmpty())
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    // The web engine refuses to run as root with its sandbox.
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--no-sandbox"));
+    // A server name of its own: no other instance takes the file over.
+    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
+                       QStringLiteral("tst_terminaloutput_%1_%2")
+                           .arg(QLatin1String(QTest::currentTestFunction()))
+                           .arg(QLatin1String(QTest::currentDataTag())));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(TONELITH_BINARY), arguments);
+}
+
+// The largest resident size of any process this test started and saw end, in kB.
+long childrenPeakKb()
+{
+    struct rusage usage;
+    return ::getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
+}
+
+} // namespace
 
 class tst_TerminalOutput : public QObject
 {
@@ -17,6 +66,12 @@ private slots:
     void playFromTerminal_data();
     void playFromTerminal();
     void playWritesLogFile();
+    void killedProgramKeepsItsLog();
+    void unusableLogFile_data();
+    void unusableLogFile();
+
+private:
+    long m_peakWithoutLog = 0; // kB; 0 until the row without a log file has run
 };
 
 void tst_TerminalOutput::playFromTerminal_data()
@@ -48,22 +103,7 @@ void tst_TerminalOutput::playFromTerminal()
     }
     arguments << QStringLiteral("--play") << csd;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-    if (!rules.isEmpty())
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    // The web engine refuses to run as root with its sandbox.
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       QStringLiteral("--no-sandbox"));
-    // A server name of its own: no other instance takes the file over.
-    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
-                       QStringLiteral("tst_terminaloutput_%1").arg(QTest::currentDataTag()));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(TONELITH_BINARY), arguments);
+    startProgram(program, dir, arguments, rules, QString());
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -74,6 +114,11 @@ void tst_TerminalOutput::playFromTerminal()
     // The MIDI system of a machine without one is one line at most.
     QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("MIDI|ALSA"))).size() <= 1,
              qPrintable(errors));
+#ifdef QT_NO_DEBUG
+    // A release build's warnings name the program, not the source file and function.
+    QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^\\[[IWCF]\\]"))).isEmpty(),
+             qPrintable(errors));
+#endif
     if (!debugLines) {
         QVERIFY2(debug.isEmpty(), qPrintable(errors));
         // Csound's own printer writes to standard error: none of its text there.
@@ -96,23 +141,8 @@ void tst_TerminalOutput::playWritesLogFile()
     QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), csd));
     const QString log = dir.filePath(QStringLiteral("logs/tonelith.log"));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("logs")));
-    const QString config = dir.filePath(QStringLiteral("config"));
-    QVERIFY(QDir(config).mkpath(QStringLiteral("tonelith")));
-    QFile settings(config + QStringLiteral("/tonelith/tonelith.conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Options]\nEnvironment\\logFile=" + log.toUtf8() + "\n");
-    settings.close();
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
-                       QStringLiteral("tst_terminaloutput_log"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), csd});
+    startProgram(program, dir, {QStringLiteral("--play"), csd}, QString(), log);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -135,6 +165,106 @@ void tst_TerminalOutput::playWritesLogFile()
     QVERIFY2(has("^__\\*\\*__ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Play: "),
              qPrintable(text));
     QVERIFY2(has("^\\[D\\]"), qPrintable(text)); // the program's own lines
+}
+
+// Each line reaches the log file when it is written: the run's line is there while the run
+// goes on, and a program killed outright leaves every line it logged before. The terminal
+// (the rules turn the debug lines on there too, after the file) is the witness.
+void tst_TerminalOutput::killedProgramKeepsItsLog()
+{
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("playing.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("playing.csd")), csd)); // plays for an hour
+    const QString log = dir.filePath(QStringLiteral("tonelith.log"));
+    QProcess program;
+    startProgram(program, dir, {QStringLiteral("--play"), csd},
+                 QStringLiteral("tonelith.*.debug=true"), log);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(" Play: " + QFile::encodeName(csd)), 60000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    // The settings, and with them the log file, are read while the window is made: every
+    // line from "the window is shown" on was written with the file open.
+    const QList<QByteArray> logged = readFile(log).split('\n');
+    int witnessed = 0;
+    for (const QByteArray &line : program.readAllStandardError().split('\n')) {
+        if (witnessed == 0 && !line.contains("main: the window is shown"))
+            continue;
+        if (!line.startsWith("[D]") || line.contains(" [... cut: "))
+            continue;
+        ++witnessed;
+        QVERIFY2(logged.contains(line), line.constData());
+    }
+    QVERIFY(witnessed > 1);
+    QVERIFY(logged.constFirst().startsWith("--**-- "));
+}
+
+void tst_TerminalOutput::unusableLogFile_data()
+{
+    QTest::addColumn<QString>("entry"); // what the log file's name names
+    QTest::addColumn<bool>("used");     // the log takes the program's lines
+    // clang-format off
+    QTest::addRow("no log file")      << ""                 << false; // first: the baseline
+    QTest::addRow("FIFO")             << "fifo"             << false;
+    QTest::addRow("/dev/full")        << "/dev/full"        << false;
+    QTest::addRow("1 GB log")         << "1 GB"             << true;
+    QTest::addRow("the document")     << "document"         << false;
+    QTest::addRow("link to a device") << "device link"      << false;
+    QTest::addRow("directory")        << "directory"        << false;
+    // clang-format on
+}
+
+// A log file name the program cannot use as a log does not hold up the start, grow the
+// program or touch a document: the run plays and the program ends as without a log.
+void tst_TerminalOutput::unusableLogFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("beep.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), csd));
+    const QByteArray document = readFile(csd);
+    QString log = dir.filePath(QStringLiteral("tonelith.log"));
+    const QByteArray name = QFile::encodeName(log);
+    if (entry == QLatin1String("document"))
+        log = csd;
+    else if (entry.startsWith(QLatin1Char('/')))
+        log = entry;
+    else if (!entry.isEmpty())
+        QVERIFY(makeEntry(entry, log));
+    QElapsedTimer clock;
+    clock.start();
+    QProcess program;
+    startProgram(program, dir, {QStringLiteral("--play"), csd}, QString(),
+                 entry.isEmpty() ? QString() : log);
+    QVERIFY(program.waitForFinished(120000));
+    qInfo("%s: the program ran and ended in %lld ms", QTest::currentDataTag(), clock.elapsed());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0); // the run played
+    QCOMPARE(readFile(csd), document);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!errors.contains(QRegularExpression(QStringLiteral("^\\[D\\]"),
+                                                 QRegularExpression::MultilineOption)),
+             qPrintable(errors));
+    struct stat status;
+    if (entry == QLatin1String("fifo"))
+        QVERIFY(::lstat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+    if (used) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.size() > qint64(1) << 30);
+        QVERIFY(file.seek(qint64(1) << 30));
+        QVERIFY(file.readAll().startsWith("--**-- "));
+    }
+    // The largest process so far is no larger than the start without a log, give or take.
+    const long peak = childrenPeakKb();
+    if (entry.isEmpty())
+        m_peakWithoutLog = peak;
+    else if (m_peakWithoutLog > 0)
+        QVERIFY2(peak < m_peakWithoutLog + 50 * 1024,
+                 qPrintable(
+                     QStringLiteral("%1 kB, %2 kB without a log").arg(peak).arg(m_peakWithoutLog)));
 }
 
 QTEST_MAIN(tst_TerminalOutput)

@@ -1234,10 +1234,12 @@ void tst_Tonelith::runLogLine()
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
     m_window->logDevice()->setFileName(m_dir.filePath("run.log"));
-    QVERIFY(m_window->logDevice()->open(QIODevice::WriteOnly));
+    QString error;
+    QVERIFY2(m_window->logDevice()->open(&error), qPrintable(error));
     m_window->play();
-    m_window->logDevice()->close();
+    // In the file as soon as the run starts, with the file still open.
     const QString line = QString::fromLatin1(readFile(m_dir.filePath("run.log")));
+    m_window->logDevice()->close();
     const QRegularExpression format(
         QStringLiteral("^__\\*\\*__ \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d Play: %1\\n$")
             .arg(QRegularExpression::escape(path)));

@@ -516,6 +516,9 @@ void tst_MidiHandler::realRtMidiWithoutMidiSystem()
     handler.passMidiMessage(&message);
     QCOMPARE(listener.count.load(), 1);
 
+    // A missing MIDI system is said once in a run of the program (the preferences make a
+    // backend at each opening): the second backend is quiet.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("RtMidiBackend")));
     RtMidiBackend backend(0, "Tonelith test", 100);
     if (!backend.isAvailable(MidiBackend::Input)) {
         QCOMPARE(backend.portCount(MidiBackend::Input), 0u);
