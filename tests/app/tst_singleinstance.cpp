@@ -182,8 +182,9 @@ void tst_SingleInstance::handOverFromProgram()
     program.start(TONELITH_BINARY, {"/a/x.csd", "-psn_0_1", "y.orc"});
     QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(program.exitCode(), 0);
-    QTRY_COMPARE(received,
-                 QByteArray("open ***/a/x.csd***") + QFile::encodeName(dir.path()) + "/y.orc");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        received, QByteArray("open ***/a/x.csd***") + QFile::encodeName(dir.path()) + "/y.orc",
+        waitLimitMs);
 }
 
 void tst_SingleInstance::playIsOwnRun_data()

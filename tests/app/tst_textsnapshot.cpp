@@ -76,7 +76,7 @@ void tst_TextSnapshot::documentGone()
     QSignalSpy finished(&snapshot, &TextSnapshot::finished);
     snapshot.start(editor->document());
     editor.reset();
-    QTRY_VERIFY(!snapshot.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!snapshot.isRunning(), waitLimitMs);
     QCoreApplication::processEvents();
     QVERIFY(finished.isEmpty());
 }

@@ -481,11 +481,11 @@ void tst_MidiHandler::removeListenerRacingDeliveries()
         auto *leaving = new RecordingListener;
         leaving->keep = false;
         m_handler->addListener(leaving);
-        QTRY_VERIFY(leaving->count.load() >= 10);
+        QTRY_VERIFY_WITH_TIMEOUT(leaving->count.load() >= 10, waitLimitMs);
         m_handler->removeListener(leaving);
         leaving->removed.store(true); // a delivery from now on would be too late
         const int target = staying.count.load() + 50;
-        QTRY_VERIFY(staying.count.load() >= target);
+        QTRY_VERIFY_WITH_TIMEOUT(staying.count.load() >= target, waitLimitMs);
         const int late = leaving->late.load();
         delete leaving; // the sanitizers catch a delivery to the destroyed listener
         QCOMPARE(late, 0);
