@@ -380,7 +380,8 @@ void tst_CsoundHtmlWrapper::tablesOfAPausedRun()
         QVERIFY(m_run.engine->isPaused());
         // The thread holds at the start of its next cycle; a call before it is served there.
         QCOMPARE(m_bridge->tableGet(1, 4), 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run.engine->getUserData()->pauseHold.isHeld(), exchangeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run.engine->getUserData()->pauseHold.isHeld(),
+                                 exchangeTimeoutMs);
         for (int i = 0; i < 16; ++i)
             QCOMPARE(m_bridge->tableGet(1, i), values[i]);
         QCOMPARE(m_bridge->tableLength(1), 16);
