@@ -11,9 +11,10 @@
 
 namespace {
 
-// One slice of the background reading, in nanoseconds: short enough that a key typed meanwhile
-// (while the highlighter's own slices run too) does not wait noticeably behind it.
-constexpr qint64 sliceNs = 1000000;
+// One slice of the background reading, in nanoseconds. A key due meanwhile waits behind all the
+// zero timers due in the same turn of the event loop, this one and the highlighter's slice
+// among them: half a millisecond each keeps that wait short.
+constexpr qint64 sliceNs = 500000;
 // What a completion may spend on lines the background has not reached yet.
 constexpr qint64 askBudgetNs = 8000000;
 

@@ -116,8 +116,8 @@ public:
     /// The same switch under the name the editor views use.
     int &fixedSection = defaultSection;
 
-    /// Re-colours the whole document as rehighlight() does, a millisecond at a time from the
-    /// event loop, so that a key typed meanwhile never waits behind it. Lines that no
+    /// Re-colours the whole document as rehighlight() does, half a millisecond at a time from
+    /// the event loop, so that a key typed meanwhile never waits behind it. Lines that no
     /// editor has laid out (lines out of view) are coloured without being laid out or
     /// repainted. A call while one is under way starts it over. GUI thread.
     void rehighlightInSlices();
@@ -132,8 +132,10 @@ public:
     /// in, which recolour() then colours in slices). Releasing colours nothing. GUI thread.
     void setHeld(bool held) { m_held = held; }
 
-    /// The GUI thread's time one slice of the pass may take, in nanoseconds.
-    static constexpr qint64 sliceNs = 1000000;
+    /// The GUI thread's time one slice of the pass may take, in nanoseconds. A key due
+    /// meanwhile waits behind every zero timer of the same turn of the event loop (the word
+    /// index reads in slices as well): short slices keep that wait short.
+    static constexpr qint64 sliceNs = 500000;
 
 protected:
     void highlightBlock(const QString &text) override;
