@@ -279,10 +279,7 @@ const CsoundPageBridge::TableBlock *CsoundPageBridge::tableBlock(int table_numbe
                 count = std::min(tableBlockSize, length - block.first);
                 std::copy(data + block.first, data + block.first + count, block.values.begin());
             }
-            const long frames = csoundGetOutputBufferSize(csound)
-                                / std::max(1L, static_cast<long>(csoundGetNchnls(csound)));
-            block.span = static_cast<quint64>(
-                std::max(1L, frames / std::max(1L, static_cast<long>(csoundGetKsmps(csound)))));
+            block.span = cyclesPerBuffer(csound);
         },
         &block.cycle);
     if (!read)
@@ -305,7 +302,11 @@ bool CsoundPageBridge::withChannel(const QByteArray &name, int type,
                                    const std::function<void(const ChannelEntry &)> &use)
 {
     const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
-    const auto answers = [kind, type](const ChannelEntry &channel) {
+    const quint64 current = performanceCycle();
+    const auto answers = [kind, type, current](const ChannelEntry &channel) {
+        if (channel.missingSpan > 0) // a string read's: a control call makes the channel
+            return kind == CSOUND_STRING_CHANNEL && current != 0 && current >= channel.missingSince
+                   && current - channel.missingSince < channel.missingSpan;
         // A control call needs its direction marked on a control channel, as Csound's
         // lookup marks it; any other finding answers it, and every finding a string read.
         return kind != CSOUND_CONTROL_CHANNEL
@@ -338,10 +339,15 @@ bool CsoundPageBridge::withChannel(const QByteArray &name, int type,
             MYFLT *data = nullptr;
             if (kind == CSOUND_STRING_CHANNEL) {
                 // Asked with no type first: that names the kind of an existing channel and
-                // creates none. A missing one may come later: it is not kept.
+                // creates none. A missing one may come at any cycle: it is kept for the
+                // calls until one more output buffer is computed, as a table reading is.
                 const int existing = csoundGetChannelPtr(csound, &data, name.constData(), 0);
-                if (existing <= 0)
+                if (existing <= 0) {
+                    keep = cycle != 0;
+                    found.missingSince = cycle;
+                    found.missingSpan = cyclesPerBuffer(csound);
                     return;
+                }
                 keep = true;
                 found.type = existing;
                 if ((existing & CSOUND_CHANNEL_TYPE_MASK) == CSOUND_STRING_CHANNEL
@@ -377,6 +383,14 @@ bool CsoundPageBridge::withChannel(const QByteArray &name, int type,
         served = true;
     });
     return served;
+}
+
+quint64 CsoundPageBridge::cyclesPerBuffer(CSOUND *csound)
+{
+    const long frames = csoundGetOutputBufferSize(csound)
+                        / std::max(1L, static_cast<long>(csoundGetNchnls(csound)));
+    return static_cast<quint64>(
+        std::max(1L, frames / std::max(1L, static_cast<long>(csoundGetKsmps(csound)))));
 }
 
 void CsoundPageBridge::rememberChannel(const QByteArray &name, ChannelEntry entry, quint64 instance)

@@ -126,6 +126,11 @@ private:
         void *data = nullptr; // the value (a string channel's record); null: none to use
         int *lock = nullptr;  // a string channel's spin lock
         int type = 0;         // Csound's kind and directions found for it; 0: none can be made
+        // No channel of the name yet, as found before performanceCycle missingSince: a
+        // string read takes that answer, as table readings are taken, until the
+        // performance has computed one more output buffer (missingSpan cycles).
+        quint64 missingSince = 0;
+        quint64 missingSpan = 0;
     };
     // Calls use with what the channel name is to a call of type (Csound's channel kind and
     // the call's direction), where the instance cannot go meanwhile: found before and kept,
@@ -134,6 +139,8 @@ private:
     // cannot be had.
     bool withChannel(const QByteArray &name, int type,
                      const std::function<void(const ChannelEntry &)> &use);
+    // The control cycles of one output buffer of the instance, at least 1.
+    static quint64 cyclesPerBuffer(CSOUND_ *csound);
     // Keeps what was found for name, for the instance numbered instance.
     void rememberChannel(const QByteArray &name, ChannelEntry entry, quint64 instance);
 
