@@ -570,25 +570,16 @@ void clearChannelLists(CsoundUserData *ud)
     ud->channelRun = ++runs;
 }
 
-QByteArray readStringChannel(CSOUND *csound, const char *name)
+QByteArray copyStringChannel(const void *record, int *lock)
 {
-    // Asked with no type first: that names the kind of an existing channel and creates none.
-    MYFLT *pointer = nullptr;
-    const int type = csoundGetChannelPtr(csound, &pointer, name, 0);
-    if (type <= 0 || (type & CSOUND_CHANNEL_TYPE_MASK) != CSOUND_STRING_CHANNEL)
-        return QByteArray();
-    if (csoundGetChannelPtr(csound, &pointer, name, CSOUND_STRING_CHANNEL) != CSOUND_SUCCESS
-        || !pointer)
-        return QByteArray();
-    const auto *channel = reinterpret_cast<const ChannelString *>(pointer);
-    int *channelLock = csoundGetChannelLock(csound, name);
+    const auto *channel = static_cast<const ChannelString *>(record);
     // Nothing allocates under the channel's spin lock, which the performance thread may wait
     // for: the buffer is sized from the allocation's size first, and the copy is made again
     // should the channel have grown meanwhile.
     QByteArray text;
     for (;;) {
-        if (channelLock)
-            csoundSpinLock(channelLock);
+        if (lock)
+            csoundSpinLock(lock);
         const int size = channel->data ? channel->size : 0;
         const bool fits = size <= text.size();
         size_t length = 0;
@@ -596,8 +587,8 @@ QByteArray readStringChannel(CSOUND *csound, const char *name)
             length = strnlen(channel->data, static_cast<size_t>(size));
             std::memcpy(text.data(), channel->data, length);
         }
-        if (channelLock)
-            csoundSpinUnLock(channelLock);
+        if (lock)
+            csoundSpinUnLock(lock);
         if (fits) {
             text.truncate(static_cast<qsizetype>(length));
             return text;

@@ -94,10 +94,12 @@ public:
     CompileIntoRun &operator=(const CompileIntoRun &) = delete;
 };
 
-/// Any thread but the performance thread: the whole text of the string channel name, copied
-/// under the channel's own lock; empty when the instance has no string channel of that name
-/// (none is created).
-QByteArray readStringChannel(CSOUND_ *csound, const char *name);
+/// Any thread but the performance thread: the whole text of a string channel, copied under
+/// the channel's own lock. record and lock are the channel's, as csoundGetChannelPtr and
+/// csoundGetChannelLock give them; they hold until the instance is reset or destroyed, but
+/// finding them reads Csound's channel table, which a performance may be growing: find them
+/// where no cycle runs.
+QByteArray copyStringChannel(const void *record, int *lock);
 
 /// GUI thread, before the performance thread exists: installs the channel callbacks,
 /// lists the output channels, hands the panel's current values to the input channels and

@@ -530,6 +530,7 @@ CSOUND *CsoundEngine::createInstance()
     void *virtualMidiBuffer = csoundCreateCircularBuffer(csound, 1024, 1);
     csoundFlushCircularBuffer(csound, midiBuffer);
     ud->csound = csound;
+    m_instanceNumber.fetch_add(1, std::memory_order_acq_rel);
     // The MIDI writers see the buffers only once the instance they belong to is named.
     std::lock_guard<std::mutex> midiLock(ud->midiMutex);
     ud->midiBuffer = midiBuffer;

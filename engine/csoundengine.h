@@ -91,6 +91,10 @@ public:
     /// without a call, when there is none. GUI thread; use must not take perfMutex or
     /// eventMutex (they nest outside destroyMutex).
     bool useInstance(const std::function<void(CSOUND_ *)> &use);
+    /// How many instances the engine has created: it changes only under destroyMutex, so
+    /// inside use of useInstance or useBetweenCycles it numbers the instance use was given
+    /// (an address may come again for a later instance; this number does not). Any thread.
+    quint64 instanceNumber() const { return m_instanceNumber.load(std::memory_order_acquire); }
     /// Calls use with the current instance where no control cycle runs beside it (so that no
     /// ftgen or ftfree of the orchestra frees a table meanwhile): at once while the run has
     /// no performance thread, else on that thread between two cycles, waiting for it at most
@@ -302,7 +306,8 @@ private:
     // Written under eventMutex; the performance thread reads it first without the lock, so
     // that a cycle with nothing queued takes no lock.
     std::atomic<int> eventQueueSize;
-    quint64 m_runNumber = 0; // the runs started so far (perfMutex)
+    quint64 m_runNumber = 0;                  // the runs started so far (perfMutex)
+    std::atomic<quint64> m_instanceNumber{0}; // the instances created so far (destroyMutex)
 
     AudioRecorder m_recorder; // records the running performance
     QPointer<WidgetLayout> m_panel;

@@ -279,6 +279,7 @@ void CsoundHtmlOnlyWrapper::createInstance()
         return;
     initializeCsoundLibrary(); // before the instance the page's Csound object makes
     m_csound = std::make_unique<PageCsound>(this);
+    ++m_instanceNumber;
     // Until the first start the instance's messages go to the debug log only; Csound's own
     // printer would write them, with colour escapes, to the terminal.
     m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
@@ -289,6 +290,7 @@ void CsoundHtmlOnlyWrapper::resetInstance()
 {
     CSOUND *csound = m_csound->GetCsound();
     csoundReset(csound);
+    ++m_instanceNumber; // its channels went with it
     if (m_messageHandler)
         csoundSetMessageCallback(csound, m_messageHandler);
     m_startState = StartState::Idle;
@@ -311,7 +313,7 @@ bool CsoundHtmlOnlyWrapper::withTables(const std::function<void(CSOUND *)> &use,
         reached();
         return true;
     }
-    refuse(Refusal::TableTimeout);
+    refuse(Refusal::CycleTimeout);
     return false;
 }
 

@@ -116,6 +116,7 @@ protected:
     /// performance that does not reach the end of a cycle in time: false, said once.
     bool withTables(const std::function<void(CSOUND_ *)> &use, quint64 *cycle) override;
     quint64 performanceCycle() override;
+    quint64 instanceNumber() override { return m_instanceNumber; }
 
 private:
     using MessageHandler = void (*)(CSOUND_ *, int, const char *, va_list);
@@ -165,5 +166,8 @@ private:
     CsoundOptions *m_options = nullptr;
     MessageHandler m_messageHandler = nullptr; // the one the instance has; null: none yet
     StartState m_startState = StartState::Idle;
+    // The instances made or reset so far: only this thread makes or resets one, while no
+    // performance thread runs.
+    quint64 m_instanceNumber = 0;
     std::unique_ptr<PageCsound> m_csound;
 };

@@ -14,8 +14,10 @@ CsoundHtmlWrapper::CsoundHtmlWrapper(QObject *parent)
 
 void CsoundHtmlWrapper::setCsoundEngine(CsoundEngine *engine)
 {
-    if (engine != m_engine)
+    if (engine != m_engine) {
         forgetTables(); // read from another engine's runs
+        forgetChannels();
+    }
     m_engine = engine;
     if (engine)
         m_consoleEngine = engine;
@@ -48,8 +50,13 @@ bool CsoundHtmlWrapper::withTables(const std::function<void(CSOUND *)> &use, qui
         return true;
     }
     // No instance any more, or a stop in progress, or a cycle that does not end.
-    refuse(m_engine->getCsound() ? Refusal::TableTimeout : Refusal::NoInstance);
+    refuse(m_engine->getCsound() ? Refusal::CycleTimeout : Refusal::NoInstance);
     return false;
+}
+
+quint64 CsoundHtmlWrapper::instanceNumber()
+{
+    return m_engine ? m_engine->instanceNumber() : 0;
 }
 
 quint64 CsoundHtmlWrapper::performanceCycle()
@@ -111,6 +118,7 @@ void CsoundHtmlWrapper::reset()
         return;
     }
     withInstance([](CSOUND *csound) { csoundReset(csound); });
+    forgetChannels(); // they went with the reset
 }
 
 int CsoundHtmlWrapper::start()

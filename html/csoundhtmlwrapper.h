@@ -70,6 +70,8 @@ protected:
     /// or when the performance does not reach the end of a cycle in time: false, said once.
     bool withTables(const std::function<void(CSOUND_ *)> &use, quint64 *cycle) override;
     quint64 performanceCycle() override;
+    /// The engine's count of instances (CsoundEngine::instanceNumber).
+    quint64 instanceNumber() override;
 
 private:
     QPointer<CsoundEngine> m_engine;        // closing its document deletes it

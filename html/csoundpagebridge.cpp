@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +22,31 @@ namespace {
 constexpr int tableBlockSize = 4096;
 // The blocks kept for the calls until the next cycle begins.
 constexpr std::size_t maxTableBlocks = 8;
+// The channels a bridge keeps found; a page polling more finds the others again.
+constexpr qsizetype maxChannels = 256;
+
+constexpr int channelDirections = CSOUND_INPUT_CHANNEL | CSOUND_OUTPUT_CHANNEL;
+
+// A control channel's value, read and written whole while the performance may write or read
+// it, as Csound's own csoundGetControlChannel and csoundSetControlChannel do.
+static_assert(sizeof(MYFLT) == sizeof(std::int64_t), "a control value is 64 bits");
+
+double loadControlValue(const void *data)
+{
+    const std::int64_t bits =
+        __atomic_load_n(static_cast<const std::int64_t *>(data), __ATOMIC_SEQ_CST);
+    MYFLT value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void storeControlValue(void *data, double value)
+{
+    const MYFLT stored = value;
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &stored, sizeof bits);
+    __atomic_store_n(static_cast<std::int64_t *>(data), bits, __ATOMIC_SEQ_CST);
+}
 
 } // namespace
 
@@ -29,7 +56,8 @@ CsoundPageBridge::CsoundPageBridge(QObject *parent)
 
 bool CsoundPageBridge::compileWithInstance(const std::function<void(CSOUND *)> &use)
 {
-    forgetTables(); // the code may make or free tables at once
+    forgetTables();   // the code may make or free tables at once
+    forgetChannels(); // and export a variable as a channel in place of the channel's value
     return withInstance([&use](CSOUND *csound) {
         // Csound runs the code's global init here, beside a performance thread: an invalue
         // or outvalue there takes the panel's calls for any thread.
@@ -46,10 +74,18 @@ double CsoundPageBridge::get0dBFS()
 double CsoundPageBridge::getControlChannel(const QString &name)
 {
     const QByteArray key = name.toLocal8Bit();
-    return ask<double>(-1.0, [&key](CSOUND *csound) {
-        int error = 0; // not looked at: a missing channel reads 0
-        return csoundGetControlChannel(csound, key.constData(), &error);
-    });
+    if (key.isEmpty()) // Csound answers 0 and looks for no channel
+        return ask<double>(-1.0, [](CSOUND *) { return 0.0; });
+    double value = -1.0;
+    withChannel(
+        key, CSOUND_CONTROL_CHANNEL | CSOUND_OUTPUT_CHANNEL, [&value](const ChannelEntry &channel) {
+            // A channel of another kind, or a name no channel can have, reads 0.
+            value =
+                channel.data && (channel.type & CSOUND_CHANNEL_TYPE_MASK) == CSOUND_CONTROL_CHANNEL
+                    ? loadControlValue(channel.data)
+                    : 0.0;
+        });
+    return value;
 }
 
 qlonglong CsoundPageBridge::getCurrentTimeSamples()
@@ -104,10 +140,12 @@ int CsoundPageBridge::getSr()
 
 QString CsoundPageBridge::getStringChannel(const QString &name)
 {
-    const QByteArray key = name.toLocal8Bit();
-    return ask<QString>(QString(), [&key](CSOUND *csound) {
-        return QString::fromUtf8(ChannelExchange::readStringChannel(csound, key.constData()));
+    QByteArray text;
+    withChannel(name.toLocal8Bit(), CSOUND_STRING_CHANNEL, [&text](const ChannelEntry &channel) {
+        if (channel.data && (channel.type & CSOUND_CHANNEL_TYPE_MASK) == CSOUND_STRING_CHANNEL)
+            text = ChannelExchange::copyStringChannel(channel.data, channel.lock);
     });
+    return QString::fromUtf8(text);
 }
 
 int CsoundPageBridge::getVersion()
@@ -122,9 +160,13 @@ int CsoundPageBridge::isScorePending()
 
 void CsoundPageBridge::setControlChannel(const QString &name, double value)
 {
-    const QByteArray key = name.toLocal8Bit();
-    withInstance(
-        [&key, value](CSOUND *csound) { csoundSetControlChannel(csound, key.constData(), value); });
+    withChannel(name.toLocal8Bit(), CSOUND_CONTROL_CHANNEL | CSOUND_INPUT_CHANNEL,
+                [value](const ChannelEntry &channel) {
+                    // A channel of another kind takes nothing, as with Csound's own call.
+                    if (channel.data
+                        && (channel.type & CSOUND_CHANNEL_TYPE_MASK) == CSOUND_CONTROL_CHANNEL)
+                        storeControlValue(channel.data, value);
+                });
 }
 
 int CsoundPageBridge::setOption(const QString &name)
@@ -160,9 +202,14 @@ void CsoundPageBridge::setStringChannel(const QString &name, const QString &valu
 {
     const QByteArray key = name.toLocal8Bit();
     QByteArray text = value.toLocal8Bit(); // Csound 6 takes it as char *, and copies it
-    withInstance([&key, &text](CSOUND *csound) {
-        csoundSetStringChannel(csound, key.constData(), text.data());
-    });
+    // Between two cycles: Csound finds (or makes) the channel in its channel table, and
+    // grows the channel's text there under the channel's lock, as the orchestra's chnset does.
+    quint64 cycle = 0;
+    withTables(
+        [&key, &text](CSOUND *csound) {
+            csoundSetStringChannel(csound, key.constData(), text.data());
+        },
+        &cycle);
 }
 
 double CsoundPageBridge::tableGet(int table_number, int index)
@@ -237,10 +284,7 @@ const CsoundPageBridge::TableBlock *CsoundPageBridge::tableBlock(int table_numbe
                 count = std::min(tableBlockSize, length - block.first);
                 std::copy(data + block.first, data + block.first + count, block.values.begin());
             }
-            const long frames = csoundGetOutputBufferSize(csound)
-                                / std::max(1L, static_cast<long>(csoundGetNchnls(csound)));
-            block.span = static_cast<quint64>(
-                std::max(1L, frames / std::max(1L, static_cast<long>(csoundGetKsmps(csound)))));
+            block.span = cyclesPerBuffer(csound);
         },
         &block.cycle);
     if (!read)
@@ -257,6 +301,119 @@ const CsoundPageBridge::TableBlock *CsoundPageBridge::tableBlock(int table_numbe
         m_tableBlocks.erase(m_tableBlocks.begin());
     m_tableBlocks.push_back(std::move(block));
     return &m_tableBlocks.back();
+}
+
+bool CsoundPageBridge::withChannel(const QByteArray &name, int type,
+                                   const std::function<void(const ChannelEntry &)> &use)
+{
+    const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
+    const quint64 current = performanceCycle();
+    const auto answers = [kind, type, current](const ChannelEntry &channel) {
+        if (channel.missingSpan > 0) // a string read's: a control call makes the channel
+            return kind == CSOUND_STRING_CHANNEL && current != 0 && current >= channel.missingSince
+                   && current - channel.missingSince < channel.missingSpan;
+        // A control call needs its direction marked on a control channel, as Csound's
+        // lookup marks it; any other finding answers it, and every finding a string read.
+        return kind != CSOUND_CONTROL_CHANNEL
+               || (channel.type & CSOUND_CHANNEL_TYPE_MASK) != CSOUND_CONTROL_CHANNEL
+               || (channel.data && (channel.type & type & channelDirections));
+    };
+    bool known = false;
+    if (!withInstance([&](CSOUND *) {
+            if (instanceNumber() != m_channelInstance)
+                return; // kept for an instance that has gone or was reset
+            const auto it = m_channels.constFind(name);
+            if (it != m_channels.constEnd() && answers(*it)) {
+                use(*it);
+                known = true;
+            }
+        }))
+        return false;
+    if (known)
+        return true;
+
+    // Performance thread between two cycles (or where no cycle runs): looks up and, for a
+    // control call, makes; allocates nothing beyond Csound's own new channel.
+    ChannelEntry found;
+    bool keep = false;
+    quint64 instance = 0;
+    quint64 cycle = 0;
+    const bool looked = withTables(
+        [&](CSOUND *csound) {
+            instance = instanceNumber();
+            MYFLT *data = nullptr;
+            if (kind == CSOUND_STRING_CHANNEL) {
+                // Asked with no type first: that names the kind of an existing channel and
+                // creates none. A missing one may come at any cycle: it is kept for the
+                // calls until one more output buffer is computed, as a table reading is.
+                const int existing = csoundGetChannelPtr(csound, &data, name.constData(), 0);
+                if (existing <= 0) {
+                    keep = cycle != 0;
+                    found.missingSince = cycle;
+                    found.missingSpan = cyclesPerBuffer(csound);
+                    return;
+                }
+                keep = true;
+                found.type = existing;
+                if ((existing & CSOUND_CHANNEL_TYPE_MASK) == CSOUND_STRING_CHANNEL
+                    && csoundGetChannelPtr(csound, &data, name.constData(), CSOUND_STRING_CHANNEL)
+                           == CSOUND_SUCCESS) {
+                    found.data = data;
+                    found.lock = csoundGetChannelLock(csound, name.constData());
+                }
+                return;
+            }
+            // Found or made, as csoundGetControlChannel and csoundSetControlChannel do; a
+            // name Csound cannot make a channel of (one not starting with a letter) never
+            // becomes one.
+            const int result = csoundGetChannelPtr(csound, &data, name.constData(), type);
+            keep = true;
+            if (result == CSOUND_SUCCESS) {
+                found.data = data;
+                found.type = type;
+            } else if (result > 0) {
+                found.type = result; // a channel of another kind
+            }
+        },
+        &cycle);
+    if (!looked)
+        return false;
+    bool served = false;
+    withInstance([&](CSOUND *) {
+        if (instanceNumber() != instance)
+            return; // replaced meanwhile: what was found went with it
+        if (keep)
+            rememberChannel(name, found, instance);
+        use(found);
+        served = true;
+    });
+    return served;
+}
+
+quint64 CsoundPageBridge::cyclesPerBuffer(CSOUND *csound)
+{
+    const long frames = csoundGetOutputBufferSize(csound)
+                        / std::max(1L, static_cast<long>(csoundGetNchnls(csound)));
+    return static_cast<quint64>(
+        std::max(1L, frames / std::max(1L, static_cast<long>(csoundGetKsmps(csound)))));
+}
+
+void CsoundPageBridge::rememberChannel(const QByteArray &name, ChannelEntry entry, quint64 instance)
+{
+    if (instance != m_channelInstance) {
+        m_channels.clear();
+        m_channelInstance = instance;
+    }
+    const auto it = m_channels.find(name);
+    if (it != m_channels.end()) {
+        if (it->data == entry.data)
+            entry.type |= it->type; // the directions marked before still are
+        *it = entry;
+        return;
+    }
+    if (m_channels.size() >= maxChannels)
+        m_channels.erase(m_channels.begin());
+    m_channels.insert(name, entry);
 }
 
 void CsoundPageBridge::forgetTables()
@@ -279,10 +436,11 @@ void CsoundPageBridge::refuse(Refusal kind)
         report(tr("No performance of the document plays: readScore sends nothing and perform "
                   "answers -1\n"));
         break;
-    case Refusal::TableTimeout:
-        report(tr("Table calls: the performance did not reach the end of a control cycle "
-                  "within %1 ms (a stop in progress, or a cycle that does not end): they "
-                  "answer -1 until it does\n")
+    case Refusal::CycleTimeout:
+        report(tr("Table calls, and the first call of a channel: the performance did not "
+                  "reach the end of a control cycle within %1 ms (a stop in progress, or a "
+                  "cycle that does not end): they answer -1, or an empty text, until it "
+                  "does\n")
                    .arg(tableCallTimeout.count()));
         break;
     }

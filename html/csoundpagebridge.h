@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -66,7 +68,7 @@ protected:
     enum class Refusal {
         NoInstance,   ///< no Csound instance to call (the document does not run)
         NotPlaying,   ///< a score or a perform while no performance plays
-        TableTimeout, ///< a performance that did not reach the end of a cycle in time
+        CycleTimeout, ///< a performance that did not reach the end of a cycle in time
     };
 
     /// Shows a line (ending in a newline) in the page's console and writes it to the debug log.
@@ -78,11 +80,15 @@ protected:
     void reached() { m_refusalsSaid = 0; }
     /// Forgets the tables read so far (another instance, or code that may remake them).
     void forgetTables();
+    /// Forgets the channels found so far (another engine, a reset, code that may export a
+    /// variable as a channel).
+    void forgetChannels() { m_channels.clear(); }
     /// csoundSetGlobalEnv for a name of letters, digits and underscores not starting with a
     /// digit, its result; -1 (and a console line) for any other name, which every later
     /// Csound instance of the program would fail to take.
     int setCheckedGlobalEnv(const QString &name, const QString &value);
-    /// How long a table call waits for a performance to reach the end of its cycle.
+    /// How long a table call, or the first call of a channel, waits for a performance to
+    /// reach the end of its cycle.
     static constexpr std::chrono::milliseconds tableCallTimeout{250};
 
     /// Calls use with the instance, which cannot go meanwhile; false without one.
@@ -96,6 +102,9 @@ protected:
     /// The control cycles the instance's performances have begun while one plays (the
     /// number changes whenever a cycle may have run since it was read); 0 while none can run.
     virtual quint64 performanceCycle() = 0;
+    /// Inside use of withInstance or withTables: a number of the instance use was given,
+    /// which changes whenever that instance is replaced or reset (its channels go with it).
+    virtual quint64 instanceNumber() = 0;
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
@@ -110,6 +119,33 @@ protected:
     }
 
 private:
+    // What a channel name is in the instance, as found where no cycle runs beside the
+    // lookup: Csound's channel table, which a performance grows as its orchestra makes
+    // channels, is read nowhere else. A channel's value and record stay where they are until
+    // the instance is reset or destroyed.
+    struct ChannelEntry
+    {
+        void *data = nullptr; // the value (a string channel's record); null: none to use
+        int *lock = nullptr;  // a string channel's spin lock
+        int type = 0;         // Csound's kind and directions found for it; 0: none can be made
+        // No channel of the name yet, as found before performanceCycle missingSince: a
+        // string read takes that answer, as table readings are taken, until the
+        // performance has computed one more output buffer (missingSpan cycles).
+        quint64 missingSince = 0;
+        quint64 missingSpan = 0;
+    };
+    // Calls use with what the channel name is to a call of type (Csound's channel kind and
+    // the call's direction), where the instance cannot go meanwhile: found before and kept,
+    // or found first between two cycles (made, as Csound's own calls make it, unless type
+    // is a string channel's). False, without a call, when the instance or the end of a cycle
+    // cannot be had.
+    bool withChannel(const QByteArray &name, int type,
+                     const std::function<void(const ChannelEntry &)> &use);
+    // The control cycles of one output buffer of the instance, at least 1.
+    static quint64 cyclesPerBuffer(CSOUND_ *csound);
+    // Keeps what was found for name, for the instance numbered instance.
+    void rememberChannel(const QByteArray &name, ChannelEntry entry, quint64 instance);
+
     // A block of a table as read between two cycles: values[i] is element first + i.
     struct TableBlock
     {
@@ -127,6 +163,8 @@ private:
     // Blocks read on a playing performance, each good while it has begun fewer cycles since
     // than one output buffer takes.
     std::vector<TableBlock> m_tableBlocks;
-    TableBlock m_directBlock;    // read where no cycle runs: good for one call
-    unsigned m_refusalsSaid = 0; // one bit for each Refusal said
+    TableBlock m_directBlock;                   // read where no cycle runs: good for one call
+    unsigned m_refusalsSaid = 0;                // one bit for each Refusal said
+    QHash<QByteArray, ChannelEntry> m_channels; // at most maxChannels, of m_channelInstance
+    quint64 m_channelInstance = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a page sees of tables the orchestra remakes while it reads and writes them, and when
-// the lines of its score texts start, checked the same way through either bridge.
+// What a page sees of tables the orchestra remakes while it reads and writes them, of
+// channels the orchestra makes while it polls others, and when the lines of its score texts
+// start, checked the same way through either bridge.
 
 #include "html/csoundpagebridge.h"
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 /// For 1,000 rounds (or 10 s on a very slow machine) reads and writes table 100, which the
 /// orchestra remakes every control cycle, and table 101, which stays, through `bridge`. A
@@ -82,4 +84,64 @@ inline void checkScoreTextsKeepTheirCycle(CsoundPageBridge *bridge,
             ++split;
     }
     QCOMPARE(split, 0);
+}
+
+/// Instruments 20 to 23, compiled into a performance: "i20 0 3600 N K" makes, K a control
+/// cycle, the control channels c0 ... c<N-1> holding 1 ... N and the string channels s0 ...
+/// s<N-1> holding "v0" ... (each by a note of 21, which counts itself in "made"); "i23 0 0 N"
+/// then looks every one of them up again and writes the wrong ones' count to "wrong" and 1 to
+/// "checked".
+const QString channelMakingInstruments = QStringLiteral(
+    "instr 20\n kn init 0\n kj = 0\n"
+    "next:\n if kn < p4 then\n  event \"i\", 21, 0, 0, kn\n  kn += 1\n  kj += 1\n"
+    "  if kj < p5 kgoto next\n endif\nendin\n"
+    "instr 21\n Sc sprintf \"c%d\", p4\n chnset p4 + 1, Sc\n Ss sprintf \"s%d\", p4\n"
+    " Sv sprintf \"v%d\", p4\n chnset Sv, Ss\n chnset chnget:i(\"made\") + 1, \"made\"\nendin\n"
+    "instr 23\n iwrong = 0\n ic = 0\n"
+    "next:\n Sc sprintf \"c%d\", ic\n Ss sprintf \"s%d\", ic\n Sv sprintf \"v%d\", ic\n"
+    " iv chnget Sc\n Sr chnget Ss\n iwrong += (iv == ic + 1 && strcmp(Sr, Sv) == 0 ? 0 : 1)\n"
+    " ic += 1\n if ic < p4 igoto next\n chnset iwrong, \"wrong\"\n chnset 1, \"checked\"\nendin\n");
+
+/// On a performance that has instruments 20 to 23 (channelMakingInstruments), has `readScore`
+/// start the making of 20,000 channels of each kind, perCycle of each a control cycle, while
+/// the page reads channels it has not read before: some of those made (each read answers
+/// what the orchestra wrote, or 0 and an empty text before), and once it has read 2,000 of
+/// them names of its own. No channel the orchestra made may be lost, and what the page read
+/// reads back what the orchestra wrote. A failed check fails the calling test function.
+inline void pollChannelsTheOrchestraMakes(CsoundPageBridge *bridge,
+                                          const std::function<int(const QString &)> &readScore,
+                                          int perCycle)
+{
+    constexpr int made = 20000;
+    constexpr int pageReadsMade = 2000;
+    QCOMPARE(readScore(QStringLiteral("i20 0 3600 %1 %2").arg(made).arg(perCycle)), 0);
+    // Every name the page reads is new to it (and mostly to Csound): each is looked up.
+    std::vector<int> read;
+    for (int round = 0; round < 200000; ++round) {
+        if (round % 16 == 0 && bridge->getControlChannel(QStringLiteral("made")) >= made)
+            break;
+        if (read.size() < std::size_t(pageReadsMade)) {
+            // Spread over the names the orchestra makes, before and after it makes each.
+            const int n = int(read.size()) * 9973 % made;
+            const double value = bridge->getControlChannel(QStringLiteral("c%1").arg(n));
+            QVERIFY2(value == 0.0 || value == n + 1.0,
+                     qPrintable(QStringLiteral("c%1: %2").arg(n).arg(value)));
+            const QString text = bridge->getStringChannel(QStringLiteral("s%1").arg(n));
+            QVERIFY2(text.isEmpty() || text == QStringLiteral("v%1").arg(n),
+                     qPrintable(QStringLiteral("s%1: %2").arg(n).arg(text)));
+            read.push_back(n);
+        } else {
+            QCOMPARE(bridge->getControlChannel(QStringLiteral("page%1").arg(round)), 0.0);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(bridge->getControlChannel(QStringLiteral("made")), double(made),
+                              60000);
+    QCOMPARE(readScore(QStringLiteral("i23 0 0 %1").arg(made)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bridge->getControlChannel(QStringLiteral("checked")), 1.0, 60000);
+    QCOMPARE(bridge->getControlChannel(QStringLiteral("wrong")), 0.0);
+    for (const int n : read) {
+        QCOMPARE(bridge->getControlChannel(QStringLiteral("c%1").arg(n)), n + 1.0);
+        QCOMPARE(bridge->getStringChannel(QStringLiteral("s%1").arg(n)),
+                 QStringLiteral("v%1").arg(n));
+    }
 }

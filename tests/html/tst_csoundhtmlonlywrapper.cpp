@@ -89,6 +89,7 @@ private slots:
     void longMessageEndsInAWholeCharacter();
     void tablesRemadeWhilePageReadsAndWrites();
     void optionsThatActAreRefused();
+    void channelsMadeWhilePagePolls();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -719,6 +720,21 @@ void tst_CsoundHtmlOnlyWrapper::tablesRemadeWhilePageReadsAndWrites()
     m_bridge->Play();
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.05, exchangeTimeoutMs);
     readAndWriteRemadeTables(m_bridge.get());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_bridge->isPlaying());
+    m_bridge->stop();
+}
+
+void tst_CsoundHtmlOnlyWrapper::channelsMadeWhilePagePolls()
+{
+    QCOMPARE(m_bridge->compileOrc(QStringLiteral("sr = 44100\nksmps = 10\nnchnls = 2\n0dbfs = 1\n")
+                                  + channelMakingInstruments),
+             0);
+    m_bridge->Play();
+    QVERIFY(m_bridge->isPlaying());
+    pollChannelsTheOrchestraMakes(
+        m_bridge.get(), [this](const QString &text) { return m_bridge->readScore(text); }, 4);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_bridge->isPlaying());

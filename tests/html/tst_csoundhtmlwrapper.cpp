@@ -76,6 +76,7 @@ private slots:
     void tables();
     void tablesRemadeWhilePageReadsAndWrites();
     void tablesOfAPausedRun();
+    void channelsMadeWhilePagePolls();
     void scoreTextsKeepTheirCycle();
     void scoreLinesCsoundCannotTake();
     void longStringChannel();
@@ -359,6 +360,17 @@ void tst_CsoundHtmlWrapper::tablesRemadeWhilePageReadsAndWrites()
     QVERIFY(play(QStringLiteral("tables_remade.csd")));
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.05, exchangeTimeoutMs);
     readAndWriteRemadeTables(m_bridge.get());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_bridge->isPlaying());
+}
+
+void tst_CsoundHtmlWrapper::channelsMadeWhilePagePolls()
+{
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->compileOrc(channelMakingInstruments), 0);
+    pollChannelsTheOrchestraMakes(
+        m_bridge.get(), [this](const QString &text) { return m_bridge->readScore(text); }, 12);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_bridge->isPlaying());
