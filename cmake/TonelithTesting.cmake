@@ -141,6 +141,25 @@ function(tonelith_add_test name library)
   endif()
 endfunction()
 
+# Runs the test functions of the test `name` in `parts` processes, as tests name_part1 ...
+# (the whole program's test is disabled): a program whose functions together come near its
+# time limit under a sanitizer on a busy machine keeps each part well within it.
+function(tonelith_split_test name parts)
+  get_test_property(${name} ENVIRONMENT environment)
+  get_test_property(${name} ENVIRONMENT_MODIFICATION modification)
+  get_test_property(${name} LABELS labels)
+  set_tests_properties(${name} PROPERTIES DISABLED TRUE)
+  foreach(part RANGE 1 ${parts})
+    add_test(NAME ${name}_part${part}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/runpart.sh $<TARGET_FILE:${name}> ${part} ${parts})
+    set_tests_properties(${name}_part${part} PROPERTIES
+      ENVIRONMENT "${environment}" TIMEOUT ${TONELITH_TEST_TIMEOUT} LABELS "${labels}")
+    if(modification)
+      set_property(TEST ${name}_part${part} PROPERTY ENVIRONMENT_MODIFICATION "${modification}")
+    endif()
+  endforeach()
+endfunction()
+
 # Adds every tst_*.cpp of the calling folder as a test of the given library.
 function(tonelith_add_tests library)
   file(GLOB tests CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} tst_*.cpp)
