@@ -94,7 +94,15 @@ endfunction()
 # tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
 # Every test program carries tests/testwatchdog.cpp, which ends it once whoever started it is
 # gone or its time limit (the test's timeout, passed in TONELITH_TEST_TIME_LIMIT) has passed.
-set(TONELITH_TEST_TIMEOUT 180)
+# A sanitizer makes a program several times slower, and a busy machine slower again: the
+# time limits of a sanitizer build's tests are four times as long, so that only a test that
+# hangs reaches them. TONELITH_FUNCTION_TIMEOUT is the limit of a test that runs one function.
+set(TONELITH_TEST_SLOWDOWN 1)
+if(TONELITH_SANITIZE)
+  set(TONELITH_TEST_SLOWDOWN 4)
+endif()
+math(EXPR TONELITH_TEST_TIMEOUT "180 * ${TONELITH_TEST_SLOWDOWN}")
+math(EXPR TONELITH_FUNCTION_TIMEOUT "60 * ${TONELITH_TEST_SLOWDOWN}")
 # The tests start Python (scripts of the event sheet, .py documents) as "python3" or "python"
 # from PATH. Where that is a version manager's shim (pyenv), every start runs several shell
 # scripts first, seconds each on a busy machine: the tests find the interpreter it stands for
@@ -158,6 +166,16 @@ function(tonelith_split_test name parts)
       set_property(TEST ${name}_part${part} PROPERTY ENVIRONMENT_MODIFICATION "${modification}")
     endif()
   endforeach()
+endfunction()
+
+# Gives the test `name` a time limit of `seconds` (times the build's slowdown), for CTest and
+# for the program's own watchdog alike.
+function(tonelith_test_time_limit name seconds)
+  math(EXPR limit "${seconds} * ${TONELITH_TEST_SLOWDOWN}")
+  get_test_property(${name} ENVIRONMENT environment)
+  list(FILTER environment EXCLUDE REGEX "^TONELITH_TEST_TIME_LIMIT=")
+  list(APPEND environment "TONELITH_TEST_TIME_LIMIT=${limit}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} ENVIRONMENT "${environment}")
 endfunction()
 
 # Adds every tst_*.cpp of the calling folder as a test of the given library.
