@@ -102,8 +102,11 @@ void tst_CsoundEngineLive::playLive()
 void tst_CsoundEngineLive::hold()
 {
     // A paused performance thread runs no control cycle, so the per-cycle callback takes
-    // nothing; everything queued meanwhile goes out in the first cycle after resume().
+    // nothing; everything queued meanwhile goes out in the first cycle after resume(). The
+    // thread holds at its next pass between two cycles: a cycle already past it when pause()
+    // returns still takes what is queued, so the test waits until the thread is held.
     m_engine->pause();
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->getUserData()->pauseHold.isHeld(), exchangeTimeoutMs);
 }
 
 void tst_CsoundEngineLive::resume()
