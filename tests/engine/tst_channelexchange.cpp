@@ -72,15 +72,18 @@ public:
     QString getWidgetType() override { return QStringLiteral("Quiet"); }
 };
 
-// A text Csound holds in a string channel (read with a buffer of the channel's size).
+// A text Csound holds in a string channel, copied under the channel's lock as the program
+// copies it: the performance may grow the channel between a size read and a copy.
 QByteArray stringChannel(CSOUND *csound, const char *name)
 {
-    const int size = csoundGetChannelDatasize(csound, name);
-    if (size <= 0)
+    // Looked up only (a type of 0 makes no channel and changes none), then found as a string.
+    MYFLT *record = nullptr;
+    const int type = csoundGetChannelPtr(csound, &record, name, 0);
+    if (type <= 0 || (type & CSOUND_CHANNEL_TYPE_MASK) != CSOUND_STRING_CHANNEL
+        || csoundGetChannelPtr(csound, &record, name, CSOUND_STRING_CHANNEL) != CSOUND_SUCCESS
+        || !record)
         return QByteArray();
-    QByteArray buffer(size + 1, '\0');
-    csoundGetStringChannel(csound, name, buffer.data());
-    return QByteArray(buffer.constData());
+    return ChannelExchange::copyStringChannel(record, csoundGetChannelLock(csound, name));
 }
 
 // A panel that also records what Csound's graph callbacks hand it, and on which thread.
