@@ -2,6 +2,7 @@
 
 #include "app/logwriter.h"
 #include "base/logging.h"
+#include "base/utf8.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -186,10 +187,8 @@ QByteArray boundedLine(const QByteArray &line)
         return line;
     const QByteArray note =
         " [... cut: the line has " + QByteArray::number(line.size()) + " bytes]";
-    qsizetype end = maxLineBytes - note.size();
-    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(line.at(end)) & 0xC0) == 0x80)
-        --end;
+    const auto end = static_cast<qsizetype>(
+        wholeUtf8Length(line.constData(), static_cast<std::size_t>(maxLineBytes - note.size())));
     return line.left(end) + note;
 }
 

@@ -1,6 +1,7 @@
 #include "channelexchange.h"
 
 #include "base/mousechannel.h"
+#include "base/utf8.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
@@ -108,18 +109,6 @@ const char *channelKey(const QString &name, char (&key)[channelKeyCapacity], QBy
     return spill.constData();
 }
 
-// The longest prefix of text[0..limit) that does not end inside a UTF-8 sequence.
-int utf8Prefix(const char *text, int length, int limit)
-{
-    if (length <= limit)
-        return length;
-    int cut = limit;
-    // Back off over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
 // Performance thread: asks the dispatcher for a string buffer of at least size bytes.
 void requestStringBuffer(CsoundUserData *ud, qsizetype size)
 {
@@ -141,7 +130,11 @@ void giveInvalueText(CSOUND *csound, const char *channelName, void *value, const
     const int encodedLength =
         encodeLocal8Bit(head, encoded, sizeof encoded) ? int(std::strlen(encoded)) : 0;
     char *target = static_cast<char *>(value);
-    const int length = size > 0 ? utf8Prefix(encoded, encodedLength, size - 1) : 0;
+    int length = 0; // size - 1 bytes at most, ended on a whole character
+    if (size > 0)
+        length = encodedLength < size
+                     ? encodedLength
+                     : static_cast<int>(wholeUtf8Length(encoded, static_cast<size_t>(size - 1)));
     std::memcpy(target, encoded, static_cast<size_t>(length));
     target[length] = '\0';
 }

@@ -1100,9 +1100,7 @@ int CsoundEngine::queueScore(const QString &text)
         queueMessage(
             tr("A score line of %1 characters is too long to send to Csound.\n").arg(size));
     for (const QString &line : std::as_const(split.refused))
-        queueMessage(tr("Csound's line events cannot take the score line \"%1\" (a score loop, "
-                        "or a string that is not closed): not sent.\n")
-                         .arg(line.trimmed()));
+        queueMessage(refusedScoreLineMessage(line));
     int lines = 0;
     for (const ScorePart &part : std::as_const(split.parts))
         lines += part.lines;

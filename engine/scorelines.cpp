@@ -1,5 +1,7 @@
 #include "engine/scorelines.h"
 
+#include <QCoreApplication>
+
 ScoreLines splitScoreLines(const QString &text)
 {
     ScoreLines result;
@@ -62,4 +64,13 @@ bool isSafeScoreLine(QStringView line)
         }
     }
     return !inString;
+}
+
+QString refusedScoreLineMessage(const QString &line)
+{
+    return QCoreApplication::translate("ScoreLines",
+                                       "Csound's line events cannot take the score line \"%1\" "
+                                       "(a score loop, or a string that is not closed): not "
+                                       "sent.\n")
+        .arg(line.trimmed());
 }

@@ -50,6 +50,9 @@ struct ScoreLines
 /// Cuts score text into parts for Csound. Any thread.
 ScoreLines splitScoreLines(const QString &text);
 
+/// The console's line for a line of ScoreLines::refused. Any thread.
+QString refusedScoreLineMessage(const QString &line);
+
 /// Whether Csound's line events can take the score line (without its line end): false for
 /// a line whose first character that is not blank is "{", or that opens a string ('"',
 /// with "\" escaping the character after it) before a ";" comment and does not close it.

@@ -480,9 +480,7 @@ int CsoundHtmlOnlyWrapper::readScore(const QString &text)
         deliverMessage(tr("A score line of over %1 bytes is too long to send to Csound.\n")
                            .arg(maxEventBytesPerCycle));
     for (const QString &line : std::as_const(split.refused))
-        deliverMessage(tr("Csound's line events cannot take the score line \"%1\" (a score "
-                          "loop, or a string that is not closed): not sent.\n")
-                           .arg(line.trimmed()));
+        deliverMessage(refusedScoreLineMessage(line));
     return split.tooLong.isEmpty() && split.refused.isEmpty() ? 0 : -1;
 }
 

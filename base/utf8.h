@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+/// The length of the longest start of text, at most length bytes, that does not end inside
+/// a UTF-8 character: where a text cut to a byte limit may end. Bytes that are not UTF-8 are
+/// kept as they are. Any thread; allocates nothing.
+inline std::size_t wholeUtf8Length(const char *text, std::size_t length)
+{
+    // The last character's first byte: at most three continuation bytes (10xxxxxx) follow it.
+    std::size_t start = length;
+    while (start > 0 && length - start < 3
+           && (static_cast<unsigned char>(text[start - 1]) & 0xc0) == 0x80)
+        --start;
+    if (start == 0)
+        return length; // continuation bytes only: not UTF-8
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t needed = lead >= 0xf0 && lead < 0xf8   ? 4
+                               : lead >= 0xe0 && lead < 0xf0 ? 3
+                               : lead >= 0xc0 && lead < 0xe0 ? 2
+                                                             : 1;
+    if (needed == 1)
+        return length; // an ASCII byte, or a byte no UTF-8 character starts with
+    return length - (start - 1) < needed ? start - 1 : length;
+}
