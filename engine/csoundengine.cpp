@@ -878,10 +878,12 @@ void CsoundEngine::messageListDispatcher(void *data)
     auto *ud = static_cast<CsoundUserData *>(data);
     CsoundEngine *engine = ud->csEngine;
     while (ud->runDispatcher) {
+        // The period is read before the pass: a pass that follows a change of period hands
+        // on what was queued before the change, and only then sleeps the new period.
+        const std::chrono::microseconds period(ud->msgRefreshTime.load());
         engine->dispatchOnce();
         std::unique_lock<std::mutex> lock(engine->m_wakeMutex);
-        engine->m_wake.wait_for(lock, std::chrono::microseconds(ud->msgRefreshTime.load()),
-                                [ud] { return !ud->runDispatcher; });
+        engine->m_wake.wait_for(lock, period, [ud] { return !ud->runDispatcher; });
     }
 }
 

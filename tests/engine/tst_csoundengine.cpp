@@ -411,12 +411,13 @@ void tst_CsoundEngine::destroyingIdleEngineIsPrompt()
     // waiting out its sleep.
     constexpr int periodMs = 60000;
     auto engine = std::make_unique<CsoundEngine>(m_lists.get());
-    engine->getUserData()->msgRefreshTime = periodMs * 1000;
-    // The pass that hands the marker on sleeps the new period after it.
     bool handedOn = false;
     connect(engine.get(), &CsoundEngine::passMessages, this,
             [&](const QString &message) { handedOn = handedOn || message == "asleep\n"; });
+    // Queued before the period changes, the marker is handed on at the latest by the first
+    // pass that has read the new period; from then on the dispatcher sleeps a minute.
     engine->queueMessage(QStringLiteral("asleep\n"));
+    engine->getUserData()->msgRefreshTime = periodMs * 1000;
     QTRY_VERIFY_WITH_TIMEOUT(handedOn, exchangeTimeoutMs);
     QElapsedTimer timer;
     timer.start();
