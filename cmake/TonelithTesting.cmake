@@ -49,6 +49,14 @@ function(tonelith_use_pch target kind)
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${holder})
+  if(kind STREQUAL "test")
+    # A test's own classes are moc'ed into the .moc file its source includes, so the file
+    # AUTOMOC compiles for the rest is all but empty: loading the precompiled header would
+    # be nearly all of its cost, a second or more for each test program.
+    set_source_files_properties(
+      ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # Unity builds: a library's sources compiled in batches, each batch one translation unit, so

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
-#include <QtTest>
 
 class tst_HelpHomeLoader : public QObject
 {

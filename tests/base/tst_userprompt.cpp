@@ -1,6 +1,6 @@
 #include "base/userprompt.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_UserPrompt : public QObject
 {

@@ -24,15 +24,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextLayout>
 #include <QUuid>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

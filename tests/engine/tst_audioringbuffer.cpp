@@ -1,6 +1,6 @@
 #include "engine/audioringbuffer.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

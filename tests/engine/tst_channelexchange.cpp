@@ -16,8 +16,8 @@
 #include "panel/widgetlayout.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <cwindow.h>
 

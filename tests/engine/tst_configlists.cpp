@@ -3,7 +3,7 @@
 #include "tests/testing.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class tst_ConfigLists : public QObject
 {

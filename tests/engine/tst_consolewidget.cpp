@@ -1,8 +1,8 @@
 #include "engine/consolewidget.h"
 
+#include <QTest>
 #include <QTextDocument>
 #include <QWidget>
-#include <QtTest>
 
 class tst_ConsoleWidget : public QObject
 {

@@ -2,7 +2,7 @@
 
 #include "engine/csoundcompat.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdarg>
 

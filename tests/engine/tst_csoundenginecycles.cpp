@@ -10,7 +10,8 @@
 #include "enginetesting.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <cstddef>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "panel/widgetlayout.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
-#include <QtTest>
 
 class tst_DockConsole : public QObject
 {

@@ -1,11 +1,11 @@
 #include "language/highlighter.h"
 
 #include <QPlainTextDocumentLayout>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QtTest>
 
 #include <algorithm>
 #include <memory>

@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTreeWidget>
-#include <QtTest>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "language/node.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_Node : public QObject
 {

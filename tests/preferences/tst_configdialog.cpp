@@ -22,9 +22,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include <functional>
 #include <memory>

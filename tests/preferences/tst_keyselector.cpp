@@ -1,7 +1,7 @@
 #include "preferences/keyselector.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 class tst_KeySelector : public QObject
 {

@@ -15,9 +15,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QWizardPage>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

@@ -13,9 +13,9 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QWizard>
-#include <QtTest>
 
 #include <memory>
 

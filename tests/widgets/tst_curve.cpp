@@ -1,6 +1,6 @@
 #include "widgets/curve.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 
