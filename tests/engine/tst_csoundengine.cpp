@@ -289,6 +289,10 @@ void tst_CsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
     QVERIFY(ud->perfThread.load() != nullptr); // ended, not stopped
     QVERIFY(m_engine->getCsound() != nullptr);
 
+    // The next run lasts until it is stopped, so that it still performs when asked.
+    const QString csd = longBeep();
+    QVERIFY(!csd.isEmpty());
+    options = runOptions(csd);
     QCOMPARE(m_engine->play(&options), 0);
     QVERIFY(m_engine->isRunning());
     QVERIFY(m_engine->getCsound() != nullptr);
@@ -319,7 +323,9 @@ void tst_CsoundEngine::htmlRunFileCompilesNothing()
 
 void tst_CsoundEngine::secondPlayWhilePlaying()
 {
-    CsoundOptions options = runOptions(fixture("beep.csd"));
+    const QString csd = longBeep(); // still performing at the second play, however slow
+    QVERIFY(!csd.isEmpty());
+    CsoundOptions options = runOptions(csd);
     QCOMPARE(m_engine->play(&options), 0);
     CSOUND *first = m_engine->getCsound();
     QCOMPARE(m_engine->play(&options), 0);
@@ -521,7 +527,9 @@ void tst_CsoundEngine::recordingKeepsPauseState()
 
 void tst_CsoundEngine::isRunningUnderContention()
 {
-    CsoundOptions options = runOptions(fixture("beep.csd"));
+    const QString csd = longBeep();
+    QVERIFY(!csd.isEmpty());
+    CsoundOptions options = runOptions(csd);
     QCOMPARE(m_engine->play(&options), 0);
     QVERIFY(m_engine->isRunning());
     QMutex *perfMutex = m_engine->getUserData()->perfMutex;
@@ -547,7 +555,8 @@ void tst_CsoundEngine::isRunningUnderContention()
     holder.join();
     QVERIFY(!running);
     QVERIFY(returnedWhileHeld);
-    QVERIFY(m_engine->isRunning());
+    // Free again, the mutex is taken at once (the dispatcher holds it only for a moment).
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), exchangeTimeoutMs);
     m_engine->stop();
     QCOMPARE(m_stops.count.load(), 1);
 }
