@@ -104,6 +104,7 @@ private slots:
     void crlfBlankLinesBesideEmbeddedFile();
     void filesOfOneSectionOpenColoured_data();
     void filesOfOneSectionOpenColoured();
+    void savedUnderAnotherKindRecoloured();
 };
 
 void tst_TonelithFiles::untitledRunFiles_data()
@@ -468,4 +469,29 @@ void tst_TonelithFiles::filesOfOneSectionOpenColoured()
         QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, line, column) == highlighter->getFormat(format),
                                  waitLimitMs);
     }
+}
+
+// Saving a text under the name of another kind colours it as that kind from then on.
+void tst_TonelithFiles::savedUnderAnotherKindRecoloured()
+{
+    window()->newFile();
+    DocumentPage *page = current();
+    QString text = fixtureText(QStringLiteral("plainfiles/plain.orc"));
+    QVERIFY(!text.isEmpty());
+    page->loadTextString(text);
+    Highlighter *highlighter = page->getView()->getHighlighter();
+    const QTextCharFormat comment = highlighter->getFormat(QStringLiteral("singleLineComment"));
+    const QTextCharFormat inst = highlighter->getFormat(QStringLiteral("inst"));
+    const int commentColumn = int(text.split('\n').at(7).indexOf(';'));
+    // An untitled document is a csd: outside its sections only the comments are coloured.
+    QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 7, commentColumn) == comment, waitLimitMs);
+    QVERIFY(formatAt(page, 5, 0) == QTextCharFormat());
+
+    QVERIFY(window()->saveFile(m_fixture.files.filePath(QStringLiteral("saved.orc"))));
+    QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 5, 0) == inst, waitLimitMs);
+    QVERIFY(!page->isModified());
+
+    QVERIFY(window()->saveFile(m_fixture.files.filePath(QStringLiteral("saved.csd"))));
+    QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 5, 0) == QTextCharFormat(), waitLimitMs);
+    QVERIFY(formatAt(page, 7, commentColumn) == comment);
 }
