@@ -200,8 +200,12 @@ void BaseView::refreshOpcodeNames()
 
 void BaseView::setFileType(editor_mode_t type)
 {
+    const bool changed = type != fileType;
     highlighter.setMode(type);
     fileType = type;
+    // Each kind colours the text its own way (a text saved under another extension).
+    if (changed)
+        highlighter.recolour();
 }
 
 void BaseView::setViewMode(int mode)

@@ -33,7 +33,8 @@ public:
     BaseView(QWidget *parent, OpEntryParser *parser);
     ~BaseView() override;
 
-    /// Sets the document kind and the highlighter's colouring for it.
+    /// Sets the document kind and the highlighter's colouring for it; the text is coloured
+    /// again when the kind changes.
     void setFileType(editor_mode_t type);
     editor_mode_t getFileType() const { return fileType; }
     /// Colours the text again with the catalogue's opcode names as they are now (the catalogue

@@ -334,6 +334,21 @@ void Highlighter::setMode(int mode)
     this->mode = mode;
 }
 
+int Highlighter::sectionOfMode() const
+{
+    switch (mode) {
+    case 3: // .orc, .udo
+    case 5: // .inc
+        return 2;
+    case 4: // .sco
+        return 3;
+    default:
+        // A csd's lines lie in the sections its tags open. Never the html section: the HTML
+        // colouring hands every line outside it back to the Csound colouring.
+        return 0;
+    }
+}
+
 void Highlighter::setColorVariables(bool color)
 {
     colorVariables = color;
@@ -505,7 +520,11 @@ void Highlighter::highlightCsoundBlock(const QString &text)
         return;
 
     const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
-    const int section = data ? data->section : 0;
+    int section = data ? data->section : 0;
+    // A line before any section tag (all lines of a file without tags) takes the section its
+    // document's kind stands for; the section an editor view assumes comes first.
+    if (section == 0 && defaultSection == 0)
+        section = sectionOfMode();
     if (section == 3 || defaultSection == 3) {
         if (scoreSyntaxHighlighting)
             highlightScore(text, 0, commentPosition);

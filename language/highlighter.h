@@ -93,7 +93,9 @@ public:
     /// Stores the catalogue's opcode names (in catalogue order) and their set.
     void setOpcodeNameList(QList<QString> list);
     /// Sets the document kind (an editor_mode_t value): 0, 3, 4, 5 Csound; 1 Python;
-    /// 6 HTML; any other value no colouring. Does not re-colour.
+    /// 6 HTML; any other value no colouring. The lines of a .orc, .udo or .inc file (3, 5)
+    /// outside any section tag are coloured as orchestra, those of a .sco file (4) as score.
+    /// Does not re-colour.
     void setMode(int mode);
     /// Colour variables by their type prefix. Does not re-colour.
     void setColorVariables(bool color);
@@ -111,7 +113,8 @@ public:
     /// page. True after construction.
     bool scoreSyntaxHighlighting = true;
     /// Section assumed in addition to each line's own: 0 (none) or 2 (orchestra, for the
-    /// orchestra editor of the split view). Written directly by the editor view.
+    /// orchestra editor of the split view). Written directly by the editor view. When set, it
+    /// replaces the section the document kind gives untagged lines.
     int defaultSection = 0;
     /// The same switch under the name the editor views use.
     int &fixedSection = defaultSection;
@@ -153,6 +156,9 @@ private:
     /// the next, or, once the slice's time is used up, leaves the line as it is to be coloured
     /// by the next slice.
     void colourBlockInSlice(const QString &text);
+    /// The section the document kind gives lines outside any section tag: 2 (orchestra) for
+    /// .orc, .udo and .inc, 3 (score) for .sco, otherwise 0.
+    int sectionOfMode() const;
     /// Applies a section tag found on the line to its record; returns whether there was one.
     bool highlightSectionTag(const QString &text);
     /// Gives every match of the expression in the text (or its capture group) the format.

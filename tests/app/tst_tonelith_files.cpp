@@ -2,6 +2,8 @@
 
 #include "app/privatetemp.h"
 #include "document/documentpage.h"
+#include "document/documentview.h"
+#include "language/highlighter.h"
 #include "tests/testing.h"
 
 #include <QAction>
@@ -12,6 +14,9 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -21,6 +26,18 @@ QString untitledText(const QString &name)
     return fixtureText(QStringLiteral("beep.csd"))
         .replace(QLatin1String("<CsInstruments>"),
                  QStringLiteral("<CsInstruments>\n; %1").arg(name));
+}
+
+/// The format the character at `column` of line `line` of the page's text is shown in.
+QTextCharFormat formatAt(DocumentPage *page, int line, int column)
+{
+    const QTextBlock block = page->getView()->basicTextDocument()->findBlockByNumber(line);
+    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    for (const QTextLayout::FormatRange &range : ranges) {
+        if (column >= range.start && column < range.start + range.length)
+            return range.format;
+    }
+    return QTextCharFormat();
 }
 
 } // namespace
@@ -85,6 +102,9 @@ private slots:
     void reloadKeepsWork();
     void crlfBlankLinesBesideEmbeddedFile_data();
     void crlfBlankLinesBesideEmbeddedFile();
+    void filesOfOneSectionOpenColoured_data();
+    void filesOfOneSectionOpenColoured();
+    void savedUnderAnotherKindRecoloured();
 };
 
 void tst_TonelithFiles::untitledRunFiles_data()
@@ -396,4 +416,82 @@ void tst_TonelithFiles::crlfBlankLinesBesideEmbeddedFile()
     current()->setModified(true);
     QVERIFY(window()->save());
     QCOMPARE(readFile(path), saved);
+}
+
+void tst_TonelithFiles::filesOfOneSectionOpenColoured_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("scoreColouring"); // the preference "Score syntax highlighting"
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("format"); // a format's name, "any" or "none"
+    // clang-format off
+    QTest::addRow(".orc instr")        << "plain.orc" << "orchestra.orc" << true  << 5 << "instr"  << "inst";
+    QTest::addRow(".orc opcode")       << "plain.orc" << "orchestra.orc" << true  << 7 << "vco2"   << "opcode";
+    QTest::addRow(".udo opcode line")  << "plain.udo" << "opcodes.udo"   << true  << 0 << "opcode" << "inst";
+    QTest::addRow(".udo xin")          << "plain.udo" << "opcodes.udo"   << true  << 1 << "xin"    << "keyword";
+    QTest::addRow(".inc opcode")       << "plain.inc" << "shared.inc"    << true  << 2 << "strcpy" << "opcode";
+    QTest::addRow(".sco statement")    << "plain.sco" << "notes.sco"     << true  << 1 << "i1"     << "any";
+    QTest::addRow(".sco, preference off") << "plain.sco" << "notes.sco"  << false << 1 << "i1"     << "none";
+    // clang-format on
+}
+
+// A file holding one section of a csd and no section tags opens coloured as that section.
+void tst_TonelithFiles::filesOfOneSectionOpenColoured()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, fileName);
+    QFETCH(bool, scoreColouring);
+    QFETCH(int, line);
+    QFETCH(QString, word);
+    QFETCH(QString, format);
+    const QString path =
+        m_fixture.writeFile(fileName, readFile(fixture("plainfiles/" + fixtureName)));
+    QVERIFY(!path.isEmpty());
+    window()->options()->highlightScore = scoreColouring;
+    QVERIFY(window()->loadFile(path, false) >= 0);
+    DocumentPage *page = current();
+    QCOMPARE(page->getFileName(), path);
+    const QString text = page->getView()->basicTextDocument()->findBlockByNumber(line).text();
+    const int column = int(text.indexOf(word));
+    QVERIFY(column >= 0);
+    Highlighter *highlighter = page->getView()->getHighlighter();
+    if (format == QLatin1String("none")) {
+        // The line's comment shows that it has been coloured.
+        const QTextCharFormat comment = highlighter->getFormat(QStringLiteral("singleLineComment"));
+        QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, line, int(text.indexOf(';'))) == comment,
+                                 waitLimitMs);
+        QVERIFY(formatAt(page, line, column) == QTextCharFormat());
+    } else if (format == QLatin1String("any")) {
+        QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, line, column) != QTextCharFormat(), waitLimitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, line, column) == highlighter->getFormat(format),
+                                 waitLimitMs);
+    }
+}
+
+// Saving a text under the name of another kind colours it as that kind from then on.
+void tst_TonelithFiles::savedUnderAnotherKindRecoloured()
+{
+    window()->newFile();
+    DocumentPage *page = current();
+    QString text = fixtureText(QStringLiteral("plainfiles/plain.orc"));
+    QVERIFY(!text.isEmpty());
+    page->loadTextString(text);
+    Highlighter *highlighter = page->getView()->getHighlighter();
+    const QTextCharFormat comment = highlighter->getFormat(QStringLiteral("singleLineComment"));
+    const QTextCharFormat inst = highlighter->getFormat(QStringLiteral("inst"));
+    const int commentColumn = int(text.split('\n').at(7).indexOf(';'));
+    // An untitled document is a csd: outside its sections only the comments are coloured.
+    QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 7, commentColumn) == comment, waitLimitMs);
+    QVERIFY(formatAt(page, 5, 0) == QTextCharFormat());
+
+    QVERIFY(window()->saveFile(m_fixture.files.filePath(QStringLiteral("saved.orc"))));
+    QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 5, 0) == inst, waitLimitMs);
+    QVERIFY(!page->isModified());
+
+    QVERIFY(window()->saveFile(m_fixture.files.filePath(QStringLiteral("saved.csd"))));
+    QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 5, 0) == QTextCharFormat(), waitLimitMs);
+    QVERIFY(formatAt(page, 7, commentColumn) == comment);
 }

@@ -5,6 +5,7 @@
 #include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
+#include "tests/testing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -97,6 +101,8 @@ private slots:
     void cleanup();
     void newView();
     void setFileTypeReachesTheHighlighter();
+    void anotherFileTypeRecolours_data();
+    void anotherFileTypeRecolours();
     void fontAndDisplaySettings();
     void colorsOnEveryEditor();
     void parameterModeToggle();
@@ -186,6 +192,46 @@ void tst_BaseView::setFileTypeReachesTheHighlighter()
     QCOMPARE(m_view->getFileType(), OrcMode);
     m_view->setFileType(OtherMode);
     QCOMPARE(m_view->getFileType(), OtherMode);
+}
+
+void tst_BaseView::anotherFileTypeRecolours_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("colouredBefore"); // the first character of the last line
+    QTest::addColumn<bool>("colouredAfter");
+    const QString orchestra = "; tone\ninstr 1\n";
+    const QString score = "; notes\ni 1 0 1\n";
+    // clang-format off
+    QTest::addRow("csd to orc") << int(CsdMode) << int(OrcMode) << orchestra << false << true;
+    QTest::addRow("orc to csd") << int(OrcMode) << int(CsdMode) << orchestra << true  << false;
+    QTest::addRow("csd to inc") << int(CsdMode) << int(IncMode) << orchestra << false << true;
+    QTest::addRow("csd to sco") << int(CsdMode) << int(ScoMode) << score     << false << true;
+    QTest::addRow("sco to txt") << int(ScoMode) << int(OtherMode) << score   << true  << false;
+    // clang-format on
+}
+
+// A text saved under the name of another kind shows that kind's colours without an edit.
+void tst_BaseView::anotherFileTypeRecolours()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, text);
+    QFETCH(bool, colouredBefore);
+    QFETCH(bool, colouredAfter);
+    m_view->applyHighlightingTheme(QStringLiteral("light"));
+    m_view->setFileType(editor_mode_t(before));
+    m_view->setFullText(text, true);
+    QTextDocument *document = m_view->mainEditor->document();
+    const auto formatsOf = [document](int line) {
+        return document->findBlockByNumber(line).layout()->formats();
+    };
+    // The comment line shows that the text has been coloured.
+    QTRY_VERIFY_WITH_TIMEOUT(!formatsOf(0).isEmpty(), waitLimitMs);
+    QCOMPARE(!formatsOf(1).isEmpty(), colouredBefore);
+    m_view->setFileType(editor_mode_t(after));
+    QCOMPARE(!formatsOf(1).isEmpty(), colouredAfter);
 }
 
 void tst_BaseView::fontAndDisplaySettings()

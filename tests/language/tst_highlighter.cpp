@@ -1,5 +1,7 @@
 #include "language/highlighter.h"
 
+#include "tests/testing.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QTest>
 #include <QTextBlock>
@@ -30,6 +32,10 @@ private slots:
     void htmlTagLineClosesComment();
     void assumedHtmlSectionDoesNotLoop();
     void fixedSectionIsDefaultSection();
+    void filesWithoutSectionTags_data();
+    void filesWithoutSectionTags();
+    void plainFileColouredAsItsCsdSection_data();
+    void plainFileColouredAsItsCsdSection();
 
     void sectionsOfACsd();
     void parenthesesSortedByPosition_data();
@@ -64,6 +70,7 @@ private:
     static QTextCharFormat named(const Highlighter &h, const QString &name);
     static QString describe(const QTextCharFormat &format);
     QString checkLine(int line, const QStringList &spans) const;
+    static QList<QTextCharFormat> charFormats(const QTextBlock &block);
     void load(const QString &text, const QString &theme = QStringLiteral("light"));
 
     std::unique_ptr<QTextDocument> m_document;
@@ -195,6 +202,17 @@ QString tst_Highlighter::checkLine(int line, const QStringList &spans) const
         }
     }
     return QString();
+}
+
+QList<QTextCharFormat> tst_Highlighter::charFormats(const QTextBlock &block)
+{
+    QList<QTextCharFormat> formats(block.text().size());
+    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    for (const QTextLayout::FormatRange &range : ranges) {
+        for (int i = range.start; i < range.start + range.length && i < formats.size(); ++i)
+            formats[i] = range.format;
+    }
+    return formats;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,6 +413,139 @@ void tst_Highlighter::fixedSectionIsDefaultSection()
     QCOMPARE(m_highlighter->defaultSection, 2);
     load("a1 oscili");
     QVERIFY(checkLine(0, {"a1 => arate", "oscili => opcode"}).isEmpty());
+}
+
+// A file of one section (an orchestra, a file of user-defined opcodes, an include file, a
+// score) carries no section tags: its kind gives the section its lines are coloured as,
+// unless a tag line of its own says otherwise.
+void tst_Highlighter::filesWithoutSectionTags_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("spans");
+    QTest::addColumn<bool>("scoreColouring");
+    QTest::addColumn<int>("defaultSection"); // 2: the orchestra editor of the split view
+
+    const QString orc = fixtureText("plainfiles/plain.orc");
+    const QString udo = fixtureText("plainfiles/plain.udo");
+    const QString inc = fixtureText("plainfiles/plain.inc");
+    const QString sco = fixtureText("plainfiles/plain.sco");
+    QVERIFY(!orc.isEmpty() && !udo.isEmpty() && !inc.isEmpty() && !sco.isEmpty());
+    // clang-format off
+    QTest::addRow(".orc header")          << 3 << orc << 0 << QStringList{"sr => header"} << true << 0;
+    QTest::addRow(".orc 0dbfs")           << 3 << orc << 3 << QStringList{"0dbfs => header"} << true << 0;
+    QTest::addRow(".orc instr line")      << 3 << orc << 5 << QStringList{"instr => inst", "1 => instName"} << true << 0;
+    QTest::addRow(".orc statement")       << 3 << orc << 6 << QStringList{"kenv => krate", "p3 => pfield"} << true << 0;
+    QTest::addRow(".orc opcode, comment") << 3 << orc << 7
+        << QStringList{"a1 => arate", "vco2 => opcode", "kenv => krate", "p4 => pfield", "; saw => singleLineComment"} << true << 0;
+    QTest::addRow(".orc output")          << 3 << orc << 8 << QStringList{"outs => io", "a1 => arate", "a1 => arate"} << true << 0;
+    QTest::addRow(".orc endin")           << 3 << orc << 9 << QStringList{"endin => inst"} << true << 0;
+    QTest::addRow(".udo opcode line")     << 3 << udo << 0 << QStringList{"opcode => inst", "Twice => instName"} << true << 0;
+    QTest::addRow(".udo xin")             << 3 << udo << 1 << QStringList{"kin => krate", "xin => keyword"} << true << 0;
+    QTest::addRow(".udo xout")            << 3 << udo << 2 << QStringList{"xout => keyword", "kin => krate"} << true << 0;
+    QTest::addRow(".udo endop")           << 3 << udo << 3 << QStringList{"endop => inst"} << true << 0;
+    QTest::addRow(".inc comment line")    << 5 << inc << 0 << QStringList{"; tables and names the orchestra files share => singleLineComment"} << true << 0;
+    QTest::addRow(".inc global table")    << 5 << inc << 1 << QStringList{"giSine => girate", "ftgen => opcode"} << true << 0;
+    QTest::addRow(".inc string")          << 5 << inc << 2
+        << QStringList{"gSfile => gstringVar", "strcpy => opcode", "\"voice.wav\" => quotation"} << true << 0;
+    QTest::addRow(".inc instr line")      << 5 << inc << 3 << QStringList{"instr => inst", "Greeter => instName"} << true << 0;
+    QTest::addRow(".inc opcode, string")  << 5 << inc << 4 << QStringList{"prints => opcode", "\"hello\\n\" => quotation"} << true << 0;
+    QTest::addRow(".sco f statement")     << 4 << sco << 0 << QStringList{"f => scoreStatement"} << true << 0;
+    QTest::addRow(".sco i statement")     << 4 << sco << 1 << QStringList{"i => scoreStatement", "; note => singleLineComment"} << true << 0;
+    QTest::addRow(".sco e statement")     << 4 << sco << 3 << QStringList{"e => scoreStatement"} << true << 0;
+    QTest::addRow(".sco string")          << 4 << "i 1 0 1 \"take.wav\" ; c" << 0
+        << QStringList{"i => scoreStatement", "\"take.wav\" => quotation", "; c => singleLineComment"} << true << 0;
+    QTest::addRow(".sco, score colours off") << 4 << sco << 1 << QStringList{"; note => singleLineComment"} << false << 0;
+    QTest::addRow(".sco string, score colours off") << 4 << "i 1 0 1 \"take.wav\" ; c" << 0
+        << QStringList{"; c => singleLineComment"} << false << 0;
+    QTest::addRow(".sco: orchestra after its tag") << 4 << "i1 0 1\n<CsInstruments>\na1 oscili 1" << 2
+        << QStringList{"a1 => arate", "oscili => opcode"} << true << 0;
+    QTest::addRow(".orc: score after its tag") << 3 << "a1 oscili 1\n<CsScore>\ni 1 0 1 \"a.wav\"" << 2
+        << QStringList{"i => scoreStatement", "\"a.wav\" => quotation"} << true << 0;
+    QTest::addRow(".orc: options after their tag") << 3 << "<CsOptions>\n--nosound" << 1
+        << QStringList{"--nosound => csOptions"} << true << 0;
+    QTest::addRow(".orc: html after its tag") << 3 << "<html>\nvar x ; y" << 1
+        << QStringList{"var => jsKeyword", "; y => singleLineComment"} << true << 0;
+    QTest::addRow(".inc: no html by default") << 5 << "var x ; y" << 0
+        << QStringList{"; y => singleLineComment"} << true << 0;
+    QTest::addRow(".csd: comments only outside sections") << 0 << orc << 7
+        << QStringList{"; saw => singleLineComment"} << true << 0;
+    QTest::addRow(".sco in the split view's orchestra editor") << 4 << "a1 oscili 1" << 0
+        << QStringList{"a1 => arate", "oscili => opcode"} << true << 2;
+    QTest::addRow("other kind: nothing") << -1 << orc << 7 << QStringList{} << true << 0;
+    // clang-format on
+}
+
+void tst_Highlighter::filesWithoutSectionTags()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QStringList, spans);
+    QFETCH(bool, scoreColouring);
+    QFETCH(int, defaultSection);
+
+    m_highlighter->setMode(mode);
+    m_highlighter->scoreSyntaxHighlighting = scoreColouring;
+    m_highlighter->defaultSection = defaultSection;
+    load(text);
+    const QString error = checkLine(line, spans);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// The lines of a file without section tags are coloured as the same lines inside the
+// matching section of a csd, which keeps its colouring.
+void tst_Highlighter::plainFileColouredAsItsCsdSection_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("scoreColouring");
+    // clang-format off
+    QTest::addRow(".orc")                  << "plain.orc" << 3 << "CsInstruments" << true;
+    QTest::addRow(".udo")                  << "plain.udo" << 3 << "CsInstruments" << true;
+    QTest::addRow(".inc")                  << "plain.inc" << 5 << "CsInstruments" << true;
+    QTest::addRow(".sco")                  << "plain.sco" << 4 << "CsScore"       << true;
+    QTest::addRow(".sco, no score colours") << "plain.sco" << 4 << "CsScore"      << false;
+    // clang-format on
+}
+
+void tst_Highlighter::plainFileColouredAsItsCsdSection()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QFETCH(QString, section);
+    QFETCH(bool, scoreColouring);
+    const QString text = fixtureText("plainfiles/" + file);
+    QVERIFY(text.endsWith('\n'));
+    const int lines = int(text.count('\n'));
+
+    m_highlighter->scoreSyntaxHighlighting = scoreColouring;
+    m_highlighter->setMode(0);
+    load(QStringLiteral("<CsoundSynthesizer>\n<%1>\n%2</%1>\n</CsoundSynthesizer>\n")
+             .arg(section, text));
+    QList<QList<QTextCharFormat>> inCsd;
+    for (int i = 0; i < lines; ++i)
+        inCsd.append(charFormats(m_document->findBlockByNumber(i + 2)));
+
+    m_highlighter->setMode(mode);
+    m_document->setPlainText(text);
+    m_highlighter->rehighlight();
+    bool coloured = false;
+    for (int i = 0; i < lines; ++i) {
+        const QTextBlock block = m_document->findBlockByNumber(i);
+        const QList<QTextCharFormat> formats = charFormats(block);
+        for (int c = 0; c < formats.size(); ++c) {
+            QVERIFY2(formats.at(c) == inCsd.at(i).at(c),
+                     qPrintable(QStringLiteral("'%1' column %2: {%3}, in a csd {%4}")
+                                    .arg(block.text())
+                                    .arg(c)
+                                    .arg(describe(formats.at(c)), describe(inCsd.at(i).at(c)))));
+            coloured = coloured || formats.at(c) != QTextCharFormat();
+        }
+    }
+    QVERIFY(coloured);
 }
 
 // ---------------------------------------------------------------------------------------------
