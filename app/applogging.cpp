@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -79,9 +80,12 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 {
     if (type == QtDebugMsg && isOurs(context.category)) {
         // Only our debug lines go to the file; the pattern gives them their file, line and
-        // function in every build (see install()).
-        const QByteArray line =
-            AppLogging::boundedLine(qFormatLogMessage(type, context, message).toUtf8());
+        // function in every build (see install()). A message that ends its line itself (a
+        // Csound message logged as it came) gets no second line end.
+        QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        line = AppLogging::boundedLine(line);
         QString failure;
         bool toTerminal = false;
         {
@@ -183,13 +187,18 @@ void writeToLogFile(LogWriter *file, const QByteArray &bytes)
 
 QByteArray boundedLine(const QByteArray &line)
 {
-    if (line.size() <= maxLineBytes)
-        return line;
-    const QByteArray note =
-        " [... cut: the line has " + QByteArray::number(line.size()) + " bytes]";
-    const auto end = static_cast<qsizetype>(
-        wholeUtf8Length(line.constData(), static_cast<std::size_t>(maxLineBytes - note.size())));
-    return line.left(end) + note;
+    return boundedLine(line, line.size());
+}
+
+QByteArray boundedLine(const QByteArray &start, qsizetype fullBytes)
+{
+    if (fullBytes <= maxLineBytes)
+        return start;
+    const QByteArray note = " [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]";
+    const qsizetype room = std::min(start.size(), maxLineBytes - note.size());
+    const auto end =
+        static_cast<qsizetype>(wholeUtf8Length(start.constData(), static_cast<std::size_t>(room)));
+    return start.left(end) + note;
 }
 
 } // namespace AppLogging

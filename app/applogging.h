@@ -27,5 +27,8 @@ void writeToLogFile(LogWriter *file, const QByteArray &bytes);
 /// `line` (UTF-8, without its line end) when it fits maxLineBytes; else its start, cut on a
 /// character boundary, and a note of its full size, together maxLineBytes at most.
 QByteArray boundedLine(const QByteArray &line);
+/// The same for a line of `fullBytes` bytes of which `start` holds the first ones (at least
+/// maxLineBytes of them, or all): what a line kept only in part is written as.
+QByteArray boundedLine(const QByteArray &start, qsizetype fullBytes);
 
 } // namespace AppLogging

@@ -373,7 +373,7 @@ Tonelith::Tonelith(QStringList fileNames)
 Tonelith::~Tonelith()
 {
     qCDebug(lcApp) << "Tonelith::~Tonelith()";
-    AppLogging::setLogFile(nullptr); // the file goes with the window
+    closeLogFile(); // the file goes with the window
     // A tool window closed just before is still here, its deletion pending: it goes while the
     // actions its destruction unchecks still exist.
     delete virtualKeyboard;
@@ -636,9 +636,7 @@ void Tonelith::closeEvent(QCloseEvent *event)
         changePage(curPage);
     }
     m_outsidePrograms->removeTempScriptFiles();
-    AppLogging::setLogFile(nullptr);
-    if (logFile.isOpen())
-        logFile.close();
+    closeLogFile();
     m_outsidePrograms->showUtilities(false);
     // The keyboard lets go of its held keys as it closes.
     if (virtualKeyboard)
@@ -663,7 +661,13 @@ void Tonelith::closeEvent(QCloseEvent *event)
 
 void Tonelith::logMessage(QString message)
 {
-    AppLogging::writeToLogFile(&logFile, message.toLatin1());
+    // Console text comes in pieces: the file takes whole lines, in UTF-8, cut as debug lines
+    // are, so that a debug line written meanwhile never lands inside one.
+    if (!logFile.isOpen())
+        return;
+    const QByteArray lines = m_logLines.take(message);
+    if (!lines.isEmpty())
+        AppLogging::writeToLogFile(&logFile, lines);
 }
 
 void Tonelith::statusBarMessage(QString message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/colorschemewatcher.h"
+#include "app/loglines.h"
 #include "app/logwriter.h"
 #include "app/outsideprograms.h"
 #include "engine/configlists.h"
@@ -124,7 +125,8 @@ public:
     /// folder; its path (also kept for openQuickRef), empty on failure.
     QString createQuickRefPdf();
     /// (Re)opens the log file the settings name; closed when none is named, and when it is
-    /// not a regular file of its own or is an open document's (said in the status bar).
+    /// not a regular file of its own, is an open document's or is the settings file (said in
+    /// the status bar).
     void openLogFile();
     /// Closes the log file when an open document is that file; true when it did (said in the
     /// status bar).
@@ -345,6 +347,7 @@ private:
     ConfigLists configlists;
     QList<DocumentPage *> documentPages;
     LogWriter logFile;
+    LogLines m_logLines; // the console text on its way to logFile
     QStringList recentFiles;
     QStringList lastFiles;
     int lastTabIndex = 0;
@@ -505,6 +508,8 @@ public slots:
     void openShortcutDialog();
     void updateInspector();
     void updateCurrentPageTask();
+    /// Adds console text (Csound's messages, the run line) to the log file when one is open:
+    /// each line once it has ended, in UTF-8, no longer than a debug line. GUI thread.
     void logMessage(QString message);
     void statusBarMessage(QString message);
     void markInspectorUpdate();
@@ -621,6 +626,10 @@ private:
     /// Empties a menu fillFolderMenu() filled: its entries, and the sub-menus of its folders.
     static void clearFolderMenu(QMenu *menu);
     void showNewFormatWarning();
+    /// Ends the console line the log file still waits for, then closes the file (GUI thread).
+    void closeLogFile();
+    /// Closes the log file without another line when it is `path`'s file: true when it did.
+    bool closeLogFileIfItIs(const QString &path);
     /// The status tips of "Run Csound" and "Render to file" name the run mode the settings give.
     void setRunModeTips();
     /// The stored theme mode, "auto" when empty.

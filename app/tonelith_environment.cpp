@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QUrl>
 
 void Tonelith::setupEnvironment()
@@ -164,8 +165,7 @@ void Tonelith::openQuickRef()
 
 void Tonelith::openLogFile()
 {
-    AppLogging::setLogFile(nullptr);
-    logFile.close();
+    closeLogFile();
     logFile.setFileName(m_options->logFile);
     if (m_options->logFile.isEmpty())
         return;
@@ -179,11 +179,20 @@ void Tonelith::openLogFile()
     }
     if (closeLogFileOfDocument())
         return;
+    // Lines appended to the settings would be read back as groups of keys.
+    const QString settings =
+        QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).fileName();
+    if (closeLogFileIfItIs(settings)) {
+        qCDebug(lcApp) << "Tonelith::openLogFile: the log file is the settings file" << settings;
+        statusBarMessage(tr("The log file %1 is not used: it is the settings file %2.")
+                             .arg(m_options->logFile, settings));
+        return;
+    }
     const QString line =
         QStringLiteral("--**-- ")
         + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
         + QStringLiteral(" Tonelith Logging Started: ") + QLatin1Char('\n');
-    AppLogging::writeToLogFile(&logFile, line.toLatin1());
+    AppLogging::writeToLogFile(&logFile, line.toUtf8());
     AppLogging::setLogFile(&logFile);
 }
 
@@ -192,14 +201,30 @@ bool Tonelith::closeLogFileOfDocument()
     // The log would write into the document's file behind the editor's back.
     for (DocumentPage *page : std::as_const(documentPages)) {
         const QString name = page->getFileName();
-        if (name.isEmpty() || !logFile.isFile(name))
+        if (name.isEmpty() || !closeLogFileIfItIs(name))
             continue;
-        AppLogging::setLogFile(nullptr);
-        logFile.close();
         qCDebug(lcApp) << "Tonelith::closeLogFileOfDocument: the log file is the document" << name;
         statusBarMessage(tr("The log file %1 is not used: it is the open document %2.")
                              .arg(m_options->logFile, name));
         return true;
     }
     return false;
+}
+
+void Tonelith::closeLogFile()
+{
+    AppLogging::setLogFile(nullptr);
+    AppLogging::writeToLogFile(&logFile, m_logLines.takeRest());
+    logFile.close();
+}
+
+bool Tonelith::closeLogFileIfItIs(const QString &path)
+{
+    if (!logFile.isFile(path))
+        return false;
+    // Nothing more goes into that file, not even the console line it waits for.
+    AppLogging::setLogFile(nullptr);
+    m_logLines.clear();
+    logFile.close();
+    return true;
 }

@@ -555,14 +555,18 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
 void CsoundHtmlOnlyWrapper::writeMessage(const char *format, va_list arguments)
 {
     // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB), after
-    // its last whole character.
+    // its last whole character, and ends its line there: what follows it is another message,
+    // which must not run on in the console line of the cut one.
     char text[4096];
     const int length = std::vsnprintf(text, sizeof text, format, arguments);
     if (length <= 0)
         return;
-    const std::size_t size = static_cast<std::size_t>(length) < sizeof text
-                                 ? static_cast<std::size_t>(length)
-                                 : wholeUtf8Length(text, sizeof text - 1);
+    std::size_t size = static_cast<std::size_t>(length);
+    if (size >= sizeof text) {
+        size = wholeUtf8Length(text, sizeof text - 1);
+        if (size == 0 || text[size - 1] != '\n')
+            text[size++] = '\n'; // in the byte vsnprintf's terminator took
+    }
     if (m_writingMessage.test_and_set(std::memory_order_acquire)) {
         m_messages->countDropped(); // another thread is writing
         return;

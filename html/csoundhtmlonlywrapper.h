@@ -150,7 +150,8 @@ private:
     static void messageCallback(CSOUND_ *csound, int attributes, const char *format,
                                 va_list arguments);
     // Performance thread (any thread but the GUI's): copies one formatted message into the
-    // ring, or counts it dropped. Never waits, allocates nothing.
+    // ring, or counts it dropped; one past 4,095 bytes is cut after its last whole character
+    // and ends its line there. Never waits, allocates nothing.
     void writeMessage(const char *format, va_list arguments);
 
     QPointer<ConsoleWidget> m_console; // not owned; may go first

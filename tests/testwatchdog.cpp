@@ -4,6 +4,9 @@
 // tonelith_add_test sets to the test's timeout). A program nobody waits for any more must not
 // go on using a processor. It starts before main().
 
+#include "tests/testwatchdog.h"
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +37,17 @@ struct Watchdog
     Watchdog()
     {
         const char *limitText = std::getenv("TONELITH_TEST_TIME_LIMIT");
-        const long limitSeconds = limitText ? std::strtol(limitText, nullptr, 10) : 0;
+        long long limitSeconds = TestWatchdog::readTimeLimit(limitText);
+        if (limitSeconds < 0) {
+            // A limit misread would end the program at a time nobody chose: none instead
+            // (the parent's own limit still holds).
+            std::fprintf(stderr,
+                         "TONELITH_TEST_TIME_LIMIT=\"%s\" is not a whole number of seconds: "
+                         "the test program runs without a time limit of its own.\n",
+                         limitText);
+            std::fflush(stderr);
+            limitSeconds = 0;
+        }
 #if defined(__unix__) || defined(__APPLE__)
         const pid_t parent = ::getppid();
 #if defined(__linux__)
@@ -53,10 +66,13 @@ struct Watchdog
                 if (parentGone(parent))
                     std::_Exit(parentGoneExitCode); // nobody reads what it would say
 #endif
+                // Whole seconds elapsed: a limit near the clock's range cannot overflow.
                 if (limitSeconds > 0
-                    && std::chrono::steady_clock::now() - start
-                           >= std::chrono::seconds(limitSeconds)) {
-                    std::fprintf(stderr, "The test program ran past its time limit of %ld s.\n",
+                    && std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::steady_clock::now() - start)
+                               .count()
+                           >= limitSeconds) {
+                    std::fprintf(stderr, "The test program ran past its time limit of %lld s.\n",
                                  limitSeconds);
                     std::fflush(stderr);
                     std::_Exit(timeLimitExitCode);
@@ -69,3 +85,26 @@ struct Watchdog
 const Watchdog watchdog;
 
 } // namespace
+
+long long TestWatchdog::longestTimeLimit()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::duration::max())
+        .count();
+}
+
+long long TestWatchdog::readTimeLimit(const char *text)
+{
+    if (!text || !*text)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0')
+        return -1;
+    if (seconds <= 0)
+        return 0;
+    if (errno == ERANGE || seconds > longestTimeLimit())
+        return longestTimeLimit();
+    return seconds;
+}

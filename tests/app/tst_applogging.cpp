@@ -73,6 +73,8 @@ private slots:
     void boundedLine_data();
     void boundedLine();
     void longDebugLineIsCut();
+    void debugLineEndsOnce_data();
+    void debugLineEndsOnce();
     void opensOnlyARegularFile_data();
     void opensOnlyARegularFile();
     void writeFailureSaidOnce();
@@ -225,6 +227,40 @@ void tst_AppLogging::longDebugLineIsCut()
     QCOMPARE(s_terminal.size(), 2);
     QVERIFY(s_terminal[0].toUtf8().size() <= AppLogging::maxLineBytes);
     QVERIFY(s_terminal[0].startsWith(QStringLiteral("the text: digraph")));
+}
+
+void tst_AppLogging::debugLineEndsOnce_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("written"); // after the line's file, line and function
+    // clang-format off
+    QTest::addRow("no line end")          << "a line"          << QByteArray("a line\n");
+    QTest::addRow("its own line end")     << "a line\n"        << QByteArray("a line\n");
+    QTest::addRow("two lines")            << "one\ntwo\n"      << QByteArray("one\ntwo\n");
+    QTest::addRow("an empty line it holds") << "one\n\n"       << QByteArray("one\n\n");
+    QTest::addRow("beyond Latin-1")       << "h\u00e9llo \u65e5\u672c\u8a9e \u2713\n"
+                                          << QByteArray("h\xc3\xa9llo \xe6\x97\xa5\xe6\x9c\xac"
+                                                        "\xe8\xaa\x9e \xe2\x9c\x93\n");
+    // clang-format on
+}
+
+// A debug line that carries a message ending its own line (a Csound message logged as it
+// came) is ended by that line end alone: the log holds no empty line the message did not.
+void tst_AppLogging::debugLineEndsOnce()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, written);
+    QLoggingCategory::setFilterRules(QStringLiteral("tonelith.*.debug=false"));
+    const QString path = m_dir.filePath(QStringLiteral("ends-%1.log").arg(QTest::currentDataTag()));
+    LogWriter file;
+    const QString error = logTo(&file, path);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    qCDebug(lcApp).noquote() << message;
+    AppLogging::setLogFile(nullptr);
+    const QByteArray text = readFile(path);
+    const QByteArray where = "debugLineEndsOnce] ";
+    QVERIFY2(text.startsWith("[D][") && text.contains(where), text.constData());
+    QCOMPARE(text.mid(text.indexOf(where) + where.size()), written);
 }
 
 void tst_AppLogging::opensOnlyARegularFile_data()

@@ -383,6 +383,7 @@ void tst_Configure::unusableLogFile_data()
     QTest::addRow("link to a device") << "device link" << "is not a regular file";
     QTest::addRow("directory")        << "directory"   << "is not a regular file";
     QTest::addRow("open document")    << "document"    << "it is the open document";
+    QTest::addRow("settings file")    << "settings"    << "it is the settings file";
     QTest::addRow("1 GB log")         << "1 GB"        << "";
     // clang-format on
 }
@@ -399,8 +400,12 @@ void tst_Configure::unusableLogFile()
     QVERIFY(writeFile(document, fixtureText(QStringLiteral("beep.csd")).toUtf8()));
     QVERIFY(m_window->loadFile(document) >= 0);
     const QByteArray name = QFile::encodeName(log);
+    const QString settings =
+        QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).fileName();
     if (entry == QLatin1String("document"))
         log = document;
+    else if (entry == QLatin1String("settings"))
+        log = settings;
     else if (entry.startsWith(QLatin1Char('/')))
         log = entry;
     else
@@ -425,9 +430,12 @@ void tst_Configure::unusableLogFile()
     if (!said.isEmpty()) {
         QVERIFY2(message.contains(said) && message.contains(log), qPrintable(message));
     }
-    // The program goes on logging; nothing of it reaches the document.
+    // The program goes on logging; nothing of it reaches the document or the settings.
     m_window->logMessage(QStringLiteral("a message\n"));
     QCOMPARE(readFile(document), documentBytes);
+    const QByteArray settingsBytes = readFile(settings);
+    QVERIFY2(!settingsBytes.contains("a message") && !settingsBytes.contains("Logging Started"),
+             settingsBytes.constData());
     struct stat status;
     if (entry == QLatin1String("fifo"))
         QVERIFY(::lstat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode));

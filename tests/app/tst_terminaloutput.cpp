@@ -67,6 +67,8 @@ private slots:
     void playFromTerminal();
     void playWritesLogFile();
     void killedProgramKeepsItsLog();
+    void logHoldsCsoundLinesInUtf8();
+    void settingsFileIsNotTheLog();
     void unusableLogFile_data();
     void unusableLogFile();
 
@@ -198,6 +200,71 @@ void tst_TerminalOutput::killedProgramKeepsItsLog()
     }
     QVERIFY(witnessed > 1);
     QVERIFY(logged.constFirst().startsWith("--**-- "));
+}
+
+// Csound's lines reach the log as it printed them, in UTF-8 like the program's own, each cut
+// at the limit of a debug line and ended once.
+void tst_TerminalOutput::logHoldsCsoundLinesInUtf8()
+{
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("log_lines.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("app/log_lines.csd")), csd));
+    const QString log = dir.filePath(QStringLiteral("tonelith.log"));
+    QProcess program;
+    startProgram(program, dir, {QStringLiteral("--play"), csd}, QString(), log);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QByteArray written = readFile(log);
+    const QString text = QString::fromUtf8(written);
+    QVERIFY2(!text.contains(QChar::ReplacementCharacter), written.constData());
+    QCOMPARE(text.toUtf8(), written); // valid UTF-8 throughout
+    const QList<QByteArray> lines = written.split('\n');
+    QVERIFY(lines.constLast().isEmpty()); // every line ended
+    QVERIFY2(lines.contains(QStringLiteral("UNI: h\u00e9llo \u00fcn\u00efcode \u65e5\u672c\u8a9e "
+                                           "\u2713")
+                                .toUtf8()),
+             written.constData());
+    int cut = 0;
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.size() <= 2048, line.left(100).constData());
+        if (line.startsWith("LONGLINE len=6001: L0123456789")) {
+            QVERIFY2(line.endsWith(" [... cut: the line has 6020 bytes]"),
+                     line.right(80).constData());
+            ++cut;
+        }
+    }
+    QCOMPARE(cut, 1);
+    // The console's own text, on standard output, holds every empty line there is to log.
+    const QList<QByteArray> console = program.readAllStandardOutput().split('\n');
+    QVERIFY(console.contains("LONGLINE len=6001: L" + QByteArray("0123456789").repeated(600)));
+    QVERIFY2(lines.count(QByteArray()) - 1 <= console.count(QByteArray()), written.constData());
+}
+
+// The settings file named as the log file is refused: a run that plays a while, then is
+// ended outright, leaves no line of the log in the settings.
+void tst_TerminalOutput::settingsFileIsNotTheLog()
+{
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("playing.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("playing.csd")), csd)); // plays for an hour
+    const QString settings = dir.filePath(QStringLiteral("config/tonelith/tonelith.conf"));
+    QProcess program;
+    startProgram(program, dir, {QStringLiteral("--play"), csd},
+                 QStringLiteral("tonelith.*.debug=true"), settings);
+    // Once the run prints, the program has logged many lines (the terminal shows them).
+    QByteArray output;
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains("SECTION 1:"),
+                             waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("[D]["),
+                             waitLimitMs);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(60000));
+    const QByteArray kept = readFile(settings);
+    QVERIFY2(kept.startsWith("[Options]\n") && kept.contains("logFile="), kept.constData());
+    QVERIFY2(!kept.contains("[D]") && !kept.contains("Logging Started"), kept.constData());
 }
 
 void tst_TerminalOutput::unusableLogFile_data()

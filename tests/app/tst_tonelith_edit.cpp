@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "app/applogging.h"
 #include "app/mainactions.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -101,6 +102,7 @@ private slots:
     void quickReference();
     void templateAndExampleActions();
     void logFileAppends();
+    void logFileTakesConsoleLines();
 };
 
 void tst_TonelithEdit::lineAndColumn_data()
@@ -637,6 +639,43 @@ void tst_TonelithEdit::logFileAppends()
     window()->openLogFile();
     QVERIFY(!window()->logDevice()->isOpen());
     QVERIFY(m_fixture.logContains(QStringLiteral("Could not open log file! NO logging.")));
+}
+
+// The console's messages reach the log file as whole lines in UTF-8, each with the one line
+// end it carried; a line not ended when the log closes is ended then.
+void tst_TonelithEdit::logFileTakesConsoleLines()
+{
+    m_fixture.sharedWindow();
+    const QString log = m_fixture.writeFile(QStringLiteral("console.log"), "");
+    window()->options()->logFile = log;
+    window()->openLogFile();
+    QVERIFY(window()->logDevice()->isOpen());
+    const QString unicode = QStringLiteral("UNI: h\u00e9llo \u00fcn\u00efcode \u65e5\u672c\u8a9e "
+                                           "\u2713\n");
+    window()->logMessage(unicode);
+    window()->logMessage(QStringLiteral("sr = 44100.0,"));
+    // Nothing of a line is written before it ends, so that no debug line lands inside it.
+    QVERIFY(!readFile(log).contains("sr = 44100.0,"));
+    window()->logMessage(QStringLiteral(" kr = 689.062\n"));
+    window()->logMessage(QStringLiteral("\n")); // an empty line of Csound's own
+    window()->logMessage(QStringLiteral("L") + QString(6000, QLatin1Char('0')));
+    window()->logMessage(QStringLiteral("\nunended"));
+    window()->options()->logFile.clear();
+    window()->openLogFile();
+    QVERIFY(!window()->logDevice()->isOpen());
+    const QByteArray text = readFile(log);
+    QVERIFY(text.startsWith("--**-- "));
+    const QList<QByteArray> lines = text.split('\n');
+    QCOMPARE(lines.size(), 7); // the start line, five lines and nothing after the last end
+    QCOMPARE(lines[1], unicode.chopped(1).toUtf8());
+    QCOMPARE(lines[2], QByteArray("sr = 44100.0, kr = 689.062"));
+    QCOMPARE(lines[3], QByteArray());
+    QVERIFY(lines[4].startsWith("L000"));
+    QVERIFY2(lines[4].endsWith(" [... cut: the line has 6001 bytes]"),
+             lines[4].right(60).constData());
+    QVERIFY(lines[4].size() <= AppLogging::maxLineBytes);
+    QCOMPARE(lines[5], QByteArray("unended"));
+    QCOMPARE(lines[6], QByteArray());
 }
 
 QTEST_MAIN(tst_TonelithEdit)

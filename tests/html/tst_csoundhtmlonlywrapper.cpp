@@ -660,25 +660,28 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
 
 void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter_data()
 {
-    QTest::addColumn<QString>("character");
-    QTest::addColumn<int>("count"); // enough to pass the 4,095 bytes a message keeps
+    QTest::addColumn<QString>("message"); // as printed: past the 4,095 bytes a message keeps
+    const QString z = QStringLiteral("<Z");
     // clang-format off
-    QTest::addRow("ASCII")          << QStringLiteral("b")            << 5000;
-    QTest::addRow("2-byte")         << QStringLiteral("\u00e9")       << 2048;
-    QTest::addRow("3-byte")         << QStringLiteral("\u20ac")       << 1400;
-    QTest::addRow("4-byte")         << QStringLiteral("\U0001D11E")   << 1100;
+    QTest::addRow("ASCII")          << z + QStringLiteral("b").repeated(5000);
+    QTest::addRow("2-byte")         << z + QStringLiteral("\u00e9").repeated(2048);
+    QTest::addRow("3-byte")         << z + QStringLiteral("\u20ac").repeated(1400);
+    QTest::addRow("4-byte")         << z + QStringLiteral("\U0001D11E").repeated(1100);
+    QTest::addRow("own line end cut off")
+        << z + QStringLiteral("b").repeated(5000) + QLatin1Char('\n');
+    QTest::addRow("line end the last byte kept")
+        << z + QStringLiteral("b").repeated(4092) + QLatin1Char('\n') + QStringLiteral("c").repeated(100);
     // clang-format on
 }
 
 void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter()
 {
     // A message printed on the performance thread, longer than the bridge keeps of one: the
-    // console shows its start up to the last character that fits whole.
-    QFETCH(QString, character);
-    QFETCH(int, count);
+    // console shows its start up to the last character that fits whole, and that ends its
+    // line, so the next message starts a line of its own.
+    QFETCH(QString, message);
     ShownConsole console;
     m_bridge->registerConsole(console.widget.get());
-    const QString message = QStringLiteral("<Z") + character.repeated(count);
     QString expected;
     for (const QChar *at = message.constData(); at < message.constData() + message.size();) {
         const int width = at->isHighSurrogate() ? 2 : 1;
@@ -689,7 +692,11 @@ void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter()
         at += width;
     }
     QVERIFY(expected.size() < message.size());
-    QCOMPARE(m_bridge->compileOrc(orchestra + QStringLiteral("instr 5\n prints \"") + message
+    if (!expected.endsWith(QLatin1Char('\n')))
+        expected += QLatin1Char('\n');
+    QString printed = message;
+    printed.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    QCOMPARE(m_bridge->compileOrc(orchestra + QStringLiteral("instr 5\n prints \"") + printed
                                   + QStringLiteral("\"\n prints \"after the long one\\n\"\n"
                                                    "endin\n")),
              0);
@@ -703,6 +710,9 @@ void tst_CsoundHtmlOnlyWrapper::longMessageEndsInAWholeCharacter()
         console.text.mid(start, console.text.indexOf(QStringLiteral("after the long one")) - start);
     QVERIFY(!shown.contains(QChar::ReplacementCharacter));
     QCOMPARE(shown, expected);
+    const QStringList lines = console.widget->toPlainText().split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("after the long one")),
+             qPrintable(lines.filter(QStringLiteral("after the long one")).join('|')));
     m_bridge->stop();
 }
 
