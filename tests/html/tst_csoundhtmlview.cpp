@@ -357,7 +357,8 @@ void tst_CsoundHtmlView::twoDocksShowOneDocument()
     QCOMPARE(QFileInfo(secondFile).absolutePath(), QFileInfo(path).absolutePath());
     QSignalSpy secondFinished(second->webView(), &QWebEngineView::loadFinished);
     bool firstFileThere = true; // when the second page had loaded
-    connect(second->webView(), &QWebEngineView::loadFinished, this,
+    QObject watching;           // goes first: the connection ends with this function
+    connect(second->webView(), &QWebEngineView::loadFinished, &watching,
             [&] { firstFileThere = !firstFinished.isEmpty() || QFileInfo::exists(firstFile); });
     QTRY_VERIFY_WITH_TIMEOUT(!firstFinished.isEmpty() && !secondFinished.isEmpty(), 20000);
     QVERIFY(firstFinished.first().first().toBool());
