@@ -3,6 +3,7 @@
 #include "app/applogging.h"
 #include "app/helphomeloader.h"
 #include "app/mainactions.h"
+#include "app/privatetemp.h"
 #include "app/runcontrol.h"
 #include "app/singleinstance.h"
 #include "app/textsnapshot.h"
@@ -176,6 +177,8 @@ Tonelith::Tonelith(QStringList fileNames)
     csoundHtmlView->setObjectName(QStringLiteral("csoundHtmlView"));
     csoundHtmlView->setWindowTitle(tr("HTML View"));
     csoundHtmlView->setOptions(m_options);
+    // Pages that cannot go beside their document go with the program's other private files.
+    csoundHtmlView->setPrivateFolderSource(&PrivateTemp::directory);
     addDockWidget(Qt::LeftDockWidgetArea, csoundHtmlView);
     csoundHtmlView->hide();
     m_inspectorTimer = new QTimer(this);

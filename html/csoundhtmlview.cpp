@@ -9,21 +9,16 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QSizePolicy>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <utility>
+
 #include <unistd.h>
 
 // clang-format off
@@ -55,55 +50,6 @@ document.addEventListener("DOMContentLoaded", function () {
 )js");
 // clang-format on
 
-bool isLeftoverPageFile(const QString &path, const QByteArray &page)
-{
-    // Looked at without following a link and read only when it is a regular file of the
-    // page's size: a FIFO, a device or a link there is never opened.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info = {};
-    if (page.isEmpty() || ::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_size != page.size())
-        return false;
-    // What is there now, should the entry have been replaced since: a link is not followed,
-    // a FIFO does not make the open wait.
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    QFile file;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != page.size()
-        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return false;
-    }
-    return file.read(page.size()) == page;
-}
-
-namespace {
-
-// Creates the page file at path, never through a link nor in place of any entry there: false
-// when the name is taken or the file cannot be written (then nothing is left of it).
-bool createPageFile(const QString &path, const QByteArray &page)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor =
-        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return false;
-    QFile file;
-    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        ::unlink(name.constData());
-        return false;
-    }
-    const bool written = file.write(page) == page.size() && file.flush();
-    file.close();
-    if (!written)
-        ::unlink(name.constData()); // made by this call: ours to take back
-    return written;
-}
-
-} // namespace
-
 bool webEngineCanStart()
 {
     if (geteuid() != 0)
@@ -131,15 +77,39 @@ QString getElement(const QString &text, const QString &tag)
     return element;
 }
 
-QString insertBootstrapScript(const QString &page)
+namespace {
+
+// Where insertBootstrapScript puts the script into page.
+int bootstrapScriptPlace(const QString &page)
 {
     int tag = page.indexOf(QLatin1String("<head"), 0, Qt::CaseInsensitive);
     if (tag < 0)
         tag = page.indexOf(QLatin1String("<html"), 0, Qt::CaseInsensitive);
     const int close = tag < 0 ? -1 : page.indexOf(QLatin1Char('>'), tag);
+    return close < 0 ? 0 : close + 1;
+}
+
+} // namespace
+
+QString insertBootstrapScript(const QString &page)
+{
     QString result = page;
-    result.insert(close < 0 ? 0 : close + 1, htmlBootstrapScript);
+    result.insert(bootstrapScriptPlace(page), htmlBootstrapScript);
     return result;
+}
+
+bool isDockPage(const QByteArray &bytes)
+{
+    // The script goes where nothing before it changes the place: it is found in the file as
+    // it was in the page.
+    const QString text = QString::fromUtf8(bytes);
+    const int place = bootstrapScriptPlace(text);
+    if (QStringView(text).mid(place, htmlBootstrapScript.size()) != htmlBootstrapScript)
+        return false;
+    const QString page = text.left(place) + text.mid(place + htmlBootstrapScript.size());
+    return page.startsWith(QLatin1String("<html"))
+           && getElement(page, QStringLiteral("html")) == page
+           && insertBootstrapScript(page).toUtf8() == bytes;
 }
 
 CsoundHtmlView::CsoundHtmlView(QWidget *parent)
@@ -167,29 +137,18 @@ void CsoundHtmlView::shutDown()
     delete m_debugWindow;
     delete m_webView;
     m_webView = nullptr;
-    removeWrittenFiles();
-}
-
-void CsoundHtmlView::removeWrittenFiles()
-{
-    for (auto it = m_writtenFiles.cbegin(); it != m_writtenFiles.cend(); ++it)
-        removeIfAsWritten(it.key(), it.value());
-    m_writtenFiles.clear();
+    m_pageFiles.removeAll();
     m_pendingFiles.clear();
-}
-
-void CsoundHtmlView::removeIfAsWritten(const QString &path, const QByteArray &page)
-{
-    // One put in its place since (a kept file the user saved over, a link) is not ours.
-    if (!isLeftoverPageFile(path, page))
-        return;
-    qCDebug(lcHtml) << "Removing page file" << path;
-    QFile::remove(path);
 }
 
 void CsoundHtmlView::setOptions(CsoundOptions *options)
 {
     m_options = options;
+}
+
+void CsoundHtmlView::setPrivateFolderSource(std::function<QString()> source)
+{
+    m_pageFiles.setPrivateFolderSource(std::move(source));
 }
 
 void CsoundHtmlView::createWebView()
@@ -217,50 +176,6 @@ void CsoundHtmlView::publish(QObject *bridge)
     m_channel.registerObject(QStringLiteral("csound"), bridge);
     if (m_webView)
         m_webView->page()->setWebChannel(&m_channel);
-}
-
-QString CsoundHtmlView::privateFolder()
-{
-    if (!m_privateFolder)
-        m_privateFolder = std::make_unique<QTemporaryDir>();
-    return m_privateFolder->isValid() ? m_privateFolder->path() : QString();
-}
-
-QString CsoundHtmlView::writePageFile(const QString &fileName, const QByteArray &page)
-{
-    // Beside the document, so that the page's relative URLs resolve, unless it comes from the
-    // built-in resources or has no file. Whatever has the page file's name there (a file, a
-    // link, a FIFO, a device) is the user's, unless it is the dock's own: as this session
-    // wrote it, or as the dock would write it now (left by an earlier session).
-    if (!fileName.isEmpty() && !fileName.startsWith(QLatin1String(":/"))) {
-        const QFileInfo document(fileName);
-        const QFileInfo folder(document.absolutePath());
-        if (folder.isDir() && folder.isWritable()) {
-            const QString beside = fileName + QStringLiteral(".html");
-            if (isLeftoverPageFile(beside, page))
-                return beside; // holds the page already
-            const auto written = m_writtenFiles.constFind(beside);
-            if (written != m_writtenFiles.cend())
-                removeIfAsWritten(beside, written.value());
-            if (createPageFile(beside, page))
-                return beside;
-            QTemporaryFile unique(document.absolutePath() + QStringLiteral("/.")
-                                  + document.fileName() + QStringLiteral("-XXXXXX.html"));
-            unique.setAutoRemove(false);
-            if (unique.open()) {
-                if (unique.write(page) == page.size() && unique.flush())
-                    return unique.fileName();
-                unique.remove();
-            }
-        }
-    }
-    // The private folder is the dock's alone: its file is made anew.
-    const QString folder = privateFolder();
-    if (folder.isEmpty())
-        return QString();
-    const QString path = folder + QStringLiteral("/html-example.html");
-    QFile::remove(path);
-    return createPageFile(path, page) ? path : QString();
 }
 
 void CsoundHtmlView::load(DocumentPage *page)
@@ -308,12 +223,9 @@ void CsoundHtmlView::load(DocumentPage *page)
     // Written beside the document or, where that fails, in the private folder; the
     // document's own file is never written here.
     const QByteArray pageBytes = pageText.toUtf8();
-    const QString pageFile = writePageFile(fileName, pageBytes);
-    if (!pageFile.isEmpty()) {
-        m_writtenFiles.insert(pageFile, pageBytes);
-        if (!m_pendingFiles.contains(pageFile))
-            m_pendingFiles.append(pageFile);
-    }
+    const QString pageFile = m_pageFiles.write(fileName, pageBytes);
+    if (!pageFile.isEmpty() && !m_pendingFiles.contains(pageFile))
+        m_pendingFiles.append(pageFile);
     m_pageFile = pageFile;
 
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
@@ -409,6 +321,6 @@ void CsoundHtmlView::removeTemporaryHtmlFile(bool ok)
     const QStringList files = std::exchange(m_pendingFiles, QStringList());
     for (const QString &file : files) {
         qCDebug(lcHtml) << "Removing temporary html: " << file;
-        removeIfAsWritten(file, m_writtenFiles.take(file));
+        m_pageFiles.remove(file);
     }
 }

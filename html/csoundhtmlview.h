@@ -2,33 +2,28 @@
 
 #include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlwrapper.h"
+#include "html/pagefiles.h"
 
 #include <QByteArray>
 #include <QDockWidget>
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWebChannel>
 
+#include <functional>
 #include <memory>
 
 class CsoundEngine;
 class CsoundOptions;
 class DocumentPage;
 class QLabel;
-class QTemporaryDir;
 class QUrl;
 class QWebEngineView;
 
 namespace Ui {
 class Html5GuiDisplay;
 }
-
-/// Whether the entry at path is a regular file holding exactly page: a page file the dock
-/// wrote, as it would write it now. Follows no link and reads no other kind of entry, nor
-/// more than page's size. Any thread.
-bool isLeftoverPageFile(const QString &path, const QByteArray &page);
 
 /// Whether the web engine may start in this process: not as root with Chromium's sandbox on
 /// (Chromium would end the program).
@@ -47,6 +42,10 @@ extern const QString htmlBootstrapScript;
 /// the opening html tag); at the start when no ">" closes that tag.
 QString insertBootstrapScript(const QString &page);
 
+/// Whether bytes are a page as the dock writes it: an html element (as getElement gives it)
+/// with the bootstrap script inserted, in UTF-8. Any thread.
+bool isDockPage(const QByteArray &bytes);
+
 /// The HTML5 dock: shows the html element of a document in a web view and publishes on its
 /// web channel, as "csound", the bridge through which the page's scripts drive Csound: the
 /// document's own run for a .csd, an instance of the dock's own for an .html document. The
@@ -61,6 +60,9 @@ public:
 
     /// The run options the standalone bridge starts with; not owned (null: none).
     void setOptions(CsoundOptions *options);
+    /// Where the pages go that cannot go beside their document (see
+    /// PageFiles::setPrivateFolderSource); without a source, a temporary folder of the dock's.
+    void setPrivateFolderSource(std::function<QString()> source);
     /// Writes the document's page file with the bootstrap script, shows it and publishes the
     /// bridge that matches the document. A document without an html element is only stored.
     /// The page shown before goes, and with it the standalone bridge's performance: a page
@@ -101,17 +103,8 @@ public slots:
 private:
     // Creates the web view with the channel on its page.
     void createWebView();
-    // Writes page where the page of a document saved as fileName goes: its path, empty when
-    // it could be written nowhere.
-    QString writePageFile(const QString &fileName, const QByteArray &page);
-    // The dock's private folder (0700), made when first needed.
-    QString privateFolder();
     // Publishes bridge as "csound" in place of the object published before.
     void publish(QObject *bridge);
-    // Removes every page file the dock wrote that is still there, as it wrote it.
-    void removeWrittenFiles();
-    // Removes the page file at path when it still holds page, as the dock wrote it.
-    void removeIfAsWritten(const QString &path, const QByteArray &page);
 
     // Destroyed after the web view (deleted first by the destructor), before the bridges.
     QWebChannel m_channel;
@@ -123,9 +116,8 @@ private:
     QPointer<QWidget> m_debugWindow;     // the inspector's window while it is open
     QPointer<DocumentPage> m_documentPage;
     CsoundOptions *m_options = nullptr;
-    std::unique_ptr<QTemporaryDir> m_privateFolder;
+    PageFiles m_pageFiles; // the page files the dock wrote and holds
     QString m_pageFile;
-    QHash<QString, QByteArray> m_writtenFiles; // page files the dock wrote, with their bytes
-    QStringList m_pendingFiles;                // written, not yet removed after a successful load
+    QStringList m_pendingFiles; // written, not yet removed after a successful load
     bool m_shutDown = false;
 };

@@ -54,6 +54,7 @@ private slots:
     void pageFiles_data();
     void pageFiles();
     void failedLoadKeepsThePageFile();
+    void twoDocksShowOneDocument();
     void pageFilesGoWithTheDock_data();
     void pageFilesGoWithTheDock();
     void bridgeFollowsTheDocument_data();
@@ -214,14 +215,17 @@ void tst_CsoundHtmlView::pageFiles_data()
     QTest::addColumn<bool>("existingPage"); // a song.csd.html not written by the dock
     QTest::addColumn<bool>("readOnly");
     // A song.csd.html an earlier session left: "own" as the dock writes it now, "edited"
-    // changed by the user since; empty: none.
+    // changed by the user since; "hidden": a .song.csd-AbCdEf.html it wrote; empty: none.
     QTest::addColumn<QString>("leftover");
+    const QString longName = QString(247, QLatin1Char('L')) + QStringLiteral(".csd");
     // clang-format off
     QTest::addRow("beside a .csd")           << "song.csd"         << "beside"  << false << false << "";
     QTest::addRow("beside an .html")         << "page.html"        << "beside"  << false << false << "";
     QTest::addRow("beside a foreign file")   << "song.csd"         << "hidden"  << true  << false << "";
     QTest::addRow("over an earlier leftover") << "song.csd"        << "beside"  << false << false << "own";
     QTest::addRow("beside an edited leftover") << "song.csd"       << "hidden"  << false << false << "edited";
+    QTest::addRow("beside a foreign file and a hidden leftover") << "song.csd" << "hidden" << true << false << "hidden";
+    QTest::addRow("no room for a name beside") << longName         << "private" << false << false << "";
     QTest::addRow("built-in example")        << ":/examples/x.csd" << "private" << false << false << "";
     QTest::addRow("read-only folder")        << "song.csd"         << "private" << false << true  << "";
     QTest::addRow("folder that is gone")     << "gone/song.csd"    << "private" << false << false << "";
@@ -253,7 +257,9 @@ void tst_CsoundHtmlView::pageFiles()
     const QByteArray own =
         insertBootstrapScript(::getElement(pageText, QStringLiteral("html"))).toUtf8();
     const QByteArray edited = QByteArray(own).replace("<p>page</p>", "<p>the user's</p>");
-    if (!leftover.isEmpty()) {
+    if (leftover == QLatin1String("hidden")) {
+        QVERIFY(writeFile(folder.filePath(QStringLiteral(".song.csd-AbCdEf.html")), own));
+    } else if (!leftover.isEmpty()) {
         const QByteArray old = leftover == QLatin1String("own") ? own : edited;
         QVERIFY(writeFile(path + QStringLiteral(".html"), old));
         QCOMPARE(isLeftoverPageFile(path + QStringLiteral(".html"), own), old == own);
@@ -328,6 +334,39 @@ void tst_CsoundHtmlView::failedLoadKeepsThePageFile()
     QCOMPARE(m_dock->pageFileName(), pageFile);
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().first().toBool(), 20000);
     QVERIFY(!QFileInfo::exists(pageFile));
+}
+
+void tst_CsoundHtmlView::twoDocksShowOneDocument()
+{
+    // Two programs show one document: each page from a file of its own, and neither removes
+    // the other's before that one's page has loaded.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("twin.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("html/twin_page.csd")), path));
+    const QString text = fixtureText(QStringLiteral("html/twin_page.csd"));
+    auto *second = new CsoundHtmlView(m_window.get());
+    m_dock->load(newPage(path, text));
+    const QString firstFile = m_dock->pageFileName();
+    QCOMPARE(firstFile, path + QStringLiteral(".html"));
+    QSignalSpy firstFinished(m_dock->webView(), &QWebEngineView::loadFinished);
+    second->load(newPage(path, text));
+    const QString secondFile = second->pageFileName();
+    QVERIFY(!secondFile.isEmpty());
+    QVERIFY(secondFile != firstFile);
+    QCOMPARE(QFileInfo(secondFile).absolutePath(), QFileInfo(path).absolutePath());
+    QSignalSpy secondFinished(second->webView(), &QWebEngineView::loadFinished);
+    bool firstFileThere = true; // when the second page had loaded
+    QObject watching;           // goes first: the connection ends with this function
+    connect(second->webView(), &QWebEngineView::loadFinished, &watching,
+            [&] { firstFileThere = !firstFinished.isEmpty() || QFileInfo::exists(firstFile); });
+    QTRY_VERIFY_WITH_TIMEOUT(!firstFinished.isEmpty() && !secondFinished.isEmpty(), 20000);
+    QVERIFY(firstFinished.first().first().toBool());
+    QVERIFY(secondFinished.first().first().toBool());
+    QVERIFY(firstFileThere);
+    QCOMPARE(m_dock->webView()->title(), QStringLiteral("twin"));
+    QCOMPARE(second->webView()->title(), QStringLiteral("twin"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"twin.csd"});
 }
 
 void tst_CsoundHtmlView::pageFilesGoWithTheDock_data()
