@@ -508,8 +508,9 @@ public slots:
     void logMessage(QString message);
     void statusBarMessage(QString message);
     void markInspectorUpdate();
-    /// A page reports an edit: the window's modified flag (only for the current page) and
-    /// the modified icon on the page's tab (unless it runs).
+    /// A page reports its modified state: the modified icon on its tab shows it (unless the
+    /// page runs), and the window's modified flag shows the state of the document on view.
+    /// Without a page as sender: documentWasModified(true).
     void documentWasModified();
     /// Sets or clears the window's modified flag and the current tab's modified icon (unless
     /// its document runs).
@@ -645,8 +646,10 @@ private:
     /// Asks whether the document at `index` is to be saved when it is modified or exists only
     /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
     [[nodiscard]] bool confirmClose(int index);
-    /// Clears the window's modified mark and the current tab's modified icon.
-    void markCurrentUnmodified();
+    /// The tab of `page` (none: no tab) shows the modified icon exactly when the page is
+    /// modified (a run's icon wins while it runs), and the window's modified flag shows the
+    /// state of the document on view, the one the tab widget shows.
+    void showModifiedState(DocumentPage *page);
     /// The widget, help and inspector docks that floated visibly and were hidden so that they
     /// do not cover a file dialog.
     struct FloatingDocks

@@ -203,12 +203,6 @@ int Tonelith::isOpen(QString fileName)
     return -1;
 }
 
-void Tonelith::markCurrentUnmodified()
-{
-    setWindowModified(false);
-    m_runControl->updateModifiedTabIcon(currentPage(), false);
-}
-
 bool Tonelith::isRememberedFile(const QString &fileName)
 {
     return !fileName.isEmpty() && !fileName.startsWith(QLatin1String(":/"))
@@ -351,8 +345,8 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     }
     if (!m_options->autoJoin && orcOrSco) {
         // Freshly read: not modified.
-        markCurrentUnmodified();
         page->setModified(false);
+        showModifiedState(page);
         if (!loadCompanionFile(name))
             qCDebug(lcApp) << "Tonelith::loadFile no companion for" << name;
         const int index = static_cast<int>(documentPages.indexOf(page));
@@ -372,7 +366,7 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     } else {
         // Loaded as it is on disk.
         page->setModified(false);
-        markCurrentUnmodified();
+        showModifiedState(page);
     }
     // The manual's files, and files the user must not change, are edited as copies: Save
     // asks for another name and a run goes through a temporary copy.
@@ -394,7 +388,7 @@ void Tonelith::newFile()
     page->loadTextString(text);
     page->setFileName(QString());
     page->setModified(false);
-    setWindowModified(false);
+    showModifiedState(page);
     setCurrentFile(QString()); // the tab and the window show one name: "untitled.csd"
     connectActions();
 }
@@ -674,7 +668,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
         lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     page->setModified(false);
-    markCurrentUnmodified();
+    showModifiedState(page);
     return true;
 }
 

@@ -103,6 +103,23 @@ void Tonelith::changePage(int index)
         documentPages[i]->panelMidiEnabled = !m_options->midiCcToActivePageOnly || i == curPage;
 }
 
+void Tonelith::showModifiedState(DocumentPage *page)
+{
+    if (page)
+        m_runControl->updateModifiedTabIcon(page, page->isModified());
+    // The window's mark is that of the document on view, whichever document reported: a run
+    // makes the document it runs current while it saves it, also when another one is shown.
+    const QWidget *shownView = documentTabs->currentWidget();
+    const DocumentPage *shown = currentPage();
+    for (const DocumentPage *candidate : std::as_const(documentPages)) {
+        if (candidate->getView() == shownView)
+            shown = candidate;
+    }
+    // Every keystroke reports: the title is set again only for a change.
+    if (shown && shown->isModified() != isWindowModified())
+        setWindowModified(shown->isModified());
+}
+
 QRect Tonelith::widgetDockGeometryForPage() const
 {
     QRect geometry = widgetPanel->geometry();

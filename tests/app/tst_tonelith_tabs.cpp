@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "app/mainactions.h"
+#include "app/runcontrol.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -94,6 +96,8 @@ private slots:
     void marksFollowDocuments_data();
     void marksFollowDocuments();
     void modifiedSlotMarksCurrentTab();
+    void marksFollowEveryChange_data();
+    void marksFollowEveryChange();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -490,6 +494,127 @@ void tst_TonelithTabs::modifiedSlotMarksCurrentTab()
     QVERIFY(!window()->isWindowModified());
     QVERIFY(window()->tabs()->tabIcon(window()->currentIndex()).isNull());
     QVERIFY(window()->tabs()->tabIcon(other).isNull());
+}
+
+void tst_TonelithTabs::marksFollowEveryChange_data()
+{
+    // Steps, each on document a or b: "type" (a key in its text), "undo", "redo" (Edit menu),
+    // "save" (File > Save), "run" (Run, until the run has ended), "show" (its tab made current),
+    // "close" (closed without saving), "reopen". After each step every mark must show its own
+    // document's state; "modified" is the state of the step's document after it (a closed
+    // document's is not read).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("modified");
+    // clang-format off
+    QTest::addRow("type and undo")
+        << QStringList{"a type", "a undo"} << QList<bool>{true, false};
+    QTest::addRow("type, undo, redo")
+        << QStringList{"a type", "a undo", "a redo", "a undo"} << QList<bool>{true, false, true, false};
+    QTest::addRow("undo with nothing left to undo")
+        << QStringList{"a type", "a undo", "a undo"} << QList<bool>{true, false, false};
+    QTest::addRow("type, save, undo to the saved text and beyond")
+        << QStringList{"a type", "a save", "a type", "a undo", "a undo", "a redo"}
+        << QList<bool>{true, false, true, false, true, false};
+    QTest::addRow("run that saves")
+        << QStringList{"a type", "a run"} << QList<bool>{true, false};
+    QTest::addRow("run after type and undo: nothing saved")
+        << QStringList{"a type", "a undo", "a run"} << QList<bool>{true, false, false};
+    QTest::addRow("run of another document")
+        << QStringList{"a type", "b show", "b run", "a show"} << QList<bool>{true, false, false, true};
+    QTest::addRow("run of another after an undo")
+        << QStringList{"a type", "a undo", "b show", "b run"} << QList<bool>{true, false, false, false};
+    QTest::addRow("run of another that saves")
+        << QStringList{"a type", "b type", "b run", "a show"} << QList<bool>{true, true, false, true};
+    QTest::addRow("close and reopen")
+        << QStringList{"a type", "a close", "a reopen", "a type", "a undo"}
+        << QList<bool>{true, false, false, true, false};
+    // clang-format on
+}
+
+// Each tab's modified mark and the window title's mark show their document's state after
+// every edit, undo, redo, save and run, also a run of another document; a document that reads
+// as unmodified holds the text last loaded or saved.
+void tst_TonelithTabs::marksFollowEveryChange()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, modified);
+    QCOMPARE(steps.size(), modified.size());
+    m_fixture.makeWindow();
+    window()->options()->savechanges = true;
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    QByteArray shortRun = csdText;
+    shortRun.replace("i 1 0 1", "i 1 0 0.05");
+    const QString pathA = m_fixture.writeFile(QStringLiteral("a.csd"), shortRun);
+    const QString pathB = m_fixture.writeFile(QStringLiteral("b.csd"), shortRun);
+    QVERIFY(window()->loadFile(pathA) >= 0);
+    QVERIFY(window()->loadFile(pathB) >= 0);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QCOMPARE(markMismatch(window()), QString());
+    auto pageOf = [this](const QString &path) -> DocumentPage * {
+        const int index = window()->isOpen(path);
+        return index < 0 ? nullptr : window()->documents()[index];
+    };
+    auto textOf = [](DocumentPage *page) {
+        return page->getView()->getMainEditor()->toPlainText();
+    };
+    // The text of each document as last read or written.
+    QHash<QString, QString> stored{{pathA, textOf(pageOf(pathA))}, {pathB, textOf(pageOf(pathB))}};
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString step = steps[i];
+        const QString path = step.startsWith(QLatin1Char('a')) ? pathA : pathB;
+        const QString what = step.section(QLatin1Char(' '), 1);
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(step);
+        DocumentPage *page = pageOf(path);
+        if (what == QLatin1String("reopen")) {
+            QVERIFY(!page);
+            QVERIFY(window()->loadFile(path) >= 0);
+            page = pageOf(path);
+            stored[path] = textOf(page);
+        } else {
+            QVERIFY(page);
+            window()->tabs()->setCurrentIndex(window()->isOpen(path));
+            QCOMPARE(window()->currentPage(), page);
+            // The user clicks into the text.
+            page->getView()->getMainEditor()->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(page->getView()->childHasFocus(), waitLimitMs);
+        }
+        if (what == QLatin1String("type")) {
+            QTest::keyClicks(page->getView()->getMainEditor(), QStringLiteral("k"));
+        } else if (what == QLatin1String("undo")) {
+            window()->mainActions()->undoAct->trigger();
+        } else if (what == QLatin1String("redo")) {
+            window()->mainActions()->redoAct->trigger();
+        } else if (what == QLatin1String("save")) {
+            window()->mainActions()->saveAct->trigger();
+            stored[path] = textOf(page);
+        } else if (what == QLatin1String("run")) {
+            const bool saves = page->isModified();
+            QSignalSpy stopped(page, &DocumentPage::stopSignal);
+            window()->mainActions()->runAct->trigger();
+            QVERIFY2(window()->runControl()->playStarted(), qPrintable(where));
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning() && !stopped.isEmpty(), waitLimitMs);
+            if (saves)
+                stored[path] = textOf(page);
+        } else if (what == QLatin1String("close")) {
+            m_fixture.answers = {int(QMessageBox::No)};
+            QVERIFY(window()->closeTab());
+            QVERIFY2(!pageOf(path), qPrintable(where));
+            page = nullptr;
+        } else {
+            QVERIFY2(what == QLatin1String("show") || what == QLatin1String("reopen"),
+                     qPrintable(where));
+        }
+        if (page) {
+            QVERIFY2(page->isModified() == modified[i], qPrintable(where));
+            if (!modified[i])
+                QVERIFY2(textOf(page) == stored[path], qPrintable(where));
+        }
+        const QString mismatch = markMismatch(window());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(where + QStringLiteral(": ") + mismatch));
+    }
 }
 
 QTEST_MAIN(tst_TonelithTabs)
