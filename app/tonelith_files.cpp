@@ -381,6 +381,7 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
 
 void Tonelith::newFile()
 {
+    const KeyboardHold keyboard(this);
     if (loadFile(QStringLiteral(":/default.csd"), false) < 0)
         return;
     DocumentPage *page = documentPages[curPage];
@@ -391,6 +392,8 @@ void Tonelith::newFile()
     showModifiedState(page);
     setCurrentFile(QString()); // the tab and the window show one name: "untitled.csd"
     connectActions();
+    // The shown page's panel was loaded anew, which may have moved the keyboard off it.
+    giveKeyboard(*m_heldKeyboard, page);
 }
 
 void Tonelith::setCurrentFile(const QString &fileName)
@@ -757,11 +760,14 @@ bool Tonelith::join(bool ask)
                                     "<CsInstruments>\n")
                      + orcText + QStringLiteral("</CsInstruments>\n<CsScore>\n") + scoText
                      + QStringLiteral("</CsScore>\n</CsoundSynthesizer>\n");
+    const KeyboardHold keyboard(this);
     const auto countBefore = documentPages.size();
     newFile();
     if (documentPages.size() == countBefore)
         return false; // no new document: the current one keeps its text
     documentPages[curPage]->loadTextString(joined);
+    // The shown page's panel was loaded anew, which may have moved the keyboard off it.
+    giveKeyboard(*m_heldKeyboard, documentPages[curPage]);
     return true;
 }
 

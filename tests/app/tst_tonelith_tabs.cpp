@@ -2,9 +2,11 @@
 
 #include "app/mainactions.h"
 #include "app/runcontrol.h"
+#include "app/singleinstance.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -96,6 +99,8 @@ private slots:
     void marksFollowDocuments_data();
     void marksFollowDocuments();
     void modifiedSlotMarksCurrentTab();
+    void keyboardFollowsShownDocument_data();
+    void keyboardFollowsShownDocument();
     void marksFollowEveryChange_data();
     void marksFollowEveryChange();
 };
@@ -494,6 +499,201 @@ void tst_TonelithTabs::modifiedSlotMarksCurrentTab()
     QVERIFY(!window()->isWindowModified());
     QVERIFY(window()->tabs()->tabIcon(window()->currentIndex()).isNull());
     QVERIFY(window()->tabs()->tabIcon(other).isNull());
+}
+
+void tst_TonelithTabs::keyboardFollowsShownDocument_data()
+{
+    // "steps": what the user does, in order, with three documents open and the middle one
+    // current: "close" (the action), "close last" and "close first" (the action on that tab),
+    // "button" and "button last" (the tab's close button), "click" (another tab's title),
+    // "new", "open", "example", "template", "hand over" (a second start hands a file over).
+    QTest::addColumn<QString>("keyboard"); // where the keyboard is beforehand
+    QTest::addColumn<QStringList>("steps");
+    // clang-format off
+    QTest::addRow("close by the action")            << "editor"  << QStringList{"close"};
+    QTest::addRow("close the last tab")             << "editor"  << QStringList{"close last"};
+    QTest::addRow("close the first tab")            << "editor"  << QStringList{"close first"};
+    QTest::addRow("close by the tab's button")      << "editor"  << QStringList{"button"};
+    QTest::addRow("close the last by its button")   << "editor"  << QStringList{"button last"};
+    QTest::addRow("close the last, click a tab")    << "editor"  << QStringList{"close last", "click"};
+    QTest::addRow("close the last, open")           << "editor"  << QStringList{"close last", "open"};
+    QTest::addRow("new")                            << "editor"  << QStringList{"new"};
+    QTest::addRow("new, keyboard nowhere")          << "nowhere" << QStringList{"new"};
+    QTest::addRow("open, keyboard nowhere")         << "nowhere" << QStringList{"open"};
+    QTest::addRow("example, keyboard nowhere")      << "nowhere" << QStringList{"example"};
+    QTest::addRow("template, keyboard nowhere")     << "nowhere" << QStringList{"template"};
+    QTest::addRow("hand over, keyboard nowhere")    << "nowhere" << QStringList{"hand over"};
+    QTest::addRow("click a tab, keyboard nowhere")  << "nowhere" << QStringList{"click"};
+    QTest::addRow("console: new by the menu")       << "console" << QStringList{"new"};
+    QTest::addRow("console: close by the menu")     << "console" << QStringList{"close"};
+    QTest::addRow("console: close the last, open")  << "console" << QStringList{"close last", "open"};
+    QTest::addRow("console: hand over")             << "console" << QStringList{"hand over"};
+    QTest::addRow("help find field: close")         << "find"    << QStringList{"close"};
+    QTest::addRow("help find field: open")          << "find"    << QStringList{"open"};
+    QTest::addRow("code pad: new")                  << "pad"     << QStringList{"new"};
+    QTest::addRow("code pad: close the last")       << "pad"     << QStringList{"close last"};
+    QTest::addRow("widget panel: new")              << "panel"   << QStringList{"new"};
+    QTest::addRow("widget panel: close")            << "panel"   << QStringList{"close"};
+    // clang-format on
+}
+
+// After a tab closes, and when a document is opened or shown, the keys typed go to the
+// document shown; a keyboard the user put in the console stays there.
+void tst_TonelithTabs::keyboardFollowsShownDocument()
+{
+    QFETCH(QString, keyboard);
+    QFETCH(QStringList, steps);
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    for (const char *name : {"a.csd", "b.csd", "c.csd"})
+        QVERIFY(open(QString::fromLatin1(name), csdText));
+    window()->tabs()->setCurrentIndex(1);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QWidget *dockWidget = nullptr; // the widget of a dock that has the keyboard
+    if (keyboard == QLatin1String("find")) {
+        auto *help = window()->findChild<DockHelp *>();
+        help->show();
+        help->toggleFindBarVisible(true);
+        dockWidget = help->findChild<QLineEdit *>(QStringLiteral("findLine"));
+    } else if (keyboard == QLatin1String("pad")) {
+        window()->codePadDock()->show();
+        dockWidget = window()->codePadDock()->focusProxy();
+    } else if (keyboard == QLatin1String("console")) {
+        window()->console()->show();
+        dockWidget = window()->console()->widget();
+    } else if (keyboard == QLatin1String("panel")) {
+        window()->mainActions()->showWidgetsAct->setChecked(true);
+        window()->findChild<WidgetPanel *>()->show();
+        dockWidget = window()->currentPage()->getWidgetLayout();
+    }
+    if (dockWidget) {
+        QVERIFY(dockWidget);
+        dockWidget->setFocus(Qt::MouseFocusReason);
+        // The code pad's dock hands the keyboard on to its editor.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                     && (QApplication::focusWidget() == dockWidget
+                                         || dockWidget->isAncestorOf(QApplication::focusWidget())),
+                                 waitLimitMs);
+        dockWidget = QApplication::focusWidget();
+    } else {
+        window()->mainActions()->focusEditorAct->trigger();
+        QWidget *editor = window()->documents()[1]->getView()->getMainEditor();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), editor, waitLimitMs);
+        if (keyboard == QLatin1String("nowhere"))
+            editor->clearFocus();
+    }
+
+    for (const QString &step : steps) {
+        const int pagesBefore = window()->documents().size();
+        int opened = 1; // documents the step adds
+        if (step.startsWith(QLatin1String("close")) || step.startsWith(QLatin1String("button"))) {
+            opened = -1;
+            int index = window()->currentIndex();
+            if (step.endsWith(QLatin1String(" last")))
+                index = pagesBefore - 1;
+            else if (step.endsWith(QLatin1String(" first")))
+                index = 0;
+            if (step.startsWith(QLatin1String("button"))) {
+                QTabBar *bar = window()->tabs()->tabBar();
+                QWidget *button = bar->tabButton(index, QTabBar::RightSide);
+                if (!button)
+                    button = bar->tabButton(index, QTabBar::LeftSide);
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                // The user picks the tab by its title, then File > Close current tab.
+                if (index != window()->currentIndex()) {
+                    QTabBar *bar = window()->tabs()->tabBar();
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+                    QCOMPARE(window()->currentIndex(), index);
+                }
+                window()->mainActions()->closeTabAct->trigger();
+            }
+        } else if (step == QLatin1String("click")) {
+            opened = 0;
+            QTabBar *bar = window()->tabs()->tabBar();
+            const int other = window()->currentIndex() == 0 ? 1 : 0;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(other).center());
+            QCOMPARE(window()->currentIndex(), other);
+        } else if (step == QLatin1String("new")) {
+            window()->mainActions()->newAct->trigger();
+        } else if (step == QLatin1String("open")) {
+            const QString path = m_fixture.writeFile(QStringLiteral("opened.csd"), csdText);
+            QVERIFY(!path.isEmpty());
+            m_fixture.answers = {QStringList{path}};
+            window()->mainActions()->openAct->trigger();
+        } else if (step == QLatin1String("example")) {
+            QAction *hello = nullptr;
+            for (QAction *entry : window()->mainActions()->examplesMenu->actions()) {
+                if (entry->text() == QLatin1String("hello.csd"))
+                    hello = entry;
+            }
+            QVERIFY(hello);
+            hello->trigger();
+        } else if (step == QLatin1String("template")) {
+            const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), csdText);
+            QVERIFY(!templateFile.isEmpty());
+            m_fixture.answers = {m_fixture.files.filePath(QStringLiteral("from-template.csd"))};
+            window()->openTemplateFile(templateFile);
+        } else if (step == QLatin1String("hand over")) {
+            const QString base =
+                QStringLiteral("tst_tonelith_tabs_%1").arg(QCoreApplication::applicationPid());
+            window()->setServerName(SingleInstance::serverName(base));
+            QVERIFY(window()->startServer());
+            const QString path = m_fixture.writeFile(QStringLiteral("handed.csd"), csdText);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(
+                SingleInstance::handOver(window()->serverName(), {path}, waitLimitMs, waitLimitMs),
+                SingleInstance::ClientResult::HandedOver);
+            QTRY_COMPARE_WITH_TIMEOUT(window()->documents().size(), pagesBefore + 1, waitLimitMs);
+            QCOMPARE(window()->currentPage()->getFileName(), path);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        QCOMPARE(window()->documents().size(), pagesBefore + opened);
+    }
+
+    DocumentPage *shown = window()->currentPage();
+    QVERIFY(shown);
+    QCOMPARE(window()->tabs()->currentWidget(), shown->getView());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus, "no widget has the keyboard");
+    QStringList before;
+    for (DocumentPage *page : window()->documents())
+        before.append(page->getView()->getMainEditor()->toPlainText());
+    QTest::keyClicks(focus, QStringLiteral("typed"));
+    const QString where =
+        QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(focus->metaObject()->className()), focus->objectName());
+    if (dockWidget) {
+        // The dock has kept the keyboard; the console and widget docks show the current
+        // document's console and panel.
+        if (keyboard == QLatin1String("console")) {
+            QCOMPARE(window()->console()->widget(), static_cast<QWidget *>(shown->getConsole()));
+            dockWidget = window()->console()->widget();
+        } else if (keyboard == QLatin1String("panel")) {
+            QCOMPARE(window()->findChild<WidgetPanel *>()->widgetLayout(),
+                     shown->getWidgetLayout());
+            dockWidget = shown->getWidgetLayout();
+        }
+        QVERIFY2(focus == dockWidget || dockWidget->isAncestorOf(focus), qPrintable(where));
+        for (int i = 0; i < window()->documents().size(); ++i)
+            QCOMPARE(window()->documents()[i]->getView()->getMainEditor()->toPlainText(),
+                     before[i]);
+        return;
+    }
+    for (int i = 0; i < window()->documents().size(); ++i) {
+        DocumentPage *page = window()->documents()[i];
+        const QString text = page->getView()->getMainEditor()->toPlainText();
+        if (page == shown)
+            QVERIFY2(text.contains(QLatin1String("typed")), qPrintable(where));
+        else
+            QCOMPARE(text, before[i]);
+    }
 }
 
 void tst_TonelithTabs::marksFollowEveryChange_data()
