@@ -569,8 +569,9 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
         window()->findChild<WidgetPanel *>()->show();
         dockWidget = window()->currentPage()->getWidgetLayout();
     }
+    QVERIFY(dockWidget || keyboard == QLatin1String("editor")
+            || keyboard == QLatin1String("nowhere"));
     if (dockWidget) {
-        QVERIFY(dockWidget);
         dockWidget->setFocus(Qt::MouseFocusReason);
         // The code pad's dock hands the keyboard on to its editor.
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
