@@ -316,7 +316,6 @@ void RunControl::setIdleTabIcon(int index)
 void RunControl::updateModifiedTabIcon(DocumentPage *page, bool modified)
 {
     // A run's icon wins while it runs; its end puts the modified mark back (markStopped).
-    // The state comes from the caller: a page says "unmodified" before its flag is cleared.
     if (!page || page->isRunning())
         return;
     const int index = tabOf(page);

@@ -685,11 +685,11 @@ void Tonelith::markInspectorUpdate()
 
 void Tonelith::documentWasModified()
 {
-    // The window's mark shows the current document's state; every tab shows its own.
-    auto *page = qobject_cast<DocumentPage *>(sender());
-    if (!page || page == currentPage())
-        setWindowModified(true);
-    m_runControl->updateModifiedTabIcon(page ? page : currentPage(), true);
+    // Every tab shows its own document's state, the window's mark the shown one's.
+    if (auto *page = qobject_cast<DocumentPage *>(sender()))
+        showModifiedState(page);
+    else
+        documentWasModified(true);
 }
 
 void Tonelith::documentWasModified(bool status)

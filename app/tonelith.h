@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ColorSchemeWatcher;
@@ -419,6 +420,9 @@ public slots:
     void openManualExample(QString fileName);
 
     // Tabs and docks.
+    /// Shows the document at `index`. The keyboard goes to its editor, unless it was in a dock
+    /// or on the tab bar: there it stays (in the console and widget docks it goes to the new
+    /// document's console and panel).
     void changePage(int index);
     bool closeTab(bool forced = false, int index = -1);
     void deleteTab(int index = -1);
@@ -513,8 +517,9 @@ public slots:
     void logMessage(QString message);
     void statusBarMessage(QString message);
     void markInspectorUpdate();
-    /// A page reports an edit: the window's modified flag (only for the current page) and
-    /// the modified icon on the page's tab (unless it runs).
+    /// A page reports its modified state: the modified icon on its tab shows it (unless the
+    /// page runs), and the window's modified flag shows the state of the document on view.
+    /// Without a page as sender: documentWasModified(true).
     void documentWasModified();
     /// Sets or clears the window's modified flag and the current tab's modified icon (unless
     /// its document runs).
@@ -654,8 +659,49 @@ private:
     /// Asks whether the document at `index` is to be saved when it is modified or exists only
     /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
     [[nodiscard]] bool confirmClose(int index);
-    /// Clears the window's modified mark and the current tab's modified icon.
-    void markCurrentUnmodified();
+    /// The tab of `page` (none: no tab) shows the modified icon exactly when the page is
+    /// modified (a run's icon wins while it runs), and the window's modified flag shows the
+    /// state of the document on view, the one the tab widget shows.
+    void showModifiedState(DocumentPage *page);
+    /// Where the keyboard is as a change of the document shown finds it: the widget that has
+    /// it (while another window is active, the one this window gives it to when it is active
+    /// again), and the dock of this window that holds that widget.
+    struct KeyboardPlace
+    {
+        QPointer<QWidget> widget;
+        QDockWidget *dock = nullptr;
+    };
+    KeyboardPlace keyboardPlace() const;
+    /// After `page` has become the document shown: the keyboard stays in the dock that had it
+    /// (the console and widget docks' keyboard goes to the page's console and panel) or on
+    /// the tab bar, else the page's editor takes it, unless the page's view has it already.
+    void giveKeyboard(const KeyboardPlace &place, DocumentPage *page);
+    /// Keeps the keyboard's place from its construction to its end (the outermost one counts):
+    /// closing a tab hides and deletes widgets, which moves the keyboard along the focus
+    /// chain; the documents shown meanwhile take the place it had before.
+    class KeyboardHold
+    {
+    public:
+        explicit KeyboardHold(Tonelith *window)
+            : m_window(window)
+            , m_outer(!window->m_heldKeyboard)
+        {
+            if (m_outer)
+                window->m_heldKeyboard = window->keyboardPlace();
+        }
+        ~KeyboardHold()
+        {
+            if (m_outer)
+                m_window->m_heldKeyboard.reset();
+        }
+        KeyboardHold(const KeyboardHold &) = delete;
+        KeyboardHold &operator=(const KeyboardHold &) = delete;
+
+    private:
+        Tonelith *m_window;
+        bool m_outer;
+    };
+    std::optional<KeyboardPlace> m_heldKeyboard; // set while a KeyboardHold lasts
     /// The widget, help and inspector docks that floated visibly and were hidden so that they
     /// do not cover a file dialog.
     struct FloatingDocks

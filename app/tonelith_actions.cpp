@@ -403,12 +403,7 @@ void Tonelith::connectActions()
             Qt::UniqueConnection);
     connect(page, &BaseDocument::modified, this, qOverload<>(&Tonelith::documentWasModified),
             Qt::UniqueConnection);
-    connect(page, &BaseDocument::unmodified, this, [this, page] {
-        if (page == currentPage())
-            markCurrentUnmodified();
-        else
-            m_runControl->updateModifiedTabIcon(page, false);
-    });
+    connect(page, &BaseDocument::unmodified, this, [this, page] { showModifiedState(page); });
     connect(page, &DocumentPage::setCurrentAudioFile, this, &Tonelith::setCurrentAudioFile,
             Qt::UniqueConnection);
     // "Widgets".

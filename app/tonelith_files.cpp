@@ -203,12 +203,6 @@ int Tonelith::isOpen(QString fileName)
     return -1;
 }
 
-void Tonelith::markCurrentUnmodified()
-{
-    setWindowModified(false);
-    m_runControl->updateModifiedTabIcon(currentPage(), false);
-}
-
 bool Tonelith::isRememberedFile(const QString &fileName)
 {
     return !fileName.isEmpty() && !fileName.startsWith(QLatin1String(":/"))
@@ -351,8 +345,8 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     }
     if (!m_options->autoJoin && orcOrSco) {
         // Freshly read: not modified.
-        markCurrentUnmodified();
         page->setModified(false);
+        showModifiedState(page);
         if (!loadCompanionFile(name))
             qCDebug(lcApp) << "Tonelith::loadFile no companion for" << name;
         const int index = static_cast<int>(documentPages.indexOf(page));
@@ -372,7 +366,7 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     } else {
         // Loaded as it is on disk.
         page->setModified(false);
-        markCurrentUnmodified();
+        showModifiedState(page);
     }
     // The manual's files, and files the user must not change, are edited as copies: Save
     // asks for another name and a run goes through a temporary copy.
@@ -387,6 +381,7 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
 
 void Tonelith::newFile()
 {
+    const KeyboardHold keyboard(this);
     if (loadFile(QStringLiteral(":/default.csd"), false) < 0)
         return;
     DocumentPage *page = documentPages[curPage];
@@ -394,9 +389,11 @@ void Tonelith::newFile()
     page->loadTextString(text);
     page->setFileName(QString());
     page->setModified(false);
-    setWindowModified(false);
+    showModifiedState(page);
     setCurrentFile(QString()); // the tab and the window show one name: "untitled.csd"
     connectActions();
+    // The shown page's panel was loaded anew, which may have moved the keyboard off it.
+    giveKeyboard(*m_heldKeyboard, page);
 }
 
 void Tonelith::setCurrentFile(const QString &fileName)
@@ -674,7 +671,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
         lastUsedDir = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     addRecentFile(fileName);
     page->setModified(false);
-    markCurrentUnmodified();
+    showModifiedState(page);
     return true;
 }
 
@@ -763,11 +760,14 @@ bool Tonelith::join(bool ask)
                                     "<CsInstruments>\n")
                      + orcText + QStringLiteral("</CsInstruments>\n<CsScore>\n") + scoText
                      + QStringLiteral("</CsScore>\n</CsoundSynthesizer>\n");
+    const KeyboardHold keyboard(this);
     const auto countBefore = documentPages.size();
     newFile();
     if (documentPages.size() == countBefore)
         return false; // no new document: the current one keeps its text
     documentPages[curPage]->loadTextString(joined);
+    // The shown page's panel was loaded anew, which may have moved the keyboard off it.
+    giveKeyboard(*m_heldKeyboard, documentPages[curPage]);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "panel/widgetpanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QFile>
 #include <QPointer>
@@ -31,6 +32,8 @@ void Tonelith::changePage(int index)
     // No page to change to.
     if (index < 0)
         return;
+    // Where the keyboard is before anything of the old document is hidden.
+    const KeyboardPlace keyboard = m_heldKeyboard ? *m_heldKeyboard : keyboardPlace();
     // Leave the old document. Its stop signal stays connected: a run that ends in the
     // background must still clear its own tab icon.
     if (curPage >= 0 && curPage < documentPages.size() && documentPages[curPage]) {
@@ -47,8 +50,10 @@ void Tonelith::changePage(int index)
     curPage = index;
     ++m_textGeneration;
     // Enter the new one.
+    DocumentPage *entered = nullptr;
     if (index < documentPages.size() && documentPages[index]) {
         DocumentPage *page = documentPages[index];
+        entered = page;
         const QString fileName = page->getFileName();
         setCurrentFile(fileName);
         setWindowModified(page->isModified());
@@ -101,6 +106,85 @@ void Tonelith::changePage(int index)
     // MIDI controllers reach the active page only, when so set.
     for (int i = 0; i < documentPages.size(); ++i)
         documentPages[i]->panelMidiEnabled = !m_options->midiCcToActivePageOnly || i == curPage;
+    // The keyboard, once every dock shows the new document.
+    if (entered)
+        giveKeyboard(keyboard, entered);
+}
+
+Tonelith::KeyboardPlace Tonelith::keyboardPlace() const
+{
+    KeyboardPlace place;
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QDockWidget *> docks{widgetPanel, helpPanel,    m_console,
+                                     m_inspector, m_scratchPad, csoundHtmlView};
+    auto dockOf = [&docks](const QWidget *widget) -> QDockWidget * {
+        for (QDockWidget *dock : docks) {
+            if (dock && (dock == widget || dock->isAncestorOf(widget)))
+                return dock;
+        }
+        return nullptr;
+    };
+    // A floating dock is a window of its own; any other window (a dialog, a tool window, a
+    // second start's hand-over) leaves the place this window gives the keyboard back to.
+    if (!focus || (focus->window() != this && !dockOf(focus)))
+        focus = focusWidget();
+    place.widget = focus;
+    if (focus)
+        place.dock = dockOf(focus);
+    return place;
+}
+
+void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
+{
+    if (place.dock == m_console) {
+        // The console dock shows the new document's console now.
+        if (QWidget *console = m_console->widget(); console && m_console->isVisible()) {
+            console->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    } else if (place.dock == widgetPanel) {
+        // Likewise the widget dock, with the new document's panel.
+        if (widgetPanel->widget() && widgetPanel->isVisible()) {
+            page->focusWidgets();
+            return;
+        }
+    } else if (place.dock || (place.widget && place.widget == documentTabs->tabBar())) {
+        // The help dock's find field, the code pad and the others are no document's own; the
+        // tab bar takes the keyboard only when the user moves it there.
+        if (place.widget && place.widget->isVisible()) {
+            place.widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // The document shown takes the keyboard. A change of tab has already handed it to the
+    // editor last used in that document when the old one had it; otherwise (a tab closed, a
+    // document opened while the keyboard was nowhere) it goes to that editor here.
+    DocumentView *view = page->getView();
+    const KeyboardPlace now = keyboardPlace();
+    if (now.widget && now.widget->isVisible() && view->isAncestorOf(now.widget))
+        return;
+    QWidget *last = view->focusWidget();
+    if (last && last->isVisible())
+        last->setFocus(Qt::OtherFocusReason);
+    else
+        page->setEditorFocus();
+}
+
+void Tonelith::showModifiedState(DocumentPage *page)
+{
+    if (page)
+        m_runControl->updateModifiedTabIcon(page, page->isModified());
+    // The window's mark is that of the document on view, whichever document reported: a run
+    // makes the document it runs current while it saves it, also when another one is shown.
+    const QWidget *shownView = documentTabs->currentWidget();
+    const DocumentPage *shown = currentPage();
+    for (const DocumentPage *candidate : std::as_const(documentPages)) {
+        if (candidate->getView() == shownView)
+            shown = candidate;
+    }
+    // Every keystroke reports: the title is set again only for a change.
+    if (shown && shown->isModified() != isWindowModified())
+        setWindowModified(shown->isModified());
 }
 
 QRect Tonelith::widgetDockGeometryForPage() const
@@ -190,6 +274,8 @@ bool Tonelith::confirmClose(int index)
 
 bool Tonelith::closeTab(bool forced, int index)
 {
+    // The closed document's view may have the keyboard: the one shown next takes it.
+    const KeyboardHold keyboard(this);
     if (index == -1)
         index = curPage;
     if (index < 0 || index >= documentPages.size())
@@ -220,6 +306,7 @@ void Tonelith::deleteTab(int index)
         index = curPage;
     if (index < 0 || index >= documentPages.size())
         return;
+    const KeyboardHold keyboard(this);
     DocumentPage *page = documentPages[index];
     page->stop();
     // An untitled document's run file goes with it: it was never the user's.

@@ -274,10 +274,11 @@ void BaseDocument::setModified(bool mod)
         emit modified();
         return;
     }
-    emit unmodified();
+    // Every flag is down before the signal: a receiver reads the new state from isModified().
     m_modified = false;
     for (WidgetLayout *panel : std::as_const(widgetLayouts))
         panel->setModified(false);
+    emit unmodified();
 }
 
 void BaseDocument::setView(BaseView *newView)

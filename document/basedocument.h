@@ -124,13 +124,16 @@ public slots:
     /// Queues a score line on the engine, `delay` in the engine's units.
     void queueEvent(QString line, int delay = 0);
     virtual void registerButton(VornButton *button) = 0;
-    /// true: marks the document modified and emits modified(); false: emits unmodified() and
-    /// clears the document's and every panel's modified flag.
+    /// true: marks the document modified and emits modified(); false: clears the document's
+    /// and every panel's modified flag, then emits unmodified().
     virtual void setModified(bool mod);
     void setModified() { setModified(true); }
 
 signals:
+    /// The document is modified: an edit, or setModified(true). isModified() is true.
     void modified();
+    /// The document is not modified (any more): setModified(false), or an undo or redo back
+    /// to the text last loaded or saved. isModified() is false.
     void unmodified();
 
 protected:

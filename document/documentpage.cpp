@@ -859,9 +859,14 @@ void DocumentPage::showMidiLearn(VornWidget *widget)
 
 void DocumentPage::setModified(bool mod)
 {
-    BaseDocument::setModified(mod); // true: modified(); false: unmodified(), panels cleared
-    if (!mod && view)
+    // Not modified: the text as it stands now is the one an undo or a redo comes back to as
+    // unmodified (the editors' texts are marked so, with their undo history kept). The view
+    // is marked before the signal goes out, so that its receivers read the new state.
+    if (!mod && view) {
+        getView()->clearUndoRedoStack();
         getView()->setModified(false);
+    }
+    BaseDocument::setModified(mod); // true: modified(); false: panels cleared, unmodified()
 }
 
 bool DocumentPage::isModified() const
@@ -875,8 +880,12 @@ bool DocumentPage::isModified() const
 void DocumentPage::textChanged()
 {
     udoTextChanged = true;
-    // An edit in the view makes the document modified for everyone who shows that state.
-    emit modified();
+    // Everyone who shows the document's state hears of it: an edit makes it modified, an
+    // undo or redo back to the text last loaded or saved unmodified again.
+    if (isModified())
+        emit modified();
+    else
+        emit unmodified();
     emit currentTextUpdated();
 }
 

@@ -233,9 +233,20 @@ void DocumentView::print(QPrinter *printer) const
 
 void DocumentView::setModified(bool mod)
 {
+    modified = mod;
     if (mod)
         emit contentsChanged();
-    modified = mod;
+}
+
+void DocumentView::followMainText()
+{
+    // Modified exactly while the text differs from the one last loaded or saved: an undo or
+    // a redo can bring it back, and that change is reported too.
+    const bool now = mainEditor->document()->isModified();
+    if (!now && !modified)
+        return;
+    modified = now;
+    emit contentsChanged();
 }
 
 bool DocumentView::eventFilter(QObject *watched, QEvent *event)
@@ -272,12 +283,9 @@ void DocumentView::editorTextChanged(TextEditor *editor)
         // In the split view the section editors report their edits through sectionEdited().
         if (isSplitView())
             return;
-        if (!mainEditor->document()->isModified()) {
-            modified = false;
+        followMainText();
+        if (!modified)
             return;
-        }
-        emit contentsChanged();
-        modified = true;
     } else if (!isSplitView() || !editor->document()->isModified()) {
         return;
     }
@@ -696,10 +704,11 @@ void DocumentView::ownEdit(const std::function<void()> &edit)
         return;
     const bool changed = ownEditChanged;
     ownEditChanged = false;
-    // An own edit opens no completion, but it is an edit: the document is modified and its
-    // page hears of it once. The split view's section editors report through sectionEdited().
-    if (changed && !isSplitView() && mainEditor->document()->isModified())
-        setModified(true);
+    // An own edit opens no completion, but it is an edit: the view's flag follows the text and
+    // its page hears of it once. The split view's section editors report through
+    // sectionEdited().
+    if (changed && !isSplitView())
+        followMainText();
 }
 
 QString DocumentView::commentMarker() const

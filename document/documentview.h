@@ -114,7 +114,7 @@ public:
     bool isFindCaseSensitive() const { return findCaseSensitive; }
 
 public slots:
-    /// `mod` true emits contentsChanged() first; then the flag becomes `mod`.
+    /// The flag becomes `mod`; true then emits contentsChanged().
     void setModified(bool mod);
     void setModified() { setModified(true); }
     /// A change of the main editor's text: ignored once after internalChange was set, else
@@ -258,7 +258,9 @@ signals:
     void opcodeSyntaxSignal(QString syntax);
     /// The user asks for help on the word under the cursor.
     void setHelp();
-    /// The main editor's text changed (not by the view's own edits), or setModified(true).
+    /// The main editor's text changed (not by the view's own edits; also an undo or redo back
+    /// to the text last loaded or saved, which leaves the view unmodified), or
+    /// setModified(true).
     void contentsChanged();
     /// Not emitted by the view; kept for receivers that close side panels.
     void closeExtraPanels();
@@ -343,8 +345,12 @@ private:
 
     /// The editor that line jumps move: main editor, or the orchestra editor when split.
     TextEditor *jumpTarget() const;
+    /// The main editor's text changed: the flag follows whether it differs from the text last
+    /// loaded or saved, and contentsChanged() reports the change unless the view was and
+    /// stays unmodified.
+    void followMainText();
     /// Runs one of the view's own edits: it opens no completion, and when it changed the text
-    /// the view becomes modified and reports contentsChanged() once (single view).
+    /// the view's flag follows it and contentsChanged() reports it once (single view).
     void ownEdit(const std::function<void()> &edit);
     /// The comment marker and indent unit of the document kind (empty: none).
     QString commentMarker() const;

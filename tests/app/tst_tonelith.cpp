@@ -836,9 +836,10 @@ void tst_Tonelith::modifiedMark()
     QVERIFY(!m_window->isWindowModified());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QWidget *editor = QApplication::focusWidget();
+    // The document just opened has the keyboard (the click into its text changes nothing).
     current()->getView()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget() != editor,
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                 && current()->getView()->isAncestorOf(QApplication::focusWidget()),
                              waitLimitMs);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("; typed"));
     QVERIFY(current()->isModified());

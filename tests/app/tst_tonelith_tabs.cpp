@@ -1,9 +1,12 @@
 #include "windowfixture.h"
 
 #include "app/mainactions.h"
+#include "app/runcontrol.h"
+#include "app/singleinstance.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
+#include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
@@ -14,7 +17,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -94,6 +99,10 @@ private slots:
     void marksFollowDocuments_data();
     void marksFollowDocuments();
     void modifiedSlotMarksCurrentTab();
+    void keyboardFollowsShownDocument_data();
+    void keyboardFollowsShownDocument();
+    void marksFollowEveryChange_data();
+    void marksFollowEveryChange();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -490,6 +499,323 @@ void tst_TonelithTabs::modifiedSlotMarksCurrentTab()
     QVERIFY(!window()->isWindowModified());
     QVERIFY(window()->tabs()->tabIcon(window()->currentIndex()).isNull());
     QVERIFY(window()->tabs()->tabIcon(other).isNull());
+}
+
+void tst_TonelithTabs::keyboardFollowsShownDocument_data()
+{
+    // "steps": what the user does, in order, with three documents open and the middle one
+    // current: "close" (the action), "close last" and "close first" (the action on that tab),
+    // "button" and "button last" (the tab's close button), "click" (another tab's title),
+    // "new", "open", "example", "template", "hand over" (a second start hands a file over).
+    QTest::addColumn<QString>("keyboard"); // where the keyboard is beforehand
+    QTest::addColumn<QStringList>("steps");
+    // clang-format off
+    QTest::addRow("close by the action")            << "editor"  << QStringList{"close"};
+    QTest::addRow("close the last tab")             << "editor"  << QStringList{"close last"};
+    QTest::addRow("close the first tab")            << "editor"  << QStringList{"close first"};
+    QTest::addRow("close by the tab's button")      << "editor"  << QStringList{"button"};
+    QTest::addRow("close the last by its button")   << "editor"  << QStringList{"button last"};
+    QTest::addRow("close the last, click a tab")    << "editor"  << QStringList{"close last", "click"};
+    QTest::addRow("close the last, open")           << "editor"  << QStringList{"close last", "open"};
+    QTest::addRow("new")                            << "editor"  << QStringList{"new"};
+    QTest::addRow("new, keyboard nowhere")          << "nowhere" << QStringList{"new"};
+    QTest::addRow("open, keyboard nowhere")         << "nowhere" << QStringList{"open"};
+    QTest::addRow("example, keyboard nowhere")      << "nowhere" << QStringList{"example"};
+    QTest::addRow("template, keyboard nowhere")     << "nowhere" << QStringList{"template"};
+    QTest::addRow("hand over, keyboard nowhere")    << "nowhere" << QStringList{"hand over"};
+    QTest::addRow("click a tab, keyboard nowhere")  << "nowhere" << QStringList{"click"};
+    QTest::addRow("console: new by the menu")       << "console" << QStringList{"new"};
+    QTest::addRow("console: close by the menu")     << "console" << QStringList{"close"};
+    QTest::addRow("console: close the last, open")  << "console" << QStringList{"close last", "open"};
+    QTest::addRow("console: hand over")             << "console" << QStringList{"hand over"};
+    QTest::addRow("help find field: close")         << "find"    << QStringList{"close"};
+    QTest::addRow("help find field: open")          << "find"    << QStringList{"open"};
+    QTest::addRow("code pad: new")                  << "pad"     << QStringList{"new"};
+    QTest::addRow("code pad: close the last")       << "pad"     << QStringList{"close last"};
+    QTest::addRow("widget panel: new")              << "panel"   << QStringList{"new"};
+    QTest::addRow("widget panel: close")            << "panel"   << QStringList{"close"};
+    // clang-format on
+}
+
+// After a tab closes, and when a document is opened or shown, the keys typed go to the
+// document shown; a keyboard the user put in the console stays there.
+void tst_TonelithTabs::keyboardFollowsShownDocument()
+{
+    QFETCH(QString, keyboard);
+    QFETCH(QStringList, steps);
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    for (const char *name : {"a.csd", "b.csd", "c.csd"})
+        QVERIFY(open(QString::fromLatin1(name), csdText));
+    window()->tabs()->setCurrentIndex(1);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QWidget *dockWidget = nullptr; // the widget of a dock that has the keyboard
+    if (keyboard == QLatin1String("find")) {
+        auto *help = window()->findChild<DockHelp *>();
+        help->show();
+        help->toggleFindBarVisible(true);
+        dockWidget = help->findChild<QLineEdit *>(QStringLiteral("findLine"));
+    } else if (keyboard == QLatin1String("pad")) {
+        window()->codePadDock()->show();
+        dockWidget = window()->codePadDock()->focusProxy();
+    } else if (keyboard == QLatin1String("console")) {
+        window()->console()->show();
+        dockWidget = window()->console()->widget();
+    } else if (keyboard == QLatin1String("panel")) {
+        window()->mainActions()->showWidgetsAct->setChecked(true);
+        window()->findChild<WidgetPanel *>()->show();
+        dockWidget = window()->currentPage()->getWidgetLayout();
+    }
+    QVERIFY(dockWidget || keyboard == QLatin1String("editor")
+            || keyboard == QLatin1String("nowhere"));
+    if (dockWidget) {
+        dockWidget->setFocus(Qt::MouseFocusReason);
+        // The code pad's dock hands the keyboard on to its editor.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                     && (QApplication::focusWidget() == dockWidget
+                                         || dockWidget->isAncestorOf(QApplication::focusWidget())),
+                                 waitLimitMs);
+        dockWidget = QApplication::focusWidget();
+    } else {
+        window()->mainActions()->focusEditorAct->trigger();
+        QWidget *editor = window()->documents()[1]->getView()->getMainEditor();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), editor, waitLimitMs);
+        if (keyboard == QLatin1String("nowhere"))
+            editor->clearFocus();
+    }
+
+    for (const QString &step : steps) {
+        const int pagesBefore = window()->documents().size();
+        int opened = 1; // documents the step adds
+        if (step.startsWith(QLatin1String("close")) || step.startsWith(QLatin1String("button"))) {
+            opened = -1;
+            int index = window()->currentIndex();
+            if (step.endsWith(QLatin1String(" last")))
+                index = pagesBefore - 1;
+            else if (step.endsWith(QLatin1String(" first")))
+                index = 0;
+            if (step.startsWith(QLatin1String("button"))) {
+                QTabBar *bar = window()->tabs()->tabBar();
+                QWidget *button = bar->tabButton(index, QTabBar::RightSide);
+                if (!button)
+                    button = bar->tabButton(index, QTabBar::LeftSide);
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                // The user picks the tab by its title, then File > Close current tab.
+                if (index != window()->currentIndex()) {
+                    QTabBar *bar = window()->tabs()->tabBar();
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+                    QCOMPARE(window()->currentIndex(), index);
+                }
+                window()->mainActions()->closeTabAct->trigger();
+            }
+        } else if (step == QLatin1String("click")) {
+            opened = 0;
+            QTabBar *bar = window()->tabs()->tabBar();
+            const int other = window()->currentIndex() == 0 ? 1 : 0;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(other).center());
+            QCOMPARE(window()->currentIndex(), other);
+        } else if (step == QLatin1String("new")) {
+            window()->mainActions()->newAct->trigger();
+        } else if (step == QLatin1String("open")) {
+            const QString path = m_fixture.writeFile(QStringLiteral("opened.csd"), csdText);
+            QVERIFY(!path.isEmpty());
+            m_fixture.answers = {QStringList{path}};
+            window()->mainActions()->openAct->trigger();
+        } else if (step == QLatin1String("example")) {
+            QAction *hello = nullptr;
+            for (QAction *entry : window()->mainActions()->examplesMenu->actions()) {
+                if (entry->text() == QLatin1String("hello.csd"))
+                    hello = entry;
+            }
+            QVERIFY(hello);
+            hello->trigger();
+        } else if (step == QLatin1String("template")) {
+            const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), csdText);
+            QVERIFY(!templateFile.isEmpty());
+            m_fixture.answers = {m_fixture.files.filePath(QStringLiteral("from-template.csd"))};
+            window()->openTemplateFile(templateFile);
+        } else if (step == QLatin1String("hand over")) {
+            const QString base =
+                QStringLiteral("tst_tonelith_tabs_%1").arg(QCoreApplication::applicationPid());
+            window()->setServerName(SingleInstance::serverName(base));
+            QVERIFY(window()->startServer());
+            const QString path = m_fixture.writeFile(QStringLiteral("handed.csd"), csdText);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(
+                SingleInstance::handOver(window()->serverName(), {path}, waitLimitMs, waitLimitMs),
+                SingleInstance::ClientResult::HandedOver);
+            QTRY_COMPARE_WITH_TIMEOUT(window()->documents().size(), pagesBefore + 1, waitLimitMs);
+            QCOMPARE(window()->currentPage()->getFileName(), path);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        QCOMPARE(window()->documents().size(), pagesBefore + opened);
+    }
+
+    DocumentPage *shown = window()->currentPage();
+    QVERIFY(shown);
+    QCOMPARE(window()->tabs()->currentWidget(), shown->getView());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus, "no widget has the keyboard");
+    QStringList before;
+    for (DocumentPage *page : window()->documents())
+        before.append(page->getView()->getMainEditor()->toPlainText());
+    QTest::keyClicks(focus, QStringLiteral("typed"));
+    const QString where =
+        QStringLiteral("%1 \"%2\"")
+            .arg(QString::fromLatin1(focus->metaObject()->className()), focus->objectName());
+    if (dockWidget) {
+        // The dock has kept the keyboard; the console and widget docks show the current
+        // document's console and panel.
+        if (keyboard == QLatin1String("console")) {
+            QCOMPARE(window()->console()->widget(), static_cast<QWidget *>(shown->getConsole()));
+            dockWidget = window()->console()->widget();
+        } else if (keyboard == QLatin1String("panel")) {
+            QCOMPARE(window()->findChild<WidgetPanel *>()->widgetLayout(),
+                     shown->getWidgetLayout());
+            dockWidget = shown->getWidgetLayout();
+        }
+        QVERIFY2(focus == dockWidget || dockWidget->isAncestorOf(focus), qPrintable(where));
+        for (int i = 0; i < window()->documents().size(); ++i)
+            QCOMPARE(window()->documents()[i]->getView()->getMainEditor()->toPlainText(),
+                     before[i]);
+        return;
+    }
+    for (int i = 0; i < window()->documents().size(); ++i) {
+        DocumentPage *page = window()->documents()[i];
+        const QString text = page->getView()->getMainEditor()->toPlainText();
+        if (page == shown)
+            QVERIFY2(text.contains(QLatin1String("typed")), qPrintable(where));
+        else
+            QCOMPARE(text, before[i]);
+    }
+}
+
+void tst_TonelithTabs::marksFollowEveryChange_data()
+{
+    // Steps, each on document a or b: "type" (a key in its text), "undo", "redo" (Edit menu),
+    // "save" (File > Save), "run" (Run, until the run has ended), "show" (its tab made current),
+    // "close" (closed without saving), "reopen". After each step every mark must show its own
+    // document's state; "modified" is the state of the step's document after it (a closed
+    // document's is not read).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("modified");
+    // clang-format off
+    QTest::addRow("type and undo")
+        << QStringList{"a type", "a undo"} << QList<bool>{true, false};
+    QTest::addRow("type, undo, redo")
+        << QStringList{"a type", "a undo", "a redo", "a undo"} << QList<bool>{true, false, true, false};
+    QTest::addRow("undo with nothing left to undo")
+        << QStringList{"a type", "a undo", "a undo"} << QList<bool>{true, false, false};
+    QTest::addRow("type, save, undo to the saved text and beyond")
+        << QStringList{"a type", "a save", "a type", "a undo", "a undo", "a redo"}
+        << QList<bool>{true, false, true, false, true, false};
+    QTest::addRow("run that saves")
+        << QStringList{"a type", "a run"} << QList<bool>{true, false};
+    QTest::addRow("run after type and undo: nothing saved")
+        << QStringList{"a type", "a undo", "a run"} << QList<bool>{true, false, false};
+    QTest::addRow("run of another document")
+        << QStringList{"a type", "b show", "b run", "a show"} << QList<bool>{true, false, false, true};
+    QTest::addRow("run of another after an undo")
+        << QStringList{"a type", "a undo", "b show", "b run"} << QList<bool>{true, false, false, false};
+    QTest::addRow("run of another that saves")
+        << QStringList{"a type", "b type", "b run", "a show"} << QList<bool>{true, true, false, true};
+    QTest::addRow("close and reopen")
+        << QStringList{"a type", "a close", "a reopen", "a type", "a undo"}
+        << QList<bool>{true, false, false, true, false};
+    // clang-format on
+}
+
+// Each tab's modified mark and the window title's mark show their document's state after
+// every edit, undo, redo, save and run, also a run of another document; a document that reads
+// as unmodified holds the text last loaded or saved.
+void tst_TonelithTabs::marksFollowEveryChange()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, modified);
+    QCOMPARE(steps.size(), modified.size());
+    m_fixture.makeWindow();
+    window()->options()->savechanges = true;
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    QByteArray shortRun = csdText;
+    shortRun.replace("i 1 0 1", "i 1 0 0.05");
+    const QString pathA = m_fixture.writeFile(QStringLiteral("a.csd"), shortRun);
+    const QString pathB = m_fixture.writeFile(QStringLiteral("b.csd"), shortRun);
+    QVERIFY(window()->loadFile(pathA) >= 0);
+    QVERIFY(window()->loadFile(pathB) >= 0);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QCOMPARE(markMismatch(window()), QString());
+    auto pageOf = [this](const QString &path) -> DocumentPage * {
+        const int index = window()->isOpen(path);
+        return index < 0 ? nullptr : window()->documents()[index];
+    };
+    auto textOf = [](DocumentPage *page) {
+        return page->getView()->getMainEditor()->toPlainText();
+    };
+    // The text of each document as last read or written.
+    QHash<QString, QString> stored{{pathA, textOf(pageOf(pathA))}, {pathB, textOf(pageOf(pathB))}};
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString step = steps[i];
+        const QString path = step.startsWith(QLatin1Char('a')) ? pathA : pathB;
+        const QString what = step.section(QLatin1Char(' '), 1);
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(step);
+        DocumentPage *page = pageOf(path);
+        if (what == QLatin1String("reopen")) {
+            QVERIFY(!page);
+            QVERIFY(window()->loadFile(path) >= 0);
+            page = pageOf(path);
+            stored[path] = textOf(page);
+        } else {
+            QVERIFY(page);
+            window()->tabs()->setCurrentIndex(window()->isOpen(path));
+            QCOMPARE(window()->currentPage(), page);
+            // The user clicks into the text.
+            page->getView()->getMainEditor()->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(page->getView()->childHasFocus(), waitLimitMs);
+        }
+        if (what == QLatin1String("type")) {
+            QTest::keyClicks(page->getView()->getMainEditor(), QStringLiteral("k"));
+        } else if (what == QLatin1String("undo")) {
+            window()->mainActions()->undoAct->trigger();
+        } else if (what == QLatin1String("redo")) {
+            window()->mainActions()->redoAct->trigger();
+        } else if (what == QLatin1String("save")) {
+            window()->mainActions()->saveAct->trigger();
+            stored[path] = textOf(page);
+        } else if (what == QLatin1String("run")) {
+            const bool saves = page->isModified();
+            QSignalSpy stopped(page, &DocumentPage::stopSignal);
+            window()->mainActions()->runAct->trigger();
+            QVERIFY2(window()->runControl()->playStarted(), qPrintable(where));
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning() && !stopped.isEmpty(), waitLimitMs);
+            if (saves)
+                stored[path] = textOf(page);
+        } else if (what == QLatin1String("close")) {
+            m_fixture.answers = {int(QMessageBox::No)};
+            QVERIFY(window()->closeTab());
+            QVERIFY2(!pageOf(path), qPrintable(where));
+            page = nullptr;
+        } else {
+            QVERIFY2(what == QLatin1String("show") || what == QLatin1String("reopen"),
+                     qPrintable(where));
+        }
+        if (page) {
+            QVERIFY2(page->isModified() == modified[i], qPrintable(where));
+            if (!modified[i])
+                QVERIFY2(textOf(page) == stored[path], qPrintable(where));
+        }
+        const QString mismatch = markMismatch(window());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(where + QStringLiteral(": ") + mismatch));
+    }
 }
 
 QTEST_MAIN(tst_TonelithTabs)

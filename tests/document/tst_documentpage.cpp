@@ -229,6 +229,8 @@ private slots:
     void showWidgetsByKind_data();
     void showWidgetsByKind();
     void setModifiedFalseClearsAll();
+    void modifiedStateFollowsUndo_data();
+    void modifiedStateFollowsUndo();
     void themeKeepsModifiedState_data();
     void themeKeepsModifiedState();
     void editCommandsFollowFocus();
@@ -1222,6 +1224,68 @@ void tst_DocumentPage::themeKeepsModifiedState_data()
     QTest::addRow("clean, light") << false << "light";
     QTest::addRow("modified, dark") << true << "dark";
     QTest::addRow("modified, classic") << true << "classic";
+}
+
+void tst_DocumentPage::modifiedStateFollowsUndo_data()
+{
+    // "type" a key in the main editor, "undo", "redo" (the editor's own), "save" (marked not
+    // modified, as the main window does once the file is written); the state after each.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("modified");
+    // clang-format off
+    QTest::addRow("type, undo")
+        << QStringList{"type", "undo"} << QList<bool>{true, false};
+    QTest::addRow("type, undo, redo, undo")
+        << QStringList{"type", "undo", "redo", "undo"} << QList<bool>{true, false, true, false};
+    QTest::addRow("save, then undo to the saved text and beyond")
+        << QStringList{"type", "save", "type", "undo", "undo", "redo", "redo"}
+        << QList<bool>{true, false, true, false, true, false, true};
+    QTest::addRow("save after an undo")
+        << QStringList{"type", "save", "type", "undo", "save", "undo", "redo"}
+        << QList<bool>{true, false, true, false, false, true, false};
+    // clang-format on
+}
+
+// The page is modified exactly while its text differs from the one last loaded or saved, and
+// it says so as its state changes: modified() and unmodified() find isModified() already set.
+void tst_DocumentPage::modifiedStateFollowsUndo()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, modified);
+    load(QStringLiteral("/tmp/u.csd"), sectionsText);
+    QVERIFY(!m_page->isModified());
+    QList<std::pair<bool, bool>> said; // (signal: modified, isModified() when it came)
+    connect(m_page.data(), &DocumentPage::modified, this, [this, &said] {
+        said.append({true, m_page->isModified()});
+    });
+    connect(m_page.data(), &DocumentPage::unmodified, this, [this, &said] {
+        said.append({false, m_page->isModified()});
+    });
+    TextEditor *editor = m_page->getView()->getMainEditor();
+    QString savedText = mainText();
+    bool before = false;
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(steps[i]);
+        said.clear();
+        if (steps[i] == QLatin1String("type")) {
+            QTest::keyClicks(editor, QStringLiteral("k"));
+        } else if (steps[i] == QLatin1String("undo")) {
+            editor->undo();
+        } else if (steps[i] == QLatin1String("redo")) {
+            editor->redo();
+        } else {
+            m_page->setModified(false);
+            savedText = mainText();
+        }
+        QVERIFY2(m_page->isModified() == modified[i], qPrintable(where));
+        if (!modified[i])
+            QVERIFY2(mainText() == savedText, qPrintable(where));
+        for (const auto &[signal, state] : std::as_const(said))
+            QVERIFY2(signal == state, qPrintable(where));
+        if (modified[i] != before)
+            QVERIFY2(!said.isEmpty() && said.last().first == modified[i], qPrintable(where));
+        before = modified[i];
+    }
 }
 
 void tst_DocumentPage::themeKeepsModifiedState()
