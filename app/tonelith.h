@@ -538,10 +538,11 @@ public slots:
     void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
     /// A control change from the on-screen keyboard to the current page.
     void virtualCCIn(int channel, int cc, int value);
-    /// The keyboard's window is going: its action is unchecked (the argument is not used).
-    void virtualKeyboardActOff(QObject *parent = nullptr);
-    /// The table editor's window is going: its action is unchecked.
-    void tableEditorActOff(QObject *parent = nullptr);
+    /// The keyboard's window `window` has closed or is being deleted: its action is unchecked,
+    /// unless another keyboard window has opened since (a null `window`: while none is open).
+    void virtualKeyboardActOff(QObject *window = nullptr);
+    /// The table editor's window has closed or is being deleted, the same way.
+    void tableEditorActOff(QObject *window = nullptr);
     /// Inserts the table editor's line and a line feed at the current page's cursor.
     void handleTableSyntax(QString syntax);
     void showNoPythonQtWarning();
