@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/fileopeneater.h"
 #include "app/mainactions.h"
+#include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
@@ -113,6 +114,9 @@ int main(int argc, char *argv[])
     case SingleInstance::ClientResult::NoInstance:
         break;
     }
+    // From here on Ctrl+C, SIGTERM and SIGHUP quit through the event loop, which closes what
+    // the program writes; one that comes while the window is being made waits for the loop.
+    QuitSignals quitSignals;
     // Files the desktop asks to open before the window exists are kept.
     FileOpenEater fileOpenEater;
     app.installEventFilter(&fileOpenEater);
@@ -149,22 +153,36 @@ int main(int argc, char *argv[])
     splash.reset();
     qCDebug(lcApp) << "main: the window is shown"; // bench/bench_startup.py waits for this line
     // A run asked for on the command line.
+    const bool headlessRun = commandLine.play && !commandLine.files.isEmpty()
+                             && QGuiApplication::platformName() == QLatin1String("offscreen");
+    const QString audioModule = window->options()->rtAudioModule;
+    // A signal closes the window without a question, nobody being there to answer one. The
+    // audio module replaced for a run without a display is put back before the settings are
+    // written.
+    QObject::connect(&quitSignals, &QuitSignals::received, window,
+                     [window, headlessRun, audioModule](int number) {
+                         if (headlessRun && window->options())
+                             window->options()->rtAudioModule = audioModule;
+                         window->forceQuit(128 + number);
+                     });
+    quitSignals.start();
     if (commandLine.play && !commandLine.files.isEmpty()) {
-        const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
-        if (headless) {
+        if (headlessRun) {
             // No sound device to expect without a display.
-            followHeadlessRun(window, window->options()->rtAudioModule);
+            followHeadlessRun(window, audioModule);
             window->options()->rtAudioModule = QStringLiteral("null");
         }
         window->play(true, -1);
-        if (headless && !window->mainActions()->runAct->isChecked())
+        if (headlessRun && !window->mainActions()->runAct->isChecked())
             return 1;
     }
     // Kept file-open requests go to the window; the event loop.
     fileOpenEater.setMainWindow(window);
     const int status = app.exec();
-    // A run stuck in a cycle when its document closed ends on its own reaper: give it a
-    // moment, as Csound destroys what is left at exit.
+    // A run stuck in a cycle when its document closed ends on its own reaper, and the
+    // instances of stopped runs are destroyed (their output files closed) off the GUI thread:
+    // give them a moment, as Csound destroys what is left at exit.
     CsoundEngine::waitForAbandonedRuns(std::chrono::seconds(3));
-    return status;
+    // A program ended by a signal says which (a second one ends it at once, the same way).
+    return QuitSignals::exitStatus(status);
 }

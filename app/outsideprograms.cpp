@@ -345,7 +345,11 @@ void OutsidePrograms::runInTerm(bool realtime)
         realtime, single ? QFileInfo(file).absoluteFilePath() : QString(), executable);
     // A terminal run is not followed by the window: "Run Csound" does not stay checked.
     m_window->mainActions()->runAct->setChecked(false);
-    runScriptInTerminal(text);
+    if (!runScriptInTerminal(text) && copied) {
+        // Nothing will read the copy of the text the script named.
+        m_tempScriptFiles.removeAll(file);
+        QFile::remove(file);
+    }
 }
 
 bool OutsidePrograms::runScriptInTerminal(const QString &text)
@@ -358,15 +362,17 @@ bool OutsidePrograms::runScriptInTerminal(const QString &text)
     }
     QStringList command = terminalCommand(script);
     const QString program = command.takeFirst();
-    const bool started = startProcess(program, command) == 0;
-    if (!started) {
+    if (startProcess(program, command) != 0) {
+        // The script removes itself only when it runs: it goes now, before the message.
+        QFile::remove(script);
         UserPrompt::critical(m_window, tr("Error running terminal"),
                              tr("Could not run terminal program: '%1'\nArgs: %2\n"
                                 "Check environment tab in preferences.")
                                  .arg(program, command.join(QLatin1Char(' '))));
+        return false;
     }
     appendOnce(m_tempScriptFiles, script);
-    return started;
+    return true;
 }
 
 void OutsidePrograms::runScript(QString fileName)
@@ -393,7 +399,9 @@ void OutsidePrograms::runUtility(QString flags)
             return;
         QStringList command = terminalCommand(script);
         const QString program = command.takeFirst();
-        startProcess(program, command);
+        // The script removes itself when it has run; one that never runs goes now.
+        if (startProcess(program, command) != 0)
+            QFile::remove(script);
         return;
     }
     // The names are taken in the current document's folder, as a terminal run takes them.

@@ -47,7 +47,8 @@ public:
     /// one single-quoted shell word.
     QString generateScript(bool realtime, QString file = QString(), QString executable = QString());
     /// Writes the run script `text` to a temporary file, listed for deletion, and opens it in
-    /// the terminal; a failure is shown in a message box. True when the terminal started.
+    /// the terminal; a failure is shown in a message box, and the script of a terminal that did
+    /// not start is removed. True when the terminal started.
     bool runScriptInTerminal(const QString &text);
     /// The terminal script of a utility flag string ("-U name options "in" "out" ").
     QString generateUtilityScript(const QString &flags);

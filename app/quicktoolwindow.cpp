@@ -67,4 +67,6 @@ void QuickToolWindow::closeEvent(QCloseEvent *event)
     if (root && root->metaObject()->indexOfMethod("releaseAll()") >= 0)
         QMetaObject::invokeMethod(root, "releaseAll");
     QQuickWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

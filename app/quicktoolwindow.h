@@ -18,7 +18,8 @@ QPoint placeBeside(const QRect &mainFrame, const QSize &frame, const QRect &scre
 /// A tool window of the main window showing one Qt Quick document: the virtual keyboard or the
 /// table editor. It stays above the main window and is deleted when closed; before it closes,
 /// the document's `releaseAll()` (when it has one) lets go of whatever it still holds, so no
-/// note is left sounding. GUI thread only.
+/// note is left sounding. It says when it has closed (`closed`), by its frame's close button
+/// too: its deletion comes later. GUI thread only.
 class QuickToolWindow : public QQuickWidget
 {
     Q_OBJECT
@@ -28,6 +29,10 @@ public:
     QuickToolWindow(QWidget *parent, const QString &title, const QUrl &source, ResizeMode mode);
     /// Shows the window beside its parent (see placeBeside), on the parent's screen.
     void showBesideParent();
+
+signals:
+    /// The window has accepted a close: it is hidden now and deleted later.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -38,6 +38,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPalette>
 #include <QSettings>
 #include <QShortcut>
@@ -54,6 +55,34 @@
 namespace {
 
 constexpr int periodicTaskInterval = 3000; // ms
+// How soon a forced quit looks again whether the dialogs it closed have returned.
+constexpr int forcedQuitRetryInterval = 20; // ms
+
+// Closes the menus and the modal dialogs that wait for the user; each ends its own event loop
+// once control returns to it. A message box closes with its Escape key's button.
+void closeWaitingWindows()
+{
+    for (int popups = 0; popups < 16; ++popups) {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        if (!widget->isVisible() || !widget->isModal())
+            continue;
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            box->close();
+            if (!box->isVisible())
+                continue;
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(widget))
+            dialog->reject();
+        else
+            widget->close();
+    }
+}
 
 } // namespace
 
@@ -605,6 +634,32 @@ void Tonelith::onUdoNamesReady()
     m_udoPage->setUdoNames(m_udoWatcher.result(), true);
 }
 
+void Tonelith::forceQuit(int status)
+{
+    m_forcedQuitStatus = status;
+    if (!m_forcedQuit) {
+        m_forcedQuit = true;
+        // Nobody is there to answer: from now on no question waits for an answer.
+        UserPrompt::setUnattended(true);
+    }
+    closeWaitingWindows();
+    // The dialogs closed above return first, and the code that opened them goes on to its end.
+    QTimer::singleShot(0, this, &Tonelith::finishForcedQuit);
+}
+
+void Tonelith::finishForcedQuit()
+{
+    if (m_options
+        && (m_closing || QApplication::activeModalWidget() || QApplication::activePopupWidget())) {
+        // A close under way (its own or the user's) or a dialog still open: once it is over.
+        closeWaitingWindows();
+        QTimer::singleShot(forcedQuitRetryInterval, this, &Tonelith::finishForcedQuit);
+        return;
+    }
+    close();
+    QCoreApplication::exit(m_forcedQuitStatus);
+}
+
 void Tonelith::closeEvent(QCloseEvent *event)
 {
     if (!m_options) { // closed already: documents, docks and record are gone
@@ -615,9 +670,18 @@ void Tonelith::closeEvent(QCloseEvent *event)
     m_closing = true;
     QCoreApplication::processEvents();
     // Every document that needs it is saved first (or let go), so the session stored next
-    // names the files they were saved as.
+    // names the files they were saved as. On a forced quit nobody can say: what was not saved
+    // stays unsaved, and a warning says so.
     for (int index = 0; index < documentPages.size(); ++index) {
-        if (!confirmClose(index)) {
+        if (m_forcedQuit) {
+            // As confirmClose() would ask: a text only in an untitled run file is unsaved.
+            const QString name = documentPages[index]->getFileName();
+            const bool runFileOnly = PrivateTemp::isUntitledRunPath(name);
+            if (documentPages[index]->isModified() || runFileOnly)
+                qWarning() << "Tonelith: quitting without saving the changes to"
+                           << (name.isEmpty() || runFileOnly ? QStringLiteral("untitled.csd")
+                                                             : name);
+        } else if (!confirmClose(index)) {
             // The user kept a document: the window goes on, and so do its periodic tasks.
             event->ignore();
             m_closing = false;

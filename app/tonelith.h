@@ -277,6 +277,15 @@ public:
     bool isResetPending() const { return m_resetPrefs; }
     /// True while the window closes (false again when the user keeps a document).
     bool isClosing() const { return m_closing; }
+    /// Ends the program without asking anything, nobody being there to answer (a signal from
+    /// outside): open menus and dialogs are closed, and once they have returned the window
+    /// closes as when the user closes it, without a question: every performance stops (render
+    /// and recording files are closed whole), the HTML dock's page files and the terminal
+    /// runs' files are removed and the settings are written. Changes not saved stay unsaved (a
+    /// warning names each such document). The event loop then ends with `status`.
+    void forceQuit(int status);
+    /// True once forceQuit() has been called.
+    bool isForcedQuit() const { return m_forcedQuit; }
     /// True while the window works with a dark palette.
     bool isDarkMode() const { return darkMode; }
     /// Sets the dark flag alone, without applying colours (tests start from a known flag).
@@ -365,6 +374,8 @@ private:
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
+    bool m_forcedQuit = false;  // forceQuit() was called: nothing is asked any more
+    int m_forcedQuitStatus = 0; // the event loop's result after a forced quit
     // While the window opens its documents, the tabs made current in turn are not seen: only
     // the one current at the end shows its page.
     bool m_htmlViewHeld = true;
@@ -548,10 +559,11 @@ public slots:
     void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
     /// A control change from the on-screen keyboard to the current page.
     void virtualCCIn(int channel, int cc, int value);
-    /// The keyboard's window is going: its action is unchecked (the argument is not used).
-    void virtualKeyboardActOff(QObject *parent = nullptr);
-    /// The table editor's window is going: its action is unchecked.
-    void tableEditorActOff(QObject *parent = nullptr);
+    /// The keyboard's window `window` has closed or is being deleted: its action is unchecked,
+    /// unless another keyboard window has opened since (a null `window`: while none is open).
+    void virtualKeyboardActOff(QObject *window = nullptr);
+    /// The table editor's window has closed or is being deleted, the same way.
+    void tableEditorActOff(QObject *window = nullptr);
     /// Inserts the table editor's line and a line feed at the current page's cursor.
     void handleTableSyntax(QString syntax);
     void showNoPythonQtWarning();
@@ -645,6 +657,8 @@ private:
     void createToolBars();
     void createMenus();
     void closeEvent(QCloseEvent *event) override;
+    /// The forced quit's close, once no dialog and no other close is under way.
+    void finishForcedQuit();
     /// The document a script names by index (-1: the current one); null outside the tabs.
     DocumentPage *scriptPage(int index) const;
     /// Calls an operation of the current document (none without a current document).

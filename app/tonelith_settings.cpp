@@ -330,17 +330,22 @@ void Tonelith::virtualCCIn(int channel, int cc, int value)
         page->queueVirtualMidiIn(message);
 }
 
-void Tonelith::virtualKeyboardActOff(QObject *parent)
+void Tonelith::virtualKeyboardActOff(QObject *window)
 {
-    Q_UNUSED(parent)
-    if (virtualKeyboard && m_actions->virtualKeyboardAct->isChecked())
+    // A window closed earlier, deleted after a new one has opened, leaves the new one be.
+    if (virtualKeyboard && virtualKeyboard != window)
+        return;
+    virtualKeyboard = nullptr; // gone already: unchecking has no window to close
+    if (m_actions->virtualKeyboardAct->isChecked())
         m_actions->virtualKeyboardAct->setChecked(false);
 }
 
-void Tonelith::tableEditorActOff(QObject *parent)
+void Tonelith::tableEditorActOff(QObject *window)
 {
-    Q_UNUSED(parent)
-    if (tableEditor && m_actions->tableEditorAct->isChecked())
+    if (tableEditor && tableEditor != window)
+        return;
+    tableEditor = nullptr;
+    if (m_actions->tableEditorAct->isChecked())
         m_actions->tableEditorAct->setChecked(false);
 }
 

@@ -55,6 +55,10 @@ void Tonelith::showVirtualKeyboard(bool show)
             qWarning() << "Tonelith::showVirtualKeyboard: no newCCvalue in the keyboard";
     }
     window->showBesideParent();
+    // The action follows the window: it is unchecked as the window closes, by its frame's
+    // close button too, not only once the window has been deleted.
+    connect(window, &QuickToolWindow::closed, this,
+            [this, window] { virtualKeyboardActOff(window); });
     connect(window, &QObject::destroyed, this, &Tonelith::virtualKeyboardActOff);
 }
 
@@ -101,5 +105,6 @@ void Tonelith::showTableEditor(bool show)
         }
     }
     window->showBesideParent();
+    connect(window, &QuickToolWindow::closed, this, [this, window] { tableEditorActOff(window); });
     connect(window, &QObject::destroyed, this, &Tonelith::tableEditorActOff);
 }

@@ -11,10 +11,18 @@ UserPrompt::Handler &handler()
     return current;
 }
 
+bool &unattended()
+{
+    static bool current = false;
+    return current;
+}
+
 QMessageBox::StandardButton ask(PromptRequest::Kind kind, QWidget *parent, const QString &title,
                                 const QString &text, QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton)
 {
+    if (unattended())
+        return UserPrompt::dismissalAnswer(buttons);
     if (handler()) {
         PromptRequest request;
         request.kind = kind;
@@ -61,6 +69,30 @@ Handler setHandler(Handler newHandler)
     return previous;
 }
 
+void setUnattended(bool value)
+{
+    unattended() = value;
+}
+
+bool isUnattended()
+{
+    return unattended();
+}
+
+QMessageBox::StandardButton dismissalAnswer(QMessageBox::StandardButtons buttons)
+{
+    for (const QMessageBox::StandardButton button :
+         {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Ignore,
+          QMessageBox::Close}) {
+        if (buttons & button)
+            return button;
+    }
+    const auto value = static_cast<unsigned>(buttons.toInt());
+    if (value != 0 && (value & (value - 1)) == 0)
+        return static_cast<QMessageBox::StandardButton>(value); // the only button
+    return QMessageBox::NoButton;                               // no choice is made for the user
+}
+
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton)
@@ -92,6 +124,8 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
                         const QString &filter)
 {
+    if (unattended())
+        return QString();
     if (handler())
         return askFile(PromptRequest::OpenFile, caption, dir, filter).toString();
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -100,6 +134,8 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
                              const QString &filter)
 {
+    if (unattended())
+        return QStringList();
     if (handler())
         return askFile(PromptRequest::OpenFiles, caption, dir, filter).toStringList();
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
@@ -108,6 +144,8 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                         const QString &filter, QString *selectedFilter)
 {
+    if (unattended())
+        return QString();
     if (handler())
         return askFile(PromptRequest::SaveFile, caption, dir, filter,
                        selectedFilter ? *selectedFilter : QString())
@@ -117,6 +155,8 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
+    if (unattended())
+        return QString();
     if (handler())
         return askFile(PromptRequest::Directory, caption, dir, QString()).toString();
     return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -127,6 +167,11 @@ double getDouble(QWidget *parent, const QString &title, const QString &label, do
 {
     bool accepted = false;
     double result = value;
+    if (unattended()) {
+        if (ok)
+            *ok = false;
+        return value;
+    }
     if (handler()) {
         PromptRequest request;
         request.kind = PromptRequest::Number;

@@ -51,6 +51,17 @@ using Handler = std::function<QVariant(const PromptRequest &)>;
 /// Installs `handler` (an empty one restores the real dialogs). Returns the previous one.
 Handler setHandler(Handler handler);
 
+/// While set, nobody is there to answer (the program ends on a signal): no dialog is shown and
+/// no handler asked; every question is answered as if its box had been closed: a message box
+/// with dismissalAnswer(), a file dialog with nothing chosen, a number dialog cancelled.
+void setUnattended(bool unattended);
+bool isUnattended();
+
+/// The answer of a message box offering `buttons` that is closed without a choice, as its
+/// Escape key gives it: Cancel, else No, else Abort, else Ignore, else Close, else its only
+/// button; NoButton when it offers several others.
+QMessageBox::StandardButton dismissalAnswer(QMessageBox::StandardButtons buttons);
+
 QMessageBox::StandardButton
 information(QWidget *parent, const QString &title, const QString &text,
             QMessageBox::StandardButtons buttons = QMessageBox::Ok,

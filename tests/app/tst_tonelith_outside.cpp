@@ -144,6 +144,8 @@ private slots:
     void runInTermThroughLauncher();
     void runInTermCopiesUnsavedText();
     void runInTermFailedStart();
+    void failedTerminalLeavesNoFiles_data();
+    void failedTerminalLeavesNoFiles();
     void pythonScriptInTerminal();
     void optionLikeNamesStayFiles_data();
     void optionLikeNamesStayFiles();
@@ -344,6 +346,74 @@ void tst_TonelithOutside::runInTermFailedStart()
                             "Check environment tab in preferences.")
                  .arg(script));
     QVERIFY(!window->mainActions()->runAct->isChecked());
+}
+
+void tst_TonelithOutside::failedTerminalLeavesNoFiles_data()
+{
+    QTest::addColumn<QString>("run"); // how the terminal is asked for
+    QTest::addColumn<bool>("saved");  // the document has a file of its own
+    // clang-format off
+    QTest::addRow("FLTK document played")         << "play"    << true;
+    QTest::addRow("FLTK document, never saved")   << "play"    << false;
+    QTest::addRow("Run in Terminal")              << "terminal" << true;
+    QTest::addRow("Run in Terminal, never saved") << "terminal" << false;
+    QTest::addRow("utility in a terminal")        << "utility" << true;
+    // clang-format on
+}
+
+void tst_TonelithOutside::failedTerminalLeavesNoFiles()
+{
+    // The terminal program cannot start: the script it was to run, and the copy of an unsaved
+    // document's text that script named, go at once; nothing is left for later.
+    QFETCH(QString, run);
+    QFETCH(bool, saved);
+    Tonelith *window = m_fixture.sharedWindow();
+    const QByteArray fltk = QByteArray(kCsd).replace(
+        "instr 1\n", "FLpanel \"p\", 100, 100\nFLpanelEnd\nFLrun\ninstr 1\n");
+    const QByteArray text = run == QLatin1String("play") ? fltk : kCsd;
+    const QString document =
+        saved ? m_fixture.writeFile(QStringLiteral("term.csd"), text) : QString();
+    QVERIFY(window->makeNewPage(document, QString::fromUtf8(text)));
+    window->options()->terminalFLTK = true;
+    window->options()->useAPI = false;
+    window->options()->terminal = QStringLiteral("no-such-terminal");
+    // Every file the start was to use, as it stood when the start was tried.
+    struct FailingLauncher : Launcher
+    {
+        OutsidePrograms *programs = nullptr;
+        QStringList files;
+        int startProcess(const QString &, const QStringList &arguments, const QString &) override
+        {
+            files = programs->tempScriptFiles();
+            files << arguments.value(1);
+            for (const QString &file : std::as_const(files))
+                if (!QFileInfo::exists(file))
+                    files << QStringLiteral("(missing) ") + file;
+            return 1;
+        }
+    };
+    auto launcher = std::make_unique<FailingLauncher>();
+    FailingLauncher *failing = launcher.get();
+    failing->programs = window->outsidePrograms();
+    window->outsidePrograms()->setLauncher(std::move(launcher));
+    if (run == QLatin1String("play"))
+        window->play();
+    else if (run == QLatin1String("terminal"))
+        window->runInTerm(true);
+    else
+        window->outsidePrograms()->runUtility(QStringLiteral("-U sndinfo \"in.wav\" \"out.txt\""));
+    QVERIFY(!failing->files.isEmpty());
+    QCOMPARE(failing->files.filter(QStringLiteral("(missing) ")), QStringList());
+    // An unsaved document runs from a copy in a terminal; played, from its run file.
+    QCOMPARE(failing->files.size(), run == QLatin1String("terminal") && !saved ? 2 : 1);
+    for (const QString &file : std::as_const(failing->files))
+        QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    QCOMPARE(window->outsidePrograms()->tempScriptFiles(), QStringList());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
+    if (run != QLatin1String("utility")) {
+        QCOMPARE(m_fixture.prompts.size(), 1);
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+    }
 }
 
 void tst_TonelithOutside::pythonScriptInTerminal()

@@ -2,6 +2,7 @@
 
 #include "app/mainactions.h"
 #include "app/tonelith.h"
+#include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
@@ -9,21 +10,25 @@
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
+#include "tests/app/wavcheck.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/testing.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <limits>
 
@@ -69,7 +74,11 @@ private slots:
     void initTestCase() { m_fixture.setUp(); }
     void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.destroyWindow(); }
+    void cleanup()
+    {
+        UserPrompt::setUnattended(false); // a forced quit that failed half-way
+        m_fixture.destroyWindow();
+    }
 
     void playAndPause();
     void pauseIdlePage();
@@ -81,6 +90,7 @@ private slots:
     void stopAllOthersKeepsCurrent();
     void stopWhileLockBusy();
     void recordIdlePage();
+    void forcedQuitClosesRecording();
     void recordExampleRefused();
     void sendEvent();
     void sendEventDelay_data();
@@ -357,6 +367,52 @@ void tst_TonelithRun::recordIdlePage()
         QCOMPARE(int(quint8(wav[34])), 16); // bits per sample
         QVERIFY(wav.size() > 44 + 4);
     }
+}
+
+void tst_TonelithRun::forcedQuitClosesRecording()
+{
+    // A signal from outside ends the program while a document plays and records, its text
+    // edited and not saved, and a dialog waits for the user: nobody answers anything.
+    Tonelith *window = m_fixture.makeWindow();
+    const QByteArray text = csd("", "i 1 0 600\n");
+    const QString path = write(QStringLiteral("signalled.csd"), text);
+    QVERIFY(window->loadFile(path) >= 0);
+    DocumentPage *take = page(window->currentIndex());
+    window->mainActions()->recordAct->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(take->isRunning(), exchangeTimeoutMs);
+    const QString recording = path + QStringLiteral("-000.wav");
+    QCOMPARE(window->currentAudioFileName(), recording);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recording).size() > 4096, exchangeTimeoutMs);
+    window->insertText(QStringLiteral("; not saved\n"));
+    QVERIFY(take->isModified());
+    m_fixture.prompts.clear();
+    bool dialogReturned = false;
+    bool windowOpenThen = false;
+    QTimer::singleShot(0, window, [&] {
+        QDialog dialog(window);
+        QTimer::singleShot(0, window, [window] { window->forceQuit(143); });
+        dialog.exec();
+        // The code that opened the dialog goes on to its end before the window closes.
+        dialogReturned = true;
+        windowOpenThen = window->options() != nullptr;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!window->options(), exchangeTimeoutMs);
+    QVERIFY(window->isForcedQuit());
+    QVERIFY(dialogReturned);
+    QVERIFY(windowOpenThen);
+    QVERIFY(window->documents().isEmpty());
+    // Nothing was asked: neither about the edit nor about the recorded file.
+    QVERIFY(UserPrompt::isUnattended());
+    UserPrompt::setUnattended(false);
+    QCOMPARE(m_fixture.prompts.size(), 0);
+    QVERIFY(m_fixture.logContains(QStringLiteral("quitting without saving the changes to")));
+    QCOMPARE(readFile(path), text);
+    // The recording was closed whole; the session names the document.
+    const QString defect = wavDefect(readFile(recording));
+    QVERIFY2(defect.isEmpty(), qPrintable(defect));
+    QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+    QCOMPARE(settings.value(QStringLiteral("Options/Editor/lastfiles")).toStringList(),
+             QStringList{path});
 }
 
 void tst_TonelithRun::recordExampleRefused()

@@ -10,6 +10,7 @@
 #include "tests/testing.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -117,6 +120,8 @@ private slots:
     void keyboardReleasesWhatItSent();
     void keyboardClosedWithKeyHeld();
     void keyboardLifecycle();
+    void closedByItsFrame_data();
+    void closedByItsFrame();
     void keyboardGrab();
     void keyboardIntoCsound();
 
@@ -408,6 +413,58 @@ void tst_TonelithToolWindows::keyboardLifecycle()
     QPointer<QQuickWidget> open = keyboard;
     m_window->mainActions()->virtualKeyboardAct->setChecked(false);
     QTRY_VERIFY_WITH_TIMEOUT(!open, waitLimitMs);
+}
+
+void tst_TonelithToolWindows::closedByItsFrame_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addRow("virtual keyboard") << QStringLiteral("virtualKeyboardAct");
+    QTest::addRow("table editor") << QStringLiteral("tableEditorAct");
+}
+
+void tst_TonelithToolWindows::closedByItsFrame()
+{
+    // The close button of the window's frame: the window system asks the window to close.
+    // The action (and the tool-bar button that shows it) follows at once, before the window
+    // is deleted, so the next click opens a new window.
+    QFETCH(QString, action);
+    QAction *act = m_window->findChild<QAction *>(action);
+    QVERIFY(act);
+    const auto openWindow = [this, &action]() -> QWidget * {
+        return action == QLatin1String("virtualKeyboardAct") ? m_window->virtualKeyboardWindow()
+                                                             : m_window->tableEditorWindow();
+    };
+    auto *button =
+        qobject_cast<QToolButton *>(m_window->mainActions()->panelToolBar->widgetForAction(act));
+    for (int round = 0; round < 2; ++round) {
+        act->trigger();
+        QPointer<QWidget> first = openWindow();
+        QVERIFY(first);
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        QVERIFY(first->windowHandle());
+        QCloseEvent close;
+        QCoreApplication::sendEvent(first->windowHandle(), &close);
+        QVERIFY(close.isAccepted());
+        QVERIFY(!first->isVisible());
+        QVERIFY(!act->isChecked());
+        if (button)
+            QVERIFY(!button->isChecked());
+        // Clicked again before the closed window has been deleted: a new one opens.
+        act->trigger();
+        QVERIFY(act->isChecked());
+        QPointer<QWidget> second = openWindow();
+        QVERIFY(second);
+        QVERIFY(second != first);
+        QVERIFY(second->isVisible());
+        // The closed window's deletion leaves the new one and the action alone.
+        QTRY_VERIFY_WITH_TIMEOUT(!first, waitLimitMs);
+        QVERIFY(second);
+        QVERIFY(act->isChecked());
+        // Unchecking closes the new one.
+        act->trigger();
+        QVERIFY(!act->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!second, waitLimitMs);
+    }
 }
 
 void tst_TonelithToolWindows::keyboardGrab()
