@@ -43,6 +43,10 @@ ScoreLines splitScoreLines(const QString &text)
 
 bool isSafeScoreLine(QStringView line)
 {
+    // Csound takes a text only up to its first NUL: the line would lose its end, and the
+    // lines after it in the same part would be lost without a word.
+    if (line.contains(QChar(0)))
+        return false;
     // Csound 6.18's reader takes "{" as the start of an event over several lines and reads
     // past its buffer for whatever follows; it reads a string up to its closing quote, past
     // the line and the buffer when there is none.
@@ -53,12 +57,14 @@ bool isSafeScoreLine(QStringView line)
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (inString) {
-            if (c == QLatin1Char('\\'))
-                ++i; // the escaped character, a quote too
+            // In a string a backslash escapes a quote only; before any other character it is
+            // a character of the string itself ("a\\" ends in an escaped quote).
+            if (c == QLatin1Char('\\') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"'))
+                ++i;
             else if (c == QLatin1Char('"'))
                 inString = false;
         } else if (c == QLatin1Char(';')) {
-            break; // a comment to the line's end
+            break; // no field holds it: the reader skips the rest of the line as an error
         } else if (c == QLatin1Char('"')) {
             inString = true;
         }
@@ -68,9 +74,24 @@ bool isSafeScoreLine(QStringView line)
 
 QString refusedScoreLineMessage(const QString &line)
 {
+    QString shown = line.trimmed();
+    if (shown.contains(QChar(0))) {
+        // A NUL would end the console's line too: each shows as the symbol for it.
+        shown.replace(QChar(0), QChar(0x2400));
+        return QCoreApplication::translate("ScoreLines",
+                                           "Csound's line events cannot take the score line "
+                                           "\"%1\" (a NUL character, shown as %2, would end "
+                                           "the text there): not sent.\n")
+            .arg(shown, QString(QChar(0x2400)));
+    }
+    if (shown.startsWith(QLatin1Char('{')))
+        return QCoreApplication::translate("ScoreLines",
+                                           "Csound's line events cannot take the score line "
+                                           "\"%1\" (a score loop): not sent.\n")
+            .arg(shown);
     return QCoreApplication::translate("ScoreLines",
                                        "Csound's line events cannot take the score line \"%1\" "
-                                       "(a score loop, or a string that is not closed): not "
-                                       "sent.\n")
-        .arg(line.trimmed());
+                                       "(a string that is not closed; a backslash escapes only a "
+                                       "quote): not sent.\n")
+        .arg(shown);
 }

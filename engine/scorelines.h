@@ -41,22 +41,24 @@ struct ScoreLines
     /// The size (UTF-8 bytes without the line feed) of each line left out as longer than
     /// maxEventBytesPerCycle.
     QList<qsizetype> tooLong;
-    /// Each line left out because Csound's line-event reader fails on it and ends the
-    /// program: a score loop (a line that begins with "{", whose reader then takes every
-    /// later line), or a string that the line does not close.
+    /// Each line left out because Csound's line events cannot take it: a score loop (a line
+    /// that begins with "{", whose reader then takes every later line) or a string that the
+    /// line does not close, on which the reader ends the program, and a line holding a NUL,
+    /// where Csound would end the text.
     QStringList refused;
 };
 
 /// Cuts score text into parts for Csound. Any thread.
 ScoreLines splitScoreLines(const QString &text);
 
-/// The console's line for a line of ScoreLines::refused. Any thread.
+/// The console's line for a line of ScoreLines::refused, saying why (a NUL shown as U+2400).
+/// Any thread.
 QString refusedScoreLineMessage(const QString &line);
 
 /// Whether Csound's line events can take the score line (without its line end): false for
-/// a line whose first character that is not blank is "{", or that opens a string ('"',
-/// with "\" escaping the character after it) before a ";" comment and does not close it.
-/// Any thread.
+/// a line that holds a NUL, whose first character that is not blank is "{", or that opens a
+/// string ('"') before any ";" and does not close it. As Csound 6.18's line events read a
+/// string, a "\" in it escapes only a '"' after it: "a\\" is not closed. Any thread.
 bool isSafeScoreLine(QStringView line);
 
 /// The share of queued score text that one control cycle sends: parts are admitted, oldest

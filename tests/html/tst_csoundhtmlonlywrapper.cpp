@@ -3,6 +3,7 @@
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/engine/scorelinechecks.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
@@ -83,6 +84,8 @@ private slots:
     void floodOfScoreLinesPlays();
     void stopWithALargeQueueIsPrompt();
     void tooLongScoreLineIsRefused();
+    void scoreLinesAsCsoundReadsThem_data();
+    void scoreLinesAsCsoundReadsThem();
     void scoreTextsKeepTheirCycle();
     void performanceMessagesInOrderOrCounted();
     void longMessageEndsInAWholeCharacter_data();
@@ -111,7 +114,7 @@ void tst_CsoundHtmlOnlyWrapper::initTestCase()
     m_lists = std::make_unique<ConfigLists>();
     m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
     for (const QString &name :
-         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd")})
+         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd"), scoreLineFixture})
         QVERIFY(QFile::copy(fixture(QStringLiteral("html/") + name), m_folder.filePath(name)));
 }
 
@@ -605,6 +608,28 @@ void tst_CsoundHtmlOnlyWrapper::tooLongScoreLineIsRefused()
     QCOMPARE(m_bridge->readScore(QStringLiteral("i3 0 0.001")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 2.0,
                               exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::scoreLinesAsCsoundReadsThem_data()
+{
+    addScoreLineRows();
+}
+
+void tst_CsoundHtmlOnlyWrapper::scoreLinesAsCsoundReadsThem()
+{
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    QCOMPARE(m_bridge->PlayCsd(m_folder.filePath(scoreLineFixture)), 0);
+    QVERIFY(m_bridge->isPlaying());
+    QCOMPARE(m_bridge->compileOrc(scoreLineInstruments), 0);
+    checkScoreLineRow([this](const QString &text) { return m_bridge->ReadScore(text); },
+                      [&console] { return console.text; });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_bridge->isPlaying());
+    // The next ordinary run plays.
+    m_bridge->stop();
+    playInstrumentOne();
 }
 
 void tst_CsoundHtmlOnlyWrapper::scoreTextsKeepTheirCycle()

@@ -7,6 +7,7 @@
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginepanelfixture.h"
+#include "tests/engine/scorelinechecks.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
@@ -79,6 +80,8 @@ private slots:
     void channelsMadeWhilePagePolls();
     void scoreTextsKeepTheirCycle();
     void scoreLinesCsoundCannotTake();
+    void scoreLinesAsCsoundReadsThem_data();
+    void scoreLinesAsCsoundReadsThem();
     void longStringChannel();
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
@@ -441,6 +444,31 @@ void tst_CsoundHtmlWrapper::scoreLinesCsoundCannotTake()
     QVERIFY(m_run.engine->isRunning());
     // The loop's body went on its own: one note.
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("count")), 1.0,
+                              exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlWrapper::scoreLinesAsCsoundReadsThem_data()
+{
+    addScoreLineRows();
+}
+
+void tst_CsoundHtmlWrapper::scoreLinesAsCsoundReadsThem()
+{
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    QVERIFY(play(scoreLineFixture));
+    QCOMPARE(m_bridge->compileOrc(scoreLineInstruments), 0);
+    checkScoreLineRow([this](const QString &score) { return m_bridge->readScore(score); },
+                      [text] { return *text; });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_run.engine->isRunning());
+    // The next ordinary run plays.
+    m_run.engine->stop();
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 0.01")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
                               exchangeTimeoutMs);
 }
 

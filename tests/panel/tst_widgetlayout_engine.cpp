@@ -6,11 +6,14 @@
 #include "engine/csoundengine.h"
 #include "panel/widgetpanel.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/engine/scorelinechecks.h"
 #include "tests/widgets/controlstesting.h"
+#include "widgets/vornbutton.h"
 #include "widgets/vornconsole.h"
 
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -21,7 +24,7 @@
 #include <memory>
 
 // The panel played by a real run (Csound's null audio module): engine text in the panel's
-// consoles, and presets asked for by the orchestra.
+// consoles, presets asked for by the orchestra, and the score lines of event buttons.
 class tst_WidgetLayoutEngine : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ private slots:
     void orchestraRecallsWhileTheGuiEditsPresets();
     void newRangeHoldsTheValue_data();
     void newRangeHoldsTheValue();
+    void eventLinesAsCsoundReadsThem_data();
+    void eventLinesAsCsoundReadsThem();
 
 private:
     VornConsole *console(int index);
@@ -272,6 +277,45 @@ void tst_WidgetLayoutEngine::newRangeHoldsTheValue()
     QVERIFY2(inRange(printed.captured(1).toDouble()), qPrintable(printed.captured(0)));
     if (values.size() > 1)
         QVERIFY2(inRange(printed.captured(2).toDouble()), qPrintable(printed.captured(0)));
+}
+
+void tst_WidgetLayoutEngine::eventLinesAsCsoundReadsThem_data()
+{
+    addScoreLineRows();
+}
+
+void tst_WidgetLayoutEngine::eventLinesAsCsoundReadsThem()
+{
+    // A button's event line reaches Csound's line events as a page's score text does, through
+    // the document's connection to the engine's queue.
+    m_panel->loadXmlWidgets(
+        panelWith(QStringLiteral("<bsbObject type=\"BSBButton\" version=\"2\"><objectName>ev"
+                                 "</objectName><type>event</type><eventLine>i31 0 0.01 0"
+                                 "</eventLine></bsbObject>")));
+    auto *button = qobject_cast<VornButton *>(m_panel->getWidgets().value(0));
+    QVERIFY(button);
+    QPushButton *push = button->findChild<QPushButton *>();
+    QVERIFY(push);
+    connect(m_panel.get(), &WidgetLayout::queueEventSignal, m_engine.get(),
+            [this](const QString &line) { m_engine->queueEvent(line); });
+    auto said = std::make_shared<QString>(); // the console outlives this function
+    connect(m_console.get(), &Console::logMessage, m_console.get(),
+            [said](const QString &message) { *said += message; });
+    play(QStringLiteral("html/") + scoreLineFixture);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), waitLimitMs);
+    m_engine->evaluate(scoreLineInstruments);
+    QTRY_VERIFY_WITH_TIMEOUT(said->contains(QLatin1String("Csound code evaluated.")), waitLimitMs);
+    checkScoreLineRow(
+        [button, push](const QString &line) {
+            button->setProperty("TNLT_eventLine", line);
+            emit push->pressed();
+            emit push->released();
+            return scoreLineNoAnswer;
+        },
+        [said] { return *said; });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_engine->isRunning());
 }
 
 QTEST_MAIN(tst_WidgetLayoutEngine)
