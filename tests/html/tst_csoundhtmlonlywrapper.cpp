@@ -3,6 +3,7 @@
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
@@ -89,6 +90,8 @@ private slots:
     void longMessageEndsInAWholeCharacter();
     void tablesRemadeWhilePageReadsAndWrites();
     void optionsThatActAreRefused();
+    void hostilePageCalls_data();
+    void hostilePageCalls();
     void channelsMadeWhilePagePolls();
 
 private:
@@ -384,6 +387,76 @@ void tst_CsoundHtmlOnlyWrapper::optionsThatActAreRefused()
     QLibrary marker(QStringLiteral(TONELITH_MARKER_LIBRARY));
     QVERIFY2(marker.load(), qPrintable(marker.errorString()));
     QVERIFY(QFile::exists(traps.mark));
+}
+
+void tst_CsoundHtmlOnlyWrapper::hostilePageCalls_data()
+{
+    addHostileCallRows();
+    // clang-format off
+    QTest::addRow("PlayCsd of a device or a FIFO")
+        << HostileCalls{{"PlayCsd", "/dev/zero", -1, "not a regular file"},
+                        {"PlayCsd", "%QUIET%", -1, "not a regular file"},
+                        {"isPlaying", "", 0, QString()}};
+    // Without the run options' own devices after the page's, ALSA's file plugin would run
+    // the program as it opens the output.
+    QTest::addRow("ALSA output device, played without the run options' devices")
+        << HostileCalls{{"runOptionsUnused", "", 0, QString()},
+                        {"setOption", "-+rtaudio=alsa", 0, QString()},
+                        {"setOption", "-odac:file:'|touch %MARK%'", -1, "runs a program"},
+                        {"setOption", "-odac", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", anyAnswer, QString()}, {"stop", "", 0, QString()}};
+    QTest::addRow("ALSA input device, played without the run options' devices")
+        << HostileCalls{{"runOptionsUnused", "", 0, QString()},
+                        {"setOption", "-+rtaudio=alsa", 0, QString()},
+                        {"setOption", "-iadc:file:'|touch %MARK%'", -1, "runs a program"},
+                        {"setOption", "-odac", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", anyAnswer, QString()}, {"stop", "", 0, QString()}};
+    // The flags a page's <CsOptions> may set reach Csound, one written with a blank too.
+    QTest::addRow("CsOptions taken beside those left out")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-@%FIFO% --ksmps=64 -o dac"), 0,
+                         "of <CsOptions> is left out: it reads more options"},
+                        {"getKsmps", "", 64, QString()}};
+    // clang-format on
+}
+
+void tst_CsoundHtmlOnlyWrapper::hostilePageCalls()
+{
+    QFETCH(HostileCalls, calls);
+    ShownConsole shown;
+    m_bridge->registerConsole(shown.widget.get());
+    OptionTraps traps;
+    QTemporaryDir folder;
+    const QString quiet = folder.filePath(QStringLiteral("quiet.csd"));
+    QVERIFY(mkfifo(QFile::encodeName(quiet).constData(), 0600) == 0);
+    CsoundOptions unused = realTimeOptions(m_lists.get(), QString());
+    unused.rtUseOptions = false;
+    const auto own = [&](const QString &name, const QString &argument) {
+        if (name == QLatin1String("runOptionsUnused")) {
+            m_bridge->setOptions(&unused);
+            return 0;
+        }
+        if (name == QLatin1String("PlayCsd"))
+            return m_bridge->PlayCsd(argument);
+        if (name == QLatin1String("isPlaying"))
+            return m_bridge->isPlaying() ? 1 : 0;
+        if (name == QLatin1String("getKsmps"))
+            return m_bridge->getKsmps();
+        return call({name, argument, 0});
+    };
+    makeHostileCalls(
+        m_bridge.get(), calls, traps, quiet, [&shown] { return shown.text; }, own);
+    if (QTest::currentTestFailed())
+        return;
+    // The next ordinary run plays, and nothing was loaded or run meanwhile.
+    m_bridge->stop();
+    m_bridge->setOptions(m_options.get());
+    playInstrumentOne();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(traps.readers(), 0);
+    QVERIFY(!QFile::exists(traps.mark));
 }
 
 void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()

@@ -7,6 +7,7 @@
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginepanelfixture.h"
+#include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
@@ -83,6 +84,8 @@ private slots:
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
     void refusedCallsLeaveTheRunPlaying();
+    void hostilePageCalls_data();
+    void hostilePageCalls();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -528,6 +531,37 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
                               exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlWrapper::hostilePageCalls_data()
+{
+    addHostileCallRows();
+}
+
+void tst_CsoundHtmlWrapper::hostilePageCalls()
+{
+    // The calls reach the instance of the document's run, which plays on.
+    QFETCH(HostileCalls, calls);
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    m_bridge->setCsoundEngine(m_run.engine.get());
+    QVERIFY(play(QStringLiteral("bridge_long.csd")));
+    OptionTraps traps;
+    QTemporaryDir folder;
+    const QString quiet = folder.filePath(QStringLiteral("quiet.csd"));
+    QVERIFY(mkfifo(QFile::encodeName(quiet).constData(), 0600) == 0);
+    makeHostileCalls(
+        m_bridge.get(), calls, traps, quiet, [text] { return *text; },
+        [](const QString &, const QString &) { return INT_MAX; });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_run.engine->isRunning());
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
+                              exchangeTimeoutMs);
+    QCOMPARE(traps.readers(), 0);
+    QVERIFY(!QFile::exists(traps.mark));
 }
 
 QTEST_MAIN(tst_CsoundHtmlWrapper)
