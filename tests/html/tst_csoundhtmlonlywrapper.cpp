@@ -92,6 +92,7 @@ private slots:
     void optionsThatActAreRefused();
     void hostilePageCalls_data();
     void hostilePageCalls();
+    void orchestraRunsWithTheUsersRights();
     void channelsMadeWhilePagePolls();
 
 private:
@@ -457,6 +458,26 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls()
         return;
     QCOMPARE(traps.readers(), 0);
     QVERIFY(!QFile::exists(traps.mark));
+}
+
+void tst_CsoundHtmlOnlyWrapper::orchestraRunsWithTheUsersRights()
+{
+    // What the bridge refuses keeps a page's calls from hanging or ending the program; the
+    // orchestra a page compiles runs programs and writes files, as a document's does.
+    QTemporaryDir folder;
+    const QString ran = folder.filePath(QStringLiteral("ran.txt"));
+    const QString written = folder.filePath(QStringLiteral("written.txt"));
+    QCOMPARE(m_bridge->compileOrc(
+                 QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
+                                " i1 system_i 1, \"touch '%1'\"\n"
+                                " fprints \"%2\", \"written\\n\"\n"
+                                " turnoff\nendin\n")
+                     .arg(ran, written)),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran) && QFile::exists(written), exchangeTimeoutMs);
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()
