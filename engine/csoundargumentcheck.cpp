@@ -74,6 +74,101 @@ int tempoLength(const QByteArray &text, int from)
     return end - from;
 }
 
+// The numbers Csound reads for buffer sizes, channel counts, rates and threads. Outside these
+// bounds it divides by a size that wrapped to 0, overflows the size of a buffer, takes the
+// audio device's own rate (none without a device: its compile crashes), makes a sample rate
+// below 1 or a buffer of gigabytes, or starts threads without end.
+enum class Number {
+    Buffer,         // -b, -B, --iobufsamps, --hardwarebufsamps
+    Ksmps,          // --ksmps
+    Rate,           // -r, -k, --sample-rate, --control-rate
+    OutputChannels, // --nchnls
+    InputChannels,  // --nchnls_i
+    Threads,        // -j, --num-threads
+};
+
+// Why value is not a number of kind Csound can use, for the flag shown; empty when it is.
+QString numberRefusal(Number kind, double value, const QString &shown)
+{
+    using Check = CsoundArgumentCheck;
+    switch (kind) {
+    case Number::Buffer:
+        if ((value >= 1 && value <= Check::maxBufferFrames)
+            || (value <= -1 && value >= -Check::maxBufferPeriods))
+            return QString();
+        return reasonText("%1 takes 1 to %2 sample frames, or -1 to -%3 (that many control "
+                          "periods)")
+            .arg(shown)
+            .arg(Check::maxBufferFrames)
+            .arg(Check::maxBufferPeriods);
+    case Number::Ksmps:
+        if (value >= 1 && value <= Check::maxKsmps)
+            return QString();
+        return reasonText("%1 takes 1 to %2 samples").arg(shown).arg(Check::maxKsmps);
+    case Number::Rate:
+        if (value >= 1 && value <= Check::maxSampleRate)
+            return QString();
+        return reasonText("%1 takes a rate of 1 to %2 (a plain decimal number)")
+            .arg(shown)
+            .arg(Check::maxSampleRate);
+    case Number::OutputChannels:
+        if (value >= 1 && value <= Check::maxChannels)
+            return QString();
+        return reasonText("%1 takes 1 to %2 channels").arg(shown).arg(Check::maxChannels);
+    case Number::InputChannels:
+        if (value >= 0 && value <= Check::maxChannels)
+            return QString();
+        return reasonText("%1 takes 0 to %2 channels").arg(shown).arg(Check::maxChannels);
+    case Number::Threads:
+        if (value >= 1 && value <= Check::maxThreads)
+            return QString();
+        return reasonText("%1 takes 1 to %2 threads").arg(shown).arg(Check::maxThreads);
+    }
+    return QString();
+}
+
+// The value of an integer (a sign and digits, nothing else); false for anything else. A
+// number too long for any bound reads as out of every bound.
+bool readInteger(const QByteArray &text, double *value)
+{
+    if (integerLength(text, 0) != text.size())
+        return false;
+    const int digits = text.at(0) == '-' || text.at(0) == '+' ? text.size() - 1 : text.size();
+    if (digits > 12) {
+        *value = text.at(0) == '-' ? -1e12 : 1e12;
+        return true;
+    }
+    bool ok = false;
+    *value = static_cast<double>(text.toLongLong(&ok));
+    return ok;
+}
+
+// The value of a plain decimal number (digits with at most one decimal point among them: no
+// sign, exponent, hexadecimal, infinity or NaN, as atof would also read); false for anything
+// else.
+bool readDecimal(const QByteArray &text, double *value)
+{
+    constexpr int longest = 32;
+    if (text.isEmpty() || text.size() > longest || tempoLength(text, 0) != text.size())
+        return false;
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
+// Checks the value of a numeric flag (the text after the letter or the '='); empty when
+// Csound can use it. *bound (when given) becomes true for a refusal.
+QString checkNumber(Number kind, const QByteArray &text, const QString &shown, bool *bound)
+{
+    double value = 0;
+    const bool read = kind == Number::Rate ? readDecimal(text, &value) : readInteger(text, &value);
+    QString refusal = read ? numberRefusal(kind, value, shown)
+                           : reasonText("%1 needs a number, written plainly").arg(shown);
+    if (bound && !refusal.isEmpty())
+        *bound = true;
+    return refusal;
+}
+
 // A real-time input as Csound's audio input reads it: "adc" or "devaudio", alone, with a
 // device name after ':' or with a device number. Anything else is a sound file, or with a
 // leading '|' a program whose output is read.
@@ -100,8 +195,9 @@ QString checkOutput(const QByteArray &name, CsoundArgumentCheck::Origin origin)
 {
     if (name == "stdin")
         return reasonText("the sound output cannot be stdin");
-    if (origin == CsoundArgumentCheck::Origin::Page && name.startsWith('|'))
-        return reasonText("an output name that starts with '|' runs a program");
+    if (origin == CsoundArgumentCheck::Origin::Page && name.contains('|'))
+        return reasonText("an output name that holds '|' runs a program (a pipe, or the file "
+                          "plugin of ALSA's device names)");
     return QString();
 }
 
@@ -113,6 +209,17 @@ QString checkInput(const QByteArray &name, CsoundArgumentCheck::Origin origin)
     if (origin == CsoundArgumentCheck::Origin::Page && !isRealTimeInput(name))
         return reasonText("a page may take only real-time input (-iadc): this one reads a file or "
                           "runs a program");
+    if (origin == CsoundArgumentCheck::Origin::Page && name.contains('|'))
+        return reasonText("an input device name that holds '|' runs a program (the file plugin "
+                          "of ALSA's device names)");
+    return QString();
+}
+
+// Checks a MIDI device's name; empty when Csound may take it.
+QString checkMidiDevice(const QByteArray &name, CsoundArgumentCheck::Origin origin)
+{
+    if (origin == CsoundArgumentCheck::Origin::Page && name.contains('|'))
+        return reasonText("a device name that holds '|' may run a program");
     return QString();
 }
 
@@ -150,7 +257,9 @@ const LongOption longOptions[] = {
     {"iobufsamps=", LongMatch::Value, LongScope::Everyone, nullptr},
     {"hardwarebufsamps=", LongMatch::Value, LongScope::Everyone, nullptr},
     {"orc", LongMatch::Exact, LongScope::Everyone, nullptr},
-    {"cscore", LongMatch::Exact, LongScope::Everyone, nullptr},
+    {"cscore", LongMatch::Exact, LongScope::RunOptions,
+     QT_TRANSLATE_NOOP("CsoundArgumentCheck", "Csound's start then runs the score through "
+                                              "Cscore on the calling thread, without end")},
     {"nodisplays", LongMatch::Exact, LongScope::Everyone, nullptr},
     {"displays", LongMatch::Exact, LongScope::Everyone, nullptr},
     {"defer-gen1", LongMatch::Exact, LongScope::Everyone, nullptr},
@@ -254,7 +363,9 @@ const LongOption longOptions[] = {
      QT_TRANSLATE_NOOP("CsoundArgumentCheck", "it lists the MIDI devices")},
     {"get-system-sr", LongMatch::Prefix, LongScope::Nobody,
      QT_TRANSLATE_NOOP("CsoundArgumentCheck", "it opens the audio output for its sample rate")},
-    {"use-system-sr", LongMatch::Exact, LongScope::Everyone, nullptr},
+    {"use-system-sr", LongMatch::Exact, LongScope::RunOptions,
+     QT_TRANSLATE_NOOP("CsoundArgumentCheck", "the rate comes from the audio device, and without "
+                                              "one Csound's compile crashes")},
     {"default-ksmps=", LongMatch::Value, LongScope::Everyone, nullptr},
     {"aft-zero", LongMatch::Exact, LongScope::Everyone, nullptr},
     {"limiter=", LongMatch::Value, LongScope::Everyone, nullptr},
@@ -302,6 +413,8 @@ const char *longNameOf(char letter)
         return "midifile=";
     case 'x':
         return "extract-score=";
+    case 'C':
+        return "cscore";
     default:
         return nullptr;
     }
@@ -360,7 +473,7 @@ bool isStringSetting(const QByteArray &value)
 }
 
 // Checks a long option (after "--"); empty when it may be set.
-QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin origin)
+QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin origin, bool *bound)
 {
     const LongOption *known = findLongOption(option);
     if (!known) {
@@ -389,6 +502,27 @@ QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin or
         return checkOutput(value, origin);
     if (name == "input=")
         return checkInput(value, origin);
+    if (name == "midi-device=")
+        return checkMidiDevice(value, origin);
+    static const struct
+    {
+        const char *name;
+        Number kind;
+    } numbers[] = {
+        {"iobufsamps=", Number::Buffer},
+        {"hardwarebufsamps=", Number::Buffer},
+        {"ksmps=", Number::Ksmps},
+        {"sample-rate=", Number::Rate},
+        {"control-rate=", Number::Rate},
+        {"nchnls=", Number::OutputChannels},
+        {"nchnls_i=", Number::InputChannels},
+        {"num-threads=", Number::Threads},
+    };
+    for (const auto &number : numbers) {
+        if (name == number.name)
+            return checkNumber(number.kind, value, QStringLiteral("--") + QLatin1String(name),
+                               bound);
+    }
     return QString();
 }
 
@@ -418,19 +552,19 @@ QString checkVariable(const QByteArray &flag, CsoundArgumentCheck::Origin origin
 }
 
 // Checks a run of short flags ("-dm0"); empty when they may be set.
-QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin origin)
+QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin origin, bool *bound)
 {
     int at = 1;
     while (at < flag.size()) {
         const char letter = flag.at(at++);
         const QString shown = QString::fromLatin1(&letter, 1);
-        if (isPlainLetter(letter))
-            continue;
         if (const char *longName = longNameOf(letter)) {
             const QString refusal = scopeRefusal(*findLongOption(longName), origin);
             if (!refusal.isEmpty())
                 return refusal;
         }
+        if (isPlainLetter(letter))
+            continue;
         switch (letter) {
         case 'b':
         case 'B':
@@ -439,6 +573,13 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
             const int length = integerLength(flag, at);
             if (length == 0)
                 return reasonText("-%1 needs a number").arg(shown);
+            if (letter != 'm') {
+                const QString refusal =
+                    checkNumber(letter == 'j' ? Number::Threads : Number::Buffer,
+                                flag.mid(at, length), QLatin1Char('-') + shown, bound);
+                if (!refusal.isEmpty())
+                    return refusal;
+            }
             at += length;
             continue;
         }
@@ -475,12 +616,19 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
             return checkOutput(rest, origin);
         if (letter == 'i')
             return checkInput(rest, origin);
+        if (letter == 'M' || letter == 'Q')
+            return checkMidiDevice(rest, origin);
+        if (letter == 'r' || letter == 'k')
+            return checkNumber(Number::Rate, rest, QLatin1Char('-') + shown, bound);
         return QString();
     }
     return QString();
 }
 
-QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin)
+// Why flag is refused for origin; empty when it may be set. *bound (when given) becomes true
+// when the reason is a number outside its bounds.
+QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin,
+                      bool *bound = nullptr)
 {
     if (flag.size() > CsoundArgumentCheck::maxFlagBytes)
         return reasonText("it is longer than any option of Csound's (%1 bytes at most)")
@@ -495,10 +643,10 @@ QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin
     if (flag.size() < 2)
         return reasonText("it is not an option");
     if (flag.startsWith("--"))
-        return checkLongOption(flag.mid(2), origin);
+        return checkLongOption(flag.mid(2), origin, bound);
     if (flag.startsWith("-+"))
         return checkVariable(flag, origin);
-    return checkShortFlags(flag, origin);
+    return checkShortFlags(flag, origin, bound);
 }
 
 bool isShortFlag(const QByteArray &argument)
@@ -517,14 +665,22 @@ bool CsoundArgumentCheck::accepts(const QByteArray &flag, QString *reason, Origi
     return refusal.isEmpty();
 }
 
+QString CsoundArgumentCheck::boundsRefusal(const QByteArray &flag)
+{
+    bool bound = false;
+    const QString refusal = refusalReason(flag, Origin::RunOptions, &bound);
+    return bound ? refusal : QString();
+}
+
 std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QByteArray> &arguments,
-                                                           std::vector<Refusal> *refused)
+                                                           std::vector<Refusal> *refused,
+                                                           Origin origin)
 {
     std::vector<QByteArray> flags;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const QByteArray &argument = arguments[i];
         QString reason;
-        if (accepts(argument, &reason, Origin::RunOptions)) {
+        if (accepts(argument, &reason, origin)) {
             flags.push_back(argument);
             continue;
         }
@@ -533,7 +689,7 @@ std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QBy
         if (isShortFlag(argument) && i + 1 < arguments.size()
             && !arguments[i + 1].startsWith('-')) {
             const QByteArray joined = argument + arguments[i + 1];
-            if (accepts(joined, nullptr, Origin::RunOptions)) {
+            if (accepts(joined, nullptr, origin)) {
                 flags.push_back(joined);
                 ++i;
                 continue;
@@ -543,4 +699,155 @@ std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QBy
             refused->push_back({QString::fromLocal8Bit(argument), reason});
     }
     return flags;
+}
+
+namespace {
+
+// White space inside a line of <CsOptions>, as Csound skips it.
+bool isLineBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Where a tag starting with name (lower case, as "<csoptions") begins in line, in any case;
+// -1 when it is not there. With atStart, only after the line's leading blanks.
+qsizetype findTag(const QByteArray &line, const char *name, bool atStart)
+{
+    const QByteArray lower = line.toLower();
+    if (!atStart)
+        return lower.indexOf(name);
+    qsizetype at = 0;
+    while (at < lower.size() && isLineBlank(lower.at(at)))
+        ++at;
+    return lower.mid(at).startsWith(name) ? at : -1;
+}
+
+// The end of the tag that begins at from: past its '>', or past its name when it has none.
+qsizetype tagEnd(const QByteArray &line, qsizetype from, qsizetype nameLength)
+{
+    const qsizetype close = line.indexOf('>', from);
+    return close < 0 ? from + nameLength : close + 1;
+}
+
+// Splits one line of a <CsOptions> section into words; a word that begins a comment (';' or
+// '#') ends the line, and "/*" begins a comment that ends after "*/", on this line or a later
+// one (*inComment). A word holding a character that Csound's reader may take for a comment or
+// a quotation is kept whole: the check refuses it.
+void splitOptionWords(const QByteArray &line, bool *inComment, std::vector<QByteArray> *words)
+{
+    qsizetype at = 0;
+    while (at < line.size()) {
+        if (*inComment) {
+            const qsizetype end = line.indexOf("*/", at);
+            if (end < 0)
+                return;
+            *inComment = false;
+            at = end + 2;
+            continue;
+        }
+        if (isLineBlank(line.at(at))) {
+            ++at;
+            continue;
+        }
+        if (line.at(at) == ';' || line.at(at) == '#')
+            return;
+        if (line.mid(at, 2) == "/*") {
+            *inComment = true;
+            at += 2;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < line.size() && !isLineBlank(line.at(at)))
+            ++at;
+        words->push_back(line.mid(start, at - start));
+    }
+}
+
+// Why a word of <CsOptions> cannot be handed on as it stands; empty when it can.
+QString wordRefusal(const QByteArray &word)
+{
+    for (const char c : word) {
+        if (c == ';' || c == '#' || c == '"' || c == '\'')
+            return reasonText("it holds a character Csound's reader of <CsOptions> takes for a "
+                              "comment or a quotation");
+    }
+    if (word.contains("/*") || word.contains("*/"))
+        return reasonText("it holds a comment of Csound's reader of <CsOptions>");
+    return QString();
+}
+
+} // namespace
+
+QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
+                                               bool *complete)
+{
+    // Csound reads a section from a line that begins with <CsOptions> to one that begins
+    // with </CsOptions>, wherever it stands in the text, and splits its lines into flags. A
+    // section here is any line that begins with the tag in any case, so that it holds every
+    // section Csound finds; its flags are written anew, each on a line of its own, so that
+    // whatever Csound's reader makes of the page's spelling, it reads only flags checked.
+    constexpr char startTag[] = "<csoptions";
+    constexpr char endTag[] = "</csoptions";
+    const qsizetype nul = csd.indexOf('\0');
+    const QByteArray text = nul < 0 ? csd : csd.left(nul);
+    QByteArray result;
+    result.reserve(text.size());
+    bool inside = false;
+    bool inComment = false;
+    std::vector<QByteArray> words;
+    const auto writeFlags = [&] {
+        std::vector<QByteArray> handed;
+        for (QByteArray &word : words) {
+            const QString refusal = wordRefusal(word);
+            if (refusal.isEmpty()) {
+                handed.push_back(std::move(word));
+            } else if (refused) {
+                refused->push_back({QString::fromLocal8Bit(word), refusal});
+            }
+        }
+        words.clear();
+        // "csound" may begin the options, as on a command line: Csound passes it over.
+        if (!handed.empty() && handed.front() == "csound")
+            handed.erase(handed.begin());
+        for (const QByteArray &flag : settableFlags(handed, refused, Origin::Page))
+            result += flag + '\n';
+    };
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // One line and its end: "\n", "\r\n" or "\r".
+        qsizetype end = at;
+        while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < text.size())
+            next += text.at(next) == '\r' && next + 1 < text.size() && text.at(next + 1) == '\n'
+                        ? 2
+                        : 1;
+        const QByteArray line = text.mid(at, end - at);
+        const QByteArray lineEnd = text.mid(end, next - end);
+        at = next;
+        if (!inside) {
+            const qsizetype tag = findTag(line, startTag, true);
+            if (tag < 0) {
+                result += line + lineEnd;
+                continue;
+            }
+            // What follows the tag on its line Csound does not read as options.
+            result += line.left(tagEnd(line, tag, sizeof startTag - 1)) + '\n';
+            inside = true;
+            inComment = false;
+            continue;
+        }
+        const qsizetype tag = findTag(line, endTag, false);
+        splitOptionWords(tag < 0 ? line : line.left(tag), &inComment, &words);
+        if (tag < 0)
+            continue;
+        writeFlags();
+        result += line.mid(tag, tagEnd(line, tag, sizeof endTag - 1) - tag) + '\n';
+        inside = false;
+    }
+    if (inside)
+        writeFlags();
+    *complete = !inside;
+    return result;
 }

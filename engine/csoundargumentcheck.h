@@ -34,15 +34,39 @@ public:
     /// is refused before it is read.
     static constexpr int maxFlagBytes = 4096;
 
+    // The numbers Csound can use, for every origin: a buffer size in sample frames (or, when
+    // negative, in control periods), ksmps, a sample or control rate, a channel count (the
+    // input's may be 0) and threads. Within these, no combination of them overflows a
+    // buffer's size.
+    static constexpr int maxBufferFrames = 1 << 20;
+    static constexpr int maxBufferPeriods = 16;
+    static constexpr int maxKsmps = 65536;
+    static constexpr int maxSampleRate = 768000;
+    static constexpr int maxChannels = 256;
+    static constexpr int maxThreads = 256;
+
     /// True when flag (one csoundSetOption argument, in the local 8-bit encoding) may be
     /// given to csoundSetOption; otherwise false, and reason (when given) says why.
     [[nodiscard]] static bool accepts(const QByteArray &flag, QString *reason = nullptr,
                                       Origin origin = Origin::Page);
 
-    /// The run options' arguments of a command line (without "csound" and the file names),
-    /// as csoundSetOption arguments: a flag whose value stands in the next argument ("-o",
-    /// "dac") becomes one ("-odac"), as Csound reads it. Arguments refused are left out and
-    /// listed in refused, in their order.
+    /// Why flag sets a number outside what Csound can use (the bounds above); empty when it
+    /// sets none, or one within them, whatever else the flag holds.
+    static QString boundsRefusal(const QByteArray &flag);
+
+    /// The arguments of a command line (without "csound" and the file names), as
+    /// csoundSetOption arguments: a flag whose value stands in the next argument ("-o",
+    /// "dac") becomes one ("-odac"), as Csound reads it. Arguments refused for origin are
+    /// left out and listed in refused, in their order.
     static std::vector<QByteArray> settableFlags(const std::vector<QByteArray> &arguments,
-                                                 std::vector<Refusal> *refused);
+                                                 std::vector<Refusal> *refused,
+                                                 Origin origin = Origin::RunOptions);
+
+    /// A page's CSD text (cut at its first NUL, as Csound reads it) with the flags of its
+    /// <CsOptions> sections checked as a page's setOption checks them: each section holds only
+    /// the flags taken, one a line, where Csound reads them as they are. Those refused are
+    /// listed in refused. *complete becomes false when a section has no end (Csound would
+    /// read the rest of the text as options): that text must not reach Csound.
+    static QByteArray checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
+                                     bool *complete);
 };

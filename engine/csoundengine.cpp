@@ -505,7 +505,10 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
                                    const std::function<void()> &discard)
 {
     // The vector is sized from the flag count: no number of flags overruns it.
-    CsoundOptions::ArgumentVector arguments = runOptions.generateCmdLine();
+    QStringList leftOut;
+    CsoundOptions::ArgumentVector arguments = runOptions.generateCmdLine(&leftOut);
+    for (const QString &line : std::as_const(leftOut))
+        queueMessage(line + QLatin1Char('\n'));
     ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
     for (const QByteArray &argument : arguments.arguments())
         qCDebug(lcEngine) << argument;

@@ -2,8 +2,10 @@
 
 #include "configlists.h"
 #include "csoundcompat.h"
+#include "engine/csoundargumentcheck.h"
 #include "engine/enginelogging.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -18,6 +20,46 @@ QString tableEntry(const QStringList &table, int index, const char *what)
     qCDebug(lcEngine) << "CsoundOptions::generateCmdLineFlagsList:" << what << "index" << index
                       << "is outside its table; using the first entry";
     return table.isEmpty() ? QString() : table.first();
+}
+
+bool isShortFlag(const QString &flag)
+{
+    return flag.size() >= 2 && flag.startsWith(QLatin1Char('-')) && flag.at(1) != QLatin1Char('-')
+           && flag.at(1) != QLatin1Char('+');
+}
+
+// Leaves out of flags every number Csound cannot use (a buffer size that overflows, a rate
+// below 1, thousands of channels or threads: Csound would divide by zero, crash or hang), each
+// with a line in leftOut. A short flag whose value is the next entry ("-b" "99999999", as the
+// further flags may hold them) is checked as Csound reads it, joined.
+QStringList withoutUnusableNumbers(const QStringList &flags, QStringList *leftOut)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < flags.size(); ++i) {
+        QString flag = flags.at(i);
+        QString refusal = CsoundArgumentCheck::boundsRefusal(flag.simplified().toLocal8Bit());
+        qsizetype taken = 1;
+        if (refusal.isEmpty() && isShortFlag(flag) && i + 1 < flags.size()
+            && !flags.at(i + 1).startsWith(QLatin1Char('-'))) {
+            refusal = CsoundArgumentCheck::boundsRefusal(
+                (flag + flags.at(i + 1)).simplified().toLocal8Bit());
+            if (!refusal.isEmpty()) {
+                flag += QLatin1Char(' ') + flags.at(i + 1);
+                taken = 2;
+            }
+        }
+        if (refusal.isEmpty()) {
+            kept << flags.at(i);
+            continue;
+        }
+        qCDebug(lcEngine) << "CsoundOptions: left out" << flag << refusal;
+        if (leftOut)
+            *leftOut << QCoreApplication::translate("CsoundOptions",
+                                                    "The run options' flag \"%1\" is left out: %2")
+                            .arg(flag, refusal);
+        i += taken - 1;
+    }
+    return kept;
 }
 
 } // namespace
@@ -82,7 +124,7 @@ CsoundOptions::CsoundOptions(ConfigLists *configLists)
     , configLists(configLists)
 {}
 
-QStringList CsoundOptions::generateCmdLineFlagsList() const
+QStringList CsoundOptions::generateCmdLineFlagsList(QStringList *leftOut) const
 {
     static const QRegularExpression whiteSpace(QStringLiteral("[\\s]"));
     const QStringList noList;
@@ -181,6 +223,7 @@ QStringList CsoundOptions::generateCmdLineFlagsList() const
             list << QStringLiteral("-o") + fileOutputFilename;
     }
     list << QStringLiteral("--env:CSNOSTOP=yes");
+    list = withoutUnusableNumbers(list, leftOut);
     qCDebug(lcEngine) << ">>>>> Csound options: " << list;
     return list;
 }
@@ -190,9 +233,9 @@ QString CsoundOptions::generateCmdLineFlags() const
     return generateCmdLineFlagsList().join(QLatin1Char(' '));
 }
 
-CsoundOptions::ArgumentVector CsoundOptions::generateCmdLine() const
+CsoundOptions::ArgumentVector CsoundOptions::generateCmdLine(QStringList *leftOut) const
 {
-    const std::vector<QByteArray> flags = generateFlagArguments();
+    const std::vector<QByteArray> flags = generateFlagArguments(leftOut);
     std::vector<QByteArray> arguments;
     arguments.reserve(flags.size() + 3);
     arguments.push_back(QByteArrayLiteral("csound"));
@@ -203,9 +246,9 @@ CsoundOptions::ArgumentVector CsoundOptions::generateCmdLine() const
     return ArgumentVector(std::move(arguments));
 }
 
-std::vector<QByteArray> CsoundOptions::generateFlagArguments() const
+std::vector<QByteArray> CsoundOptions::generateFlagArguments(QStringList *leftOut) const
 {
-    const QStringList flags = generateCmdLineFlagsList();
+    const QStringList flags = generateCmdLineFlagsList(leftOut);
     std::vector<QByteArray> arguments;
     arguments.reserve(static_cast<std::size_t>(flags.size()));
     for (const QString &flag : flags)

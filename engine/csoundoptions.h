@@ -42,15 +42,19 @@ public:
     /// Sets every default. configLists must outlive this record and all its copies.
     explicit CsoundOptions(ConfigLists *configLists);
 
-    /// The ordered Csound flags (no file names). Writes debug lines, changes nothing.
-    QStringList generateCmdLineFlagsList() const;
+    /// The ordered Csound flags (no file names). A number Csound cannot use (outside the
+    /// bounds of CsoundArgumentCheck, in a field or the further flags) is left out, and
+    /// leftOut (when given) gets a line for the console saying so. Writes debug lines,
+    /// changes nothing.
+    QStringList generateCmdLineFlagsList(QStringList *leftOut = nullptr) const;
     /// The flags joined with single blanks: for display only, never for a shell command.
     QString generateCmdLineFlags() const;
     /// The whole argument vector: "csound", each flag simplified, runFileName1, and
     /// runFileName2 when not empty. Sized from the flag count: any number of flags fits.
-    ArgumentVector generateCmdLine() const;
+    /// leftOut as for generateCmdLineFlagsList.
+    ArgumentVector generateCmdLine(QStringList *leftOut = nullptr) const;
     /// The flag arguments of generateCmdLine(), without "csound" and the file names.
-    std::vector<QByteArray> generateFlagArguments() const;
+    std::vector<QByteArray> generateFlagArguments(QStringList *leftOut = nullptr) const;
     /// Sets jackNameSize, the longest JACK client name in characters.
     void setJackNameSize(int size);
 

@@ -370,9 +370,12 @@ void CsoundHtmlOnlyWrapper::applyOptions(CSOUND *csound)
 {
     // The flags of a .csd run, from the same argument vector; only those Csound takes reach
     // csoundSetOption (a flag written with a blank before its value becomes one argument).
+    QStringList leftOut; // numbers Csound cannot use
     std::vector<CsoundArgumentCheck::Refusal> refused;
     const std::vector<QByteArray> flags =
-        CsoundArgumentCheck::settableFlags(m_options->generateFlagArguments(), &refused);
+        CsoundArgumentCheck::settableFlags(m_options->generateFlagArguments(&leftOut), &refused);
+    for (const QString &line : std::as_const(leftOut))
+        report(line + QLatin1Char('\n'));
     for (const CsoundArgumentCheck::Refusal &refusal : refused)
         report(tr("Csound refuses the flag \"%1\" of the run options, skipped%2\n")
                    .arg(refusal.flag, refusal.reason.isEmpty()
@@ -428,7 +431,10 @@ int CsoundHtmlOnlyWrapper::PlayCsd(const QString &csd)
 {
     if (refusedWhilePerforming("PlayCsd"))
         return -1;
-    (void)compileCsd(csd);
+    bool refused = false;
+    (void)compileCsdFile(csd, &refused);
+    if (refused)
+        return -1; // no regular file: there is nothing to play
     return Start();
 }
 

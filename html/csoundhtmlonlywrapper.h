@@ -100,7 +100,8 @@ public slots:
     /// As Start.
     int Play();
     /// Compiles the CSD file, then Start, whatever the compile answered: Start's answer;
-    /// -1 (with a console line, nothing compiled) while the instance performs.
+    /// -1 (with a console line, nothing compiled) while the instance performs, and (nothing
+    /// started) for a name that opens what is no regular file (compileCsd).
     int PlayCsd(const QString &csd);
 
 signals:

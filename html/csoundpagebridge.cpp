@@ -8,11 +8,17 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,10 +184,7 @@ int CsoundPageBridge::setOption(const QString &name)
     const QByteArray option = name.left(CsoundArgumentCheck::maxFlagBytes + 1).toLocal8Bit();
     QString reason;
     if (!CsoundArgumentCheck::accepts(option, &reason)) {
-        constexpr int shownLength = 80; // of a long flag, the start is shown
-        const QString shown =
-            name.size() > shownLength ? name.left(shownLength) + QStringLiteral("...") : name;
-        report(tr("setOption: the option \"%1\" is refused: %2\n").arg(shown, reason));
+        report(tr("setOption: the option \"%1\" is refused: %2\n").arg(shownOption(name), reason));
         return -1;
     }
     return ask<int>(
@@ -448,21 +451,101 @@ void CsoundPageBridge::refuse(Refusal kind)
 
 int CsoundPageBridge::compileCsd(const QString &filename)
 {
-    return compileCsdIn(filename, 0); // mode 0: the argument names a file
+    bool refused = false;
+    return compileCsdFile(filename, &refused);
 }
 
 int CsoundPageBridge::compileCsdText(const QString &text)
 {
-    return compileCsdIn(text, 1); // mode 1: the argument is the CSD text
+    return compileCheckedCsd("compileCsdText", text.toLocal8Bit());
 }
 
-int CsoundPageBridge::compileCsdIn(const QString &argument, int mode)
+int CsoundPageBridge::compileCsdFile(const QString &filename, bool *refused)
 {
-    const QByteArray bytes = argument.toLocal8Bit();
+    // Csound would read whatever the name opens, on this thread: a FIFO or /dev/zero blocks
+    // it for good. Only a regular file is read, without waiting, and Csound gets its text.
+    QByteArray csd;
+    bool opened = false;
+    const QString problem = readPageFile(filename, &csd, &opened);
+    // A name that opens no file is as a file Csound cannot compile; one that opens something
+    // else than a regular file is refused.
+    *refused = opened && !problem.isEmpty();
+    if (!problem.isEmpty()) {
+        report(tr("compileCsd: the file \"%1\" is not compiled: %2\n").arg(filename, problem));
+        return -1;
+    }
+    return compileCheckedCsd("compileCsd", csd);
+}
+
+int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
+{
+    // The flags of its <CsOptions> pass the check of setOption, one at a time: Csound's
+    // option reader would otherwise read more options from a file, load a library or end the
+    // program on a flag it refuses.
+    std::vector<CsoundArgumentCheck::Refusal> refused;
+    bool complete = true;
+    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &complete);
+    for (const CsoundArgumentCheck::Refusal &refusal : refused)
+        report(tr("%1: the option \"%2\" of <CsOptions> is left out: %3\n")
+                   .arg(QLatin1String(call), shownOption(refusal.flag), refusal.reason));
+    if (!complete) {
+        report(tr("%1: a <CsOptions> section has no end: Csound would read the rest of the text "
+                  "as options, so nothing is compiled\n")
+                   .arg(QLatin1String(call)));
+        return -1;
+    }
     int result = -1;
-    compileWithInstance(
-        [&](CSOUND *csound) { result = csoundCompileCSD(csound, bytes.constData(), mode, 0); });
+    compileWithInstance([&](CSOUND *csound) {
+        result = csoundCompileCSD(csound, text.constData(), 1, 0); // mode 1: the CSD text
+    });
     return result;
+}
+
+QString CsoundPageBridge::shownOption(const QString &flag)
+{
+    constexpr int shownLength = 80; // of a long flag, the start is shown
+    return flag.size() > shownLength ? flag.left(shownLength) + QStringLiteral("...") : flag;
+}
+
+QString CsoundPageBridge::readPageFile(const QString &filename, QByteArray *contents, bool *opened)
+{
+    *opened = false;
+    if (filename.isEmpty())
+        return tr("no file is named");
+    const QByteArray path = QFile::encodeName(filename);
+    // Opening without waiting: a FIFO with no writer, a device or a terminal would block.
+    const int file = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    *opened = true;
+    QString problem;
+    struct stat status = {};
+    if (::fstat(file, &status) != 0) {
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!S_ISREG(status.st_mode)) {
+        problem = tr("it is not a regular file (a device, a FIFO, a folder or a socket)");
+    } else if (status.st_size > maxCsdBytes) {
+        problem = tr("it is larger than %1 MB").arg(maxCsdBytes >> 20);
+    } else {
+        contents->resize(static_cast<qsizetype>(status.st_size));
+        qsizetype done = 0;
+        while (done < contents->size()) {
+            const ssize_t got =
+                ::read(file, contents->data() + done, static_cast<size_t>(contents->size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                problem = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            if (got == 0)
+                break; // shorter than it was: what was read is the text
+            done += got;
+        }
+        contents->truncate(done);
+    }
+    ::close(file);
+    return problem;
 }
 
 int CsoundPageBridge::compileOrc(const QString &text)

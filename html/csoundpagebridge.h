@@ -57,7 +57,14 @@ public slots:
     /// Writes an element of the table; a missing table or an index outside it writes nothing.
     void tableSet(int table_number, int index, double value);
 
+    /// Compiles the CSD file named, when it is a regular file of at most maxCsdBytes: read
+    /// without waiting, and handed to Csound as text with its <CsOptions> checked (as
+    /// compileCsdText). Csound's result; -1 (and a console line) for a name that is no such
+    /// file.
     int compileCsd(const QString &filename);
+    /// Compiles the CSD text: the flags of its <CsOptions> pass setOption's check one at a
+    /// time, a refused one left out with a console line. Csound's result; -1 (and a console
+    /// line) when a <CsOptions> section has no end.
     int compileCsdText(const QString &text);
     int compileOrc(const QString &text);
     double evalCode(const QString &text);
@@ -108,8 +115,13 @@ protected:
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
-    // csoundCompileCSD in the given mode: 0 a file name, 1 the CSD text.
-    int compileCsdIn(const QString &argument, int mode);
+    /// The largest CSD file compileCsd reads.
+    static constexpr qint64 maxCsdBytes = qint64(64) << 20;
+    /// compileCsd; *refused becomes true when the name opens what is no regular file of at
+    /// most maxCsdBytes (a name that opens nothing is a file that does not compile).
+    int compileCsdFile(const QString &filename, bool *refused);
+    /// The start of a flag, as a console line shows it.
+    static QString shownOption(const QString &flag);
     /// What use answers with the instance, fallback without one.
     template <typename T> T ask(T fallback, const std::function<T(CSOUND_ *)> &use)
     {
@@ -119,6 +131,12 @@ protected:
     }
 
 private:
+    // Checks the <CsOptions> of csd and compiles it as text; call names the page's call.
+    int compileCheckedCsd(const char *call, const QByteArray &csd);
+    // Reads the regular file filename (at most maxCsdBytes) into contents, without waiting
+    // on a FIFO or a device; empty, or why it was not read. *opened: whether the name opened.
+    QString readPageFile(const QString &filename, QByteArray *contents, bool *opened);
+
     // What a channel name is in the instance, as found where no cycle runs beside the
     // lookup: Csound's channel table, which a performance grows as its orchestra makes
     // channels, is read nowhere else. A channel's value and record stay where they are until

@@ -26,6 +26,10 @@ private slots:
     void flags_data();
     void flags();
     void runOptionsJoinValues();
+    void boundsRefusal_data();
+    void boundsRefusal();
+    void csdText_data();
+    void csdText();
 
 private:
     CSOUND *m_csound = nullptr; // takes every flag the check lets through
@@ -65,7 +69,7 @@ void tst_CsoundArgumentCheck::flags_data()
                              "-+ignore_csopts=1", "-+rtmidi=alsaseq", "--sched",
                              "--midi-key-cps=4", "--midi-velocity-amp=5", "--print_version",
                              "--csd-line-nums=1", "--m-warnings=0", "--messagelevel=0", "-j2",
-                             "--num-threads=2", "--use-system-sr", "--aft-zero",
+                             "--num-threads=2", "--aft-zero",
                              "--keep-sorted-score", "-v", "--syntax-check-only"})
         QTest::addRow("%s", flag) << QByteArray(flag) << page << QString();
     QTest::addRow("as long as a flag may be") << QByteArray("-o") + QByteArray(4094, 'a') << page
@@ -154,11 +158,80 @@ void tst_CsoundArgumentCheck::flags_data()
         {"--port=12345", "listens on the network"},
         {"-+rtmidi=devfile", "files that -M and -Q name"},
         {"-+rtmidi=DevFile", "files that -M and -Q name"},
+        // Csound's start runs Cscore on the calling thread, without end.
+        {"-C", "through Cscore"},
+        {"-dC", "through Cscore"},
+        {"--cscore", "through Cscore"},
+        // Without an audio device, Csound's compile crashes.
+        {"--use-system-sr", "the rate comes from the audio device"},
+        // A device name with '|' runs a program: ALSA's file plugin, or a pipe.
+        {"-odac:file:'|touch x'", "runs a program"},
+        {"--output=dac:file:'|touch x'", "runs a program"},
+        {"-iadc:file:'|touch x'", "runs a program"},
+        {"--input=adc:file:'|touch x'", "runs a program"},
+        {"-Mhw:1|x", "may run a program"},
+        {"-Qhw:1|x", "may run a program"},
+        {"--midi-device=hw:1|x", "may run a program"},
     };
     for (const auto &row : userOnly) {
         QTest::addRow("page: %s", row.flag) << QByteArray(row.flag) << page << row.refusal;
         QTest::addRow("run options: %s", row.flag) << QByteArray(row.flag) << user << QString();
     }
+    // Numbers Csound cannot use: it divides by a size that wrapped to 0, overflows a buffer,
+    // makes a rate below 1, or starts threads without end. Refused whoever sets them.
+    const struct
+    {
+        const char *flag;
+        const char *refusal;
+    } unusable[] = {
+        {"-b-134217728", "-b takes 1 to 1048576 sample frames, or -1 to -16"},
+        {"-b-67108864", "-b takes"},
+        {"-b-17", "-b takes"},
+        {"-b0", "-b takes"},
+        {"-b1048577", "-b takes"},
+        {"-b99999999999999999999", "-b takes"},
+        {"-db-134217728", "-b takes"},
+        {"-B-134217728", "-B takes"},
+        {"-B0d", "-B takes"},
+        {"--iobufsamps=-134217728", "--iobufsamps= takes"},
+        {"--iobufsamps=64x", "--iobufsamps= needs a number"},
+        {"--hardwarebufsamps=-134217728", "--hardwarebufsamps= takes"},
+        {"--nchnls=100000", "--nchnls= takes 1 to 256 channels"},
+        {"--nchnls=0", "--nchnls= takes"},
+        {"--nchnls_i=257", "--nchnls_i= takes 0 to 256 channels"},
+        {"--nchnls_i=-1", "--nchnls_i= takes"},
+        {"--ksmps=0", "--ksmps= takes 1 to 65536 samples"},
+        {"--ksmps=-1", "--ksmps= takes"},
+        {"--ksmps=65537", "--ksmps= takes"},
+        {"-r0", "-r takes a rate of 1 to 768000"},
+        {"-r0.5", "-r takes a rate"},
+        {"-r768001", "-r takes a rate"},
+        {"-r-1", "-r needs a number"},
+        {"-rnan", "-r needs a number"},
+        {"-rinf", "-r needs a number"},
+        {"-r1e300", "-r needs a number"},
+        {"-r0x10", "-r needs a number"},
+        {"--sample-rate=0", "--sample-rate= takes a rate"},
+        {"--sample-rate=-1", "--sample-rate= needs a number"},
+        {"-k0.001", "-k takes a rate"},
+        {"-k-1", "-k needs a number"},
+        {"--control-rate=0", "--control-rate= takes a rate"},
+        {"-j0", "-j takes 1 to 256 threads"},
+        {"-j1024", "-j takes"},
+        {"--num-threads=1024", "--num-threads= takes"},
+    };
+    for (const auto &row : unusable) {
+        QTest::addRow("page: %s", row.flag) << QByteArray(row.flag) << page << row.refusal;
+        QTest::addRow("run options: %s", row.flag) << QByteArray(row.flag) << user << row.refusal;
+    }
+    // The edges of the bounds are taken.
+    for (const char *flag : {"-b1", "-b1048576", "-b-1", "-b-16", "-B1048576", "-B-16d",
+                             "--iobufsamps=-16", "--hardwarebufsamps=1048576", "--nchnls=1",
+                             "--nchnls=256", "--nchnls_i=0", "--nchnls_i=256", "--ksmps=1",
+                             "--ksmps=65536", "-r1", "-r768000", "-r44100.5", "-k1",
+                             "-k768000", "--sample-rate=768000", "--control-rate=1",
+                             "-j1", "-j256", "--num-threads=256"})
+        QTest::addRow("edge: %s", flag) << QByteArray(flag) << page << QString();
     // Taken from the run options, but not tried here: they load libraries or open a socket
     // as they are read.
     QTest::addRow("page: --opcode-dir") << QByteArray("--opcode-dir=/nowhere") << page
@@ -201,6 +274,99 @@ void tst_CsoundArgumentCheck::runOptionsJoinValues()
         refusedFlags << refusal.flag;
     }
     QCOMPARE(refusedFlags, (QStringList{"stray", "-@", "x.txt", "--no", "-b", "-Usndinfo"}));
+}
+
+void tst_CsoundArgumentCheck::boundsRefusal_data()
+{
+    QTest::addColumn<QByteArray>("flag");
+    QTest::addColumn<QString>("refusal"); // a part of the reason; empty: none
+    // clang-format off
+    QTest::addRow("a buffer that wraps") << QByteArray("-b-134217728") << "-b takes";
+    QTest::addRow("after other letters") << QByteArray("-dm0b0") << "-b takes";
+    QTest::addRow("channels") << QByteArray("--nchnls=100000") << "--nchnls= takes";
+    QTest::addRow("a rate written otherwise") << QByteArray("-r1e3") << "-r needs a number";
+    // Refused for other reasons, or not at all: no number of theirs is out of bounds.
+    QTest::addRow("a number in bounds") << QByteArray("-b256") << QString();
+    QTest::addRow("a flag without its number") << QByteArray("-b") << QString();
+    QTest::addRow("an unknown flag") << QByteArray("--no-such-flag") << QString();
+    QTest::addRow("an options file") << QByteArray("-@x") << QString();
+    QTest::addRow("Cscore") << QByteArray("-C") << QString();
+    // clang-format on
+}
+
+void tst_CsoundArgumentCheck::boundsRefusal()
+{
+    QFETCH(QByteArray, flag);
+    QFETCH(QString, refusal);
+    const QString reason = CsoundArgumentCheck::boundsRefusal(flag);
+    if (refusal.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+}
+
+void tst_CsoundArgumentCheck::csdText_data()
+{
+    QTest::addColumn<QByteArray>("csd");
+    QTest::addColumn<QByteArray>("checked"); // the text Csound gets
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<bool>("complete");
+    const QByteArray body = "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n";
+    // clang-format off
+    QTest::addRow("no options") << "<CsoundSynthesizer>\n" + body << "<CsoundSynthesizer>\n" + body
+        << QStringList() << true;
+    QTest::addRow("options taken, one a line")
+        << "<CsOptions>\n -odac  -d\t-m0\n</CsOptions>\n" + body
+        << "<CsOptions>\n-odac\n-d\n-m0\n</CsOptions>\n" + body << QStringList() << true;
+    QTest::addRow("flags that act left out")
+        << QByteArray("<CsOptions>\n-@/dev/zero -o --opcode-lib=/x.so -b-134217728 -d\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n")
+        << QStringList{"-@/dev/zero", "-o", "--opcode-lib=/x.so", "-b-134217728"} << true;
+    QTest::addRow("a value after a blank") << QByteArray("<CsOptions>\n-o dac -m 0 -b -5\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-odac\n-m0\n</CsOptions>\n") << QStringList{"-b", "-5"} << true;
+    QTest::addRow("comments") << QByteArray("<CsOptions>\n; -@x\n# -@x\n-d ; -@x\n-m0 /* -@x\n-@x */ -W\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n-m0\n-W\n</CsOptions>\n") << QStringList() << true;
+    QTest::addRow("quotations and comment marks inside a word")
+        << QByteArray("<CsOptions>\n\"-@x\" -o;x -d#x -m0/*x\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"\"-@x\"", "-o;x", "-d#x", "-m0/*x"} << true;
+    QTest::addRow("the csound command first") << QByteArray("<CsOptions>\ncsound -d\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << true;
+    QTest::addRow("blanks before the tags, text after them")
+        << QByteArray(" \t<CsOptions> -@x\n-d </CsOptions> -@x\n") + body
+        << QByteArray(" \t<CsOptions>\n-d\n</CsOptions>\n") + body << QStringList() << true;
+    QTest::addRow("any case, any line end, two sections")
+        << QByteArray("<csoptions>\r-@x\r\n</CSOPTIONS>\r\n<CsOptions>\n-d\n</CsOptions>\n")
+        << QByteArray("<csoptions>\n</CSOPTIONS>\n<CsOptions>\n-d\n</CsOptions>\n") << QStringList{"-@x"} << true;
+    QTest::addRow("a tag inside a line is no section")
+        << QByteArray("prints \"<CsOptions>\"\n-@x\n") << QByteArray("prints \"<CsOptions>\"\n-@x\n")
+        << QStringList() << true;
+    QTest::addRow("cut at a NUL, as Csound reads it")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n\0<CsOptions>\n-@x\n", 38)
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << true;
+    QTest::addRow("a section without its end") << QByteArray("<CsOptions>\n-d\n") + body
+        << QByteArray() << QStringList() << false;
+    // clang-format on
+}
+
+void tst_CsoundArgumentCheck::csdText()
+{
+    QFETCH(QByteArray, csd);
+    QFETCH(QByteArray, checked);
+    QFETCH(QStringList, refused);
+    QFETCH(bool, complete);
+    std::vector<CsoundArgumentCheck::Refusal> refusals;
+    bool whole = true;
+    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refusals, &whole);
+    QCOMPARE(whole, complete);
+    if (!complete)
+        return; // the text must not reach Csound
+    QCOMPARE(text, checked);
+    QStringList refusedFlags;
+    for (const CsoundArgumentCheck::Refusal &refusal : refusals) {
+        QVERIFY2(!refusal.reason.isEmpty(), qPrintable(refusal.flag));
+        refusedFlags << refusal.flag;
+    }
+    QCOMPARE(refusedFlags, refused);
 }
 
 QTEST_GUILESS_MAIN(tst_CsoundArgumentCheck)

@@ -47,6 +47,8 @@ private slots:
     void argumentVectorCompilesAndRenders();
     void copyKeepsFieldsAndSharesTables();
     void withoutTables();
+    void unusableNumbersLeftOut_data();
+    void unusableNumbersLeftOut();
 
 private:
     std::unique_ptr<ConfigLists> m_lists;
@@ -440,6 +442,74 @@ void tst_CsoundOptions::withoutTables()
              QStringList({"--limiter=1", "--print_version", "--env:CSNOSTOP=yes"}));
     options.rt = false;
     QCOMPARE(options.generateCmdLineFlagsList(), QStringList({"--env:CSNOSTOP=yes"}));
+}
+
+void tst_CsoundOptions::unusableNumbersLeftOut_data()
+{
+    // A field or a further flag whose number Csound cannot use (it would divide by a buffer
+    // size that wrapped to 0, overflow a buffer, or start threads without end).
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("leftOut"); // the flag the console line names; empty: none
+    // clang-format off
+    QTest::addRow("software buffer") << "bufferSize" << "-134217728" << "-b-134217728";
+    QTest::addRow("hardware buffer") << "HwBufferSize" << "0" << "-B0";
+    QTest::addRow("threads") << "numThreads" << "100000" << "-j100000";
+    QTest::addRow("sample rate") << "overrideSamplerate" << "2000000" << "--sample-rate=2000000";
+    QTest::addRow("output channels") << "numChannels" << "100000" << "--nchnls=100000";
+    QTest::addRow("input channels") << "numInputChannels" << "100000" << "--nchnls_i=100000";
+    QTest::addRow("further flag") << "additionalFlags" << "-d -b-67108864 -m0" << "-b-67108864";
+    QTest::addRow("further flag and its value") << "additionalFlags" << "-d -b 99999999 -m0" << "-b 99999999";
+    QTest::addRow("further flag with a rate") << "additionalFlags" << "-r0" << "-r0";
+    QTest::addRow("in bounds") << "bufferSize" << "-16" << QString();
+    QTest::addRow("further flags in bounds") << "additionalFlags" << "-b 256 --nchnls=256" << QString();
+    // clang-format on
+}
+
+void tst_CsoundOptions::unusableNumbersLeftOut()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, leftOut);
+    CsoundOptions options(m_lists.get());
+    options.rtAudioModule = QStringLiteral("null");
+    options.bufferSizeActive = options.HwBufferSizeActive = options.multicore = true;
+    options.overrideNumChannels = true;
+    options.additionalFlagsActive = true;
+    const int number = value.toInt();
+    if (field == QLatin1String("bufferSize"))
+        options.bufferSize = number;
+    else if (field == QLatin1String("HwBufferSize"))
+        options.HwBufferSize = number;
+    else if (field == QLatin1String("numThreads"))
+        options.numThreads = number;
+    else if (field == QLatin1String("overrideSamplerate"))
+        options.overrideSamplerate = number;
+    else if (field == QLatin1String("numChannels"))
+        options.numChannels = number;
+    else if (field == QLatin1String("numInputChannels"))
+        options.numInputChannels = number;
+    else
+        options.additionalFlags = value;
+
+    QStringList lines;
+    const QStringList flags = options.generateCmdLineFlagsList(&lines);
+    if (leftOut.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("\"%1\" is left out: ").arg(leftOut)),
+             qPrintable(lines.first()));
+    for (const QString &part : leftOut.split(QLatin1Char(' ')))
+        QVERIFY2(!flags.contains(part), qPrintable(part));
+    // The other flags stay, in order, and the argument vector is built from the same list.
+    QVERIFY(flags.contains(QStringLiteral("-+rtaudio=null")));
+    QVERIFY(flags.contains(QStringLiteral("--env:CSNOSTOP=yes")));
+    QStringList vectorLines;
+    const CsoundOptions::ArgumentVector arguments = options.generateCmdLine(&vectorLines);
+    QCOMPARE(vectorLines, lines);
+    QCOMPARE(arguments.argc(), flags.size() + 2);
 }
 
 QTEST_GUILESS_MAIN(tst_CsoundOptions)

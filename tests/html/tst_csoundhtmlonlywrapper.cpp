@@ -4,6 +4,7 @@
 #include "engine/consolewidget.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/engine/scorelinechecks.h"
+#include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
@@ -92,6 +93,9 @@ private slots:
     void longMessageEndsInAWholeCharacter();
     void tablesRemadeWhilePageReadsAndWrites();
     void optionsThatActAreRefused();
+    void hostilePageCalls_data();
+    void hostilePageCalls();
+    void orchestraRunsWithTheUsersRights();
     void channelsMadeWhilePagePolls();
 
 private:
@@ -387,6 +391,96 @@ void tst_CsoundHtmlOnlyWrapper::optionsThatActAreRefused()
     QLibrary marker(QStringLiteral(TONELITH_MARKER_LIBRARY));
     QVERIFY2(marker.load(), qPrintable(marker.errorString()));
     QVERIFY(QFile::exists(traps.mark));
+}
+
+void tst_CsoundHtmlOnlyWrapper::hostilePageCalls_data()
+{
+    addHostileCallRows();
+    // clang-format off
+    QTest::addRow("PlayCsd of a device or a FIFO")
+        << HostileCalls{{"PlayCsd", "/dev/zero", -1, "not a regular file"},
+                        {"PlayCsd", "%QUIET%", -1, "not a regular file"},
+                        {"isPlaying", "", 0, QString()}};
+    // Without the run options' own devices after the page's, ALSA's file plugin would run
+    // the program as it opens the output.
+    QTest::addRow("ALSA output device, played without the run options' devices")
+        << HostileCalls{{"runOptionsUnused", "", 0, QString()},
+                        {"setOption", "-+rtaudio=alsa", 0, QString()},
+                        {"setOption", "-odac:file:'|touch %MARK%'", -1, "runs a program"},
+                        {"setOption", "-odac", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", anyAnswer, QString()}, {"stop", "", 0, QString()}};
+    QTest::addRow("ALSA input device, played without the run options' devices")
+        << HostileCalls{{"runOptionsUnused", "", 0, QString()},
+                        {"setOption", "-+rtaudio=alsa", 0, QString()},
+                        {"setOption", "-iadc:file:'|touch %MARK%'", -1, "runs a program"},
+                        {"setOption", "-odac", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", anyAnswer, QString()}, {"stop", "", 0, QString()}};
+    // The flags a page's <CsOptions> may set reach Csound, one written with a blank too.
+    QTest::addRow("CsOptions taken beside those left out")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-@%FIFO% --ksmps=64 -o dac"), 0,
+                         "of <CsOptions> is left out: it reads more options"},
+                        {"getKsmps", "", 64, QString()}};
+    // clang-format on
+}
+
+void tst_CsoundHtmlOnlyWrapper::hostilePageCalls()
+{
+    QFETCH(HostileCalls, calls);
+    ShownConsole shown;
+    m_bridge->registerConsole(shown.widget.get());
+    OptionTraps traps;
+    QTemporaryDir folder;
+    const QString quiet = folder.filePath(QStringLiteral("quiet.csd"));
+    QVERIFY(mkfifo(QFile::encodeName(quiet).constData(), 0600) == 0);
+    CsoundOptions unused = realTimeOptions(m_lists.get(), QString());
+    unused.rtUseOptions = false;
+    const auto own = [&](const QString &name, const QString &argument) {
+        if (name == QLatin1String("runOptionsUnused")) {
+            m_bridge->setOptions(&unused);
+            return 0;
+        }
+        if (name == QLatin1String("PlayCsd"))
+            return m_bridge->PlayCsd(argument);
+        if (name == QLatin1String("isPlaying"))
+            return m_bridge->isPlaying() ? 1 : 0;
+        if (name == QLatin1String("getKsmps"))
+            return m_bridge->getKsmps();
+        return call({name, argument, 0});
+    };
+    makeHostileCalls(
+        m_bridge.get(), calls, traps, quiet, [&shown] { return shown.text; }, own);
+    if (QTest::currentTestFailed())
+        return;
+    // The next ordinary run plays, and nothing was loaded or run meanwhile.
+    m_bridge->stop();
+    m_bridge->setOptions(m_options.get());
+    playInstrumentOne();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(traps.readers(), 0);
+    QVERIFY(!QFile::exists(traps.mark));
+}
+
+void tst_CsoundHtmlOnlyWrapper::orchestraRunsWithTheUsersRights()
+{
+    // What the bridge refuses keeps a page's calls from hanging or ending the program; the
+    // orchestra a page compiles runs programs and writes files, as a document's does.
+    QTemporaryDir folder;
+    const QString ran = folder.filePath(QStringLiteral("ran.txt"));
+    const QString written = folder.filePath(QStringLiteral("written.txt"));
+    QCOMPARE(m_bridge->compileOrc(
+                 QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\ninstr 1\n"
+                                " i1 system_i 1, \"touch '%1'\"\n"
+                                " fprints \"%2\", \"written\\n\"\n"
+                                " turnoff\nendin\n")
+                     .arg(ran, written)),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 1")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran) && QFile::exists(written), exchangeTimeoutMs);
+    m_bridge->stop();
 }
 
 void tst_CsoundHtmlOnlyWrapper::callSequencesLeaveItPlaying_data()

@@ -8,6 +8,7 @@
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginepanelfixture.h"
 #include "tests/engine/scorelinechecks.h"
+#include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
@@ -86,6 +87,8 @@ private slots:
     void closedDocumentLeavesTheBridge();
     void pageCallsAcrossRuns();
     void refusedCallsLeaveTheRunPlaying();
+    void hostilePageCalls_data();
+    void hostilePageCalls();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -556,6 +559,43 @@ void tst_CsoundHtmlWrapper::refusedCallsLeaveTheRunPlaying()
     QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
                               exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlWrapper::hostilePageCalls_data()
+{
+    addHostileCallRows();
+}
+
+void tst_CsoundHtmlWrapper::hostilePageCalls()
+{
+    // Made while the document does not run: each call is checked before it looks for the
+    // run's instance (Csound 6.18 reads freed memory when a CSD text is compiled into an
+    // instance that has started, whatever the text). A compile that passes the check then
+    // finds no instance and answers -1. The document's next run plays.
+    QFETCH(HostileCalls, calls);
+    for (HostileCall &call : calls) {
+        if (call.name == QLatin1String("compileCsdText") && call.answer == 0)
+            call.answer = -1;
+    }
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    m_bridge->setCsoundEngine(m_run.engine.get());
+    OptionTraps traps;
+    QTemporaryDir folder;
+    const QString quiet = folder.filePath(QStringLiteral("quiet.csd"));
+    QVERIFY(mkfifo(QFile::encodeName(quiet).constData(), 0600) == 0);
+    makeHostileCalls(
+        m_bridge.get(), calls, traps, quiet, [text] { return *text; },
+        [](const QString &, const QString &) { return INT_MAX; });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(play(QStringLiteral("bridge_long.csd")));
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
+                              exchangeTimeoutMs);
+    QCOMPARE(traps.readers(), 0);
+    QVERIFY(!QFile::exists(traps.mark));
 }
 
 QTEST_MAIN(tst_CsoundHtmlWrapper)
