@@ -1,6 +1,7 @@
 // A standalone .html page that calls what cannot be honoured, in the running program: the
 // program goes on, and the page's ordinary run that follows plays.
 
+#include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
 #include <QDir>
@@ -30,16 +31,8 @@ void tst_HostilePages::pageCallsLeaveTheProgramRunning()
         settings.setValue(QStringLiteral("Options/Run/rtAudioModule"), QStringLiteral("null"));
     }
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
-                       QStringLiteral("tst_hostilepages"));
-    // The web engine refuses to run as root with its sandbox.
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       QStringLiteral("--no-sandbox"));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(
+        programEnvironment(dir.path(), QStringLiteral("tst_hostilepages")));
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TONELITH_BINARY), {page});

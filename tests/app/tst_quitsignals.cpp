@@ -4,6 +4,7 @@
 // the whole program is started as a user would start it.
 
 #include "app/quitsignals.h"
+#include "tests/app/programenvironment.h"
 #include "tests/app/wavcheck.h"
 #include "tests/testing.h"
 
@@ -78,18 +79,8 @@ void sendSignal(const QProcess &process, int number)
 // options), its own server name, no display.
 QProcessEnvironment programEnvironment(const QTemporaryDir &home)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       QStringLiteral("--no-sandbox"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(
-        QStringLiteral("TONELITH_INSTANCE_NAME"),
-        QStringLiteral("tst_quitsignals_%1").arg(QCoreApplication::applicationPid()));
-    return environment;
+    return programEnvironment(
+        home.path(), QStringLiteral("tst_quitsignals_%1").arg(QCoreApplication::applicationPid()));
 }
 
 QString settingsFile(const QTemporaryDir &home)

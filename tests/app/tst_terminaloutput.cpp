@@ -1,6 +1,7 @@
 // What a user who starts the program from a terminal sees there: no debug lines unless the
 // logging rules ask for them, no raw colour escapes, and real file names when they do.
 
+#include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
 #include <QDir>
@@ -30,21 +31,12 @@ void startProgram(QProcess &program, const QTemporaryDir &dir, const QStringList
         if (settings.open(QIODevice::WriteOnly))
             settings.write("[Options]\nEnvironment\\logFile=" + log.toUtf8() + "\n");
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    QProcessEnvironment environment =
+        programEnvironment(dir.path(), QStringLiteral("tst_terminaloutput_%1_%2")
+                                           .arg(QLatin1String(QTest::currentTestFunction()))
+                                           .arg(QLatin1String(QTest::currentDataTag())));
     if (!rules.isEmpty())
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    // The web engine refuses to run as root with its sandbox.
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       QStringLiteral("--no-sandbox"));
-    // A server name of its own: no other instance takes the file over.
-    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
-                       QStringLiteral("tst_terminaloutput_%1_%2")
-                           .arg(QLatin1String(QTest::currentTestFunction()))
-                           .arg(QLatin1String(QTest::currentDataTag())));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(TONELITH_BINARY), arguments);

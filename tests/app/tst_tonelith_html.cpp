@@ -7,6 +7,7 @@
 #include "document/documentpage.h"
 #include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlview.h"
+#include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
 #include <QApplication>
@@ -168,16 +169,8 @@ void tst_TonelithHtml::playedSessionsLeaveNoPageFiles()
     QVERIFY(writeFile(plain, plainCsd));
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       QStringLiteral("--no-sandbox"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    environment.insert(QStringLiteral("TONELITH_INSTANCE_NAME"),
-                       QStringLiteral("tst_tonelith_html"));
+    const QProcessEnvironment environment =
+        programEnvironment(home.path(), QStringLiteral("tst_tonelith_html"));
     for (int session = 1; session <= 3; ++session) {
         QProcess program;
         program.setProcessEnvironment(environment);
