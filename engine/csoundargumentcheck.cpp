@@ -91,6 +91,12 @@ enum class Number {
 QString numberRefusal(Number kind, double value, const QString &shown)
 {
     using Check = CsoundArgumentCheck;
+    // `text` names the flag (%1) and the highest value (%2).
+    const auto within = [&](double lowest, int highest, const char *text) {
+        if (value >= lowest && value <= highest)
+            return QString();
+        return reasonText(text).arg(shown).arg(highest);
+    };
     switch (kind) {
     case Number::Buffer:
         if ((value >= 1 && value <= Check::maxBufferFrames)
@@ -102,27 +108,16 @@ QString numberRefusal(Number kind, double value, const QString &shown)
             .arg(Check::maxBufferFrames)
             .arg(Check::maxBufferPeriods);
     case Number::Ksmps:
-        if (value >= 1 && value <= Check::maxKsmps)
-            return QString();
-        return reasonText("%1 takes 1 to %2 samples").arg(shown).arg(Check::maxKsmps);
+        return within(1, Check::maxKsmps, "%1 takes 1 to %2 samples");
     case Number::Rate:
-        if (value >= 1 && value <= Check::maxSampleRate)
-            return QString();
-        return reasonText("%1 takes a rate of 1 to %2 (a plain decimal number)")
-            .arg(shown)
-            .arg(Check::maxSampleRate);
+        return within(1, Check::maxSampleRate,
+                      "%1 takes a rate of 1 to %2 (a plain decimal number)");
     case Number::OutputChannels:
-        if (value >= 1 && value <= Check::maxChannels)
-            return QString();
-        return reasonText("%1 takes 1 to %2 channels").arg(shown).arg(Check::maxChannels);
+        return within(1, Check::maxChannels, "%1 takes 1 to %2 channels");
     case Number::InputChannels:
-        if (value >= 0 && value <= Check::maxChannels)
-            return QString();
-        return reasonText("%1 takes 0 to %2 channels").arg(shown).arg(Check::maxChannels);
+        return within(0, Check::maxChannels, "%1 takes 0 to %2 channels");
     case Number::Threads:
-        if (value >= 1 && value <= Check::maxThreads)
-            return QString();
-        return reasonText("%1 takes 1 to %2 threads").arg(shown).arg(Check::maxThreads);
+        return within(1, Check::maxThreads, "%1 takes 1 to %2 threads");
     }
     return QString();
 }
