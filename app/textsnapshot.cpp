@@ -8,7 +8,6 @@ TextSnapshot::TextSnapshot(QObject *parent)
     : QObject(parent)
 {
     m_slice.setSingleShot(true);
-    m_slice.setInterval(0);
     connect(&m_slice, &QTimer::timeout, this, &TextSnapshot::copySlice);
 }
 
@@ -18,11 +17,16 @@ void TextSnapshot::start(QTextDocument *document)
     if (!document)
         return;
     m_document = document;
-    m_revision = document->revision();
+    restart(0);
+}
+
+void TextSnapshot::restart(int delayMs)
+{
+    m_revision = m_document->revision();
     m_nextBlock = 0;
     m_text.clear();
-    m_text.reserve(document->characterCount());
-    m_slice.start();
+    m_text.reserve(m_document->characterCount());
+    m_slice.start(delayMs);
 }
 
 void TextSnapshot::cancel()
@@ -38,9 +42,11 @@ void TextSnapshot::copySlice()
         cancel();
         return;
     }
-    // An edit since the copy began: what was copied is not that text any more.
+    // An edit since the copy began: what was copied is not that text any more. The copy starts
+    // again once the edits pause: while keys follow one another, each would only start it over
+    // again, and every key would wait behind a slice of it.
     if (m_document->revision() != m_revision) {
-        start(m_document);
+        restart(restartDelayMs);
         return;
     }
     QElapsedTimer clock;
@@ -53,8 +59,8 @@ void TextSnapshot::copySlice()
         m_text += block.text();
         block = block.next();
         ++m_nextBlock;
-        if ((m_nextBlock & 63) == 0 && block.isValid() && clock.elapsed() >= sliceMs) {
-            m_slice.start();
+        if ((m_nextBlock & 63) == 0 && block.isValid() && clock.nsecsElapsed() >= sliceNs) {
+            m_slice.start(0);
             return;
         }
     }

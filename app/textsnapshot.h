@@ -7,8 +7,9 @@
 #include <QTimer>
 
 /// Copies the plain text of a document ("\n" between lines, as plainTextOf gives it) in
-/// slices of a few milliseconds, so that a large document never holds the GUI thread for a
-/// frame. An edit during the copy starts it again. GUI thread only.
+/// slices of half a millisecond, so that neither a large document nor a key typed meanwhile
+/// waits behind it. An edit during the copy starts it again once the edits pause. GUI thread
+/// only.
 class TextSnapshot : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,11 @@ public:
     void cancel();
     /// True while a copy is under way.
     bool isRunning() const { return m_document != nullptr; }
-    /// The longest time one slice may take, in milliseconds.
-    static constexpr int sliceMs = 4;
+    /// The GUI thread's time one slice may take, in nanoseconds (the highlighter's and the word
+    /// index's slices take as long: a key due meanwhile waits behind each zero timer of a turn).
+    static constexpr qint64 sliceNs = 500000;
+    /// How long the text must stay unedited before a copy an edit interrupted starts again.
+    static constexpr int restartDelayMs = 250;
 
 signals:
     /// The whole text of the document, as it was after the last edit.
@@ -32,6 +36,8 @@ signals:
 
 private:
     void copySlice();
+    /// Starts the copy of m_document over, its first slice `delayMs` from now.
+    void restart(int delayMs);
     QPointer<QTextDocument> m_document;
     int m_revision = 0;
     int m_nextBlock = 0;

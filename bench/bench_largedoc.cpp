@@ -13,12 +13,21 @@
 // the window with the text and to the end of the colouring. Last, two more copies of the
 // document are opened, and typing starts the moment each is shown, while it is being coloured:
 // in the middle of the text, then inside a long line (keys until the colouring ends).
+// Then typing as a user types (--as-typed-only runs this alone): letters with a Return and a
+// Backspace in every 20 keys, each key pressed once the previous one is handled and painted
+// (--key-gap ms later, when given). A key arrives as input does, queued to the running event
+// loop, and is timed from its press to the end of the editor's repaint: any wait behind work
+// the GUI thread was doing, the events the key causes and whatever else runs before the
+// repaint. A fresh copy is typed in at three places (the middle of the text, inside a long
+// line, the end of the text) from the moment it is shown, then fresh copies again at the same
+// places 10 s after they were shown.
 // With --code-graph it measures instead the code graph of an orchestra of 5,000 small
 // instruments: the longest stall and the longest work of the GUI thread from the request until
 // graphviz's dot has drawn for two seconds (the window keeps answering while dot runs).
 //
 //   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
-//                              [--long-line-only] [--at-open-only] [--code-graph]
+//                              [--long-line-only] [--at-open-only] [--as-typed-only]
+//                              [--key-gap ms] [--code-graph]
 //   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
 
 #include "app/mainactions.h"
@@ -247,6 +256,115 @@ Keys typeKeys(QPlainTextEdit *editor, const QString &text, int *popups = nullptr
     return keys;
 }
 
+// The keys typed as a user types: letters, with a Return and a Backspace in every 20 keys.
+QString userKeys(int count)
+{
+    QString keys;
+    for (int i = 0; i < count; ++i) {
+        if (i % 20 == 9)
+            keys += QLatin1Char('\r');
+        else if (i % 20 == 19)
+            keys += QLatin1Char('\b');
+        else
+            keys += QLatin1Char(char('a' + i % 26));
+    }
+    return keys;
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintCounter() override { m_widget->removeEventFilter(this); }
+    PaintCounter(const PaintCounter &) = delete;
+    PaintCounter &operator=(const PaintCounter &) = delete;
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    int m_count = 0;
+};
+
+// Types `text` ('\r' Return, '\b' Backspace) into `editor` as a user types: each key is
+// pressed once the previous one is handled and painted (`gapMs` later, when given), and
+// arrives as input does, queued to the event loop from outside it: whatever the GUI thread is
+// doing at the press, the key waits for. A key's latency runs from its press to the end of the
+// editor's repaint: the wait, the events the key causes and whatever else the event loop runs
+// before that repaint. The slowest keys are noted in `slowest`.
+Keys typeAsUser(QPlainTextEdit *editor, const QString &text, int gapMs, QString *slowest)
+{
+    Keys keys;
+    std::vector<std::pair<double, int>> byLatency;
+    const PaintCounter paints(editor->viewport());
+    QObject context;
+    bool handled = false;
+    std::thread presser;
+    for (const QChar c : text) {
+        const auto pressed = [&, c] {
+            QWidget *target = editor;
+            if (QWidget *popup = QApplication::activePopupWidget())
+                target = popup;
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (c == QLatin1Char('\b'))
+                QTest::keyClick(target, Qt::Key_Backspace);
+            else
+                QTest::keyClick(target, c.toLatin1());
+            handled = true;
+        };
+        const int painted = paints.count();
+        handled = false;
+        const qint64 cpu = threadCpuNs();
+        const auto press = std::chrono::steady_clock::now() + std::chrono::milliseconds(gapMs);
+        if (presser.joinable())
+            presser.join();
+        presser = std::thread([&context, pressed, press] {
+            std::this_thread::sleep_until(press);
+            QMetaObject::invokeMethod(&context, pressed, Qt::QueuedConnection);
+        });
+        // Every key changes the text: a repaint follows (a second is far beyond any).
+        while (!(handled && paints.count() != painted)
+               && std::chrono::steady_clock::now() - press < std::chrono::seconds(1))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double latency =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - press)
+                .count();
+        keys.latencies.push_back(std::max(0.0, latency));
+        keys.working.push_back((threadCpuNs() - cpu) / 1e6);
+        byLatency.emplace_back(latency, int(keys.latencies.size()) - 1);
+    }
+    if (presser.joinable())
+        presser.join();
+    if (slowest) {
+        std::sort(byLatency.begin(), byLatency.end(), std::greater<>());
+        QStringList notes;
+        for (std::size_t i = 0; i < std::min<std::size_t>(5, byLatency.size()); ++i) {
+            const QChar c = text.at(byLatency[i].second);
+            notes << QStringLiteral("#%1 %2 %3")
+                         .arg(byLatency[i].second)
+                         .arg(c == QLatin1Char('\r')   ? QStringLiteral("Return")
+                              : c == QLatin1Char('\b') ? QStringLiteral("Backspace")
+                                                       : QString(c))
+                         .arg(byLatency[i].first, 0, 'f', 1);
+        }
+        *slowest = notes.join(QStringLiteral(", "));
+    }
+    return keys;
+}
+
 // The code graph of an orchestra of 5,000 small instruments, asked for in the window: the GUI
 // thread's longest stall and work until dot has drawn for two seconds; then cancelled.
 int measureCodeGraph(const QTemporaryDir &dir)
@@ -310,6 +428,8 @@ int main(int argc, char **argv)
     bool longLineOnly = false;
     bool codeGraph = false;
     bool atOpenOnly = false;
+    bool asTypedOnly = false;
+    int keyGapMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::max(0, std::atoi(argv[++i]));
@@ -323,6 +443,10 @@ int main(int argc, char **argv)
             codeGraph = true;
         else if (std::strcmp(argv[i], "--at-open-only") == 0)
             atOpenOnly = true;
+        else if (std::strcmp(argv[i], "--as-typed-only") == 0)
+            asTypedOnly = true;
+        else if (std::strcmp(argv[i], "--key-gap") == 0 && i + 1 < argc)
+            keyGapMs = std::max(0, std::atoi(argv[++i]));
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
@@ -337,7 +461,9 @@ int main(int argc, char **argv)
     const QString csd = bench::makeCsd(lines, 2);
     // The copies opened last, for typing while they are coloured.
     const QStringList copies = {dir.filePath("large-middle.csd"), dir.filePath("large-long.csd")};
-    for (const QString &name : QStringList{path} + copies) {
+    // The copy typed in as a user types, opened afresh for each place (and closed after).
+    const QString typedCopy = dir.filePath("typed.csd");
+    for (const QString &name : QStringList{path} + copies + QStringList{typedCopy}) {
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly) || file.write(csd.toUtf8()) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
@@ -438,14 +564,14 @@ int main(int argc, char **argv)
         return true;
     };
 
-    if (!longLineOnly && !atOpenOnly) {
+    if (!longLineOnly && !atOpenOnly && !asTypedOnly) {
         heartbeat.restart();
         runFor(idleSeconds * 1000);
         printPhase("idle", heartbeat, {});
     }
 
     Keys typed;
-    if (!longLineOnly && !atOpenOnly) {
+    if (!longLineOnly && !atOpenOnly && !asTypedOnly) {
         // Typing at the end of an instrument's line in the middle of the text (the popup's
         // delay never passes between two keys).
         placeCursor(editor, middle, -1);
@@ -495,7 +621,7 @@ int main(int argc, char **argv)
         std::printf("%22s (%d popups opened)\n", "", popups);
     }
 
-    if (!atOpenOnly) {
+    if (!atOpenOnly && !asTypedOnly) {
         // Typing inside a line of about 500 characters: at its start, middle and end.
         const int longLine = findLongLine(editor, middle);
         if (longLine < 0) {
@@ -513,8 +639,65 @@ int main(int argc, char **argv)
         printPhase("long line", heartbeat, typed);
     }
 
-    if (!longLineOnly && (!typeAtOpen(copies.at(0), false) || !typeAtOpen(copies.at(1), true)))
+    // Typing as a user types at one place of a fresh copy, from the moment it is shown or
+    // `afterMs` after it was shown. The copy is closed afterwards.
+    enum class Place { Middle, LongLine, End };
+    const auto typeAsTyped = [&](const QString &copy, Place place, int afterMs) {
+        const int index = window.loadFile(copy);
+        DocumentPage *opened = window.documents().value(index);
+        if (index < 0 || !opened) {
+            std::fprintf(stderr, "%s did not open\n", qPrintable(copy));
+            return false;
+        }
+        QCoreApplication::processEvents();
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        QPlainTextEdit *typedIn = opened->getView()->getMainEditor();
+        Highlighter *colouring = opened->getView()->getHighlighter();
+        typedIn->setFocus();
+        const char *name = "typed, middle";
+        if (place == Place::Middle) {
+            placeCursor(typedIn, middle, -1);
+        } else if (place == Place::LongLine) {
+            name = "typed, long line";
+            const int line = findLongLine(typedIn, middle);
+            if (line < 0) {
+                std::fprintf(stderr, "no long line after the middle\n");
+                return false;
+            }
+            placeCursor(typedIn, line, typedIn->document()->findBlockByNumber(line).length() / 2);
+        } else {
+            name = "typed, end";
+            QTextCursor cursor(typedIn->document());
+            cursor.movePosition(QTextCursor::End);
+            typedIn->setTextCursor(cursor);
+        }
+        runFor(int(std::max<qint64>(0, afterMs - sinceShown.elapsed())));
+        const bool wasColouring = colouring->isRehighlighting();
+        heartbeat.restart();
+        QString slowest;
+        const Keys typedAsUser = typeAsUser(typedIn, userKeys(keys), keyGapMs, &slowest);
+        const QByteArray label =
+            QByteArray(name) + (afterMs > 0 ? QByteArray(", 10 s") : QByteArray(", shown"));
+        printPhase(label.constData(), heartbeat, typedAsUser);
+        std::printf("%22s (%s; slowest %s)\n", "",
+                    wasColouring ? "typed while coloured" : "typed once coloured",
+                    qPrintable(slowest));
+        opened->setModified(false);
+        return window.closeTab(true, window.documents().indexOf(opened));
+    };
+
+    if (!longLineOnly && !asTypedOnly
+        && (!typeAtOpen(copies.at(0), false) || !typeAtOpen(copies.at(1), true)))
         return 1;
+    if (!longLineOnly && !atOpenOnly) {
+        for (const int afterMs : {0, 10000}) {
+            for (const Place place : {Place::Middle, Place::LongLine, Place::End}) {
+                if (!typeAsTyped(typedCopy, place, afterMs))
+                    return 1;
+            }
+        }
+    }
 
     window.options()->askIfTemporary = false;
     page->setModified(false);

@@ -24,7 +24,9 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
         return;
 
     QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor);
+    // Only the part asked for: a key typed repaints its own line's number alone.
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, backgroundColor);
 
     // Block positions in viewport coordinates: the editor scrolls by lines, and its content
     // offset places the first visible block (a wrapped block may start above the viewport).
@@ -44,8 +46,10 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
     QTextBlock block = editor->firstVisibleBlock();
     for (int number = block.blockNumber() + 1; block.isValid(); block = block.next(), ++number) {
         const QRectF bounds = editor->blockBoundingGeometry(block).translated(offset);
-        if (bounds.top() > visibleBottom)
+        if (bounds.top() > visibleBottom || bounds.top() > dirty.bottom())
             break;
+        if (bounds.bottom() < dirty.top())
+            continue;
         const int y = ascent + qRound(bounds.top());
         if (y < 0)
             continue;
@@ -75,5 +79,4 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
             painter.fillPath(arrow, QColor(0, 150, 0));
         }
     }
-    Q_UNUSED(event);
 }

@@ -18,8 +18,17 @@ TextEditLineNumbers::TextEditLineNumbers(QWidget *parent)
             qOverload<int>(&TextEditLineNumbers::updateLineArea));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<int>(&TextEditLineNumbers::updateLineArea));
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
-            qOverload<>(&TextEditLineNumbers::updateLineArea));
+    // The numbers beside what the editor repaints: a key typed in a line repaints that line's
+    // number, not the whole gutter (each number is laid out and drawn anew).
+    connect(this, &QPlainTextEdit::updateRequest, this, &TextEditLineNumbers::onUpdateRequest);
+    // The current line's number is bold: it moves with the cursor to another line.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        const int line = textCursor().blockNumber();
+        if (line != cursorLine) {
+            cursorLine = line;
+            lineArea->update();
+        }
+    });
     setStyleSheet("QPlainTextEdit { border: none !important; }");
 }
 
@@ -81,7 +90,10 @@ void TextEditLineNumbers::updateLineArea(int)
     lineArea->update();
 }
 
-void TextEditLineNumbers::updateLineArea()
+void TextEditLineNumbers::onUpdateRequest(const QRect &rect, int dy)
 {
-    lineArea->update();
+    if (dy != 0)
+        lineArea->update(); // scrolled: every number moved
+    else
+        lineArea->update(0, rect.y(), lineArea->width(), rect.height());
 }

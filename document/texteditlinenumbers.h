@@ -43,7 +43,8 @@ protected:
 
 private slots:
     void updateLineArea(int);
-    void updateLineArea();
+    /// The editor repaints `rect` of its viewport (scrolled by `dy` pixels first).
+    void onUpdateRequest(const QRect &rect, int dy);
 
 private:
     friend class LineNumberArea;
@@ -51,5 +52,6 @@ private:
     LineNumberArea *lineArea = nullptr;
     bool lineAreaVisible = false;
     int leftMargin = 6;
+    int cursorLine = 0; // the block the cursor was in at its last move
     QList<int> debugLines;
 };

@@ -17,6 +17,7 @@ private slots:
     void sameAsPlainText_data();
     void sameAsPlainText();
     void editDuringCopy();
+    void editsInARow();
     void documentGone();
     void cancelled();
 };
@@ -65,6 +66,29 @@ void tst_TextSnapshot::editDuringCopy()
     QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(finished.size(), 1);
     QVERIFY(finished[0][0].toString().startsWith(QLatin1String("edited line of text\n")));
+    QCOMPARE(finished[0][0].toString(), plainTextOf(&editor));
+}
+
+void tst_TextSnapshot::editsInARow()
+{
+    // Keys typed one after another while a copy is under way: one copy comes, of the text
+    // after the last of them.
+    QPlainTextEdit editor;
+    editor.setPlainText(QString("line of text\n").repeated(100000));
+    TextSnapshot snapshot;
+    QSignalSpy finished(&snapshot, &TextSnapshot::finished);
+    snapshot.start(editor.document());
+    QCoreApplication::processEvents();
+    QTextCursor cursor(editor.document());
+    cursor.movePosition(QTextCursor::End);
+    for (const char key : QByteArray("typed\nkeys")) {
+        cursor.insertText(QString(QLatin1Char(key)));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(finished.isEmpty()); // no copy of a text some key had already changed
+    QTRY_VERIFY_WITH_TIMEOUT(!snapshot.isRunning(), waitLimitMs);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(finished[0][0].toString().endsWith(QLatin1String("line of text\ntyped\nkeys")));
     QCOMPARE(finished[0][0].toString(), plainTextOf(&editor));
 }
 

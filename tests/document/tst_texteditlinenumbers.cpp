@@ -1,8 +1,11 @@
 #include "document/linenumberarea.h"
 #include "document/texteditlinenumbers.h"
+#include "tests/testing.h"
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -27,6 +30,8 @@ private slots:
     void paintsMarkersAndTheCurrentLine();
     void topBlockAboveTheGutterIsNotDrawn();
     void wrappedTopBlockShowsNoNumberOnceItsFirstLineIsAbove();
+    void repaintsTheNumbersBesideAnEdit_data();
+    void repaintsTheNumbersBesideAnEdit();
 
 private:
     /// Distance between the editor's contents and its text viewport.
@@ -43,6 +48,33 @@ private:
 };
 
 using IntList = QList<int>;
+
+namespace {
+
+// Gathers the regions a widget repaints.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+} // namespace
 
 void tst_TextEditLineNumbers::init()
 {
@@ -228,6 +260,62 @@ void tst_TextEditLineNumbers::wrappedTopBlockShowsNoNumberOnceItsFirstLineIsAbov
     QVERIFY(!hasColour(gutterImage(), Qt::red));
     m_editor->markDebugLine(2);
     QVERIFY(hasColour(gutterImage(), Qt::red));
+}
+
+void tst_TextEditLineNumbers::repaintsTheNumbersBesideAnEdit_data()
+{
+    QTest::addColumn<int>("line");      // the line typed in (0-based)
+    QTest::addColumn<QString>("typed"); // "\n" moves the cursor down a line instead
+    QTest::addColumn<IntList>("repainted");
+    QTest::addColumn<IntList>("untouched");
+    // clang-format off
+    QTest::addRow("a letter: its own line")        << 2 << "x" << IntList{2} << IntList{8};
+    QTest::addRow("a wrap moves the lines below") << 2 << QString("word ").repeated(30)
+                                                  << IntList{2, 3, 8} << IntList{};
+    QTest::addRow("the bold number moves")        << 2 << "\n" << IntList{2, 3} << IntList{};
+    // clang-format on
+}
+
+void tst_TextEditLineNumbers::repaintsTheNumbersBesideAnEdit()
+{
+    QFETCH(int, line);
+    QFETCH(QString, typed);
+    QFETCH(IntList, repainted);
+    QFETCH(IntList, untouched);
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setPlainText(lines.join('\n'));
+    m_editor->setLineAreaVisible(true);
+    m_editor->resize(401, 300);
+    m_editor->setFocus();
+    QTextCursor cursor(m_editor->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    m_editor->setTextCursor(cursor);
+    // The gutter beside a line's first row, in the gutter's coordinates (the viewport's).
+    const auto gutterOf = [this](int number) {
+        const QRect row =
+            m_editor->cursorRect(QTextCursor(m_editor->document()->findBlockByNumber(number)));
+        return QRect(0, row.top() + 1, m_editor->getLineArea()->width(), qMax(1, row.height() - 2));
+    };
+    // Shown once whole, before the edit.
+    PaintedRegion painted(m_editor->getLineArea());
+    QTRY_VERIFY_WITH_TIMEOUT(painted.region.contains(gutterOf(9)), waitLimitMs);
+    QCoreApplication::sendPostedEvents();
+    painted.region = QRegion();
+
+    if (typed == QLatin1String("\n"))
+        QTest::keyClick(m_editor.get(), Qt::Key_Down);
+    else
+        QTest::keyClicks(m_editor.get(), typed);
+    for (const int number : repainted) {
+        QTRY_VERIFY2_WITH_TIMEOUT(painted.region.contains(gutterOf(number)),
+                                  qPrintable(QStringLiteral("line %1").arg(number)), waitLimitMs);
+    }
+    for (const int number : untouched)
+        QVERIFY2(!painted.region.intersects(gutterOf(number)),
+                 qPrintable(QStringLiteral("line %1").arg(number)));
 }
 
 QTEST_MAIN(tst_TextEditLineNumbers)
