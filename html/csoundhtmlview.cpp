@@ -137,6 +137,9 @@ void CsoundHtmlView::shutDown()
     delete m_debugWindow;
     delete m_webView;
     m_webView = nullptr;
+    // The page's own performance goes with it: the window is never deleted, and a render or
+    // a recording that went on to the end of the process would leave its file unfinished.
+    m_csoundHtmlOnlyWrapper.leavePage();
     m_pageFiles.removeAll();
     m_pendingFiles.clear();
 }

@@ -77,8 +77,9 @@ public:
     /// The engine of the document that was just run: the document bridge drives it.
     void setCsoundEngine(CsoundEngine *engine);
     /// For good: loads no page any more, deletes the web view and the inspector window (their
-    /// pages must go before the web engine's profile, which goes at exit) and removes every
-    /// page file the dock wrote. The main window calls it as it closes; the application's
+    /// pages must go before the web engine's profile, which goes at exit), stops the standalone
+    /// page's performance (its output files are closed) and removes every page file the dock
+    /// wrote. The main window calls it as it closes; the application's
     /// quit calls it as well. GUI thread.
     void shutDown();
     /// True once shutDown() has run.

@@ -108,6 +108,7 @@ private slots:
     void renderFileClosedWhole_data();
     void renderFileClosedWhole();
     void pageFileRemoved();
+    void pageRenderFileClosedWhole();
 
 private:
     // Starts this program as the child; false unless it says it is ready.
@@ -284,6 +285,33 @@ void tst_QuitSignals::pageFileRemoved()
              QStringList{QStringLiteral("page.csd")});
     const QString settings = QString::fromUtf8(readFile(settingsFile(home)));
     QVERIFY2(settings.contains(QStringLiteral("lastfiles=") + document), qPrintable(settings));
+}
+
+// An .html document's page renders through its own Csound; SIGTERM mid-render leaves the
+// file whole, as the window's close stops the page's performance.
+void tst_QuitSignals::pageRenderFileClosedWhole()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home));
+    const QString output = home.filePath(QStringLiteral("page.wav"));
+    const QString document = home.filePath(QStringLiteral("render.html"));
+    QVERIFY(writeFile(document, readFile(fixture(QStringLiteral("app/signal_page_render.html")))
+                                    .replace("OUTPUT_FILE", output.toUtf8())));
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home));
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY), {document});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(output).size() > 32768 || program.state() == QProcess::NotRunning, waitLimitMs);
+    QCOMPARE(program.state(), QProcess::Running);
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    const QString defect = wavDefect(readFile(output));
+    QVERIFY2(defect.isEmpty(), qPrintable(defect));
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
+#include "tests/app/wavcheck.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/testing.h"
 
@@ -64,6 +65,7 @@ private slots:
     void realPage();
     void inspectWithoutAPort();
     void inspectWindowGoesAtShutDown();
+    void shutDownFinishesThePageRender();
     void rootWithTheSandbox();
 
 private:
@@ -587,6 +589,35 @@ void tst_CsoundHtmlView::inspectWindowGoesAtShutDown()
         qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     else
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING", saved);
+}
+
+// The dock's last act, as the window closes (on a signal too), stops the standalone page's
+// performance: a file it renders is whole, not one whose header says it holds nothing.
+void tst_CsoundHtmlView::shutDownFinishesThePageRender()
+{
+    CsoundOptions options = *m_options;
+    options.rtUseOptions = false; // the page's own output, not the preferences' -odac
+    m_dock->setOptions(&options);
+    m_dock->load(newPage(m_dir.filePath(QStringLiteral("render.html"))));
+    CsoundHtmlOnlyWrapper *bridge = m_dock->standaloneBridge();
+    const QString output = m_dir.filePath(QStringLiteral("render.wav"));
+    // The null device's input paces the render in real time: it is still going at shutdown.
+    for (const QString &flag : {QStringLiteral("-o") + output, QStringLiteral("-W"),
+                                QStringLiteral("-iadc"), QStringLiteral("-+rtaudio=null")})
+        QCOMPARE(bridge->setOption(flag), 0);
+    QCOMPARE(bridge->compileOrc(QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\n"
+                                               "instr 1\n a1 oscili 0.2, 440\n outs a1, a1\n"
+                                               "endin\n")),
+             0);
+    QCOMPARE(bridge->readScore(QStringLiteral("i1 0 600")), 0);
+    QCOMPARE(bridge->Play(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 32768, exchangeTimeoutMs);
+    QVERIFY(bridge->isPlaying());
+    m_dock->shutDown();
+    QVERIFY(!bridge->isPlaying());
+    const QString defect = wavDefect(readFile(output));
+    QVERIFY2(defect.isEmpty(), qPrintable(defect));
+    m_dock->setOptions(m_options.get());
 }
 
 void tst_CsoundHtmlView::rootWithTheSandbox()
