@@ -4,6 +4,7 @@
 #include "app/helphomeloader.h"
 #include "app/mainactions.h"
 #include "app/privatetemp.h"
+#include "app/quicktoolwindow.h"
 #include "app/runcontrol.h"
 #include "app/singleinstance.h"
 #include "app/textsnapshot.h"
@@ -406,10 +407,9 @@ Tonelith::~Tonelith()
 {
     qCDebug(lcApp) << "Tonelith::~Tonelith()";
     closeLogFile(); // the file goes with the window
-    // A tool window closed just before is still here, its deletion pending: it goes while the
-    // actions its destruction unchecks still exist.
-    delete virtualKeyboard;
-    delete tableEditor;
+    // A tool window closed just before is still here, its deletion pending (closing it let go
+    // of its pointer): it goes while the actions its destruction unchecks still exist.
+    qDeleteAll(findChildren<QuickToolWindow *>(Qt::FindDirectChildrenOnly));
     delete m_server;
     delete m_risset;
 }
