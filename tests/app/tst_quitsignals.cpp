@@ -108,7 +108,6 @@ private slots:
     void renderFileClosedWhole_data();
     void renderFileClosedWhole();
     void pageFileRemoved();
-    void pageRenderFileClosedWhole();
 
 private:
     // Starts this program as the child; false unless it says it is ready.
@@ -211,28 +210,37 @@ void tst_QuitSignals::ignoredSignalStaysIgnored()
 void tst_QuitSignals::renderFileClosedWhole_data()
 {
     QTest::addColumn<int>("number");
-    QTest::addRow("Ctrl+C") << int(SIGINT);
-    QTest::addRow("SIGTERM") << int(SIGTERM);
-    QTest::addRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<bool>("page"); // an .html document's page renders through its own Csound
+    QTest::addRow("Ctrl+C") << int(SIGINT) << false;
+    QTest::addRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::addRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::addRow("SIGTERM, a page's render") << int(SIGTERM) << true;
 }
 
 void tst_QuitSignals::renderFileClosedWhole()
 {
-    // "--play" renders the document to its own output file; the signal comes mid-render. The
-    // render reads the null audio device's input, which paces it in real time: still
-    // rendering when the signal comes, however fast the machine.
+    // "--play" renders the document to its own output file, or the page of an .html document
+    // renders through its own Csound; the signal comes mid-render. The render reads the null
+    // audio device's input, which paces it in real time: still rendering when the signal
+    // comes, however fast the machine.
     QFETCH(int, number);
+    QFETCH(bool, page);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QVERIFY(writeSettings(home));
     const QString output = home.filePath(QStringLiteral("out.wav"));
-    const QString document = home.filePath(QStringLiteral("render.csd"));
-    QVERIFY(writeFile(document, readFile(fixture(QStringLiteral("app/signal_render.csd")))
-                                    .replace("-o out.wav", "-o " + output.toUtf8())));
+    const QString document =
+        home.filePath(page ? QStringLiteral("render.html") : QStringLiteral("render.csd"));
+    const QByteArray text = page ? readFile(fixture(QStringLiteral("app/signal_page_render.html")))
+                                       .replace("OUTPUT_FILE", output.toUtf8())
+                                 : readFile(fixture(QStringLiteral("app/signal_render.csd")))
+                                       .replace("-o out.wav", "-o " + output.toUtf8());
+    QVERIFY(writeFile(document, text));
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home));
     program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), document});
+    program.start(QStringLiteral(TONELITH_BINARY),
+                  page ? QStringList{document} : QStringList{QStringLiteral("--play"), document});
     QVERIFY(program.waitForStarted(waitLimitMs));
     // A few buffers are written: the render is under way.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -285,33 +293,6 @@ void tst_QuitSignals::pageFileRemoved()
              QStringList{QStringLiteral("page.csd")});
     const QString settings = QString::fromUtf8(readFile(settingsFile(home)));
     QVERIFY2(settings.contains(QStringLiteral("lastfiles=") + document), qPrintable(settings));
-}
-
-// An .html document's page renders through its own Csound; SIGTERM mid-render leaves the
-// file whole, as the window's close stops the page's performance.
-void tst_QuitSignals::pageRenderFileClosedWhole()
-{
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QVERIFY(writeSettings(home));
-    const QString output = home.filePath(QStringLiteral("page.wav"));
-    const QString document = home.filePath(QStringLiteral("render.html"));
-    QVERIFY(writeFile(document, readFile(fixture(QStringLiteral("app/signal_page_render.html")))
-                                    .replace("OUTPUT_FILE", output.toUtf8())));
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(home));
-    program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(TONELITH_BINARY), {document});
-    QVERIFY(program.waitForStarted(waitLimitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo(output).size() > 32768 || program.state() == QProcess::NotRunning, waitLimitMs);
-    QCOMPARE(program.state(), QProcess::Running);
-    sendSignal(program, SIGTERM);
-    QVERIFY(program.waitForFinished(waitLimitMs));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 128 + SIGTERM);
-    const QString defect = wavDefect(readFile(output));
-    QVERIFY2(defect.isEmpty(), qPrintable(defect));
 }
 
 int main(int argc, char *argv[])
