@@ -2,6 +2,7 @@
 
 #include "html/htmllogging.h"
 
+#include "base/filereading.h"
 #include "engine/channelexchange.h"
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
@@ -526,23 +527,9 @@ QString CsoundPageBridge::readPageFile(const QString &filename, QByteArray *cont
         problem = tr("it is not a regular file (a device, a FIFO, a folder or a socket)");
     } else if (status.st_size > maxCsdBytes) {
         problem = tr("it is larger than %1 MB").arg(maxCsdBytes >> 20);
-    } else {
-        contents->resize(static_cast<qsizetype>(status.st_size));
-        qsizetype done = 0;
-        while (done < contents->size()) {
-            const ssize_t got =
-                ::read(file, contents->data() + done, static_cast<size_t>(contents->size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                problem = QString::fromLocal8Bit(std::strerror(errno));
-                break;
-            }
-            if (got == 0)
-                break; // shorter than it was: what was read is the text
-            done += got;
-        }
-        contents->truncate(done);
+    } else if (!readFromStart(file, status.st_size, contents)) {
+        // (A file grown shorter since gives what it still holds.)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
     }
     ::close(file);
     return problem;

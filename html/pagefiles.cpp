@@ -3,6 +3,8 @@
 #include "html/csoundhtmlview.h"
 #include "html/htmllogging.h"
 
+#include "base/filereading.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -46,20 +48,11 @@ bool isUniqueName(const QString &name, const QString &prefix)
     return true;
 }
 
-// The whole of the open regular file, or a null array when it cannot be read.
+// The whole of the open regular file, or a null array when it cannot be read whole.
 QByteArray readWhole(int descriptor, qint64 size)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(descriptor, bytes.data() + done, size_t(size - done), done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return QByteArray();
-        done += got;
-    }
-    return bytes;
+    QByteArray bytes;
+    return readFromStart(descriptor, size, &bytes) && bytes.size() == size ? bytes : QByteArray();
 }
 
 // Removes the file at path when it is a regular file of this user's that no program holds
