@@ -101,7 +101,8 @@ endfunction()
 # with its sandbox. Extra sources may follow the library name. The test links
 # tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
 # Every test program carries tests/testwatchdog.cpp, which ends it once whoever started it is
-# gone or its time limit (the test's timeout, passed in TONELITH_TEST_TIME_LIMIT) has passed.
+# gone or its time limit (the test's timeout, passed in TONELITH_TEST_TIME_LIMIT) has passed,
+# and tests/privatetemp.cpp, which gives it a temporary folder (TMPDIR) of its own.
 # A sanitizer makes a program several times slower, and a busy machine slower again: the
 # time limits of a sanitizer build's tests are four times as long, so that only a test that
 # hangs reaches them. TONELITH_FUNCTION_TIMEOUT is the limit of a test that runs one function.
@@ -130,7 +131,8 @@ if(TONELITH_TEST_PYTHON)
 endif()
 function(tonelith_add_test name library)
   if(NOT TARGET tonelith_test_watchdog)
-    add_library(tonelith_test_watchdog OBJECT ${PROJECT_SOURCE_DIR}/tests/testwatchdog.cpp)
+    add_library(tonelith_test_watchdog OBJECT ${PROJECT_SOURCE_DIR}/tests/testwatchdog.cpp
+      ${PROJECT_SOURCE_DIR}/tests/privatetemp.cpp)
     set_target_properties(tonelith_test_watchdog PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_include_directories(tonelith_test_watchdog PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(tonelith_test_watchdog PRIVATE ${TONELITH_WARNINGS})
