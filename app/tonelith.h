@@ -33,8 +33,9 @@ class CsoundEngine;
 class CsoundHtmlView;
 class DockConsole;
 class DockHelp;
-class FileEncoding;
 class DocumentPage;
+class FileEncoding;
+class FileStamp;
 class Inspector;
 class MainActions;
 class MidiHandler;
@@ -63,6 +64,8 @@ struct InspectorOutline;
 /// lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") byte for byte; every other line
 /// with its line end made "\n" (one added where the last line has none).
 QString readDocumentFile(QIODevice *device, FileEncoding *encoding = nullptr);
+/// readDocumentFile() of a file's bytes already read.
+QString readDocumentText(const QByteArray &bytes, FileEncoding *encoding = nullptr);
 /// True for a file the program edits only as a copy: one inside `manualDir` (when given) or
 /// inside a folder of the installed system, and one the user cannot write (or, when it does
 /// not exist, cannot create).
@@ -108,10 +111,10 @@ public:
     /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
-    /// Opens a document holding `text`, already read from `fileName` in `encoding`, as
-    /// loadFile() does after reading; its tab index, -1 on failure.
+    /// Opens a document holding `text`, already read from `fileName` in `encoding` (the file
+    /// as `stamp` says it was), as loadFile() does after reading; its tab index, -1 on failure.
     [[nodiscard]] int openReadText(QString fileName, QString text, const FileEncoding &encoding,
-                                   bool runNow);
+                                   bool runNow, const FileStamp &stamp);
     /// Sets Csound's environment (sound, analysis, include, raw-wave and plugin folders) from
     /// the settings.
     void setupEnvironment();
@@ -653,6 +656,10 @@ private:
     QString themeModeSetting() const;
     /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
     bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
+    /// Whether `page` may be written to `fileName`: true unless it is the page's own file and
+    /// another program changed it since the page read or wrote it, and the user, asked, keeps
+    /// that file (false).
+    bool mayWriteOver(const DocumentPage *page, const QString &fileName);
     void createStatusBar();
     void createToolBars();
     void createMenus();
