@@ -106,7 +106,8 @@ public:
 
     /// The engine of the document at index (-1: the current one); null outside the tabs.
     [[nodiscard]] CsoundEngine *getEngine(int index);
-    /// Index of the first document whose file name equals `fileName` exactly, -1 if none.
+    /// Index of the first document whose file is `fileName`'s: the same name, or the same file
+    /// reached by another (a link, a linked folder); -1 if none.
     int isOpen(QString fileName);
     /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);

@@ -201,8 +201,11 @@ bool fillCompanionOrc(QString &fileName, QString &text)
 
 int Tonelith::isOpen(QString fileName)
 {
+    // One file is one document, whatever name reaches it (a link, a linked folder, "..").
+    const QString file = QFileInfo(fileName).canonicalFilePath();
     for (int i = 0; i < documentPages.size(); ++i) {
-        if (documentPages[i]->getFileName() == fileName)
+        const QString name = documentPages[i]->getFileName();
+        if (name == fileName || (!file.isEmpty() && QFileInfo(name).canonicalFilePath() == file))
             return i;
     }
     return -1;

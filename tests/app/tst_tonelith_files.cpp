@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -117,6 +118,9 @@ private slots:
     void savedUnderAnotherKindRecoloured();
     void saveOverOutsideChange_data();
     void saveOverOutsideChange();
+    void oneTabPerFile_data();
+    void oneTabPerFile();
+    void saveAsOntoAnotherTabsFileByLink();
 };
 
 void tst_TonelithFiles::untitledRunFiles_data()
@@ -630,4 +634,77 @@ void tst_TonelithFiles::saveOverOutsideChange()
     QVERIFY(window()->save());
     QVERIFY(m_fixture.prompts.isEmpty());
     QVERIFY(readFile(path).contains("; another edit\n"));
+}
+
+void tst_TonelithFiles::oneTabPerFile_data()
+{
+    // Names relative to a folder holding d/real.csd, e/real.csd (another file), link.csd (a
+    // link to d/real.csd) and folder (a link to d).
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("oneTab");
+    // clang-format off
+    QTest::addRow("a link, then its file")   << "link.csd"   << "d/real.csd"      << true;
+    QTest::addRow("a file, then a link")     << "d/real.csd" << "link.csd"        << true;
+    QTest::addRow("through a linked folder") << "d/real.csd" << "folder/real.csd" << true;
+    QTest::addRow("through ..")              << "d/real.csd" << "e/../d/real.csd" << true;
+    QTest::addRow("another file, one name")  << "d/real.csd" << "e/real.csd"      << false;
+    // clang-format on
+}
+
+// A file opened again under another name shows the tab already there, which keeps the name it
+// was opened by; another file of the same name gets a tab of its own.
+void tst_TonelithFiles::oneTabPerFile()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, oneTab);
+    QTemporaryDir top(m_fixture.files.filePath(QStringLiteral("linksXXXXXX")));
+    QVERIFY(top.isValid());
+    const QDir dir(top.path());
+    QVERIFY(dir.mkpath(QStringLiteral("d")) && dir.mkpath(QStringLiteral("e")));
+    const QByteArray text = untitledText(QStringLiteral("real")).toUtf8();
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("d/real.csd")), text));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("e/real.csd")), text));
+    QVERIFY(QFile::link(QStringLiteral("d/real.csd"), dir.filePath(QStringLiteral("link.csd"))));
+    QVERIFY(QFile::link(QStringLiteral("d"), dir.filePath(QStringLiteral("folder"))));
+    const int tabs = static_cast<int>(window()->documents().size());
+    const int firstIndex = window()->loadFile(dir.filePath(first), false);
+    QVERIFY(firstIndex >= 0);
+    DocumentPage *page = window()->documents().value(firstIndex);
+    window()->tabs()->setCurrentIndex(0);
+    const int secondIndex = window()->loadFile(dir.filePath(second), false);
+    QVERIFY(secondIndex >= 0);
+    QCOMPARE(window()->documents().value(secondIndex) == page, oneTab);
+    QCOMPARE(window()->documents().size(), tabs + (oneTab ? 1 : 2));
+    QCOMPARE(window()->tabs()->count(), window()->documents().size());
+    QCOMPARE(window()->currentIndex(), secondIndex);
+    QCOMPARE(page->getFileName(), dir.filePath(first));
+    QCOMPARE(window()->tabs()->tabText(static_cast<int>(window()->documents().indexOf(page))),
+             QFileInfo(first).fileName());
+    if (!oneTab)
+        QCOMPARE(window()->documents().value(secondIndex)->getFileName(), dir.filePath(second));
+}
+
+// Save As onto another tab's file, named through a link, is refused: that tab keeps its file.
+void tst_TonelithFiles::saveAsOntoAnotherTabsFileByLink()
+{
+    const QByteArray text = untitledText(QStringLiteral("theirs")).toUtf8();
+    const QString theirs = m_fixture.writeFile(QStringLiteral("theirs.csd"), text);
+    QVERIFY(!theirs.isEmpty());
+    const QString link = m_fixture.files.filePath(QStringLiteral("theirs-link.csd"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(theirs, link));
+    QVERIFY(window()->loadFile(theirs, false) >= 0);
+    window()->newFile();
+    DocumentPage *mine = current();
+    QString untitled = untitledText(QStringLiteral("mine"));
+    mine->loadTextString(untitled);
+    m_fixture.prompts.clear();
+    m_fixture.answers = {link};
+    QVERIFY(!window()->saveAs());
+    QCOMPARE(m_fixture.prompts.last().kind, PromptRequest::Critical);
+    QVERIFY(m_fixture.prompts.last().text.contains(QLatin1String("already open in another tab")));
+    QCOMPARE(readFile(theirs), text);
+    QVERIFY(mine->getFileName().isEmpty());
 }
