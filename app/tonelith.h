@@ -50,6 +50,7 @@ class QLabel;
 class QLocalServer;
 class QMenu;
 class QPrinter;
+class QSettings;
 class QSignalMapper;
 class QTabWidget;
 class QTimer;
@@ -307,7 +308,8 @@ public slots:
 public:
     /// Writes the whole settings store (a reset store after "Reset Preferences"): the record,
     /// the window's state, the shortcuts, and `openFiles` / `lastTabIndex` as the documents
-    /// to reopen.
+    /// to reopen. When the store cannot be written (its file is a folder, or cannot be
+    /// written), says so once: on the terminal and in a warning box.
     void writeSettings(QStringList openFiles, int lastTabIndex);
     /// Fills the record and the window from the store; absent keys take their defaults.
     void readSettings();
@@ -375,6 +377,7 @@ private:
     QString initialDir;
     QStringList csoundFlagNames;
     bool m_resetPrefs = false;
+    bool m_settingsUnsavedSaid = false; // the settings could not be written, and that was said
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
@@ -661,6 +664,9 @@ private:
     /// another program changed it since the page read or wrote it, and the user, asked, keeps
     /// that file (false).
     bool mayWriteOver(const DocumentPage *page, const QString &fileName);
+    /// After a write of the store: the first time it failed, says so on the terminal and in a
+    /// warning box.
+    void sayIfSettingsUnsaved(const QSettings &settings);
     void createStatusBar();
     void createToolBars();
     void createMenus();
