@@ -33,8 +33,9 @@ class CsoundEngine;
 class CsoundHtmlView;
 class DockConsole;
 class DockHelp;
-class FileEncoding;
 class DocumentPage;
+class FileEncoding;
+class FileStamp;
 class Inspector;
 class MainActions;
 class MidiHandler;
@@ -49,6 +50,7 @@ class QLabel;
 class QLocalServer;
 class QMenu;
 class QPrinter;
+class QSettings;
 class QSignalMapper;
 class QTabWidget;
 class QTimer;
@@ -63,6 +65,8 @@ struct InspectorOutline;
 /// lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") byte for byte; every other line
 /// with its line end made "\n" (one added where the last line has none).
 QString readDocumentFile(QIODevice *device, FileEncoding *encoding = nullptr);
+/// readDocumentFile() of a file's bytes already read.
+QString readDocumentText(const QByteArray &bytes, FileEncoding *encoding = nullptr);
 /// True for a file the program edits only as a copy: one inside `manualDir` (when given) or
 /// inside a folder of the installed system, and one the user cannot write (or, when it does
 /// not exist, cannot create).
@@ -103,15 +107,16 @@ public:
 
     /// The engine of the document at index (-1: the current one); null outside the tabs.
     [[nodiscard]] CsoundEngine *getEngine(int index);
-    /// Index of the first document whose file name equals `fileName` exactly, -1 if none.
+    /// Index of the first document whose file is `fileName`'s: the same name, or the same file
+    /// reached by another (a link, a linked folder); -1 if none.
     int isOpen(QString fileName);
     /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
-    /// Opens a document holding `text`, already read from `fileName` in `encoding`, as
-    /// loadFile() does after reading; its tab index, -1 on failure.
+    /// Opens a document holding `text`, already read from `fileName` in `encoding` (the file
+    /// as `stamp` says it was), as loadFile() does after reading; its tab index, -1 on failure.
     [[nodiscard]] int openReadText(QString fileName, QString text, const FileEncoding &encoding,
-                                   bool runNow);
+                                   bool runNow, const FileStamp &stamp);
     /// Sets Csound's environment (sound, analysis, include, raw-wave and plugin folders) from
     /// the settings.
     void setupEnvironment();
@@ -303,7 +308,8 @@ public slots:
 public:
     /// Writes the whole settings store (a reset store after "Reset Preferences"): the record,
     /// the window's state, the shortcuts, and `openFiles` / `lastTabIndex` as the documents
-    /// to reopen.
+    /// to reopen. When the store cannot be written (its file is a folder, or cannot be
+    /// written), says so once: on the terminal and in a warning box.
     void writeSettings(QStringList openFiles, int lastTabIndex);
     /// Fills the record and the window from the store; absent keys take their defaults.
     void readSettings();
@@ -371,6 +377,7 @@ private:
     QString initialDir;
     QStringList csoundFlagNames;
     bool m_resetPrefs = false;
+    bool m_settingsUnsavedSaid = false; // the settings could not be written, and that was said
     int m_configureTab = -1; // tab of the last closed preferences dialog; -1: its own choice
     bool inspectorNeedsUpdate = false;
     bool m_closing = false;
@@ -653,6 +660,13 @@ private:
     QString themeModeSetting() const;
     /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
     bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
+    /// Whether `page` may be written to `fileName`: true unless it is the page's own file and
+    /// another program changed it since the page read or wrote it, and the user, asked, keeps
+    /// that file (false).
+    bool mayWriteOver(const DocumentPage *page, const QString &fileName);
+    /// After a write of the store: the first time it failed, says so on the terminal and in a
+    /// warning box.
+    void sayIfSettingsUnsaved(const QSettings &settings);
     void createStatusBar();
     void createToolBars();
     void createMenus();

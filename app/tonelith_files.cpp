@@ -9,6 +9,7 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/fileencoding.h"
+#include "document/filestamp.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/midihandler.h"
@@ -92,7 +93,11 @@ QString joinSkeleton(const QString &orc, const QString &sco)
 
 QString readDocumentFile(QIODevice *device, FileEncoding *encoding)
 {
-    const QByteArray bytes = device->readAll();
+    return readDocumentText(device->readAll(), encoding);
+}
+
+QString readDocumentText(const QByteArray &bytes, FileEncoding *encoding)
+{
     const FileEncoding found = FileEncoding::detect(bytes);
     if (encoding)
         *encoding = found;
@@ -196,8 +201,11 @@ bool fillCompanionOrc(QString &fileName, QString &text)
 
 int Tonelith::isOpen(QString fileName)
 {
+    // One file is one document, whatever name reaches it (a link, a linked folder, "..").
+    const QString file = QFileInfo(fileName).canonicalFilePath();
     for (int i = 0; i < documentPages.size(); ++i) {
-        if (documentPages[i]->getFileName() == fileName)
+        const QString name = documentPages[i]->getFileName();
+        if (name == fileName || (!file.isEmpty() && QFileInfo(name).canonicalFilePath() == file))
             return i;
     }
     return -1;
@@ -305,15 +313,17 @@ int Tonelith::loadFile(QString fileName, bool runNow)
     }
     // Its text, with a wait cursor.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    FileEncoding encoding;
-    QString text = readDocumentFile(&file, &encoding);
+    const QByteArray bytes = file.readAll();
     file.close();
+    FileEncoding encoding;
+    QString text = readDocumentText(bytes, &encoding);
+    const FileStamp stamp = FileStamp::of(fileName, bytes);
     QGuiApplication::restoreOverrideCursor();
-    return openReadText(std::move(fileName), std::move(text), encoding, runNow);
+    return openReadText(std::move(fileName), std::move(text), encoding, runNow, stamp);
 }
 
 int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &encoding,
-                           bool runNow)
+                           bool runNow, const FileStamp &stamp)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Joining with the companion: only the suffix of the name changes, and the document
@@ -339,6 +349,7 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     }
     DocumentPage *page = documentPages[curPage];
     page->fileEncoding = encoding;
+    page->fileStamp = stamp;
     if (encoding.kind() != FileEncoding::Utf8) {
         statusBarMessage(tr("%1 is not UTF-8: it was read as %2 and is saved that way.")
                              .arg(QFileInfo(fileName).fileName(), encoding.name()));
@@ -468,9 +479,10 @@ void Tonelith::reload()
                                 .arg(name, file.errorString()));
         return;
     }
-    FileEncoding encoding;
-    QString text = readDocumentFile(&file, &encoding);
+    const QByteArray bytes = file.readAll();
     file.close();
+    FileEncoding encoding;
+    QString text = readDocumentText(bytes, &encoding);
     const auto answer = UserPrompt::question(
         this, tr("Reload"),
         tr("The document %1\nhas been modified.\nDiscard the changes and reload it from disk?")
@@ -482,7 +494,7 @@ void Tonelith::reload()
     const int index = curPage;
     deleteTab(index);
     curPage = index - 1;
-    if (openReadText(name, std::move(text), encoding, false) < 0)
+    if (openReadText(name, std::move(text), encoding, false, FileStamp::of(name, bytes)) < 0)
         qCDebug(lcApp) << "Tonelith::reload could not reload" << name;
 }
 
@@ -646,6 +658,8 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
                              ? page->getFullText()
                              : page->getFullTextWithoutWidgets();
     QGuiApplication::restoreOverrideCursor();
+    if (!mayWriteOver(page, fileName))
+        return false;
     // Write first: the name, the title, the last directory and the recent list change only when
     // the file was really written; a failed save leaves the document modified as it was.
     // The file keeps the encoding it came in; a character that encoding cannot hold makes
@@ -655,8 +669,10 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
                              .arg(QFileInfo(fileName).fileName(), page->fileEncoding.name()));
         page->fileEncoding = FileEncoding(FileEncoding::Utf8);
     }
-    if (!writeFileOrWarn(fileName, page->fileEncoding.encode(text)))
+    const QByteArray bytes = page->fileEncoding.encode(text);
+    if (!writeFileOrWarn(fileName, bytes))
         return false;
+    page->fileStamp = FileStamp::of(fileName, bytes);
     // Then the name, title, last folder and recent list.
     const QString previous = page->getFileName();
     if (previous != fileName) {
@@ -673,6 +689,28 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     page->setModified(false);
     showModifiedState(page);
     return true;
+}
+
+bool Tonelith::mayWriteOver(const DocumentPage *page, const QString &fileName)
+{
+    // Only the file the document came from or went to: another name chosen in the save dialog
+    // was chosen knowingly, and an untitled document's run file is the program's own.
+    const FileStamp &stamp = page->fileStamp;
+    if (stamp.fileName() != fileName || PrivateTemp::isUntitledRunPath(fileName)
+        || !stamp.isChangedOnDisk())
+        return true;
+    // Unattended (a quit on a signal) the box counts as closed: the file stays as it is.
+    const auto answer = UserPrompt::warning(
+        this, tr("File changed on disk"),
+        tr("The file %1\nhas been changed by another program since it was opened or last saved "
+           "here.\nSave it anyway, replacing those changes?\nCancel keeps the file as it is: "
+           "you can then reload it, or save this document under another name with Save As.")
+            .arg(fileName),
+        QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Save)
+        return true;
+    qCDebug(lcApp) << "Tonelith::saveFile kept the changed file" << fileName;
+    return false;
 }
 
 QString Tonelith::getSaveFileName()

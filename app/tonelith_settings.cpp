@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDebug>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHash>
@@ -129,6 +130,7 @@ void Tonelith::writeSettings(QStringList openFiles, int lastTabIndexToStore)
             settings.remove(group);
         settings.setValue(QStringLiteral("Options/Template/csdTemplate"), m_options->csdTemplate);
         settings.sync();
+        sayIfSettingsUnsaved(settings);
         return;
     }
     settings.setValue(QStringLiteral("pos"), pos());
@@ -147,6 +149,20 @@ void Tonelith::writeSettings(QStringList openFiles, int lastTabIndexToStore)
     settings.setValue(QStringLiteral("Options/Editor/lastfiles"), openFiles);
     settings.setValue(QStringLiteral("Options/Editor/lasttabindex"), lastTabIndexToStore);
     settings.sync();
+    sayIfSettingsUnsaved(settings);
+}
+
+void Tonelith::sayIfSettingsUnsaved(const QSettings &settings)
+{
+    // Once: every later store fails the same way, and a user told at each close of a dialog
+    // learns nothing more.
+    if (settings.status() == QSettings::NoError || m_settingsUnsavedSaid)
+        return;
+    m_settingsUnsavedSaid = true;
+    const QString message = tr("The settings could not be saved: %1 cannot be written.")
+                                .arg(QDir::toNativeSeparators(settings.fileName()));
+    qWarning().noquote() << message;
+    UserPrompt::warning(this, tr("Settings"), message);
 }
 
 void Tonelith::resetPreferences()

@@ -2,6 +2,7 @@
 
 #include "document/editormode.h"
 #include "document/fileencoding.h"
+#include "document/filestamp.h"
 #include "tools/appproperties.h"
 
 #include <QList>
@@ -108,6 +109,8 @@ public:
     bool saveAsOnNextSave = false;
     /// The encoding the document's file came in; saving writes it the same way.
     FileEncoding fileEncoding;
+    /// The document's file as the main window last read or wrote it (invalid before that).
+    FileStamp fileStamp;
 
 public slots:
     /// Starts a run: clears the panels' pending values and graphs when idle, then the engine's

@@ -11,9 +11,12 @@
 
 #include <QAction>
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -28,11 +31,14 @@ QSettings *store()
 }
 
 QStringList *g_settingsLines = nullptr;
+QStringList *g_warnings = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
 
-// Keeps the settings category's lines; hands every other message on.
+// Keeps the settings category's lines, and the warnings; hands every other message on.
 void keepSettingsLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (type == QtWarningMsg && g_warnings)
+        g_warnings->append(message);
     if (g_settingsLines && context.category
         && QLatin1String(context.category) == QLatin1String("tonelith.engine.settings")) {
         g_settingsLines->append(message);
@@ -65,6 +71,7 @@ private:
     QList<PromptRequest> m_prompts;
     QList<QVariant> m_answers;
     QStringList m_settingsLines;
+    QStringList m_warnings;
 
 private slots:
     void initTestCase();
@@ -81,6 +88,8 @@ private slots:
     void resetCancelled();
     void resetWithoutPageWaits();
     void clearSettings();
+    void unwritableStoreSaid_data();
+    void unwritableStoreSaid();
     void storedValues_data();
     void storedValues();
     void playWithWorstSettings();
@@ -99,6 +108,7 @@ void tst_SettingsTable::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("tonelith.engine.settings.debug=true"));
     g_settingsLines = &m_settingsLines;
+    g_warnings = &m_warnings;
     g_previousHandler = qInstallMessageHandler(keepSettingsLines);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
@@ -116,6 +126,7 @@ void tst_SettingsTable::cleanupTestCase()
 {
     qInstallMessageHandler(g_previousHandler);
     g_settingsLines = nullptr;
+    g_warnings = nullptr;
 }
 
 void tst_SettingsTable::init()
@@ -124,6 +135,7 @@ void tst_SettingsTable::init()
     m_prompts.clear();
     m_answers.clear();
     m_settingsLines.clear();
+    m_warnings.clear();
 }
 
 void tst_SettingsTable::cleanup()
@@ -408,6 +420,64 @@ void tst_SettingsTable::clearSettings()
     m_window->clearSettings();
     std::unique_ptr<QSettings> settings(store());
     QVERIFY(settings->allKeys().isEmpty());
+}
+
+void tst_SettingsTable::unwritableStoreSaid_data()
+{
+    // "writable", "folder" (a folder where its file goes), "file" (a file where its folder goes)
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("unattended"); // nobody there to answer (a quit on a signal)
+    // clang-format off
+    QTest::addRow("writable")                 << "writable" << false;
+    QTest::addRow("a folder for its file")    << "folder"   << false;
+    QTest::addRow("a file for its folder")    << "file"     << false;
+    QTest::addRow("a folder, unattended")     << "folder"   << true;
+    // clang-format on
+}
+
+// A store that cannot be written is said once, on the terminal and in the window (there only
+// when someone is there to answer), however often it is written; a store written says nothing.
+void tst_SettingsTable::unwritableStoreSaid()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, unattended);
+    makeWindow();
+    const QString path =
+        QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).fileName();
+    const QString folder = QFileInfo(path).path();
+    const auto restore = qScopeGuard([&] {
+        UserPrompt::setUnattended(false);
+        QDir(path).removeRecursively();
+        if (!QFileInfo(folder).isDir())
+            QFile::remove(folder);
+        QDir().mkpath(folder);
+    });
+    if (store == QLatin1String("folder")) {
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+    } else if (store == QLatin1String("file")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeFile(folder, "not a folder\n"));
+    }
+    m_prompts.clear();
+    m_warnings.clear();
+    UserPrompt::setUnattended(unattended);
+    m_window->writeSettings({}, 0);
+    m_window->storeSettings();
+    m_window->writeSettings({}, 0);
+    UserPrompt::setUnattended(false);
+    const bool said = store != QLatin1String("writable");
+    const auto naming = [&path](const QString &text) { return text.contains(path); };
+    QCOMPARE(std::count_if(m_warnings.cbegin(), m_warnings.cend(), naming), said ? 1 : 0);
+    QCOMPARE(m_prompts.size(), said && !unattended ? 1 : 0);
+    if (!m_prompts.isEmpty()) {
+        QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
+        QVERIFY2(naming(m_prompts[0].text), qPrintable(m_prompts[0].text));
+    }
+    if (!said)
+        QCOMPARE(
+            QSettings(path, QSettings::IniFormat).value(QStringLiteral("settingsVersion")).toInt(),
+            4);
 }
 
 // Each number of the store given text that is no number, no finite number, or one beyond its

@@ -7,12 +7,15 @@
 #include "tests/testing.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -26,6 +29,14 @@ QString untitledText(const QString &name)
     return fixtureText(QStringLiteral("beep.csd"))
         .replace(QLatin1String("<CsInstruments>"),
                  QStringLiteral("<CsInstruments>\n; %1").arg(name));
+}
+
+/// Gives the file at `path` the modification time `time`, its bytes unchanged.
+bool setModificationTime(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 /// The format the character at `column` of line `line` of the page's text is shown in.
@@ -105,6 +116,11 @@ private slots:
     void filesOfOneSectionOpenColoured_data();
     void filesOfOneSectionOpenColoured();
     void savedUnderAnotherKindRecoloured();
+    void saveOverOutsideChange_data();
+    void saveOverOutsideChange();
+    void oneTabPerFile_data();
+    void oneTabPerFile();
+    void saveAsOntoAnotherTabsFileByLink();
 };
 
 void tst_TonelithFiles::untitledRunFiles_data()
@@ -494,4 +510,201 @@ void tst_TonelithFiles::savedUnderAnotherKindRecoloured()
     QVERIFY(window()->saveFile(m_fixture.files.filePath(QStringLiteral("saved.csd"))));
     QTRY_VERIFY_WITH_TIMEOUT(formatAt(page, 5, 0) == QTextCharFormat(), waitLimitMs);
     QVERIFY(formatAt(page, 7, commentColumn) == comment);
+}
+
+void tst_TonelithFiles::saveOverOutsideChange_data()
+{
+    // What another program does to the file after it was opened: "none", "size" (a line
+    // added), "time" (only its modification time), "content" (other bytes of the same size,
+    // its time set back), "removed", "reloaded" (a line added, then the document reloaded).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("via");  // "save", "run" (which saves first), "close" (its prompt)
+    QTest::addColumn<int>("answer");   // to the question; -1: nobody there (unattended)
+    QTest::addColumn<bool>("asked");   // the question came
+    QTest::addColumn<bool>("written"); // the document's text is in the file now
+    const int save = QMessageBox::Save;
+    const int cancel = QMessageBox::Cancel;
+    // clang-format off
+    QTest::addRow("unchanged")                   << "none"     << "save"  << save   << false << true;
+    QTest::addRow("size, overwritten")           << "size"     << "save"  << save   << true  << true;
+    QTest::addRow("size, kept")                  << "size"     << "save"  << cancel << true  << false;
+    QTest::addRow("time only, overwritten")      << "time"     << "save"  << save   << true  << true;
+    QTest::addRow("time only, kept")             << "time"     << "save"  << cancel << true  << false;
+    QTest::addRow("same size, overwritten")      << "content"  << "save"  << save   << true  << true;
+    QTest::addRow("same size, kept")             << "content"  << "save"  << cancel << true  << false;
+    QTest::addRow("removed")                     << "removed"  << "save"  << cancel << false << true;
+    QTest::addRow("reloaded")                    << "reloaded" << "save"  << cancel << false << true;
+    QTest::addRow("run, overwritten")            << "size"     << "run"   << save   << true  << true;
+    QTest::addRow("run, kept")                   << "size"     << "run"   << cancel << true  << false;
+    QTest::addRow("close prompt, overwritten")   << "size"     << "close" << save   << true  << true;
+    QTest::addRow("close prompt, kept")          << "size"     << "close" << cancel << true  << false;
+    QTest::addRow("unattended")                  << "size"     << "save"  << -1     << false << false;
+    // clang-format on
+}
+
+// A save never writes over what another program put in the document's file without asking;
+// the answer is done as said, and a save that wrote the file asks nothing next time.
+void tst_TonelithFiles::saveOverOutsideChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, via);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    const QByteArray original = untitledText(QStringLiteral("original")).toUtf8();
+    const QString path = m_fixture.writeFile(QStringLiteral("outside.csd"), original);
+    QVERIFY(!path.isEmpty());
+    // The window's untitled document stays: closing the file's tab ends no session.
+    const int index = window()->loadFile(path, false);
+    QVERIFY(index >= 0);
+    DocumentPage *page = window()->documents().value(index);
+    QVERIFY(page);
+    const QDateTime opened = QFileInfo(path).lastModified();
+    auto edit = [&page](const QString &line) {
+        page->insertText(line, 0);
+        page->setModified(true);
+    };
+    edit(QStringLiteral("; my edit\n"));
+    if (change == QLatin1String("size") || change == QLatin1String("reloaded")) {
+        QVERIFY(writeFile(path, original + "; changed outside\n"));
+    } else if (change == QLatin1String("time")) {
+        QVERIFY(setModificationTime(path, opened.addSecs(-3600)));
+    } else if (change == QLatin1String("content")) {
+        QByteArray other = original;
+        other.replace("original", "ORIGINAL");
+        QCOMPARE(other.size(), original.size());
+        QVERIFY(writeFile(path, other));
+        QVERIFY(setModificationTime(path, opened));
+        QCOMPARE(QFileInfo(path).lastModified(), opened);
+    } else if (change == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
+    if (change == QLatin1String("reloaded")) {
+        m_fixture.answers = {static_cast<int>(QMessageBox::Yes)}; // drop the edit
+        window()->reload();
+        page = current();
+        QVERIFY(page->getBasicText().contains(QLatin1String("; changed outside")));
+        edit(QStringLiteral("; my edit\n"));
+    }
+    const QByteArray onDisk = readFile(path);
+    m_fixture.prompts.clear();
+    m_fixture.answers.clear();
+    if (via == QLatin1String("close"))
+        m_fixture.answers.append(static_cast<int>(QMessageBox::Yes)); // save before closing
+    if (answer >= 0)
+        m_fixture.answers.append(answer);
+    UserPrompt::setUnattended(answer < 0);
+    const auto attended = qScopeGuard([] { UserPrompt::setUnattended(false); });
+    if (via == QLatin1String("save")) {
+        QCOMPARE(window()->save(), written);
+    } else if (via == QLatin1String("run")) {
+        window()->options()->savechanges = true;
+        window()->play(true, static_cast<int>(window()->documents().indexOf(page)));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), waitLimitMs);
+    } else {
+        QCOMPARE(window()->closeTab(false, static_cast<int>(window()->documents().indexOf(page))),
+                 written);
+    }
+    UserPrompt::setUnattended(false);
+    const auto questions = std::count_if(
+        m_fixture.prompts.cbegin(), m_fixture.prompts.cend(), [](const PromptRequest &request) {
+            return request.title == QLatin1String("File changed on disk");
+        });
+    QCOMPARE(questions, asked ? 1 : 0);
+    if (asked) {
+        const PromptRequest &question = m_fixture.prompts.last();
+        QCOMPARE(question.buttons, QMessageBox::Save | QMessageBox::Cancel);
+        QVERIFY2(question.text.contains(path), qPrintable(question.text));
+    }
+    if (!written) {
+        QCOMPARE(readFile(path), onDisk);
+        QVERIFY(window()->documents().contains(page));
+        QVERIFY(page->isModified());
+        return;
+    }
+    QVERIFY(readFile(path).startsWith("; my edit\n"));
+    if (via == QLatin1String("close")) {
+        QVERIFY(!window()->documents().contains(page));
+        return;
+    }
+    QVERIFY(!page->isModified());
+    // Written: the file is the document's again, and the next save asks nothing.
+    edit(QStringLiteral("; another edit\n"));
+    m_fixture.prompts.clear();
+    QVERIFY(window()->save());
+    QVERIFY(m_fixture.prompts.isEmpty());
+    QVERIFY(readFile(path).contains("; another edit\n"));
+}
+
+void tst_TonelithFiles::oneTabPerFile_data()
+{
+    // Names relative to a folder holding d/real.csd, e/real.csd (another file), link.csd (a
+    // link to d/real.csd) and folder (a link to d).
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("oneTab");
+    // clang-format off
+    QTest::addRow("a link, then its file")   << "link.csd"   << "d/real.csd"      << true;
+    QTest::addRow("a file, then a link")     << "d/real.csd" << "link.csd"        << true;
+    QTest::addRow("through a linked folder") << "d/real.csd" << "folder/real.csd" << true;
+    QTest::addRow("through ..")              << "d/real.csd" << "e/../d/real.csd" << true;
+    QTest::addRow("another file, one name")  << "d/real.csd" << "e/real.csd"      << false;
+    // clang-format on
+}
+
+// A file opened again under another name shows the tab already there, which keeps the name it
+// was opened by; another file of the same name gets a tab of its own.
+void tst_TonelithFiles::oneTabPerFile()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, oneTab);
+    QTemporaryDir top(m_fixture.files.filePath(QStringLiteral("linksXXXXXX")));
+    QVERIFY(top.isValid());
+    const QDir dir(top.path());
+    QVERIFY(dir.mkpath(QStringLiteral("d")) && dir.mkpath(QStringLiteral("e")));
+    const QByteArray text = untitledText(QStringLiteral("real")).toUtf8();
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("d/real.csd")), text));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("e/real.csd")), text));
+    QVERIFY(QFile::link(QStringLiteral("d/real.csd"), dir.filePath(QStringLiteral("link.csd"))));
+    QVERIFY(QFile::link(QStringLiteral("d"), dir.filePath(QStringLiteral("folder"))));
+    const int tabs = static_cast<int>(window()->documents().size());
+    const int firstIndex = window()->loadFile(dir.filePath(first), false);
+    QVERIFY(firstIndex >= 0);
+    DocumentPage *page = window()->documents().value(firstIndex);
+    window()->tabs()->setCurrentIndex(0);
+    const int secondIndex = window()->loadFile(dir.filePath(second), false);
+    QVERIFY(secondIndex >= 0);
+    QCOMPARE(window()->documents().value(secondIndex) == page, oneTab);
+    QCOMPARE(window()->documents().size(), tabs + (oneTab ? 1 : 2));
+    QCOMPARE(window()->tabs()->count(), window()->documents().size());
+    QCOMPARE(window()->currentIndex(), secondIndex);
+    QCOMPARE(page->getFileName(), dir.filePath(first));
+    QCOMPARE(window()->tabs()->tabText(static_cast<int>(window()->documents().indexOf(page))),
+             QFileInfo(first).fileName());
+    if (!oneTab)
+        QCOMPARE(window()->documents().value(secondIndex)->getFileName(), dir.filePath(second));
+}
+
+// Save As onto another tab's file, named through a link, is refused: that tab keeps its file.
+void tst_TonelithFiles::saveAsOntoAnotherTabsFileByLink()
+{
+    const QByteArray text = untitledText(QStringLiteral("theirs")).toUtf8();
+    const QString theirs = m_fixture.writeFile(QStringLiteral("theirs.csd"), text);
+    QVERIFY(!theirs.isEmpty());
+    const QString link = m_fixture.files.filePath(QStringLiteral("theirs-link.csd"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(theirs, link));
+    QVERIFY(window()->loadFile(theirs, false) >= 0);
+    window()->newFile();
+    DocumentPage *mine = current();
+    QString untitled = untitledText(QStringLiteral("mine"));
+    mine->loadTextString(untitled);
+    m_fixture.prompts.clear();
+    m_fixture.answers = {link};
+    QVERIFY(!window()->saveAs());
+    QCOMPARE(m_fixture.prompts.last().kind, PromptRequest::Critical);
+    QVERIFY(m_fixture.prompts.last().text.contains(QLatin1String("already open in another tab")));
+    QCOMPARE(readFile(theirs), text);
+    QVERIFY(mine->getFileName().isEmpty());
 }
