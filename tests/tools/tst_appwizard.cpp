@@ -611,6 +611,9 @@ void tst_AppWizard::linuxLayout()
     QCOMPARE(QFileInfo(app + "lib/libcsound64.so.6.0").size(),
              QFileInfo(multiarch + "/libcsound64.so.6.0").size());
     QCOMPARE(readFile(app + "lib/libcsound64.so.6.0"), readFile(multiarch + "/libcsound64.so.6.0"));
+    // The player's engine links Csound's C++ interface and RtMidi, which Csound lacks.
+    for (const char *library : {"libcsnd6.so.6.0", "librtmidi.so.6"})
+        QCOMPARE(readFile(app + "lib/" + library), readFile(multiarch + "/" + library));
 
     // A second build replaces the folder.
     QVERIFY(appWizardTestWrite(app + "lib/mine.txt", "by hand"));
