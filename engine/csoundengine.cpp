@@ -951,6 +951,12 @@ void CsoundEngine::announceStop()
 
 void CsoundEngine::deliverMessages()
 {
+    // The stops first: the dispatcher hands a stopped run's last messages on before it counts
+    // the stop, so every message of a stop counted here is in the outbox taken after it.
+    // Taken the other way round, a stop counted between the two would be signalled before
+    // its run's last messages, which the next period would deliver too late for a receiver
+    // that ends the program on stopSignal.
+    int stops = m_pendingStops.exchange(0);
     QStringList batch;
     {
         QMutexLocker locker(&messageMutex);
@@ -958,7 +964,7 @@ void CsoundEngine::deliverMessages()
     }
     for (const QString &message : std::as_const(batch))
         emit passMessages(message);
-    for (int stops = m_pendingStops.exchange(0); stops > 0; --stops)
+    for (; stops > 0; --stops)
         emit stopSignal();
 }
 

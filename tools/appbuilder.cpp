@@ -146,10 +146,12 @@ QString AppBuilder::linkText(const QString &path)
 QStringList AppBuilder::libraryNames()
 {
     // Csound (with the soname the player is linked against) and its audio and MIDI
-    // libraries, then the Qt libraries of older players.
+    // libraries; the libraries the player's engine links that a Csound installation lacks
+    // (Csound's C++ interface, RtMidi); then the Qt libraries of older players.
     return {QStringLiteral("libcsound64.so"),     QStringLiteral("libcsound64.so.6.0"),
             QStringLiteral("libcsound64.so.5.2"), QStringLiteral("libportaudio.so"),
-            QStringLiteral("libportmidi.so"),     QStringLiteral("libQtCore.4.so"),
+            QStringLiteral("libportmidi.so"),     QStringLiteral("libcsnd6.so.6.0"),
+            QStringLiteral("librtmidi.so.6"),     QStringLiteral("libQtCore.4.so"),
             QStringLiteral("libQtGui.4.so"),      QStringLiteral("libQtXml.4.so")};
 }
 

@@ -65,6 +65,7 @@ private slots:
     void recordingKeepsPauseState();
     void isRunningUnderContention();
     void userStopRacesEndOfScore();
+    void stopSignalFollowsTheRunsLastMessages();
     void stuckThreadIsReaped();
     void clearConsolesKeepsTheFirst();
     void ansiKeySequences_data();
@@ -578,6 +579,32 @@ void tst_CsoundEngine::userStopRacesEndOfScore()
         QVERIFY(m_engine->getCsound() == nullptr);
         QVERIFY(!m_engine->isRunning());
     }
+}
+
+void tst_CsoundEngine::stopSignalFollowsTheRunsLastMessages()
+{
+    // The dispatcher hands a stopped run's last messages on and then counts the stop, at any
+    // moment of a delivery on the GUI thread: here while the delivery passes a message on.
+    // Whoever ends the program on stopSignal has heard the run's last messages.
+    QStringList heard;
+    QList<QStringList> heardAtStop;
+    connect(m_engine.get(), &CsoundEngine::passMessages, this,
+            [this, &heard](const QString &message) {
+                heard << message;
+                if (message != QLatin1String("first"))
+                    return;
+                QMutexLocker locker(&m_engine->messageMutex);
+                m_engine->m_outbox << QStringLiteral("last");
+                ++m_engine->m_pendingStops;
+            });
+    connect(m_engine.get(), &CsoundEngine::stopSignal, this,
+            [&heard, &heardAtStop] { heardAtStop << heard; });
+    {
+        QMutexLocker locker(&m_engine->messageMutex);
+        m_engine->m_outbox << QStringLiteral("first");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(heardAtStop.size(), 1, exchangeTimeoutMs);
+    QCOMPARE(heardAtStop.first(), (QStringList{"first", "last"}));
 }
 
 void tst_CsoundEngine::stuckThreadIsReaped()

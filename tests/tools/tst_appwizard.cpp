@@ -137,6 +137,8 @@ private slots:
     void librarySearchFolders();
     void endToEnd_data();
     void endToEnd();
+    void launcherPlays_data();
+    void launcherPlays();
     void macLayout();
     void nameMustBeOneFolder_data();
     void nameMustBeOneFolder();
@@ -609,6 +611,9 @@ void tst_AppWizard::linuxLayout()
     QCOMPARE(QFileInfo(app + "lib/libcsound64.so.6.0").size(),
              QFileInfo(multiarch + "/libcsound64.so.6.0").size());
     QCOMPARE(readFile(app + "lib/libcsound64.so.6.0"), readFile(multiarch + "/libcsound64.so.6.0"));
+    // The player's engine links Csound's C++ interface and RtMidi, which Csound lacks.
+    for (const char *library : {"libcsnd6.so.6.0", "librtmidi.so.6"})
+        QCOMPARE(readFile(app + "lib/" + library), readFile(multiarch + "/" + library));
 
     // A second build replaces the folder.
     QVERIFY(appWizardTestWrite(app + "lib/mine.txt", "by hand"));
@@ -666,6 +671,69 @@ void tst_AppWizard::endToEnd()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("len=1.0"), output.constData());
+}
+
+void tst_AppWizard::launcherPlays_data()
+{
+    QTest::addColumn<QString>("document"); // a fixture
+    QTest::addColumn<bool>("moved");       // the Linux folder copied elsewhere and run there
+    QTest::addColumn<bool>("display");     // offscreen, else no display at all
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<bool>("panelShown");
+    const QString amp = QStringLiteral("amp from the slider: 0.500000");
+    // clang-format off
+    QTest::addRow("panel")                  << "vornapp/widgetamp.csd" << false << true  << amp << true;
+    QTest::addRow("panel, folder elsewhere") << "vornapp/widgetamp.csd" << true  << true  << amp << true;
+    QTest::addRow("panel, no display")      << "vornapp/widgetamp.csd" << false << false << amp << true;
+    QTest::addRow("no panel, no display")   << "appwizard/loop.csd"    << false << false
+                                            << "overall amps" << false;
+    // clang-format on
+}
+
+void tst_AppWizard::launcherPlays()
+{
+    // The application made from a document plays it from its launcher, through the document's
+    // panel when it has one, with the widget values stored in it.
+    QFETCH(QString, document);
+    QFETCH(bool, moved);
+    QFETCH(bool, display);
+    QFETCH(QString, printed);
+    QFETCH(bool, panelShown);
+    const QString csd = path("songs/song.csd");
+    QVERIFY(appWizardTestWrite(csd, readFile(fixture(document))));
+    auto appWizard = wizard(csd, QString());
+    build(appWizard.get(), "song", path("target"));
+    QCOMPARE(titles(), QStringList{"Done"});
+    QString app = path("target/song/linux");
+    if (moved) {
+        // Copied as a user copies it, to a folder whose name holds a blank.
+        QVERIFY(QDir().mkpath(path("my apps")));
+        QVERIFY(QProcess::execute("cp", {"-a", app, path("my apps/song")}) == 0);
+        QVERIFY(QDir(path("target/song")).removeRecursively());
+        app = path("my apps/song");
+    }
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(m_dir->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LOGGING_RULES", "tonelith.vornapp.debug=true");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    if (display)
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    else
+        environment.remove("QT_QPA_PLATFORM");
+    run.setProcessEnvironment(environment);
+    run.start(app + "/song.sh", {});
+    QVERIFY(run.waitForFinished(waitLimitMs * 3));
+    const QByteArray output = run.readAll();
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains(printed.toUtf8()), output.constData());
+    QVERIFY2(!output.contains("amp from the slider: 0.000000"), output.constData());
+    QCOMPARE(output.contains("through its panel of 1 widgets"), panelShown);
+    QCOMPARE(output.contains("No display found"), panelShown && !display);
 }
 
 void tst_AppWizard::macLayout()
