@@ -138,6 +138,7 @@ private slots:
     void gen7SegmentsFillTheTable();
     void gen7KeepsAPoint();
     void gen10AndFreehand();
+    void freehandKeepsTheDrawnValues();
     void freehandTools();
     void insertedLinesRender();
 
@@ -845,7 +846,7 @@ void tst_TonelithToolWindows::gen10AndFreehand()
     QCOMPARE(syntax.size(), 2);
     QCOMPARE(syntax[1][0].toString(),
              QStringLiteral(
-                 "giData ftgen 0, 0, 4, 2, -1.00000000, -0.50000000, 0.00000000, 0.50000000"));
+                 "giData ftgen 0, 0, 4, -2, -1.00000000, -0.50000000, 0.00000000, 0.50000000"));
 }
 
 void tst_TonelithToolWindows::freehandTools()
@@ -884,6 +885,36 @@ void tst_TonelithToolWindows::freehandTools()
     QCOMPARE(freehand->property("values").toList().size(), 256);
     QTRY_VERIFY_WITH_TIMEOUT(drawnOver(editor, area), waitLimitMs);
     saveGrab(editor, QStringLiteral("table-freehand.png"));
+}
+
+// A drawing left as drawn (Normalize not pressed) is the table Csound makes: its peaks stay.
+void tst_TonelithToolWindows::freehandKeepsTheDrawnValues()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QQuickItem *freehand = find(editor, "freehandEditor");
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 16)));
+    // Two teeth of a saw between -0.267 and 0.356, as a quick drawing gives them.
+    QVariantList drawn;
+    QList<double> expected;
+    for (int i = 0; i < 16; ++i) {
+        const double value = 0.356 - 0.623 * (i % 8) / 7.0;
+        drawn << value;
+        expected << value;
+    }
+    freehand->setProperty("values", drawn);
+    QVariant code;
+    QVERIFY(
+        QMetaObject::invokeMethod(freehand, "generateCsoundCode", Q_RETURN_ARG(QVariant, code)));
+    QString line = code.toString();
+    QVERIFY2(line.startsWith(QStringLiteral("giData ftgen 0, 0, 16, ")), qPrintable(line));
+    line.replace(QStringLiteral("giData"), QStringLiteral("giT"));
+    const QStringList entries = csoundTable(m_fixture.files.path(), line);
+    QCOMPARE(entries.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const double made = entries[i].section(QLatin1Char(' '), 2).toDouble();
+        QVERIFY2(qAbs(made - expected[i]) < 1e-6, qPrintable(entries[i]));
+    }
 }
 
 void tst_TonelithToolWindows::insertedLinesRender()
