@@ -77,8 +77,8 @@ const std::vector<UtilityTable> &UtilityTables::all()
             {"atsaMinGapLineEdit",     &Options::atsaShortestGap,     "-g"},
             {"atsaThresholdLineEdit",  &Options::atsaThreshold,       "-T"},
             {"atsaLastPeakLineEdit",   &Options::atsaLastPeak,        "-P"},
-            // atsa's flag for the SMR contribution is -S (its label says -M).
-            {"atsaSmrLineEdit",        &Options::atsaSmr,             "-S"},
+            // -M is atsa's SMR contribution; its -S is the minimum segment SMR (30 to 100).
+            {"atsaSmrLineEdit",        &Options::atsaSmr,             "-M"},
             // atsa counts file types from 1.
             {"atsaFileTypeComboBox",   &Options::atsaFileType,        "-F1|-F2|-F3|-F4"},
             {"atsaWindowComboBox",     &Options::atsaWindow,          "-w0|-w1|-w2|-w3"},

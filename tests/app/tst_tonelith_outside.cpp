@@ -151,6 +151,7 @@ private slots:
     void optionLikeNamesStayFiles();
     void utilityInProcess();
     void analysisUtilities();
+    void atsaDefaultsWarnNothing();
     void utilityFlagErrors_data();
     void utilityFlagErrors();
     void utilityInTerminal();
@@ -558,6 +559,38 @@ void tst_TonelithOutside::analysisUtilities()
                                       QStringLiteral("util %1:").arg(utility[1])),
                                   qPrintable(utility[1]), waitLimitMs);
     }
+}
+
+// The ATSA tab's defaults reach atsa under the flags of its own usage: a run on a tone warns
+// about nothing (its minimum segment SMR, -S, is 30 to 100 dB and no field of the tab).
+void tst_TonelithOutside::atsaDefaultsWarnNothing()
+{
+    QTemporaryDir dir(m_fixture.files.filePath(QStringLiteral("atsa-XXXXXX")));
+    const QString csd = QDir(dir.path()).filePath(QStringLiteral("tone.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("app/atsa_tone.csd")), csd));
+    QProcess csound;
+    csound.setWorkingDirectory(dir.path());
+    csound.start(QStringLiteral("csound"), {csd});
+    QVERIFY(csound.waitForFinished(waitLimitMs) && csound.exitCode() == 0);
+    QVERIFY(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("tone.wav"))).size() > 88200);
+
+    Tonelith *window = m_fixture.sharedWindow();
+    QVERIFY(window->makeNewPage(csd, fixtureText(QStringLiteral("app/atsa_tone.csd"))));
+    window->options()->useAPI = true;
+    UtilitiesDialog dialog(window, window->options());
+    connect(&dialog, &UtilitiesDialog::runUtility, window->outsidePrograms(),
+            &OutsidePrograms::runUtility);
+    dialog.findChild<QLineEdit *>(QStringLiteral("atsaInputLineEdit"))
+        ->setText(QStringLiteral("tone.wav"));
+    dialog.findChild<QPushButton *>(QStringLiteral("atsaRunPushButton"))->click();
+    QVERIFY(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("tone.ats"))).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        current()->getConsole()->toPlainText().contains(QStringLiteral("saving ATS data")),
+        waitLimitMs);
+    const QString console = current()->getConsole()->toPlainText();
+    QVERIFY2(!console.contains(QStringLiteral("WARNING"))
+                 && !console.contains(QStringLiteral("out of bounds")),
+             qPrintable(console));
 }
 
 void tst_TonelithOutside::utilityFlagErrors_data()

@@ -27,7 +27,7 @@ const char *const kLpanal = "-U lpanal -s44100 -c1 -b0.0 -d0.0 -p34 -h200 -Q200 
                             "\"input.wav\" \"output.lp\" ";
 const char *const kPvanal = "-U pvanal -c1 -b0.0 -d0.0 -n1024 -w4 \"input.wav\" \"output.pvx\" ";
 const char *const kAtsa = "-U atsa -b0.0 -e0.0 -l20 -H20000 -d0.1 -c4 -h0.25 -m-60 -t3 -s3 -g3 "
-                          "-T30 -P0.0 -S0.5 -F4 -w1 \"input.wav\" \"output.ats\" ";
+                          "-T30 -P0.0 -M0.5 -F4 -w1 \"input.wav\" \"output.ats\" ";
 
 } // namespace
 
@@ -419,7 +419,7 @@ void tst_UtilitiesDialog::everyField_data()
     QTest::addRow("ATSA") << "atsa"
                           << "-U atsa -bBegin -eEnd -lLowest -HHighest -dDeviation -cCycle "
                              "-hHopSize -mMagnitude -tLength -sMinSegment -gMinGap -TThreshold "
-                             "-PLastPeak -SSmr -F3 -w2 \"Input\" \"Output\" "
+                             "-PLastPeak -MSmr -F3 -w2 \"Input\" \"Output\" "
                           << "" << withNames(kAtsa);
 }
 
