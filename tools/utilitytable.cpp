@@ -1,12 +1,5 @@
 #include "utilitytable.h"
 
-namespace {
-
-/// A control shown and run, but kept nowhere.
-constexpr QString Options::*kNotKept = nullptr;
-
-} // namespace
-
 const std::vector<UtilityTable> &UtilityTables::all()
 {
     using Role = UtilityRow::Role;
@@ -44,7 +37,8 @@ const std::vector<UtilityTable> &UtilityTables::all()
             {"lpPolesLineEdit",     &Options::lpPoles,     "-p"},
             {"lpHopSizeLineEdit",   &Options::lpHopSize,   "-h"},
             {"lpLowestLineEdit",    &Options::lpLowest,    "-P"},
-            {"lpMaxLineEdit",       kNotKept,              "-Q"},
+            // Reset leaves the highest frequency as it is, with the file names.
+            {"lpMaxLineEdit",       &Options::lpMax,       "-Q", Role::Option, nullptr, false},
             {"lpVerbosityComboBox", &Options::lpVerbosity, "-v0|-v1|-v2"},
             {"lpAlternateCheckBox", &Options::lpAlternate, "-a"},
         }},

@@ -157,6 +157,8 @@ private slots:
     void utilityFlagErrors();
     void utilityInTerminal();
     void utilityTerminalNotStarted();
+    void utilitiesKeepTheirFields_data();
+    void utilitiesKeepTheirFields();
     void utilityNamesAndFolder_data();
     void utilityNamesAndFolder();
     void renderedFileName_data();
@@ -664,6 +666,59 @@ void tst_TonelithOutside::utilityTerminalNotStarted()
                  QStringLiteral("Could not run terminal program: 'my-term'\n"))
                  && m_fixture.prompts[0].text.endsWith(QStringLiteral("execvp: Permission denied")),
              qPrintable(m_fixture.prompts[0].text));
+}
+
+void tst_TonelithOutside::utilitiesKeepTheirFields_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::addRow("the action") << "action";
+    QTest::addRow("its frame") << "close";
+    QTest::addRow("Escape") << "escape";
+}
+
+// The utilities dialog shows every field as it was left, typed file names too, however it was
+// closed, until the program ends.
+void tst_TonelithOutside::utilitiesKeepTheirFields()
+{
+    QFETCH(QString, closing);
+    Tonelith *window = m_fixture.sharedWindow();
+    QAction *action = window->mainActions()->utilitiesAct;
+    if (action->isChecked()) // left open by an earlier row
+        action->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outsidePrograms()->utilitiesDialog(), waitLimitMs);
+    const auto open = [window, action]() -> QWidget * {
+        action->trigger();
+        return window->outsidePrograms()->utilitiesDialog();
+    };
+    QWidget *dialog = open();
+    QVERIFY(dialog && action->isChecked());
+    const QList<QPair<QString, QString>> fields{
+        {QStringLiteral("atsaInputLineEdit"), QStringLiteral("my take.wav")},
+        {QStringLiteral("atsaOutputLineEdit"), QStringLiteral("analysis/take.ats")},
+        {QStringLiteral("cvOutputLineEdit"), QStringLiteral("room.cv")},
+        {QStringLiteral("lpMaxLineEdit"), QStringLiteral("500")},
+        {QStringLiteral("pvSrLineEdit"), QStringLiteral("48000")}};
+    for (const auto &[name, text] : fields) {
+        auto *edit = dialog->findChild<QLineEdit *>(name);
+        QVERIFY2(edit, qPrintable(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text); // typed, as a user types
+    }
+    if (closing == QLatin1String("action"))
+        action->trigger();
+    else if (closing == QLatin1String("close"))
+        QVERIFY(dialog->close());
+    else
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outsidePrograms()->utilitiesDialog(), waitLimitMs);
+    QVERIFY(!action->isChecked());
+    dialog = open();
+    QVERIFY(dialog);
+    for (const auto &[name, text] : fields)
+        QCOMPARE(dialog->findChild<QLineEdit *>(name)->text(), text);
+    action->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outsidePrograms()->utilitiesDialog(), waitLimitMs);
 }
 
 void tst_TonelithOutside::utilityNamesAndFolder_data()

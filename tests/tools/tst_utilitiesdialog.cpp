@@ -405,13 +405,11 @@ void tst_UtilitiesDialog::everyField_data()
                            << "-U hetro -sSr -cChannel -bBegin -dDuration -fStart -hPartials "
                               "-MMax -mMin -nBreakpoints -lCutoff \"Input\" \"Output\" "
                            << "" << withNames(kHetro);
-    // "Max freq (-Q)" is kept nowhere: the next dialog starts it at the form's value.
+    // Reset leaves "Max freq (-Q)" as it is.
     QTest::addRow("LPANAL") << "lp"
                             << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
                                "-PLowest -QMax -v2 \"Input\" \"Output\" "
-                            << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
-                               "-PLowest -Q200 -v2 \"Input\" \"Output\" "
-                            << withNames(kLpanal);
+                            << "" << withNames(kLpanal).replace("-Q200", "-QMax");
     QTest::addRow("PVANAL") << "pv"
                             << "-U pvanal -sSr -cChannel -bBegin -dDuration -nFrame -wOverlap -K "
                                "-BBeta \"Input\" \"Output\" "
@@ -490,9 +488,7 @@ void tst_UtilitiesDialog::closingKeepsTheFields()
     for (const QString &edit : edits) {
         const QString name = edit.section(QLatin1Char('='), 0, 0);
         const QString value = edit.section(QLatin1Char('='), 1);
-        if (name == QLatin1String("lpMaxLineEdit"))
-            QCOMPARE(widget<QLineEdit>(name)->text(), QStringLiteral("200")); // kept nowhere
-        else if (auto *line = m_dialog->findChild<QLineEdit *>(name))
+        if (auto *line = m_dialog->findChild<QLineEdit *>(name))
             QCOMPARE(line->text(), value);
         else if (auto *combo = m_dialog->findChild<QComboBox *>(name))
             QCOMPARE(combo->currentIndex(), value.toInt());
