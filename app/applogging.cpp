@@ -21,6 +21,10 @@ TONELITH_LOGGING_CATEGORY(lcApp, "tonelith.app")
 // ALSA's own error lines (a missing card alone makes dozens at every start of an audio
 // device): a category of their own, so that one rule shows them without all of the app's.
 TONELITH_LOGGING_CATEGORY(lcAlsa, "tonelith.app.alsa")
+// What the Qt Quick documents of the tool windows write with console.log and the like (the
+// freehand table's every value at each insert): a category of their own, so that one rule
+// shows them without all of the app's.
+TONELITH_LOGGING_CATEGORY(lcQml, "tonelith.app.qml")
 
 namespace {
 
@@ -78,6 +82,16 @@ void warnOnTerminal(const QString &text)
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // The QML engine writes a document's console messages to Qt's "qml" category, which
+    // shows them all: they go on as lines of our category, with the document's file and line.
+    if (context.category && qstrcmp(context.category, "qml") == 0) {
+        if (!lcQml().isEnabled(type))
+            return;
+        const QMessageLogContext ours(context.file, context.line, context.function,
+                                      lcQml().categoryName());
+        handleMessage(type, ours, message);
+        return;
+    }
     if (type == QtDebugMsg && isOurs(context.category)) {
         // Only our debug lines go to the file; the pattern gives them their file, line and
         // function in every build (see install()). A message that ends its line itself (a

@@ -1,6 +1,7 @@
 #include "app/launcher.h"
 #include "app/applogging.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,7 +12,7 @@
 Launcher::~Launcher() = default;
 
 int Launcher::startProcess(const QString &program, const QStringList &arguments,
-                           const QString &workingDirectory)
+                           const QString &workingDirectory, QString *error)
 {
     // No parent: the started program outlives this object and the window.
     auto *process = new QProcess;
@@ -26,6 +27,8 @@ int Launcher::startProcess(const QString &program, const QStringList &arguments,
         return 0;
     }
     qCDebug(lcApp) << "Failed to start process:" << program << arguments << process->errorString();
+    if (error)
+        *error = process->errorString();
     process->deleteLater();
     return 1;
 }
@@ -51,4 +54,20 @@ bool isRunnableProgram(const QString &program)
         return info.isFile() && info.isExecutable();
     }
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString whyNotRunnable(const QString &program)
+{
+    if (isRunnableProgram(program))
+        return QString();
+    if (program.isEmpty())
+        return QCoreApplication::translate("Launcher", "no program is named");
+    if (!program.contains(QLatin1Char('/')))
+        return QCoreApplication::translate("Launcher", "no program of that name is on the PATH");
+    const QFileInfo info(program);
+    if (!info.exists())
+        return QCoreApplication::translate("Launcher", "there is no such file");
+    if (info.isDir())
+        return QCoreApplication::translate("Launcher", "it is a folder");
+    return QCoreApplication::translate("Launcher", "it is not an executable file");
 }

@@ -13,9 +13,9 @@ public:
 
     /// Starts `program` with `arguments`, in `workingDirectory` when that exists, and waits up
     /// to 30 s for the start. The program outlives the call and is never stopped by us.
-    /// 0 when it started, 1 when not.
+    /// 0 when it started, 1 when not; then `error` (when not null) says why.
     virtual int startProcess(const QString &program, const QStringList &arguments,
-                             const QString &workingDirectory);
+                             const QString &workingDirectory, QString *error);
     /// Hands an address (web page or local file) to the desktop's default application.
     virtual bool openUrl(const QUrl &url);
 };
@@ -25,3 +25,6 @@ QString shellQuote(const QString &value);
 
 /// True when `program` names an executable regular file, or a program found on PATH.
 bool isRunnableProgram(const QString &program);
+/// Why `program` is not runnable (isRunnableProgram), in words for the user ("there is no such
+/// file"); empty when it is.
+QString whyNotRunnable(const QString &program);

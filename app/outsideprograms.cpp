@@ -206,14 +206,15 @@ void OutsidePrograms::utilitiesMessageCallback(CSOUND_ *csound, int attr, const 
     console->appendMessage(message);
 }
 
-int OutsidePrograms::startProcess(const QString &program, const QStringList &arguments)
+int OutsidePrograms::startProcess(const QString &program, const QStringList &arguments,
+                                  QString *error)
 {
     QString directory;
     if (DocumentPage *page = m_window->currentPage())
         directory = page->getFilePath();
     if (directory.startsWith(QLatin1Char(':')))
         directory = QDir::tempPath();
-    return m_launcher->startProcess(program, arguments, directory);
+    return m_launcher->startProcess(program, arguments, directory, error);
 }
 
 int OutsidePrograms::execute(QString executable, QString options)
@@ -362,13 +363,11 @@ bool OutsidePrograms::runScriptInTerminal(const QString &text)
     }
     QStringList command = terminalCommand(script);
     const QString program = command.takeFirst();
-    if (startProcess(program, command) != 0) {
+    QString why;
+    if (startProcess(program, command, &why) != 0) {
         // The script removes itself only when it runs: it goes now, before the message.
         QFile::remove(script);
-        UserPrompt::critical(m_window, tr("Error running terminal"),
-                             tr("Could not run terminal program: '%1'\nArgs: %2\n"
-                                "Check environment tab in preferences.")
-                                 .arg(program, command.join(QLatin1Char(' '))));
+        reportTerminalNotStarted(program, command, why);
         return false;
     }
     appendOnce(m_tempScriptFiles, script);
@@ -400,8 +399,11 @@ void OutsidePrograms::runUtility(QString flags)
         QStringList command = terminalCommand(script);
         const QString program = command.takeFirst();
         // The script removes itself when it has run; one that never runs goes now.
-        if (startProcess(program, command) != 0)
+        QString why;
+        if (startProcess(program, command, &why) != 0) {
             QFile::remove(script);
+            reportTerminalNotStarted(program, command, why);
+        }
         return;
     }
     // The names are taken in the current document's folder, as a terminal run takes them.
@@ -462,20 +464,67 @@ QString OutsidePrograms::renderedAudioFile() const
     return name + audio;
 }
 
-void OutsidePrograms::openWithProgram(const QString &program, const QString &fileName)
+void OutsidePrograms::openWithProgram(const QString &role, const QString &program,
+                                      const QString &fileName)
 {
+    // An absolute path: a name that starts with "-" is no option of the program.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    openOutside(role, program, path, QUrl::fromLocalFile(path));
+}
+
+void OutsidePrograms::openOutside(const QString &role, const QString &program,
+                                  const QString &argument, const QUrl &target)
+{
+    const auto notStarted = [&role, &program](const QString &why) {
+        return tr("The %1 \"%2\" could not be started: %3.").arg(role, program, why);
+    };
+    QString why;
 #ifdef Q_OS_MACOS
     if (program.endsWith(QStringLiteral(".app"))) {
-        startProcess(QStringLiteral("open"), {QStringLiteral("-a"), program, fileName});
+        if (startProcess(QStringLiteral("open"), {QStringLiteral("-a"), program, argument}, &why)
+            != 0)
+            UserPrompt::warning(m_window, tr("External Program"), notStarted(why));
         return;
     }
 #endif
-    if (isRunnableProgram(program)) {
-        // An absolute path: a name that starts with "-" is no option of the program.
-        startProcess(program, {QFileInfo(fileName).absoluteFilePath()});
+    if (!program.isEmpty()) {
+        why = whyNotRunnable(program);
+        if (why.isEmpty()) {
+            if (startProcess(program, {argument}, &why) != 0)
+                UserPrompt::warning(m_window, tr("External Program"), notStarted(why));
+            return;
+        }
+        qCDebug(lcApp) << "OutsidePrograms::openOutside:" << program << why << "; the desktop opens"
+                       << target;
+    }
+    const QString shown =
+        target.isLocalFile() ? QDir::toNativeSeparators(target.toLocalFile()) : target.toString();
+    if (m_launcher->openUrl(target)) {
+        if (!why.isEmpty())
+            m_window->statusBar()->showMessage(
+                tr("The %1 \"%2\" cannot be started (%3): the desktop opened %4 instead.")
+                    .arg(role, program, why, shown));
         return;
     }
-    m_launcher->openUrl(QUrl::fromLocalFile(fileName));
+    // Without a desktop that knows an application for it, Qt says so only on the terminal.
+    const QString desktop =
+        tr("The desktop could not open %1: it has no application for it.").arg(shown);
+    UserPrompt::warning(m_window, tr("External Program"),
+                        why.isEmpty() ? desktop + QStringLiteral("\n\n")
+                                            + tr("A %1 can be set in the Configuration window "
+                                                 "(External).")
+                                                  .arg(role)
+                                      : notStarted(why) + QStringLiteral("\n") + desktop);
+}
+
+void OutsidePrograms::reportTerminalNotStarted(const QString &program, const QStringList &arguments,
+                                               const QString &why)
+{
+    UserPrompt::critical(m_window, tr("Error running terminal"),
+                         tr("Could not run terminal program: '%1'\nArgs: %2\n"
+                            "Check environment tab in preferences.")
+                                 .arg(program, arguments.join(QLatin1Char(' ')))
+                             + QStringLiteral("\n\n") + why);
 }
 
 void OutsidePrograms::openExternalEditor()
@@ -487,7 +536,7 @@ void OutsidePrograms::openExternalEditor()
                                 "external editor."));
         return;
     }
-    openWithProgram(m_window->options()->waveeditor, name);
+    openWithProgram(tr("wave editor"), m_window->options()->waveeditor, name);
 }
 
 void OutsidePrograms::openExternalPlayer()
@@ -499,7 +548,7 @@ void OutsidePrograms::openExternalPlayer()
                                 "external player."));
         return;
     }
-    openWithProgram(m_window->options()->waveplayer, name);
+    openWithProgram(tr("wave player"), m_window->options()->waveplayer, name);
 }
 
 void OutsidePrograms::openFLOSSManual()
@@ -542,19 +591,7 @@ void OutsidePrograms::downloadManual()
 
 void OutsidePrograms::openExternalBrowser(QUrl url)
 {
-    const QString browser = m_window->options()->browser;
-#ifdef Q_OS_MACOS
-    if (browser.endsWith(QStringLiteral(".app"))) {
-        startProcess(QStringLiteral("open"), {QStringLiteral("-a"), browser, url.toString()});
-        return;
-    }
-#endif
-    if (isRunnableProgram(browser)) {
-        startProcess(browser, {url.toString()});
-        return;
-    }
-    qCDebug(lcApp) << "No browser found from option, trying default system browser";
-    m_launcher->openUrl(url);
+    openOutside(tr("browser"), m_window->options()->browser, url.toString(), url);
 }
 
 void OutsidePrograms::showUtilities(bool show)

@@ -38,8 +38,9 @@ public:
     void removeTempScriptFiles();
 
     /// Starts a program in the current document's folder (the temporary folder for built-in
-    /// examples); 0 when it started, 1 when not (logged only).
-    int startProcess(const QString &program, const QStringList &arguments);
+    /// examples); 0 when it started, 1 when not (logged; `error`, when not null, says why).
+    int startProcess(const QString &program, const QStringList &arguments,
+                     QString *error = nullptr);
     /// startProcess with the arguments given as one blank-separated string.
     int execute(QString executable, QString options);
     /// The run script of the current document: `file` (empty: the document and its companion)
@@ -57,8 +58,10 @@ public:
     /// The program and arguments that open `scriptPath` in the configured terminal.
     QStringList terminalCommand(const QString &scriptPath) const;
     /// Opens `fileName` with the configured `program` when it can be run, else (or for an
-    /// application bundle elsewhere than macOS) with the desktop's default application.
-    void openWithProgram(const QString &program, const QString &fileName);
+    /// application bundle elsewhere than macOS) with the desktop's default application. `role`
+    /// names the program for the user ("wave editor"): what cannot be started is said in the
+    /// window, with the reason.
+    void openWithProgram(const QString &role, const QString &program, const QString &fileName);
     /// The rendered or recorded sound file the editor and player open; empty when unknown.
     QString renderedAudioFile() const;
     /// Csound's message callback of a utility run inside the program: the text goes to the
@@ -106,6 +109,15 @@ public:
     void downloadManual();
 
 private:
+    /// Hands `target` to `program` as its one argument `argument`, or to the desktop's default
+    /// application when no program is set or the one set cannot be run. A program that does not
+    /// start, or a target nothing opens, is said in the window: which program (`role` names it
+    /// for the user), and why; a program the desktop stood in for, in the status bar.
+    void openOutside(const QString &role, const QString &program, const QString &argument,
+                     const QUrl &target);
+    /// Says in a message box that the terminal `program` with `arguments` did not start, and why.
+    void reportTerminalNotStarted(const QString &program, const QStringList &arguments,
+                                  const QString &why);
     /// Shows `text` with a Cancel button in the status bar; an empty text hides the note.
     void showCodeGraphNote(const QString &text);
 

@@ -12,6 +12,7 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/fileencoding.h"
+#include "engine/configlists.h"
 #include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "html/csoundhtmlview.h"
@@ -497,7 +498,8 @@ QString RunControl::askRenderFileName()
         m_window->configLists()->fileTypeExtensions.value(type, QStringLiteral("*.wav"));
     const QString longName =
         m_window->configLists()->fileTypeLongNames.value(type, QStringLiteral("WAVE"));
-    QString filter = longName + tr(" Files (") + pattern + QLatin1Char(')');
+    QString filter =
+        longName + tr(" Files (") + ConfigLists::dialogPatterns(pattern) + QLatin1Char(')');
     // The output file set in the settings, else the document's folder, else the folder of the
     // last render, else home.
     QString start = options->fileOutputFilenameActive ? options->fileOutputFilename : QString();

@@ -282,7 +282,7 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
 
 void Tonelith::openPdfFile(QString name)
 {
-    m_outsidePrograms->openWithProgram(m_options->pdfviewer, name);
+    m_outsidePrograms->openWithProgram(tr("PDF viewer"), m_options->pdfviewer, name);
 }
 
 int Tonelith::loadFile(QString fileName, bool runNow)

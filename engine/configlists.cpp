@@ -120,6 +120,11 @@ ConfigLists::ConfigLists()
         languageCodes << QLatin1String(code);
 }
 
+QString ConfigLists::dialogPatterns(const QString &extensions)
+{
+    return extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
 void ConfigLists::refreshModules()
 {
     rtMidiNames.clear();

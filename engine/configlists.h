@@ -35,6 +35,11 @@ public:
     /// its messages split into lines (empty lines kept). Any number of flags is accepted.
     QStringList runCsoundInternally(QStringList flags);
 
+    /// A pattern of fileTypeExtensions ("*.aif;*.aiff") as a file dialog's filter takes it:
+    /// Qt separates the patterns of a filter with blanks ("*.aif *.aiff"). The table keeps its
+    /// own text.
+    static QString dialogPatterns(const QString &extensions);
+
     QStringList fileTypeNames;      // 20 type names for "--format="
     QStringList fileTypeExtensions; // 20 file-name filters, same order
     QStringList fileTypeLongNames;  // 20 names shown to the user, same order

@@ -130,7 +130,8 @@ public:
     QString lpPoles = QStringLiteral("34");
     QString lpHopSize = QStringLiteral("200");
     QString lpLowest;
-    int lpVerbosity = 0; // 0 none, 1 verbose, 2 debug
+    QString lpMax = QStringLiteral("200"); // "Max freq (-Q)": Reset leaves it as it is
+    int lpVerbosity = 0;                   // 0 none, 1 verbose, 2 debug
     bool lpAlternate = true;
     QString pvInput = QStringLiteral("input.wav");
     QString pvOutput = QStringLiteral("output.pvx");

@@ -86,7 +86,7 @@ void setControlValue(QWidget *control, const QVariant &value)
         check->setChecked(value.toBool());
 }
 
-/// The field's value; invalid for a control kept nowhere.
+/// The field's value; invalid for a row without a field.
 QVariant fieldValue(const UtilityField &field, const Options &options)
 {
     return std::visit(
@@ -187,7 +187,6 @@ void UtilitiesDialog::restoreFields()
 
 void UtilitiesDialog::storeFields()
 {
-    // "Max freq (-Q)" has no field: every dialog starts it at the form's value.
     for (const UtilityTable &utility : UtilityTables::all()) {
         for (const UtilityRow &row : utility.rows)
             setFieldValue(row.field, *m_options, controlValue(control(QLatin1String(row.control))));
@@ -280,7 +279,7 @@ void UtilitiesDialog::reset(const UtilityTable &utility)
     const Options defaults(nullptr);
     for (const UtilityRow &row : utility.rows) {
         const QVariant value = fieldValue(row.field, defaults);
-        if (row.role == UtilityRow::Role::Option && value.isValid())
+        if (row.role == UtilityRow::Role::Option && row.reset && value.isValid())
             setControlValue(control(QLatin1String(row.control)), value);
     }
 }

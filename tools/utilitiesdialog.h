@@ -64,8 +64,8 @@ private:
                      const QString &output);
     /// Builds the utility's command line from its tab and emits it.
     void run(const UtilityTable &utility);
-    /// Gives the tab's options their defaults; the file names and the controls kept nowhere
-    /// stay.
+    /// Gives the tab's options their defaults; the file names and the options Reset leaves
+    /// (LPANAL's highest frequency) stay.
     void reset(const UtilityTable &utility);
     void restoreFields();
     void storeFields();

@@ -1,12 +1,5 @@
 #include "utilitytable.h"
 
-namespace {
-
-/// A control shown and run, but kept nowhere.
-constexpr QString Options::*kNotKept = nullptr;
-
-} // namespace
-
 const std::vector<UtilityTable> &UtilityTables::all()
 {
     using Role = UtilityRow::Role;
@@ -44,7 +37,8 @@ const std::vector<UtilityTable> &UtilityTables::all()
             {"lpPolesLineEdit",     &Options::lpPoles,     "-p"},
             {"lpHopSizeLineEdit",   &Options::lpHopSize,   "-h"},
             {"lpLowestLineEdit",    &Options::lpLowest,    "-P"},
-            {"lpMaxLineEdit",       kNotKept,              "-Q"},
+            // Reset leaves the highest frequency as it is, with the file names.
+            {"lpMaxLineEdit",       &Options::lpMax,       "-Q", Role::Option, nullptr, false},
             {"lpVerbosityComboBox", &Options::lpVerbosity, "-v0|-v1|-v2"},
             {"lpAlternateCheckBox", &Options::lpAlternate, "-a"},
         }},
@@ -77,8 +71,8 @@ const std::vector<UtilityTable> &UtilityTables::all()
             {"atsaMinGapLineEdit",     &Options::atsaShortestGap,     "-g"},
             {"atsaThresholdLineEdit",  &Options::atsaThreshold,       "-T"},
             {"atsaLastPeakLineEdit",   &Options::atsaLastPeak,        "-P"},
-            // atsa's flag for the SMR contribution is -S (its label says -M).
-            {"atsaSmrLineEdit",        &Options::atsaSmr,             "-S"},
+            // -M is atsa's SMR contribution; its -S is the minimum segment SMR (30 to 100).
+            {"atsaSmrLineEdit",        &Options::atsaSmr,             "-M"},
             // atsa counts file types from 1.
             {"atsaFileTypeComboBox",   &Options::atsaFileType,        "-F1|-F2|-F3|-F4"},
             {"atsaWindowComboBox",     &Options::atsaWindow,          "-w0|-w1|-w2|-w3"},

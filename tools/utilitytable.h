@@ -8,8 +8,7 @@
 #include <vector>
 
 /// The field of the settings record that keeps a control between dialogs: a line edit's text,
-/// a combo box's index, a check box's state. A null field: the control is kept nowhere and
-/// every dialog starts it at the form's value.
+/// a combo box's index, a check box's state.
 using UtilityField = std::variant<QString Options::*, int Options::*, bool Options::*>;
 
 /// One control of a utility's tab, written once: its field and the option it gives the
@@ -34,6 +33,8 @@ struct UtilityRow
     Role role = Role::Option;
     /// Given only when the option just before it is this one (a value of that option's).
     const char *after = nullptr;
+    /// False for an option that Reset leaves as it is.
+    bool reset = true;
 };
 
 /// One utility: its command, its tab and its rows in the order of its command line, the

@@ -19,7 +19,8 @@ Item {
     function generateCsoundCode() {
         if (values.length === 0)
             return ""
-        let code = "giData ftgen 0, 0, " + tableSize + ", 2"
+        // GEN -2: the table holds the values as drawn (the Normalize button rescales them).
+        let code = "giData ftgen 0, 0, " + tableSize + ", -2"
         for (let i = 0; i < values.length; ++i)
             code += ", " + values[i].toFixed(8)
         console.log("Table definition: " + code)

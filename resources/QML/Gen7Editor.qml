@@ -66,24 +66,48 @@ Item {
         const fixed = v.toFixed(6)
         return Number(fixed) === v ? fixed : String(v)
     }
-    function graph2syntax() {
-        const parsed = parse(syntaxField.text) || parse(defaultSyntax)
-        const f = parsed.fields
+    // True while the points, size, maximum and switch are those syntax2graph last set.
+    function showsReadStatement() {
         const read = readStatement
         let unchanged = read !== null && read.size === tableSize && read.maxValue === maxValue
                 && read.bipolar === bipolar && read.points.length === points.length
         for (let k = 0; unchanged && k < points.length; ++k)
             unchanged = points[k].index === read.points[k].index
                     && points[k].value === read.points[k].value
+        return unchanged
+    }
+    // The table location at which point i is written: the sum of the segment lengths before
+    // it. Each point's position is rounded, and each length is the difference of two rounded
+    // positions, so that the lengths add up to the size (a length rounded on its own would
+    // leave the last locations out, and GEN 7 sets those to zero). A statement shown as read
+    // keeps its own lengths. A size below 2 gives the unrounded fraction.
+    function boundary(i) {
+        if (points.length === 1)
+            return 0 // a lone point is held from the table's start to its end
+        if (showsReadStatement()) {
+            let sum = 0
+            for (let k = 0; k < i; ++k)
+                sum += readStatement.lengths[k]
+            return sum
+        }
+        const position = points[i].index * tableSize
+        return tableSize >= 2 ? Math.round(position) : position
+    }
+    function graph2syntax() {
+        const parsed = parse(syntaxField.text) || parse(defaultSyntax)
+        const f = parsed.fields
+        const read = readStatement
+        const unchanged = showsReadStatement()
         let syntax = parsed.name + "ftgen " + f[0] + "," + (f.length > 1 ? f[1] : "0") + ","
                 + tableSize + ", 7, "
         for (let i = 0; i < points.length - 1; ++i) {
-            const length = (points[i + 1].index - points[i].index) * tableSize
+            const length = boundary(i + 1) - boundary(i)
             syntax += (unchanged ? valueText(read.values[i]) : scaled(points[i].value).toFixed(6))
-                    + ", " + (unchanged ? String(read.lengths[i])
-                                        : (tableSize >= 2 ? Math.round(length) : String(length)))
-                    + ", "
+                    + ", " + (unchanged ? String(read.lengths[i]) : String(length)) + ", "
         }
+        // One value alone would leave the whole table at zero: it is held over the table.
+        if (points.length === 1 && !unchanged)
+            syntax += scaled(points[0].value).toFixed(6) + ", " + tableSize + ", "
         const last = points.length - 1
         syntax += unchanged ? valueText(read.values[last]) : scaled(points[last].value).toFixed(6)
         if (parsed.comment !== "")
@@ -181,6 +205,8 @@ Item {
         graph2syntax()
     }
     function removePoint(i) {
+        if (points.length <= 1)
+            return // the table keeps a point to be written from
         const next = points.slice()
         next.splice(i, 1)
         hovered = -1
@@ -302,9 +328,12 @@ Item {
                 anchors.centerIn: parent
                 Label { color: "black"; text: "Value: " + page.scaled(parent.parent.point.value).toFixed(3) }
                 Label {
+                    objectName: "indexLabel"
                     color: "black"
-                    text: "Index: " + (page.tableSize >= 2 ? Math.round(parent.parent.point.index * page.tableSize)
-                                                           : parent.parent.point.index.toFixed(6))
+                    // The location the point's segment boundary is written at.
+                    text: "Index: " + (!parent.parent.visible ? ""
+                                       : page.tableSize >= 2 ? page.boundary(page.hovered)
+                                                             : parent.parent.point.index.toFixed(6))
                 }
             }
         }

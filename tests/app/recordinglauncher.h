@@ -19,10 +19,12 @@ public:
         QStringList arguments;
         QString directory;
     };
-    int startProcess(const QString &program, const QStringList &arguments,
-                     const QString &directory) override
+    int startProcess(const QString &program, const QStringList &arguments, const QString &directory,
+                     QString *error) override
     {
         starts.append({program, arguments, directory});
+        if (result != 0 && error)
+            *error = failure;
         return result;
     }
     bool openUrl(const QUrl &url) override
@@ -32,6 +34,7 @@ public:
     }
     QList<Start> starts;
     QList<QUrl> urls;
-    int result = 0;    // what startProcess answers
+    int result = 0;                                                // what startProcess answers
+    QString failure = QStringLiteral("execvp: Permission denied"); // why a start failed
     bool opens = true; // what openUrl answers: false as a desktop without a file manager
 };

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -78,6 +82,8 @@ private slots:
     void opensOnlyARegularFile_data();
     void opensOnlyARegularFile();
     void writeFailureSaidOnce();
+    void tableEditorConsole_data();
+    void tableEditorConsole();
 #ifdef Q_OS_LINUX
     void alsaErrorsAreDebugLines_data();
     void alsaErrorsAreDebugLines();
@@ -387,6 +393,62 @@ void tst_AppLogging::writeFailureSaidOnce()
     QVERIFY(!readFile(path).contains("the window's own line"));
 }
 
+void tst_AppLogging::tableEditorConsole_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("logFile");
+    QTest::addColumn<bool>("onTerminal");
+    // clang-format off
+    QTest::addRow("release default")     << "tonelith.*.debug=false"   << false << false;
+    QTest::addRow("rules on")            << "tonelith.*.debug=true"    << false << true;
+    QTest::addRow("its own rule on")     << "tonelith.app.qml.debug=true" << false << true;
+    QTest::addRow("log file, rules off") << "tonelith.*.debug=false"   << true  << false;
+    // clang-format on
+}
+
+// What the table editor's document writes to its console at a freehand insert (the table's
+// every value) is a debug line of ours: off the terminal unless the rules ask for it, in the
+// log file with the document's file and line. Its warning reaches the terminal in any case.
+void tst_AppLogging::tableEditorConsole()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, logFile);
+    QFETCH(bool, onTerminal);
+    QLoggingCategory::setFilterRules(rules);
+    const QString path =
+        m_dir.filePath(QStringLiteral("qml-%1.log").arg(QTest::currentDataTag()).replace(' ', '-'));
+    LogWriter file;
+    if (logFile) {
+        const QString error = logTo(&file, path);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/QML/TableEditor.qml")));
+    std::unique_ptr<QObject> editor(component.create());
+    QVERIFY2(editor, qPrintable(component.errorString()));
+    QObject *freehand = editor->findChild<QObject *>(QStringLiteral("freehandEditor"));
+    QObject *tabs = editor->findChild<QObject *>(QStringLiteral("tabs"));
+    QVERIFY(freehand && tabs);
+    tabs->setProperty("currentIndex", 2);
+    s_terminal.clear();
+    QVERIFY(QMetaObject::invokeMethod(editor.get(), "insertSyntax")); // nothing drawn
+    QVERIFY(
+        QMetaObject::invokeMethod(freehand, "generate", Q_ARG(QVariant, QStringLiteral("Saw"))));
+    QVERIFY(QMetaObject::invokeMethod(editor.get(), "insertSyntax"));
+    AppLogging::setLogFile(nullptr);
+    QCOMPARE(s_terminal.filter(QStringLiteral("No Csound code generated.")).size(), 1);
+    QCOMPARE(s_terminal.filter(QStringLiteral("Table definition: giData")).size(),
+             onTerminal ? 1 : 0);
+    QCOMPARE(s_terminal.size(), onTerminal ? 2 : 1);
+    if (logFile) {
+        const QList<QByteArray> lines = fileLines(path);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("[D][qrc:/QML/FreehandEditor.qml:")
+                     && lines[0].contains("] Table definition: giData ftgen 0, 0, 256, "),
+                 lines[0].left(200).constData());
+    }
+}
+
 #ifdef Q_OS_LINUX
 void tst_AppLogging::alsaErrorsAreDebugLines_data()
 {
@@ -428,7 +490,8 @@ void tst_AppLogging::alsaErrorsAreDebugLines()
 int main(int argc, char **argv)
 {
     qunsetenv("QT_LOGGING_RULES");
-    QCoreApplication app(argc, argv);
+    // A Qt Quick document (the table editor's) is loaded: a GUI application, offscreen.
+    QGuiApplication app(argc, argv);
     tst_AppLogging test;
     return QTest::qExec(&test, argc, argv);
 }

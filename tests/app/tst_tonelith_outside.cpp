@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,15 +152,24 @@ private slots:
     void optionLikeNamesStayFiles();
     void utilityInProcess();
     void analysisUtilities();
+    void atsaDefaultsWarnNothing();
     void utilityFlagErrors_data();
     void utilityFlagErrors();
     void utilityInTerminal();
+    void utilityTerminalNotStarted();
+    void utilitiesKeepTheirFields_data();
+    void utilitiesKeepTheirFields();
     void utilityNamesAndFolder_data();
     void utilityNamesAndFolder();
     void renderedFileName_data();
     void renderedFileName();
     void renderedFileToProgram_data();
     void renderedFileToProgram();
+    void programNotStarted_data();
+    void programNotStarted();
+    void whyNotRunnable_data();
+    void whyNotRunnable();
+    void launcherSaysWhy();
     void renderNotAvailable_data();
     void renderNotAvailable();
     void quickReference_data();
@@ -343,7 +353,7 @@ void tst_TonelithOutside::runInTermFailedStart()
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
-                            "Check environment tab in preferences.")
+                            "Check environment tab in preferences.\n\nexecvp: Permission denied")
                  .arg(script));
     QVERIFY(!window->mainActions()->runAct->isChecked());
 }
@@ -382,7 +392,8 @@ void tst_TonelithOutside::failedTerminalLeavesNoFiles()
     {
         OutsidePrograms *programs = nullptr;
         QStringList files;
-        int startProcess(const QString &, const QStringList &arguments, const QString &) override
+        int startProcess(const QString &, const QStringList &arguments, const QString &,
+                         QString *) override
         {
             files = programs->tempScriptFiles();
             files << arguments.value(1);
@@ -560,6 +571,38 @@ void tst_TonelithOutside::analysisUtilities()
     }
 }
 
+// The ATSA tab's defaults reach atsa under the flags of its own usage: a run on a tone warns
+// about nothing (its minimum segment SMR, -S, is 30 to 100 dB and no field of the tab).
+void tst_TonelithOutside::atsaDefaultsWarnNothing()
+{
+    QTemporaryDir dir(m_fixture.files.filePath(QStringLiteral("atsa-XXXXXX")));
+    const QString csd = QDir(dir.path()).filePath(QStringLiteral("tone.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("app/atsa_tone.csd")), csd));
+    QProcess csound;
+    csound.setWorkingDirectory(dir.path());
+    csound.start(QStringLiteral("csound"), {csd});
+    QVERIFY(csound.waitForFinished(waitLimitMs) && csound.exitCode() == 0);
+    QVERIFY(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("tone.wav"))).size() > 88200);
+
+    Tonelith *window = m_fixture.sharedWindow();
+    QVERIFY(window->makeNewPage(csd, fixtureText(QStringLiteral("app/atsa_tone.csd"))));
+    window->options()->useAPI = true;
+    UtilitiesDialog dialog(window, window->options());
+    connect(&dialog, &UtilitiesDialog::runUtility, window->outsidePrograms(),
+            &OutsidePrograms::runUtility);
+    dialog.findChild<QLineEdit *>(QStringLiteral("atsaInputLineEdit"))
+        ->setText(QStringLiteral("tone.wav"));
+    dialog.findChild<QPushButton *>(QStringLiteral("atsaRunPushButton"))->click();
+    QVERIFY(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("tone.ats"))).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        current()->getConsole()->toPlainText().contains(QStringLiteral("saving ATS data")),
+        waitLimitMs);
+    const QString console = current()->getConsole()->toPlainText();
+    QVERIFY2(!console.contains(QStringLiteral("WARNING"))
+                 && !console.contains(QStringLiteral("out of bounds")),
+             qPrintable(console));
+}
+
 void tst_TonelithOutside::utilityFlagErrors_data()
 {
     QTest::addColumn<QString>("flags");
@@ -602,6 +645,80 @@ void tst_TonelithOutside::utilityInTerminal()
     QVERIFY(text.endsWith(QStringLiteral("rm -- \"$0\"\n")));
     QVERIFY(!window->outsidePrograms()->tempScriptFiles().contains(script));
     QFile::remove(script);
+}
+
+// A terminal that does not start for a utility says so, as for a document's run, and why.
+void tst_TonelithOutside::utilityTerminalNotStarted()
+{
+    Tonelith *window = m_fixture.sharedWindow();
+    window->options()->useAPI = false;
+    window->options()->terminal = QStringLiteral("my-term");
+    RecordingLauncher *recorder = installRecorder();
+    recorder->result = 1;
+    window->outsidePrograms()->runUtility(QStringLiteral("-U sndinfo \"in.wav\" \"out.txt\" "));
+    QCOMPARE(recorder->starts.size(), 1);
+    const QString script = recorder->starts[0].arguments.value(1);
+    QVERIFY(!QFileInfo::exists(script));
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+    QVERIFY2(m_fixture.prompts[0].text.startsWith(
+                 QStringLiteral("Could not run terminal program: 'my-term'\n"))
+                 && m_fixture.prompts[0].text.endsWith(QStringLiteral("execvp: Permission denied")),
+             qPrintable(m_fixture.prompts[0].text));
+}
+
+void tst_TonelithOutside::utilitiesKeepTheirFields_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::addRow("the action") << "action";
+    QTest::addRow("its frame") << "close";
+    QTest::addRow("Escape") << "escape";
+}
+
+// The utilities dialog shows every field as it was left, typed file names too, however it was
+// closed, until the program ends.
+void tst_TonelithOutside::utilitiesKeepTheirFields()
+{
+    QFETCH(QString, closing);
+    Tonelith *window = m_fixture.sharedWindow();
+    QAction *action = window->mainActions()->utilitiesAct;
+    if (action->isChecked()) // left open by an earlier row
+        action->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outsidePrograms()->utilitiesDialog(), waitLimitMs);
+    const auto open = [window, action]() -> QWidget * {
+        action->trigger();
+        return window->outsidePrograms()->utilitiesDialog();
+    };
+    QWidget *dialog = open();
+    QVERIFY(dialog && action->isChecked());
+    const QList<QPair<QString, QString>> fields{
+        {QStringLiteral("atsaInputLineEdit"), QStringLiteral("my take.wav")},
+        {QStringLiteral("atsaOutputLineEdit"), QStringLiteral("analysis/take.ats")},
+        {QStringLiteral("cvOutputLineEdit"), QStringLiteral("room.cv")},
+        {QStringLiteral("lpMaxLineEdit"), QStringLiteral("500")},
+        {QStringLiteral("pvSrLineEdit"), QStringLiteral("48000")}};
+    for (const auto &[name, text] : fields) {
+        auto *edit = dialog->findChild<QLineEdit *>(name);
+        QVERIFY2(edit, qPrintable(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text); // typed, as a user types
+    }
+    if (closing == QLatin1String("action"))
+        action->trigger();
+    else if (closing == QLatin1String("close"))
+        QVERIFY(dialog->close());
+    else
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outsidePrograms()->utilitiesDialog(), waitLimitMs);
+    QVERIFY(!action->isChecked());
+    dialog = open();
+    QVERIFY(dialog);
+    for (const auto &[name, text] : fields)
+        QCOMPARE(dialog->findChild<QLineEdit *>(name)->text(), text);
+    action->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->outsidePrograms()->utilitiesDialog(), waitLimitMs);
 }
 
 void tst_TonelithOutside::utilityNamesAndFolder_data()
@@ -770,6 +887,125 @@ void tst_TonelithOutside::renderedFileToProgram()
         QVERIFY(recorder->starts.isEmpty());
         QCOMPARE(recorder->urls, QList<QUrl>{QUrl::fromLocalFile(take)});
     }
+}
+
+void tst_TonelithOutside::programNotStarted_data()
+{
+    QTest::addColumn<QString>("role");    // the program of the External tab
+    QTest::addColumn<QString>("program"); // %P an executable script
+    QTest::addColumn<bool>("startFails");
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<QString>("reason"); // said in a box; empty: in the status bar
+    for (const char *role : {"wave editor", "wave player", "PDF viewer", "browser"}) {
+        // clang-format off
+        QTest::addRow("%s: start fails", role)
+            << role << "%P" << true << true << "execvp: Permission denied";
+        QTest::addRow("%s: missing, the desktop stands in", role)
+            << role << "/no/such/program" << false << true << "";
+        QTest::addRow("%s: missing, nor the desktop", role)
+            << role << "/no/such/program" << false << false << "there is no such file";
+        QTest::addRow("%s: none set, nor the desktop", role)
+            << role << "" << false << false << "it has no application for it";
+        // clang-format on
+    }
+}
+
+// Whichever outside program the window hands a file or an address to, one that does not start
+// is named in the window with the reason; so is a file or address nothing opens.
+void tst_TonelithOutside::programNotStarted()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, program);
+    QFETCH(bool, startFails);
+    QFETCH(bool, desktopOpens);
+    QFETCH(QString, reason);
+    Tonelith *window = m_fixture.sharedWindow();
+    const QString executable = m_fixture.files.filePath(QStringLiteral("outside-program"));
+    QVERIFY(writeProgram(executable));
+    program.replace(QStringLiteral("%P"), executable);
+    const QString take = m_fixture.writeFile(QStringLiteral("take.wav"), silentWav(0.01));
+    window->options()->sfdirActive = false;
+    window->setCurrentAudioFile(take);
+    RecordingLauncher *recorder = installRecorder();
+    recorder->result = startFails ? 1 : 0;
+    recorder->opens = desktopOpens;
+    window->statusBar()->clearMessage();
+    if (role == QLatin1String("wave editor")) {
+        window->options()->waveeditor = program;
+        window->mainActions()->externalEditorAct->trigger();
+    } else if (role == QLatin1String("wave player")) {
+        window->options()->waveplayer = program;
+        window->mainActions()->externalPlayerAct->trigger();
+    } else if (role == QLatin1String("PDF viewer")) {
+        window->options()->pdfviewer = program;
+        window->openQuickRef();
+    } else {
+        window->options()->browser = program;
+        window->openExternalBrowser(QUrl(QStringLiteral("https://csound.com/")));
+    }
+    // What the program or the desktop was given.
+    QString target;
+    if (!recorder->starts.isEmpty())
+        target = recorder->starts[0].arguments.value(0);
+    else if (!recorder->urls.isEmpty())
+        target = recorder->urls[0].isLocalFile() ? recorder->urls[0].toLocalFile()
+                                                 : recorder->urls[0].toString();
+    QVERIFY(!target.isEmpty());
+    if (reason.isEmpty()) {
+        // The desktop stood in: the status bar says for which program, and why.
+        QVERIFY(m_fixture.prompts.isEmpty());
+        const QString status = window->statusBar()->currentMessage();
+        QVERIFY2(status.contains(role) && status.contains(program)
+                     && status.contains(QStringLiteral("there is no such file"))
+                     && status.contains(target),
+                 qPrintable(status));
+        return;
+    }
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    const PromptRequest &box = m_fixture.prompts[0];
+    QCOMPARE(box.kind, PromptRequest::Warning);
+    QVERIFY2(box.text.contains(role) && box.text.contains(program) && box.text.contains(reason),
+             qPrintable(box.text));
+    // The target nothing opened is named.
+    QCOMPARE(box.text.contains(target), !startFails);
+}
+
+void tst_TonelithOutside::whyNotRunnable_data()
+{
+    QTest::addColumn<QString>("program"); // %D a folder, %F a plain file, %P an executable
+    QTest::addColumn<QString>("why");
+    // clang-format off
+    QTest::addRow("executable")     << "%P"               << "";
+    QTest::addRow("on the PATH")    << "sh"               << "";
+    QTest::addRow("missing file")   << "/no/such/program" << "there is no such file";
+    QTest::addRow("a folder")       << "%D"               << "it is a folder";
+    QTest::addRow("not executable") << "%F"               << "it is not an executable file";
+    QTest::addRow("not on the PATH") << "no-such-program-of-tonelith" << "no program of that name is on the PATH";
+    // clang-format on
+}
+
+void tst_TonelithOutside::whyNotRunnable()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, why);
+    const QString executable = m_fixture.files.filePath(QStringLiteral("runnable"));
+    QVERIFY(writeProgram(executable));
+    const QString plain = m_fixture.writeFile(QStringLiteral("plain"), "text\n");
+    program.replace(QStringLiteral("%P"), executable)
+        .replace(QStringLiteral("%F"), plain)
+        .replace(QStringLiteral("%D"), m_fixture.files.path());
+    QCOMPARE(::whyNotRunnable(program), why);
+    QCOMPARE(isRunnableProgram(program), why.isEmpty());
+}
+
+// The real launcher says why a program did not start.
+void tst_TonelithOutside::launcherSaysWhy()
+{
+    const QString plain = m_fixture.writeFile(QStringLiteral("plain"), "text\n");
+    Launcher launcher;
+    QString why;
+    QCOMPARE(launcher.startProcess(plain, {}, m_fixture.files.path(), &why), 1);
+    QVERIFY2(why.contains(QStringLiteral("denied")), qPrintable(why));
 }
 
 void tst_TonelithOutside::renderNotAvailable_data()

@@ -18,7 +18,9 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
@@ -99,6 +101,8 @@ private slots:
     void renderDefaultName();
     void renderDialogFilter_data();
     void renderDialogFilter();
+    void renderDialogListsTheType_data();
+    void renderDialogListsTheType();
     void renderSuffixes_data();
     void renderSuffixes();
     void renderOverwriteCancelled();
@@ -527,7 +531,7 @@ void tst_TonelithRun::renderDialogFilter_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("filter");
     QTest::addRow("WAVE") << 0 << "WAVE Files (*.wav)";
-    QTest::addRow("AIFF") << 1 << "AIFF Files (*.aif;*.aiff)";
+    QTest::addRow("AIFF") << 1 << "AIFF Files (*.aif *.aiff)";
 }
 
 void tst_TonelithRun::renderDialogFilter()
@@ -549,6 +553,65 @@ void tst_TonelithRun::renderDialogFilter()
     QCOMPARE(m_fixture.prompts[0].filter, filter);
     QCOMPARE(m_fixture.prompts[0].selectedFilter, filter);
     QVERIFY(!window->mainActions()->runAct->isChecked());
+}
+
+void tst_TonelithRun::renderDialogListsTheType_data()
+{
+    QTest::addColumn<int>("type");
+    const QStringList names = m_fixture.sharedWindow()->configLists()->fileTypeNames;
+    for (int type = 0; type < names.size(); ++type)
+        QTest::addRow("%s", qPrintable(names[type])) << type;
+}
+
+// The render's file dialog, given the filter of the chosen file type, lists the files of that
+// type in a folder (every pattern of the type's entry in the format table) and no other.
+void tst_TonelithRun::renderDialogListsTheType()
+{
+    QFETCH(int, type);
+    Tonelith *window = m_fixture.sharedWindow();
+    const QStringList tablePatterns =
+        window->configLists()->fileTypeExtensions.value(type).split(QLatin1Char(';'));
+    QTemporaryDir folder;
+    QStringList files;
+    for (const QString &patterns : window->configLists()->fileTypeExtensions) {
+        for (const QString &pattern : patterns.split(QLatin1Char(';'))) {
+            const QString name = QStringLiteral("take") + pattern.mid(1);
+            if (pattern != QLatin1String("*.*") && !files.contains(name)) {
+                files << name;
+                QVERIFY(writeFile(folder.filePath(name), "sound"));
+            }
+        }
+    }
+    QStringList expected;
+    for (const QString &name : std::as_const(files)) {
+        if (QDir::match(tablePatterns, name))
+            expected << name;
+    }
+    QVERIFY(!expected.isEmpty());
+    window->options()->fileAskFilename = true;
+    window->options()->fileFileType = type;
+    m_fixture.answers = {QString()}; // cancelled
+    window->render();
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    const QString filter = m_fixture.prompts[0].filter;
+
+    // Qt's own file dialog, as the render's shows the folder (macOS greys out what the filter
+    // leaves out, where other systems hide it).
+    QFileDialog dialog(nullptr, QString(), folder.path(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    model->setNameFilterDisables(false);
+    const QModelIndex root = model->index(folder.path());
+    const auto listed = [model, &root] {
+        QStringList names;
+        for (int row = 0; row < model->rowCount(root); ++row)
+            names << model->index(row, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    expected.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, waitLimitMs);
 }
 
 void tst_TonelithRun::renderSuffixes_data()

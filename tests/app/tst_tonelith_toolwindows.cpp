@@ -134,7 +134,11 @@ private slots:
     void gen7WriteBack_data();
     void gen7WriteBack();
     void gen7Editing();
+    void gen7SegmentsFillTheTable_data();
+    void gen7SegmentsFillTheTable();
+    void gen7KeepsAPoint();
     void gen10AndFreehand();
+    void freehandKeepsTheDrawnValues();
     void freehandTools();
     void insertedLinesRender();
 
@@ -707,6 +711,107 @@ void tst_TonelithToolWindows::gen7Editing()
     QCOMPARE(gen7->property("tableSize").toInt(), 1024);
 }
 
+void tst_TonelithToolWindows::gen7SegmentsFillTheTable_data()
+{
+    QTest::addColumn<int>("size");
+    // The points' positions in table locations (their index times the size) and values.
+    QTest::addColumn<QList<double>>("positions");
+    QTest::addColumn<QList<double>>("values");
+    // Csound makes the table of the written line. Its last location holds the last value
+    // where the size is a power of two (for other sizes the guard point after it does); the
+    // values reach 1, so that Csound's rescaling changes none.
+    QTest::addColumn<bool>("render");
+    // Positions whose segments, each rounded on its own, would miss the size.
+    // clang-format off
+    QTest::addRow("one point, 7")       << 7 << QList<double>{7} << QList<double>{0.75} << false;
+    QTest::addRow("two points, 2")      << 2 << QList<double>{0, 2} << QList<double>{0.5, 1} << true;
+    QTest::addRow("three points, 1000") << 1000 << QList<double>{0, 500.5, 1000}
+                                        << QList<double>{0.5, 1, 0} << false;
+    QTest::addRow("four points, 1024")  << 1024 << QList<double>{0, 342.4, 686.8, 1024}
+                                        << QList<double>{0.5, 0.6965, 0.373, 1} << true;
+    QTest::addRow("five points, 99999") << 99999 << QList<double>{0, 20000.4, 40000.8, 60001.2, 99999}
+                                        << QList<double>{0, 1, 0, 1, 0.25} << false;
+    QTest::addRow("six points, 7")      << 7 << QList<double>{0, 0.4, 1.8, 3.2, 4.6, 7}
+                                        << QList<double>{0.5, 1, 0.25, 0.75, 0, 0.9} << false;
+    // clang-format on
+}
+
+// However the points fall between table locations, the segment lengths written add up to the
+// size, so that Csound's table ends at the last point's value, and each point's tooltip shows
+// the location its segment boundary is written at.
+void tst_TonelithToolWindows::gen7SegmentsFillTheTable()
+{
+    QFETCH(int, size);
+    QFETCH(QList<double>, positions);
+    QFETCH(QList<double>, values);
+    QFETCH(bool, render);
+    QCOMPARE(positions.size(), values.size());
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QQuickItem *gen7 = find(editor, "gen7Editor");
+    gen7->setProperty("tableSize", size);
+    QVariantList points;
+    for (int i = 0; i < values.size(); ++i)
+        points << QVariantMap{{QStringLiteral("index"), positions[i] / size},
+                              {QStringLiteral("value"), values[i]}};
+    gen7->setProperty("points", points);
+    QVariant syntax;
+    QVERIFY(QMetaObject::invokeMethod(gen7, "graph2syntax", Q_RETURN_ARG(QVariant, syntax)));
+    const QString line = syntax.toString();
+    QVERIFY2(line.startsWith(QStringLiteral("giTable ftgen 0,0,%1, 7, ").arg(size)),
+             qPrintable(line));
+    // Values and lengths alternate after the GEN number; the sum of the lengths is the size.
+    const QStringList fields = line.section(QStringLiteral(", 7, "), 1).split(QStringLiteral(", "));
+    QVERIFY2(fields.size() % 2 == 1, qPrintable(line));
+    QList<int> boundaries{0};
+    for (int i = 1; i < fields.size(); i += 2) {
+        bool whole = false;
+        const int length = fields[i].toInt(&whole);
+        QVERIFY2(whole && length >= 0, qPrintable(line));
+        boundaries << boundaries.last() + length;
+    }
+    QVERIFY2(boundaries.last() == size, qPrintable(line));
+    const QString lastValue = fields.last();
+    QCOMPARE(lastValue, QString::number(2 * values.last() - 1, 'f', 6));
+
+    // The tooltip of each marker names the location its segment boundary is written at.
+    QQuickItem *index = find(editor, "indexLabel");
+    QVERIFY(index);
+    for (int i = 0; i < values.size(); ++i) {
+        gen7->setProperty("hovered", i); // as the mouse over marker i sets it
+        QCOMPARE(index->property("text").toString(),
+                 QStringLiteral("Index: %1").arg(boundaries[i]));
+    }
+    gen7->setProperty("hovered", -1);
+
+    if (!render)
+        return;
+    QString table = line;
+    table.replace(QStringLiteral("giTable"), QStringLiteral("giT"));
+    const QStringList entries = csoundTable(m_fixture.files.path(), table);
+    QVERIFY2(entries.size() == size, qPrintable(line));
+    QVERIFY2(entries.last() == QStringLiteral("T %1 %2").arg(size - 1).arg(lastValue),
+             qPrintable(line + QLatin1Char('\n') + entries.join(QLatin1Char('\n'))));
+}
+
+// The last point stays: the page always has a table to write.
+void tst_TonelithToolWindows::gen7KeepsAPoint()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QQuickItem *gen7 = find(editor, "gen7Editor");
+    for (int click = 0; click < 2; ++click) {
+        QQuickItem *marker = find(editor, "marker0");
+        QVERIFY(marker);
+        QTest::mouseClick(editor, Qt::RightButton, {}, marker->mapToScene(QPointF(5, 5)).toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(gen7->property("points").toList().size(), 1, waitLimitMs);
+    }
+    QVariant syntax;
+    QVERIFY(QMetaObject::invokeMethod(gen7, "graph2syntax", Q_RETURN_ARG(QVariant, syntax)));
+    QCOMPARE(syntax.toString(),
+             QStringLiteral("giTable ftgen 0,0,1024, 7, 1.000000, 1024, 1.000000"));
+}
+
 void tst_TonelithToolWindows::gen10AndFreehand()
 {
     QVERIFY(openDocument(QStringLiteral("; tables\n")));
@@ -741,7 +846,7 @@ void tst_TonelithToolWindows::gen10AndFreehand()
     QCOMPARE(syntax.size(), 2);
     QCOMPARE(syntax[1][0].toString(),
              QStringLiteral(
-                 "giData ftgen 0, 0, 4, 2, -1.00000000, -0.50000000, 0.00000000, 0.50000000"));
+                 "giData ftgen 0, 0, 4, -2, -1.00000000, -0.50000000, 0.00000000, 0.50000000"));
 }
 
 void tst_TonelithToolWindows::freehandTools()
@@ -780,6 +885,36 @@ void tst_TonelithToolWindows::freehandTools()
     QCOMPARE(freehand->property("values").toList().size(), 256);
     QTRY_VERIFY_WITH_TIMEOUT(drawnOver(editor, area), waitLimitMs);
     saveGrab(editor, QStringLiteral("table-freehand.png"));
+}
+
+// A drawing left as drawn (Normalize not pressed) is the table Csound makes: its peaks stay.
+void tst_TonelithToolWindows::freehandKeepsTheDrawnValues()
+{
+    QQuickWidget *editor = openTableEditor();
+    QVERIFY(editor);
+    QQuickItem *freehand = find(editor, "freehandEditor");
+    QVERIFY(QMetaObject::invokeMethod(freehand, "resize", Q_ARG(QVariant, 16)));
+    // Two teeth of a saw between -0.267 and 0.356, as a quick drawing gives them.
+    QVariantList drawn;
+    QList<double> expected;
+    for (int i = 0; i < 16; ++i) {
+        const double value = 0.356 - 0.623 * (i % 8) / 7.0;
+        drawn << value;
+        expected << value;
+    }
+    freehand->setProperty("values", drawn);
+    QVariant code;
+    QVERIFY(
+        QMetaObject::invokeMethod(freehand, "generateCsoundCode", Q_RETURN_ARG(QVariant, code)));
+    QString line = code.toString();
+    QVERIFY2(line.startsWith(QStringLiteral("giData ftgen 0, 0, 16, ")), qPrintable(line));
+    line.replace(QStringLiteral("giData"), QStringLiteral("giT"));
+    const QStringList entries = csoundTable(m_fixture.files.path(), line);
+    QCOMPARE(entries.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const double made = entries[i].section(QLatin1Char(' '), 2).toDouble();
+        QVERIFY2(qAbs(made - expected[i]) < 1e-6, qPrintable(entries[i]));
+    }
 }
 
 void tst_TonelithToolWindows::insertedLinesRender()

@@ -27,7 +27,7 @@ const char *const kLpanal = "-U lpanal -s44100 -c1 -b0.0 -d0.0 -p34 -h200 -Q200 
                             "\"input.wav\" \"output.lp\" ";
 const char *const kPvanal = "-U pvanal -c1 -b0.0 -d0.0 -n1024 -w4 \"input.wav\" \"output.pvx\" ";
 const char *const kAtsa = "-U atsa -b0.0 -e0.0 -l20 -H20000 -d0.1 -c4 -h0.25 -m-60 -t3 -s3 -g3 "
-                          "-T30 -P0.0 -S0.5 -F4 -w1 \"input.wav\" \"output.ats\" ";
+                          "-T30 -P0.0 -M0.5 -F4 -w1 \"input.wav\" \"output.ats\" ";
 
 } // namespace
 
@@ -405,13 +405,11 @@ void tst_UtilitiesDialog::everyField_data()
                            << "-U hetro -sSr -cChannel -bBegin -dDuration -fStart -hPartials "
                               "-MMax -mMin -nBreakpoints -lCutoff \"Input\" \"Output\" "
                            << "" << withNames(kHetro);
-    // "Max freq (-Q)" is kept nowhere: the next dialog starts it at the form's value.
+    // Reset leaves "Max freq (-Q)" as it is.
     QTest::addRow("LPANAL") << "lp"
                             << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
                                "-PLowest -QMax -v2 \"Input\" \"Output\" "
-                            << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
-                               "-PLowest -Q200 -v2 \"Input\" \"Output\" "
-                            << withNames(kLpanal);
+                            << "" << withNames(kLpanal).replace("-Q200", "-QMax");
     QTest::addRow("PVANAL") << "pv"
                             << "-U pvanal -sSr -cChannel -bBegin -dDuration -nFrame -wOverlap -K "
                                "-BBeta \"Input\" \"Output\" "
@@ -419,7 +417,7 @@ void tst_UtilitiesDialog::everyField_data()
     QTest::addRow("ATSA") << "atsa"
                           << "-U atsa -bBegin -eEnd -lLowest -HHighest -dDeviation -cCycle "
                              "-hHopSize -mMagnitude -tLength -sMinSegment -gMinGap -TThreshold "
-                             "-PLastPeak -SSmr -F3 -w2 \"Input\" \"Output\" "
+                             "-PLastPeak -MSmr -F3 -w2 \"Input\" \"Output\" "
                           << "" << withNames(kAtsa);
 }
 
@@ -490,9 +488,7 @@ void tst_UtilitiesDialog::closingKeepsTheFields()
     for (const QString &edit : edits) {
         const QString name = edit.section(QLatin1Char('='), 0, 0);
         const QString value = edit.section(QLatin1Char('='), 1);
-        if (name == QLatin1String("lpMaxLineEdit"))
-            QCOMPARE(widget<QLineEdit>(name)->text(), QStringLiteral("200")); // kept nowhere
-        else if (auto *line = m_dialog->findChild<QLineEdit *>(name))
+        if (auto *line = m_dialog->findChild<QLineEdit *>(name))
             QCOMPARE(line->text(), value);
         else if (auto *combo = m_dialog->findChild<QComboBox *>(name))
             QCOMPARE(combo->currentIndex(), value.toInt());
