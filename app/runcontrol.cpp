@@ -509,10 +509,17 @@ QString RunControl::askRenderFileName()
         UserPrompt::getSaveFileName(m_window, tr("Output Filename"), start, filter, &filter);
     if (chosen.isEmpty())
         return QString();
-    // ".wav", ".aif", ".htk", ...: the pattern's first entry without its "*".
-    const QString suffix = pattern.section(QLatin1Char(';'), 0, 0).mid(1);
-    if (!chosen.endsWith(QLatin1String(".wav")) && !chosen.endsWith(QLatin1String(".aif"))
-        && !chosen.endsWith(suffix))
+    // A name ending in ".wav", ".aif" or one of the type's own suffixes (".aiff" for AIFF, as
+    // the dialog lists) is kept; any other gets the type's first suffix (".wav", ".aif", ".htk",
+    // ...: the pattern's first entry without its "*"). The catch-all "*.*" names no suffix.
+    const QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QString suffix = patterns.value(0).mid(1);
+    const bool known =
+        chosen.endsWith(QLatin1String(".wav")) || chosen.endsWith(QLatin1String(".aif"))
+        || std::any_of(patterns.cbegin(), patterns.cend(), [&chosen](const QString &entry) {
+               return entry != QLatin1String("*.*") && chosen.endsWith(entry.mid(1));
+           });
+    if (!known)
         chosen += suffix;
     options->fileOutputFilename = chosen;
     if (QFile::exists(chosen)) {

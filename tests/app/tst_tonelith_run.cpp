@@ -623,8 +623,10 @@ void tst_TonelithRun::renderSuffixes_data()
                                << "take.aif" << QByteArray("FORM");
     QTest::addRow("wav stays") << "take.wav"
                                << "take.wav" << QByteArray("FORM");
-    QTest::addRow("aiff gets aif") << "take.aiff"
-                                   << "take.aiff.aif" << QByteArray("FORM");
+    QTest::addRow("aiff stays") << "take.aiff"
+                                << "take.aiff" << QByteArray("FORM");
+    QTest::addRow("another type's suffix gets aif") << "take.flac"
+                                                    << "take.flac.aif" << QByteArray("FORM");
 }
 
 void tst_TonelithRun::renderSuffixes()
