@@ -24,6 +24,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +91,11 @@ class Tonelith : public QMainWindow
 public:
     /// Open documents at most: one message dispatcher each runs on the global thread pool.
     static constexpr int maxDocuments = 32;
+    /// A file larger than this is opened only when the user says so: reading it takes long
+    /// and much memory, and the window does not answer meanwhile.
+    static constexpr qint64 largeFileBytes = qint64(256) << 20;
+    /// The largest file a document can hold: the editor counts its characters in an int.
+    static constexpr qint64 maxFileBytes = std::numeric_limits<int>::max();
 
     explicit Tonelith(QStringList fileNames);
     ~Tonelith() override;
@@ -105,7 +111,10 @@ public:
     [[nodiscard]] CsoundEngine *getEngine(int index);
     /// Index of the first document whose file name equals `fileName` exactly, -1 if none.
     int isOpen(QString fileName);
-    /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
+    /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 when it is
+    /// not opened: it cannot be read (what is not a regular file is said at once, without
+    /// waiting for it), it is larger than maxFileBytes, or it is larger than largeFileBytes
+    /// and the user said no.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
     /// Opens a document holding `text`, already read from `fileName` in `encoding`, as
@@ -651,6 +660,9 @@ private:
     void setRunModeTips();
     /// The stored theme mode, "auto" when empty.
     QString themeModeSetting() const;
+    /// Opens the document file `fileName` for loadFile() into `file`, as loadFile() says;
+    /// false, once the user has been told why, when it is not opened.
+    [[nodiscard]] bool openDocumentFile(const QString &fileName, QFile *file);
     /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
     bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
     void createStatusBar();

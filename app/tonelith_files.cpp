@@ -29,13 +29,19 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QUrl>
 
+#include <cerrno>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +67,48 @@ QString saveFilter()
         "Be careful to respect spacing parenthesis and usage of punctuation");
 }
 
+// Why an entry of this mode is no file to read, for "Cannot read file".
+QString notRegularReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QCoreApplication::translate("Tonelith", "it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QCoreApplication::translate("Tonelith", "it is a FIFO (a named pipe), not a file");
+    if (S_ISCHR(mode))
+        return QCoreApplication::translate("Tonelith", "it is a character device, not a file");
+    if (S_ISBLK(mode))
+        return QCoreApplication::translate("Tonelith", "it is a block device, not a file");
+    if (S_ISSOCK(mode))
+        return QCoreApplication::translate("Tonelith", "it is a socket, not a file");
+    return QCoreApplication::translate("Tonelith", "it is not a regular file");
+}
+
+// Opens the regular file `fileName` for reading into `file`, without waiting: should the entry
+// have become a FIFO or a device since it was looked at, O_NONBLOCK lets the opening return at
+// once, and what was opened is refused. False with the reason in *problem.
+bool openRegularFile(const QString &fileName, QFile *file, QString *problem)
+{
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        *problem = qt_error_string(errno);
+        return false;
+    }
+    struct stat status;
+    const bool looked = ::fstat(descriptor, &status) == 0;
+    if (!looked || !S_ISREG(status.st_mode)) {
+        *problem = looked ? notRegularReason(status.st_mode) : qt_error_string(errno);
+        ::close(descriptor);
+        return false;
+    }
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *problem = file->errorString();
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 // One line of text outside embedded-file blocks: line ends normalised, decoded in the file's
 // encoding, ended by "\n".
 void appendTextLine(QString &text, QByteArray line, const FileEncoding &encoding)
@@ -74,8 +122,9 @@ void appendTextLine(QString &text, QByteArray line, const FileEncoding &encoding
 // The lines of a companion file, each read as a text line.
 bool readCompanionLines(const QString &fileName, QString &text)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString problem;
+    if (!openRegularFile(fileName, &file, &problem))
         return false;
     text = readDocumentFile(&file);
     return true;
@@ -297,12 +346,9 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         return openIndex;
     }
     // Read the file.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        UserPrompt::warning(this, tr("Tonelith"),
-                            tr("Cannot read file %1:\n%2.").arg(fileName, file.errorString()));
+    QFile file;
+    if (!openDocumentFile(fileName, &file))
         return -1;
-    }
     // Its text, with a wait cursor.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     FileEncoding encoding;
@@ -310,6 +356,49 @@ int Tonelith::loadFile(QString fileName, bool runNow)
     file.close();
     QGuiApplication::restoreOverrideCursor();
     return openReadText(std::move(fileName), std::move(text), encoding, runNow);
+}
+
+bool Tonelith::openDocumentFile(const QString &fileName, QFile *file)
+{
+    const auto cannotRead = [this, &fileName](const QString &reason) {
+        UserPrompt::warning(this, tr("Tonelith"),
+                            tr("Cannot read file %1:\n%2.").arg(fileName, reason));
+        return false;
+    };
+    // The program's own resources are in memory.
+    if (fileName.startsWith(QLatin1String(":/"))) {
+        file->setFileName(fileName);
+        return file->open(QIODevice::ReadOnly) || cannotRead(file->errorString());
+    }
+    // Only a regular file is read, and it is looked at before it is opened: opening a FIFO
+    // waits for a writer, a device may act on being opened or never end. A link is followed.
+    struct stat entry;
+    if (::stat(QFile::encodeName(fileName).constData(), &entry) != 0)
+        return cannotRead(qt_error_string(errno));
+    if (!S_ISREG(entry.st_mode))
+        return cannotRead(notRegularReason(entry.st_mode));
+    const QLocale locale;
+    if (entry.st_size > maxFileBytes) {
+        return cannotRead(
+            tr("it holds %1, more than the %2 a document can hold")
+                .arg(
+                    locale.formattedDataSize(entry.st_size, 2, QLocale::DataSizeTraditionalFormat),
+                    locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat)));
+    }
+    // Reading a large file holds the window for long and takes much memory: the user says.
+    if (entry.st_size > largeFileBytes) {
+        const auto answer = UserPrompt::question(
+            this, tr("Large file"),
+            tr("The file %1 holds %2.\nOpening it takes long and much memory, and the window "
+               "does not answer meanwhile.\nOpen it anyway?")
+                .arg(fileName, locale.formattedDataSize(entry.st_size, 2,
+                                                        QLocale::DataSizeTraditionalFormat)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    QString problem;
+    return openRegularFile(fileName, file, &problem) || cannotRead(problem);
 }
 
 int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &encoding,
