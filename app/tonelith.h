@@ -141,8 +141,20 @@ public:
     /// Closes the log file when an open document is that file; true when it did (said in the
     /// status bar).
     bool closeLogFileOfDocument();
-    /// The save dialog; empty when cancelled or refused.
-    QString getSaveFileName();
+    /// The save dialog for `page` (its folder and name proposed); empty when cancelled or
+    /// refused (the name of another open document).
+    QString getSaveFileName(DocumentPage *page);
+    /// Saves `page` under its name, or asks for one as Save does. Each of these saves the
+    /// document it is given, whichever becomes current while one of its dialogs is open; false
+    /// when nothing was written (cancelled, refused, failed, or the document was closed).
+    [[nodiscard]] bool saveDocument(DocumentPage *page);
+    /// Asks for a name and writes `page` to it, with or without its panel (Save As, Export).
+    [[nodiscard]] bool saveDocumentAs(DocumentPage *page, bool saveWidgets);
+    /// Writes `page` to `fileName`, with or without its panel; the document takes that name.
+    [[nodiscard]] bool saveDocumentFile(DocumentPage *page, QString fileName, bool saveWidgets);
+    /// The tab of `page` shows its file name, and so does the window's title when the page
+    /// is the document on view.
+    void showFileName(DocumentPage *page);
     /// The companion chooser before a run of an orchestra, score, .udo or .inc document.
     void getCompanionFileName();
     [[nodiscard]] bool loadCompanionFile(const QString &fileName);
@@ -239,6 +251,8 @@ public:
     /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
     /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
     QString dialogStartDir(const QString &lastChosen) const;
+    /// The same with the folder of `page` in place of the current document's.
+    QString dialogStartDir(const QString &lastChosen, const DocumentPage *page) const;
     /// The help dock.
     DockHelp *helpDock() const { return helpPanel; }
     /// The widget dock.
@@ -422,6 +436,8 @@ public slots:
     void reload();
     void openFromAction();
     void openFromAction(QString fileName);
+    // The current document's saves (the menus' entries); the saveDocument() family saves
+    // the document it is given.
     bool save();
     bool saveAs();
     bool saveNoWidgets();

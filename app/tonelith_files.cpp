@@ -260,7 +260,12 @@ bool Tonelith::isRememberedFile(const QString &fileName)
 
 QString Tonelith::dialogStartDir(const QString &lastChosen) const
 {
-    if (const DocumentPage *page = currentPage()) {
+    return dialogStartDir(lastChosen, currentPage());
+}
+
+QString Tonelith::dialogStartDir(const QString &lastChosen, const DocumentPage *page) const
+{
+    if (page) {
         const QString name = page->getFileName();
         if (isRememberedFile(name)) {
             const QFileInfo info(name);
@@ -445,11 +450,11 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
         // The joined document keeps the companion's name.
         if (QFile::exists(name)) {
             // The joined text must not silently replace the existing file by a later Save.
-            if (!saveAs()) {
+            if (!saveDocumentAs(page, true)) {
                 qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
                 page->saveAsOnNextSave = true;
             }
-        } else if (!save()) {
+        } else if (!saveDocument(page)) {
             qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
         }
     } else {
@@ -492,6 +497,19 @@ void Tonelith::setCurrentFile(const QString &fileName)
     setWindowTitle(tr("%1[*] - %2").arg(shown, tr("Tonelith")));
     if (curPage >= 0 && curPage < documentTabs->count())
         documentTabs->setTabText(curPage, shown);
+}
+
+void Tonelith::showFileName(DocumentPage *page)
+{
+    const QString fileName = page->getFileName();
+    const QString shown =
+        fileName.isEmpty() ? QStringLiteral("untitled.csd") : QFileInfo(fileName).fileName();
+    const int tab = documentTabs->indexOf(page->getView());
+    if (tab >= 0)
+        documentTabs->setTabText(tab, shown);
+    // The title is the shown document's, whichever document a run or a dialog saves.
+    if (documentTabs->currentWidget() == page->getView())
+        setWindowTitle(tr("%1[*] - %2").arg(shown, tr("Tonelith")));
 }
 
 Tonelith::FloatingDocks Tonelith::hideFloatingDocks()
@@ -674,46 +692,39 @@ bool Tonelith::loadCompanionFile(const QString &fileName)
     return loadFile(companion, false) != -1;
 }
 
-bool Tonelith::save()
+bool Tonelith::saveDocument(DocumentPage *page)
 {
-    if (curPage < 0 || curPage >= documentPages.size())
+    if (!documentPages.contains(page))
         return false;
-    DocumentPage *page = documentPages[curPage];
     const QString name = page->getFileName();
     // An untitled document's run file is no name the user gave it.
     if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)
         || PrivateTemp::isUntitledRunPath(name))
-        return saveAs();
+        return saveDocumentAs(page, true);
     if (page->saveAsOnNextSave) {
-        if (!saveAs())
+        if (!saveDocumentAs(page, true))
             return false;
         page->saveAsOnNextSave = false;
         return true;
     }
-    return saveFile(name, true);
+    return saveDocumentFile(page, name, true);
 }
 
-bool Tonelith::saveAs()
+bool Tonelith::saveDocumentAs(DocumentPage *page, bool saveWidgets)
 {
-    const QString name = getSaveFileName();
+    if (!documentPages.contains(page))
+        return false;
+    const QString name = getSaveFileName(page);
     if (name.isEmpty())
         return false;
-    return saveFile(name, true);
+    return saveDocumentFile(page, name, saveWidgets);
 }
 
-bool Tonelith::saveNoWidgets()
+bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveWidgets)
 {
-    const QString name = getSaveFileName();
-    if (name.isEmpty())
+    // The document asked for, whichever is current now: it may have been closed meanwhile.
+    if (!documentPages.contains(page))
         return false;
-    return saveFile(name, false);
-}
-
-bool Tonelith::saveFile(QString fileName, bool saveWidgets)
-{
-    if (curPage < 0 || curPage >= documentPages.size())
-        return false;
-    DocumentPage *page = documentPages[curPage];
     if (page->saveAsOnNextSave && fileName == page->getFileName()) {
         UserPrompt::warning(
             this, tr("Tonelith"),
@@ -750,7 +761,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     const QString previous = page->getFileName();
     if (previous != fileName) {
         page->setFileName(fileName);
-        setCurrentFile(fileName);
+        showFileName(page);
         closeLogFileOfDocument();
         // Saved under a name of the user's: the run file of the untitled text has no use left.
         if (PrivateTemp::isUntitledRunPath(previous))
@@ -764,12 +775,12 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     return true;
 }
 
-QString Tonelith::getSaveFileName()
+QString Tonelith::getSaveFileName(DocumentPage *page)
 {
     const FloatingDocks hidden = hideFloatingDocks();
-    QString proposed = dialogStartDir(lastUsedDir);
-    if (curPage >= 0 && curPage < documentPages.size()) {
-        const QString current = documentPages[curPage]->getFileName();
+    QString proposed = dialogStartDir(lastUsedDir, page);
+    if (page) {
+        const QString current = page->getFileName();
         proposed += current.isEmpty() || PrivateTemp::isUntitledRunPath(current)
                         ? QStringLiteral("untitled.csd")
                         : current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
@@ -779,7 +790,7 @@ QString Tonelith::getSaveFileName()
     if (name.isEmpty())
         return QString();
     const int index = isOpen(name);
-    if (index >= 0 && index != curPage) {
+    if (index >= 0 && documentPages[index] != page) {
         UserPrompt::critical(this, tr("Tonelith"),
                              tr("The file is already open in another tab.\nFile not saved!"),
                              QMessageBox::Ok, QMessageBox::Ok);
@@ -788,6 +799,26 @@ QString Tonelith::getSaveFileName()
     if (!name.contains(QLatin1Char('.')))
         name += QStringLiteral(".csd");
     return name;
+}
+
+bool Tonelith::save()
+{
+    return saveDocument(currentPage());
+}
+
+bool Tonelith::saveAs()
+{
+    return saveDocumentAs(currentPage(), true);
+}
+
+bool Tonelith::saveNoWidgets()
+{
+    return saveDocumentAs(currentPage(), false);
+}
+
+bool Tonelith::saveFile(QString fileName, bool saveWidgets)
+{
+    return saveDocumentFile(currentPage(), std::move(fileName), saveWidgets);
 }
 
 bool Tonelith::join(bool ask)
