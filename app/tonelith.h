@@ -687,6 +687,9 @@ private:
     void closeEvent(QCloseEvent *event) override;
     /// The forced quit's close, once no dialog and no other close is under way.
     void finishForcedQuit();
+    /// Opens the files second starts handed over, in order, once no dialog is open: a dialog
+    /// serves the document that was current when it opened. Never called from a socket's slot.
+    void openHandedOverFiles();
     /// The document a script names by index (-1: the current one); null outside the tabs.
     DocumentPage *scriptPage(int index) const;
     /// Calls an operation of the current document (none without a current document).
@@ -764,6 +767,10 @@ private:
     OutsidePrograms *m_outsidePrograms = nullptr; // made first: the slots forward to it
     MainActions *m_actions = nullptr;             // the action table, a child of the window
     QString m_serverName;
+    QStringList m_handedOverFiles;     // taken from second starts, not opened yet
+    bool m_openingHandedOver = false;  // openHandedOverFiles() is at work
+    bool m_handOverWaits = false;      // the handed-over files wait for a dialog
+    QTimer *m_handOverTimer = nullptr; // opens them from the event loop, once no dialog is open
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
     QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;
