@@ -83,9 +83,10 @@ int main(int argc, char *argv[])
         out.flush();
         return 0;
     }
-    // Hand the files to a running instance of this user on this display. A run asked for on
-    // the command line is this process's own: its files are never handed over, and it leaves
-    // the server name to an instance that answers.
+    // Hand the files to a running instance of this user on this display: this start ends with
+    // 0 once that instance has taken them, with 1 when it has not (said on the terminal). A
+    // run asked for on the command line is this process's own: its files are never handed
+    // over, and it leaves the server name to an instance that answers.
     const QString serverName = SingleInstance::serverName();
     const bool ownRun = commandLine.play && !commandLine.files.isEmpty();
     bool otherInstance = false;
@@ -96,6 +97,17 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << QCoreApplication::translate(
             "main", "Could not hand the files over to the running "
                     "Tonelith.")
+                            << "\n";
+        return 1;
+    case SingleInstance::ClientResult::Refused:
+        QTextStream(stderr) << QCoreApplication::translate(
+            "main", "The running Tonelith did not take the files.")
+                            << "\n";
+        return 1;
+    case SingleInstance::ClientResult::NoAnswer:
+        QTextStream(stderr) << QCoreApplication::translate(
+            "main", "The running Tonelith did not answer: it may open the files later, or not "
+                    "at all.")
                             << "\n";
         return 1;
     case SingleInstance::ClientResult::Connected: {

@@ -734,13 +734,10 @@ void OutsidePrograms::createApp()
                                  tr("You must save the csd before creating the App!"));
             return;
         }
-        if (!m_window->save()) {
+        if (!m_window->saveDocument(page)) {
             qCDebug(lcApp) << "Tonelith::createApp() Error saving file";
             return;
         }
-        page = m_window->currentPage();
-        if (!page)
-            return;
         fileName = page->getFileName();
     }
     // Shown and stored for the user's information; the builders carry the libraries they find.
@@ -774,7 +771,7 @@ void OutsidePrograms::createApp()
     properties.date =
         QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMMM d yyyy"));
     page->setAppProperties(properties);
-    if (!m_window->save()) {
+    if (!m_window->saveDocument(page)) {
         qCDebug(lcApp) << "Tonelith::createApp() Error saving file";
         return;
     }

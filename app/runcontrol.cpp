@@ -205,7 +205,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
     Options *const options = m_window->options();
     if (!fileName.isEmpty() && untitled) {
         // Its run file is written again (it may have been removed since), never Save As.
-        if (!m_window->saveFile(fileName, true)) {
+        if (!m_window->saveDocumentFile(page, fileName, true)) {
             UserPrompt::critical(m_window, tr("Save error"), tr("Could not save temporary file"));
             return false;
         }
@@ -213,7 +213,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
         // Only an edited document is saved: an unchanged one runs from its own file as it is.
         if (options->savechanges && writable && page->isModified()
             && !fileName.startsWith(QLatin1String(":/"))) {
-            if (!m_window->save())
+            if (!m_window->saveDocument(page))
                 return false;
         }
     } else {
@@ -226,7 +226,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
                    "the file with <b>Save As</b> also later, if you use the temporary file."),
                 QMessageBox::Ok | QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
             if (answer == QMessageBox::Save) {
-                if (!m_window->saveAs())
+                if (!m_window->saveDocumentAs(page, true))
                     return false;
                 saveTemporary = false;
             } else if (answer != QMessageBox::Ok) {
@@ -235,7 +235,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
         }
         if (saveTemporary) {
             const QString path = PrivateTemp::newUntitledRunPath();
-            if (path.isEmpty() || !m_window->saveFile(path, true)) {
+            if (path.isEmpty() || !m_window->saveDocumentFile(page, path, true)) {
                 UserPrompt::critical(m_window, tr("Save error"),
                                      tr("Could not save temporary file"));
                 return false;

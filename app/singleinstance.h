@@ -4,12 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 
-/// The local-socket hand-over between two running copies of the program: the second start
-/// sends "open ***" followed by its file paths joined by "***" (UTF-8, no length prefix, no
-/// terminator, no answer) and ends.
+/// The local-socket hand-over between two running copies of the program. The second start
+/// sends "open <n>\n" and then n bytes: its file paths in UTF-8, each ended by a NUL byte (a
+/// byte no path holds). The running instance reads the message whole, however it comes in
+/// pieces, and answers "taken\n", or "refused\n" when it does not open the files; the second
+/// start ends once the answer is there.
 namespace SingleInstance {
+
+/// The largest message a running instance reads: far more than any command line holds.
+constexpr qint64 maxMessageBytes = qint64(64) << 20;
+/// The most bytes a message's head ("open <n>\n") takes.
+constexpr int maxHeadBytes = 32;
 
 /// The base name of the server; "tonelith" unless the environment variable
 /// TONELITH_INSTANCE_NAME names another (tests run their own instances beside the user's).
@@ -23,21 +32,30 @@ QString displayKey();
 /// instances and a start on one display never hands its files to a window on another.
 QString serverName(const QString &base = baseName());
 
-/// The hand-over message for the given files.
+/// The hand-over message for the given files (a path holding a NUL character, which names
+/// no file, is left out).
 QByteArray handOverMessage(const QStringList &files);
-/// The files of a received message, in order; empty unless the message starts with "open ***".
-QStringList filesFromMessage(const QByteArray &message);
+/// The size of the whole message that `start` (its first bytes, maxHeadBytes at most are
+/// looked at) begins: 0 while its head is incomplete, -1 when these bytes begin no hand-over
+/// message or one larger than maxMessageBytes.
+qint64 messageSize(const QByteArray &start);
+/// The files of a whole message, in order; nothing when it is no hand-over message.
+std::optional<QStringList> filesFromMessage(const QByteArray &message);
+/// The running instance's answer: it takes the files, or it refuses them.
+QByteArray answer(bool taken);
 
 enum class ClientResult {
-    NoInstance, // nothing answered: this process becomes the running instance
-    Connected,  // an instance answered and there were no files to hand over
-    HandedOver, // the files were written to the running instance
-    WriteFailed // an instance answered but the message could not be written
+    NoInstance,  // nothing answered: this process becomes the running instance
+    Connected,   // an instance answered and there were no files to hand over
+    HandedOver,  // the running instance took the files
+    WriteFailed, // the connection ended before the message was written whole
+    Refused,     // the running instance answered that it does not take the files
+    NoAnswer     // no answer came in time: the files may open later, or not at all
 };
 /// Tries the server for connectTimeout ms; with files, writes the message and waits at most
-/// writeTimeout ms for it to leave.
+/// answerTimeout ms for it to leave and for the answer.
 ClientResult handOver(const QString &serverName, const QStringList &files, int connectTimeout = 500,
-                      int writeTimeout = 1000);
+                      int answerTimeout = 10000);
 
 /// Removes a stale entry of that name and listens on it with user-only access.
 bool listen(QLocalServer *server, const QString &serverName);

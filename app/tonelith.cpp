@@ -58,6 +58,8 @@ namespace {
 constexpr int periodicTaskInterval = 3000; // ms
 // How soon a forced quit looks again whether the dialogs it closed have returned.
 constexpr int forcedQuitRetryInterval = 20; // ms
+// How often handed-over files waiting for a dialog look whether it has closed.
+constexpr int handOverRetryInterval = 100; // ms
 
 // Closes the menus and the modal dialogs that wait for the user; each ends its own event loop
 // once control returns to it. A message box closes with its Escape key's button.
@@ -193,6 +195,9 @@ Tonelith::Tonelith(QStringList fileNames)
     // The single-instance server (listening starts with startServer()).
     m_server = new QLocalServer();
     connect(m_server, &QLocalServer::newConnection, this, &Tonelith::onNewConnection);
+    m_handOverTimer = new QTimer(this);
+    m_handOverTimer->setSingleShot(true);
+    connect(m_handOverTimer, &QTimer::timeout, this, &Tonelith::openHandedOverFiles);
     // Remote debugging of HTML pages only when asked for, and only on the loopback.
     if (m_options->debugPort != 0) {
         qCDebug(lcApp) << "Set port " << m_options->debugPort << " for remote html debugging";
@@ -475,21 +480,65 @@ void Tonelith::onNewConnection()
 void Tonelith::onReadyRead()
 {
     auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (!socket || socket->bytesAvailable() <= 0)
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return; // answered already: nothing more is read
+    // The message may come in pieces: it stays in the socket's buffer until it is whole.
+    const qint64 size = SingleInstance::messageSize(socket->peek(SingleInstance::maxHeadBytes));
+    if (size == 0 || (size > 0 && socket->bytesAvailable() < size))
         return;
-    const QByteArray message = socket->readAll();
-    if (message.isEmpty())
+    std::optional<QStringList> files;
+    if (size > 0)
+        files = SingleInstance::filesFromMessage(socket->read(size));
+    // A closing window opens nothing more: the second start says that the files were not taken.
+    const bool taken = files && m_options && !m_closing && !m_forcedQuit;
+    if (!taken)
+        qCDebug(lcApp) << "Tonelith::onReadyRead refused a hand-over";
+    // The answer goes out before the socket is let go (it is deleted once disconnected).
+    socket->write(SingleInstance::answer(taken));
+    socket->disconnectFromServer();
+    if (!taken)
         return;
-    // Only a hand-over ("open ***...") is acted on; anything else is ignored.
-    const QStringList files = SingleInstance::filesFromMessage(message);
-    for (const QString &file : files) {
+    // Opened from the event loop: a file may bring a message box, whose own event loop must
+    // not run inside this socket's slot.
+    for (const QString &file : std::as_const(*files))
         qCDebug(lcApp) << "Call from other instance. Opening " << file;
+    m_handedOverFiles += *files;
+    if (!m_openingHandedOver)
+        m_handOverTimer->start(0);
+}
+
+void Tonelith::openHandedOverFiles()
+{
+    if (m_openingHandedOver)
+        return; // the files are opened in turn by the call under way
+    if (!m_options || m_forcedQuit) {
+        qCDebug(lcApp) << "Tonelith::openHandedOverFiles the window closes; not opened:"
+                       << m_handedOverFiles;
+        m_handedOverFiles.clear();
+        return;
+    }
+    // A dialog serves the document that was current when it opened (Save As, the close
+    // prompt, the preferences): the files wait until it is closed.
+    if (QApplication::activeModalWidget()) {
+        if (!m_handOverWaits)
+            qCDebug(lcApp) << "Tonelith::openHandedOverFiles waits for a dialog to close";
+        m_handOverWaits = true;
+        m_handOverTimer->start(handOverRetryInterval);
+        return;
+    }
+    m_handOverWaits = false;
+    m_openingHandedOver = true;
+    while (!m_handedOverFiles.isEmpty() && m_options && !m_forcedQuit) {
+        const QString file = m_handedOverFiles.takeFirst();
         if (loadFile(file, false) < 0)
-            qCDebug(lcApp) << "Tonelith::onReadyRead could not open" << file;
+            qCDebug(lcApp) << "Tonelith::openHandedOverFiles could not open" << file;
         raise();
         activateWindow();
         showNormal();
     }
+    m_openingHandedOver = false;
+    if (!m_handedOverFiles.isEmpty())
+        m_handOverTimer->start(0); // the window closes: the rest is let go
 }
 
 void Tonelith::loadFileFromSystem(QString fileName)

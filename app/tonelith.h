@@ -24,6 +24,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,6 +95,11 @@ class Tonelith : public QMainWindow
 public:
     /// Open documents at most: one message dispatcher each runs on the global thread pool.
     static constexpr int maxDocuments = 32;
+    /// A file larger than this is opened only when the user says so: reading it takes long
+    /// and much memory, and the window does not answer meanwhile.
+    static constexpr qint64 largeFileBytes = qint64(256) << 20;
+    /// The largest file a document can hold: the editor counts its characters in an int.
+    static constexpr qint64 maxFileBytes = std::numeric_limits<int>::max();
 
     explicit Tonelith(QStringList fileNames);
     ~Tonelith() override;
@@ -110,7 +116,10 @@ public:
     /// Index of the first document whose file is `fileName`'s: the same name, or the same file
     /// reached by another (a link, a linked folder); -1 if none.
     int isOpen(QString fileName);
-    /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 on failure.
+    /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 when it is
+    /// not opened: it cannot be read (what is not a regular file is said at once, without
+    /// waiting for it), it is larger than maxFileBytes, or it is larger than largeFileBytes
+    /// and the user said no.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
     /// Opens a document holding `text`, already read from `fileName` in `encoding` (the file
@@ -137,8 +146,20 @@ public:
     /// Closes the log file when an open document is that file; true when it did (said in the
     /// status bar).
     bool closeLogFileOfDocument();
-    /// The save dialog; empty when cancelled or refused.
-    QString getSaveFileName();
+    /// The save dialog for `page` (its folder and name proposed); empty when cancelled or
+    /// refused (the name of another open document).
+    QString getSaveFileName(DocumentPage *page);
+    /// Saves `page` under its name, or asks for one as Save does. Each of these saves the
+    /// document it is given, whichever becomes current while one of its dialogs is open; false
+    /// when nothing was written (cancelled, refused, failed, or the document was closed).
+    [[nodiscard]] bool saveDocument(DocumentPage *page);
+    /// Asks for a name and writes `page` to it, with or without its panel (Save As, Export).
+    [[nodiscard]] bool saveDocumentAs(DocumentPage *page, bool saveWidgets);
+    /// Writes `page` to `fileName`, with or without its panel; the document takes that name.
+    [[nodiscard]] bool saveDocumentFile(DocumentPage *page, QString fileName, bool saveWidgets);
+    /// The tab of `page` shows its file name, and so does the window's title when the page
+    /// is the document on view.
+    void showFileName(DocumentPage *page);
     /// The companion chooser before a run of an orchestra, score, .udo or .inc document.
     void getCompanionFileName();
     [[nodiscard]] bool loadCompanionFile(const QString &fileName);
@@ -235,6 +256,8 @@ public:
     /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
     /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
     QString dialogStartDir(const QString &lastChosen) const;
+    /// The same with the folder of `page` in place of the current document's.
+    QString dialogStartDir(const QString &lastChosen, const DocumentPage *page) const;
     /// The help dock.
     DockHelp *helpDock() const { return helpPanel; }
     /// The widget dock.
@@ -420,6 +443,8 @@ public slots:
     void reload();
     void openFromAction();
     void openFromAction(QString fileName);
+    // The current document's saves (the menus' entries); the saveDocument() family saves
+    // the document it is given.
     bool save();
     bool saveAs();
     bool saveNoWidgets();
@@ -658,6 +683,9 @@ private:
     void setRunModeTips();
     /// The stored theme mode, "auto" when empty.
     QString themeModeSetting() const;
+    /// Opens the document file `fileName` for loadFile() into `file`, as loadFile() says;
+    /// false, once the user has been told why, when it is not opened.
+    [[nodiscard]] bool openDocumentFile(const QString &fileName, QFile *file);
     /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
     bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
     /// Whether `page` may be written to `fileName`: true unless it is the page's own file and
@@ -673,6 +701,9 @@ private:
     void closeEvent(QCloseEvent *event) override;
     /// The forced quit's close, once no dialog and no other close is under way.
     void finishForcedQuit();
+    /// Opens the files second starts handed over, in order, once no dialog is open: a dialog
+    /// serves the document that was current when it opened. Never called from a socket's slot.
+    void openHandedOverFiles();
     /// The document a script names by index (-1: the current one); null outside the tabs.
     DocumentPage *scriptPage(int index) const;
     /// Calls an operation of the current document (none without a current document).
@@ -750,6 +781,10 @@ private:
     OutsidePrograms *m_outsidePrograms = nullptr; // made first: the slots forward to it
     MainActions *m_actions = nullptr;             // the action table, a child of the window
     QString m_serverName;
+    QStringList m_handedOverFiles;     // taken from second starts, not opened yet
+    bool m_openingHandedOver = false;  // openHandedOverFiles() is at work
+    bool m_handOverWaits = false;      // the handed-over files wait for a dialog
+    QTimer *m_handOverTimer = nullptr; // opens them from the event loop, once no dialog is open
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
     QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;

@@ -30,13 +30,19 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QUrl>
 
+#include <cerrno>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +68,48 @@ QString saveFilter()
         "Be careful to respect spacing parenthesis and usage of punctuation");
 }
 
+// Why an entry of this mode is no file to read, for "Cannot read file".
+QString notRegularReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QCoreApplication::translate("Tonelith", "it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QCoreApplication::translate("Tonelith", "it is a FIFO (a named pipe), not a file");
+    if (S_ISCHR(mode))
+        return QCoreApplication::translate("Tonelith", "it is a character device, not a file");
+    if (S_ISBLK(mode))
+        return QCoreApplication::translate("Tonelith", "it is a block device, not a file");
+    if (S_ISSOCK(mode))
+        return QCoreApplication::translate("Tonelith", "it is a socket, not a file");
+    return QCoreApplication::translate("Tonelith", "it is not a regular file");
+}
+
+// Opens the regular file `fileName` for reading into `file`, without waiting: should the entry
+// have become a FIFO or a device since it was looked at, O_NONBLOCK lets the opening return at
+// once, and what was opened is refused. False with the reason in *problem.
+bool openRegularFile(const QString &fileName, QFile *file, QString *problem)
+{
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        *problem = qt_error_string(errno);
+        return false;
+    }
+    struct stat status;
+    const bool looked = ::fstat(descriptor, &status) == 0;
+    if (!looked || !S_ISREG(status.st_mode)) {
+        *problem = looked ? notRegularReason(status.st_mode) : qt_error_string(errno);
+        ::close(descriptor);
+        return false;
+    }
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *problem = file->errorString();
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 // One line of text outside embedded-file blocks: line ends normalised, decoded in the file's
 // encoding, ended by "\n".
 void appendTextLine(QString &text, QByteArray line, const FileEncoding &encoding)
@@ -75,8 +123,9 @@ void appendTextLine(QString &text, QByteArray line, const FileEncoding &encoding
 // The lines of a companion file, each read as a text line.
 bool readCompanionLines(const QString &fileName, QString &text)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString problem;
+    if (!openRegularFile(fileName, &file, &problem))
         return false;
     text = readDocumentFile(&file);
     return true;
@@ -219,7 +268,12 @@ bool Tonelith::isRememberedFile(const QString &fileName)
 
 QString Tonelith::dialogStartDir(const QString &lastChosen) const
 {
-    if (const DocumentPage *page = currentPage()) {
+    return dialogStartDir(lastChosen, currentPage());
+}
+
+QString Tonelith::dialogStartDir(const QString &lastChosen, const DocumentPage *page) const
+{
+    if (page) {
         const QString name = page->getFileName();
         if (isRememberedFile(name)) {
             const QFileInfo info(name);
@@ -305,12 +359,9 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         return openIndex;
     }
     // Read the file.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        UserPrompt::warning(this, tr("Tonelith"),
-                            tr("Cannot read file %1:\n%2.").arg(fileName, file.errorString()));
+    QFile file;
+    if (!openDocumentFile(fileName, &file))
         return -1;
-    }
     // Its text, with a wait cursor.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QByteArray bytes = file.readAll();
@@ -320,6 +371,49 @@ int Tonelith::loadFile(QString fileName, bool runNow)
     const FileStamp stamp = FileStamp::of(fileName, bytes);
     QGuiApplication::restoreOverrideCursor();
     return openReadText(std::move(fileName), std::move(text), encoding, runNow, stamp);
+}
+
+bool Tonelith::openDocumentFile(const QString &fileName, QFile *file)
+{
+    const auto cannotRead = [this, &fileName](const QString &reason) {
+        UserPrompt::warning(this, tr("Tonelith"),
+                            tr("Cannot read file %1:\n%2.").arg(fileName, reason));
+        return false;
+    };
+    // The program's own resources are in memory.
+    if (fileName.startsWith(QLatin1String(":/"))) {
+        file->setFileName(fileName);
+        return file->open(QIODevice::ReadOnly) || cannotRead(file->errorString());
+    }
+    // Only a regular file is read, and it is looked at before it is opened: opening a FIFO
+    // waits for a writer, a device may act on being opened or never end. A link is followed.
+    struct stat entry;
+    if (::stat(QFile::encodeName(fileName).constData(), &entry) != 0)
+        return cannotRead(qt_error_string(errno));
+    if (!S_ISREG(entry.st_mode))
+        return cannotRead(notRegularReason(entry.st_mode));
+    const QLocale locale;
+    if (entry.st_size > maxFileBytes) {
+        return cannotRead(
+            tr("it holds %1, more than the %2 a document can hold")
+                .arg(
+                    locale.formattedDataSize(entry.st_size, 2, QLocale::DataSizeTraditionalFormat),
+                    locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat)));
+    }
+    // Reading a large file holds the window for long and takes much memory: the user says.
+    if (entry.st_size > largeFileBytes) {
+        const auto answer = UserPrompt::question(
+            this, tr("Large file"),
+            tr("The file %1 holds %2.\nOpening it takes long and much memory, and the window "
+               "does not answer meanwhile.\nOpen it anyway?")
+                .arg(fileName, locale.formattedDataSize(entry.st_size, 2,
+                                                        QLocale::DataSizeTraditionalFormat)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    QString problem;
+    return openRegularFile(fileName, file, &problem) || cannotRead(problem);
 }
 
 int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &encoding,
@@ -367,11 +461,11 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
         // The joined document keeps the companion's name.
         if (QFile::exists(name)) {
             // The joined text must not silently replace the existing file by a later Save.
-            if (!saveAs()) {
+            if (!saveDocumentAs(page, true)) {
                 qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
                 page->saveAsOnNextSave = true;
             }
-        } else if (!save()) {
+        } else if (!saveDocument(page)) {
             qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
         }
     } else {
@@ -414,6 +508,19 @@ void Tonelith::setCurrentFile(const QString &fileName)
     setWindowTitle(tr("%1[*] - %2").arg(shown, tr("Tonelith")));
     if (curPage >= 0 && curPage < documentTabs->count())
         documentTabs->setTabText(curPage, shown);
+}
+
+void Tonelith::showFileName(DocumentPage *page)
+{
+    const QString fileName = page->getFileName();
+    const QString shown =
+        fileName.isEmpty() ? QStringLiteral("untitled.csd") : QFileInfo(fileName).fileName();
+    const int tab = documentTabs->indexOf(page->getView());
+    if (tab >= 0)
+        documentTabs->setTabText(tab, shown);
+    // The title is the shown document's, whichever document a run or a dialog saves.
+    if (documentTabs->currentWidget() == page->getView())
+        setWindowTitle(tr("%1[*] - %2").arg(shown, tr("Tonelith")));
 }
 
 Tonelith::FloatingDocks Tonelith::hideFloatingDocks()
@@ -597,46 +704,39 @@ bool Tonelith::loadCompanionFile(const QString &fileName)
     return loadFile(companion, false) != -1;
 }
 
-bool Tonelith::save()
+bool Tonelith::saveDocument(DocumentPage *page)
 {
-    if (curPage < 0 || curPage >= documentPages.size())
+    if (!documentPages.contains(page))
         return false;
-    DocumentPage *page = documentPages[curPage];
     const QString name = page->getFileName();
     // An untitled document's run file is no name the user gave it.
     if (name.isEmpty() || name.startsWith(QLatin1String(":/examples/"), Qt::CaseInsensitive)
         || PrivateTemp::isUntitledRunPath(name))
-        return saveAs();
+        return saveDocumentAs(page, true);
     if (page->saveAsOnNextSave) {
-        if (!saveAs())
+        if (!saveDocumentAs(page, true))
             return false;
         page->saveAsOnNextSave = false;
         return true;
     }
-    return saveFile(name, true);
+    return saveDocumentFile(page, name, true);
 }
 
-bool Tonelith::saveAs()
+bool Tonelith::saveDocumentAs(DocumentPage *page, bool saveWidgets)
 {
-    const QString name = getSaveFileName();
+    if (!documentPages.contains(page))
+        return false;
+    const QString name = getSaveFileName(page);
     if (name.isEmpty())
         return false;
-    return saveFile(name, true);
+    return saveDocumentFile(page, name, saveWidgets);
 }
 
-bool Tonelith::saveNoWidgets()
+bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveWidgets)
 {
-    const QString name = getSaveFileName();
-    if (name.isEmpty())
+    // The document asked for, whichever is current now: it may have been closed meanwhile.
+    if (!documentPages.contains(page))
         return false;
-    return saveFile(name, false);
-}
-
-bool Tonelith::saveFile(QString fileName, bool saveWidgets)
-{
-    if (curPage < 0 || curPage >= documentPages.size())
-        return false;
-    DocumentPage *page = documentPages[curPage];
     if (page->saveAsOnNextSave && fileName == page->getFileName()) {
         UserPrompt::warning(
             this, tr("Tonelith"),
@@ -677,7 +777,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
     const QString previous = page->getFileName();
     if (previous != fileName) {
         page->setFileName(fileName);
-        setCurrentFile(fileName);
+        showFileName(page);
         closeLogFileOfDocument();
         // Saved under a name of the user's: the run file of the untitled text has no use left.
         if (PrivateTemp::isUntitledRunPath(previous))
@@ -713,12 +813,12 @@ bool Tonelith::mayWriteOver(const DocumentPage *page, const QString &fileName)
     return false;
 }
 
-QString Tonelith::getSaveFileName()
+QString Tonelith::getSaveFileName(DocumentPage *page)
 {
     const FloatingDocks hidden = hideFloatingDocks();
-    QString proposed = dialogStartDir(lastUsedDir);
-    if (curPage >= 0 && curPage < documentPages.size()) {
-        const QString current = documentPages[curPage]->getFileName();
+    QString proposed = dialogStartDir(lastUsedDir, page);
+    if (page) {
+        const QString current = page->getFileName();
         proposed += current.isEmpty() || PrivateTemp::isUntitledRunPath(current)
                         ? QStringLiteral("untitled.csd")
                         : current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
@@ -728,7 +828,7 @@ QString Tonelith::getSaveFileName()
     if (name.isEmpty())
         return QString();
     const int index = isOpen(name);
-    if (index >= 0 && index != curPage) {
+    if (index >= 0 && documentPages[index] != page) {
         UserPrompt::critical(this, tr("Tonelith"),
                              tr("The file is already open in another tab.\nFile not saved!"),
                              QMessageBox::Ok, QMessageBox::Ok);
@@ -737,6 +837,26 @@ QString Tonelith::getSaveFileName()
     if (!name.contains(QLatin1Char('.')))
         name += QStringLiteral(".csd");
     return name;
+}
+
+bool Tonelith::save()
+{
+    return saveDocument(currentPage());
+}
+
+bool Tonelith::saveAs()
+{
+    return saveDocumentAs(currentPage(), true);
+}
+
+bool Tonelith::saveNoWidgets()
+{
+    return saveDocumentAs(currentPage(), false);
+}
+
+bool Tonelith::saveFile(QString fileName, bool saveWidgets)
+{
+    return saveDocumentFile(currentPage(), std::move(fileName), saveWidgets);
 }
 
 bool Tonelith::join(bool ask)

@@ -265,11 +265,7 @@ bool Tonelith::confirmClose(int index)
         return true;
     if (answer != QMessageBox::Yes)
         return false;
-    const int saved = curPage;
-    curPage = index;
-    const bool ok = save();
-    curPage = saved;
-    return ok;
+    return saveDocument(page);
 }
 
 bool Tonelith::closeTab(bool forced, int index)
@@ -282,6 +278,10 @@ bool Tonelith::closeTab(bool forced, int index)
         return false;
     DocumentPage *page = documentPages[index];
     if (!confirmClose(index))
+        return false;
+    // The prompt's dialogs may have let other documents open: the tab is found again.
+    index = static_cast<int>(documentPages.indexOf(page));
+    if (index < 0)
         return false;
     if (!forced && documentPages.size() <= 1) {
         const auto answer =

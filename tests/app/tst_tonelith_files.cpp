@@ -1,3 +1,4 @@
+#include "fifounblocker.h"
 #include "windowfixture.h"
 
 #include "app/privatetemp.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocale>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -20,6 +24,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -121,6 +128,10 @@ private slots:
     void oneTabPerFile_data();
     void oneTabPerFile();
     void saveAsOntoAnotherTabsFileByLink();
+    void openOnlyRegularFiles_data();
+    void openOnlyRegularFiles();
+    void openLargeFiles_data();
+    void openLargeFiles();
 };
 
 void tst_TonelithFiles::untitledRunFiles_data()
@@ -298,9 +309,6 @@ void tst_TonelithFiles::openDialogStart()
                                                                 : QDir::homePath() + '/';
     QCOMPARE(m_fixture.prompts[0].text, start);
 }
-
-QTEST_MAIN(tst_TonelithFiles)
-#include "tst_tonelith_files.moc"
 
 void tst_TonelithFiles::reloadKeepsWork_data()
 {
@@ -708,3 +716,106 @@ void tst_TonelithFiles::saveAsOntoAnotherTabsFileByLink()
     QCOMPARE(readFile(theirs), text);
     QVERIFY(mine->getFileName().isEmpty());
 }
+
+void tst_TonelithFiles::openOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // what the message says the entry is
+    // clang-format off
+    QTest::addRow("FIFO")           << "fifo"           << "a FIFO";
+    QTest::addRow("link to a FIFO") << "link to a fifo" << "a FIFO";
+    QTest::addRow("folder")         << "directory"      << "a folder";
+    QTest::addRow("device")         << "device"         << "a character device";
+    QTest::addRow("socket")         << "socket"         << "a socket";
+    // clang-format on
+}
+
+// Open reads only regular files: anything else gets its message at once, without a wait on
+// the entry, and the window goes on answering.
+void tst_TonelithFiles::openOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("entry.csd"));
+    const QString fifo = kind == QLatin1String("fifo") ? path : path + QStringLiteral(".fifo");
+    QLocalServer socket;
+    if (kind.endsWith(QLatin1String("fifo")))
+        QVERIFY(makeEntry(QStringLiteral("fifo"), fifo));
+    if (kind == QLatin1String("link to a fifo"))
+        QVERIFY(QFile::link(fifo, path));
+    else if (kind == QLatin1String("device"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    else if (kind == QLatin1String("socket"))
+        QVERIFY(socket.listen(path));
+    else if (kind == QLatin1String("directory"))
+        QVERIFY(makeEntry(kind, path));
+    std::optional<FifoUnblocker> unblocker;
+    if (kind.endsWith(QLatin1String("fifo")))
+        unblocker.emplace(fifo, std::chrono::milliseconds(waitLimitMs));
+    const auto pages = window()->documents().size();
+    m_fixture.prompts.clear();
+    m_fixture.answers = {QStringList{path}};
+    window()->mainActions()->openAct->trigger();
+    QCOMPARE(window()->documents().size(), pages);
+    QCOMPARE(countPrompts(PromptRequest::Warning), 1);
+    const QString text = m_fixture.prompts.last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Cannot read file %1:\n").arg(path)), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    bool answered = false;
+    QTimer::singleShot(0, this, [&answered] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, waitLimitMs);
+}
+
+void tst_TonelithFiles::openLargeFiles_data()
+{
+    QTest::addColumn<qint64>("size"); // of a sparse file: nothing of it is read
+    QTest::addColumn<bool>("asked");  // else refused
+    // clang-format off
+    QTest::addRow("above the limit: asked, declined") << (qint64(1) << 30)     << true;
+    QTest::addRow("more than a document holds")       << (qint64(3) << 30)     << false;
+    // clang-format on
+}
+
+// A file above the size limit opens only when the user says so; one larger than a document
+// can hold is refused. Either is said before anything is read.
+void tst_TonelithFiles::openLargeFiles()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, asked);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.csd"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    const auto pages = window()->documents().size();
+    m_fixture.prompts.clear();
+    m_fixture.answers = {QStringList{path}, int(QMessageBox::No)};
+    window()->mainActions()->openAct->trigger();
+    QCOMPARE(window()->documents().size(), pages);
+    QCOMPARE(m_fixture.prompts.size(), 2); // the Open dialog, then the question or the refusal
+    const PromptRequest &said = m_fixture.prompts.last();
+    const QLocale locale;
+    const QString shown = locale.formattedDataSize(size, 2, QLocale::DataSizeTraditionalFormat);
+    if (asked) {
+        QCOMPARE(said.kind, PromptRequest::Question);
+        QCOMPARE(said.title, QStringLiteral("Large file"));
+        QVERIFY2(said.text.startsWith(QStringLiteral("The file %1 holds %2.").arg(path, shown)),
+                 qPrintable(said.text));
+        QCOMPARE(said.defaultButton, QMessageBox::No);
+    } else {
+        const QString most =
+            locale.formattedDataSize(Tonelith::maxFileBytes, 0, QLocale::DataSizeTraditionalFormat);
+        QCOMPARE(said.kind, PromptRequest::Warning);
+        QVERIFY2(said.text.startsWith(
+                     QStringLiteral("Cannot read file %1:\nit holds %2, more than the %3 a "
+                                    "document can hold")
+                         .arg(path, shown, most)),
+                 qPrintable(said.text));
+    }
+}
+
+QTEST_MAIN(tst_TonelithFiles)
+#include "tst_tonelith_files.moc"

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -646,9 +647,15 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
             QVERIFY(window()->startServer());
             const QString path = m_fixture.writeFile(QStringLiteral("handed.csd"), csdText);
             QVERIFY(!path.isEmpty());
-            QCOMPARE(
-                SingleInstance::handOver(window()->serverName(), {path}, waitLimitMs, waitLimitMs),
-                SingleInstance::ClientResult::HandedOver);
+            // A second start's message, written from here: the window answers from the event
+            // loop, which a second start's waiting would hold in this process.
+            QLocalSocket secondStart;
+            secondStart.connectToServer(window()->serverName());
+            QVERIFY(secondStart.waitForConnected(waitLimitMs));
+            secondStart.write(SingleInstance::handOverMessage({path}));
+            QByteArray answer;
+            QTRY_COMPARE_WITH_TIMEOUT(answer += secondStart.readAll(), SingleInstance::answer(true),
+                                      waitLimitMs);
             QTRY_COMPARE_WITH_TIMEOUT(window()->documents().size(), pagesBefore + 1, waitLimitMs);
             QCOMPARE(window()->currentPage()->getFileName(), path);
         } else {
