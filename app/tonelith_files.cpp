@@ -578,14 +578,11 @@ void Tonelith::reload()
                                    "reload it from."));
         return;
     }
-    // The new text is in hand before anything of the old document goes.
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        UserPrompt::warning(this, tr("Reload"),
-                            tr("Cannot read file %1:\n%2.\nThe document is kept as it is.")
-                                .arg(name, file.errorString()));
-        return;
-    }
+    // The new text is in hand before anything of the old document goes. The file is read as
+    // Open reads one: a FIFO or a device now in its place is refused, not waited on.
+    QFile file;
+    if (!openDocumentFile(name, &file))
+        return; // said why; the document is kept as it is
     const QByteArray bytes = file.readAll();
     file.close();
     FileEncoding encoding;

@@ -28,6 +28,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // One untitled document's text: a short run whose text names the document.
@@ -312,7 +314,8 @@ void tst_TonelithFiles::openDialogStart()
 
 void tst_TonelithFiles::reloadKeepsWork_data()
 {
-    QTest::addColumn<QString>("file"); // "none" (untitled), "same", "changed", "deleted"
+    // "none" (untitled), "same", "changed", "deleted", "fifo" (a FIFO in the file's place)
+    QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("modified");
     QTest::addColumn<int>("answer"); // to the question, when one is asked
     QTest::addColumn<int>("promptKind");
@@ -325,6 +328,7 @@ void tst_TonelithFiles::reloadKeepsWork_data()
     // clang-format off
     QTest::addRow("modified untitled")          << "none"    << true  << yes << information << false;
     QTest::addRow("modified, file deleted")     << "deleted" << true  << yes << warning     << false;
+    QTest::addRow("modified, now a FIFO")       << "fifo"    << true  << yes << warning     << false;
     QTest::addRow("modified, changed, kept")    << "changed" << true  << no  << question    << false;
     QTest::addRow("modified, changed, dropped") << "changed" << true  << yes << question    << true;
     QTest::addRow("modified, same, dropped")    << "same"    << true  << yes << question    << true;
@@ -365,6 +369,17 @@ void tst_TonelithFiles::reloadKeepsWork()
         QVERIFY(!m_fixture.writeFile(QStringLiteral("reload.csd"), changed.toUtf8()).isEmpty());
     else if (file == QLatin1String("deleted"))
         QVERIFY(QFile::remove(path));
+    std::optional<FifoUnblocker> unblocker;
+    if (file == QLatin1String("fifo")) {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        unblocker.emplace(path, std::chrono::seconds(20)); // the old Reload fails, not hangs
+    }
+    // The next row writes its file under the same name: no FIFO may be left there.
+    const auto removeFifo = qScopeGuard([&path, &file] {
+        if (file == QLatin1String("fifo"))
+            QFile::remove(path);
+    });
     m_fixture.prompts.clear();
     m_fixture.answers = {answer};
     window()->reload();
