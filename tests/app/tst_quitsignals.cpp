@@ -6,6 +6,7 @@
 #include "app/quitsignals.h"
 #include "tests/app/programenvironment.h"
 #include "tests/app/wavcheck.h"
+#include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
 #include <QCoreApplication>
@@ -88,10 +89,27 @@ QString settingsFile(const QTemporaryDir &home)
     return home.filePath(QStringLiteral("config/tonelith/tonelith.conf"));
 }
 
-bool writeSettings(const QTemporaryDir &home)
+bool writeSettings(const QTemporaryDir &home,
+                   const QByteArray &settings = "[Options]\nRun\\rtUseOptions=false\n")
 {
     return QDir(home.path()).mkpath(QStringLiteral("config/tonelith"))
-           && writeFile(settingsFile(home), "[Options]\nRun\\rtUseOptions=false\n");
+           && writeFile(settingsFile(home), settings);
+}
+
+// Reads the process's standard error into `seen` until it holds `text`; false when the
+// process ended or the wait limit passed first.
+bool waitForErrorOutput(QProcess &process, QByteArray &seen, const QByteArray &text)
+{
+    process.setReadChannel(QProcess::StandardError); // what waitForReadyRead waits for
+    const QDeadlineTimer deadline(waitLimitMs);
+    for (;;) {
+        seen += process.readAllStandardError();
+        if (seen.contains(text))
+            return true;
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
 }
 
 } // namespace
@@ -108,6 +126,8 @@ private slots:
     void renderFileClosedWhole_data();
     void renderFileClosedWhole();
     void pageFileRemoved();
+    void pageEndedByCsoundThenASignal_data();
+    void pageEndedByCsoundThenASignal();
 
 private:
     // Starts this program as the child; false unless it says it is ready.
@@ -293,6 +313,47 @@ void tst_QuitSignals::pageFileRemoved()
              QStringList{QStringLiteral("page.csd")});
     const QString settings = QString::fromUtf8(readFile(settingsFile(home)));
     QVERIFY2(settings.contains(QStringLiteral("lastfiles=") + document), qPrintable(settings));
+}
+
+void tst_QuitSignals::pageEndedByCsoundThenASignal_data()
+{
+    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
+    for (const PerformanceEnding &ending : performanceEndings())
+        QTest::addRow("%s", ending.name) << ending.line;
+}
+
+void tst_QuitSignals::pageEndedByCsoundThenASignal()
+{
+    // An .html document's page plays, and its orchestra ends the performance (exitnow keeps
+    // the instance's lock held for good); then SIGTERM comes: the quit does not wait for it.
+    QFETCH(QString, ending);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home, "[Options]\nRun\\rtAudioModule=null\n"));
+    QString line = ending;
+    line.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    const QString document = home.filePath(QStringLiteral("page.html"));
+    QVERIFY(writeFile(document, fixtureText(QStringLiteral("html/ends_its_performance.html"))
+                                    .replace(QStringLiteral("NOTES_FILE"),
+                                             home.filePath(QStringLiteral("notes.txt")))
+                                    .replace(QStringLiteral("ENDING"), line)
+                                    .toUtf8()));
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment(home);
+    // The page's Csound messages, on standard error.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.html.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY), {document});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QByteArray seen;
+    QVERIFY2(waitForErrorOutput(program, seen, "Ended CsoundThreaded::PerformRoutine()"),
+             seen.constData());
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
 }
 
 int main(int argc, char *argv[])
