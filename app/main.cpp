@@ -21,6 +21,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -36,11 +37,20 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
     if (window->currentIndex() < 0 || window->currentIndex() >= window->documents().size())
         return;
     DocumentPage *page = window->documents()[window->currentIndex()];
-    QObject::connect(page->getConsole(), &Console::logMessage, qApp, [](const QString &text) {
-        const QByteArray bytes = text.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
-    });
+    // Standard output may be a pipe whose reader has gone (Ctrl+C to "tonelith --play x.csd |
+    // tee log" ends tee too): the copying stops at the first write that fails, and the run
+    // and the quit go on to their end.
+    auto copying = std::make_shared<QMetaObject::Connection>();
+    *copying = QObject::connect(
+        page->getConsole(), &Console::logMessage, qApp, [copying](const QString &text) {
+            const QByteArray bytes = text.toLocal8Bit();
+            const auto size = static_cast<size_t>(bytes.size());
+            if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
+                return;
+            qCDebug(lcApp) << "main: standard output takes no more of the console:"
+                           << qt_error_string(errno);
+            QObject::disconnect(*copying);
+        });
     // The module was replaced for this run only: the stored settings keep the user's.
     QObject::connect(
         page, &DocumentPage::stopSignal, qApp,
@@ -59,6 +69,8 @@ int main(int argc, char *argv[])
     // The message pattern, handler and rules first. Debug lines of our categories reach the
     // terminal only when the logging rules ask for them (see base/logging.h).
     AppLogging::install();
+    // A write to a standard output or error nobody reads any more fails; the program goes on.
+    QuitSignals::keepBrokenPipesFromEnding();
     // The HTML dock's web engine, made after the application object, shares its contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The application object.

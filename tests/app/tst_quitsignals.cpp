@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -126,6 +127,7 @@ private slots:
     void renderFileClosedWhole_data();
     void renderFileClosedWhole();
     void pageFileRemoved();
+    void pipelineEndedByTheSameCtrlC();
     void pageEndedByCsoundThenASignal_data();
     void pageEndedByCsoundThenASignal();
 
@@ -313,6 +315,48 @@ void tst_QuitSignals::pageFileRemoved()
              QStringList{QStringLiteral("page.csd")});
     const QString settings = QString::fromUtf8(readFile(settingsFile(home)));
     QVERIFY2(settings.contains(QStringLiteral("lastfiles=") + document), qPrintable(settings));
+}
+
+void tst_QuitSignals::pipelineEndedByTheSameCtrlC()
+{
+    // "tonelith --play render.csd | cat": Ctrl+C signals the pipeline's process group, and
+    // the reader ends at once. The quit still copies Csound's closing lines to a standard
+    // output nobody reads: the copying stops there, and the quit goes on to its end.
+    const QString reader = QStandardPaths::findExecutable(QStringLiteral("cat"));
+    QVERIFY(!reader.isEmpty());
+    for (int run = 1; run <= 3; ++run) {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(writeSettings(home));
+        const QString output = home.filePath(QStringLiteral("out.wav"));
+        const QString document = home.filePath(QStringLiteral("render.csd"));
+        QVERIFY(writeFile(document, readFile(fixture(QStringLiteral("app/signal_render.csd")))
+                                        .replace("-o out.wav", "-o " + output.toUtf8())));
+        QProcess program;
+        QProcess pipeReader;
+        program.setStandardOutputProcess(&pipeReader);
+        pipeReader.setStandardOutputFile(QProcess::nullDevice());
+        program.setProcessEnvironment(programEnvironment(home));
+        program.setWorkingDirectory(home.path());
+        program.setChildProcessModifier([] { ::setpgid(0, 0); }); // the pipeline's group
+        program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), document});
+        QVERIFY(program.waitForStarted(waitLimitMs));
+        const auto group = static_cast<pid_t>(program.processId());
+        pipeReader.setChildProcessModifier([group] { ::setpgid(0, group); });
+        pipeReader.start(reader, {});
+        QVERIFY(pipeReader.waitForStarted(waitLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 32768
+                                     || program.state() == QProcess::NotRunning,
+                                 waitLimitMs);
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(-group, SIGINT);
+        QVERIFY(pipeReader.waitForFinished(waitLimitMs));
+        QVERIFY2(program.waitForFinished(waitLimitMs), qPrintable(QString::number(run)));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(QString::number(run)));
+        QCOMPARE(program.exitCode(), 128 + SIGINT);
+        const QString defect = wavDefect(readFile(output));
+        QVERIFY2(defect.isEmpty(), qPrintable(QStringLiteral("run %1: %2").arg(run).arg(defect)));
+    }
 }
 
 void tst_QuitSignals::pageEndedByCsoundThenASignal_data()
