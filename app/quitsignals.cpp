@@ -120,6 +120,7 @@ void QuitSignals::start()
     // A signal that came before is in the pipe already: the notifier reports it at once.
     m_notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
+    qCDebug(lcApp) << "QuitSignals: the event loop reads the quit signals from now on";
 #endif
 }
 

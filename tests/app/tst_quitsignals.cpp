@@ -113,6 +113,9 @@ bool waitForErrorOutput(QProcess &process, QByteArray &seen, const QByteArray &t
     }
 }
 
+// The program's debug line once its event loop reads the quit signals.
+const QByteArray signalsRead = "the event loop reads the quit signals";
+
 } // namespace
 
 class tst_QuitSignals : public QObject
@@ -130,6 +133,8 @@ private slots:
     void pipelineEndedByTheSameCtrlC();
     void pageEndedByCsoundThenASignal_data();
     void pageEndedByCsoundThenASignal();
+    void signalDuringAStartUpQuestion_data();
+    void signalDuringAStartUpQuestion();
 
 private:
     // Starts this program as the child; false unless it says it is ready.
@@ -398,6 +403,57 @@ void tst_QuitSignals::pageEndedByCsoundThenASignal()
     QVERIFY(program.waitForFinished(waitLimitMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 128 + SIGTERM);
+}
+
+void tst_QuitSignals::signalDuringAStartUpQuestion_data()
+{
+    QTest::addColumn<bool>("otherInstance"); // else a file named that does not exist
+    QTest::addRow("the message box of a missing file") << false;
+    QTest::addRow("the question of a second window") << true;
+}
+
+void tst_QuitSignals::signalDuringAStartUpQuestion()
+{
+    // A question asked while the program starts waits for an answer nobody may be there to
+    // give (a logout, no display): SIGTERM closes it, and the program ends.
+    QFETCH(bool, otherInstance);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home));
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.app.debug=true"));
+    // Another instance, running already: a start without files asks whether to open a
+    // second window.
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setWorkingDirectory(home.path());
+    QByteArray firstSeen;
+    if (otherInstance) {
+        first.start(QStringLiteral(TONELITH_BINARY), {});
+        QVERIFY(first.waitForStarted(waitLimitMs));
+        QVERIFY2(waitForErrorOutput(first, firstSeen, "main: the window is shown"),
+                 firstSeen.constData());
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY),
+                  otherInstance ? QStringList()
+                                : QStringList{home.filePath(QStringLiteral("typo.csd"))});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QByteArray seen;
+    QVERIFY2(waitForErrorOutput(program, seen, signalsRead), seen.constData());
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    if (otherInstance) {
+        QCOMPARE(first.state(), QProcess::Running);
+        sendSignal(first, SIGTERM);
+        QVERIFY(first.waitForFinished(waitLimitMs));
+        QCOMPARE(first.exitCode(), 128 + SIGTERM);
+    }
 }
 
 int main(int argc, char *argv[])
