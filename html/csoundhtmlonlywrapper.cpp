@@ -224,9 +224,12 @@ public:
         }
         keep_running = false;
         m_request.serve();
-        {
+        if (!m_leftByJump) {
             // Events queued during the run go with it (the GUI thread frees them). The last
-            // cycle is over: waiting here for a page that is queueing delays no cycle.
+            // cycle is over: waiting here for a page that is queueing delays no cycle. After
+            // Csound's exit jump this thread holds Csound's API lock for good, which a cycle
+            // takes inside the queue's lock: the GUI thread drops them as it gives the
+            // instance up.
             const std::lock_guard<std::mutex> lock(m_queueMutex);
             m_sent = m_queue.size();
         }
@@ -339,6 +342,8 @@ void CsoundHtmlOnlyWrapper::resetInstance()
 
 void CsoundHtmlOnlyWrapper::replaceInstance()
 {
+    if (m_csound->leftByJump())
+        m_csound->dropQueued(); // its performance could not let them go
     CSOUND *fresh = createCsound(this);
     if (m_messageHandler)
         csoundSetMessageCallback(fresh, m_messageHandler);
