@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QSettings>
@@ -21,6 +23,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -36,11 +39,20 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
     if (window->currentIndex() < 0 || window->currentIndex() >= window->documents().size())
         return;
     DocumentPage *page = window->documents()[window->currentIndex()];
-    QObject::connect(page->getConsole(), &Console::logMessage, qApp, [](const QString &text) {
-        const QByteArray bytes = text.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
-    });
+    // Standard output may be a pipe whose reader has gone (Ctrl+C to "tonelith --play x.csd |
+    // tee log" ends tee too): the copying stops at the first write that fails, and the run
+    // and the quit go on to their end.
+    auto copying = std::make_shared<QMetaObject::Connection>();
+    *copying = QObject::connect(
+        page->getConsole(), &Console::logMessage, qApp, [copying](const QString &text) {
+            const QByteArray bytes = text.toLocal8Bit();
+            const auto size = static_cast<size_t>(bytes.size());
+            if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
+                return;
+            qCDebug(lcApp) << "main: standard output takes no more of the console:"
+                           << qt_error_string(errno);
+            QObject::disconnect(*copying);
+        });
     // The module was replaced for this run only: the stored settings keep the user's.
     QObject::connect(
         page, &DocumentPage::stopSignal, qApp,
@@ -52,6 +64,16 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
         Qt::QueuedConnection);
 }
 
+// Why a file named on the command line cannot be read, as the window would find when it
+// opens it; empty when it can.
+QString unreadableReason(const QString &fileName)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        return QString();
+    return file.errorString();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,10 +81,25 @@ int main(int argc, char *argv[])
     // The message pattern, handler and rules first. Debug lines of our categories reach the
     // terminal only when the logging rules ask for them (see base/logging.h).
     AppLogging::install();
+    // A write to a standard output or error nobody reads any more fails; the program goes on.
+    QuitSignals::keepBrokenPipesFromEnding();
     // The HTML dock's web engine, made after the application object, shares its contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The application object.
     QApplication app(argc, argv);
+    // From here on Ctrl+C, SIGTERM and SIGHUP end the program with 128 + the signal's number.
+    // Until the window exists nobody is there to answer: a start-up question that waits (a
+    // logout, a run without a display) is closed unanswered and the start ends after it. Once
+    // the window exists, it quits without a question, closing what the program writes.
+    QuitSignals quitSignals;
+    bool signalSeen = false;
+    const QMetaObject::Connection beforeWindow =
+        QObject::connect(&quitSignals, &QuitSignals::received, &app, [&signalSeen](int) {
+            signalSeen = true;
+            UserPrompt::setUnattended(true);
+            UserPrompt::closeWaiting();
+        });
+    quitSignals.start();
     // No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
         qCDebug(lcApp) << "Csound version too old: "
@@ -73,7 +110,7 @@ int main(int argc, char *argv[])
                                         "Please download it from <br>")
                                 + QStringLiteral("<a href=\"https://csound.com/download.html\">"
                                                  "https://csound.com/download.html</a>"));
-        return 0;
+        return QuitSignals::exitStatus(0);
     }
     // The command line: help and version end here.
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
@@ -82,6 +119,22 @@ int main(int argc, char *argv[])
         out << commandLineHelpText();
         out.flush();
         return 0;
+    }
+    // A file to play that cannot be read ends the start here, with the reason on the
+    // terminal: the window's message box about it may be seen by nobody (no display).
+    if (commandLine.play) {
+        bool readable = true;
+        for (const QString &file : commandLine.files) {
+            const QString reason = unreadableReason(file);
+            if (reason.isEmpty())
+                continue;
+            QTextStream(stderr) << QCoreApplication::translate("main", "Cannot read file %1: %2.")
+                                       .arg(QDir::toNativeSeparators(file), reason)
+                                << "\n";
+            readable = false;
+        }
+        if (!readable)
+            return 1;
     }
     // Hand the files to a running instance of this user on this display: this start ends with
     // 0 once that instance has taken them, with 1 when it has not (said on the terminal). A
@@ -92,7 +145,7 @@ int main(int argc, char *argv[])
     bool otherInstance = false;
     switch (SingleInstance::handOver(serverName, ownRun ? QStringList() : commandLine.files)) {
     case SingleInstance::ClientResult::HandedOver:
-        return 0;
+        return QuitSignals::exitStatus(0);
     case SingleInstance::ClientResult::WriteFailed:
         QTextStream(stderr) << QCoreApplication::translate(
             "main", "Could not hand the files over to the running "
@@ -120,15 +173,14 @@ int main(int argc, char *argv[])
                                                 "sure you want to open a new window?"),
             QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
-            return 0;
+            return QuitSignals::exitStatus(0);
         break;
     }
     case SingleInstance::ClientResult::NoInstance:
         break;
     }
-    // From here on Ctrl+C, SIGTERM and SIGHUP quit through the event loop, which closes what
-    // the program writes; one that comes while the window is being made waits for the loop.
-    QuitSignals quitSignals;
+    if (QuitSignals::signalNumber() != 0)
+        return QuitSignals::exitStatus(0); // no window to close yet
     // Files the desktop asks to open before the window exists are kept.
     FileOpenEater fileOpenEater;
     app.installEventFilter(&fileOpenEater);
@@ -151,7 +203,7 @@ int main(int argc, char *argv[])
         app.installTranslator(&translator);
     else
         qCDebug(lcApp) << "main: could not load the translator for" << language;
-    // The main window.
+    // The main window. A signal while it is made closes the questions it asks.
     auto *window = new Tonelith(commandLine.files);
     // Other starts of the program hand their files to this one.
     window->setServerName(serverName);
@@ -171,22 +223,26 @@ int main(int argc, char *argv[])
     // A signal closes the window without a question, nobody being there to answer one. The
     // audio module replaced for a run without a display is put back before the settings are
     // written.
-    QObject::connect(&quitSignals, &QuitSignals::received, window,
-                     [window, headlessRun, audioModule](int number) {
-                         if (headlessRun && window->options())
-                             window->options()->rtAudioModule = audioModule;
-                         window->forceQuit(128 + number);
-                     });
-    quitSignals.start();
-    if (commandLine.play && !commandLine.files.isEmpty()) {
-        if (headlessRun) {
-            // No sound device to expect without a display.
-            followHeadlessRun(window, audioModule);
-            window->options()->rtAudioModule = QStringLiteral("null");
+    const auto quitWindow = [window, headlessRun, audioModule](int number) {
+        if (headlessRun && window->options())
+            window->options()->rtAudioModule = audioModule;
+        window->forceQuit(128 + number);
+    };
+    QObject::disconnect(beforeWindow);
+    if (signalSeen) {
+        quitWindow(QuitSignals::signalNumber());
+    } else {
+        QObject::connect(&quitSignals, &QuitSignals::received, window, quitWindow);
+        if (commandLine.play && !commandLine.files.isEmpty()) {
+            if (headlessRun) {
+                // No sound device to expect without a display.
+                followHeadlessRun(window, audioModule);
+                window->options()->rtAudioModule = QStringLiteral("null");
+            }
+            window->play(true, -1);
+            if (headlessRun && !window->mainActions()->runAct->isChecked())
+                return 1;
         }
-        window->play(true, -1);
-        if (headlessRun && !window->mainActions()->runAct->isChecked())
-            return 1;
     }
     // Kept file-open requests go to the window; the event loop.
     fileOpenEater.setMainWindow(window);

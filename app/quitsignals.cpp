@@ -45,6 +45,10 @@ void onQuitSignal(int number)
     errno = savedErrno;
 }
 
+// Does nothing: a write to a pipe without a reader then fails with EPIPE. A handler, not
+// SIG_IGN, which every program started from here would inherit through exec.
+void onBrokenPipe(int) {}
+
 bool makePipe()
 {
     if (quitPipe[0] >= 0)
@@ -116,6 +120,7 @@ void QuitSignals::start()
     // A signal that came before is in the pipe already: the notifier reports it at once.
     m_notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
+    qCDebug(lcApp) << "QuitSignals: the event loop reads the quit signals from now on";
 #endif
 }
 
@@ -128,6 +133,20 @@ int QuitSignals::exitStatus(int status)
 {
     const int number = signalNumber();
     return number != 0 ? 128 + number : status;
+}
+
+void QuitSignals::keepBrokenPipesFromEnding()
+{
+#if defined(Q_OS_UNIX)
+    struct sigaction current = {};
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+#endif
 }
 
 void QuitSignals::onReadable()

@@ -30,6 +30,12 @@ public:
     /// The exit status of a program ended by that signal (128 + its number), or `status`
     /// while none has come.
     static int exitStatus(int status);
+    /// From now on, for the rest of the process, a write to a pipe or socket that nobody reads
+    /// (standard output into `tee` that a Ctrl+C ended) fails with EPIPE instead of ending the
+    /// program with SIGPIPE. The programs it starts get SIGPIPE's default action; one the
+    /// program was started with ignored stays ignored. Elsewhere than on a Unix system it does
+    /// nothing. Any thread.
+    static void keepBrokenPipesFromEnding();
 
 signals:
     /// The first signal has come: the program is to end as if with `128 + number`.

@@ -39,7 +39,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPalette>
 #include <QSettings>
 #include <QShortcut>
@@ -60,32 +59,6 @@ constexpr int periodicTaskInterval = 3000; // ms
 constexpr int forcedQuitRetryInterval = 20; // ms
 // How often handed-over files waiting for a dialog look whether it has closed.
 constexpr int handOverRetryInterval = 100; // ms
-
-// Closes the menus and the modal dialogs that wait for the user; each ends its own event loop
-// once control returns to it. A message box closes with its Escape key's button.
-void closeWaitingWindows()
-{
-    for (int popups = 0; popups < 16; ++popups) {
-        QWidget *popup = QApplication::activePopupWidget();
-        if (!popup)
-            break;
-        popup->close();
-    }
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *widget : windows) {
-        if (!widget->isVisible() || !widget->isModal())
-            continue;
-        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-            box->close();
-            if (!box->isVisible())
-                continue;
-        }
-        if (auto *dialog = qobject_cast<QDialog *>(widget))
-            dialog->reject();
-        else
-            widget->close();
-    }
-}
 
 } // namespace
 
@@ -691,7 +664,7 @@ void Tonelith::forceQuit(int status)
         // Nobody is there to answer: from now on no question waits for an answer.
         UserPrompt::setUnattended(true);
     }
-    closeWaitingWindows();
+    UserPrompt::closeWaiting();
     // The dialogs closed above return first, and the code that opened them goes on to its end.
     QTimer::singleShot(0, this, &Tonelith::finishForcedQuit);
 }
@@ -701,7 +674,7 @@ void Tonelith::finishForcedQuit()
     if (m_options
         && (m_closing || QApplication::activeModalWidget() || QApplication::activePopupWidget())) {
         // A close under way (its own or the user's) or a dialog still open: once it is over.
-        closeWaitingWindows();
+        UserPrompt::closeWaiting();
         QTimer::singleShot(forcedQuitRetryInterval, this, &Tonelith::finishForcedQuit);
         return;
     }

@@ -1,7 +1,10 @@
 #include "userprompt.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QWidget>
 
 namespace {
 
@@ -77,6 +80,30 @@ void setUnattended(bool value)
 bool isUnattended()
 {
     return unattended();
+}
+
+void closeWaiting()
+{
+    for (int popups = 0; popups < 16; ++popups) {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        if (!widget->isVisible() || !widget->isModal())
+            continue;
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            box->close();
+            if (!box->isVisible())
+                continue;
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(widget))
+            dialog->reject();
+        else
+            widget->close();
+    }
 }
 
 QMessageBox::StandardButton dismissalAnswer(QMessageBox::StandardButtons buttons)

@@ -57,6 +57,11 @@ Handler setHandler(Handler handler);
 void setUnattended(bool unattended);
 bool isUnattended();
 
+/// Closes the menus and the modal dialogs that wait for the user, those of the prompts above
+/// and any other; each ends its own event loop once control returns to it. A message box
+/// closes with its Escape key's button (dismissalAnswer()).
+void closeWaiting();
+
 /// The answer of a message box offering `buttons` that is closed without a choice, as its
 /// Escape key gives it: Cancel, else No, else Abort, else Ignore, else Close, else its only
 /// button; NoButton when it offers several others.

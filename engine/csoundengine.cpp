@@ -81,9 +81,12 @@ AbandonedRuns &abandonedRuns()
 void silentMessage(CSOUND *, int, const char *, va_list) {}
 
 // Destroys an instance whose messages have been taken. csoundDestroy cleans up by itself:
-// no csoundReset before it, which would load every plugin again only to unload it.
+// no csoundReset before it, which would load every plugin again only to unload it. What the
+// instance says meanwhile goes nowhere (of an instance without a message buffer, Csound says
+// that it has none).
 void destroyInstance(CSOUND *csound)
 {
+    csoundSetMessageCallback(csound, &silentMessage);
     csoundDestroyMessageBuffer(csound);
     csoundSetMessageCallback(csound, &silentMessage);
     csoundDestroy(csound);
@@ -705,7 +708,7 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
         }
         lock.unlock();
         if (csound) {
-            retireInstance(csound);
+            retireRunInstance(csound);
             flushQueues();
         }
         announceStop();
@@ -755,7 +758,7 @@ void CsoundEngine::cleanupCsound()
     ud->csound = nullptr;
 }
 
-void CsoundEngine::retireInstance(CSOUND *csound)
+void CsoundEngine::retireRunInstance(CSOUND *csound)
 {
     detachHost(csound);
     {
@@ -763,6 +766,11 @@ void CsoundEngine::retireInstance(CSOUND *csound)
         QMutexLocker messages(&messageMutex);
         moveCsoundMessages(csound, messageQueue);
     }
+    retireInstance(csound);
+}
+
+void CsoundEngine::retireInstance(CSOUND *csound)
+{
     AbandonedRuns &runs = abandonedRuns();
     {
         std::lock_guard<std::mutex> lock(runs.mutex);
@@ -821,7 +829,7 @@ void CsoundEngine::reaperLoop()
             item.thread->Join();
             delete item.thread;
             if (item.csound)
-                retireInstance(item.csound); // its last words reach the consoles
+                retireRunInstance(item.csound); // its last words reach the consoles
             lock.lock();
             it = m_abandoned.begin();
         }

@@ -59,6 +59,13 @@ public:
     /// Call it before the process ends: Csound destroys every instance still alive at exit,
     /// under a thread that may still be using it.
     static bool waitForAbandonedRuns(std::chrono::milliseconds timeout);
+    /// Gives up an instance whose performance has ended (its thread joined): destroys it on a
+    /// thread of its own, what it says from now on going nowhere, so that neither the caller
+    /// nor a lock waits for Csound's clean-up. That never returns when Csound left the
+    /// performance by its exit jump (exitnow), which keeps the instance's API lock held.
+    /// waitForAbandonedRuns and every engine's destructor wait for it, each a bounded time.
+    /// Any thread.
+    static void retireInstance(CSOUND_ *csound);
 
     /// Stores the panel in the run record and connects it to the engine.
     void setWidgetLayout(WidgetLayout *layout);
@@ -272,11 +279,10 @@ private:
     // Takes over a performance thread that did not stop, and its instance.
     void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
     void reaperLoop();
-    // Takes an instance whose performance has ended (and is joined) out of service: its
-    // callbacks off, its last messages to messageQueue, then destroyed on a thread of its
-    // own, so that neither the caller nor a lock waits for Csound's clean-up (which never
-    // returns after exitnow). The panel has let go of its displays before. Any thread.
-    void retireInstance(CSOUND_ *csound);
+    // Takes the run's instance, whose performance has ended (and is joined), out of service:
+    // its callbacks off, its last messages to messageQueue, then retireInstance. The panel has
+    // let go of its displays before. Any thread.
+    void retireRunInstance(CSOUND_ *csound);
     // Destructor: waits for the retired instances' destruction (this engine's and others'),
     // giving up an instance that has not gone within two seconds of its retirement.
     void waitForRetiredInstances();

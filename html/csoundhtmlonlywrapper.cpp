@@ -7,6 +7,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
+#include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
 #include "engine/scorelines.h"
 
@@ -127,6 +128,8 @@ public:
             return false;
         if (performance_thread.joinable())
             performance_thread.join(); // ended by itself: nothing left to wait for
+        m_endedByCsound = false;
+        m_leftByJump = false;
         // Set here, not on the new thread, so that a stop right after the start is not lost.
         keep_running = true;
         m_request.beginRun();
@@ -135,6 +138,30 @@ public:
         return true;
     }
     bool isPlaying() const { return m_playing; }
+    /// Any thread: whether Csound ended the last performance itself (the end of its score, an
+    /// "e" event, exitnow, an error), not a stop.
+    bool endedByCsound() const { return m_endedByCsound; }
+    /// Any thread: whether Csound left the last performance by its exit jump (exitnow, a fatal
+    /// error). Csound 6.18 keeps the instance's API lock held then, for good: a call that
+    /// takes it (a compile, a score, a reset, a performance) would wait for ever. The
+    /// performance thread is ending or has ended.
+    bool leftByJump() const { return m_leftByJump; }
+    /// GUI thread: joins a performance thread that has left its loop or is leaving it.
+    void joinEnded()
+    {
+        if (performance_thread.joinable())
+            performance_thread.join();
+    }
+    /// GUI thread, no performance thread: puts fresh, a new instance, in the place of this
+    /// one, which it returns for the caller to give up.
+    CSOUND *replaceInstance(CSOUND *fresh)
+    {
+        CSOUND *old = csound;
+        csound = fresh;
+        m_endedByCsound = false;
+        m_leftByJump = false;
+        return old;
+    }
     /// GUI thread: the control cycles begun by the performances so far while one plays
     /// (changed whenever a cycle may have run since), 0 while none does.
     quint64 performanceCycle() const { return m_playing ? m_request.cycles() : 0; }
@@ -184,6 +211,11 @@ public:
             sendEvents();
             result = PerformKsmps();
             if (result != 0) {
+                // Csound returns from its exit jump with (code - 256) | 256, below 0 or from
+                // 256 up; from a score's end (its last event, an "e", a stop) with 1 or 2. A
+                // stop is no end of Csound's own.
+                m_leftByJump = result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
+                m_endedByCsound = m_leftByJump || keep_running;
                 Message("CsoundThreaded::PerformRoutine(): CsoundThreaded::PerformKsmps() "
                         "ended with %d...\n",
                         result);
@@ -192,9 +224,12 @@ public:
         }
         keep_running = false;
         m_request.serve();
-        {
+        if (!m_leftByJump) {
             // Events queued during the run go with it (the GUI thread frees them). The last
-            // cycle is over: waiting here for a page that is queueing delays no cycle.
+            // cycle is over: waiting here for a page that is queueing delays no cycle. After
+            // Csound's exit jump this thread holds Csound's API lock for good, which a cycle
+            // takes inside the queue's lock: the GUI thread drops them as it gives the
+            // instance up.
             const std::lock_guard<std::mutex> lock(m_queueMutex);
             m_sent = m_queue.size();
         }
@@ -242,6 +277,8 @@ private:
     std::size_t m_sent = 0;             // m_queueMutex: the front that went to Csound
     std::vector<QueuedEvent> m_retired; // the GUI thread's: sent, freed a part a tick
     std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_endedByCsound{false}; // set before m_playing goes false
+    std::atomic<bool> m_leftByJump{false};    // the same
     // One table call of the GUI thread for the performance thread: the GUI thread posts it
     // and waits; the thread takes it between two cycles and marks it done.
     CycleRequest m_request;
@@ -267,9 +304,9 @@ CsoundHtmlOnlyWrapper::~CsoundHtmlOnlyWrapper()
     m_csound->Stop();
     m_csound->Join();
     // The messages of the reset and the destruction go to the debug log only.
-    csoundSetHostData(m_csound->GetCsound(), nullptr);
     m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
     resetInstance();
+    csoundSetHostData(m_csound->GetCsound(), nullptr);
     m_csound.reset();
 }
 
@@ -288,6 +325,13 @@ void CsoundHtmlOnlyWrapper::createInstance()
 
 void CsoundHtmlOnlyWrapper::resetInstance()
 {
+    // An instance whose performance Csound ended itself may hold its API lock for good (the
+    // exit jump), and Csound's reset would wait for it here: it is given up instead, as the
+    // engine gives up the instance of every run that ended.
+    if (m_csound->endedByCsound()) {
+        replaceInstance();
+        return;
+    }
     CSOUND *csound = m_csound->GetCsound();
     csoundReset(csound);
     ++m_instanceNumber; // its channels went with it
@@ -296,9 +340,34 @@ void CsoundHtmlOnlyWrapper::resetInstance()
     m_startState = StartState::Idle;
 }
 
-bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &use)
+void CsoundHtmlOnlyWrapper::replaceInstance()
+{
+    if (m_csound->leftByJump())
+        m_csound->dropQueued(); // its performance could not let them go
+    CSOUND *fresh = createCsound(this);
+    if (m_messageHandler)
+        csoundSetMessageCallback(fresh, m_messageHandler);
+    CsoundEngine::retireInstance(m_csound->replaceInstance(fresh));
+    ++m_instanceNumber; // its channels went with it
+    m_startState = StartState::Idle;
+    qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper: the instance whose performance Csound ended is "
+                       "given up for a new one";
+}
+
+bool CsoundHtmlOnlyWrapper::hasUsableInstance()
 {
     if (!m_csound)
+        return false;
+    if (m_csound->leftByJump()) {
+        m_csound->joinEnded(); // it only has its last message to print
+        replaceInstance();
+    }
+    return true;
+}
+
+bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &use)
+{
+    if (!hasUsableInstance())
         return false;
     use(m_csound->GetCsound());
     return true;
@@ -307,7 +376,7 @@ bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &us
 bool CsoundHtmlOnlyWrapper::withTables(const std::function<void(CSOUND *)> &use, quint64 *cycle)
 {
     *cycle = 0;
-    if (!m_csound)
+    if (!hasUsableInstance())
         return false;
     if (m_csound->useBetweenCycles(use, tableCallTimeout, cycle)) {
         reached();
@@ -344,7 +413,7 @@ int CsoundHtmlOnlyWrapper::scoreEvent(char type, const double *pFields, long num
 
 int CsoundHtmlOnlyWrapper::start()
 {
-    if (!m_csound)
+    if (!hasUsableInstance())
         return -1;
     CSOUND *csound = m_csound->GetCsound();
     m_messageHandler = &CsoundHtmlOnlyWrapper::messageCallback;
@@ -387,7 +456,7 @@ void CsoundHtmlOnlyWrapper::applyOptions(CSOUND *csound)
 
 int CsoundHtmlOnlyWrapper::perform()
 {
-    if (!m_csound)
+    if (!hasUsableInstance())
         return -1;
     if (m_startState == StartState::Failed) {
         report(tr("perform: Csound did not start, so it does not perform\n"));

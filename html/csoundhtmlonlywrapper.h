@@ -136,8 +136,16 @@ private:
     // GUI thread: gives the instance the run options' flags that Csound takes.
     void applyOptions(CSOUND_ *csound);
     // GUI thread, no performance thread: csoundReset, which also puts Csound's own printer
-    // back (colour escapes, to the terminal); the instance's handler is set again.
+    // back (colour escapes, to the terminal); the instance's handler is set again. An instance
+    // whose performance Csound ended itself is replaced instead (replaceInstance).
     void resetInstance();
+    // GUI thread, no performance thread: a new instance, with the instance's handler, takes
+    // the place of the one there, which is given up (destroyed on a thread of its own, as the
+    // engine gives up the instance of an ended run).
+    void replaceInstance();
+    // GUI thread: whether there is an instance to call. One that Csound's exit jump left
+    // unusable is replaced first, before any call can wait for its API lock.
+    bool hasUsableInstance();
     // GUI thread: a message of the instance, passed on while the console is shown.
     void deliverMessage(const QString &text);
     // GUI thread, on the message timer and before a message of its own: passes on what

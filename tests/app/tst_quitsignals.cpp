@@ -6,6 +6,7 @@
 #include "app/quitsignals.h"
 #include "tests/app/programenvironment.h"
 #include "tests/app/wavcheck.h"
+#include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -88,11 +90,31 @@ QString settingsFile(const QTemporaryDir &home)
     return home.filePath(QStringLiteral("config/tonelith/tonelith.conf"));
 }
 
-bool writeSettings(const QTemporaryDir &home)
+bool writeSettings(const QTemporaryDir &home,
+                   const QByteArray &settings = "[Options]\nRun\\rtUseOptions=false\n")
 {
     return QDir(home.path()).mkpath(QStringLiteral("config/tonelith"))
-           && writeFile(settingsFile(home), "[Options]\nRun\\rtUseOptions=false\n");
+           && writeFile(settingsFile(home), settings);
 }
+
+// Reads the process's standard error into `seen` until it holds `text`; false when the
+// process ended or the wait limit passed first.
+bool waitForErrorOutput(QProcess &process, QByteArray &seen, const QByteArray &text)
+{
+    process.setReadChannel(QProcess::StandardError); // what waitForReadyRead waits for
+    const QDeadlineTimer deadline(waitLimitMs);
+    for (;;) {
+        seen += process.readAllStandardError();
+        if (seen.contains(text))
+            return true;
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+// The program's debug line once its event loop reads the quit signals.
+const QByteArray signalsRead = "the event loop reads the quit signals";
 
 } // namespace
 
@@ -108,6 +130,11 @@ private slots:
     void renderFileClosedWhole_data();
     void renderFileClosedWhole();
     void pageFileRemoved();
+    void pipelineEndedByTheSameCtrlC();
+    void pageEndedByCsoundThenASignal_data();
+    void pageEndedByCsoundThenASignal();
+    void signalDuringAStartUpQuestion_data();
+    void signalDuringAStartUpQuestion();
 
 private:
     // Starts this program as the child; false unless it says it is ready.
@@ -293,6 +320,140 @@ void tst_QuitSignals::pageFileRemoved()
              QStringList{QStringLiteral("page.csd")});
     const QString settings = QString::fromUtf8(readFile(settingsFile(home)));
     QVERIFY2(settings.contains(QStringLiteral("lastfiles=") + document), qPrintable(settings));
+}
+
+void tst_QuitSignals::pipelineEndedByTheSameCtrlC()
+{
+    // "tonelith --play render.csd | cat": Ctrl+C signals the pipeline's process group, and
+    // the reader ends at once. The quit still copies Csound's closing lines to a standard
+    // output nobody reads: the copying stops there, and the quit goes on to its end.
+    const QString reader = QStandardPaths::findExecutable(QStringLiteral("cat"));
+    QVERIFY(!reader.isEmpty());
+    for (int run = 1; run <= 3; ++run) {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(writeSettings(home));
+        const QString output = home.filePath(QStringLiteral("out.wav"));
+        const QString document = home.filePath(QStringLiteral("render.csd"));
+        QVERIFY(writeFile(document, readFile(fixture(QStringLiteral("app/signal_render.csd")))
+                                        .replace("-o out.wav", "-o " + output.toUtf8())));
+        QProcess program;
+        QProcess pipeReader;
+        program.setStandardOutputProcess(&pipeReader);
+        pipeReader.setStandardOutputFile(QProcess::nullDevice());
+        program.setProcessEnvironment(programEnvironment(home));
+        program.setWorkingDirectory(home.path());
+        program.setChildProcessModifier([] { ::setpgid(0, 0); }); // the pipeline's group
+        program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), document});
+        QVERIFY(program.waitForStarted(waitLimitMs));
+        const auto group = static_cast<pid_t>(program.processId());
+        pipeReader.setChildProcessModifier([group] { ::setpgid(0, group); });
+        pipeReader.start(reader, {});
+        QVERIFY(pipeReader.waitForStarted(waitLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 32768
+                                     || program.state() == QProcess::NotRunning,
+                                 waitLimitMs);
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(-group, SIGINT);
+        QVERIFY(pipeReader.waitForFinished(waitLimitMs));
+        QVERIFY2(program.waitForFinished(waitLimitMs), qPrintable(QString::number(run)));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(QString::number(run)));
+        QCOMPARE(program.exitCode(), 128 + SIGINT);
+        const QString defect = wavDefect(readFile(output));
+        QVERIFY2(defect.isEmpty(), qPrintable(QStringLiteral("run %1: %2").arg(run).arg(defect)));
+    }
+}
+
+void tst_QuitSignals::pageEndedByCsoundThenASignal_data()
+{
+    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
+    for (const PerformanceEnding &ending : performanceEndings())
+        QTest::addRow("%s", ending.name) << ending.line;
+}
+
+void tst_QuitSignals::pageEndedByCsoundThenASignal()
+{
+    // An .html document's page plays, and its orchestra ends the performance (exitnow keeps
+    // the instance's lock held for good); then SIGTERM comes: the quit does not wait for it.
+    QFETCH(QString, ending);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home, "[Options]\nRun\\rtAudioModule=null\n"));
+    QString line = ending;
+    line.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    const QString document = home.filePath(QStringLiteral("page.html"));
+    QVERIFY(writeFile(document, fixtureText(QStringLiteral("html/ends_its_performance.html"))
+                                    .replace(QStringLiteral("NOTES_FILE"),
+                                             home.filePath(QStringLiteral("notes.txt")))
+                                    .replace(QStringLiteral("ENDING"), line)
+                                    .toUtf8()));
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment(home);
+    // The page's Csound messages, on standard error.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.html.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY), {document});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QByteArray seen;
+    QVERIFY2(waitForErrorOutput(program, seen, "Ended CsoundThreaded::PerformRoutine()"),
+             seen.constData());
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+}
+
+void tst_QuitSignals::signalDuringAStartUpQuestion_data()
+{
+    QTest::addColumn<bool>("otherInstance"); // else a file named that does not exist
+    QTest::addRow("the message box of a missing file") << false;
+    QTest::addRow("the question of a second window") << true;
+}
+
+void tst_QuitSignals::signalDuringAStartUpQuestion()
+{
+    // A question asked while the program starts waits for an answer nobody may be there to
+    // give (a logout, no display): SIGTERM closes it, and the program ends.
+    QFETCH(bool, otherInstance);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home));
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.app.debug=true"));
+    // Another instance, running already: a start without files asks whether to open a
+    // second window.
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setWorkingDirectory(home.path());
+    QByteArray firstSeen;
+    if (otherInstance) {
+        first.start(QStringLiteral(TONELITH_BINARY), {});
+        QVERIFY(first.waitForStarted(waitLimitMs));
+        QVERIFY2(waitForErrorOutput(first, firstSeen, "main: the window is shown"),
+                 firstSeen.constData());
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY),
+                  otherInstance ? QStringList()
+                                : QStringList{home.filePath(QStringLiteral("typo.csd"))});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QByteArray seen;
+    QVERIFY2(waitForErrorOutput(program, seen, signalsRead), seen.constData());
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    if (otherInstance) {
+        QCOMPARE(first.state(), QProcess::Running);
+        sendSignal(first, SIGTERM);
+        QVERIFY(first.waitForFinished(waitLimitMs));
+        QCOMPARE(first.exitCode(), 128 + SIGTERM);
+    }
 }
 
 int main(int argc, char *argv[])

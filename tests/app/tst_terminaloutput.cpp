@@ -13,8 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(Q_OS_LINUX)
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -63,6 +71,8 @@ private slots:
     void settingsFileIsNotTheLog();
     void unusableLogFile_data();
     void unusableLogFile();
+    void playOfAFileThatCannotBeRead_data();
+    void playOfAFileThatCannotBeRead();
 
 private:
     long m_peakWithoutLog = 0; // kB; 0 until the row without a log file has run
@@ -324,6 +334,60 @@ void tst_TerminalOutput::unusableLogFile()
         QVERIFY2(peak < m_peakWithoutLog + 50 * 1024,
                  qPrintable(
                      QStringLiteral("%1 kB, %2 kB without a log").arg(peak).arg(m_peakWithoutLog)));
+}
+
+void tst_TerminalOutput::playOfAFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("missing") << QStringLiteral("missing");
+    QTest::addRow("a folder") << QStringLiteral("folder");
+    // Mode 000. Root reads any file through its capabilities: the program started as root
+    // has CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH taken from it (out of its bounding set),
+    // so that the file is unreadable to it as to any user.
+    QTest::addRow("unreadable, for root too") << QStringLiteral("unreadable");
+}
+
+void tst_TerminalOutput::playOfAFileThatCannotBeRead()
+{
+    // "--play" of a file that cannot be opened: the reason on the terminal and status 1,
+    // without the window's message box that nobody may see (no display).
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("typo.csd"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("typo.csd")));
+    } else if (kind == QLatin1String("unreadable")) {
+        QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), file));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0) == 0);
+    }
+    // The reason as this program's Qt gives it, in this program's language.
+    QFile probe(file);
+    QString reason =
+        probe.open(QIODevice::ReadOnly) ? qt_error_string(EACCES) : probe.errorString();
+    probe.close();
+    QProcess program;
+    if (kind == QLatin1String("unreadable") && ::geteuid() == 0) {
+#if defined(Q_OS_LINUX)
+        program.setChildProcessModifier([] {
+            if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
+                || ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
+                ::_exit(77);
+        });
+#else
+        QSKIP("root reads a file of any mode here");
+#endif
+    }
+    startProgram(program, dir, {QStringLiteral("--play"), file}, QString(), QString());
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    if (program.exitCode() == 77)
+        QSKIP("the capabilities that let root read any file cannot be taken here");
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(errors.contains(file + QStringLiteral(": ") + reason), qPrintable(errors));
+    // No window was built: nothing was written to the settings.
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("config/tonelith/tonelith.conf"))));
 }
 
 QTEST_MAIN(tst_TerminalOutput)

@@ -8,6 +8,7 @@
 #include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlview.h"
 #include "tests/app/programenvironment.h"
+#include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
 #include <QApplication>
@@ -72,6 +73,18 @@ QByteArray playingPage(const QString &notes, const QString &answers)
         .toUtf8();
 }
 
+/// The standalone page of the fixture whose first note writes "played" into notes and whose
+/// second ends the performance by the orchestra line ending.
+QByteArray endingPage(const QString &notes, const QString &ending)
+{
+    QString line = ending;
+    line.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return fixtureText(QStringLiteral("html/ends_its_performance.html"))
+        .replace(QStringLiteral("NOTES_FILE"), notes)
+        .replace(QStringLiteral("ENDING"), line)
+        .toUtf8();
+}
+
 /// What the entries under `root` are, by relative path, without following links: a file's
 /// checksum, a link's target, or the kind of any other entry.
 QMap<QString, QByteArray> entriesUnder(const QString &root)
@@ -112,6 +125,8 @@ private slots:
     void standalonePagePlaysAfreshAtEachVisit();
     void entriesInThePageFilesPlaceStayTheUsers_data();
     void entriesInThePageFilesPlaceStayTheUsers();
+    void standalonePageEndedByCsound_data();
+    void standalonePageEndedByCsound();
 
 private:
     WindowFixture m_fixture;
@@ -288,6 +303,49 @@ void tst_TonelithHtml::entriesInThePageFilesPlaceStayTheUsers()
                               60000);
     m_fixture.destroyWindow();
     QCOMPARE(entriesUnder(root.path()), expected);
+}
+
+void tst_TonelithHtml::standalonePageEndedByCsound_data()
+{
+    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
+    for (const PerformanceEnding &ending : performanceEndings())
+        QTest::addRow("%s", ending.name) << ending.line;
+}
+
+void tst_TonelithHtml::standalonePageEndedByCsound()
+{
+    // The page's orchestra ends its performance (exitnow keeps its instance's lock held for
+    // good): another tab, coming back, the page loaded again (as a second start hands it
+    // over) and closing the window wait for none of it, and each visit plays the page.
+    QFETCH(QString, ending);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+    const QString page = folder.filePath(QStringLiteral("page.html"));
+    const QString plain = folder.filePath(QStringLiteral("plain.csd"));
+    QVERIFY(writeFile(page, endingPage(notes, ending)));
+    QVERIFY(writeFile(plain, plainCsd));
+    Tonelith *window = m_fixture.makeWindow({page, plain});
+    CsoundHtmlOnlyWrapper *bridge = window->htmlView()->standaloneBridge();
+    const auto played = [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(notes), QByteArray("played\nending\n"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bridge->isPlaying(), 30000);
+        QVERIFY(QFile::remove(notes));
+    };
+    window->tabs()->setCurrentIndex(tabOf(window, page));
+    played();
+    if (QTest::currentTestFailed())
+        return;
+    window->tabs()->setCurrentIndex(tabOf(window, plain));
+    window->tabs()->setCurrentIndex(tabOf(window, page));
+    played();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(window->loadFile(page), tabOf(window, page));
+    played();
+    if (QTest::currentTestFailed())
+        return;
+    m_fixture.destroyWindow();
 }
 
 int main(int argc, char *argv[])

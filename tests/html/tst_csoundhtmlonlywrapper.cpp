@@ -7,6 +7,7 @@
 #include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
+#include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
@@ -97,6 +98,8 @@ private slots:
     void hostilePageCalls();
     void orchestraRunsWithTheUsersRights();
     void channelsMadeWhilePagePolls();
+    void performanceEndedByCsound_data();
+    void performanceEndedByCsound();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -868,6 +871,58 @@ void tst_CsoundHtmlOnlyWrapper::channelsMadeWhilePagePolls()
         return;
     QVERIFY(m_bridge->isPlaying());
     m_bridge->stop();
+}
+
+void tst_CsoundHtmlOnlyWrapper::performanceEndedByCsound_data()
+{
+    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
+    QTest::addColumn<QString>("next");   // what comes after it
+    // What a page or the dock does next: calls that take Csound's own lock (a compile, an
+    // evaluation, a score, a start), a stop, a reset, another page (a reload, another tab, a
+    // quit) and the bridge's end (the window closing).
+    const QStringList nexts = {QStringLiteral("calls"), QStringLiteral("stop"),
+                               QStringLiteral("reset"), QStringLiteral("page left"),
+                               QStringLiteral("bridge destroyed")};
+    for (const PerformanceEnding &ending : performanceEndings()) {
+        for (const QString &next : nexts)
+            QTest::addRow("%s, then %s", ending.name, qPrintable(next)) << ending.line << next;
+    }
+}
+
+void tst_CsoundHtmlOnlyWrapper::performanceEndedByCsound()
+{
+    // Csound ends the page's performance itself, and may keep its API lock held for good
+    // (exitnow): nothing after it waits, and the page plays again.
+    QFETCH(QString, ending);
+    QFETCH(QString, next);
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    QCOMPARE(m_bridge->compileOrc(orchestra + QStringLiteral("instr 9\n ") + ending
+                                  + QStringLiteral("\nendin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 3600\ni9 0.05 1")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
+    if (next == QLatin1String("calls")) {
+        // Each answers; none reaches the instance Csound left.
+        (void)m_bridge->compileOrc(orchestra);
+        (void)m_bridge->evalCode(QStringLiteral("return 1"));
+        (void)m_bridge->readScore(QStringLiteral("i1 0 1"));
+        (void)m_bridge->getControlChannel(QStringLiteral("one"));
+        (void)m_bridge->tableLength(1);
+        (void)m_bridge->Play();
+    } else if (next == QLatin1String("stop")) {
+        m_bridge->stop();
+    } else if (next == QLatin1String("reset")) {
+        m_bridge->reset();
+    } else if (next == QLatin1String("page left")) {
+        m_bridge->leavePage();
+    } else {
+        m_bridge.reset();
+        init();
+    }
+    m_bridge->stop();
+    playInstrumentOne();
 }
 
 QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)

@@ -11,6 +11,7 @@
 #include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
+#include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebChannel>
@@ -89,6 +91,8 @@ private slots:
     void refusedCallsLeaveTheRunPlaying();
     void hostilePageCalls_data();
     void hostilePageCalls();
+    void runEndedByCsound_data();
+    void runEndedByCsound();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -596,6 +600,47 @@ void tst_CsoundHtmlWrapper::hostilePageCalls()
                               exchangeTimeoutMs);
     QCOMPARE(traps.readers(), 0);
     QVERIFY(!QFile::exists(traps.mark));
+}
+
+void tst_CsoundHtmlWrapper::runEndedByCsound_data()
+{
+    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
+    for (const PerformanceEnding &ending : performanceEndings())
+        QTest::addRow("%s", ending.name) << ending.line;
+}
+
+void tst_CsoundHtmlWrapper::runEndedByCsound()
+{
+    // The document's orchestra ends its run: the engine gives its instance up, the page's
+    // calls answer, the page drives the next run, and the document closes.
+    QFETCH(QString, ending);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("ends.csd"));
+    QVERIFY(writeFile(
+        document, fixtureText(QStringLiteral("html/bridge_run.csd"))
+                      .replace(QStringLiteral("</CsInstruments>"),
+                               QStringLiteral("instr 9\n ") + ending
+                                   + QStringLiteral("\nendin\n</CsInstruments>"))
+                      .replace(QStringLiteral("i1 0 3\n"), QStringLiteral("i1 0 3600\ni9 0.05 1\n"))
+                      .toUtf8()));
+    m_bridge->setCsoundEngine(m_run.engine.get());
+    QSignalSpy stopped(m_run.engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = m_run.options(document);
+    QCOMPARE(m_run.engine->play(&options), 0);
+    QVERIFY(stopped.wait(exchangeTimeoutMs));
+    QCOMPARE(m_bridge->compileOrc(QStringLiteral("instr 5\nendin\n")), -1);
+    QCOMPARE(m_bridge->evalCode(QStringLiteral("return 1")), -1.0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), -1);
+    QCOMPARE(m_bridge->getKsmps(), -1);
+    m_bridge->reset();
+    QVERIFY(!m_bridge->isPlaying());
+    QVERIFY(play(QStringLiteral("bridge_run.csd")));
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 1")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->getControlChannel(QStringLiteral("two")), 1.0,
+                              exchangeTimeoutMs);
+    m_run.engine.reset(); // the document closes mid-run
+    QCOMPARE(m_bridge->getKsmps(), -1);
 }
 
 QTEST_MAIN(tst_CsoundHtmlWrapper)
