@@ -1543,6 +1543,7 @@ void WidgetLayout::newPreset()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("newPresetDialog"));
+    dialog.setWindowTitle(tr("Tonelith"));
     auto *layout = new QGridLayout(&dialog);
     layout->addWidget(new QLabel(tr("New Preset Name:"), &dialog), 0, 0, Qt::AlignRight);
     auto *nameEdit = new QLineEdit(&dialog);
@@ -1555,6 +1556,7 @@ void WidgetLayout::newPreset()
     auto *cancel = new QPushButton(tr("Cancel"), &dialog);
     auto *ok = new QPushButton(tr("Ok"), &dialog);
     ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true); // Return makes the preset; Escape cancels
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
@@ -1580,6 +1582,7 @@ void WidgetLayout::savePreset()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("storePresetDialog"));
+    dialog.setWindowTitle(tr("Tonelith"));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(tr("Select Preset to save"), &dialog));
     auto *list = new QComboBox(&dialog);
@@ -1596,6 +1599,7 @@ void WidgetLayout::savePreset()
     makeNew->setObjectName(QStringLiteral("newPresetButton"));
     auto *ok = new QPushButton(tr("Ok"), &dialog);
     ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true); // Return stores the preset; Escape cancels
     buttons->addWidget(cancel);
     buttons->addWidget(makeNew);
     buttons->addWidget(ok);
@@ -1620,6 +1624,7 @@ void WidgetLayout::loadPreset()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("recallPresetDialog"));
+    dialog.setWindowTitle(tr("Tonelith"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *tree = new QTreeWidget(&dialog);
     tree->setObjectName(QStringLiteral("presetTree"));
