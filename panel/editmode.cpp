@@ -618,6 +618,9 @@ void WidgetLayout::clearWidgets()
     clearWidgetLayout();
     forgetLoadedText();
     widgetChanged(nullptr);
+    // An edit like every other: undone by Undo, and the document's text has changed.
+    markHistory();
+    setModified(true);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -426,6 +426,7 @@ public slots:
     void setMouseOffset(int x, int y);
     /// Deletes every widget and frame, empties the lists and the MIDI bindings.
     void clearWidgetLayout();
+    /// "Clear all widgets": clearWidgetLayout as an edit (a history step, the panel modified).
     void clearWidgets();
     /// Removes one widget of the panel (hidden, deleted later, its MIDI binding dropped).
     void deleteWidget(VornWidget *widget);

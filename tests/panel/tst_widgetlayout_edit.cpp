@@ -181,6 +181,7 @@ private slots:
     void restack_data();
     void restack();
     void deleteFromWidgetMenu();
+    void clearAllMarksModified();
     void deletedSelectionGetsNoMidi();
     void editsWhileEngineWrites();
 
@@ -896,8 +897,7 @@ void tst_WidgetLayoutEdit::reloadAtFirstEntry()
     m_panel->loadXmlWidgets(panelOf({QRect(0, 0, 20, 20), QRect(30, 0, 20, 20)}));
     m_panel->markHistory();
     const QString text = m_panel->getWidgetsText();
-    QVERIFY(QMetaObject::invokeMethod(m_panel->findChild<QAction *>(QStringLiteral("clearWidgets")),
-                                      "trigger"));
+    m_panel->clearWidgetLayout(); // a change that records no state
     QCOMPARE(m_panel->widgetCount(), 0);
     QCOMPARE(m_panel->historyIndex(), 0);
     m_panel->findChild<QAction *>(QStringLiteral("reloadWidgets"))->trigger();
@@ -987,6 +987,27 @@ void tst_WidgetLayoutEdit::deleteFromWidgetMenu()
     QCOMPARE(m_panel->editFrames().size(), 1);
     QCOMPARE(m_panel->editFrames()[0]->framedWidget(), m_panel->getWidgets()[0]);
     QTRY_VERIFY(widget.isNull() && frame.isNull());
+}
+
+// Clear all widgets is an edit like any other: the document is modified at once, and an
+// undo brings the widgets back.
+void tst_WidgetLayoutEdit::clearAllMarksModified()
+{
+    m_panel->loadXmlWidgets(panelOf({QRect(10, 10, 80, 30), QRect(100, 50, 40, 40)}));
+    m_panel->markHistory();
+    m_panel->setModified(false);
+    QSignalSpy changed(m_panel, &WidgetLayout::changed);
+    QAction *clear = m_panel->findChild<QAction *>(QStringLiteral("clearWidgets"));
+    QVERIFY(clear);
+    clear->trigger();
+    QCOMPARE(m_panel->widgetCount(), 0);
+    QVERIFY(m_panel->isModified());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_panel->getWidgetsText().contains(QLatin1String("bsbObject")));
+    m_panel->undo();
+    QCOMPARE(geometries(), (QList<QRect>{QRect(10, 10, 80, 30), QRect(100, 50, 40, 40)}));
+    m_panel->redo();
+    QCOMPARE(m_panel->widgetCount(), 0);
 }
 
 void tst_WidgetLayoutEdit::deletedSelectionGetsNoMidi()
