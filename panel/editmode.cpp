@@ -213,10 +213,12 @@ void WidgetLayout::widgetResized(std::pair<int, int> delta)
 
 void WidgetLayout::moveSelected(int horiz, int vert, int grid)
 {
+    // Along the step's own axis only: the other coordinate stays, on the grid or off it.
     const QList<int> indices = selectedIndices();
     for (auto it = indices.crbegin(); it != indices.crend(); ++it) {
         const QPoint position = m_widgets[*it]->pos();
-        placeWidget(*it, snapped(position.x() + horiz, grid), snapped(position.y() + vert, grid));
+        placeWidget(*it, horiz ? snapped(position.x() + horiz, grid) : position.x(),
+                    vert ? snapped(position.y() + vert, grid) : position.y());
     }
     arranged();
 }

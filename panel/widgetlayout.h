@@ -449,7 +449,8 @@ public slots:
     void widgetResized(std::pair<int, int> delta);
     /// Selects exactly the widgets that share a pixel with area (panel coordinates).
     void selectionChanged(QRect area);
-    /// Moves the selection by a step and snaps it to a grid (the arrow keys).
+    /// Moves the selection by a step and snaps the coordinate it moves along to a grid (the
+    /// arrow keys); a step of 0 leaves its coordinate as it is.
     void moveSelected(int horiz, int vert, int grid = 1);
     void alignLeft();
     void alignRight();

@@ -566,8 +566,11 @@ void tst_WidgetLayoutEdit::keyboardSteps_data()
     QTest::newRow("left 12 -> 5") << QPoint(12, 20) << int(Qt::Key_Left) << false << QPoint(5, 20);
     QTest::newRow("left 13 -> 10") << QPoint(13, 20) << int(Qt::Key_Left) << false << QPoint(10, 20);
     QTest::newRow("alt left 13 -> 12") << QPoint(13, 20) << int(Qt::Key_Left) << true << QPoint(12, 20);
-    QTest::newRow("right snaps both") << QPoint(13, 22) << int(Qt::Key_Right) << false << QPoint(20, 20);
+    QTest::newRow("right leaves y") << QPoint(13, 22) << int(Qt::Key_Right) << false << QPoint(20, 22);
+    QTest::newRow("left leaves y") << QPoint(13, 56) << int(Qt::Key_Left) << false << QPoint(10, 56);
     QTest::newRow("up") << QPoint(10, 22) << int(Qt::Key_Up) << false << QPoint(10, 15);
+    QTest::newRow("down leaves x") << QPoint(13, 22) << int(Qt::Key_Down) << false << QPoint(13, 25);
+    QTest::newRow("up leaves x") << QPoint(29, 56) << int(Qt::Key_Up) << false << QPoint(29, 50);
     QTest::newRow("alt down") << QPoint(13, 22) << int(Qt::Key_Down) << true << QPoint(13, 23);
     // clang-format on
 }
