@@ -595,6 +595,7 @@ void WidgetLayout::applyProperties()
 {
     if (!m_bgCheckBox || !m_bgColorButton)
         return;
+    m_themeBackground = false; // chosen by the user: the document's own
     setBackground(m_bgCheckBox->isChecked(),
                   m_bgColorButton->property("TNLT_color").value<QColor>());
     widgetChanged(nullptr);
@@ -749,7 +750,16 @@ void WidgetLayout::reloadWidgets()
 
 void WidgetLayout::loadHistoryEntry()
 {
+    // An entry holds the background as it was recorded: one that followed the colour theme
+    // of then follows the theme of now.
+    const bool followed = m_themeBackground;
     loadXmlWidgets(m_history[m_historyIndex]);
+    const QColor colour = property("TNLT_bgcolor").value<QColor>();
+    if (followed && property("TNLT_bg").toBool()
+        && (colour == lightThemeBackground || colour == darkThemeBackground)) {
+        m_themeBackground = true;
+        setBackground(true, themeBackground());
+    }
     setModified(true); // the document's text changed with the panel
 }
 

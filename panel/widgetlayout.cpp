@@ -181,7 +181,7 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setWindowTitle(tr("Widgets"));
-    setBackground(true, isLightTheme() ? QColor(240, 240, 240) : QColor(53, 53, 53));
+    setBackground(true, themeBackground());
 
     // The tick is a member timer on the GUI thread: stopping it in the destructor is all
     // the shutdown it needs.
@@ -189,6 +189,17 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     m_refreshTimer.setInterval(1000 / m_refreshRate);
     connect(&m_refreshTimer, &QTimer::timeout, this, &WidgetLayout::updateData);
     m_refreshTimer.start();
+}
+
+QColor WidgetLayout::themeBackground()
+{
+    return isLightTheme() ? lightThemeBackground : darkThemeBackground;
+}
+
+void WidgetLayout::applyThemeBackground()
+{
+    if (m_themeBackground)
+        setBackground(true, themeBackground());
 }
 
 void WidgetLayout::setRefreshRate(int rate)
@@ -562,6 +573,7 @@ int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &n
     } else if (name == QLatin1String("uuid")) {
         m_panelUuid = text;
     } else if (name == QLatin1String("bgcolor")) {
+        m_themeBackground = false; // the document's own
         setBackground(element.attribute(QLatin1String("mode")) == QLatin1String("background"),
                       colourOf(element));
     } else if (name == QLatin1String("bsbGroup")) {
