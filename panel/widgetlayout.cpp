@@ -1519,10 +1519,14 @@ void WidgetLayout::loadPresetFromIndex(int index)
             widgetsOfUuid[widget->getUuid()].append(widget);
         for (const PresetEntry &entry : preset.entries()) {
             for (VornWidget *widget : widgetsOfUuid.value(entry.id)) {
+                // A display shows what it stored, which is not for the engine: sent, it would
+                // make the channel before the orchestra does, perhaps of another type than the
+                // orchestra writes there (Csound then refuses the note that writes it).
+                const bool sends = !widget->onlyShowsItsChannel();
                 if (entry.mode & 1) {
                     widget->setValue(double(entry.value));
                     const QString channel = widget->getChannelName();
-                    if (!channel.isEmpty()) {
+                    if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&valuesMutex);
                         newValues.insert(channel, double(entry.value));
                     }
@@ -1530,7 +1534,7 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 if (entry.mode & 2) {
                     widget->setValue2(double(entry.value2));
                     const QString channel = widget->getChannel2Name();
-                    if (!channel.isEmpty()) {
+                    if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&valuesMutex);
                         newValues.insert(channel, double(entry.value2));
                     }
@@ -1538,7 +1542,7 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 if (entry.mode & 4) {
                     widget->setValue(entry.stringValue);
                     const QString channel = widget->getChannelName();
-                    if (!channel.isEmpty()) {
+                    if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&stringValuesMutex);
                         newStringValues.insert(channel, entry.stringValue);
                     }
