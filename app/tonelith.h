@@ -358,8 +358,9 @@ public:
     void applySettings();
     /// Pushes the page settings of the record into `page`, its colours last.
     void setCurrentOptionsForPage(DocumentPage *page);
-    /// Gives `page` the highlighting theme and the console colours (text and background
-    /// ordered by lightness for the dark or light palette). A null page does nothing.
+    /// Gives `page` the highlighting theme, the console colours (text and background ordered
+    /// by lightness for the dark or light palette) and, unless its document sets one, the
+    /// theme's panel background. A null page does nothing.
     void applyThemeToPage(DocumentPage *page);
     /// The application palette of the dark or the light colour mode.
     static QPalette makeAppPalette(bool dark);

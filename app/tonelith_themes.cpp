@@ -14,6 +14,7 @@
 #include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "language/dockhelp.h"
+#include "panel/widgetlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,6 +152,8 @@ void Tonelith::applyThemeToPage(DocumentPage *page)
     if (!page)
         return;
     page->setHighlightingTheme(m_options->highlightingTheme);
+    if (WidgetLayout *panel = page->getWidgetLayout())
+        panel->applyThemeBackground();
     qCDebug(lcApp) << "applyThemeToPage"
                    << ":" << m_options->highlightingTheme;
     // Equally light colours: the background counts as the lighter one.

@@ -722,12 +722,18 @@ void DocumentPage::setConsoleFont(QFont font)
 
 void DocumentPage::setConsoleColors(QColor text, QColor background)
 {
-    // New colours clear the console; applying the same settings again keeps a run's output.
+    // The same colours again change nothing, and keep a run's output; the same two the other
+    // way round (the colour theme turned dark or light) keep it too, recoloured; new colours
+    // clear the console.
     if (text == m_consoleText && background == m_consoleBackground)
         return;
+    const bool themeTurned = text == m_consoleBackground && background == m_consoleText;
     m_consoleText = text;
     m_consoleBackground = background;
-    console->setColors(text, background);
+    if (themeTurned)
+        console->recolour(text, background);
+    else
+        console->setColors(text, background);
 }
 
 void DocumentPage::setKeyRepeatMode(bool repeat)

@@ -119,6 +119,80 @@ void requestStringBuffer(CsoundUserData *ud, qsizetype size)
     }
 }
 
+// Performance thread: a string channel's text into buffer (terminated), copied under the
+// channel's own lock and bounded by both the channel's allocation and the buffer: another host
+// thread may set the channel meanwhile. Its length, or -1 when it does not fit: the dispatcher
+// is asked to grow the buffer, and the channel is read again once it has.
+int copyChannelText(CsoundUserData *ud, const void *record, int *lock, char *buffer, int capacity)
+{
+    const auto *channel = static_cast<const ChannelString *>(record);
+    if (lock)
+        csoundSpinLock(lock);
+    int length = 0;
+    bool fits = true;
+    if (channel->data && channel->size > 0) {
+        length = static_cast<int>(strnlen(channel->data, static_cast<size_t>(channel->size)));
+        fits = length < capacity;
+        if (fits)
+            std::memcpy(buffer, channel->data, static_cast<size_t>(length));
+    }
+    if (lock)
+        csoundSpinUnLock(lock);
+    if (!fits) {
+        requestStringBuffer(ud, length + 1);
+        return -1;
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
+// Watched channels looked for in one cycle: a name lookup each, so that the cost of a cycle
+// stays the same however many displays wait for a channel.
+constexpr std::size_t watchedLookupsPerCycle = 4;
+
+// Performance thread: whether the orchestra has made and written the watched channel; then
+// its record and lock are kept (they hold until the instance is reset). The lookup makes no
+// channel. An audio channel is found too, and never read.
+bool findWatchedChannel(CSOUND *csound, CsoundUserData::WatchedChannel &entry)
+{
+    MYFLT *record = nullptr;
+    const int type = csoundGetChannelPtr(csound, &record, entry.key.constData(), 0);
+    if (type <= 0 || !(type & CSOUND_OUTPUT_CHANNEL))
+        return false; // not made yet, or so far only read by the orchestra
+    const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
+    if (kind == CSOUND_CONTROL_CHANNEL || kind == CSOUND_STRING_CHANNEL) {
+        // Of the kind it has: found as it is, and left as it is.
+        if (csoundGetChannelPtr(csound, &record, entry.key.constData(), kind) != CSOUND_SUCCESS
+            || !record)
+            return false;
+        entry.record = record;
+        if (kind == CSOUND_STRING_CHANNEL)
+            entry.lock = csoundGetChannelLock(csound, entry.key.constData());
+    }
+    entry.kind = kind;
+    return true;
+}
+
+// Performance thread: looks for a few of the watched channels not found yet, in turn; a
+// channel found joins the found ones.
+void findWatchedChannels(CsoundUserData *ud, CSOUND *csound)
+{
+    std::vector<CsoundUserData::WatchedChannel> &watched = ud->watchedChannels;
+    const std::size_t count = watched.size();
+    std::size_t lookups = std::min(count - ud->watchedFound, watchedLookupsPerCycle);
+    for (; lookups > 0; --lookups) {
+        if (ud->watchedNext < ud->watchedFound || ud->watchedNext >= count)
+            ud->watchedNext = ud->watchedFound;
+        if (!findWatchedChannel(csound, watched[ud->watchedNext])) {
+            ++ud->watchedNext;
+            continue;
+        }
+        // Moves, which allocate nothing; the entry swapped in is looked for next.
+        std::swap(watched[ud->watchedNext], watched[ud->watchedFound]);
+        ++ud->watchedFound;
+    }
+}
+
 // invalue's text: value is invalue's own string (invalueStringSize bytes); the copy fits
 // both it and the channel, and a cut never splits a character. Only the characters that can
 // fit are encoded, on the stack.
@@ -334,7 +408,25 @@ void writeWidgetValues(CsoundUserData *ud)
             ud->previousOutputValues[i] = value;
         }
     }
-    if (ud->outputStringChannelKeys.isEmpty())
+    // The displays' channels that the orchestra makes during the run: those found are read as
+    // the output channels are, numbers here and texts with them below.
+    std::vector<CsoundUserData::WatchedChannel> &watched = ud->watchedChannels;
+    if (ud->watchedFound < watched.size())
+        findWatchedChannels(ud, csound);
+    bool watchedTexts = false;
+    for (std::size_t i = 0; i < ud->watchedFound; ++i) {
+        CsoundUserData::WatchedChannel &entry = watched[i];
+        watchedTexts = watchedTexts || entry.kind == CSOUND_STRING_CHANNEL;
+        if (entry.kind != CSOUND_CONTROL_CHANNEL)
+            continue;
+        const double value = *static_cast<const MYFLT *>(entry.record);
+        if (entry.shown && entry.previous == value)
+            continue;
+        ud->wl->channels().setEngineValue(entry.key.constData(), value);
+        entry.previous = value;
+        entry.shown = true;
+    }
+    if (ud->outputStringChannelKeys.isEmpty() && !watchedTexts)
         return;
     // The dispatcher may be growing the buffer: the strings wait for the next cycle.
     std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
@@ -342,6 +434,22 @@ void writeWidgetValues(CsoundUserData *ud)
         return;
     char *buffer = ud->stringBuffer.data();
     const int capacity = static_cast<int>(ud->stringBuffer.size());
+    for (std::size_t i = 0; watchedTexts && i < ud->watchedFound; ++i) {
+        CsoundUserData::WatchedChannel &entry = watched[i];
+        if (entry.kind != CSOUND_STRING_CHANNEL)
+            continue;
+        const int length = copyChannelText(ud, entry.record, entry.lock, buffer, capacity);
+        if (length < 0)
+            continue;
+        // previousText starts empty: an empty text just made replaces nothing shown (outvalue
+        // makes its channel so, and gives the panel its text itself).
+        if (entry.previousText.size() == length
+            && std::memcmp(entry.previousText.constData(), buffer, static_cast<size_t>(length))
+                   == 0)
+            continue;
+        entry.previousText = QByteArray(buffer, length);
+        ud->wl->channels().setValue(entry.name, QString::fromUtf8(buffer, length));
+    }
     for (int i = 0; i < ud->outputStringChannelKeys.size(); ++i) {
         const QByteArray &key = ud->outputStringChannelKeys[i];
         if (key.isEmpty())
@@ -351,28 +459,10 @@ void writeWidgetValues(CsoundUserData *ud)
                                 CSOUND_STRING_CHANNEL | CSOUND_OUTPUT_CHANNEL)
             != CSOUND_SUCCESS)
             continue;
-        // Copied under the channel's own lock, bounded by both the channel's allocation
-        // and our buffer: another host thread may set the channel meanwhile.
-        const auto *channel = reinterpret_cast<const ChannelString *>(pointer);
-        int *channelLock = csoundGetChannelLock(csound, key.constData());
-        if (channelLock)
-            csoundSpinLock(channelLock);
-        int length = 0;
-        bool fits = true;
-        if (channel->data && channel->size > 0) {
-            length = static_cast<int>(strnlen(channel->data, static_cast<size_t>(channel->size)));
-            fits = length < capacity;
-            if (fits)
-                std::memcpy(buffer, channel->data, static_cast<size_t>(length));
-        }
-        if (channelLock)
-            csoundSpinUnLock(channelLock);
-        if (!fits) {
-            // Grown by the dispatcher; this channel is read again once it is.
-            requestStringBuffer(ud, length + 1);
+        const int length = copyChannelText(
+            ud, pointer, csoundGetChannelLock(csound, key.constData()), buffer, capacity);
+        if (length < 0)
             continue;
-        }
-        buffer[length] = '\0';
         const QByteArray &previous = ud->previousStringBytes[i];
         if (previous.size() == length
             && std::memcmp(previous.constData(), buffer, static_cast<size_t>(length)) == 0)
@@ -503,6 +593,24 @@ void setupChannels(CsoundUserData *ud)
     }
     if (list)
         csoundDeleteChannelList(csound, list);
+    // The displays' channels that the orchestra has not made: its first write makes each, of
+    // the type it writes, and the performance thread looks for them until then (so a display
+    // shows a chnset as it shows an outvalue). Nothing is made for them here.
+    QSet<QString> watched;
+    for (VornWidget *widget : widgets) {
+        if (!widget->onlyShowsItsChannel())
+            continue;
+        const QString name = widget->getChannelName();
+        if (name.isEmpty() || name.startsWith(QLatin1Char('_'))
+            || ud->outputChannelNames.contains(name) || ud->outputStringChannelNames.contains(name)
+            || watched.contains(name))
+            continue;
+        watched.insert(name);
+        CsoundUserData::WatchedChannel entry;
+        entry.key = name.toLocal8Bit();
+        entry.name = name;
+        ud->watchedChannels.push_back(std::move(entry));
+    }
     // A control widget's channel that the orchestra does not declare is made now with the
     // widget's value, so that a chnget reads that value from its first cycle on (it would
     // read 0 from the channel it makes itself until the first exchange).
@@ -556,6 +664,9 @@ void clearChannelLists(CsoundUserData *ud)
     ud->outputChannelKeys.clear();
     ud->outputStringChannelKeys.clear();
     ud->previousStringBytes.clear();
+    ud->watchedChannels.clear();
+    ud->watchedFound = 0;
+    ud->watchedNext = 0;
     ud->stringBufferWanted = 0;
     // A new instance: channel pointers kept for an earlier one are no longer used. Numbered
     // across engines, so that a slot never takes another engine's instance for its own.

@@ -64,8 +64,10 @@ namespace ChannelExchange {
 /// (CsoundUserData::pauseHold), copies the output to the scope ring and
 /// the recorder, exchanges channel values with the panel, sends the queued score lines.
 void performCycle(CsoundUserData *ud);
-/// Performance thread: changed output channels to the panel's channels; allocates only the
-/// text of a changed output string.
+/// Performance thread: changed output channels to the panel's channels, and those of the
+/// displays' channels that the orchestra makes during the run (a few are looked for each
+/// cycle until found, CsoundUserData::watchedChannels); allocates only the text of a changed
+/// output string.
 void writeWidgetValues(CsoundUserData *ud);
 /// Performance thread: the panel's pending values to Csound. Only tries the panel's stores
 /// (busy values wait a cycle); allocates nothing itself (a channel name of over 170
@@ -102,8 +104,9 @@ public:
 QByteArray copyStringChannel(const void *record, int *lock);
 
 /// GUI thread, before the performance thread exists: installs the channel callbacks,
-/// lists the output channels, hands the panel's current values to the input channels and
-/// sizes the string buffer.
+/// lists the output channels and the displays' channels not made yet (made by none but the
+/// orchestra), hands the panel's current values to the input channels and sizes the string
+/// buffer.
 void setupChannels(CsoundUserData *ud);
 /// GUI thread, before a performance thread: empties the output channel lists and caches.
 void clearChannelLists(CsoundUserData *ud);

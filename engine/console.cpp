@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -72,6 +73,23 @@ void Console::setDefaultFont(QFont font)
 
 void Console::setColors(QColor textColor, QColor backgroundColor)
 {
+    applyColors(textColor, backgroundColor);
+    reset();
+}
+
+void Console::recolour(QColor textColor, QColor backgroundColor)
+{
+    // The colours the shown text was given (appendMessage's, while none were set).
+    const QColor formerText = plainTextColor();
+    const QColor formerWarning = warningColor;
+    const QColor formerError = alertTextColor();
+    applyColors(textColor, backgroundColor);
+    recolourText(
+        {{formerText, textColor}, {formerWarning, warningColor}, {formerError, errorColor}});
+}
+
+void Console::applyColors(QColor textColor, QColor backgroundColor)
+{
     QPalette colours = palette();
     colours.setBrush(QPalette::All, QPalette::Text, QBrush(textColor));
     colours.setBrush(QPalette::All, QPalette::Base, QBrush(backgroundColor));
@@ -88,7 +106,59 @@ void Console::setColors(QColor textColor, QColor backgroundColor)
         warningColor = QColor("orange");
         errorColor = QColor("#FF4040");
     }
-    reset();
+}
+
+QColor Console::plainTextColor() const
+{
+    return textColor.isValid() ? textColor : palette().color(QPalette::Text);
+}
+
+QColor Console::alertTextColor() const
+{
+    if (errorColor.isValid())
+        return errorColor;
+    // A red that reads on the palette's base.
+    return plainTextColor().lightness() < palette().color(QPalette::Base).lightness()
+               ? QColor("#AC0000")
+               : QColor("#FF4040");
+}
+
+void Console::recolourText(const QList<std::pair<QColor, QColor>> &changes)
+{
+    // The runs are found first and changed after: a change joins and splits the fragments
+    // being walked.
+    struct Run
+    {
+        int start;
+        int length;
+        QColor colour;
+    };
+    QList<Run> runs;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QColor shown = fragment.charFormat().foreground().color();
+            for (const auto &[from, to] : changes) {
+                if (shown == from) {
+                    if (from != to)
+                        runs.append({fragment.position(), fragment.length(), to});
+                    break;
+                }
+            }
+        }
+    }
+    if (runs.isEmpty())
+        return;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const Run &run : std::as_const(runs)) {
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setForeground(run.colour);
+        cursor.mergeCharFormat(format);
+    }
+    cursor.endEditBlock();
 }
 
 void Console::scrollToEnd()
@@ -109,13 +179,8 @@ void Console::appendMessage(QString msg)
 
     // Until setColors is called the colours are unset: the palette's text colour stands
     // in for textColor and a red that reads on the palette's base for errorColor.
-    const QColor plainColor = textColor.isValid() ? textColor : palette().color(QPalette::Text);
-    QColor alertColor = errorColor;
-    if (!alertColor.isValid()) {
-        alertColor = plainColor.lightness() < palette().color(QPalette::Base).lightness()
-                         ? QColor("#AC0000")
-                         : QColor("#FF4040");
-    }
+    const QColor plainColor = plainTextColor();
+    const QColor alertColor = alertTextColor();
     setTextColor(plainColor);
 
     // A parser error and the position lines that follow it make one line.

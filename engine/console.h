@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTextEdit>
 
+#include <utility>
+
 class QContextMenuEvent;
 class QFont;
 class QKeyEvent;
@@ -28,6 +30,9 @@ public:
     /// Sets the text and background colours, picks the warning and error colours that read
     /// well on that background, and clears the console (reset). GUI thread.
     virtual void setColors(QColor textColor, QColor backgroundColor);
+    /// The colours as setColors sets them, but the shown text stays: its plain, warning and
+    /// error lines take the new colours (a change of the colour theme). GUI thread.
+    void recolour(QColor textColor, QColor backgroundColor);
 
     /// Moves the cursor to the end of the text, bringing the last line into view. GUI thread.
     void scrollToEnd();
@@ -62,6 +67,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // setColors and recolour but for the text shown.
+    void applyColors(QColor textColor, QColor backgroundColor);
+    // The colours of plain and of error lines now (stand-ins while setColors was not called).
+    QColor plainTextColor() const;
+    QColor alertTextColor() const;
+    // Gives the shown text of each first colour the second.
+    void recolourText(const QList<std::pair<QColor, QColor>> &changes);
+
     // Members keep the names the engine and the preferences use for them.
     QString pendingLine; // text after the last line feed, shown once a line feed arrives
     QColor textColor;

@@ -101,6 +101,25 @@ struct CsoundUserData
     /// Per output string channel: the bytes read in the last cycle (only a change of them
     /// builds a text for the panel).
     QList<QByteArray> previousStringBytes;
+    /// A channel of the panel's displays that the orchestra had not made when the run
+    /// started: it makes it with its first chnset (or outvalue), of the type it writes.
+    struct WatchedChannel
+    {
+        QByteArray key; // the name in the local 8-bit encoding
+        QString name;
+        int kind = 0;            // 0 until found; then Csound's channel type bits
+        void *record = nullptr;  // the channel's data: a number, or a string record
+        int *lock = nullptr;     // a string channel's spin lock
+        bool shown = false;      // a number was given to the panel
+        double previous = 0.0;   // the number last given
+        QByteArray previousText; // the text last given (none yet: empty)
+    };
+    /// The watched channels, made by setupChannels before the run and then the performance
+    /// thread's alone: those at [0, watchedFound) are found and read every cycle like the
+    /// output channels; of the others a few are looked for each cycle, from watchedNext on.
+    std::vector<WatchedChannel> watchedChannels;
+    std::size_t watchedFound = 0;
+    std::size_t watchedNext = 0;
     /// Where the performance thread copies output string channels and encodes the panel's
     /// pending texts. Sized by setupChannels from the channels' data sizes and grown by the
     /// dispatcher when a text outgrows it (stringBufferWanted); the performance thread only

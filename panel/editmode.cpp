@@ -213,10 +213,12 @@ void WidgetLayout::widgetResized(std::pair<int, int> delta)
 
 void WidgetLayout::moveSelected(int horiz, int vert, int grid)
 {
+    // Along the step's own axis only: the other coordinate stays, on the grid or off it.
     const QList<int> indices = selectedIndices();
     for (auto it = indices.crbegin(); it != indices.crend(); ++it) {
         const QPoint position = m_widgets[*it]->pos();
-        placeWidget(*it, snapped(position.x() + horiz, grid), snapped(position.y() + vert, grid));
+        placeWidget(*it, horiz ? snapped(position.x() + horiz, grid) : position.x(),
+                    vert ? snapped(position.y() + vert, grid) : position.y());
     }
     arranged();
 }
@@ -593,6 +595,7 @@ void WidgetLayout::applyProperties()
 {
     if (!m_bgCheckBox || !m_bgColorButton)
         return;
+    m_themeBackground = false; // chosen by the user: the document's own
     setBackground(m_bgCheckBox->isChecked(),
                   m_bgColorButton->property("TNLT_color").value<QColor>());
     widgetChanged(nullptr);
@@ -618,6 +621,9 @@ void WidgetLayout::clearWidgets()
     clearWidgetLayout();
     forgetLoadedText();
     widgetChanged(nullptr);
+    // An edit like every other: undone by Undo, and the document's text has changed.
+    markHistory();
+    setModified(true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -744,7 +750,16 @@ void WidgetLayout::reloadWidgets()
 
 void WidgetLayout::loadHistoryEntry()
 {
+    // An entry holds the background as it was recorded: one that followed the colour theme
+    // of then follows the theme of now.
+    const bool followed = m_themeBackground;
     loadXmlWidgets(m_history[m_historyIndex]);
+    const QColor colour = property("TNLT_bgcolor").value<QColor>();
+    if (followed && property("TNLT_bg").toBool()
+        && (colour == lightThemeBackground || colour == darkThemeBackground)) {
+        m_themeBackground = true;
+        setBackground(true, themeBackground());
+    }
     setModified(true); // the document's text changed with the panel
 }
 

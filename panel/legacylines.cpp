@@ -399,6 +399,7 @@ QString WidgetLayout::newMacWidget(QString line, bool offset)
         return QString();
     const QString &keyword = tokens[0];
     if (keyword == QLatin1String("ioView")) {
+        m_themeBackground = false; // the document's own
         const bool on = tokens[1] == QLatin1String("background");
         setBackground(on,
                       colourOf(integerOf(tokens[2]), integerOf(tokens[3]), integerOf(tokens[4])));

@@ -181,7 +181,7 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setWindowTitle(tr("Widgets"));
-    setBackground(true, isLightTheme() ? QColor(240, 240, 240) : QColor(53, 53, 53));
+    setBackground(true, themeBackground());
 
     // The tick is a member timer on the GUI thread: stopping it in the destructor is all
     // the shutdown it needs.
@@ -189,6 +189,17 @@ WidgetLayout::WidgetLayout(QWidget *parent)
     m_refreshTimer.setInterval(1000 / m_refreshRate);
     connect(&m_refreshTimer, &QTimer::timeout, this, &WidgetLayout::updateData);
     m_refreshTimer.start();
+}
+
+QColor WidgetLayout::themeBackground()
+{
+    return isLightTheme() ? lightThemeBackground : darkThemeBackground;
+}
+
+void WidgetLayout::applyThemeBackground()
+{
+    if (m_themeBackground)
+        setBackground(true, themeBackground());
 }
 
 void WidgetLayout::setRefreshRate(int rate)
@@ -562,6 +573,7 @@ int WidgetLayout::parsePanelNode(const PanelXmlRead &read, const PanelXmlNode &n
     } else if (name == QLatin1String("uuid")) {
         m_panelUuid = text;
     } else if (name == QLatin1String("bgcolor")) {
+        m_themeBackground = false; // the document's own
         setBackground(element.attribute(QLatin1String("mode")) == QLatin1String("background"),
                       colourOf(element));
     } else if (name == QLatin1String("bsbGroup")) {
@@ -1507,10 +1519,14 @@ void WidgetLayout::loadPresetFromIndex(int index)
             widgetsOfUuid[widget->getUuid()].append(widget);
         for (const PresetEntry &entry : preset.entries()) {
             for (VornWidget *widget : widgetsOfUuid.value(entry.id)) {
+                // A display shows what it stored, which is not for the engine: sent, it would
+                // make the channel before the orchestra does, perhaps of another type than the
+                // orchestra writes there (Csound then refuses the note that writes it).
+                const bool sends = !widget->onlyShowsItsChannel();
                 if (entry.mode & 1) {
                     widget->setValue(double(entry.value));
                     const QString channel = widget->getChannelName();
-                    if (!channel.isEmpty()) {
+                    if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&valuesMutex);
                         newValues.insert(channel, double(entry.value));
                     }
@@ -1518,7 +1534,7 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 if (entry.mode & 2) {
                     widget->setValue2(double(entry.value2));
                     const QString channel = widget->getChannel2Name();
-                    if (!channel.isEmpty()) {
+                    if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&valuesMutex);
                         newValues.insert(channel, double(entry.value2));
                     }
@@ -1526,7 +1542,7 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 if (entry.mode & 4) {
                     widget->setValue(entry.stringValue);
                     const QString channel = widget->getChannelName();
-                    if (!channel.isEmpty()) {
+                    if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&stringValuesMutex);
                         newStringValues.insert(channel, entry.stringValue);
                     }
@@ -1543,6 +1559,7 @@ void WidgetLayout::newPreset()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("newPresetDialog"));
+    dialog.setWindowTitle(tr("Tonelith"));
     auto *layout = new QGridLayout(&dialog);
     layout->addWidget(new QLabel(tr("New Preset Name:"), &dialog), 0, 0, Qt::AlignRight);
     auto *nameEdit = new QLineEdit(&dialog);
@@ -1555,6 +1572,7 @@ void WidgetLayout::newPreset()
     auto *cancel = new QPushButton(tr("Cancel"), &dialog);
     auto *ok = new QPushButton(tr("Ok"), &dialog);
     ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true); // Return makes the preset; Escape cancels
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
@@ -1580,6 +1598,7 @@ void WidgetLayout::savePreset()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("storePresetDialog"));
+    dialog.setWindowTitle(tr("Tonelith"));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(tr("Select Preset to save"), &dialog));
     auto *list = new QComboBox(&dialog);
@@ -1596,6 +1615,7 @@ void WidgetLayout::savePreset()
     makeNew->setObjectName(QStringLiteral("newPresetButton"));
     auto *ok = new QPushButton(tr("Ok"), &dialog);
     ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true); // Return stores the preset; Escape cancels
     buttons->addWidget(cancel);
     buttons->addWidget(makeNew);
     buttons->addWidget(ok);
@@ -1620,6 +1640,7 @@ void WidgetLayout::loadPreset()
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("recallPresetDialog"));
+    dialog.setWindowTitle(tr("Tonelith"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *tree = new QTreeWidget(&dialog);
     tree->setObjectName(QStringLiteral("presetTree"));

@@ -295,6 +295,10 @@ public:
     /// Background of the panel (or of its parent while contained); stored in TNLT_bg and
     /// TNLT_bgcolor.
     void setBackground(bool on, QColor colour);
+    /// A new colour theme: until a panel text (its bgcolor) or the user sets the background,
+    /// the panel takes the theme's, light or dark with the application palette; a background
+    /// set so stays. Not an edit: the panel is not modified.
+    void applyThemeBackground();
     void setContained(bool contained);
     /// Whether the panel sits in the widget dock.
     bool isContained() const { return m_contained; }
@@ -426,6 +430,7 @@ public slots:
     void setMouseOffset(int x, int y);
     /// Deletes every widget and frame, empties the lists and the MIDI bindings.
     void clearWidgetLayout();
+    /// "Clear all widgets": clearWidgetLayout as an edit (a history step, the panel modified).
     void clearWidgets();
     /// Removes one widget of the panel (hidden, deleted later, its MIDI binding dropped).
     void deleteWidget(VornWidget *widget);
@@ -448,7 +453,8 @@ public slots:
     void widgetResized(std::pair<int, int> delta);
     /// Selects exactly the widgets that share a pixel with area (panel coordinates).
     void selectionChanged(QRect area);
-    /// Moves the selection by a step and snaps it to a grid (the arrow keys).
+    /// Moves the selection by a step and snaps the coordinate it moves along to a grid (the
+    /// arrow keys); a step of 0 leaves its coordinate as it is.
     void moveSelected(int horiz, int vert, int grid = 1);
     void alignLeft();
     void alignRight();
@@ -596,6 +602,11 @@ private:
     void loadHistoryEntry();
     // The end of an arrangement command: a history step, the panel modified.
     void arranged();
+    // The background of a panel whose document sets none, in a light or a dark theme (the
+    // application palette's), and the one of the palette now.
+    static constexpr QColor lightThemeBackground = QColor(240, 240, 240);
+    static constexpr QColor darkThemeBackground = QColor(53, 53, 53);
+    static QColor themeBackground();
     // A key's code for Csound: the first character as a signed byte, or the key code.
     static int keyCode(const QKeyEvent *event);
 
@@ -640,6 +651,8 @@ private:
     int m_outerWidth = 0;
     int m_outerHeight = 0;
     QPoint m_currentPosition;
+    // The background is the colour theme's: no panel text (bgcolor, ioView) and no user set it.
+    bool m_themeBackground = true;
     QString m_panelObjectName;
     QString m_panelUuid;
     bool m_panelVisible = true;

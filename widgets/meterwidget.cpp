@@ -169,17 +169,19 @@ void MeterWidget::setType(QString name)
         setRenderHint(QPainter::Antialiasing, false);
     else if (code == 4)
         setRenderHints(QPainter::Antialiasing);
+    redraw();
 }
 
 void MeterWidget::setWidgetGeometry(int x, int y, int width, int height)
 {
+    // The largest size first: the former one would hold the view at its former size.
+    setMaximumSize(width, height);
+    setGeometry(x, y, width, height);
     scene->setSceneRect(0, 0, width, height);
     border->setRect(0, 0, width, height);
     setSceneRect(0, 0, width, height);
-    setGeometry(x, y, width, height);
-    setMaximumSize(width, height);
     vertical = width <= height;
-    setType(typeName); // a line meter changes its line with its shape
+    setType(typeName); // a line meter changes its line with its shape; the items follow
 }
 
 void MeterWidget::setRanges(double xMin, double xMax, double yMin, double yMax)
@@ -188,6 +190,13 @@ void MeterWidget::setRanges(double xMin, double xMax, double yMin, double yMax)
     this->xMax = xMax;
     this->yMin = yMin;
     this->yMax = yMax;
+    redraw();
+}
+
+void MeterWidget::redraw()
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    moveItems(true, true);
 }
 
 void MeterWidget::setColor(QColor color)
@@ -218,7 +227,10 @@ void MeterWidget::showBackground(bool on)
 void MeterWidget::setPointSize(int size)
 {
     pointSize = size;
-    placePoint(fractionX(xValue), fractionY(yValue));
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        placePoint(fractionX(xValue), fractionY(yValue));
+    }
     QPen pen = hline->pen();
     pen.setWidth(size);
     hline->setPen(pen);

@@ -29,10 +29,13 @@ public:
     /// Draws x (or y) with the other value as it was.
     void setValue(double x);
     void setValue2(double y);
-    /// One of the five type names; any other name changes nothing.
+    /// One of the five type names, drawn at once with the values as they are; any other name
+    /// changes nothing.
     void setType(QString name);
-    /// Places and sizes the view and its scene; a line meter picks its line for the shape.
+    /// Places and sizes the view and its scene and draws the values in the new shape; a line
+    /// meter picks its line for the shape.
     void setWidgetGeometry(int x, int y, int width, int height);
+    /// The ranges, the values drawn at once within them.
     void setRanges(double xMin, double xMax, double yMin, double yMax);
     void setColor(QColor color);
     void setBgColor(QColor color);
@@ -68,6 +71,9 @@ private:
     double fractionY(double y) const;
     /// Moves the items of the current type to the stored values. Caller holds m_mutex.
     void moveItems(bool moveX, bool moveY);
+    /// Moves every item of the current type to the stored values (after a change of shape,
+    /// type or range, which setValues does not see).
+    void redraw();
     void placePoint(double fx, double fy);
     void reportMouse(QMouseEvent *event, bool limit);
 

@@ -339,9 +339,10 @@ void VornGraph::showTableInfo(bool show)
 
 void VornGraph::setWidgetGeometry(int x, int y, int width, int height)
 {
+    // The largest size first: the former one would hold the pages at their former size.
+    m_stack->setMaximumSize(std::max(0, width), std::max(0, height));
     VornWidget::setWidgetGeometry(x, y, width, height);
     m_stack->setGeometry(0, 0, width, height);
-    m_stack->setMaximumSize(std::max(0, width), std::max(0, height));
     changeCurve(-2);
 }
 

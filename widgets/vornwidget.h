@@ -57,6 +57,9 @@ public:
     virtual void setMidiValue2(int value);
     /// Whether the widget takes MIDI controllers (MIDI rows of the dialog, MIDI learn).
     virtual bool acceptsMidi();
+    /// True for a display ("BSBDisplay"): it shows what the orchestra writes to its channel
+    /// and sends nothing there, so the orchestra alone gives that channel its type. GUI thread.
+    bool onlyShowsItsChannel() { return getWidgetType() == QLatin1String("BSBDisplay"); }
     /// A locked widget shows no right-click menu. GUI thread.
     virtual void setLocked(bool locked);
     /// Sets the existing property named path to text. Any thread: off the GUI thread the

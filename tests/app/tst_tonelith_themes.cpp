@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <functional>
@@ -151,6 +152,8 @@ private slots:
     void darkEditors();
     void noPopupAfterPreferences_data();
     void noPopupAfterPreferences();
+    void themeChangeKeepsConsoleAndTurnsPanel_data();
+    void themeChangeKeepsConsoleAndTurnsPanel();
 };
 
 void tst_TonelithThemes::pageOptions_data()
@@ -686,6 +689,72 @@ void tst_TonelithThemes::noPopupAfterPreferences()
     QTRY_VERIFY_WITH_TIMEOUT(!view->isCompletionPending(), waitLimitMs);
     QCoreApplication::processEvents();
     QVERIFY(!popupShown());
+}
+
+void tst_TonelithThemes::themeChangeKeepsConsoleAndTurnsPanel_data()
+{
+    QTest::addColumn<QString>("background"); // the bgcolor element of the document's panel
+    QTest::addColumn<bool>("follows");       // the panel's background follows the theme
+    QTest::addColumn<bool>("filled");
+    // clang-format off
+    QTest::addRow("a new document")
+        << "" << true << true;
+    QTest::addRow("a colour of its own")
+        << "<bgcolor mode=\"background\"><r>200</r><g>100</g><b>50</b></bgcolor>" << false << true;
+    QTest::addRow("no background of its own")
+        << "<bgcolor mode=\"nobackground\"><r>200</r><g>100</g><b>50</b></bgcolor>" << false << false;
+    // clang-format on
+}
+
+// A change of the colour theme keeps the console's text (recoloured for the new background)
+// and turns the panel's background at once, unless the document sets its own.
+void tst_TonelithThemes::themeChangeKeepsConsoleAndTurnsPanel()
+{
+    QFETCH(QString, background);
+    QFETCH(bool, follows);
+    QFETCH(bool, filled);
+    QStringList files;
+    if (!background.isEmpty()) {
+        files << m_fixture.writeFile(
+            QStringLiteral("panel.csd"),
+            QStringLiteral("<CsoundSynthesizer><CsInstruments>\ninstr 1\nendin\n</CsInstruments>"
+                           "</CsoundSynthesizer>\n<bsbPanel><label>Widgets</label>%1</bsbPanel>\n")
+                .arg(background)
+                .toUtf8());
+        QVERIFY(!files.last().isEmpty());
+    }
+    m_fixture.makeWindow(files);
+    Tonelith *window = m_fixture.window;
+    QVERIFY(page());
+    WidgetLayout *panel = page()->getWidgetLayout();
+    const QColor own = panel->property("TNLT_bgcolor").value<QColor>();
+    ConsoleWidget *console = page()->getConsole();
+    console->appendMessage(QStringLiteral("said before the change\n"));
+    const QColor lightText = console->palette().color(QPalette::Text);
+    const auto shownColour = [panel] {
+        const QWidget *painted =
+            panel->isContained() && panel->parentWidget() ? panel->parentWidget() : panel;
+        return painted->palette().color(QPalette::Window);
+    };
+    for (const char *mode : {"dark", "light"}) {
+        const bool dark = qstrcmp(mode, "dark") == 0;
+        window->options()->themeMode = QLatin1String(mode);
+        window->setColors(QLatin1String(mode));
+        QVERIFY(console->toPlainText().contains(QLatin1String("said before the change")));
+        // The kept text takes the new text colour, as the text that follows it does.
+        QTextCursor cursor(console->document());
+        cursor.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(cursor.charFormat().foreground().color(),
+                 console->palette().color(QPalette::Text));
+        QCOMPARE(console->palette().color(QPalette::Text) == lightText, !dark);
+        const QColor expected = follows ? (dark ? QColor(53, 53, 53) : QColor(240, 240, 240)) : own;
+        QCOMPARE(panel->property("TNLT_bgcolor").value<QColor>(), expected);
+        QCOMPARE(panel->property("TNLT_bg").toBool(), filled);
+        if (filled)
+            QCOMPARE(shownColour(), expected);
+    }
+    // Following the theme is not an edit of the document.
+    QVERIFY(!page()->isModified());
 }
 
 QTEST_MAIN(tst_TonelithThemes)

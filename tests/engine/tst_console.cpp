@@ -119,6 +119,8 @@ private slots:
     void extractsLinesFromCsoundItself();
     void setColorsPicksReadableColours_data();
     void setColorsPicksReadableColours();
+    void recolourKeepsTheText_data();
+    void recolourKeepsTheText();
     void resetKeepsPendingText();
     void appendsAtTheEndWhatever_isSelected();
     void mapsKeys_data();
@@ -339,6 +341,40 @@ void tst_Console::setColorsPicksReadableColours()
     m_console->appendMessage(QStringLiteral("WARNING: w\n"));
     m_console->appendMessage(QStringLiteral("error: e\n"));
     QCOMPARE(textColors(*m_console), (QList<QColor>{text, warning, error}));
+}
+
+void tst_Console::recolourKeepsTheText_data()
+{
+    setColorsPicksReadableColours_data();
+}
+
+// Lines shown in the colours of before (black on white) keep their text and take the new
+// colours, the beat report's own colour aside; the error lines stay.
+void tst_Console::recolourKeepsTheText()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(QColor, warning);
+    QFETCH(QColor, error);
+
+    m_console->appendMessage(QStringLiteral("said before\n"));
+    m_console->appendMessage(QStringLiteral("WARNING: before\n"));
+    m_console->appendMessage(QStringLiteral("Line: 4\n"));
+    m_console->appendMessage(QStringLiteral("error: before\n"));
+    m_console->appendMessage(QStringLiteral("B  0.000 ..  0.500\n"));
+    m_console->recolour(text, background);
+    QCOMPARE(m_console->toPlainText(), QStringLiteral("said before\nWARNING: before\nLine: 4\n"
+                                                      "error: before\nB  0.000 ..  0.500\n"));
+    QCOMPARE(m_console->errorLines, QList<int>{4});
+    QCOMPARE(m_console->errorTexts.size(), 1);
+    QCOMPARE(textColors(*m_console), (QList<QColor>{text, warning, error, beat}));
+    QCOMPARE(m_console->palette().color(QPalette::Active, QPalette::Text), text);
+    QCOMPARE(m_console->palette().color(QPalette::Inactive, QPalette::Base), background);
+    // What follows takes them too.
+    m_console->appendMessage(QStringLiteral("said after\n"));
+    m_console->appendMessage(QStringLiteral("WARNING: after\n"));
+    m_console->appendMessage(QStringLiteral("error: after\n"));
+    QCOMPARE(textColors(*m_console), (QList<QColor>{text, warning, error, beat}));
 }
 
 void tst_Console::resetKeepsPendingText()

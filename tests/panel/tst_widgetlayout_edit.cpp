@@ -20,8 +20,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QRubberBand>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +77,49 @@ void key(QWidget *target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModi
 {
     QKeyEvent press(QEvent::KeyPress, code, modifiers, text, autoRepeat);
     QCoreApplication::sendEvent(target, &press);
+}
+
+// A bsbObject of the XML type at place on channel "w", with further child elements.
+QString objectOf(const QString &type, const QRect &place, const QString &children = QString())
+{
+    return QStringLiteral("<bsbObject type=\"%1\" version=\"2\"><objectName>w</objectName>"
+                          "<x>%2</x><y>%3</y><width>%4</width><height>%5</height><uuid></uuid>"
+                          "%6</bsbObject>")
+        .arg(type)
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height())
+        .arg(children);
+}
+
+// Records which widget receives each mouse press of the application.
+class PressReceivers : public QObject
+{
+public:
+    PressReceivers() { qApp->installEventFilter(this); }
+    QList<QPointer<QObject>> receivers;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            receivers.append(watched);
+        return false;
+    }
+};
+
+// A point of the area that lies in one rectangle and not in the other; null when none.
+QPoint pointOnlyIn(const QRect &inside, const QRect &outside)
+{
+    const QRegion only = QRegion(inside).subtracted(QRegion(outside));
+    return only.isEmpty() ? QPoint() : (*only.begin()).center();
+}
+
+bool isWithin(QObject *receiver, QWidget *widget)
+{
+    auto *receiving = qobject_cast<QWidget *>(receiver);
+    return receiving && (receiving == widget || widget->isAncestorOf(receiving));
 }
 
 std::unique_ptr<Curve> makeCurve(const QString &caption, std::vector<double> points)
@@ -135,6 +181,7 @@ private slots:
     void restack_data();
     void restack();
     void deleteFromWidgetMenu();
+    void clearAllMarksModified();
     void deletedSelectionGetsNoMidi();
     void editsWhileEngineWrites();
 
@@ -148,6 +195,10 @@ private slots:
     void commandKeys();
     void letterKeysCreate_data();
     void letterKeysCreate();
+
+    // The properties dialog of a widget.
+    void propertiesShowAtOnce_data();
+    void propertiesShowAtOnce();
 
     // The panel itself.
     void panelPropertiesDialog();
@@ -515,8 +566,11 @@ void tst_WidgetLayoutEdit::keyboardSteps_data()
     QTest::newRow("left 12 -> 5") << QPoint(12, 20) << int(Qt::Key_Left) << false << QPoint(5, 20);
     QTest::newRow("left 13 -> 10") << QPoint(13, 20) << int(Qt::Key_Left) << false << QPoint(10, 20);
     QTest::newRow("alt left 13 -> 12") << QPoint(13, 20) << int(Qt::Key_Left) << true << QPoint(12, 20);
-    QTest::newRow("right snaps both") << QPoint(13, 22) << int(Qt::Key_Right) << false << QPoint(20, 20);
+    QTest::newRow("right leaves y") << QPoint(13, 22) << int(Qt::Key_Right) << false << QPoint(20, 22);
+    QTest::newRow("left leaves y") << QPoint(13, 56) << int(Qt::Key_Left) << false << QPoint(10, 56);
     QTest::newRow("up") << QPoint(10, 22) << int(Qt::Key_Up) << false << QPoint(10, 15);
+    QTest::newRow("down leaves x") << QPoint(13, 22) << int(Qt::Key_Down) << false << QPoint(13, 25);
+    QTest::newRow("up leaves x") << QPoint(29, 56) << int(Qt::Key_Up) << false << QPoint(29, 50);
     QTest::newRow("alt down") << QPoint(13, 22) << int(Qt::Key_Down) << true << QPoint(13, 23);
     // clang-format on
 }
@@ -846,8 +900,7 @@ void tst_WidgetLayoutEdit::reloadAtFirstEntry()
     m_panel->loadXmlWidgets(panelOf({QRect(0, 0, 20, 20), QRect(30, 0, 20, 20)}));
     m_panel->markHistory();
     const QString text = m_panel->getWidgetsText();
-    QVERIFY(QMetaObject::invokeMethod(m_panel->findChild<QAction *>(QStringLiteral("clearWidgets")),
-                                      "trigger"));
+    m_panel->clearWidgetLayout(); // a change that records no state
     QCOMPARE(m_panel->widgetCount(), 0);
     QCOMPARE(m_panel->historyIndex(), 0);
     m_panel->findChild<QAction *>(QStringLiteral("reloadWidgets"))->trigger();
@@ -937,6 +990,27 @@ void tst_WidgetLayoutEdit::deleteFromWidgetMenu()
     QCOMPARE(m_panel->editFrames().size(), 1);
     QCOMPARE(m_panel->editFrames()[0]->framedWidget(), m_panel->getWidgets()[0]);
     QTRY_VERIFY(widget.isNull() && frame.isNull());
+}
+
+// Clear all widgets is an edit like any other: the document is modified at once, and an
+// undo brings the widgets back.
+void tst_WidgetLayoutEdit::clearAllMarksModified()
+{
+    m_panel->loadXmlWidgets(panelOf({QRect(10, 10, 80, 30), QRect(100, 50, 40, 40)}));
+    m_panel->markHistory();
+    m_panel->setModified(false);
+    QSignalSpy changed(m_panel, &WidgetLayout::changed);
+    QAction *clear = m_panel->findChild<QAction *>(QStringLiteral("clearWidgets"));
+    QVERIFY(clear);
+    clear->trigger();
+    QCOMPARE(m_panel->widgetCount(), 0);
+    QVERIFY(m_panel->isModified());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_panel->getWidgetsText().contains(QLatin1String("bsbObject")));
+    m_panel->undo();
+    QCOMPARE(geometries(), (QList<QRect>{QRect(10, 10, 80, 30), QRect(100, 50, 40, 40)}));
+    m_panel->redo();
+    QCOMPARE(m_panel->widgetCount(), 0);
 }
 
 void tst_WidgetLayoutEdit::deletedSelectionGetsNoMidi()
@@ -1139,6 +1213,156 @@ void tst_WidgetLayoutEdit::letterKeysCreate()
     QCOMPARE(widget->getWidgetType(), type);
     QCOMPARE(widget->pos(), QPoint(70, 90));
     QVERIFY(m_panel->editFrames()[0]->isSelected());
+}
+
+// ---------------------------------------------------------------------------------------
+// The properties dialog of a widget
+
+void tst_WidgetLayoutEdit::propertiesShowAtOnce_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("children"); // the widget's own elements as loaded
+    QTest::addColumn<QRect>("before");
+    QTest::addColumn<QRect>("after");
+    QTest::addColumn<QString>("newKind"); // chosen in the dialog's type box; empty: none
+    QTest::addColumn<bool>("takesClicks");
+    const QString fill =
+        QStringLiteral("<type>fill</type><xValue>0.5</xValue><yValue>0.5</yValue>");
+    const QString crosshair =
+        QStringLiteral("<type>crosshair</type><xValue>0.5</xValue><yValue>0.5</yValue>");
+    const QString scope = QStringLiteral("<type>scope</type><value>-255</value>");
+    // clang-format off
+    QTest::newRow("Controller: fill to a larger crosshair")
+        << "BSBController" << fill << QRect(40, 40, 30, 80) << QRect(60, 30, 100, 100)
+        << "crosshair" << true;
+    QTest::newRow("Controller: crosshair to a smaller fill")
+        << "BSBController" << crosshair << QRect(40, 40, 100, 100) << QRect(40, 40, 30, 80)
+        << "fill" << true;
+    QTest::newRow("meter laid on its side")
+        << "BSBController" << fill << QRect(40, 40, 30, 80) << QRect(40, 40, 80, 30)
+        << "" << true;
+    QTest::newRow("graph: larger and moved")
+        << "BSBGraph" << "" << QRect(40, 40, 160, 100) << QRect(60, 60, 220, 140) << "" << true;
+    QTest::newRow("graph: smaller")
+        << "BSBGraph" << "" << QRect(40, 40, 220, 140) << QRect(40, 40, 120, 80) << "" << true;
+    QTest::newRow("scope to a smaller Lissajous figure")
+        << "BSBScope" << scope << QRect(40, 40, 200, 150) << QRect(80, 40, 120, 100)
+        << "lissajou" << true;
+    QTest::newRow("scope to a larger Poincare map")
+        << "BSBScope" << scope << QRect(40, 40, 120, 100) << QRect(30, 30, 220, 160)
+        << "poincare" << true;
+    QTest::newRow("knob")
+        << "BSBKnob" << "" << QRect(40, 40, 60, 60) << QRect(50, 50, 100, 100) << "" << true;
+    QTest::newRow("slider")
+        << "BSBVSlider" << "" << QRect(40, 40, 20, 100) << QRect(40, 30, 30, 160) << "" << true;
+    QTest::newRow("console")
+        << "BSBConsole" << "" << QRect(40, 40, 120, 100) << QRect(60, 60, 200, 160) << "" << true;
+    QTest::newRow("table plot")
+        << "BSBTableDisplay" << "" << QRect(40, 40, 160, 100) << QRect(30, 50, 220, 120)
+        << "" << true;
+    QTest::newRow("display: clicks go through")
+        << "BSBDisplay" << "<label>shown</label>" << QRect(40, 40, 80, 25)
+        << QRect(50, 50, 160, 60) << "" << false;
+    // clang-format on
+}
+
+void tst_WidgetLayoutEdit::propertiesShowAtOnce()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, children);
+    QFETCH(QRect, before);
+    QFETCH(QRect, after);
+    QFETCH(QString, newKind);
+    QFETCH(bool, takesClicks);
+    m_panel->resize(360, 260);
+    // A button under the whole place, old and new.
+    m_panel->loadXmlWidgets(QStringLiteral("<bsbPanel>")
+                            + objectOf(QStringLiteral("BSBButton"), QRect(0, 0, 320, 240),
+                                       QStringLiteral("<type>value</type><text>beneath</text>"))
+                            + objectOf(type, before, children) + QStringLiteral("</bsbPanel>"));
+    QCOMPARE(m_panel->widgetCount(), 2);
+    VornWidget *beneath = m_panel->getWidgets()[0];
+    VornWidget *widget = m_panel->getWidgets()[1];
+    // A graph draws a table, so that its page shows where it lies.
+    const std::unique_ptr<Curve> table = makeCurve(QStringLiteral("ftable 1:"), {0, 1, 0.5, 1, 0});
+    QList<QPointer<VornGraph>> graphs;
+    const auto giveTable = [&graphs, &table](WidgetLayout *panel) {
+        for (VornWidget *each : panel->getWidgets()) {
+            if (auto *graph = qobject_cast<VornGraph *>(each)) {
+                graph->addCurve(table.get());
+                graphs.append(graph);
+            }
+        }
+    };
+    const auto takeTables = qScopeGuard([&graphs] {
+        for (VornGraph *graph : std::as_const(graphs)) {
+            if (graph)
+                graph->clearCurves();
+        }
+    });
+    giveTable(m_panel);
+    bool accepted = false;
+    QTimer::singleShot(0, widget, [&] {
+        auto *dialog = widget->findChild<QDialog *>(QStringLiteral("propertiesDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        const std::pair<const char *, int> fields[] = {{"xSpinBox", after.x()},
+                                                       {"ySpinBox", after.y()},
+                                                       {"wSpinBox", after.width()},
+                                                       {"hSpinBox", after.height()}};
+        for (const auto &[name, value] : fields) {
+            auto *box = dialog->findChild<QSpinBox *>(QLatin1String(name));
+            QVERIFY(box);
+            box->setValue(value);
+        }
+        if (!newKind.isEmpty()) {
+            auto *kinds = dialog->findChild<QComboBox *>(QStringLiteral("typeComboBox"));
+            QVERIFY(kinds);
+            int index = kinds->findData(newKind);
+            if (index < 0)
+                index = kinds->findText(newKind);
+            QVERIFY(index >= 0);
+            kinds->setCurrentIndex(index);
+        }
+        dialog->findChild<QPushButton *>(QStringLiteral("acceptButton"))->click();
+        accepted = true;
+    });
+    widget->openProperties();
+    QVERIFY(accepted);
+    QCOMPARE(widget->geometry(), after);
+    if (!newKind.isEmpty())
+        QCOMPARE(widget->property("TNLT_type").toString(), newKind);
+
+#if !defined(__SANITIZE_THREAD__)
+    // Drawn as the panel it saves is drawn when it is loaded again (Reload Widgets), once
+    // the refresh ticks have shown the values.
+    WidgetLayout reloaded;
+    reloaded.resize(m_panel->size());
+    reloaded.loadXmlWidgets(m_panel->getWidgetsText());
+    giveTable(&reloaded);
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->grab().toImage(), reloaded.grab().toImage(), 5000);
+    // A press goes where the window's click would go (not under the thread checker: Qt
+    // paints a shown window on threads of its own).
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel));
+    PressReceivers presses;
+    const auto receiverAt = [&](QPoint point) -> QObject * {
+        presses.receivers.clear();
+        QTest::mouseClick(m_panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+        return presses.receivers.isEmpty() ? nullptr : presses.receivers.first().data();
+    };
+#else
+    const auto receiverAt = [&](QPoint point) -> QObject * { return m_panel->childAt(point); };
+#endif
+    // Exactly the new place takes the clicks: the old place outside it leaves them to the
+    // button beneath.
+    const QPoint gained = pointOnlyIn(after, before);
+    if (!gained.isNull())
+        QVERIFY(isWithin(receiverAt(gained), takesClicks ? widget : beneath));
+    const QPoint left = pointOnlyIn(before, after);
+    if (!left.isNull())
+        QVERIFY(isWithin(receiverAt(left), beneath));
+    QVERIFY(!gained.isNull() || !left.isNull());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -39,10 +39,12 @@ private slots:
     void newRangeHoldsTheValue();
     void eventLinesAsCsoundReadsThem_data();
     void eventLinesAsCsoundReadsThem();
+    void displaysShowWhatTheOrchestraWrites_data();
+    void displaysShowWhatTheOrchestraWrites();
 
 private:
     VornConsole *console(int index);
-    void play(const QString &fixtureName);
+    void play(const QString &fixtureName, const QString &flags = QString());
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<ConsoleWidget> m_console;
@@ -88,9 +90,11 @@ VornConsole *tst_WidgetLayoutEngine::console(int index)
     return nullptr;
 }
 
-void tst_WidgetLayoutEngine::play(const QString &fixtureName)
+void tst_WidgetLayoutEngine::play(const QString &fixtureName, const QString &flags)
 {
     CsoundOptions options = realTimeOptions(m_lists.get(), fixture(fixtureName));
+    options.additionalFlags = flags;
+    options.additionalFlagsActive = !flags.isEmpty();
     QCOMPARE(m_engine->play(&options), 0);
 }
 
@@ -316,6 +320,58 @@ void tst_WidgetLayoutEngine::eventLinesAsCsoundReadsThem()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(m_engine->isRunning());
+}
+
+void tst_WidgetLayoutEngine::displaysShowWhatTheOrchestraWrites_data()
+{
+    QTest::addColumn<int>("displays"); // on the channel "disp", as Duplicate makes them
+    QTest::addColumn<int>("writer");   // the fixture's instrument
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::addRow("one, chnset a number")      << 1 << 1 << "220.000";
+    QTest::addRow("three, chnset a number")    << 3 << 1 << "220.000";
+    QTest::addRow("one, chnset a text")        << 1 << 2 << "A three";
+    QTest::addRow("three, chnset a text")      << 3 << 2 << "A three";
+    QTest::addRow("one, outvalue a number")    << 1 << 3 << "220.000";
+    QTest::addRow("three, outvalue a number")  << 3 << 3 << "220.000";
+    QTest::addRow("one, outvalue a text")      << 1 << 4 << "A three";
+    QTest::addRow("three, outvalue a text")    << 3 << 4 << "A three";
+    // clang-format on
+}
+
+// Displays show what the orchestra writes to their channel, through chnset as through
+// outvalue, on a channel that nothing declares. What the panel holds for them (a recalled
+// preset keeps their value and text) never gives the channel a type of its own: the
+// orchestra's first write makes it, and no note is refused.
+void tst_WidgetLayoutEngine::displaysShowWhatTheOrchestraWrites()
+{
+    QFETCH(int, displays);
+    QFETCH(int, writer);
+    QFETCH(QString, shown);
+    QList<VornWidget *> shows;
+    for (int i = 0; i < displays; ++i) {
+        m_panel->createNewDisplay(10 + 20 * i, 10 + 20 * i, QStringLiteral("disp"));
+        shows << m_panel->getWidgets().last();
+        QCOMPARE(shows.last()->getWidgetType(), QStringLiteral("BSBDisplay"));
+    }
+    m_panel->savePreset(0, QStringLiteral("stored"));
+    m_panel->loadPresetFromIndex(0);
+    m_panel->flush();                        // as a document's run does
+    auto said = std::make_shared<QString>(); // the console outlives this function
+    connect(m_console.get(), &Console::logMessage, m_console.get(),
+            [said](const QString &message) { *said += message; });
+    play(QStringLiteral("panel_displays.csd"), QStringLiteral("--smacro:WRITER=%1").arg(writer));
+    for (VornWidget *display : std::as_const(shows)) {
+        QTRY_COMPARE_WITH_TIMEOUT(display->property("TNLT_label").toString(), shown,
+                                  exchangeTimeoutMs);
+    }
+    QVERIFY(m_engine->isRunning());
+    // Csound's messages come in order: once a line printed now has arrived, so has any
+    // complaint of the note's init.
+    m_engine->evaluate(QStringLiteral("prints \"displays-checked\\n\"\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(said->contains(QLatin1String("displays-checked")), exchangeTimeoutMs);
+    QVERIFY2(!said->contains(QLatin1String("INIT ERROR")), qPrintable(*said));
+    QVERIFY2(!said->contains(QLatin1String("incompatible")), qPrintable(*said));
 }
 
 QTEST_MAIN(tst_WidgetLayoutEngine)

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +70,8 @@ private slots:
     void widgetMenuListsThePresets();
     void presetChangesMarkModified_data();
     void presetChangesMarkModified();
+    void dialogKeys_data();
+    void dialogKeys();
 
 private:
     TypedWidget *addWidget(const QString &type, const QString &channel = QString(),
@@ -484,6 +488,71 @@ void tst_WidgetLayoutPresets::presetChangesMarkModified()
     m_panel->setModified(false);
     m_panel->loadPreset(1);
     QVERIFY(!m_panel->isModified());
+}
+
+void tst_WidgetLayoutPresets::dialogKeys_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stored");
+    // clang-format off
+    QTest::addRow("New Preset: a name and Return") << "new"   << int(Qt::Key_Return) << true;
+    QTest::addRow("New Preset: Enter")             << "new"   << int(Qt::Key_Enter)  << true;
+    QTest::addRow("New Preset: Escape")            << "new"   << int(Qt::Key_Escape) << false;
+    QTest::addRow("store: Return")                 << "store" << int(Qt::Key_Return) << true;
+    QTest::addRow("store: Escape")                 << "store" << int(Qt::Key_Escape) << false;
+    // clang-format on
+}
+
+// Return in a preset dialog is its Ok: the preset is made or stored; Escape is its Cancel.
+// Each says the program's name in its title.
+void tst_WidgetLayoutPresets::dialogKeys()
+{
+    QFETCH(QString, dialog);
+    QFETCH(int, key);
+    QFETCH(bool, stored);
+    TypedWidget *slider = addWidget(QStringLiteral("BSBHSlider"), QStringLiteral("amp"));
+    slider->setValue(0.25);
+    const bool storing = dialog == QLatin1String("store");
+    if (storing) {
+        m_panel->savePreset(1, QStringLiteral("one"));
+        slider->setValue(0.75);
+    }
+    m_panel->setModified(false);
+    QString title;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        title = shown->windowTitle();
+        if (!storing) {
+            auto *name = shown->findChild<QLineEdit *>(QStringLiteral("presetName"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("soft"));
+            shown->findChild<QSpinBox *>(QStringLiteral("presetNumber"))->setValue(3);
+            name->setFocus();
+        }
+        // The key reaches the dialog through the control that has the keyboard.
+        QWidget *focused = shown->focusWidget() ? shown->focusWidget() : shown;
+        QTest::keyClick(focused, Qt::Key(key));
+        seen = true;
+        if (shown->isVisible()) // left open by the key: closed so that the test goes on
+            shown->reject();
+    });
+    if (storing)
+        m_panel->savePreset();
+    else
+        m_panel->newPreset();
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_panel->isModified(), stored);
+    if (storing) {
+        QCOMPARE(m_panel->getPresets().size(), 1);
+        QCOMPARE(m_panel->getPresets().first().getValue(0), stored ? 0.75 : 0.25);
+    } else {
+        QCOMPARE(m_panel->presetExists(3), stored);
+        QCOMPARE(m_panel->getPresetName(3), stored ? QStringLiteral("soft") : QString());
+    }
 }
 
 QTEST_MAIN(tst_WidgetLayoutPresets)
