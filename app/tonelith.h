@@ -296,6 +296,14 @@ public:
     QWidget *tableEditorWindow() const { return tableEditor; }
     /// The action table: every action, menu and tool bar of the window.
     MainActions *mainActions() const { return m_actions; }
+    /// The widget that has the keyboard; while another window is active, the one of this
+    /// window (or of its floating docks) that takes it when this window is active again. Null
+    /// when none.
+    QWidget *keyboardWidget() const { return keyboardPlace().widget; }
+    /// Whether the user sees `widget`: it is shown, and no dock of this window holding it is
+    /// moved out of the window, as a dock behind another of its tab group is (it stays visible
+    /// to Qt). A floating dock is a window of its own.
+    bool isOnScreen(const QWidget *widget) const;
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,21 @@ QString markMismatch(Tonelith *window)
     return QString();
 }
 
+// Whether the user sees where `widget` is: it is shown, and no dock holding it is moved out of
+// the window, as a dock behind another in its tab group is.
+bool isOnScreen(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const auto *dock = qobject_cast<const QDockWidget *>(w);
+        if (dock && !dock->isFloating()
+            && !dock->parentWidget()->rect().intersects(dock->geometry()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_TonelithTabs : public QObject
@@ -103,6 +119,8 @@ private slots:
     void keyboardFollowsShownDocument();
     void marksFollowEveryChange_data();
     void marksFollowEveryChange();
+    void keyboardFollowsRun_data();
+    void keyboardFollowsRun();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -566,7 +584,9 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
         dockWidget = window()->console()->widget();
     } else if (keyboard == QLatin1String("panel")) {
         window()->mainActions()->showWidgetsAct->setChecked(true);
+        // In front of the help dock it is tabbed with: the user sees the panel.
         window()->findChild<WidgetPanel *>()->show();
+        window()->findChild<WidgetPanel *>()->raise();
         dockWidget = window()->currentPage()->getWidgetLayout();
     }
     QVERIFY(dockWidget || keyboard == QLatin1String("editor")
@@ -816,6 +836,102 @@ void tst_TonelithTabs::marksFollowEveryChange()
         const QString mismatch = markMismatch(window());
         QVERIFY2(mismatch.isEmpty(), qPrintable(where + QStringLiteral(": ") + mismatch));
     }
+}
+
+void tst_TonelithTabs::keyboardFollowsRun_data()
+{
+    // "dock": where the Widgets dock is as Run is chosen: "behind" the Help dock in their tab
+    // group (as a help lookup leaves it), in "front" of it, "floating", or "closed".
+    // "keyboard": where the keyboard is then, the document's "editor" or the "console".
+    // "end": the score "ends", or Control > "stop".
+    QTest::addColumn<QString>("dock");
+    QTest::addColumn<bool>("showOnPlay"); // "Show Widgets on Play"
+    QTest::addColumn<QString>("keyboard");
+    QTest::addColumn<QString>("end");
+    // clang-format off
+    QTest::addRow("behind the help dock, the run ends") << "behind"   << true  << "editor"  << "ends";
+    QTest::addRow("behind the help dock, stopped")      << "behind"   << true  << "editor"  << "stop";
+    QTest::addRow("in front, the run ends")             << "front"    << true  << "editor"  << "ends";
+    QTest::addRow("in front, stopped")                  << "front"    << true  << "editor"  << "stop";
+    QTest::addRow("floating, stopped")                  << "floating" << true  << "editor"  << "stop";
+    QTest::addRow("closed, the run ends")               << "closed"   << true  << "editor"  << "ends";
+    QTest::addRow("not shown on play, behind")          << "behind"   << false << "editor"  << "ends";
+    QTest::addRow("not shown on play, closed")          << "closed"   << false << "editor"  << "stop";
+    QTest::addRow("console, behind the help dock")      << "behind"   << true  << "console" << "ends";
+    QTest::addRow("console, stopped")                   << "front"    << true  << "console" << "stop";
+    // clang-format on
+}
+
+// Run gives the keyboard to the document's panel for sensekey only where the user sees the
+// panel: with "Show Widgets on Play" the Widgets dock comes to the front of its tab group (or
+// is shown) first, else the keyboard stays. Once the run ends, or is stopped, the keyboard is
+// back where it was and keys typed land in the document.
+void tst_TonelithTabs::keyboardFollowsRun()
+{
+    QFETCH(QString, dock);
+    QFETCH(bool, showOnPlay);
+    QFETCH(QString, keyboard);
+    QFETCH(QString, end);
+    m_fixture.makeWindow();
+    window()->options()->showWidgetsOnRun = showOnPlay;
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    QByteArray run = csdText;
+    run.replace("i 1 0 1", end == QLatin1String("stop") ? "i 1 0 600" : "i 1 0 0.5");
+    DocumentPage *page = open(QStringLiteral("run.csd"), run);
+    QVERIFY(page);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    WidgetPanel *widgets = window()->widgetDock();
+    if (dock == QLatin1String("closed")) {
+        widgets->hide();
+        window()->mainActions()->showWidgetsAct->setChecked(false);
+    } else {
+        window()->mainActions()->showWidgetsAct->setChecked(true);
+        widgets->setFloating(dock == QLatin1String("floating"));
+        widgets->show();
+        widgets->raise();
+        if (dock == QLatin1String("behind"))
+            window()->helpDock()->setVisibleAndRaise(true); // as a help lookup does
+    }
+    QWidget *before = page->getView()->getMainEditor();
+    if (keyboard == QLatin1String("console")) {
+        window()->console()->show();
+        before = window()->console()->widget();
+        before->setFocus(Qt::MouseFocusReason);
+    } else {
+        window()->mainActions()->focusEditorAct->trigger();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
+    const QString text = page->getView()->getMainEditor()->toPlainText();
+
+    QSignalSpy stopped(page, &DocumentPage::stopSignal);
+    window()->mainActions()->runAct->trigger();
+    QVERIFY(window()->runControl()->playStarted());
+    WidgetLayout *panel = page->getWidgetLayout();
+    if (showOnPlay) {
+        QVERIFY(isOnScreen(widgets));
+        QVERIFY(window()->mainActions()->showWidgetsAct->isChecked());
+        // A floating dock's window becomes the active one first.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == panel
+                                     || panel->isAncestorOf(QApplication::focusWidget()),
+                                 waitLimitMs);
+    } else {
+        QCOMPARE(QApplication::focusWidget(), before);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(isOnScreen(focus), focus->metaObject()->className());
+
+    if (end == QLatin1String("stop"))
+        window()->mainActions()->stopAct->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning() && !stopped.isEmpty(), waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+    if (keyboard == QLatin1String("editor"))
+        QVERIFY(page->getView()->getMainEditor()->toPlainText().contains(QLatin1String("typed")));
+    else
+        QCOMPARE(page->getView()->getMainEditor()->toPlainText(), text);
 }
 
 QTEST_MAIN(tst_TonelithTabs)
