@@ -143,11 +143,11 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     connect(mainEditor, &TextEditor::showParameterInfo, this, &DocumentView::showHoverText,
             Qt::QueuedConnection);
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::restoreCursorPosition);
-    // The split view's section editors report their edits here: they make the document
-    // modified as the main editor's do in the single view.
+    // The split view's section editors report their edits here: the view follows their text
+    // as it follows the main editor's in the single view.
     connect(this, &BaseView::sectionEdited, this, [this] {
         if (isSplitView())
-            setModified(true);
+            followText();
     });
 
     errorMarked = false;
@@ -189,6 +189,8 @@ DocumentView::~DocumentView()
 void DocumentView::setViewMode(int mode)
 {
     BaseView::setViewMode(mode);
+    // Giving the editors their text was no edit: the flag is the text's state again.
+    followText();
     // The hidden editor keeps a text that no longer changes: the words offered are those of
     // the editor being typed in.
     wordIndex->setDocument(completionEditor()->document());
@@ -238,11 +240,11 @@ void DocumentView::setModified(bool mod)
         emit contentsChanged();
 }
 
-void DocumentView::followMainText()
+void DocumentView::followText()
 {
     // Modified exactly while the text differs from the one last loaded or saved: an undo or
     // a redo can bring it back, and that change is reported too.
-    const bool now = mainEditor->document()->isModified();
+    const bool now = isTextModified();
     if (!now && !modified)
         return;
     modified = now;
@@ -283,7 +285,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
         // In the split view the section editors report their edits through sectionEdited().
         if (isSplitView())
             return;
-        followMainText();
+        followText();
         if (!modified)
             return;
     } else if (!isSplitView() || !editor->document()->isModified()) {
@@ -708,7 +710,7 @@ void DocumentView::ownEdit(const std::function<void()> &edit)
     // its page hears of it once. The split view's section editors report through
     // sectionEdited().
     if (changed && !isSplitView())
-        followMainText();
+        followText();
 }
 
 QString DocumentView::commentMarker() const

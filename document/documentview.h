@@ -59,7 +59,7 @@ public:
     bool childHasFocus() const;
     /// Prints the main editor's document.
     void print(QPrinter *printer) const;
-    /// Whether the main editor's text differs from the saved text.
+    /// Whether the text differs from the text last loaded or saved (or setModified(true)).
     bool isModified() const { return modified; }
     /// Inserts `text` at the main editor's cursor (section 0 or below); other sections log
     /// and insert nothing.
@@ -345,10 +345,10 @@ private:
 
     /// The editor that line jumps move: main editor, or the orchestra editor when split.
     TextEditor *jumpTarget() const;
-    /// The main editor's text changed: the flag follows whether it differs from the text last
-    /// loaded or saved, and contentsChanged() reports the change unless the view was and
-    /// stays unmodified.
-    void followMainText();
+    /// The text changed: the flag follows whether it differs from the text last loaded or
+    /// saved (isTextModified()), and contentsChanged() reports the change unless the view was
+    /// and stays unmodified.
+    void followText();
     /// Runs one of the view's own edits: it opens no completion, and when it changed the text
     /// the view's flag follows it and contentsChanged() reports it once (single view).
     void ownEdit(const std::function<void()> &edit);

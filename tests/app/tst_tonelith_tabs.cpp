@@ -5,6 +5,8 @@
 #include "app/singleinstance.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/eventsheet.h"
+#include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
@@ -19,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -27,6 +30,11 @@
 #include <QTreeWidget>
 
 namespace {
+
+const QByteArray splitText =
+    "<CsoundSynthesizer>\n<CsOptions>\n-m0\n</CsOptions>\n<CsInstruments>\n"
+    "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+    "</CsoundSynthesizer>\n";
 
 const QByteArray csdText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
                            "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
@@ -121,6 +129,8 @@ private slots:
     void marksFollowEveryChange();
     void keyboardFollowsRun_data();
     void keyboardFollowsRun();
+    void marksFollowSplitViewEdits_data();
+    void marksFollowSplitViewEdits();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -932,6 +942,140 @@ void tst_TonelithTabs::keyboardFollowsRun()
         QVERIFY(page->getView()->getMainEditor()->toPlainText().contains(QLatin1String("typed")));
     else
         QCOMPARE(page->getView()->getMainEditor()->toPlainText(), text);
+}
+
+void tst_TonelithTabs::marksFollowSplitViewEdits_data()
+{
+    // Steps on one saved document, with a second one open beside it: "split" and "single"
+    // (View > Split View), "type" and "undo" (a key and Ctrl+Z) in the "orchestra", "options"
+    // or "score" pane (the score in its text mode, or its "sheet"), or in the single view's
+    // "editor", "redo" (Ctrl+Shift+Z), "save" (File > Save) and "close" (File > Close, the
+    // question answered No). "modified" is the document's state after each step.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("modified");
+    // clang-format off
+    QTest::addRow("orchestra: type and undo")
+        << QStringList{"split", "type orchestra", "undo orchestra", "close"}
+        << QList<bool>{false, true, false, false};
+    QTest::addRow("options: type and undo")
+        << QStringList{"split", "type options", "undo options", "close"}
+        << QList<bool>{false, true, false, false};
+    QTest::addRow("score text: type and undo")
+        << QStringList{"split", "type score", "undo score", "close"}
+        << QList<bool>{false, true, false, false};
+    // The sheet writes an edited row anew, also once the edit is undone: only a text it
+    // comes back to exactly is the saved one.
+    QTest::addRow("score sheet: save, undo and redo")
+        << QStringList{"split", "type sheet", "save", "undo sheet", "redo sheet", "close"}
+        << QList<bool>{false, true, false, true, false, false};
+    QTest::addRow("two panes, undone one after the other")
+        << QStringList{"split", "type orchestra", "type options", "undo orchestra", "undo options"}
+        << QList<bool>{false, true, true, true, false};
+    QTest::addRow("redo after undo")
+        << QStringList{"split", "type orchestra", "undo orchestra", "redo orchestra", "close"}
+        << QList<bool>{false, true, false, true, true};
+    QTest::addRow("save, undo to the saved text and beyond")
+        << QStringList{"split", "type orchestra", "save", "type orchestra", "undo orchestra",
+                       "undo orchestra", "redo orchestra"}
+        << QList<bool>{false, true, false, true, false, true, false};
+    QTest::addRow("save in the score text")
+        << QStringList{"split", "type score", "save", "undo score", "redo score"}
+        << QList<bool>{false, true, false, true, false};
+    QTest::addRow("modified when split")
+        << QStringList{"type editor", "split", "type orchestra", "undo orchestra"}
+        << QList<bool>{true, true, true, true};
+    QTest::addRow("type and undo, then leave the split view")
+        << QStringList{"split", "type orchestra", "undo orchestra", "single", "type editor",
+                       "undo editor"}
+        << QList<bool>{false, true, false, false, true, false};
+    QTest::addRow("leave the split view modified")
+        << QStringList{"split", "type options", "single", "type editor", "undo editor", "close"}
+        << QList<bool>{false, true, true, true, true, true};
+    // clang-format on
+}
+
+// In the split view, as in the single one, the document reads as modified, and its tab, the
+// title and the close question say so, exactly while its text differs from the text last
+// loaded or saved: an undo back to it leaves the document unmodified.
+void tst_TonelithTabs::marksFollowSplitViewEdits()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, modified);
+    QCOMPARE(steps.size(), modified.size());
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    QVERIFY(open(QStringLiteral("other.csd"), csdText));
+    const QString path = m_fixture.writeFile(QStringLiteral("split.csd"), splitText);
+    QVERIFY(window()->loadFile(path) >= 0);
+    DocumentPage *page = window()->currentPage();
+    DocumentView *view = page->getView();
+    if (steps.contains(QLatin1String("type score")))
+        view->findChild<ScoreEditor *>()->setMode(0); // the score as text
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QCOMPARE(markMismatch(window()), QString());
+    QString stored = view->getFullText(); // the text last read or written
+    auto paneOf = [view](const QString &name) -> QWidget * {
+        if (name == QLatin1String("orchestra"))
+            return view->findChild<QWidget *>(QStringLiteral("orcEditor"));
+        if (name == QLatin1String("options"))
+            return view->findChild<QWidget *>(QStringLiteral("optionsEditor"));
+        if (name == QLatin1String("score"))
+            return view->findChild<ScoreEditor *>()->findChild<QPlainTextEdit *>();
+        if (name == QLatin1String("sheet"))
+            return view->findChild<EventSheet *>();
+        return view->getMainEditor();
+    };
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString step = steps[i];
+        const QString what = step.section(QLatin1Char(' '), 0, 0);
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(step);
+        QWidget *pane = paneOf(step.section(QLatin1Char(' '), 1));
+        if (what == QLatin1String("split") || what == QLatin1String("single")) {
+            window()->mainActions()->splitViewAct->trigger();
+            QCOMPARE(view->isSplitView(), what == QLatin1String("split"));
+        } else if (what == QLatin1String("save")) {
+            window()->mainActions()->saveAct->trigger();
+            stored = view->getFullText();
+        } else if (what == QLatin1String("close")) {
+            m_fixture.prompts.clear();
+            m_fixture.answers = {int(QMessageBox::No)};
+            QVERIFY(window()->closeTab());
+            QVERIFY2(m_fixture.prompts.size() == (modified[i] ? 1 : 0), qPrintable(where));
+            QCOMPARE(markMismatch(window()), QString());
+            QCOMPARE(i, steps.size() - 1);
+            return;
+        } else {
+            // The user clicks into the pane and types.
+            QVERIFY2(pane->isVisible(), qPrintable(where));
+            pane->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(pane->hasFocus(), waitLimitMs);
+            if (what == QLatin1String("type") && pane == paneOf(QStringLiteral("sheet"))) {
+                auto *sheet = static_cast<EventSheet *>(pane);
+                sheet->setCurrentCell(0, 3);
+                QTest::keyClick(sheet, Qt::Key_F2); // the cell's editor opens
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != sheet, waitLimitMs);
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), pane, waitLimitMs);
+            } else if (what == QLatin1String("type")) {
+                QTest::keyClicks(pane, QStringLiteral("k"));
+            } else if (what == QLatin1String("undo")) {
+                QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+            } else if (what == QLatin1String("redo")) {
+                QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        const QString text = view->getFullText();
+        QVERIFY2(page->isModified() == modified[i], qPrintable(where));
+        QVERIFY2((text != stored) == modified[i], qPrintable(where + QStringLiteral(": ") + text));
+        const QString mismatch = markMismatch(window());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(where + QStringLiteral(": ") + mismatch));
+    }
 }
 
 QTEST_MAIN(tst_TonelithTabs)
