@@ -571,7 +571,7 @@ void DocumentPage::setParsedUDOs(QList<QString> names)
 
 void DocumentPage::setEditorFocus()
 {
-    view->setFocus(Qt::OtherFocusReason);
+    getView()->focusTextEditor();
 }
 
 void DocumentPage::showLineNumbers(bool show)

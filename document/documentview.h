@@ -46,7 +46,14 @@ public:
     ~DocumentView() override;
 
     /// As BaseView's; the document's word list then follows the editor completion works in.
+    /// A keyboard in the view goes with the text, its cursor to the same place of the same
+    /// section: entering the split view, to the pane of the section holding the main editor's
+    /// cursor, else as focusTextEditor(); leaving it, to the main editor.
     void setViewMode(int mode) override;
+    /// Gives the keyboard to the editor the user types in: the main editor in the single view;
+    /// in the split view the pane shown that had it last, else the orchestra's, else the first
+    /// pane shown.
+    void focusTextEditor();
 
     /// Appends the current line number to the position history (oldest entry dropped past
     /// 1000 entries).
@@ -315,6 +322,20 @@ private slots:
     void opcodeHelp();
 
 private:
+    /// Where the text cursor of the editor `focus` is, by section: the section's tag (empty
+    /// outside the orchestra, score and options) and the cursor's offset in the section's
+    /// text (the score's event sheet: 0).
+    struct CursorPlace
+    {
+        QString tag;
+        int offset = -1;
+    };
+    CursorPlace cursorPlace(QWidget *focus) const;
+    /// Where the split view's pane text of section `tag` starts in a whole csd `text`, and
+    /// where the section ends (its end tag); false when the text holds no such section.
+    static bool sectionSpan(const QString &text, const QString &tag, int *start, int *end);
+    /// The split view's pane of the section `tag` (orchestra, score or options), else null.
+    QWidget *paneOfSection(const QString &tag) const;
     /// The editor completion and the syntax line work in: the main editor, or the orchestra
     /// editor in the split view.
     TextEditor *completionEditor() const;

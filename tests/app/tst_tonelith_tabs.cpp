@@ -129,6 +129,8 @@ private slots:
     void marksFollowEveryChange();
     void keyboardFollowsRun_data();
     void keyboardFollowsRun();
+    void keyboardFollowsSplitView_data();
+    void keyboardFollowsSplitView();
     void marksFollowSplitViewEdits_data();
     void marksFollowSplitViewEdits();
 };
@@ -942,6 +944,122 @@ void tst_TonelithTabs::keyboardFollowsRun()
         QVERIFY(page->getView()->getMainEditor()->toPlainText().contains(QLatin1String("typed")));
     else
         QCOMPARE(page->getView()->getMainEditor()->toPlainText(), text);
+}
+
+void tst_TonelithTabs::keyboardFollowsSplitView_data()
+{
+    // "cursor": the text the main editor's cursor follows as the split view is entered;
+    // "keyboard": where the keyboard is then, the "editor" or the "console"; "hidden": a section
+    // whose "Show ..." toggle is off; "pane": the section editor that takes the keys.
+    QTest::addColumn<QString>("cursor");
+    QTest::addColumn<QString>("keyboard");
+    QTest::addColumn<QString>("hidden");
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<bool>("atCursor"); // the keys land where the cursor was
+    // clang-format off
+    QTest::addRow("cursor in the orchestra")      << "instr 1"             << "editor"  << ""        << "orcEditor"     << true;
+    QTest::addRow("cursor in the options")        << "-m0"                 << "editor"  << ""        << "optionsEditor" << true;
+    QTest::addRow("cursor in the score")          << "i 1 0 1"             << "editor"  << ""        << "scoreEditor"   << false;
+    QTest::addRow("cursor before every section")  << "<CsoundSynthesizer>" << "editor"  << ""        << "orcEditor"     << false;
+    QTest::addRow("cursor on a section's tag")    << "<CsInstruments>"     << "editor"  << ""        << "orcEditor"     << false;
+    QTest::addRow("cursor in options not shown")  << "-m0"                 << "editor"  << "options" << "orcEditor"     << false;
+    QTest::addRow("keyboard in the console")      << "-m0"                 << "console" << ""        << "orcEditor"     << false;
+    // clang-format on
+}
+
+// Entering the split view hands the keyboard from the editor to the pane of the cursor's
+// section (the orchestra's when in doubt), Focus Text Editor there to the pane that had it
+// last (else the orchestra's), leaving it back to the editor: keys typed land in the text.
+void tst_TonelithTabs::keyboardFollowsSplitView()
+{
+    QFETCH(QString, cursor);
+    QFETCH(QString, keyboard);
+    QFETCH(QString, hidden);
+    QFETCH(QString, pane);
+    QFETCH(bool, atCursor);
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    DocumentPage *page = open(QStringLiteral("split.csd"), splitText);
+    QVERIFY(page);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    MainActions *actions = window()->mainActions();
+    actions->showOptionsAct->setChecked(hidden != QLatin1String("options"));
+    DocumentView *view = page->getView();
+    QPlainTextEdit *editor = view->getMainEditor();
+    actions->focusEditorAct->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(editor),
+                              waitLimitMs);
+    QTextCursor textCursor = editor->textCursor();
+    const int at = editor->toPlainText().indexOf(cursor);
+    QVERIFY(at >= 0);
+    textCursor.setPosition(at + int(cursor.size()));
+    editor->setTextCursor(textCursor);
+    QWidget *console = window()->console()->widget();
+    if (keyboard == QLatin1String("console")) {
+        window()->console()->show();
+        console->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), console, waitLimitMs);
+    }
+    auto *expected = view->findChild<QWidget *>(pane);
+    QVERIFY(expected);
+    // Keys go to the widget that has the keyboard, one by one (an event sheet's cell opens
+    // an editor of its own at the first): they land in the text of `target`, seen there.
+    int typed = 0;
+    auto typeInto = [&](QWidget *target) -> QString {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("no widget has the keyboard");
+        const QString where = QString::fromLatin1(focus->metaObject()->className())
+                              + QLatin1Char(' ') + focus->objectName();
+        if (!isOnScreen(focus) || !(focus == target || target->isAncestorOf(focus)))
+            return QStringLiteral("the keyboard is in ") + where;
+        const QString word = QStringLiteral("typed%1").arg(++typed);
+        for (const QChar c : word)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        if (target == view->findChild<QWidget *>(QStringLiteral("scoreEditor")))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the cell is written
+        if (!QTest::qWaitFor([&] { return view->getFullText().contains(word); }, waitLimitMs))
+            return QStringLiteral("\"%1\" typed into %2 is not in the text").arg(word, where);
+        return QString();
+    };
+
+    actions->splitViewAct->trigger(); // View > Split View
+    QVERIFY(view->isSplitView());
+    QVERIFY(expected->isVisible());
+    if (keyboard == QLatin1String("console")) {
+        QCOMPARE(QApplication::focusWidget(), console); // not taken from the console
+    } else {
+        const QString typedIn = typeInto(expected);
+        QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+        if (atCursor)
+            QVERIFY(view->getFullText().contains(cursor + QStringLiteral("typed1")));
+    }
+    // The keyboard leaves the document; Focus Text Editor brings it back to the same pane.
+    window()->console()->show();
+    console->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), console, waitLimitMs);
+    actions->focusEditorAct->trigger();
+    QString typedIn = typeInto(expected);
+    QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+    // The user clicks into the orchestra, then the console, then Focus Text Editor.
+    auto *orchestra = view->findChild<QWidget *>(QStringLiteral("orcEditor"));
+    orchestra->setFocus(Qt::MouseFocusReason);
+    console->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), console, waitLimitMs);
+    actions->focusEditorAct->trigger();
+    typedIn = typeInto(orchestra);
+    QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+    // Split View again: the single view's editor takes the keys, where the orchestra's
+    // cursor was.
+    actions->splitViewAct->trigger();
+    QVERIFY(!view->isSplitView());
+    const QString last = QStringLiteral("typed%1").arg(typed);
+    typedIn = typeInto(editor);
+    QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+    QVERIFY(editor->toPlainText().contains(last + QStringLiteral("typed%1").arg(typed)));
 }
 
 void tst_TonelithTabs::marksFollowSplitViewEdits_data()
