@@ -631,6 +631,9 @@ public slots:
 private:
     /// Risset has answered: its plugin opcodes join the catalogue and the open editors.
     void onRissetProbed();
+    /// The widget dock shows (`visible`) or leaves the screen: behind another dock of its tab
+    /// group it stays visible to Qt, so a keyboard in it goes to the shown document's editor.
+    void onWidgetDockVisibilityChanged(bool visible);
     /// Builds the action table and connects it.
     void createActions();
     /// Connects the action table to the window's slots and the docks.

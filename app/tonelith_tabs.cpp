@@ -148,6 +148,16 @@ bool Tonelith::isOnScreen(const QWidget *widget) const
     return true;
 }
 
+void Tonelith::onWidgetDockVisibilityChanged(bool visible)
+{
+    // Keys typed into a panel out of sight would be lost.
+    if (visible || m_closing)
+        return;
+    QWidget *focus = keyboardWidget();
+    if (DocumentPage *page = currentPage(); page && focus && widgetPanel->isAncestorOf(focus))
+        page->setEditorFocus();
+}
+
 void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
 {
     // Keys typed into a dock the user does not see would be lost: a dock that is not on

@@ -855,7 +855,8 @@ void tst_TonelithTabs::keyboardFollowsRun_data()
     // "dock": where the Widgets dock is as Run is chosen: "behind" the Help dock in their tab
     // group (as a help lookup leaves it), in "front" of it, "floating", or "closed".
     // "keyboard": where the keyboard is then, the document's "editor" or the "console".
-    // "end": the score "ends", or Control > "stop".
+    // "end": the score "ends", or Control > "stop", or "help": the user clicks the Help tab
+    // of the docks' tab group during the run, then stops it.
     QTest::addColumn<QString>("dock");
     QTest::addColumn<bool>("showOnPlay"); // "Show Widgets on Play"
     QTest::addColumn<QString>("keyboard");
@@ -871,6 +872,7 @@ void tst_TonelithTabs::keyboardFollowsRun_data()
     QTest::addRow("not shown on play, closed")          << "closed"   << false << "editor"  << "stop";
     QTest::addRow("console, behind the help dock")      << "behind"   << true  << "console" << "ends";
     QTest::addRow("console, stopped")                   << "front"    << true  << "console" << "stop";
+    QTest::addRow("help tab clicked during the run")    << "behind"   << true  << "editor"  << "help";
     // clang-format on
 }
 
@@ -889,7 +891,7 @@ void tst_TonelithTabs::keyboardFollowsRun()
     while (!window()->documents().isEmpty())
         window()->deleteTab(0);
     QByteArray run = csdText;
-    run.replace("i 1 0 1", end == QLatin1String("stop") ? "i 1 0 600" : "i 1 0 0.5");
+    run.replace("i 1 0 1", end == QLatin1String("ends") ? "i 1 0 0.5" : "i 1 0 600");
     DocumentPage *page = open(QStringLiteral("run.csd"), run);
     QVERIFY(page);
     window()->show();
@@ -935,7 +937,24 @@ void tst_TonelithTabs::keyboardFollowsRun()
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(isOnScreen(focus), focus->metaObject()->className());
 
-    if (end == QLatin1String("stop"))
+    if (end == QLatin1String("help")) {
+        // The panel goes out of sight behind the help dock: it keeps no keyboard.
+        QTabBar *docks = nullptr;
+        for (QTabBar *bar : window()->findChildren<QTabBar *>()) {
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i) == window()->helpDock()->windowTitle())
+                    docks = bar;
+            }
+        }
+        QVERIFY(docks);
+        for (int i = 0; i < docks->count(); ++i) {
+            if (docks->tabText(i) == window()->helpDock()->windowTitle())
+                QTest::mouseClick(docks, Qt::LeftButton, {}, docks->tabRect(i).center());
+        }
+        QVERIFY(!isOnScreen(panel));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
+    }
+    if (end != QLatin1String("ends"))
         window()->mainActions()->stopAct->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning() && !stopped.isEmpty(), waitLimitMs);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
