@@ -16,9 +16,11 @@
 #include "engine/csoundengine.h"
 #include "engine/options.h"
 #include "html/csoundhtmlview.h"
+#include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -165,13 +167,14 @@ void RunControl::play(bool realtime, int index)
             } else {
                 if (options->widgetsIndependent) {
                     page->widgetsVisible(true);
-                    m_window->mainActions()->showWidgetsAct->setChecked(true);
-                } else if (m_window->widgetDock()->isFloating()) {
+                } else {
+                    // Shown, and in front of the docks it is tabbed with (a help lookup puts
+                    // the help dock there).
                     m_window->widgetDock()->setVisible(true);
-                    m_window->mainActions()->showWidgetsAct->setChecked(true);
+                    m_window->widgetDock()->raise();
                 }
-                m_window->widgetDock()->setFocus(Qt::OtherFocusReason);
-                page->focusWidgets();
+                m_window->mainActions()->showWidgetsAct->setChecked(true);
+                lendKeyboardToPanel(page);
             }
         }
     } else if (result == -3) {
@@ -197,6 +200,67 @@ void RunControl::play(bool realtime, int index)
     }
     // The current page as before.
     m_window->setCurrentIndex(savedIndex);
+}
+
+void RunControl::lendKeyboardToPanel(DocumentPage *page)
+{
+    // A loan of an earlier run of the page is void: this run's start is what its end goes back
+    // to.
+    m_keyboardLoans.erase(std::remove_if(m_keyboardLoans.begin(), m_keyboardLoans.end(),
+                                         [page](const KeyboardLoan &loan) {
+                                             return !loan.page || loan.page == page;
+                                         }),
+                          m_keyboardLoans.end());
+    // Keys typed into a panel the user does not see would be lost (the panel of a document
+    // run while another is shown, a dock the settings keep closed): they stay where they go.
+    WidgetLayout *panel = page->getWidgetLayout();
+    if (!m_window->isOnScreen(panel))
+        return;
+    QWidget *before = m_window->keyboardWidget();
+    if (before && (before == panel || panel->isAncestorOf(before)))
+        return; // the panel has it already: nothing to give back
+    m_keyboardLoans.append({page, before});
+    activateWindowOf(panel);
+    page->focusWidgets();
+}
+
+void RunControl::returnKeyboard(DocumentPage *page)
+{
+    QPointer<QWidget> before;
+    bool lent = false;
+    for (auto it = m_keyboardLoans.begin(); it != m_keyboardLoans.end();) {
+        if (it->page == page) {
+            before = it->before;
+            lent = true;
+        }
+        if (!it->page || it->page == page)
+            it = m_keyboardLoans.erase(it);
+        else
+            ++it;
+    }
+    if (!lent)
+        return;
+    // A keyboard the user has moved since stays where it is.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        focus = m_window->keyboardWidget();
+    const WidgetLayout *panel = page->getWidgetLayout();
+    if (!focus || !panel || (focus != panel && !panel->isAncestorOf(focus)))
+        return;
+    if (before && m_window->isOnScreen(before)) {
+        activateWindowOf(before);
+        before->setFocus(Qt::OtherFocusReason);
+    } else if (DocumentPage *shown = m_window->currentPage()) {
+        activateWindowOf(m_window);
+        shown->setEditorFocus();
+    }
+}
+
+void RunControl::activateWindowOf(QWidget *widget)
+{
+    // Only while the program is active: the keyboard is never taken from another program.
+    if (QApplication::activeWindow() && !widget->isActiveWindow())
+        widget->activateWindow();
 }
 
 bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool untitled,
@@ -401,6 +465,7 @@ void RunControl::markStopped(DocumentPage *stopped)
         m_renderPage = nullptr;
     }
     if (stopped) {
+        returnKeyboard(stopped);
         setIdleTabIcon(static_cast<int>(pages.indexOf(stopped)));
         if (stopped != m_window->currentPage())
             return;

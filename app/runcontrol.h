@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class DocumentPage;
 class QTemporaryFile;
+class QWidget;
 class Tonelith;
 
 /// Runs, pauses, stops, records and renders the window's documents, and keeps the run-state
@@ -81,8 +83,26 @@ private:
     /// document the last folder the user chose, else the home folder. Empty when the
     /// document's own folder takes them.
     QString outsideOutputDir(const DocumentPage *page) const;
+    /// A run of `page` has started: its panel takes the keyboard, for Csound's sensekey, when
+    /// the user sees it; the widget that had it is remembered for the run's end.
+    void lendKeyboardToPanel(DocumentPage *page);
+    /// The run of `page` has ended: the keyboard its panel took goes back, if it is still there,
+    /// to the widget that had it (the shown document's editor when that one is gone or hidden).
+    void returnKeyboard(DocumentPage *page);
+    /// Makes the window of `widget` the active one when another window of the program is, so
+    /// that it takes the keys (a floating dock and a panel of its own are windows of their own).
+    static void activateWindowOf(QWidget *widget);
+
+    /// A panel that took the keyboard at the start of its document's run, and the widget that
+    /// had the keyboard then.
+    struct KeyboardLoan
+    {
+        QPointer<DocumentPage> page;
+        QPointer<QWidget> before;
+    };
 
     Tonelith *m_window;
+    QList<KeyboardLoan> m_keyboardLoans;
     bool m_playStarted = false; // the last play() started a performance
     int m_curCsdPage = -1;
     QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names

@@ -128,6 +128,8 @@ Tonelith::Tonelith(QStringList fileNames)
     widgetPanel->hide();
     addDockWidget(Qt::RightDockWidgetArea, widgetPanel);
     tabifyDockWidget(helpPanel, widgetPanel);
+    connect(widgetPanel, &QDockWidget::visibilityChanged, this,
+            &Tonelith::onWidgetDockVisibilityChanged);
     // Console dock.
     m_console = new DockConsole(this);
     m_console->setObjectName(QStringLiteral("m_console"));
@@ -388,6 +390,8 @@ Tonelith::~Tonelith()
     // A tool window closed just before is still here, its deletion pending (closing it let go
     // of its pointer): it goes while the actions its destruction unchecks still exist.
     qDeleteAll(findChildren<QuickToolWindow *>(Qt::FindDirectChildrenOnly));
+    // The docks go after this part of the window: they report nothing to it any more.
+    disconnect(widgetPanel, nullptr, this, nullptr);
     delete m_server;
     delete m_risset;
 }

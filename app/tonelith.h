@@ -324,6 +324,14 @@ public:
     QWidget *tableEditorWindow() const { return tableEditor; }
     /// The action table: every action, menu and tool bar of the window.
     MainActions *mainActions() const { return m_actions; }
+    /// The widget that has the keyboard; while another window is active, the one of this
+    /// window (or of its floating docks) that takes it when this window is active again. Null
+    /// when none.
+    QWidget *keyboardWidget() const { return keyboardPlace().widget; }
+    /// Whether the user sees `widget`: it is shown, and no dock of this window holding it is
+    /// moved out of the window, as a dock behind another of its tab group is (it stays visible
+    /// to Qt). A floating dock is a window of its own.
+    bool isOnScreen(const QWidget *widget) const;
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
     void setDefaultKeyboardShortcuts();
@@ -656,6 +664,9 @@ public slots:
 private:
     /// Risset has answered: its plugin opcodes join the catalogue and the open editors.
     void onRissetProbed();
+    /// The widget dock shows (`visible`) or leaves the screen: behind another dock of its tab
+    /// group it stays visible to Qt, so a keyboard in it goes to the shown document's editor.
+    void onWidgetDockVisibilityChanged(bool visible);
     /// Builds the action table and connects it.
     void createActions();
     /// Connects the action table to the window's slots and the docks.

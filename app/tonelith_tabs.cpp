@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QDockWidget>
 #include <QFile>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -134,24 +135,49 @@ Tonelith::KeyboardPlace Tonelith::keyboardPlace() const
     return place;
 }
 
+bool Tonelith::isOnScreen(const QWidget *widget) const
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        const auto *dock = qobject_cast<const QDockWidget *>(w);
+        if (dock && !dock->isFloating() && dock->parentWidget() == this
+            && !rect().intersects(dock->geometry()))
+            return false;
+    }
+    return true;
+}
+
+void Tonelith::onWidgetDockVisibilityChanged(bool visible)
+{
+    // Keys typed into a panel out of sight would be lost.
+    if (visible || m_closing)
+        return;
+    QWidget *focus = keyboardWidget();
+    if (DocumentPage *page = currentPage(); page && focus && widgetPanel->isAncestorOf(focus))
+        page->setEditorFocus();
+}
+
 void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
 {
+    // Keys typed into a dock the user does not see would be lost: a dock that is not on
+    // screen (closed, or behind another of its tab group) leaves the keyboard to the document.
     if (place.dock == m_console) {
         // The console dock shows the new document's console now.
-        if (QWidget *console = m_console->widget(); console && m_console->isVisible()) {
+        if (QWidget *console = m_console->widget(); console && isOnScreen(console)) {
             console->setFocus(Qt::OtherFocusReason);
             return;
         }
     } else if (place.dock == widgetPanel) {
         // Likewise the widget dock, with the new document's panel.
-        if (widgetPanel->widget() && widgetPanel->isVisible()) {
+        if (widgetPanel->widget() && isOnScreen(page->getWidgetLayout())) {
             page->focusWidgets();
             return;
         }
     } else if (place.dock || (place.widget && place.widget == documentTabs->tabBar())) {
         // The help dock's find field, the code pad and the others are no document's own; the
         // tab bar takes the keyboard only when the user moves it there.
-        if (place.widget && place.widget->isVisible()) {
+        if (place.widget && isOnScreen(place.widget)) {
             place.widget->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -188,7 +188,9 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
 
 bool BaseDocument::isModified() const
 {
-    if (m_modified)
+    // The split view's section editors judge their text (the single view's is the derived
+    // view's business).
+    if (m_modified || (view && view->isSplitView() && view->isTextModified()))
         return true;
     for (WidgetLayout *panel : widgetLayouts) {
         if (panel->isModified())
@@ -275,6 +277,9 @@ void BaseDocument::setModified(bool mod)
         return;
     }
     // Every flag is down before the signal: a receiver reads the new state from isModified().
+    // The text as it stands is the one an undo or a redo comes back to as unmodified.
+    if (view)
+        view->clearUndoRedoStack();
     m_modified = false;
     for (WidgetLayout *panel : std::as_const(widgetLayouts))
         panel->setModified(false);
@@ -320,5 +325,9 @@ QString BaseDocument::composeFileText()
 
 void BaseDocument::onSectionEdited()
 {
-    setModified(true);
+    // An undo or a redo back to the text last loaded or saved leaves the document unmodified.
+    if (isModified())
+        emit modified();
+    else
+        emit unmodified();
 }

@@ -94,7 +94,9 @@ public:
     void useOldFormat(bool on) { oldFormat = on; }
     bool isOldFormat() const { return oldFormat; }
 
-    /// True when the text or any panel was changed since the last setModified(false).
+    /// True after setModified(true), when a panel was changed, or when the split view's text
+    /// differs from the one last marked unmodified (an undo back to it counts as unmodified),
+    /// each since the last setModified(false).
     virtual bool isModified() const;
 
     /// The current run state (for tests and diagnostics).
@@ -127,8 +129,9 @@ public slots:
     /// Queues a score line on the engine, `delay` in the engine's units.
     void queueEvent(QString line, int delay = 0);
     virtual void registerButton(VornButton *button) = 0;
-    /// true: marks the document modified and emits modified(); false: clears the document's
-    /// and every panel's modified flag, then emits unmodified().
+    /// true: marks the document modified and emits modified(); false: marks the view's text as
+    /// it stands unmodified (BaseView::clearUndoRedoStack()), clears the document's and every
+    /// panel's modified flag, then emits unmodified().
     virtual void setModified(bool mod);
     void setModified() { setModified(true); }
 
@@ -140,7 +143,8 @@ signals:
     void unmodified();
 
 protected:
-    /// Stores the view the derived init() built and wires its section edits to setModified().
+    /// Stores the view the derived init() built and wires its section edits to the document's
+    /// modified() and unmodified() signals.
     void setView(BaseView *newView);
     /// Reading: panel and presets out (for a panel-carrying name), then the rest into the view.
     /// What a derived setTextString() does before its own bookkeeping.
@@ -166,6 +170,7 @@ protected:
     QString macPresets;
 
 private:
+    /// A section editor's edit: modified() or unmodified(), as the document now reads.
     void onSectionEdited();
 
     bool m_modified = false;

@@ -10,6 +10,7 @@
 #include "language/opentryparser.h"
 
 #include <QDebug>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedLayout>
@@ -92,21 +93,6 @@ QString endedSection(QString text)
     return text;
 }
 
-/// The event sheet's text as the score section: the sheet writes no line feed after its last
-/// row, so one is added when that row holds a statement. A blank last row (the empty line a
-/// score ends with, written by the sheet as one blank) loses its blanks instead of gaining a
-/// line: the end tag then starts its line, and reading and writing the section again gives the
-/// same text.
-QString endedScore(QString score)
-{
-    const qsizetype lastLineStart = score.lastIndexOf(QLatin1Char('\n')) + 1;
-    if (QStringView(score).mid(lastLineStart).trimmed().isEmpty())
-        score.truncate(lastLineStart);
-    else
-        score += QLatin1Char('\n');
-    return score;
-}
-
 } // namespace
 
 BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
@@ -175,7 +161,10 @@ BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
                 [this, editor] { onSectionEditorChanged(editor); });
     connect(scoreEditor, &ScoreEditor::textChanged, this, &BaseView::onSectionTextChanged);
     connect(scoreEditor, &ScoreEditor::sendEvent, this, &BaseView::sendEvent);
-    connect(filebEditor, &FileBEditor::filesChanged, this, &BaseView::onSectionTextChanged);
+    connect(filebEditor, &FileBEditor::filesChanged, this, [this] {
+        m_filesChanged = true; // no undo takes a file back
+        onSectionTextChanged();
+    });
 
     hideAllEditors();
     mainEditor->show();
@@ -213,8 +202,13 @@ void BaseView::setViewMode(int mode)
     if (mode == viewMode)
         return;
     const QString text = getFullText();
+    const bool modified = isTextModified();
     viewMode = mode;
     setFullText(text, false);
+    // The editors of the new mode start their undo histories at the text they were given:
+    // it differs from the one last marked unmodified exactly when the text did before.
+    clearUndoRedoStack();
+    m_modifiedAtViewChange = modified;
     hideAllEditors();
     if (!isSplitView()) {
         mainEditor->show();
@@ -362,6 +356,7 @@ void BaseView::hideAllEditors()
 
 void BaseView::clearUndoRedoStack()
 {
+    m_modifiedAtViewChange = false;
     if (!isSplitView()) {
         mainEditor->document()->setModified(false);
         return;
@@ -370,7 +365,23 @@ void BaseView::clearUndoRedoStack()
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
         editor->document()->setModified(false);
     scoreEditor->clearUndoRedoStacks();
+    scoreEditor->setModified(false);
     filebEditor->clearUndoRedoStacks();
+    m_filesChanged = false;
+}
+
+bool BaseView::isTextModified() const
+{
+    if (m_modifiedAtViewChange)
+        return true;
+    if (!isSplitView())
+        return mainEditor->document()->isModified();
+    for (const TextEditor *editor :
+         {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor}) {
+        if (editor->document()->isModified())
+            return true;
+    }
+    return scoreEditor->isModified() || m_filesChanged;
 }
 
 QString BaseView::getFileB() const
@@ -561,8 +572,7 @@ QString BaseView::getFullText() const
         text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextOf(orcEditor))
                 + QLatin1String("</CsInstruments>\n");
         text += (m_scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : m_scoreOpenTag)
-                + QLatin1Char('\n') + endedScore(scoreEditor->getPlainText())
-                + QLatin1String("</CsScore>\n");
+                + QLatin1Char('\n') + scoreEditor->getSectionText() + QLatin1String("</CsScore>\n");
         text += files;
         if (!otherCsd.isEmpty())
             text += otherCsd;
@@ -631,7 +641,7 @@ bool spliceSection(QString &basic, const QString &openMark, bool headEndsAtBrack
 void BaseView::setOrc(QString orc)
 {
     if (isSplitView()) {
-        orcEditor->setPlainText(orc);
+        replaceSectionText(orcEditor, orc);
         return;
     }
     replaceSection("<CsInstruments>", false, "</CsInstruments>", orc, "Orchestra");
@@ -640,7 +650,16 @@ void BaseView::setOrc(QString orc)
 void BaseView::setSco(QString sco)
 {
     if (isSplitView()) {
-        scoreEditor->setPlainText(sco);
+        const QString before = scoreEditor->getPlainText();
+        {
+            // Reported once below, with the state it leaves.
+            const QSignalBlocker blocker(scoreEditor);
+            scoreEditor->setPlainText(sco);
+        }
+        if (scoreEditor->getPlainText() != before) {
+            scoreEditor->setModified(true); // the text editor keeps no undo step for it
+            onSectionTextChanged();
+        }
         return;
     }
     // The start tag may carry attributes ("<CsScore bin=...>"): they stay.
@@ -650,7 +669,7 @@ void BaseView::setSco(QString sco)
 void BaseView::setOptionsText(QString options)
 {
     if (isSplitView()) {
-        optionsEditor->setPlainText(options);
+        replaceSectionText(optionsEditor, options);
         optionsEditor->moveCursor(QTextCursor::Start);
         return;
     }
@@ -713,13 +732,13 @@ QString BaseView::getOptionsText() const
 
 void BaseView::setOtherCsdText(const QString &text)
 {
-    otherCsdEditor->setPlainText(text);
+    replaceSectionText(otherCsdEditor, text);
     otherCsdEditor->moveCursor(QTextCursor::Start);
 }
 
 void BaseView::setOtherText(const QString &text)
 {
-    otherEditor->setPlainText(text);
+    replaceSectionText(otherEditor, text);
     otherEditor->moveCursor(QTextCursor::Start);
 }
 
@@ -739,4 +758,17 @@ void BaseView::onSectionTextChanged()
 {
     if (!loadingText)
         emit sectionEdited();
+}
+
+void BaseView::replaceSectionText(QPlainTextEdit *editor, const QString &text)
+{
+    {
+        // Reported once below, with the state it leaves.
+        const QSignalBlocker blocker(editor);
+        editor->setPlainText(text);
+    }
+    // The text set keeps no undo step to come back by: modified until marked unmodified.
+    if (plainTextOf(editor) != sectionTexts.value(editor))
+        editor->document()->setModified(true);
+    onSectionEditorChanged(editor);
 }

@@ -68,9 +68,14 @@ public:
     void showLineArea(bool visible);
     /// Hides the nine editors and the splitter's handles.
     void hideAllEditors();
-    /// Marks the editors' documents not modified (split view: the section editors; single
-    /// view: the main editor only).
+    /// Marks the text as it stands unmodified: the editors' documents (split view: the section
+    /// editors; single view: the main editor only), which an undo or a redo may come back to.
     void clearUndoRedoStack();
+    /// Whether the text differs from the one last marked unmodified (clearUndoRedoStack()),
+    /// as the editors of the view mode judge it from their undo histories: an undo or a redo
+    /// back to that text reads as unmodified. A text modified when the view mode last changed
+    /// stays so: the editors' histories start at the change.
+    bool isTextModified() const;
 
     /// The embedded files as `CsFileB` blocks.
     QString getFileB() const;
@@ -148,6 +153,9 @@ protected:
     void onSectionEditorChanged(QPlainTextEdit *editor);
     /// Reports an edit unless setFullText() is filling the editors.
     void onSectionTextChanged();
+    /// Gives a section editor a new text (no undo step) and, when that changed its text,
+    /// reports it as an edit that no undo takes back.
+    void replaceSectionText(QPlainTextEdit *editor, const QString &text);
 
     Highlighter highlighter;
     editor_mode_t fileType = CsdMode;
@@ -174,6 +182,10 @@ protected:
     QString m_scoreOpenTag; // split view: the score's start tag as read, with its attributes
     /// Each section text editor's text as last seen, to tell edits from recolouring.
     QHash<const QPlainTextEdit *, QString> sectionTexts;
+    /// The text was modified when the view mode last changed (see isTextModified()).
+    bool m_modifiedAtViewChange = false;
+    /// The embedded files changed since the text was last marked unmodified.
+    bool m_filesChanged = false;
 
 private:
     /// The seven text editors that share the display settings.

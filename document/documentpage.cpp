@@ -571,7 +571,7 @@ void DocumentPage::setParsedUDOs(QList<QString> names)
 
 void DocumentPage::setEditorFocus()
 {
-    view->setFocus(Qt::OtherFocusReason);
+    getView()->focusTextEditor();
 }
 
 void DocumentPage::showLineNumbers(bool show)
@@ -865,14 +865,13 @@ void DocumentPage::showMidiLearn(VornWidget *widget)
 
 void DocumentPage::setModified(bool mod)
 {
-    // Not modified: the text as it stands now is the one an undo or a redo comes back to as
-    // unmodified (the editors' texts are marked so, with their undo history kept). The view
-    // is marked before the signal goes out, so that its receivers read the new state.
-    if (!mod && view) {
-        getView()->clearUndoRedoStack();
+    // Not modified: the view is marked before the signal goes out, so that its receivers read
+    // the new state.
+    if (!mod && view)
         getView()->setModified(false);
-    }
-    BaseDocument::setModified(mod); // true: modified(); false: panels cleared, unmodified()
+    // true: modified(); false: the editors' texts marked unmodified (their undo histories
+    // kept), the panels cleared, unmodified()
+    BaseDocument::setModified(mod);
 }
 
 bool DocumentPage::isModified() const

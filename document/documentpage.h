@@ -109,6 +109,7 @@ public:
     void redo();
 
     // Forwarders to the view.
+    /// The text editor takes the keyboard (in the split view the pane that had it last).
     void setEditorFocus();
     void showLineNumbers(bool show);
     void insertText(QString text, int section = 0);

@@ -30,6 +30,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 const QStringList csdSectionTags = {QStringLiteral("CsInstruments"), QStringLiteral("CsScore"),
                                     QStringLiteral("CsoundSynthesizer"),
                                     QStringLiteral("CsOptions")};
@@ -143,11 +145,11 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     connect(mainEditor, &TextEditor::showParameterInfo, this, &DocumentView::showHoverText,
             Qt::QueuedConnection);
     connect(mainEditor, &TextEditor::arrowPressed, this, &DocumentView::restoreCursorPosition);
-    // The split view's section editors report their edits here: they make the document
-    // modified as the main editor's do in the single view.
+    // The split view's section editors report their edits here: the view follows their text
+    // as it follows the main editor's in the single view.
     connect(this, &BaseView::sectionEdited, this, [this] {
         if (isSplitView())
-            setModified(true);
+            followText();
     });
 
     errorMarked = false;
@@ -188,10 +190,128 @@ DocumentView::~DocumentView()
 
 void DocumentView::setViewMode(int mode)
 {
+    if (mode == viewMode)
+        return;
+    // The editor that has the keyboard (or takes it when its window is active again) is
+    // hidden: the keyboard follows the text, with the cursor's place in its section, to the
+    // pane of that section or to the single view's editor.
+    QWidget *focus = window()->focusWidget();
+    const bool hadKeyboard = focus && isAncestorOf(focus);
+    const CursorPlace place = hadKeyboard ? cursorPlace(focus) : CursorPlace();
     BaseView::setViewMode(mode);
+    // Giving the editors their text was no edit: the flag is the text's state again.
+    followText();
     // The hidden editor keeps a text that no longer changes: the words offered are those of
     // the editor being typed in.
     wordIndex->setDocument(completionEditor()->document());
+    if (!hadKeyboard)
+        return;
+    if (!isSplitView()) {
+        int start = 0;
+        int end = 0;
+        if (place.offset >= 0 && sectionSpan(plainTextOf(mainEditor), place.tag, &start, &end)) {
+            QTextCursor cursor = mainEditor->textCursor();
+            cursor.setPosition(start + std::min(place.offset, end - start));
+            mainEditor->setTextCursor(cursor);
+            mainEditor->ensureCursorVisible();
+        }
+        mainEditor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *pane = paneOfSection(place.tag);
+    if (!pane || !pane->isVisible()) {
+        focusTextEditor();
+        return;
+    }
+    if (auto *text = qobject_cast<QPlainTextEdit *>(pane); text && place.offset >= 0) {
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(std::min(place.offset, text->document()->characterCount() - 1));
+        text->setTextCursor(cursor);
+        text->ensureCursorVisible();
+    }
+    pane->setFocus(Qt::OtherFocusReason);
+}
+
+bool DocumentView::sectionSpan(const QString &text, const QString &tag, int *start, int *end)
+{
+    // As the split view takes a section out: its first start tag (which may carry attributes)
+    // and the end tag after it; the pane's text begins after the start tag's line feed.
+    const int open = text.indexOf(QLatin1Char('<') + tag);
+    const int openEnd = open < 0 ? -1 : int(text.indexOf(QLatin1Char('>'), open));
+    const int close = text.indexOf(QStringLiteral("</") + tag + QLatin1Char('>'));
+    if (tag.isEmpty() || openEnd < 0 || close <= openEnd)
+        return false;
+    *start = openEnd + 1;
+    if (*start < close && text.at(*start) == QLatin1Char('\n'))
+        ++*start;
+    *end = close;
+    return true;
+}
+
+QWidget *DocumentView::paneOfSection(const QString &tag) const
+{
+    if (tag == QLatin1String("CsInstruments"))
+        return orcEditor;
+    if (tag == QLatin1String("CsScore"))
+        return scoreEditor;
+    if (tag == QLatin1String("CsOptions"))
+        return optionsEditor;
+    return nullptr;
+}
+
+DocumentView::CursorPlace DocumentView::cursorPlace(QWidget *focus) const
+{
+    CursorPlace place;
+    if (isSplitView()) {
+        if (focus == orcEditor || focus == optionsEditor) {
+            place.tag =
+                focus == orcEditor ? QStringLiteral("CsInstruments") : QStringLiteral("CsOptions");
+            place.offset = static_cast<QPlainTextEdit *>(focus)->textCursor().position();
+        } else if (focus == scoreEditor || scoreEditor->isAncestorOf(focus)) {
+            place.tag = QStringLiteral("CsScore"); // the sheet's rows are no text: its start
+            place.offset = 0;
+        }
+        return place;
+    }
+    const QString text = plainTextOf(mainEditor);
+    const int position = mainEditor->textCursor().position();
+    for (const QString &tag : {QStringLiteral("CsInstruments"), QStringLiteral("CsScore"),
+                               QStringLiteral("CsOptions")}) {
+        int start = 0;
+        int end = 0;
+        if (sectionSpan(text, tag, &start, &end) && position >= start && position <= end) {
+            place.tag = tag;
+            place.offset = position - start;
+        }
+    }
+    return place;
+}
+
+void DocumentView::focusTextEditor()
+{
+    if (!isSplitView()) {
+        setFocus(Qt::OtherFocusReason); // the main editor, the view's focus proxy
+        return;
+    }
+    // The pane that had the keyboard last, while it is shown; else the orchestra's; else the
+    // first pane shown.
+    QWidget *last = focusWidget();
+    QWidget *firstShown = nullptr;
+    for (int i = 1; i < editors.size(); ++i) {
+        QWidget *pane = editors.at(i);
+        if (!pane->isVisible())
+            continue;
+        if (last && last->isVisible() && (last == pane || pane->isAncestorOf(last))) {
+            last->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!firstShown)
+            firstShown = pane;
+    }
+    if (orcEditor->isVisible())
+        orcEditor->setFocus(Qt::OtherFocusReason);
+    else if (firstShown)
+        firstShown->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentView::markCurrentPosition()
@@ -238,11 +358,11 @@ void DocumentView::setModified(bool mod)
         emit contentsChanged();
 }
 
-void DocumentView::followMainText()
+void DocumentView::followText()
 {
     // Modified exactly while the text differs from the one last loaded or saved: an undo or
     // a redo can bring it back, and that change is reported too.
-    const bool now = mainEditor->document()->isModified();
+    const bool now = isTextModified();
     if (!now && !modified)
         return;
     modified = now;
@@ -283,7 +403,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
         // In the split view the section editors report their edits through sectionEdited().
         if (isSplitView())
             return;
-        followMainText();
+        followText();
         if (!modified)
             return;
     } else if (!isSplitView() || !editor->document()->isModified()) {
@@ -708,7 +828,7 @@ void DocumentView::ownEdit(const std::function<void()> &edit)
     // its page hears of it once. The split view's section editors report through
     // sectionEdited().
     if (changed && !isSplitView())
-        followMainText();
+        followText();
 }
 
 QString DocumentView::commentMarker() const

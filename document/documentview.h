@@ -46,7 +46,14 @@ public:
     ~DocumentView() override;
 
     /// As BaseView's; the document's word list then follows the editor completion works in.
+    /// A keyboard in the view goes with the text, its cursor to the same place of the same
+    /// section: entering the split view, to the pane of the section holding the main editor's
+    /// cursor, else as focusTextEditor(); leaving it, to the main editor.
     void setViewMode(int mode) override;
+    /// Gives the keyboard to the editor the user types in: the main editor in the single view;
+    /// in the split view the pane shown that had it last, else the orchestra's, else the first
+    /// pane shown.
+    void focusTextEditor();
 
     /// Appends the current line number to the position history (oldest entry dropped past
     /// 1000 entries).
@@ -59,7 +66,7 @@ public:
     bool childHasFocus() const;
     /// Prints the main editor's document.
     void print(QPrinter *printer) const;
-    /// Whether the main editor's text differs from the saved text.
+    /// Whether the text differs from the text last loaded or saved (or setModified(true)).
     bool isModified() const { return modified; }
     /// Inserts `text` at the main editor's cursor (section 0 or below); other sections log
     /// and insert nothing.
@@ -315,6 +322,20 @@ private slots:
     void opcodeHelp();
 
 private:
+    /// Where the text cursor of the editor `focus` is, by section: the section's tag (empty
+    /// outside the orchestra, score and options) and the cursor's offset in the section's
+    /// text (the score's event sheet: 0).
+    struct CursorPlace
+    {
+        QString tag;
+        int offset = -1;
+    };
+    CursorPlace cursorPlace(QWidget *focus) const;
+    /// Where the split view's pane text of section `tag` starts in a whole csd `text`, and
+    /// where the section ends (its end tag); false when the text holds no such section.
+    static bool sectionSpan(const QString &text, const QString &tag, int *start, int *end);
+    /// The split view's pane of the section `tag` (orchestra, score or options), else null.
+    QWidget *paneOfSection(const QString &tag) const;
     /// The editor completion and the syntax line work in: the main editor, or the orchestra
     /// editor in the split view.
     TextEditor *completionEditor() const;
@@ -345,10 +366,10 @@ private:
 
     /// The editor that line jumps move: main editor, or the orchestra editor when split.
     TextEditor *jumpTarget() const;
-    /// The main editor's text changed: the flag follows whether it differs from the text last
-    /// loaded or saved, and contentsChanged() reports the change unless the view was and
-    /// stays unmodified.
-    void followMainText();
+    /// The text changed: the flag follows whether it differs from the text last loaded or
+    /// saved (isTextModified()), and contentsChanged() reports the change unless the view was
+    /// and stays unmodified.
+    void followText();
     /// Runs one of the view's own edits: it opens no completion, and when it changed the text
     /// the view's flag follows it and contentsChanged() reports it once (single view).
     void ownEdit(const std::function<void()> &edit);

@@ -7,6 +7,26 @@
 #include <QHBoxLayout>
 #include <QSizePolicy>
 #include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+/// The event sheet's text as the score section: the sheet writes no line feed after its last
+/// row, so one is added when that row holds a statement. A blank last row (the empty line a
+/// score ends with, written by the sheet as one blank) loses its blanks instead of gaining a
+/// line: the end tag then starts its line, and reading and writing the section again gives the
+/// same text.
+QString endedScore(QString score)
+{
+    const qsizetype lastLineStart = score.lastIndexOf(QLatin1Char('\n')) + 1;
+    if (QStringView(score).mid(lastLineStart).trimmed().isEmpty())
+        score.truncate(lastLineStart);
+    else
+        score += QLatin1Char('\n');
+    return score;
+}
+
+} // namespace
 
 ScoreEditor::ScoreEditor(QWidget *parent)
     : QWidget(parent)
@@ -40,6 +60,11 @@ void ScoreEditor::setPlainText(const QString &text)
 QString ScoreEditor::getPlainText()
 {
     return mode == 1 ? sheet->getScoreText() : plainTextOf(textEditor);
+}
+
+QString ScoreEditor::getSectionText()
+{
+    return endedScore(getPlainText());
 }
 
 QString ScoreEditor::getSelection()
@@ -124,7 +149,26 @@ void ScoreEditor::clearUndoRedoStacks()
 
 void ScoreEditor::modified()
 {
+    // The sheet has no flag of its own: it is judged by its text, which an undo or a redo
+    // brings back as it was.
+    if (mode == 1)
+        m_sheetModified = getSectionText() != m_unmodifiedSheetText;
     emit textChanged();
+}
+
+void ScoreEditor::setModified(bool modified)
+{
+    m_forcedModified = modified;
+    textEditor->document()->setModified(modified);
+    m_unmodifiedSheetText = mode == 1 ? getSectionText() : QString();
+    m_sheetModified = false;
+}
+
+bool ScoreEditor::isModified() const
+{
+    if (m_forcedModified)
+        return true;
+    return mode == 1 ? m_sheetModified : textEditor->document()->isModified();
 }
 
 void ScoreEditor::setMode(int newMode)

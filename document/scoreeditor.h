@@ -26,6 +26,9 @@ public slots:
     void setPlainText(const QString &text);
     /// The score text of the current child (the sheet writes unchanged lines as they stood).
     QString getPlainText();
+    /// getPlainText() as a document's score section holds it: ending in a line feed, a blank
+    /// last line (the sheet's empty last row) written as none.
+    QString getSectionText();
     /// Mode 1: the whole sheet's text; mode 0: the text editor's selected text.
     QString getSelection();
     /// Mode 1: the sheet's font gets size - 2 points; mode 0: the text editor's font size.
@@ -43,6 +46,15 @@ public slots:
     void clearUndoRedoStacks();
     /// Emits textChanged(); follows every change in either child.
     void modified();
+    /// false: the score as it stands is the unmodified one, which an undo or a redo may come
+    /// back to (the histories stay); true: modified until the next setModified(false).
+    void setModified(bool modified);
+
+public:
+    /// Whether the score of the current child differs from the one last marked unmodified:
+    /// the text editor's document says so (mode 0), or the sheet's section text is another
+    /// (mode 1).
+    bool isModified() const;
     /// 1 shows the sheet, 0 the text editor; any other value changes nothing. No text is
     /// carried from one child to the other.
     void setMode(int mode);
@@ -57,6 +69,9 @@ signals:
 
 private:
     int mode = 1;
+    QString m_unmodifiedSheetText; // the sheet's section text when last marked unmodified
+    bool m_sheetModified = false;  // the sheet's section text is not m_unmodifiedSheetText
+    bool m_forcedModified = false; // setModified(true) and no setModified(false) since
     TextEditor *textEditor = nullptr;
     EventSheet *sheet = nullptr;
 };

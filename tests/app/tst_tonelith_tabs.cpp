@@ -5,6 +5,8 @@
 #include "app/singleinstance.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/eventsheet.h"
+#include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
@@ -15,10 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -27,6 +31,11 @@
 #include <QTreeWidget>
 
 namespace {
+
+const QByteArray splitText =
+    "<CsoundSynthesizer>\n<CsOptions>\n-m0\n</CsOptions>\n<CsInstruments>\n"
+    "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+    "</CsoundSynthesizer>\n";
 
 const QByteArray csdText = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
                            "instr 1\nendin\n</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
@@ -59,6 +68,21 @@ QString markMismatch(Tonelith *window)
             .arg(window->isWindowModified())
             .arg(current->isModified());
     return QString();
+}
+
+// Whether the user sees where `widget` is: it is shown, and no dock holding it is moved out of
+// the window, as a dock behind another in its tab group is.
+bool isOnScreen(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const auto *dock = qobject_cast<const QDockWidget *>(w);
+        if (dock && !dock->isFloating()
+            && !dock->parentWidget()->rect().intersects(dock->geometry()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -104,6 +128,12 @@ private slots:
     void keyboardFollowsShownDocument();
     void marksFollowEveryChange_data();
     void marksFollowEveryChange();
+    void keyboardFollowsRun_data();
+    void keyboardFollowsRun();
+    void keyboardFollowsSplitView_data();
+    void keyboardFollowsSplitView();
+    void marksFollowSplitViewEdits_data();
+    void marksFollowSplitViewEdits();
 };
 
 void tst_TonelithTabs::orchestraHidesWidgetDock()
@@ -567,7 +597,9 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
         dockWidget = window()->console()->widget();
     } else if (keyboard == QLatin1String("panel")) {
         window()->mainActions()->showWidgetsAct->setChecked(true);
+        // In front of the help dock it is tabbed with: the user sees the panel.
         window()->findChild<WidgetPanel *>()->show();
+        window()->findChild<WidgetPanel *>()->raise();
         dockWidget = window()->currentPage()->getWidgetLayout();
     }
     QVERIFY(dockWidget || keyboard == QLatin1String("editor")
@@ -820,6 +852,371 @@ void tst_TonelithTabs::marksFollowEveryChange()
             if (!modified[i])
                 QVERIFY2(textOf(page) == stored[path], qPrintable(where));
         }
+        const QString mismatch = markMismatch(window());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(where + QStringLiteral(": ") + mismatch));
+    }
+}
+
+void tst_TonelithTabs::keyboardFollowsRun_data()
+{
+    // "dock": where the Widgets dock is as Run is chosen: "behind" the Help dock in their tab
+    // group (as a help lookup leaves it), in "front" of it, "floating", or "closed".
+    // "keyboard": where the keyboard is then, the document's "editor" or the "console".
+    // "end": the score "ends", or Control > "stop", or "help": the user clicks the Help tab
+    // of the docks' tab group during the run, then stops it.
+    QTest::addColumn<QString>("dock");
+    QTest::addColumn<bool>("showOnPlay"); // "Show Widgets on Play"
+    QTest::addColumn<QString>("keyboard");
+    QTest::addColumn<QString>("end");
+    // clang-format off
+    QTest::addRow("behind the help dock, the run ends") << "behind"   << true  << "editor"  << "ends";
+    QTest::addRow("behind the help dock, stopped")      << "behind"   << true  << "editor"  << "stop";
+    QTest::addRow("in front, the run ends")             << "front"    << true  << "editor"  << "ends";
+    QTest::addRow("in front, stopped")                  << "front"    << true  << "editor"  << "stop";
+    QTest::addRow("floating, stopped")                  << "floating" << true  << "editor"  << "stop";
+    QTest::addRow("closed, the run ends")               << "closed"   << true  << "editor"  << "ends";
+    QTest::addRow("not shown on play, behind")          << "behind"   << false << "editor"  << "ends";
+    QTest::addRow("not shown on play, closed")          << "closed"   << false << "editor"  << "stop";
+    QTest::addRow("console, behind the help dock")      << "behind"   << true  << "console" << "ends";
+    QTest::addRow("console, stopped")                   << "front"    << true  << "console" << "stop";
+    QTest::addRow("help tab clicked during the run")    << "behind"   << true  << "editor"  << "help";
+    // clang-format on
+}
+
+// Run gives the keyboard to the document's panel for sensekey only where the user sees the
+// panel: with "Show Widgets on Play" the Widgets dock comes to the front of its tab group (or
+// is shown) first, else the keyboard stays. Once the run ends, or is stopped, the keyboard is
+// back where it was and keys typed land in the document.
+void tst_TonelithTabs::keyboardFollowsRun()
+{
+    QFETCH(QString, dock);
+    QFETCH(bool, showOnPlay);
+    QFETCH(QString, keyboard);
+    QFETCH(QString, end);
+    m_fixture.makeWindow();
+    window()->options()->showWidgetsOnRun = showOnPlay;
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    QByteArray run = csdText;
+    run.replace("i 1 0 1", end == QLatin1String("ends") ? "i 1 0 0.5" : "i 1 0 600");
+    DocumentPage *page = open(QStringLiteral("run.csd"), run);
+    QVERIFY(page);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    WidgetPanel *widgets = window()->widgetDock();
+    if (dock == QLatin1String("closed")) {
+        widgets->hide();
+        window()->mainActions()->showWidgetsAct->setChecked(false);
+    } else {
+        window()->mainActions()->showWidgetsAct->setChecked(true);
+        widgets->setFloating(dock == QLatin1String("floating"));
+        widgets->show();
+        widgets->raise();
+        if (dock == QLatin1String("behind"))
+            window()->helpDock()->setVisibleAndRaise(true); // as a help lookup does
+    }
+    QWidget *before = page->getView()->getMainEditor();
+    if (keyboard == QLatin1String("console")) {
+        window()->console()->show();
+        before = window()->console()->widget();
+        before->setFocus(Qt::MouseFocusReason);
+    } else {
+        window()->mainActions()->focusEditorAct->trigger();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
+    const QString text = page->getView()->getMainEditor()->toPlainText();
+
+    QSignalSpy stopped(page, &DocumentPage::stopSignal);
+    window()->mainActions()->runAct->trigger();
+    QVERIFY(window()->runControl()->playStarted());
+    WidgetLayout *panel = page->getWidgetLayout();
+    if (showOnPlay) {
+        QVERIFY(isOnScreen(widgets));
+        QVERIFY(window()->mainActions()->showWidgetsAct->isChecked());
+        // A floating dock's window becomes the active one first.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == panel
+                                     || panel->isAncestorOf(QApplication::focusWidget()),
+                                 waitLimitMs);
+    } else {
+        QCOMPARE(QApplication::focusWidget(), before);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(isOnScreen(focus), focus->metaObject()->className());
+
+    if (end == QLatin1String("help")) {
+        // The panel goes out of sight behind the help dock: it keeps no keyboard.
+        QTabBar *docks = nullptr;
+        for (QTabBar *bar : window()->findChildren<QTabBar *>()) {
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i) == window()->helpDock()->windowTitle())
+                    docks = bar;
+            }
+        }
+        QVERIFY(docks);
+        for (int i = 0; i < docks->count(); ++i) {
+            if (docks->tabText(i) == window()->helpDock()->windowTitle())
+                QTest::mouseClick(docks, Qt::LeftButton, {}, docks->tabRect(i).center());
+        }
+        QVERIFY(!isOnScreen(panel));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
+    }
+    if (end != QLatin1String("ends"))
+        window()->mainActions()->stopAct->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning() && !stopped.isEmpty(), waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before, waitLimitMs);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+    if (keyboard == QLatin1String("editor"))
+        QVERIFY(page->getView()->getMainEditor()->toPlainText().contains(QLatin1String("typed")));
+    else
+        QCOMPARE(page->getView()->getMainEditor()->toPlainText(), text);
+}
+
+void tst_TonelithTabs::keyboardFollowsSplitView_data()
+{
+    // "cursor": the text the main editor's cursor follows as the split view is entered;
+    // "keyboard": where the keyboard is then, the "editor" or the "console"; "hidden": a section
+    // whose "Show ..." toggle is off; "pane": the section editor that takes the keys.
+    QTest::addColumn<QString>("cursor");
+    QTest::addColumn<QString>("keyboard");
+    QTest::addColumn<QString>("hidden");
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<bool>("atCursor"); // the keys land where the cursor was
+    // clang-format off
+    QTest::addRow("cursor in the orchestra")      << "instr 1"             << "editor"  << ""        << "orcEditor"     << true;
+    QTest::addRow("cursor in the options")        << "-m0"                 << "editor"  << ""        << "optionsEditor" << true;
+    QTest::addRow("cursor in the score")          << "i 1 0 1"             << "editor"  << ""        << "scoreEditor"   << false;
+    QTest::addRow("cursor before every section")  << "<CsoundSynthesizer>" << "editor"  << ""        << "orcEditor"     << false;
+    QTest::addRow("cursor on a section's tag")    << "<CsInstruments>"     << "editor"  << ""        << "orcEditor"     << false;
+    QTest::addRow("cursor in options not shown")  << "-m0"                 << "editor"  << "options" << "orcEditor"     << false;
+    QTest::addRow("keyboard in the console")      << "-m0"                 << "console" << ""        << "orcEditor"     << false;
+    // clang-format on
+}
+
+// Entering the split view hands the keyboard from the editor to the pane of the cursor's
+// section (the orchestra's when in doubt), Focus Text Editor there to the pane that had it
+// last (else the orchestra's), leaving it back to the editor: keys typed land in the text.
+void tst_TonelithTabs::keyboardFollowsSplitView()
+{
+    QFETCH(QString, cursor);
+    QFETCH(QString, keyboard);
+    QFETCH(QString, hidden);
+    QFETCH(QString, pane);
+    QFETCH(bool, atCursor);
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    DocumentPage *page = open(QStringLiteral("split.csd"), splitText);
+    QVERIFY(page);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    MainActions *actions = window()->mainActions();
+    actions->showOptionsAct->setChecked(hidden != QLatin1String("options"));
+    DocumentView *view = page->getView();
+    QPlainTextEdit *editor = view->getMainEditor();
+    actions->focusEditorAct->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(editor),
+                              waitLimitMs);
+    QTextCursor textCursor = editor->textCursor();
+    const int at = editor->toPlainText().indexOf(cursor);
+    QVERIFY(at >= 0);
+    textCursor.setPosition(at + int(cursor.size()));
+    editor->setTextCursor(textCursor);
+    QWidget *console = window()->console()->widget();
+    if (keyboard == QLatin1String("console")) {
+        window()->console()->show();
+        console->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), console, waitLimitMs);
+    }
+    auto *expected = view->findChild<QWidget *>(pane);
+    QVERIFY(expected);
+    // Keys go to the widget that has the keyboard, one by one (an event sheet's cell opens
+    // an editor of its own at the first): they land in the text of `target`, seen there.
+    int typed = 0;
+    auto typeInto = [&](QWidget *target) -> QString {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("no widget has the keyboard");
+        const QString where = QString::fromLatin1(focus->metaObject()->className())
+                              + QLatin1Char(' ') + focus->objectName();
+        if (!isOnScreen(focus) || !(focus == target || target->isAncestorOf(focus)))
+            return QStringLiteral("the keyboard is in ") + where;
+        const QString word = QStringLiteral("typed%1").arg(++typed);
+        for (const QChar c : word)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        if (target == view->findChild<QWidget *>(QStringLiteral("scoreEditor")))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the cell is written
+        if (!QTest::qWaitFor([&] { return view->getFullText().contains(word); }, waitLimitMs))
+            return QStringLiteral("\"%1\" typed into %2 is not in the text").arg(word, where);
+        return QString();
+    };
+
+    actions->splitViewAct->trigger(); // View > Split View
+    QVERIFY(view->isSplitView());
+    QVERIFY(expected->isVisible());
+    if (keyboard == QLatin1String("console")) {
+        QCOMPARE(QApplication::focusWidget(), console); // not taken from the console
+    } else {
+        const QString typedIn = typeInto(expected);
+        QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+        if (atCursor)
+            QVERIFY(view->getFullText().contains(cursor + QStringLiteral("typed1")));
+    }
+    // The keyboard leaves the document; Focus Text Editor brings it back to the same pane.
+    window()->console()->show();
+    console->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), console, waitLimitMs);
+    actions->focusEditorAct->trigger();
+    QString typedIn = typeInto(expected);
+    QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+    // The user clicks into the orchestra, then the console, then Focus Text Editor.
+    auto *orchestra = view->findChild<QWidget *>(QStringLiteral("orcEditor"));
+    orchestra->setFocus(Qt::MouseFocusReason);
+    console->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), console, waitLimitMs);
+    actions->focusEditorAct->trigger();
+    typedIn = typeInto(orchestra);
+    QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+    // Split View again: the single view's editor takes the keys, where the orchestra's
+    // cursor was.
+    actions->splitViewAct->trigger();
+    QVERIFY(!view->isSplitView());
+    const QString last = QStringLiteral("typed%1").arg(typed);
+    typedIn = typeInto(editor);
+    QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
+    QVERIFY(editor->toPlainText().contains(last + QStringLiteral("typed%1").arg(typed)));
+}
+
+void tst_TonelithTabs::marksFollowSplitViewEdits_data()
+{
+    // Steps on one saved document, with a second one open beside it: "split" and "single"
+    // (View > Split View), "type" and "undo" (a key and Ctrl+Z) in the "orchestra", "options"
+    // or "score" pane (the score in its text mode, or its "sheet"), or in the single view's
+    // "editor", "redo" (Ctrl+Shift+Z), "save" (File > Save) and "close" (File > Close, the
+    // question answered No). "modified" is the document's state after each step.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("modified");
+    // clang-format off
+    QTest::addRow("orchestra: type and undo")
+        << QStringList{"split", "type orchestra", "undo orchestra", "close"}
+        << QList<bool>{false, true, false, false};
+    QTest::addRow("options: type and undo")
+        << QStringList{"split", "type options", "undo options", "close"}
+        << QList<bool>{false, true, false, false};
+    QTest::addRow("score text: type and undo")
+        << QStringList{"split", "type score", "undo score", "close"}
+        << QList<bool>{false, true, false, false};
+    // The sheet writes an edited row anew, also once the edit is undone: only a text it
+    // comes back to exactly is the saved one.
+    QTest::addRow("score sheet: save, undo and redo")
+        << QStringList{"split", "type sheet", "save", "undo sheet", "redo sheet", "close"}
+        << QList<bool>{false, true, false, true, false, false};
+    QTest::addRow("two panes, undone one after the other")
+        << QStringList{"split", "type orchestra", "type options", "undo orchestra", "undo options"}
+        << QList<bool>{false, true, true, true, false};
+    QTest::addRow("redo after undo")
+        << QStringList{"split", "type orchestra", "undo orchestra", "redo orchestra", "close"}
+        << QList<bool>{false, true, false, true, true};
+    QTest::addRow("save, undo to the saved text and beyond")
+        << QStringList{"split", "type orchestra", "save", "type orchestra", "undo orchestra",
+                       "undo orchestra", "redo orchestra"}
+        << QList<bool>{false, true, false, true, false, true, false};
+    QTest::addRow("save in the score text")
+        << QStringList{"split", "type score", "save", "undo score", "redo score"}
+        << QList<bool>{false, true, false, true, false};
+    QTest::addRow("modified when split")
+        << QStringList{"type editor", "split", "type orchestra", "undo orchestra"}
+        << QList<bool>{true, true, true, true};
+    QTest::addRow("type and undo, then leave the split view")
+        << QStringList{"split", "type orchestra", "undo orchestra", "single", "type editor",
+                       "undo editor"}
+        << QList<bool>{false, true, false, false, true, false};
+    QTest::addRow("leave the split view modified")
+        << QStringList{"split", "type options", "single", "type editor", "undo editor", "close"}
+        << QList<bool>{false, true, true, true, true, true};
+    // clang-format on
+}
+
+// In the split view, as in the single one, the document reads as modified, and its tab, the
+// title and the close question say so, exactly while its text differs from the text last
+// loaded or saved: an undo back to it leaves the document unmodified.
+void tst_TonelithTabs::marksFollowSplitViewEdits()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, modified);
+    QCOMPARE(steps.size(), modified.size());
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    QVERIFY(open(QStringLiteral("other.csd"), csdText));
+    const QString path = m_fixture.writeFile(QStringLiteral("split.csd"), splitText);
+    QVERIFY(window()->loadFile(path) >= 0);
+    DocumentPage *page = window()->currentPage();
+    DocumentView *view = page->getView();
+    if (steps.contains(QLatin1String("type score")))
+        view->findChild<ScoreEditor *>()->setMode(0); // the score as text
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QCOMPARE(markMismatch(window()), QString());
+    QString stored = view->getFullText(); // the text last read or written
+    auto paneOf = [view](const QString &name) -> QWidget * {
+        if (name == QLatin1String("orchestra"))
+            return view->findChild<QWidget *>(QStringLiteral("orcEditor"));
+        if (name == QLatin1String("options"))
+            return view->findChild<QWidget *>(QStringLiteral("optionsEditor"));
+        if (name == QLatin1String("score"))
+            return view->findChild<ScoreEditor *>()->findChild<QPlainTextEdit *>();
+        if (name == QLatin1String("sheet"))
+            return view->findChild<EventSheet *>();
+        return view->getMainEditor();
+    };
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString step = steps[i];
+        const QString what = step.section(QLatin1Char(' '), 0, 0);
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(step);
+        QWidget *pane = paneOf(step.section(QLatin1Char(' '), 1));
+        if (what == QLatin1String("split") || what == QLatin1String("single")) {
+            window()->mainActions()->splitViewAct->trigger();
+            QCOMPARE(view->isSplitView(), what == QLatin1String("split"));
+        } else if (what == QLatin1String("save")) {
+            window()->mainActions()->saveAct->trigger();
+            stored = view->getFullText();
+        } else if (what == QLatin1String("close")) {
+            m_fixture.prompts.clear();
+            m_fixture.answers = {int(QMessageBox::No)};
+            QVERIFY(window()->closeTab());
+            QVERIFY2(m_fixture.prompts.size() == (modified[i] ? 1 : 0), qPrintable(where));
+            QCOMPARE(markMismatch(window()), QString());
+            QCOMPARE(i, steps.size() - 1);
+            return;
+        } else {
+            // The user clicks into the pane and types.
+            QVERIFY2(pane->isVisible(), qPrintable(where));
+            pane->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(pane->hasFocus(), waitLimitMs);
+            if (what == QLatin1String("type") && pane == paneOf(QStringLiteral("sheet"))) {
+                auto *sheet = static_cast<EventSheet *>(pane);
+                sheet->setCurrentCell(0, 3);
+                QTest::keyClick(sheet, Qt::Key_F2); // the cell's editor opens
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != sheet, waitLimitMs);
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), pane, waitLimitMs);
+            } else if (what == QLatin1String("type")) {
+                QTest::keyClicks(pane, QStringLiteral("k"));
+            } else if (what == QLatin1String("undo")) {
+                QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+            } else if (what == QLatin1String("redo")) {
+                QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        const QString text = view->getFullText();
+        QVERIFY2(page->isModified() == modified[i], qPrintable(where));
+        QVERIFY2((text != stored) == modified[i], qPrintable(where + QStringLiteral(": ") + text));
         const QString mismatch = markMismatch(window());
         QVERIFY2(mismatch.isEmpty(), qPrintable(where + QStringLiteral(": ") + mismatch));
     }

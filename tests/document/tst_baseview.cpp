@@ -771,6 +771,12 @@ void tst_BaseView::splitViewSectionSettersAreEdits()
     QSignalSpy edited(m_view.get(), &BaseView::sectionEdited);
     m_view->setOrc("instr 9\nendin\n");
     QCOMPARE(edited.count(), 1);
+    // No undo takes a setter's text back: modified until the text is marked unmodified.
+    QVERIFY(m_view->isTextModified());
+    m_view->findChild<TextEditor *>(QStringLiteral("orcEditor"))->undo();
+    QVERIFY(m_view->isTextModified());
+    m_view->clearUndoRedoStack();
+    QVERIFY(!m_view->isTextModified());
     m_view->setOptionsText("-n\n");
     QCOMPARE(edited.count(), 2);
     QCOMPARE(m_view->getOrc(), QString("instr 9\nendin\n"));
