@@ -186,11 +186,15 @@ public slots:
 
     // Line commands of the main editor (single view; the split view only logs). The
     // comment marker and indent unit follow the document kind: ";" and a tab for Csound
-    // kinds, "#" and four blanks for Python, none for the others (text unchanged).
+    // kinds, "#" and four blanks for Python, none for the others (text unchanged). In a
+    // csd's html section each line is commented as the page takes it: "//" before it in a
+    // script element, "/*" and "*/" around it in a style element, "<!--" and "-->" around it
+    // elsewhere; there the whole lines are replaced and selected.
     /// Comments the selected lines (the cursor's line up to the cursor without a
     /// selection), or uncomments them when the first already starts with the marker.
     void comment();
-    /// Removes one marker from the start of each selected line.
+    /// Removes one marker from the start of each selected line (and in an html section the
+    /// end marker from its end).
     void uncomment();
     /// Puts the indent unit before each selected line (before the cursor's line without a
     /// selection, the cursor after it).
@@ -354,6 +358,11 @@ private:
     void ownEdit(const std::function<void()> &edit);
     /// The comment marker and indent unit of the document kind (empty: none).
     QString commentMarker() const;
+    /// comment() (`uncommentOnly` false) or uncomment() of a csd's selected lines when one of
+    /// them lies in the html section: every line as its place takes it, the lines in order,
+    /// each placed by the text above it as it stands once commented. False, changing
+    /// nothing, when none of them lies there.
+    bool commentPageLines(bool uncommentOnly);
     QString indentUnit() const;
     /// The main editor's selection with the cursor at its start and the anchor at its end.
     QTextCursor orderedSelection() const;
