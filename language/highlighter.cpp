@@ -129,6 +129,16 @@ const QRegularExpression &htmlAttributeExpression()
     return re;
 }
 
+// A score event of the code pad: an "i" statement with its instrument (a number or a quoted
+// name) or an "f" statement with its table number, then at least one more field.
+const QRegularExpression &scoreEventExpression()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:i\\s*(?:\"[^\"]*\"|-?[0-9.]*[0-9])|f\\s*[0-9.]*[0-9])"
+                       "\\s+(?:-?[0-9.]*[0-9]|[+.^])(?=\\s|;|$)"));
+    return re;
+}
+
 // The first tag `name` ("<script", "</script", ...) at or after `from`, in any case, that is
 // not the start of a longer name; -1 when there is none.
 int findTag(const QString &text, QLatin1String name, int from)
@@ -520,9 +530,16 @@ void Highlighter::setMode(int mode)
     this->mode = mode;
 }
 
+void Highlighter::setCodePad(bool codePad)
+{
+    m_codePad = codePad;
+}
+
 int Highlighter::sectionOfMode() const
 {
     switch (mode) {
+    case 0: // .csd; the code pad holds orchestra code without tags
+        return m_codePad ? 2 : 0;
     case 3: // .orc, .udo
     case 5: // .inc
         return 2;
@@ -716,8 +733,12 @@ void Highlighter::highlightCsoundBlock(const QString &text)
     int section = data ? data->section : 0;
     // A line before any section tag (all lines of a file without tags) takes the section its
     // document's kind stands for; the section an editor view assumes comes first.
-    if (section == 0 && defaultSection == 0)
+    if (section == 0 && defaultSection == 0) {
         section = sectionOfMode();
+        // The score events among the code pad's orchestra code.
+        if (m_codePad && mode == 0 && scoreEventExpression().match(text).hasMatch())
+            section = 3;
+    }
     if (section == 3 || defaultSection == 3) {
         if (scoreSyntaxHighlighting)
             highlightScore(text, 0, commentPosition);

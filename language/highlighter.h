@@ -120,6 +120,10 @@ public:
     /// outside any section tag are coloured as orchestra, those of a .sco file (4) as score.
     /// Does not re-colour.
     void setMode(int mode);
+    /// Colour the text as the code pad holds it: its lines outside any section tag are
+    /// orchestra code, except the score events among them ("i 1 0 1", "f 1 0 8 10 1"), which
+    /// are coloured as score. Only for the csd kind (0). Does not re-colour.
+    void setCodePad(bool codePad);
     /// Colour variables by their type prefix. Does not re-colour.
     void setColorVariables(bool color);
     /// Replaces the names of the document's user-defined opcodes. Does not re-colour.
@@ -180,7 +184,7 @@ private:
     /// by the next slice.
     void colourBlockInSlice(const QString &text);
     /// The section the document kind gives lines outside any section tag: 2 (orchestra) for
-    /// .orc, .udo and .inc, 3 (score) for .sco, otherwise 0.
+    /// .orc, .udo and .inc and for the code pad, 3 (score) for .sco, otherwise 0.
     int sectionOfMode() const;
     /// Applies a section tag found on the line to its record; returns whether there was one.
     bool highlightSectionTag(const QString &text);
@@ -239,6 +243,7 @@ private:
     QList<QString> opcodeNameList;
     QSet<QString> opcodeNames;
     bool colorVariables = true;
+    bool m_codePad = false; // setCodePad()
     int mode = 0;
     QString theme;
     QTextCharFormat jsKeywordFormat;

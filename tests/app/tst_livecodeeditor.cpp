@@ -1,6 +1,6 @@
 // The code pad in the main window: its mode selector, the "Code Pad in Csound Mode" action,
-// and code evaluated from the pad into a real running performance. Also the window's
-// "Autocomplete" action, which reaches the current page's editor.
+// its colouring, and code evaluated from the pad into a real running performance. Also the
+// window's "Autocomplete" action, which reaches the current page's editor.
 
 #include "windowfixture.h"
 
@@ -12,6 +12,7 @@
 #include "document/mysyntaxmenu.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
+#include "language/highlighter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,7 +21,9 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -46,6 +49,19 @@ void triggerMenuEntry(DocumentView *view, const QString &text)
     QFAIL(qPrintable("no menu entry " + text));
 }
 
+/// The formats of each character of line `line` of `document`.
+QList<QTextCharFormat> lineFormats(const QTextDocument *document, int line)
+{
+    const QTextBlock block = document->findBlockByNumber(line);
+    QList<QTextCharFormat> formats(block.text().size());
+    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    for (const QTextLayout::FormatRange &range : ranges) {
+        for (int i = range.start; i < range.start + range.length && i < formats.size(); ++i)
+            formats[i] = range.format;
+    }
+    return formats;
+}
+
 } // namespace
 
 class tst_LiveCodeEditor : public QObject
@@ -62,6 +78,9 @@ private slots:
     void modeFollowsTheAction();
     void autocompleteAction();
     void statusBarShowsTheSyntax();
+    void padColoursItsCode_data();
+    void padColoursItsCode();
+    void padInPythonMode();
 
 private:
     LiveCodeEditor *pad() const
@@ -196,6 +215,61 @@ void tst_LiveCodeEditor::statusBarShowsTheSyntax()
     QVERIFY2(message.startsWith(QStringLiteral("asig moogladder ain, ")), qPrintable(message));
     QVERIFY(message.endsWith(QStringLiteral("[, istor] [ Moog ladder lowpass filter. ]")));
     QVERIFY(!message.contains(QStringLiteral("<br />")));
+}
+
+// In Csound mode the pad's lines are coloured as the same lines in an orchestra, its score
+// events as in a score when the preference "Score syntax highlighting" is on.
+void tst_LiveCodeEditor::padColoursItsCode_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("word"); // coloured in the pad
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("scoreColouring");
+    // clang-format off
+    QTest::addRow("instr")  << "instr 1"            << "instr"  << "CsInstruments" << false;
+    QTest::addRow("opcode") << "a1 oscili 0.5, 440" << "oscili" << "CsInstruments" << false;
+    QTest::addRow("string") << "prints \"hi\""    << "\"hi\"" << "CsInstruments" << false;
+    QTest::addRow("score event") << "i 1 0 1 \"a.wav\" ; c" << "\"a.wav\"" << "CsScore" << true;
+    QTest::addRow("score event, preference off") << "i 1 0 1 \"a.wav\" ; c" << "; c" << "CsScore"
+        << false;
+    // clang-format on
+}
+
+void tst_LiveCodeEditor::padColoursItsCode()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, word);
+    QFETCH(QString, section);
+    QFETCH(bool, scoreColouring);
+    m_window->options()->highlightScore = scoreColouring;
+    m_window->applySettings();
+
+    TextEditLineNumbers *editor = pad()->getDocumentView()->getMainEditor();
+    editor->setPlainText(QStringLiteral("; the pad\n") + line + QStringLiteral("\nendin"));
+    // The same line in a document, inside the section it belongs to.
+    QString csd = QStringLiteral("<CsoundSynthesizer>\n<%1>\n%2\n</%1>\n</CsoundSynthesizer>\n")
+                      .arg(section, line);
+    current()->loadTextString(csd);
+    const QTextDocument *document = current()->getView()->basicTextDocument();
+    const int column = int(line.indexOf(word));
+    QTRY_VERIFY_WITH_TIMEOUT(lineFormats(editor->document(), 1).value(column) != QTextCharFormat(),
+                             waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lineFormats(editor->document(), 1), lineFormats(document, 2),
+                              waitLimitMs);
+}
+
+void tst_LiveCodeEditor::padInPythonMode()
+{
+    m_window->mainActions()->scratchPadCsdModeAct->setChecked(false);
+    DocumentView *view = pad()->getDocumentView();
+    view->getMainEditor()->setPlainText(QStringLiteral("instr = 1\nprint(\"a\") # c"));
+    const QList<QTextCharFormat> formats = lineFormats(view->getMainEditor()->document(), 1);
+    Highlighter *highlighter = view->getHighlighter();
+    QVERIFY(formats.value(0) == highlighter->getFormat(QStringLiteral("keyword")));
+    QVERIFY(formats.value(int(formats.size()) - 1)
+            == highlighter->getFormat(QStringLiteral("singleLineComment")));
+    // No Csound word: "instr" is a name like any other there.
+    QVERIFY(lineFormats(view->getMainEditor()->document(), 0).value(0) == QTextCharFormat());
 }
 
 QTEST_MAIN(tst_LiveCodeEditor)

@@ -36,6 +36,8 @@ private slots:
     void filesWithoutSectionTags();
     void plainFileColouredAsItsCsdSection_data();
     void plainFileColouredAsItsCsdSection();
+    void codePad_data();
+    void codePad();
 
     void sectionsOfACsd();
     void parenthesesSortedByPosition_data();
@@ -549,6 +551,54 @@ void tst_Highlighter::plainFileColouredAsItsCsdSection()
         }
     }
     QVERIFY(coloured);
+}
+
+// The code pad holds orchestra snippets and score events without section tags.
+void tst_Highlighter::codePad_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("codePad");
+    QTest::addColumn<bool>("scoreColouring");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("spans");
+    // clang-format off
+    QTest::addRow("instr") << 0 << true << true << "instr 1" << QStringList{"instr => inst", "1 => instName"};
+    QTest::addRow("opcode") << 0 << true << true << "a1 oscili 0.5, 440 ; c"
+        << QStringList{"a1 => arate", "oscili => opcode", "; c => singleLineComment"};
+    QTest::addRow("string") << 0 << true << true << "prints \"hi\"" << QStringList{"prints => opcode", "\"hi\" => quotation"};
+    QTest::addRow("if") << 0 << true << true << "if i1 > 0 then"
+        << QStringList{"if => keyword", "i1 => irate", "> => operator", "then => keyword"};
+    QTest::addRow("i-variable") << 0 << true << true << "i1 = 5" << QStringList{"i1 => irate"};
+    QTest::addRow("endin") << 0 << true << true << "endin" << QStringList{"endin => inst"};
+    QTest::addRow("score event") << 0 << true << true << "i 1 0 1 \"a.wav\" ; c"
+        << QStringList{"i => scoreStatement", "\"a.wav\" => quotation", "; c => singleLineComment"};
+    QTest::addRow("score event, no blank") << 0 << true << true << "i1 0 1" << QStringList{"i => scoreStatement"};
+    QTest::addRow("score event, carried start") << 0 << true << true << "i 1 + 1" << QStringList{"i => scoreStatement"};
+    QTest::addRow("named instrument") << 0 << true << true << "i \"Bass\" 0 1"
+        << QStringList{"i => scoreStatement", "\"Bass\" => quotation"};
+    QTest::addRow("f statement") << 0 << true << true << "f 1 0 8 10 1" << QStringList{"f => scoreStatement"};
+    QTest::addRow("score event, score colours off") << 0 << true << false << "i 1 0 1 \"a.wav\" ; c"
+        << QStringList{"; c => singleLineComment"};
+    QTest::addRow("a csd's untagged line") << 0 << false << true << "a1 oscili 0.5, 440 ; c"
+        << QStringList{"; c => singleLineComment"};
+    QTest::addRow("Python mode") << 1 << true << true << "print(\"a\") # c"
+        << QStringList{"print => keyword", "\"a\" => quotation", "# c => singleLineComment"};
+    // clang-format on
+}
+
+void tst_Highlighter::codePad()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, codePad);
+    QFETCH(bool, scoreColouring);
+    QFETCH(QString, line);
+    QFETCH(QStringList, spans);
+    m_highlighter->setMode(mode);
+    m_highlighter->setCodePad(codePad);
+    m_highlighter->scoreSyntaxHighlighting = scoreColouring;
+    load("instr 1\n" + line + "\nendin");
+    const QString error = checkLine(1, spans);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // ---------------------------------------------------------------------------------------------
