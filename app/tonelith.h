@@ -536,6 +536,9 @@ public slots:
     /// its document runs).
     void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
+    /// The status bar's syntax line for the shown document's cursor: shows `syntax`, or,
+    /// when empty, takes away a syntax line still shown (another message stays).
+    void showOpcodeSyntax(QString syntax);
     void setCurrentAudioFile(QString fileName);
     /// Help for the cursor position: the line's first flag when it is a known one, else the
     /// word under the cursor.
@@ -736,6 +739,7 @@ private:
     OutsidePrograms *m_outsidePrograms = nullptr; // made first: the slots forward to it
     MainActions *m_actions = nullptr;             // the action table, a child of the window
     QString m_serverName;
+    QString m_shownSyntax;    // the syntax line last put into the status bar
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
     QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;

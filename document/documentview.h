@@ -256,9 +256,14 @@ public:
     /// Emits newLineAndColumn for the cursor of the editor shown now (a window that shows
     /// this view asks on switching to it). GUI thread.
     void reportLineAndColumn();
+    /// Emits opcodeSyntaxSignal for the cursor of the editor shown now, empty where it
+    /// stands on no Csound opcode (a window that shows this view asks on switching to it).
+    /// GUI thread.
+    void reportSyntax();
 
 signals:
-    /// The syntax of the opcode before the cursor, for the status bar.
+    /// The syntax of the opcode before the cursor, for the status bar; empty when the cursor
+    /// stands on none (see syntaxAt()). In parameter mode: the syntax its box shows.
     void opcodeSyntaxSignal(QString syntax);
     /// The user asks for help on the word under the cursor.
     void setHelp();
@@ -325,9 +330,17 @@ private:
     /// A text change of the main or orchestra editor: the modified state and the completion
     /// trigger, each judged by that editor's own document.
     void editorTextChanged(TextEditor *editor);
-    /// The syntax of the last opcode (nearest the end) of `text`, empty when it holds none;
-    /// `lastWord` tells whether that opcode is the text's last word.
-    QString lineSyntax(const QString &text, bool *lastWord) const;
+    /// The syntax of the last opcode of `line` that ends by `end` (nearest `end`), in the
+    /// form that fits the arguments the line writes for it; empty when there is none before
+    /// `end` or its comment. `lastWord` tells whether that opcode is the last word before
+    /// `end`.
+    QString lineSyntax(const QString &line, int end, bool *lastWord) const;
+    /// The syntax line for the cursor: lineSyntax() up to the end of the cursor's word, for
+    /// Csound code only (no Python or other kinds, no options, score or html section of a
+    /// csd, no comment); empty elsewhere.
+    QString syntaxAt(const QTextCursor &cursor, bool *lastWord) const;
+    /// The length of a line's code before its comment (";", "//" or "/*").
+    static int codeLength(const QString &line);
     /// syntaxCheck() on one editor.
     void syntaxCheckIn(QPlainTextEdit *editor);
     /// Puts the completion entry `action` in place of the typed word: its name after Tab or a

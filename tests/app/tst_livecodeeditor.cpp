@@ -1,6 +1,7 @@
 // The code pad in the main window: its mode selector, the "Code Pad in Csound Mode" action,
 // its colouring, and code evaluated from the pad into a real running performance. Also the
-// window's "Autocomplete" action, which reaches the current page's editor.
+// window's "Autocomplete" action, which reaches the current page's editor, and the status
+// bar's syntax line.
 
 #include "windowfixture.h"
 
@@ -9,6 +10,7 @@
 
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/hoverwidget.h"
 #include "document/mysyntaxmenu.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -62,6 +65,15 @@ QList<QTextCharFormat> lineFormats(const QTextDocument *document, int line)
     return formats;
 }
 
+/// A csd whose instrument 1 holds `line`.
+QString csdWithLine(const QString &line)
+{
+    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n<CsInstruments>\n"
+                          "instr 1\n%1\nendin\n</CsInstruments>\n<CsScore>\n</CsScore>\n"
+                          "</CsoundSynthesizer>\n")
+        .arg(line);
+}
+
 } // namespace
 
 class tst_LiveCodeEditor : public QObject
@@ -81,6 +93,8 @@ private slots:
     void padColoursItsCode_data();
     void padColoursItsCode();
     void padInPythonMode();
+    void syntaxLine_data();
+    void syntaxLine();
 
 private:
     LiveCodeEditor *pad() const
@@ -270,6 +284,104 @@ void tst_LiveCodeEditor::padInPythonMode()
             == highlighter->getFormat(QStringLiteral("singleLineComment")));
     // No Csound word: "instr" is a name like any other there.
     QVERIFY(lineFormats(view->getMainEditor()->document(), 0).value(0) == QTextCharFormat());
+}
+
+// The status bar's syntax line shows the syntax of the Csound opcode at the cursor of the
+// document shown, and nothing where there is none. Each case first shows another document
+// whose cursor stands on an opcode (at start-up: one opened before), whose syntax must not
+// stay.
+void tst_LiveCodeEditor::syntaxLine_data()
+{
+    QTest::addColumn<bool>("atStartUp");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cursorAfter"); // empty: the cursor at the start
+    QTest::addColumn<QString>("completion");  // an entry of the completion popup to accept
+    QTest::addColumn<QString>("syntax");      // what the syntax line starts with; empty: none
+    const QString poscil = QStringLiteral("ares poscil kamp, kcps [, ifn, iphs]");
+    // clang-format off
+    QTest::addRow("start-up") << true << "song.csd" << csdWithLine("a1 poscil 0.5, 440") << "" << ""
+        << "";
+    QTest::addRow(".py document") << false << "script.py" << "import os\nprint(os.name)\n"
+        << "print" << "" << "";
+    QTest::addRow("comment line") << false << "song.csd" << csdWithLine("; a1 poscil 0.5, 440")
+        << "poscil" << "" << "";
+    QTest::addRow("in a comment after code") << false << "song.csd"
+        << csdWithLine("a1 poscil 0.5, 440 ; poscil") << "; pos" << "" << "";
+    QTest::addRow("opcode line") << false << "song.csd" << csdWithLine("a1 poscil 0.5, 440")
+        << "440" << "" << poscil;
+    QTest::addRow("opcode line with a comment") << false << "song.csd"
+        << csdWithLine("a1 poscil 0.5, 440 ; tone") << "0.5" << "" << poscil;
+    QTest::addRow("html section") << false << "song.csd"
+        << "<CsoundSynthesizer>\n<html>\n<script>\nMath.max(1, 2);\n</script>\n</html>\n"
+           "</CsoundSynthesizer>\n" << "max" << "" << "";
+    QTest::addRow("after a completion") << false << "song.csd" << csdWithLine("aout pos")
+        << "aout pos" << "poscil kamp, acps" << "ares poscil kamp, acps [, ifn, iphs]";
+    // clang-format on
+}
+
+void tst_LiveCodeEditor::syntaxLine()
+{
+    QFETCH(bool, atStartUp);
+    QFETCH(QString, fileName);
+    QFETCH(QString, text);
+    QFETCH(QString, cursorAfter);
+    QFETCH(QString, completion);
+    QFETCH(QString, syntax);
+    // Opened first, its cursor on its "opcode" line: its syntax shows.
+    const QString udo = m_fixture.writeFile(QStringLiteral("twice.udo"),
+                                            "opcode Twice, k, k\nkin xin\nxout kin*2\nendop\n");
+    const QString path = m_fixture.writeFile(fileName, text.toUtf8());
+    QVERIFY(!udo.isEmpty() && !path.isEmpty());
+    if (atStartUp) {
+        m_fixture.destroyWindow();
+        m_window = m_fixture.makeWindow({udo, path});
+    } else {
+        QVERIFY(m_window->loadFile(udo, false) >= 0);
+        current()->getView()->getMainEditor()->moveCursor(QTextCursor::End);
+        current()->getView()->getMainEditor()->moveCursor(QTextCursor::Start);
+        QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("opcode ")));
+        QVERIFY(m_window->loadFile(path, false) >= 0);
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_COMPARE_WITH_TIMEOUT(current()->getFileName(), path, waitLimitMs);
+    DocumentView *view = current()->getView();
+    TextEditLineNumbers *editor = view->getMainEditor();
+    if (!cursorAfter.isEmpty()) {
+        const int at = int(editor->toPlainText().indexOf(cursorAfter));
+        QVERIFY(at >= 0);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(at + int(cursorAfter.size()));
+        editor->setTextCursor(cursor);
+    }
+    if (!completion.isEmpty()) {
+        auto *menu = view->findChild<MySyntaxMenu *>();
+        QVERIFY(menu);
+        m_window->mainActions()->autoCompleteAct->trigger();
+        QVERIFY(menu->isVisible());
+        QAction *entry = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->data().toString().contains(completion))
+                entry = action;
+        }
+        QVERIFY(entry);
+        menu->setActiveAction(entry);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(editor->toPlainText().contains(QStringLiteral("aout ") + completion));
+        // The parameter box shows the same form.
+        auto *box = view->findChild<HoverWidget *>();
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), waitLimitMs);
+        const QString shown = box->findChild<QLabel *>()->text();
+        QVERIFY2(shown.startsWith(syntax), qPrintable(shown));
+    }
+    const QString message = m_window->statusBar()->currentMessage();
+    if (syntax.isEmpty()) {
+        QVERIFY2(message.isEmpty() || message == QStringLiteral("Ready"), qPrintable(message));
+    } else {
+        QVERIFY2(message.startsWith(syntax), qPrintable(message));
+    }
 }
 
 QTEST_MAIN(tst_LiveCodeEditor)

@@ -1544,13 +1544,11 @@ void tst_DocumentView::syntaxLine()
     view.mainEditor->setTextCursor(cursor);
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.first(), (QVariantList{line, column}));
-    if (syntax.isEmpty()) {
-        QCOMPARE(syntaxes.count(), 0);
-    } else {
-        QCOMPARE(syntaxes.count(), 1);
-        QCOMPARE(syntaxes.first().first().toString(), syntax);
+    // Also where there is none: an empty syntax takes the last one away.
+    QCOMPARE(syntaxes.count(), 1);
+    QCOMPARE(syntaxes.first().first().toString(), syntax);
+    if (!syntax.isEmpty())
         QCOMPARE(view.hoverText, syntax);
-    }
     QVERIFY(view.hoverWidget->isHidden()); // shown only for a selected opcode
 }
 
