@@ -21,6 +21,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -297,26 +298,35 @@ void tst_LiveCodeEditor::syntaxLine_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cursorAfter"); // empty: the cursor at the start
     QTest::addColumn<QString>("completion");  // an entry of the completion popup to accept
+    QTest::addColumn<QString>("mode");        // "parameter", "plain" or "split" editing
     QTest::addColumn<QString>("syntax");      // what the syntax line starts with; empty: none
     const QString poscil = QStringLiteral("ares poscil kamp, kcps [, ifn, iphs]");
     // clang-format off
     QTest::addRow("start-up") << true << "song.csd" << csdWithLine("a1 poscil 0.5, 440") << "" << ""
-        << "";
+        << "parameter" << "";
     QTest::addRow(".py document") << false << "script.py" << "import os\nprint(os.name)\n"
-        << "print" << "" << "";
+        << "print" << "" << "parameter" << "";
     QTest::addRow("comment line") << false << "song.csd" << csdWithLine("; a1 poscil 0.5, 440")
-        << "poscil" << "" << "";
+        << "poscil" << "" << "parameter" << "";
     QTest::addRow("in a comment after code") << false << "song.csd"
-        << csdWithLine("a1 poscil 0.5, 440 ; poscil") << "; pos" << "" << "";
+        << csdWithLine("a1 poscil 0.5, 440 ; poscil") << "; pos" << "" << "parameter" << "";
     QTest::addRow("opcode line") << false << "song.csd" << csdWithLine("a1 poscil 0.5, 440")
-        << "440" << "" << poscil;
+        << "440" << "" << "parameter" << poscil;
     QTest::addRow("opcode line with a comment") << false << "song.csd"
-        << csdWithLine("a1 poscil 0.5, 440 ; tone") << "0.5" << "" << poscil;
+        << csdWithLine("a1 poscil 0.5, 440 ; tone") << "0.5" << "" << "parameter" << poscil;
+    QTest::addRow("opcode line in split view") << false << "song.csd"
+        << csdWithLine("a1 poscil 0.5, 440") << "440" << "" << "split" << poscil;
     QTest::addRow("html section") << false << "song.csd"
         << "<CsoundSynthesizer>\n<html>\n<script>\nMath.max(1, 2);\n</script>\n</html>\n"
-           "</CsoundSynthesizer>\n" << "max" << "" << "";
+           "</CsoundSynthesizer>\n" << "max" << "" << "parameter" << "";
     QTest::addRow("after a completion") << false << "song.csd" << csdWithLine("aout pos")
-        << "aout pos" << "poscil kamp, acps" << "ares poscil kamp, acps [, ifn, iphs]";
+        << "aout pos" << "poscil kamp, acps" << "parameter" << "ares poscil kamp, acps [, ifn, iphs]";
+    QTest::addRow("after a completion, no parameter mode") << false << "song.csd"
+        << csdWithLine("aout pos") << "aout pos" << "poscil kamp, acps" << "plain"
+        << "ares poscil kamp, acps [, ifn, iphs]";
+    QTest::addRow("after a completion in split view") << false << "song.csd"
+        << csdWithLine("aout pos") << "aout pos" << "poscil aamp, kcps" << "split"
+        << "ares poscil aamp, kcps [, ifn, iphs]";
     // clang-format on
 }
 
@@ -327,6 +337,7 @@ void tst_LiveCodeEditor::syntaxLine()
     QFETCH(QString, text);
     QFETCH(QString, cursorAfter);
     QFETCH(QString, completion);
+    QFETCH(QString, mode);
     QFETCH(QString, syntax);
     // Opened first, its cursor on its "opcode" line: its syntax shows.
     const QString udo = m_fixture.writeFile(QStringLiteral("twice.udo"),
@@ -347,7 +358,14 @@ void tst_LiveCodeEditor::syntaxLine()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(current()->getFileName(), path, waitLimitMs);
     DocumentView *view = current()->getView();
-    TextEditLineNumbers *editor = view->getMainEditor();
+    view->setAutoParameterMode(mode == QLatin1String("parameter"));
+    QPlainTextEdit *editor = view->getMainEditor();
+    if (mode == QLatin1String("split")) {
+        m_window->mainActions()->splitViewAct->setChecked(true);
+        editor = view->findChild<QPlainTextEdit *>(QStringLiteral("orcEditor"));
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible(), waitLimitMs);
+    }
     if (!cursorAfter.isEmpty()) {
         const int at = int(editor->toPlainText().indexOf(cursorAfter));
         QVERIFY(at >= 0);
@@ -369,12 +387,14 @@ void tst_LiveCodeEditor::syntaxLine()
         menu->setActiveAction(entry);
         QTest::keyClick(menu, Qt::Key_Return);
         QVERIFY(editor->toPlainText().contains(QStringLiteral("aout ") + completion));
-        // The parameter box shows the same form.
-        auto *box = view->findChild<HoverWidget *>();
-        QVERIFY(box);
-        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), waitLimitMs);
-        const QString shown = box->findChild<QLabel *>()->text();
-        QVERIFY2(shown.startsWith(syntax), qPrintable(shown));
+        if (mode == QLatin1String("parameter")) {
+            // The parameter box shows the same form.
+            auto *box = view->findChild<HoverWidget *>();
+            QVERIFY(box);
+            QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), waitLimitMs);
+            const QString shown = box->findChild<QLabel *>()->text();
+            QVERIFY2(shown.startsWith(syntax), qPrintable(shown));
+        }
     }
     const QString message = m_window->statusBar()->currentMessage();
     if (syntax.isEmpty()) {
