@@ -577,6 +577,9 @@ public slots:
     /// its document runs).
     void documentWasModified(bool status);
     void setLineAndColumn(int line, int column);
+    /// The status bar's syntax line for the shown document's cursor: shows `syntax`, or,
+    /// when empty, takes away a syntax line still shown (another message stays).
+    void showOpcodeSyntax(QString syntax);
     void setCurrentAudioFile(QString fileName);
     /// Help for the cursor position: the line's first flag when it is a known one, else the
     /// word under the cursor.
@@ -797,6 +800,7 @@ private:
     bool m_openingHandedOver = false;  // openHandedOverFiles() is at work
     bool m_handOverWaits = false;      // the handed-over files wait for a dialog
     QTimer *m_handOverTimer = nullptr; // opens them from the event loop, once no dialog is open
+    QString m_shownSyntax;    // the syntax line last put into the status bar
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
     QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;

@@ -380,12 +380,17 @@ void Tonelith::connectActions()
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this, [this, member = member] { callOnPage(member); });
     }
-    // The editor's line and column in the status bar.
+    // The editor's line and column and its syntax line in the status bar: only the shown
+    // document's, the others' would be stale there.
+    for (DocumentPage *other : std::as_const(documentPages)) {
+        if (other && other != page && other->getView())
+            disconnect(other->getView(), nullptr, this, nullptr);
+    }
     if (view) {
         disconnect(view, nullptr, this, nullptr);
         connect(view, &DocumentView::newLineAndColumn, this, &Tonelith::setLineAndColumn,
                 Qt::UniqueConnection);
-        connect(view, &DocumentView::opcodeSyntaxSignal, this, &Tonelith::statusBarMessage,
+        connect(view, &DocumentView::opcodeSyntaxSignal, this, &Tonelith::showOpcodeSyntax,
                 Qt::UniqueConnection);
     }
     // The inspector.

@@ -1,5 +1,6 @@
-// Commands on the current document that keep no state of their own: the cursor position,
-// File Information, printing, the Cabbage section, the Qt Quick export, inserted text.
+// Commands on the current document that keep no state of their own: the cursor position and
+// the syntax line, File Information, printing, the Cabbage section, the Qt Quick export, inserted
+// text.
 
 #include "app/tonelith.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStatusBar>
 
 void Tonelith::setLineAndColumn(int line, int column)
 {
@@ -26,6 +28,19 @@ void Tonelith::setLineAndColumn(int line, int column)
     else
         text += QString::number(column);
     lineColumnLabel->setText(text);
+}
+
+void Tonelith::showOpcodeSyntax(QString syntax)
+{
+    syntax.replace(QLatin1String("<br />"), QLatin1String(" "));
+    if (!syntax.isEmpty()) {
+        m_shownSyntax = syntax;
+        statusBar()->showMessage(syntax);
+        return;
+    }
+    if (!m_shownSyntax.isEmpty() && statusBar()->currentMessage() == m_shownSyntax)
+        statusBar()->clearMessage();
+    m_shownSyntax.clear();
 }
 
 QString Tonelith::fileInformation(DocumentPage *page)

@@ -225,6 +225,7 @@ void Tonelith::applySettings()
     if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
         if (DocumentView *view = pad->getDocumentView())
             view->setFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
+        pad->enableScoreSyntaxHighlighting(m_options->highlightScore);
     }
     // The new parser is all there is from Csound 5.14 on.
     if (csoundGetVersion() <= 5139)

@@ -59,8 +59,9 @@ void Tonelith::changePage(int index)
         setCurrentFile(fileName);
         setWindowModified(page->isModified());
         connectActions();
-        // The status bar shows this document's cursor, not the last one's.
+        // The status bar shows this document's cursor and syntax line, not the last one's.
         page->getView()->reportLineAndColumn();
+        page->getView()->reportSyntax();
         if (m_options->widgetsIndependent) {
             if (WidgetLayout *panel = page->getWidgetLayout())
                 panel->adjustWidgetSize();

@@ -880,6 +880,111 @@ void DocumentView::replaceAndSelect(QTextCursor &cursor, const QString &text)
     mainEditor->setTextCursor(cursor);
 }
 
+namespace {
+
+/// What comments one line out: `open` before it and `close` after it.
+struct LineComment
+{
+    QLatin1String open;
+    QLatin1String close;
+};
+
+/// How a line of an html page is commented where it begins.
+LineComment pageLineComment(PagePart part)
+{
+    switch (part) {
+    case PagePart::Script:
+    case PagePart::ScriptComment:
+        return {QLatin1String("//"), QLatin1String()};
+    case PagePart::Style:
+    case PagePart::StyleComment:
+        return {QLatin1String("/*"), QLatin1String("*/")};
+    case PagePart::Markup:
+    case PagePart::MarkupComment:
+        break;
+    }
+    return {QLatin1String("<!--"), QLatin1String("-->")};
+}
+
+} // namespace
+
+bool DocumentView::commentPageLines(bool uncommentOnly)
+{
+    if (fileType != CsdMode)
+        return false;
+    const QTextCursor selection = orderedSelection();
+    QTextDocument *document = mainEditor->document();
+    const QTextBlock first = document->findBlock(selection.selectionStart());
+    QTextBlock last = document->findBlock(selection.selectionEnd());
+    // A selection that ends at the very start of a line leaves that line alone.
+    if (last != first && selection.selectionEnd() == last.position())
+        last = last.previous();
+
+    // Where the first line lies: the section of the nearest tag line above it, as the
+    // highlighter takes it, and in the html section the part of the page.
+    int section = 0;
+    PagePart part = PagePart::Markup;
+    QTextBlock tagLine = first.previous();
+    while (tagLine.isValid() && sectionOfTagLine(tagLine.text()) < 0)
+        tagLine = tagLine.previous();
+    if (tagLine.isValid()) {
+        section = sectionOfTagLine(tagLine.text());
+        if (section == 4) {
+            for (QTextBlock block = tagLine.next(); block != first; block = block.next())
+                part = readPageLine(block.text(), part);
+        }
+    }
+
+    // A tag line, commented or not, is Csound's: it takes ";" and sets the section.
+    const LineComment csound{QLatin1String(";"), QLatin1String()};
+    const auto tagSection = [](const QString &line) {
+        return sectionOfTagLine(line.startsWith(QLatin1Char(';')) ? line.mid(1) : line);
+    };
+    const QString firstText = first.text();
+    const LineComment firstComment =
+        tagSection(firstText) >= 0 || section != 4 ? csound : pageLineComment(part);
+    const bool uncommenting = uncommentOnly || firstText.startsWith(firstComment.open);
+
+    // Each line is placed by the commented text above it: commenting a script's start tag
+    // makes the script's lines markup, which "<!--" then comments, and uncommenting reads
+    // the same places back.
+    QStringList lines;
+    bool inPage = false;
+    for (QTextBlock block = first;; block = block.next()) {
+        const QString text = block.text();
+        const int tag = tagSection(text);
+        LineComment marks = csound;
+        if (tag >= 0) {
+            section = tag;
+            part = PagePart::Markup;
+        } else if (section == 4) {
+            marks = pageLineComment(part);
+            inPage = true;
+        }
+        QString changed = text;
+        if (!uncommenting) {
+            changed = marks.open + text + marks.close;
+        } else {
+            if (changed.startsWith(marks.open))
+                changed.remove(0, marks.open.size());
+            if (!marks.close.isEmpty() && changed.endsWith(marks.close))
+                changed.chop(marks.close.size());
+        }
+        if (tag < 0 && section == 4)
+            part = readPageLine(uncommenting ? text : changed, part);
+        lines << changed;
+        if (block == last)
+            break;
+    }
+    if (!inPage)
+        return false;
+    QTextCursor cursor(document);
+    cursor.setPosition(first.position());
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    replaceAndSelect(cursor, lines.join(QLatin1Char('\n')));
+    return true;
+}
+
 void DocumentView::comment()
 {
     if (isSplitView()) {
@@ -888,6 +993,8 @@ void DocumentView::comment()
     }
     const QString marker = commentMarker();
     if (marker.isEmpty())
+        return;
+    if (commentPageLines(false))
         return;
     QTextCursor cursor = orderedSelection();
     if (!cursor.atBlockStart())
@@ -912,6 +1019,8 @@ void DocumentView::uncomment()
     }
     const QString marker = commentMarker();
     if (marker.isEmpty())
+        return;
+    if (commentPageLines(true))
         return;
     QTextCursor cursor = orderedSelection();
     QString text = plainSelection(cursor);

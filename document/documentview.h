@@ -193,11 +193,15 @@ public slots:
 
     // Line commands of the main editor (single view; the split view only logs). The
     // comment marker and indent unit follow the document kind: ";" and a tab for Csound
-    // kinds, "#" and four blanks for Python, none for the others (text unchanged).
+    // kinds, "#" and four blanks for Python, none for the others (text unchanged). In a
+    // csd's html section each line is commented as the page takes it: "//" before it in a
+    // script element, "/*" and "*/" around it in a style element, "<!--" and "-->" around it
+    // elsewhere; there the whole lines are replaced and selected.
     /// Comments the selected lines (the cursor's line up to the cursor without a
     /// selection), or uncomments them when the first already starts with the marker.
     void comment();
-    /// Removes one marker from the start of each selected line.
+    /// Removes one marker from the start of each selected line (and in an html section the
+    /// end marker from its end).
     void uncomment();
     /// Puts the indent unit before each selected line (before the cursor's line without a
     /// selection, the cursor after it).
@@ -259,9 +263,14 @@ public:
     /// Emits newLineAndColumn for the cursor of the editor shown now (a window that shows
     /// this view asks on switching to it). GUI thread.
     void reportLineAndColumn();
+    /// Emits opcodeSyntaxSignal for the cursor of the editor shown now, empty where it
+    /// stands on no Csound opcode (a window that shows this view asks on switching to it).
+    /// GUI thread.
+    void reportSyntax();
 
 signals:
-    /// The syntax of the opcode before the cursor, for the status bar.
+    /// The syntax of the opcode before the cursor, for the status bar; empty when the cursor
+    /// stands on none (see syntaxAt()). In parameter mode: the syntax its box shows.
     void opcodeSyntaxSignal(QString syntax);
     /// The user asks for help on the word under the cursor.
     void setHelp();
@@ -342,9 +351,17 @@ private:
     /// A text change of the main or orchestra editor: the modified state and the completion
     /// trigger, each judged by that editor's own document.
     void editorTextChanged(TextEditor *editor);
-    /// The syntax of the last opcode (nearest the end) of `text`, empty when it holds none;
-    /// `lastWord` tells whether that opcode is the text's last word.
-    QString lineSyntax(const QString &text, bool *lastWord) const;
+    /// The syntax of the last opcode of `line` that ends by `end` (nearest `end`), in the
+    /// form that fits the arguments the line writes for it; empty when there is none before
+    /// `end` or its comment. `lastWord` tells whether that opcode is the last word before
+    /// `end`.
+    QString lineSyntax(const QString &line, int end, bool *lastWord) const;
+    /// The syntax line for the cursor: lineSyntax() up to the end of the cursor's word, for
+    /// Csound code only (no Python or other kinds, no options, score or html section of a
+    /// csd, no comment); empty elsewhere.
+    QString syntaxAt(const QTextCursor &cursor, bool *lastWord) const;
+    /// The length of a line's code before its comment (";", "//" or "/*").
+    static int codeLength(const QString &line);
     /// syntaxCheck() on one editor.
     void syntaxCheckIn(QPlainTextEdit *editor);
     /// Puts the completion entry `action` in place of the typed word: its name after Tab or a
@@ -375,6 +392,11 @@ private:
     void ownEdit(const std::function<void()> &edit);
     /// The comment marker and indent unit of the document kind (empty: none).
     QString commentMarker() const;
+    /// comment() (`uncommentOnly` false) or uncomment() of a csd's selected lines when one of
+    /// them lies in the html section: every line as its place takes it, the lines in order,
+    /// each placed by the text above it as it stands once commented. False, changing
+    /// nothing, when none of them lies there.
+    bool commentPageLines(bool uncommentOnly);
     QString indentUnit() const;
     /// The main editor's selection with the cursor at its start and the anchor at its end.
     QTextCursor orderedSelection() const;

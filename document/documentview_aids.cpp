@@ -178,17 +178,13 @@ void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
         }
     }
 
-    // The opcode the line uses up to the end of the word at the cursor.
-    const QString line = block.text();
-    int end = p;
-    while (end < line.size() && isWordCharacter(line.at(end)))
-        ++end;
     bool atCursor = false;
-    const QString syntax = lineSyntax(line.left(end), &atCursor);
+    const QString syntax = syntaxAt(cursor, &atCursor);
+    // Also when there is none: the syntax line then goes.
+    emit opcodeSyntaxSignal(syntax);
     bool showHover = false;
     if (!syntax.isEmpty()) {
         hoverText = syntax;
-        emit opcodeSyntaxSignal(syntax);
         showHover = atCursor && cursor.hasSelection();
     }
     if (showHover)
@@ -197,22 +193,69 @@ void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
         hoverWidget->hide();
 }
 
-QString DocumentView::lineSyntax(const QString &text, bool *lastWord) const
+void DocumentView::reportSyntax()
+{
+    emit opcodeSyntaxSignal(syntaxAt(completionEditor()->textCursor(), nullptr));
+}
+
+QString DocumentView::syntaxAt(const QTextCursor &cursor, bool *lastWord) const
+{
+    // Csound words only: not in Python or other kinds, nor in a csd's options, score or
+    // html section (the line's section as the highlighter recorded it).
+    if (fileType != CsdMode && fileType != OrcMode && fileType != IncMode)
+        return QString();
+    const QTextBlock block = cursor.block();
+    if (const auto *data = dynamic_cast<TextBlockData *>(block.userData())) {
+        if (data->section == 1 || data->section == 3 || data->section == 4)
+            return QString();
+    }
+    // Nothing in a comment: not on a line that begins inside a "/*" comment, nor with the
+    // cursor's word after a comment's start.
+    const QTextBlock previous = block.previous();
+    if (previous.isValid() && previous.userState() == Highlighter::CommentOpen)
+        return QString();
+    const QString line = block.text();
+    int end = cursor.positionInBlock();
+    while (end < line.size() && isWordCharacter(line.at(end)))
+        ++end;
+    if (end > codeLength(line))
+        return QString();
+    return lineSyntax(line, end, lastWord);
+}
+
+int DocumentView::codeLength(const QString &line)
+{
+    qsizetype code = line.size();
+    for (const QLatin1String start :
+         {QLatin1String(";"), QLatin1String("//"), QLatin1String("/*")}) {
+        const qsizetype at = line.indexOf(start);
+        if (at >= 0)
+            code = std::min(code, at);
+    }
+    return int(code);
+}
+
+QString DocumentView::lineSyntax(const QString &line, int end, bool *lastWord) const
 {
     if (!opcodeParser)
         return QString();
-    static const QRegularExpression boundary(QStringLiteral("\\b"));
-    const QStringList parts = text.split(boundary, Qt::SkipEmptyParts);
-    for (int i = int(parts.size()) - 1; i >= 0; --i) {
-        const QString &part = parts.at(i);
-        if (!opcodeParser->isOpcode(part))
-            continue;
-        const QString syntax = opcodeParser->getSyntax(part);
-        if (syntax.isEmpty())
+    // The last opcode that ends by `end`, in the form that fits the arguments the line
+    // writes for it (the code before its comment).
+    const QString code = line.left(codeLength(line));
+    const QString before = code.left(end);
+    static const QRegularExpression word(QStringLiteral("\\w+"));
+    QList<QRegularExpressionMatch> words;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(before); it.hasNext();)
+        words.append(it.next());
+    for (qsizetype i = words.size() - 1; i >= 0; --i) {
+        const QRegularExpressionMatch &match = words.at(i);
+        const QString name = match.captured();
+        if (!opcodeParser->isOpcode(name) || opcodeParser->getSyntax(name).isEmpty())
             continue;
         if (lastWord)
-            *lastWord = i == parts.size() - 1;
-        return syntax;
+            *lastWord = i == words.size() - 1 && match.capturedEnd() == before.size();
+        return opcodeParser->getSyntax(name, code.left(match.capturedStart()),
+                                       code.mid(match.capturedEnd()));
     }
     return QString();
 }
@@ -523,11 +566,14 @@ void DocumentView::selectParameter(const QTextBlock &block, int start, int end)
         mainEditor->setTextCursor(cursor);
     }
     // The box shows the opcode of this line: the one before the argument, else any.
-    QString syntax = lineSyntax(block.text().left(end), nullptr);
+    const QString line = block.text();
+    QString syntax = lineSyntax(line, end, nullptr);
     if (syntax.isEmpty())
-        syntax = lineSyntax(block.text(), nullptr);
-    if (!syntax.isEmpty())
+        syntax = lineSyntax(line, int(line.size()), nullptr);
+    if (!syntax.isEmpty()) {
         hoverText = syntax;
+        emit opcodeSyntaxSignal(syntax); // the syntax line shows what the box shows
+    }
     mainEditor->viewport()->update();
     showHoverText();
 }

@@ -3,6 +3,8 @@
 #include "document/documentview.h"
 #include "ui_livecodeeditor.h"
 
+#include "language/highlighter.h"
+
 #include <QEvent>
 
 LiveCodeEditor::LiveCodeEditor(QWidget *parent, OpEntryParser *parser)
@@ -11,6 +13,7 @@ LiveCodeEditor::LiveCodeEditor(QWidget *parent, OpEntryParser *parser)
 {
     m_ui->setupUi(this);
     documentView = new DocumentView(this, parser);
+    documentView->getHighlighter()->setCodePad(true);
     documentView->showLineArea(true);
     documentView->setFullText(QString(), false);
     m_ui->verticalLayout->addWidget(documentView);
@@ -37,6 +40,15 @@ void LiveCodeEditor::modeChanged(int index)
 void LiveCodeEditor::evaluateSlot(QString code)
 {
     emit evaluate(code);
+}
+
+void LiveCodeEditor::enableScoreSyntaxHighlighting(bool on)
+{
+    Highlighter *highlighter = documentView->getHighlighter();
+    if (highlighter->scoreSyntaxHighlighting == on)
+        return;
+    highlighter->scoreSyntaxHighlighting = on;
+    highlighter->recolour();
 }
 
 void LiveCodeEditor::changeEvent(QEvent *event)

@@ -11,10 +11,12 @@ namespace Ui {
 class LiveCodeEditor;
 }
 
-/// The code pad: a scratch editor view with line numbers under a mode selector. It evaluates
-/// nothing itself: "Evaluate Selection" hands the text on through evaluate(), and the main
-/// window decides by the mode what to do with it (Csound mode: orchestra code or score events
-/// for the running performance; Python mode: nothing). GUI thread only.
+/// The code pad: a scratch editor view with line numbers under a mode selector. In Csound mode
+/// its text is orchestra code and score events without section tags, and is coloured so; in
+/// Python mode it is coloured as Python. It evaluates nothing itself: "Evaluate Selection" hands
+/// the text on through evaluate(), and the main window decides by the mode what to do with it
+/// (Csound mode: orchestra code or score events for the running performance; Python mode: nothing).
+/// GUI thread only.
 class LiveCodeEditor : public QWidget
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public slots:
     void modeChanged(int index);
     /// Passes the view's code on as evaluate().
     void evaluateSlot(QString code);
+    /// Colours the pad's score events in Csound mode (otherwise only their comments), as
+    /// the documents' scores; re-colours the pad when this changes.
+    void enableScoreSyntaxHighlighting(bool on);
 
 signals:
     void evaluate(QString code);

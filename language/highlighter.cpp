@@ -11,6 +11,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -127,10 +129,28 @@ const QRegularExpression &htmlAttributeExpression()
     return re;
 }
 
-const QRegularExpression &scriptCommentExpression()
+// A score event of the code pad: an "i" statement with its instrument (a number or a quoted
+// name) or an "f" statement with its table number, then at least one more field.
+const QRegularExpression &scoreEventExpression()
 {
-    static const QRegularExpression re(QStringLiteral("//.*"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:i\\s*(?:\"[^\"]*\"|-?[0-9.]*[0-9])|f\\s*[0-9.]*[0-9])"
+                       "\\s+(?:-?[0-9.]*[0-9]|[+.^])(?=\\s|;|$)"));
     return re;
+}
+
+// The first tag `name` ("<script", "</script", ...) at or after `from`, in any case, that is
+// not the start of a longer name; -1 when there is none.
+int findTag(const QString &text, QLatin1String name, int from)
+{
+    for (qsizetype at = text.indexOf(name, from, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + name.size();
+        if (after == text.size() || text.at(after).isSpace() || text.at(after) == QLatin1Char('>')
+            || text.at(after) == QLatin1Char('/'))
+            return int(at);
+    }
+    return -1;
 }
 
 // One whole-word expression per entry of a fixed word list. The lists are compiled into the
@@ -159,6 +179,182 @@ int sectionFromTag(const QString &tag)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+namespace {
+
+PagePart pagePartOfState(int state)
+{
+    switch (state) {
+    case Highlighter::HtmlCommentOpen:
+        return PagePart::MarkupComment;
+    case Highlighter::ScriptOpen:
+        return PagePart::Script;
+    case Highlighter::ScriptCommentOpen:
+        return PagePart::ScriptComment;
+    case Highlighter::StyleOpen:
+        return PagePart::Style;
+    case Highlighter::StyleCommentOpen:
+        return PagePart::StyleComment;
+    default:
+        return PagePart::Markup;
+    }
+}
+
+int stateOfPagePart(PagePart part)
+{
+    switch (part) {
+    case PagePart::MarkupComment:
+        return Highlighter::HtmlCommentOpen;
+    case PagePart::Script:
+        return Highlighter::ScriptOpen;
+    case PagePart::ScriptComment:
+        return Highlighter::ScriptCommentOpen;
+    case PagePart::Style:
+        return Highlighter::StyleOpen;
+    case PagePart::StyleComment:
+        return Highlighter::StyleCommentOpen;
+    case PagePart::Markup:
+        break;
+    }
+    return Highlighter::NoBlockOpen;
+}
+
+} // namespace
+
+int sectionOfTagLine(const QString &line)
+{
+    const QRegularExpressionMatch tag = sectionTagExpression().match(line);
+    return tag.hasMatch() ? sectionFromTag(tag.captured(1)) : -1;
+}
+
+PagePart readPageLine(const QString &text, PagePart part,
+                      const std::function<void(int, int, bool)> &comment)
+{
+    const int len = int(text.size());
+    // No comment begins inside a quoted string (an attribute's value, a script's text).
+    std::vector<std::pair<int, int>> strings;
+    for (const QRegularExpression *expression :
+         {&doubleQuotedExpression(), &singleQuotedExpression()}) {
+        QRegularExpressionMatchIterator it = expression->globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            strings.emplace_back(int(match.capturedStart()), int(match.capturedEnd()));
+        }
+    }
+    const auto insideString = [&strings](int position) {
+        return std::any_of(strings.cbegin(), strings.cend(),
+                           [position](const std::pair<int, int> &range) {
+                               return position >= range.first && position < range.second;
+                           });
+    };
+    // The first `marker` at or after `from` outside the line's strings; -1 when none.
+    const auto findOutsideStrings = [&text, &insideString](QLatin1String marker, int from) {
+        int at = int(text.indexOf(marker, from));
+        while (at >= 0 && insideString(at))
+            at = int(text.indexOf(marker, at + 1));
+        return at;
+    };
+    const auto earliest = [](std::initializer_list<int> positions) {
+        int first = -1;
+        for (const int at : positions) {
+            if (at >= 0 && (first < 0 || at < first))
+                first = at;
+        }
+        return first;
+    };
+    const auto report = [&comment](int start, int length, bool lineComment) {
+        if (comment)
+            comment(start, length, lineComment);
+    };
+
+    // The markup knows "<!--" comments, a script "//" and "/*" comments, a style sheet "/*"
+    // comments; the end tag of a script or style element ends it, a comment in it too.
+    int commentStart = 0; // of a comment open at the start of the line: its start
+    int at = 0;
+    while (at <= len) {
+        switch (part) {
+        case PagePart::Markup: {
+            const int markupComment = findOutsideStrings(QLatin1String("<!--"), at);
+            const int script = findTag(text, QLatin1String("<script"), at);
+            const int style = findTag(text, QLatin1String("<style"), at);
+            const int next = earliest({markupComment, script, style});
+            if (next < 0) {
+                at = len + 1;
+            } else if (next == markupComment) {
+                part = PagePart::MarkupComment;
+                commentStart = markupComment;
+                at = markupComment + 4;
+            } else {
+                // The element's content begins after its start tag.
+                part = next == script ? PagePart::Script : PagePart::Style;
+                const int tagEnd = int(text.indexOf(QLatin1Char('>'), next));
+                at = tagEnd < 0 ? len + 1 : tagEnd + 1;
+            }
+            break;
+        }
+        case PagePart::MarkupComment: {
+            const int end = int(text.indexOf(QLatin1String("-->"), at));
+            const int commentEnd = end < 0 ? len : end + 3;
+            report(commentStart, commentEnd - commentStart, false);
+            if (end < 0) {
+                at = len + 1;
+            } else {
+                part = PagePart::Markup;
+                at = commentEnd;
+            }
+            break;
+        }
+        case PagePart::Script:
+        case PagePart::Style: {
+            const bool script = part == PagePart::Script;
+            const int close =
+                findTag(text, script ? QLatin1String("</script") : QLatin1String("</style"), at);
+            const int line = script ? findOutsideStrings(QLatin1String("//"), at) : -1;
+            const int block = findOutsideStrings(QLatin1String("/*"), at);
+            const int next = earliest({close, line, block});
+            if (next < 0) {
+                at = len + 1;
+            } else if (next == close) {
+                part = PagePart::Markup;
+                at = close;
+            } else if (next == line) {
+                // To the end of the line, or of the element.
+                report(line, (close < 0 ? len : close) - line, true);
+                at = close < 0 ? len + 1 : close;
+            } else {
+                part = script ? PagePart::ScriptComment : PagePart::StyleComment;
+                commentStart = block;
+                at = block + 2;
+            }
+            break;
+        }
+        case PagePart::ScriptComment:
+        case PagePart::StyleComment: {
+            const bool script = part == PagePart::ScriptComment;
+            const int close =
+                findTag(text, script ? QLatin1String("</script") : QLatin1String("</style"), at);
+            const int end = int(text.indexOf(QLatin1String("*/"), at));
+            if (close >= 0 && (end < 0 || close < end)) {
+                report(commentStart, close - commentStart, false);
+                part = PagePart::Markup;
+                at = close;
+            } else if (end >= 0) {
+                report(commentStart, end + 2 - commentStart, false);
+                part = script ? PagePart::Script : PagePart::Style;
+                at = end + 2;
+            } else {
+                report(commentStart, len - commentStart, false);
+                at = len + 1;
+            }
+            break;
+        }
+        }
+    }
+    return part;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and setters
@@ -334,9 +530,16 @@ void Highlighter::setMode(int mode)
     this->mode = mode;
 }
 
+void Highlighter::setCodePad(bool codePad)
+{
+    m_codePad = codePad;
+}
+
 int Highlighter::sectionOfMode() const
 {
     switch (mode) {
+    case 0: // .csd; the code pad holds orchestra code without tags
+        return m_codePad ? 2 : 0;
     case 3: // .orc, .udo
     case 5: // .inc
         return 2;
@@ -472,6 +675,14 @@ void Highlighter::highlightCsoundBlock(const QString &text)
 {
     if (theme == QLatin1String("none"))
         return;
+    const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
+    // A line of the html section is the page's: none of the Csound comments below are
+    // comments there. A section tag line stays Csound's.
+    if (((data && data->section == 4) || defaultSection == 4)
+        && !sectionTagExpression().match(text).hasMatch()) {
+        highlightHtmlBlock(text);
+        return;
+    }
     setCurrentBlockState(NoBlockOpen);
     const int len = int(text.size());
 
@@ -519,19 +730,18 @@ void Highlighter::highlightCsoundBlock(const QString &text)
     if (highlightSectionTag(text))
         return;
 
-    const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
     int section = data ? data->section : 0;
     // A line before any section tag (all lines of a file without tags) takes the section its
     // document's kind stands for; the section an editor view assumes comes first.
-    if (section == 0 && defaultSection == 0)
+    if (section == 0 && defaultSection == 0) {
         section = sectionOfMode();
+        // The score events among the code pad's orchestra code.
+        if (m_codePad && mode == 0 && scoreEventExpression().match(text).hasMatch())
+            section = 3;
+    }
     if (section == 3 || defaultSection == 3) {
         if (scoreSyntaxHighlighting)
             highlightScore(text, 0, commentPosition);
-        return;
-    }
-    if (section == 4 || defaultSection == 4) {
-        highlightHtmlBlock(text);
         return;
     }
     if (section == 1 || defaultSection == 1) {
@@ -701,7 +911,6 @@ void Highlighter::highlightPythonBlock(const QString &text)
 
 void Highlighter::highlightHtmlBlock(const QString &text)
 {
-    const int len = int(text.size());
     // A tag line ends here; it must not keep the state of an earlier colouring of this line.
     setCurrentBlockState(NoBlockOpen);
     if (highlightSectionTag(text))
@@ -725,58 +934,16 @@ void Highlighter::highlightHtmlBlock(const QString &text)
     formatMatches(htmlTagNameExpression(), text, htmlTagNameFormat, 1);
     formatMatches(htmlAttributeExpression(), text, htmlAttributeFormat, 1);
 
-    // Strings; their ranges decide below whether a "<!--" stands inside a string.
-    std::vector<std::pair<int, int>> stringRanges;
-    for (const QRegularExpression *strings :
-         {&doubleQuotedExpression(), &singleQuotedExpression()}) {
-        QRegularExpressionMatchIterator it = strings->globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), quotationFormat);
-            stringRanges.emplace_back(int(match.capturedStart()), int(match.capturedEnd()));
-        }
-    }
-    const auto insideString = [&stringRanges](int position) {
-        return std::any_of(stringRanges.cbegin(), stringRanges.cend(),
-                           [position](const std::pair<int, int> &range) {
-                               return position >= range.first && position < range.second;
-                           });
-    };
-
-    // A "//" comment, but not at the start of the line nor after ":" (as in "http://").
-    const QRegularExpressionMatch scriptComment = scriptCommentExpression().match(text);
-    if (scriptComment.hasMatch()) {
-        const int at = int(scriptComment.capturedStart());
-        if (at > 0 && text.at(at - 1) != QLatin1Char(':'))
-            setFormat(at, len - at, singleLineCommentFormat);
-    }
-
-    // HTML comments keep a block state of their own, apart from the "/*" comment of the
-    // Csound colouring, so an unclosed "<!--" never turns later Csound lines into a comment.
-    setCurrentBlockState(NoBlockOpen);
-    const QLatin1String commentStart("<!--");
-    const QLatin1String commentEnd("-->");
-    bool continued = previousBlockState() == HtmlCommentOpen;
-    int startIndex = continued ? 0 : int(text.indexOf(commentStart));
-    while (startIndex >= 0 && startIndex <= len) {
-        if (!continued && insideString(startIndex)) {
-            startIndex = int(text.indexOf(commentStart, startIndex + 1));
-            continue;
-        }
-        continued = false;
-        const int endIndex = int(text.indexOf(commentEnd, startIndex));
-        int commentLength;
-        if (endIndex < 0) {
-            setCurrentBlockState(HtmlCommentOpen);
-            commentLength = len - startIndex;
-        } else {
-            commentLength = endIndex + 3 - startIndex;
-        }
-        setFormat(startIndex, commentLength, multiLineCommentFormat);
-        if (endIndex < 0)
-            break;
-        startIndex = int(text.indexOf(commentStart, startIndex + commentLength));
-    }
+    formatMatches(doubleQuotedExpression(), text, quotationFormat);
+    formatMatches(singleQuotedExpression(), text, quotationFormat);
+    // Comments last: they cover what lies in them.
+    const PagePart part =
+        readPageLine(text, pagePartOfState(previousBlockState()),
+                     [this](int start, int length, bool lineComment) {
+                         setFormat(start, length,
+                                   lineComment ? singleLineCommentFormat : multiLineCommentFormat);
+                     });
+    setCurrentBlockState(stateOfPagePart(part));
 }
 
 void Highlighter::formatMatches(const QRegularExpression &expression, const QString &text,

@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <functional>
+
 class QTextDocument;
 
 /// One parenthesis of a line, recorded by the highlighter. A plain record.
@@ -47,6 +49,22 @@ public:
     QList<ParenthesisInfo *> parenthesisList;
 };
 
+/// The part of an html page a place in its text lies in: its markup, a script element or a
+/// style element, each outside or inside a comment.
+enum class PagePart { Markup, MarkupComment, Script, ScriptComment, Style, StyleComment };
+
+/// Reads one line of an html page that begins in `part`; returns the part its end lies in.
+/// Reports each comment on the line (its piece on the line) as comment(start, length,
+/// lineComment): "<!-- -->" in the markup, "//" (lineComment true) and "/* */" in a script,
+/// "/* */" in a style sheet. Any thread.
+PagePart readPageLine(const QString &text, PagePart part,
+                      const std::function<void(int, int, bool)> &comment = {});
+
+/// The csd section a section tag line opens or closes (0 other, 1 CsOptions, 2 CsInstruments,
+/// 3 CsScore, 4 html), as the highlighter records it; -1 for a line that is no section tag
+/// line. Any thread.
+int sectionOfTagLine(const QString &line);
+
 /// Derives a colour: the hue, the saturation scaled by percent/100 (at most 255) and the
 /// HSL lightness of color, fully opaque.
 QColor saturateColor(QColor color, int percent);
@@ -57,8 +75,9 @@ QColor saturateColor(QColor color, int percent);
 ///
 /// Block states kept per line: 0 nothing open, 1 a "/*" comment open, 2 a "{{" string open,
 /// 3 an HTML "<!--" comment open (kept apart from 1 so that an unclosed HTML comment never
-/// turns the following Csound lines into a comment); -1 for a line never coloured; -2 for the
-/// line where a pass in slices goes on.
+/// turns the following Csound lines into a comment), 4 and 5 a page's script element open
+/// (5 with a "/*" comment open in it), 6 and 7 the same for a style element; -1 for a line
+/// never coloured; -2 for the line where a pass in slices goes on.
 class Highlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
@@ -73,6 +92,10 @@ public:
         CommentOpen = 1,
         DoubleBraceStringOpen = 2,
         HtmlCommentOpen = 3,
+        ScriptOpen = 4,
+        ScriptCommentOpen = 5,
+        StyleOpen = 6,
+        StyleCommentOpen = 7,
         /// The line a pass in slices colours next (its state before is of no use).
         SlicePending = -2,
     };
@@ -97,6 +120,10 @@ public:
     /// outside any section tag are coloured as orchestra, those of a .sco file (4) as score.
     /// Does not re-colour.
     void setMode(int mode);
+    /// Colour the text as the code pad holds it: its lines outside any section tag are
+    /// orchestra code, except the score events among them ("i 1 0 1", "f 1 0 8 10 1"), which
+    /// are coloured as score. Only for the csd kind (0). Does not re-colour.
+    void setCodePad(bool codePad);
     /// Colour variables by their type prefix. Does not re-colour.
     void setColorVariables(bool color);
     /// Replaces the names of the document's user-defined opcodes. Does not re-colour.
@@ -157,7 +184,7 @@ private:
     /// by the next slice.
     void colourBlockInSlice(const QString &text);
     /// The section the document kind gives lines outside any section tag: 2 (orchestra) for
-    /// .orc, .udo and .inc, 3 (score) for .sco, otherwise 0.
+    /// .orc, .udo and .inc and for the code pad, 3 (score) for .sco, otherwise 0.
     int sectionOfMode() const;
     /// Applies a section tag found on the line to its record; returns whether there was one.
     bool highlightSectionTag(const QString &text);
@@ -216,6 +243,7 @@ private:
     QList<QString> opcodeNameList;
     QSet<QString> opcodeNames;
     bool colorVariables = true;
+    bool m_codePad = false; // setCodePad()
     int mode = 0;
     QString theme;
     QTextCharFormat jsKeywordFormat;

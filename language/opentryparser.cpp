@@ -77,6 +77,103 @@ void nameArgPorts(QList<Port> &ports, const QStringList &requiredNames,
     }
 }
 
+// The arguments of an argument text, cut at its commas outside parentheses and strings;
+// the "[" and "]" of optional arguments are dropped.
+QStringList splitArguments(const QString &text)
+{
+    QStringList arguments;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        if (!quoted && (c == QLatin1Char('[') || c == QLatin1Char(']')))
+            continue;
+        if (!quoted && depth <= 0 && c == QLatin1Char(',')) {
+            arguments << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty() || !arguments.isEmpty())
+        arguments << current.trimmed();
+    return arguments;
+}
+
+// The rate of an argument written on a line: 'a', 'k', 'i', 'S' or 'f' for a variable of
+// that type (a p-field is 'i'), 'c' for a number, 'S' for a quoted text; 0 for anything
+// else (an expression, a call, a macro), which fits every form.
+char writtenRate(const QString &argument)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    static const QRegularExpression pfield(QStringLiteral("^p[0-9]+$"));
+    static const QRegularExpression variable(QStringLiteral("^g?([akiSf])\\w*$"));
+    if (argument.startsWith(QLatin1Char('"')))
+        return 'S';
+    if (number.match(argument).hasMatch())
+        return 'c';
+    if (pfield.match(argument).hasMatch())
+        return 'i';
+    const QRegularExpressionMatch match = variable.match(argument);
+    return match.hasMatch() ? char(match.captured(1).at(0).toLatin1()) : 0;
+}
+
+// The rate an argument of a synopsis takes: the first letter of its name ('x' any rate);
+// 0 for other names.
+char formRate(const QString &argument)
+{
+    if (argument.isEmpty())
+        return 0;
+    const char first = argument.at(0).toLatin1();
+    switch (first) {
+    case 'a':
+    case 'k':
+    case 'i':
+    case 'S':
+    case 'f':
+    case 'x':
+        return first;
+    default:
+        return 0;
+    }
+}
+
+// Whether a written argument of that rate fits a synopsis argument of that rate: outputs
+// take their own type only, inputs also a slower value (an i-rate value or a number in a
+// k-rate input).
+bool rateFits(char written, char form, bool output)
+{
+    if (form == 'x')
+        return written == 'a' || written == 'k' || written == 'i' || written == 'c';
+    if (output || form == 'a' || form == 'S' || form == 'f')
+        return written == form;
+    if (form == 'k')
+        return written == 'k' || written == 'i' || written == 'c';
+    return written == 'i' || written == 'c'; // 'i'
+}
+
+// How well the written arguments fit a synopsis' arguments: one point per argument that
+// fits, a great loss for one that cannot.
+int fitScore(const QStringList &written, const QStringList &form, bool output)
+{
+    int score = 0;
+    for (qsizetype i = 0; i < written.size() && i < form.size(); ++i) {
+        const char writtenAs = writtenRate(written.at(i));
+        const char formAs = formRate(form.at(i));
+        if (writtenAs == 0 || formAs == 0)
+            continue;
+        score += rateFits(writtenAs, formAs, output) ? 1 : -1000;
+    }
+    return score;
+}
+
 } // namespace
 
 QString opcodeSyntax(Opcode opcode)
@@ -231,6 +328,45 @@ QString OpEntryParser::getSyntax(QString name)
     if (opcode.opcodeName.isEmpty())
         return QString();
     return opcodeSyntax(opcode);
+}
+
+QString OpEntryParser::getSyntax(const QString &name, const QString &outputs, const QString &inputs)
+{
+    if (name.size() <= 1)
+        return QString();
+    const Opcode named = findOpcode(name);
+    if (named.opcodeName.isEmpty())
+        return QString();
+    // "kx = name(...)", "name:k(...)": the assignment, the output type and the call's
+    // parentheses are no arguments.
+    QString outputText = outputs.trimmed();
+    if (outputText.endsWith(QLatin1Char('=')))
+        outputText.chop(1);
+    QString inputText = inputs.trimmed();
+    static const QRegularExpression outputType(QStringLiteral("^:\\w+"));
+    inputText.remove(outputType);
+    inputText = inputText.trimmed();
+    if (inputText.startsWith(QLatin1Char('(')) && inputText.endsWith(QLatin1Char(')')))
+        inputText = inputText.mid(1, inputText.size() - 2);
+    const QStringList writtenOutputs = splitArguments(outputText);
+    const QStringList writtenInputs = splitArguments(inputText);
+
+    const Opcode *best = nullptr;
+    int bestScore = 0;
+    bool bestIsNamed = false;
+    for (const Opcode &form : std::as_const(opcodeList)) {
+        if (form.opcodeName != name)
+            continue;
+        const int score = fitScore(writtenOutputs, splitArguments(form.outArgs), true)
+                          + fitScore(writtenInputs, splitArguments(form.inArgs), false);
+        const bool isNamed = form.outArgs == named.outArgs && form.inArgs == named.inArgs;
+        if (!best || score > bestScore || (score == bestScore && isNamed && !bestIsNamed)) {
+            best = &form;
+            bestScore = score;
+            bestIsNamed = isNamed;
+        }
+    }
+    return opcodeSyntax(best ? *best : named);
 }
 
 QList<Opcode> OpEntryParser::getMatchingOpcodes(QString prefix, int limit)

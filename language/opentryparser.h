@@ -57,6 +57,13 @@ public:
     /// Syntax text for the status bar and hover tips; empty for words of at most one
     /// character and for unknown names.
     QString getSyntax(QString name);
+    /// The syntax text, as getSyntax(name) gives it, of the form of `name` whose arguments
+    /// fit those a line writes for it: `outputs` the text before the name, `inputs` the text
+    /// after it. An argument fits by its rate: a variable's first letter (after "g"), a
+    /// number an i- or k-rate input, a quoted text a string; what the line leaves open fits
+    /// any. Of the forms that fit best, the one getSyntax(name) gives wins, else the first
+    /// in catalogue order.
+    QString getSyntax(const QString &name, const QString &outputs, const QString &inputs);
     /// Completion candidates: catalogue entries starting with prefix in list order (at most
     /// limit of them when limit > 0), then every matching user-defined opcode.
     QList<Opcode> getMatchingOpcodes(QString prefix, int limit = 0);

@@ -248,6 +248,8 @@ private slots:
     void lineCommands_data();
     void lineCommands();
     void lineCommandsAreOwnEdits();
+    void commentInHtmlSection_data();
+    void commentInHtmlSection();
     void ownEditsReportOnce_data();
     void ownEditsReportOnce();
     void lineCommandsInSplitView();
@@ -1120,6 +1122,90 @@ void tst_DocumentView::lineCommandsAreOwnEdits()
     QVERIFY(!m_view->internalChange);
 }
 
+// In a csd's html section each line is commented as the page takes it: "//" in a script,
+// "/* */" in a style sheet, "<!-- -->" in the markup, each line placed by the commented
+// lines above it; commenting again uncomments, and so does uncomment(), back to the text.
+void tst_DocumentView::commentInHtmlSection_data()
+{
+    QTest::addColumn<QString>("from");   // the first selected line
+    QTest::addColumn<QString>("to");     // the last selected line, wholly selected
+    QTest::addColumn<bool>("selection"); // false: the cursor in the middle of `from`
+    QTest::addColumn<QStringList>("commented");
+    // clang-format off
+    QTest::addRow("script line") << "function send" << "function send" << true
+        << QStringList{"//function send() { return 'sent'; }"};
+    QTest::addRow("script line, no selection") << "function send" << "function send" << false
+        << QStringList{"//function send() { return 'sent'; }"};
+    QTest::addRow("two script lines") << "function send" << "window.ran" << true
+        << QStringList{"//function send() { return 'sent'; }", "//window.ran = 'yes';"};
+    QTest::addRow("markup line") << "<p id" << "<p id" << true
+        << QStringList{"<!--<p id=\"mark\">text</p>-->"};
+    QTest::addRow("markup line, no selection") << "<p id" << "<p id" << false
+        << QStringList{"<!--<p id=\"mark\">text</p>-->"};
+    QTest::addRow("style line") << "p { color" << "p { color" << true
+        << QStringList{"/*p { color: red; }*/"};
+    QTest::addRow("whole script element") << "<script>" << "</script>" << true
+        << QStringList{"<!--<script>-->", "<!--function send() { return 'sent'; }-->",
+                       "<!--window.ran = 'yes';-->", "<!--</script>-->"};
+    QTest::addRow("from a script into the markup") << "window.ran" << "</body>" << true
+        << QStringList{"//window.ran = 'yes';", "//</script>", "<!--</body>-->"};
+    QTest::addRow("from the orchestra into the page") << "</CsInstruments>" << "<head>" << true
+        << QStringList{";</CsInstruments>", ";<html>", "<!--<head>-->"};
+    QTest::addRow("orchestra line") << "instr 1" << "instr 1" << true << QStringList{";instr 1"};
+    // clang-format on
+}
+
+void tst_DocumentView::commentInHtmlSection()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, selection);
+    QFETCH(QStringList, commented);
+    const QString text = fixtureText(QStringLiteral("html/comment.csd"));
+    QVERIFY(!text.isEmpty());
+    m_view->setFileType(CsdMode);
+    m_view->mainEditor->setPlainText(text);
+    m_view->resize(600, 400);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const auto lineOf = [&lines](const QString &start) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(start))
+                return i;
+        }
+        return -1;
+    };
+    const int first = lineOf(from);
+    const int last = lineOf(to);
+    QVERIFY(first >= 0 && last >= first);
+    QCOMPARE(last - first + 1, commented.size());
+    const auto selectLines = [&] {
+        QTextDocument *document = m_view->mainEditor->document();
+        const QTextBlock begin = document->findBlockByNumber(first);
+        const QTextBlock end = document->findBlockByNumber(last);
+        if (selection)
+            select(*m_view, begin.position(), end.position() + end.length() - 1);
+        else
+            select(*m_view, begin.position() + 3, begin.position() + 3);
+    };
+
+    selectLines();
+    m_view->comment();
+    QStringList expected = lines;
+    for (int i = first; i <= last; ++i)
+        expected[i] = commented.at(i - first);
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected.join(QLatin1Char('\n')));
+    QCOMPARE(m_view->getSelectedText(0), commented.join(QLatin1Char('\n')));
+    // Commenting again uncomments.
+    m_view->comment();
+    QCOMPARE(m_view->mainEditor->toPlainText(), text);
+    // So does uncomment().
+    selectLines();
+    m_view->comment();
+    selectLines();
+    m_view->uncomment();
+    QCOMPARE(m_view->mainEditor->toPlainText(), text);
+}
+
 void tst_DocumentView::ownEditsReportOnce_data()
 {
     QTest::addColumn<QString>("text");
@@ -1458,13 +1544,11 @@ void tst_DocumentView::syntaxLine()
     view.mainEditor->setTextCursor(cursor);
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.first(), (QVariantList{line, column}));
-    if (syntax.isEmpty()) {
-        QCOMPARE(syntaxes.count(), 0);
-    } else {
-        QCOMPARE(syntaxes.count(), 1);
-        QCOMPARE(syntaxes.first().first().toString(), syntax);
+    // Also where there is none: an empty syntax takes the last one away.
+    QCOMPARE(syntaxes.count(), 1);
+    QCOMPARE(syntaxes.first().first().toString(), syntax);
+    if (!syntax.isEmpty())
         QCOMPARE(view.hoverText, syntax);
-    }
     QVERIFY(view.hoverWidget->isHidden()); // shown only for a selected opcode
 }
 

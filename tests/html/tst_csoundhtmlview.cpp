@@ -1,6 +1,8 @@
 #include "html/csoundhtmlview.h"
 
 #include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
@@ -22,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -63,6 +67,7 @@ private slots:
     void pageDrivesTheRunOfItsOwnDocument();
     void pagesFindTheirBridgeQuietly();
     void realPage();
+    void commentedScriptLinesDoNotRun();
     void inspectWithoutAPort();
     void inspectWindowGoesAtShutDown();
     void shutDownFinishesThePageRender();
@@ -545,6 +550,40 @@ void tst_CsoundHtmlView::realPage()
     QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("Initialized csound.")),
                              exchangeTimeoutMs);
     QVERIFY(!m_dock->grab().isNull());
+}
+
+// Edit ▸ Comment/Uncomment on lines of the page's script: commented, they no longer run in the
+// page; uncommented, they run again.
+void tst_CsoundHtmlView::commentedScriptLinesDoNotRun()
+{
+    DocumentPage *page = newPage(m_dir.filePath(QStringLiteral("comment.csd")),
+                                 fixtureText(QStringLiteral("html/comment.csd")));
+    TextEditLineNumbers *editor = page->getView()->getMainEditor();
+    const QString text = editor->toPlainText();
+    const int from = int(text.indexOf(QStringLiteral("function send")));
+    const int to = int(text.indexOf(QLatin1Char('\n'), text.indexOf(QStringLiteral("window.ran"))));
+    QVERIFY(from > 0 && to > from);
+    const auto selectScriptLines = [editor, from, to] {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+    };
+    const QString ran = QStringLiteral("typeof window.send + ' ' + typeof window.ran");
+
+    QVERIFY(loadAndWait(page));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(ran).toString(), QStringLiteral("function string"), 20000);
+    selectScriptLines();
+    page->comment();
+    QVERIFY(page->getFullText().contains(QStringLiteral("//window.ran")));
+    QVERIFY(loadAndWait(page));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(ran).toString(), QStringLiteral("undefined undefined"),
+                              20000);
+    selectScriptLines();
+    page->comment();
+    QCOMPARE(editor->toPlainText(), text);
+    QVERIFY(loadAndWait(page));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(ran).toString(), QStringLiteral("function string"), 20000);
 }
 
 void tst_CsoundHtmlView::inspectWithoutAPort()

@@ -36,6 +36,8 @@ private slots:
     void filesWithoutSectionTags();
     void plainFileColouredAsItsCsdSection_data();
     void plainFileColouredAsItsCsdSection();
+    void codePad_data();
+    void codePad();
 
     void sectionsOfACsd();
     void parenthesesSortedByPosition_data();
@@ -65,6 +67,9 @@ private slots:
     void htmlColouring();
     void csdHtmlSection_data();
     void csdHtmlSection();
+    void pageComments_data();
+    void pageComments();
+    void pagePartFollowsAnEdit();
 
 private:
     static QTextCharFormat named(const Highlighter &h, const QString &name);
@@ -403,7 +408,7 @@ void tst_Highlighter::assumedHtmlSectionDoesNotLoop()
 {
     m_highlighter->defaultSection = 4;
     load("var x ; y");
-    const QString error = checkLine(0, {"var => jsKeyword", "; y => singleLineComment"});
+    const QString error = checkLine(0, {"var => jsKeyword"});
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -466,7 +471,7 @@ void tst_Highlighter::filesWithoutSectionTags_data()
     QTest::addRow(".orc: options after their tag") << 3 << "<CsOptions>\n--nosound" << 1
         << QStringList{"--nosound => csOptions"} << true << 0;
     QTest::addRow(".orc: html after its tag") << 3 << "<html>\nvar x ; y" << 1
-        << QStringList{"var => jsKeyword", "; y => singleLineComment"} << true << 0;
+        << QStringList{"var => jsKeyword"} << true << 0;
     QTest::addRow(".inc: no html by default") << 5 << "var x ; y" << 0
         << QStringList{"; y => singleLineComment"} << true << 0;
     QTest::addRow(".csd: comments only outside sections") << 0 << orc << 7
@@ -546,6 +551,54 @@ void tst_Highlighter::plainFileColouredAsItsCsdSection()
         }
     }
     QVERIFY(coloured);
+}
+
+// The code pad holds orchestra snippets and score events without section tags.
+void tst_Highlighter::codePad_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("codePad");
+    QTest::addColumn<bool>("scoreColouring");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("spans");
+    // clang-format off
+    QTest::addRow("instr") << 0 << true << true << "instr 1" << QStringList{"instr => inst", "1 => instName"};
+    QTest::addRow("opcode") << 0 << true << true << "a1 oscili 0.5, 440 ; c"
+        << QStringList{"a1 => arate", "oscili => opcode", "; c => singleLineComment"};
+    QTest::addRow("string") << 0 << true << true << "prints \"hi\"" << QStringList{"prints => opcode", "\"hi\" => quotation"};
+    QTest::addRow("if") << 0 << true << true << "if i1 > 0 then"
+        << QStringList{"if => keyword", "i1 => irate", "> => operator", "then => keyword"};
+    QTest::addRow("i-variable") << 0 << true << true << "i1 = 5" << QStringList{"i1 => irate"};
+    QTest::addRow("endin") << 0 << true << true << "endin" << QStringList{"endin => inst"};
+    QTest::addRow("score event") << 0 << true << true << "i 1 0 1 \"a.wav\" ; c"
+        << QStringList{"i => scoreStatement", "\"a.wav\" => quotation", "; c => singleLineComment"};
+    QTest::addRow("score event, no blank") << 0 << true << true << "i1 0 1" << QStringList{"i => scoreStatement"};
+    QTest::addRow("score event, carried start") << 0 << true << true << "i 1 + 1" << QStringList{"i => scoreStatement"};
+    QTest::addRow("named instrument") << 0 << true << true << "i \"Bass\" 0 1"
+        << QStringList{"i => scoreStatement", "\"Bass\" => quotation"};
+    QTest::addRow("f statement") << 0 << true << true << "f 1 0 8 10 1" << QStringList{"f => scoreStatement"};
+    QTest::addRow("score event, score colours off") << 0 << true << false << "i 1 0 1 \"a.wav\" ; c"
+        << QStringList{"; c => singleLineComment"};
+    QTest::addRow("a csd's untagged line") << 0 << false << true << "a1 oscili 0.5, 440 ; c"
+        << QStringList{"; c => singleLineComment"};
+    QTest::addRow("Python mode") << 1 << true << true << "print(\"a\") # c"
+        << QStringList{"print => keyword", "\"a\" => quotation", "# c => singleLineComment"};
+    // clang-format on
+}
+
+void tst_Highlighter::codePad()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, codePad);
+    QFETCH(bool, scoreColouring);
+    QFETCH(QString, line);
+    QFETCH(QStringList, spans);
+    m_highlighter->setMode(mode);
+    m_highlighter->setCodePad(codePad);
+    m_highlighter->scoreSyntaxHighlighting = scoreColouring;
+    load("instr 1\n" + line + "\nendin");
+    const QString error = checkLine(1, spans);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -926,9 +979,11 @@ void tst_Highlighter::htmlColouring_data()
                        "= => htmlTag", "\"x\" => quotation", "> => htmlTag"};
     QTest::addRow("closing tag") << page + "</p>" << 2
         << QStringList{"</ => htmlTag", "p => htmlTagName", "> => htmlTag"};
-    QTest::addRow("script comment") << page + "var a = 1; // note" << 2
+    QTest::addRow("script comment") << page + "<script>\nvar a = 1; // note" << 3
         << QStringList{"var => jsKeyword", "// note => singleLineComment"};
     QTest::addRow("line begins with //") << page + "// note" << 2 << QStringList{};
+    QTest::addRow("script line begins with //") << page + "<script>\n// var note" << 3
+        << QStringList{"// var note => singleLineComment"};
     QTest::addRow("address") << page + "see http://x.org // y" << 2 << QStringList{};
     QTest::addRow("console.log") << page + "console.log(1)" << 2 << QStringList{"console.log => jsKeyword"};
     QTest::addRow("comment across lines 1") << page + "x <!-- a\nb --> c" << 2
@@ -962,10 +1017,11 @@ void tst_Highlighter::csdHtmlSection_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("spans");
     // clang-format off
-    QTest::addRow(";; never reaches html") << "var;;b <p>" << QStringList{";;b <p> => doubleSemicolonComment"};
-    QTest::addRow("; comment stays around words") << "var a; var <b>"
-        << QStringList{"var => jsKeyword", ";  => singleLineComment", "var => jsKeyword",
-                       "  => singleLineComment", "< => htmlTag", "b => htmlTagName", "> => htmlTag"};
+    QTest::addRow(";; is no comment in a page") << "var;;b <p>"
+        << QStringList{"var => jsKeyword", "< => htmlTag", "p => htmlTagName", "> => htmlTag"};
+    QTest::addRow("; is no comment in a page") << "var a; var <b>"
+        << QStringList{"var => jsKeyword", "var => jsKeyword", "< => htmlTag", "b => htmlTagName",
+                       "> => htmlTag"};
     QTest::addRow("tag") << "<p id=\"a\">"
         << QStringList{"< => htmlTag", "p => htmlTagName", "  => htmlTag", "id => htmlAttribute",
                        "= => htmlTag", "\"a\" => quotation", "> => htmlTag"};
@@ -982,6 +1038,75 @@ void tst_Highlighter::csdHtmlSection()
     auto *data = dynamic_cast<TextBlockData *>(m_document->findBlockByNumber(2).userData());
     QVERIFY(data);
     QCOMPARE(data->section, 4);
+}
+
+// Only what the page's language takes for a comment is coloured as one: "<!-- -->" in the
+// markup, "//" and "/* */" in a script, "/* */" in a style sheet; never a Csound ";".
+void tst_Highlighter::pageComments_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("spans");
+    // clang-format off
+    QTest::addRow("script: // after code") << "<script>\nvar a = 1; // note" << 1
+        << QStringList{"var => jsKeyword", "// note => singleLineComment"};
+    QTest::addRow("script: commented line") << "<script>\n//function send() {}" << 1
+        << QStringList{"//function send() {} => singleLineComment"};
+    QTest::addRow("script: ; starts no comment") << "<script>\n;function send() {}" << 1
+        << QStringList{"function => jsKeyword"};
+    QTest::addRow("script: // in a string") << "<script>\nvar u = 'http://x.org'; // c" << 1
+        << QStringList{"var => jsKeyword", "'http://x.org' => quotation", "// c => singleLineComment"};
+    QTest::addRow("script: /* */ in a line") << "<script>\nvar a /* c */ = 1;" << 1
+        << QStringList{"var => jsKeyword", "/* c */ => multiLineComment"};
+    QTest::addRow("script: /* */ across lines") << "<script>\n/* a\nb */ var c" << 2
+        << QStringList{"b */ => multiLineComment", "var => jsKeyword"};
+    QTest::addRow("script: <script> in a comment") << "<script>\n/* <script> */ var c" << 1
+        << QStringList{"/* <script> */ => multiLineComment", "var => jsKeyword"};
+    QTest::addRow("script ends at its end tag") << "<script>var a; // c</script> // d" << 0
+        << QStringList{"< => htmlTag", "script => htmlTagName", "> => htmlTag", "var => jsKeyword",
+                       "// c => singleLineComment", "</ => htmlTag", "script => htmlTagName", "> => htmlTag"};
+    QTest::addRow("after the script // is text") << "<script>\nx = 1;\n</script>\n// d" << 3
+        << QStringList{};
+    QTest::addRow("markup: // is text") << "<p>a // b</p>" << 0
+        << QStringList{"< => htmlTag", "p => htmlTagName", "> => htmlTag", "</ => htmlTag",
+                       "p => htmlTagName", "> => htmlTag"};
+    QTest::addRow("markup: <!-- -->") << "<!--<p>x</p>-->" << 0
+        << QStringList{"<!--<p>x</p>--> => multiLineComment"};
+    QTest::addRow("markup: /* is text") << "<p>/* a */</p>" << 0
+        << QStringList{"< => htmlTag", "p => htmlTagName", "> => htmlTag", "</ => htmlTag",
+                       "p => htmlTagName", "> => htmlTag"};
+    QTest::addRow("style: /* */, no ;") << "<style>\np { x: y; } /* c */" << 1
+        << QStringList{"/* c */ => multiLineComment"};
+    QTest::addRow("style: // is no comment") << "<style>\np { x: y } // d" << 1 << QStringList{};
+    // clang-format on
+}
+
+void tst_Highlighter::pageComments()
+{
+    QFETCH(QString, body);
+    QFETCH(int, line);
+    QFETCH(QStringList, spans);
+    load("<CsoundSynthesizer>\n<html>\n" + body + "\n</html>\n</CsoundSynthesizer>");
+    const QString error = checkLine(line + 2, spans);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// Whether a line lies in a script travels with the block state: an edit of a script's end tag
+// re-colours the lines after it, and an unclosed script ends with the html section.
+void tst_Highlighter::pagePartFollowsAnEdit()
+{
+    load("<CsoundSynthesizer>\n<html>\n<script>\nx = 1;\n</script>\n// d\n</html>\n"
+         "<CsInstruments>\na1 oscili 1 ; c\n</CsInstruments>\n</CsoundSynthesizer>");
+    QVERIFY(checkLine(5, {}).isEmpty());
+    QCOMPARE(m_document->findBlockByNumber(3).userState(), int(Highlighter::ScriptOpen));
+    QTextCursor cursor(m_document->findBlockByNumber(4));
+    cursor.select(QTextCursor::LineUnderCursor);
+    cursor.insertText("y = 2;");
+    QString error = checkLine(5, {"// d => singleLineComment"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(m_document->findBlockByNumber(6).userState(), int(Highlighter::NoBlockOpen));
+    error = checkLine(8, {"a1 => arate", "oscili => opcode", "; c => singleLineComment"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_Highlighter::rehighlightInSlices()

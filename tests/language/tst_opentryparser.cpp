@@ -60,6 +60,8 @@ private slots:
     void answersForUdos();
 
     void builtInCatalogue();
+    void formFittingTheLine_data();
+    void formFittingTheLine();
 
     void namesArgumentPorts();
     void namesArgumentPortsEdgeCases_data();
@@ -387,6 +389,55 @@ void tst_OpEntryParser::builtInCatalogue()
         QVERIFY2(parser.isOpcode(QString::fromLatin1(name)), name);
     QVERIFY(parser.getCategoryList().contains("Signal Generators:Basic Oscillators"));
     QVERIFY(parser.getCategoryList().contains("Utilities"));
+}
+
+// Of an opcode's forms the syntax line shows the one whose arguments fit those the line
+// writes: after a completion, the form that was inserted.
+void tst_OpEntryParser::formFittingTheLine_data()
+{
+    QTest::addColumn<QString>("outputs");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("inputs");
+    QTest::addColumn<QString>("syntax");
+    // clang-format off
+    QTest::addRow("inserted kamp, acps") << "aout " << "poscil" << " kamp, acps [, ifn, iphs]"
+        << "ares poscil kamp, acps [, ifn, iphs]";
+    QTest::addRow("inserted aamp, kcps") << "aout " << "poscil" << " aamp, kcps [, ifn, iphs]"
+        << "ares poscil aamp, kcps [, ifn, iphs]";
+    QTest::addRow("inserted kamp, kcps") << "aout " << "poscil" << " kamp, kcps [, ifn, iphs]"
+        << "ares poscil kamp, kcps [, ifn, iphs]";
+    QTest::addRow("an argument filled in") << "asig " << "poscil" << " 0.3, acps [, ifn, iphs]"
+        << "ares poscil kamp, acps [, ifn, iphs]";
+    QTest::addRow("global variables, a p-field") << "gaout " << "poscil" << " gkamp, gacps, p4"
+        << "ares poscil kamp, acps [, ifn, iphs]";
+    QTest::addRow("k-rate output") << "kx " << "poscil" << " 1, 440" << "kres poscil kamp, kcps [, ifn, iphs]";
+    QTest::addRow("i-rate output") << "ival " << "poscil" << " 1, 440" << "ires poscil kamp, kcps [, ifn, iphs]";
+    QTest::addRow("function call") << "aout = " << "poscil" << ":a(kamp, acps)"
+        << "ares poscil kamp, acps [, ifn, iphs]";
+    QTest::addRow("nothing written: the catalogue's form") << "" << "poscil" << ""
+        << "kres poscil kamp, kcps [, ifn, iphs]";
+    QTest::addRow("one form") << "a1 " << "vco2" << " 0.5, 440"
+        << "ares vco2 kamp, kcps [, imode] [, kpw] [, kphs] [, inyx]";
+    QTest::addRow("user-defined opcode") << "a1 " << "myUdo" << " asig, 3" << "aout myUdo ain, kfreq";
+    QTest::addRow("one character") << "" << "i" << "" << "";
+    // clang-format on
+}
+
+void tst_OpEntryParser::formFittingTheLine()
+{
+    QFETCH(QString, outputs);
+    QFETCH(QString, name);
+    QFETCH(QString, inputs);
+    QFETCH(QString, syntax);
+    OpEntryParser parser(QStringLiteral(":/opcodes.xml"));
+    Opcode udo;
+    udo.opcodeName = "myUdo";
+    udo.inArgs = "ain, kfreq";
+    udo.outArgs = "aout";
+    m_udos.insert(udo.opcodeName, udo);
+    parser.inspectorUdos = &m_udos;
+    const QString found = parser.getSyntax(name, outputs, inputs);
+    QCOMPARE(found.section(QStringLiteral("<br />"), 0, 0), syntax);
 }
 
 void tst_OpEntryParser::namesArgumentPorts()
