@@ -800,7 +800,7 @@ private:
     bool m_openingHandedOver = false;  // openHandedOverFiles() is at work
     bool m_handOverWaits = false;      // the handed-over files wait for a dialog
     QTimer *m_handOverTimer = nullptr; // opens them from the event loop, once no dialog is open
-    QString m_shownSyntax;    // the syntax line last put into the status bar
+    QString m_shownSyntax;             // the syntax line last put into the status bar
     QByteArray m_savedLayout; // saveState(0) from before the last dock-based full-screen mode
     QString m_fullScreenComponent;
     QTimer *m_inspectorTimer = nullptr;
