@@ -5,6 +5,7 @@
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
+#include "base/filereading.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "engine/consolewidget.h"
@@ -68,10 +69,9 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
 // opens it; empty when it can.
 QString unreadableReason(const QString &fileName)
 {
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        return QString();
-    return file.errorString();
+    QFile file;
+    QString problem;
+    return openRegularFile(fileName, &file, &problem) ? QString() : problem;
 }
 
 } // namespace

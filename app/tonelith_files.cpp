@@ -5,6 +5,7 @@
 #include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "app/runcontrol.h"
+#include "base/filereading.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -66,48 +67,6 @@ QString saveFilter()
         "*.inc *.CSD *.ORC*.SCO *.UDO *.INC);;Python Files (*.py);;Html files (*.html);;All "
         "Files (*)",
         "Be careful to respect spacing parenthesis and usage of punctuation");
-}
-
-// Why an entry of this mode is no file to read, for "Cannot read file".
-QString notRegularReason(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QCoreApplication::translate("Tonelith", "it is a folder, not a file");
-    if (S_ISFIFO(mode))
-        return QCoreApplication::translate("Tonelith", "it is a FIFO (a named pipe), not a file");
-    if (S_ISCHR(mode))
-        return QCoreApplication::translate("Tonelith", "it is a character device, not a file");
-    if (S_ISBLK(mode))
-        return QCoreApplication::translate("Tonelith", "it is a block device, not a file");
-    if (S_ISSOCK(mode))
-        return QCoreApplication::translate("Tonelith", "it is a socket, not a file");
-    return QCoreApplication::translate("Tonelith", "it is not a regular file");
-}
-
-// Opens the regular file `fileName` for reading into `file`, without waiting: should the entry
-// have become a FIFO or a device since it was looked at, O_NONBLOCK lets the opening return at
-// once, and what was opened is refused. False with the reason in *problem.
-bool openRegularFile(const QString &fileName, QFile *file, QString *problem)
-{
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
-                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        *problem = qt_error_string(errno);
-        return false;
-    }
-    struct stat status;
-    const bool looked = ::fstat(descriptor, &status) == 0;
-    if (!looked || !S_ISREG(status.st_mode)) {
-        *problem = looked ? notRegularReason(status.st_mode) : qt_error_string(errno);
-        ::close(descriptor);
-        return false;
-    }
-    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *problem = file->errorString();
-        ::close(descriptor);
-        return false;
-    }
-    return true;
 }
 
 // One line of text outside embedded-file blocks: line ends normalised, decoded in the file's

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+class QFile;
 
 /// Reads the first `size` bytes of the open file `descriptor` from its start, whatever its
 /// offset, into *bytes: fewer when the file has become shorter. False on a read error (errno
@@ -27,3 +31,12 @@ inline bool readFromStart(int descriptor, qint64 size, QByteArray *bytes)
     bytes->truncate(done);
     return true;
 }
+
+/// Why an entry of this mode is no file to read, for "Cannot read file": "it is a folder, not a
+/// file" and the like.
+QString notRegularReason(mode_t mode);
+
+/// Opens the regular file `fileName` for reading into `file`, without waiting: should the entry
+/// be a FIFO or a device, O_NONBLOCK lets the opening return at once, and what was opened is
+/// refused. False with the reason in *problem.
+bool openRegularFile(const QString &fileName, QFile *file, QString *problem);

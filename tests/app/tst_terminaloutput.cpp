@@ -339,12 +339,18 @@ void tst_TerminalOutput::unusableLogFile()
 void tst_TerminalOutput::playOfAFileThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addRow("missing") << QStringLiteral("missing");
-    QTest::addRow("a folder") << QStringLiteral("folder");
+    QTest::addColumn<QString>("reason"); // what the terminal says after the name
+    QTest::addRow("missing") << QStringLiteral("missing") << qt_error_string(ENOENT);
+    QTest::addRow("a folder") << QStringLiteral("folder")
+                              << QStringLiteral("it is a folder, not a file");
+    // Opening a FIFO for reading waits for a writer: the start must not.
+    QTest::addRow("a FIFO") << QStringLiteral("fifo")
+                            << QStringLiteral("it is a FIFO (a named pipe), not a file");
     // Mode 000. Root reads any file through its capabilities: the program started as root
     // has CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH taken from it (out of its bounding set),
     // so that the file is unreadable to it as to any user.
-    QTest::addRow("unreadable, for root too") << QStringLiteral("unreadable");
+    QTest::addRow("unreadable, for root too")
+        << QStringLiteral("unreadable") << qt_error_string(EACCES);
 }
 
 void tst_TerminalOutput::playOfAFileThatCannotBeRead()
@@ -352,20 +358,18 @@ void tst_TerminalOutput::playOfAFileThatCannotBeRead()
     // "--play" of a file that cannot be opened: the reason on the terminal and status 1,
     // without the window's message box that nobody may see (no display).
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("typo.csd"));
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("typo.csd")));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     } else if (kind == QLatin1String("unreadable")) {
         QVERIFY(QFile::copy(fixture(QStringLiteral("beep.csd")), file));
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0) == 0);
     }
-    // The reason as this program's Qt gives it, in this program's language.
-    QFile probe(file);
-    QString reason =
-        probe.open(QIODevice::ReadOnly) ? qt_error_string(EACCES) : probe.errorString();
-    probe.close();
     QProcess program;
     if (kind == QLatin1String("unreadable") && ::geteuid() == 0) {
 #if defined(Q_OS_LINUX)
