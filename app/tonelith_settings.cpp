@@ -606,7 +606,11 @@ void Tonelith::configure()
     const bool multicore = csoundGetVersion() >= 5126;
     dialog.multicoreCheckBox->setEnabled(multicore);
     dialog.numThreadsSpinBox->setEnabled(multicore);
-    connect(dialog.applyButton, &QPushButton::released, this, &Tonelith::applySettings);
+    // Apply takes the form as it stands, typed fields included, and the window follows it.
+    connect(dialog.applyButton, &QPushButton::released, this, [this, &dialog] {
+        dialog.storeRecord();
+        applySettings();
+    });
     connect(&dialog, &ConfigDialog::disableInternalRtMidi, this, &Tonelith::disableInternalRtMidi);
     // The dialog's own connection comes first: the form is written before the test plays.
     connect(dialog.testAudioSetupButton, &QPushButton::released, this, &Tonelith::testAudioSetup);

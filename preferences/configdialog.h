@@ -61,6 +61,9 @@ signals:
 public slots:
     /// Writes the form into the record, then closes with Accepted.
     void accept() override;
+    /// Writes the form into the record and stays open: what Apply does before the window
+    /// follows the record.
+    void storeRecord();
 
     void onRtModuleComboBoxChanged(int index);
     void selectAudioInput();
@@ -115,7 +118,6 @@ private:
     void loadControl(const SettingRow &row, QWidget *control);
     void loadPlain(const SettingRow &row, QWidget *control);
     void connectButtons();
-    void storeRecord();
     void storeControl(const SettingRow &row, QWidget *control);
 
     // Pickers: a chosen path goes into `path` at once; the line edit then shows `path`.

@@ -175,14 +175,19 @@ void tst_Configure::cancelKeepsOnlyImmediateWrites()
     QVERIFY(!stored("Options/Environment/sadir").isValid()); // saved with the next write
 }
 
+// Apply writes the form into the record, typed and ticked fields as the pickers' immediate
+// writes, and the window follows it; Cancel afterwards keeps what was applied.
 void tst_Configure::applyPushesTheRecord()
 {
     runDialog([this](ConfigDialog *dialog) {
-        m_window->options()->showToolbar = false; // as an immediate write would
+        dialog->toolbarCheckBox->setChecked(false);
+        dialog->tabWidthSpinBox->setValue(70);
         QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+        QCOMPARE(m_window->options()->showToolbar, false);
         QCOMPARE(m_window->mainActions()->controlToolBar->isVisibleTo(m_window), false);
         dialog->cancelButton->click();
     });
+    QCOMPARE(m_window->options()->tabWidth, 70);
 }
 
 void tst_Configure::remembersTheFirstFourTabs_data()
@@ -252,14 +257,17 @@ EventSheet *tst_Configure::currentSheet() const
 
 void tst_Configure::templatesFolderFillsMenu_data()
 {
-    QTest::addColumn<bool>("apply"); // else OK
-    QTest::addRow("browsed, Apply") << true;
-    QTest::addRow("typed, OK") << false;
+    QTest::addColumn<bool>("browse"); // else typed
+    QTest::addColumn<bool>("apply");  // else OK
+    QTest::addRow("browsed, Apply") << true << true;
+    QTest::addRow("typed, Apply") << false << true;
+    QTest::addRow("typed, OK") << false << false;
 }
 
 // A templates folder chosen in the dialog fills File > Templates at once, without a restart.
 void tst_Configure::templatesFolderFillsMenu()
 {
+    QFETCH(bool, browse);
     QFETCH(bool, apply);
     const QString folder =
         makeFolder(QStringLiteral("templates"), {"b.html", "a.csd", "notes.txt"});
@@ -271,15 +279,18 @@ void tst_Configure::templatesFolderFillsMenu()
         return texts;
     };
     QVERIFY(templates().isEmpty());
-    m_answers << folder;
-    runDialog([this, apply, &templates, &folder](ConfigDialog *dialog) {
-        if (apply) {
+    if (browse)
+        m_answers << folder;
+    runDialog([this, browse, apply, &templates, &folder](ConfigDialog *dialog) {
+        if (browse)
             dialog->templateToolButton->click(); // the chosen folder is written at once
+        else
+            dialog->templateLineEdit->setText(folder);
+        if (apply) {
             QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
             QCOMPARE(templates(), (QStringList{"a.csd", "b.html"}));
             dialog->cancelButton->click();
         } else {
-            dialog->templateLineEdit->setText(folder);
             dialog->okButton->click();
         }
     });
@@ -297,6 +308,7 @@ void tst_Configure::examplesFolderFillsMenu_data()
 // menu bar, without a restart; the entries of the folder shown before are gone.
 void tst_Configure::examplesFolderFillsMenu()
 {
+    QFETCH(bool, browse);
     QFETCH(bool, apply);
     const QString folder =
         makeFolder(QStringLiteral("examples"), {"z.csd", "Sub/y.csd", "notes.txt"});
@@ -317,16 +329,19 @@ void tst_Configure::examplesFolderFillsMenu()
     const QStringList titles = menuBarTitles();
     const QStringList expected{"Sub", "z.csd", "hello.csd", "-", "Open Examples Folder"};
     QVERIFY(entries() != expected);
-    m_answers << folder;
+    if (browse)
+        m_answers << folder;
     runDialog([&](ConfigDialog *dialog) {
-        if (apply) {
+        if (browse)
             dialog->examplePathToolButton->click(); // the chosen folder is written at once
+        else
+            dialog->examplePathlineEdit->setText(folder);
+        if (apply) {
             QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
             QCOMPARE(entries(), expected);
             QTest::mouseClick(dialog->applyButton, Qt::LeftButton); // filled anew, not twice
             dialog->cancelButton->click();
         } else {
-            dialog->examplePathlineEdit->setText(folder);
             dialog->okButton->click();
         }
     });
