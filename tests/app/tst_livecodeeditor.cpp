@@ -7,6 +7,7 @@
 
 #include "app/mainactions.h"
 #include "document/livecodeeditor.h"
+#include "tests/textformats.h"
 
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -56,14 +57,7 @@ void triggerMenuEntry(DocumentView *view, const QString &text)
 /// The formats of each character of line `line` of `document`.
 QList<QTextCharFormat> lineFormats(const QTextDocument *document, int line)
 {
-    const QTextBlock block = document->findBlockByNumber(line);
-    QList<QTextCharFormat> formats(block.text().size());
-    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
-    for (const QTextLayout::FormatRange &range : ranges) {
-        for (int i = range.start; i < range.start + range.length && i < formats.size(); ++i)
-            formats[i] = range.format;
-    }
-    return formats;
+    return blockCharFormats(document->findBlockByNumber(line));
 }
 
 /// A csd whose instrument 1 holds `line`.

@@ -366,9 +366,7 @@ void tst_QuitSignals::pipelineEndedByTheSameCtrlC()
 
 void tst_QuitSignals::pageEndedByCsoundThenASignal_data()
 {
-    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
-    for (const PerformanceEnding &ending : performanceEndings())
-        QTest::addRow("%s", ending.name) << ending.line;
+    addPerformanceEndingRows();
 }
 
 void tst_QuitSignals::pageEndedByCsoundThenASignal()

@@ -307,9 +307,7 @@ void tst_TonelithHtml::entriesInThePageFilesPlaceStayTheUsers()
 
 void tst_TonelithHtml::standalonePageEndedByCsound_data()
 {
-    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
-    for (const PerformanceEnding &ending : performanceEndings())
-        QTest::addRow("%s", ending.name) << ending.line;
+    addPerformanceEndingRows();
 }
 
 void tst_TonelithHtml::standalonePageEndedByCsound()

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTest>
 
 struct PerformanceEnding
 {
@@ -20,4 +21,12 @@ inline QList<PerformanceEnding> performanceEndings()
         {"exitnow with an error code", QStringLiteral("exitnow 3")},
         {"an e event from the orchestra", QStringLiteral("scoreline_i \"e\"")},
     };
+}
+
+/// The rows of a data function over performanceEndings(): a column "ending" holding the line.
+inline void addPerformanceEndingRows()
+{
+    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
+    for (const PerformanceEnding &ending : performanceEndings())
+        QTest::addRow("%s", ending.name) << ending.line;
 }

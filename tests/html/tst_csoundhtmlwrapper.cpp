@@ -604,9 +604,7 @@ void tst_CsoundHtmlWrapper::hostilePageCalls()
 
 void tst_CsoundHtmlWrapper::runEndedByCsound_data()
 {
-    QTest::addColumn<QString>("ending"); // an orchestra line that ends the performance
-    for (const PerformanceEnding &ending : performanceEndings())
-        QTest::addRow("%s", ending.name) << ending.line;
+    addPerformanceEndingRows();
 }
 
 void tst_CsoundHtmlWrapper::runEndedByCsound()

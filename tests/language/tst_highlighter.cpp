@@ -1,6 +1,7 @@
 #include "language/highlighter.h"
 
 #include "tests/testing.h"
+#include "tests/textformats.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QTest>
@@ -75,7 +76,6 @@ private:
     static QTextCharFormat named(const Highlighter &h, const QString &name);
     static QString describe(const QTextCharFormat &format);
     QString checkLine(int line, const QStringList &spans) const;
-    static QList<QTextCharFormat> charFormats(const QTextBlock &block);
     void load(const QString &text, const QString &theme = QStringLiteral("light"));
 
     std::unique_ptr<QTextDocument> m_document;
@@ -177,12 +177,7 @@ QString tst_Highlighter::checkLine(int line, const QStringList &spans) const
     if (!block.isValid())
         return QStringLiteral("no line %1").arg(line);
     const QString text = block.text();
-    QList<QTextCharFormat> actual(text.size());
-    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
-    for (const QTextLayout::FormatRange &range : ranges) {
-        for (int i = range.start; i < range.start + range.length && i < text.size(); ++i)
-            actual[i] = range.format;
-    }
+    const QList<QTextCharFormat> actual = blockCharFormats(block);
     QStringList expected(text.size());
     int from = 0;
     for (const QString &span : spans) {
@@ -207,17 +202,6 @@ QString tst_Highlighter::checkLine(int line, const QStringList &spans) const
         }
     }
     return QString();
-}
-
-QList<QTextCharFormat> tst_Highlighter::charFormats(const QTextBlock &block)
-{
-    QList<QTextCharFormat> formats(block.text().size());
-    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
-    for (const QTextLayout::FormatRange &range : ranges) {
-        for (int i = range.start; i < range.start + range.length && i < formats.size(); ++i)
-            formats[i] = range.format;
-    }
-    return formats;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -532,7 +516,7 @@ void tst_Highlighter::plainFileColouredAsItsCsdSection()
              .arg(section, text));
     QList<QList<QTextCharFormat>> inCsd;
     for (int i = 0; i < lines; ++i)
-        inCsd.append(charFormats(m_document->findBlockByNumber(i + 2)));
+        inCsd.append(blockCharFormats(m_document->findBlockByNumber(i + 2)));
 
     m_highlighter->setMode(mode);
     m_document->setPlainText(text);
@@ -540,7 +524,7 @@ void tst_Highlighter::plainFileColouredAsItsCsdSection()
     bool coloured = false;
     for (int i = 0; i < lines; ++i) {
         const QTextBlock block = m_document->findBlockByNumber(i);
-        const QList<QTextCharFormat> formats = charFormats(block);
+        const QList<QTextCharFormat> formats = blockCharFormats(block);
         for (int c = 0; c < formats.size(); ++c) {
             QVERIFY2(formats.at(c) == inCsd.at(i).at(c),
                      qPrintable(QStringLiteral("'%1' column %2: {%3}, in a csd {%4}")
