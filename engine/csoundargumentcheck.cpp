@@ -1,7 +1,10 @@
 #include "engine/csoundargumentcheck.h"
 
+#include "engine/csoundcompat.h"
+
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 // The rules below follow how Csound 6.18 reads one csoundSetOption argument: a short flag is
@@ -79,7 +82,8 @@ int tempoLength(const QByteArray &text, int from)
 // audio device's own rate (none without a device: its compile crashes), makes a sample rate
 // below 1 or a buffer of gigabytes, or starts threads without end.
 enum class Number {
-    Buffer,         // -b, -B, --iobufsamps, --hardwarebufsamps
+    SoftwareBuffer, // -b, --iobufsamps
+    HardwareBuffer, // -B, --hardwarebufsamps
     Ksmps,          // --ksmps
     Rate,           // -r, -k, --sample-rate, --control-rate
     OutputChannels, // --nchnls
@@ -98,7 +102,8 @@ QString numberRefusal(Number kind, double value, const QString &shown)
         return reasonText(text).arg(shown).arg(highest);
     };
     switch (kind) {
-    case Number::Buffer:
+    case Number::SoftwareBuffer:
+    case Number::HardwareBuffer:
         if ((value >= 1 && value <= Check::maxBufferFrames)
             || (value <= -1 && value >= -Check::maxBufferPeriods))
             return QString();
@@ -151,9 +156,36 @@ bool readDecimal(const QByteArray &text, double *value)
     return ok;
 }
 
+// Keeps a number Csound can use in numbers, where it sizes the audio buffers.
+void keepBufferNumber(Number kind, int value, CsoundArgumentCheck::BufferNumbers *numbers)
+{
+    switch (kind) {
+    case Number::SoftwareBuffer:
+        numbers->softwareBuffer = value;
+        break;
+    case Number::HardwareBuffer:
+        numbers->hardwareBuffer = value;
+        break;
+    case Number::Ksmps:
+        numbers->ksmps = value;
+        break;
+    case Number::OutputChannels:
+        numbers->outputChannels = value;
+        break;
+    case Number::InputChannels:
+        numbers->inputChannels = value; // 0: Csound takes as many as the output has
+        break;
+    case Number::Rate:    // a control rate sets ksmps only with --ksmps, which wins
+    case Number::Threads: // no buffer
+        break;
+    }
+}
+
 // Checks the value of a numeric flag (the text after the letter or the '='); empty when
-// Csound can use it. *bound (when given) becomes true for a refusal.
-QString checkNumber(Number kind, const QByteArray &text, const QString &shown, bool *bound)
+// Csound can use it. *bound (when given) becomes true for a refusal; numbers (when given)
+// keeps a number that sizes the buffers.
+QString checkNumber(Number kind, const QByteArray &text, const QString &shown, bool *bound,
+                    CsoundArgumentCheck::BufferNumbers *numbers)
 {
     double value = 0;
     const bool read = kind == Number::Rate ? readDecimal(text, &value) : readInteger(text, &value);
@@ -161,6 +193,8 @@ QString checkNumber(Number kind, const QByteArray &text, const QString &shown, b
                            : reasonText("%1 needs a number, written plainly").arg(shown);
     if (bound && !refusal.isEmpty())
         *bound = true;
+    if (numbers && refusal.isEmpty())
+        keepBufferNumber(kind, static_cast<int>(value), numbers); // within its bounds
     return refusal;
 }
 
@@ -468,7 +502,8 @@ bool isStringSetting(const QByteArray &value)
 }
 
 // Checks a long option (after "--"); empty when it may be set.
-QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin origin, bool *bound)
+QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin origin, bool *bound,
+                        CsoundArgumentCheck::BufferNumbers *numbers)
 {
     const LongOption *known = findLongOption(option);
     if (!known) {
@@ -503,9 +538,9 @@ QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin or
     {
         const char *name;
         Number kind;
-    } numbers[] = {
-        {"iobufsamps=", Number::Buffer},
-        {"hardwarebufsamps=", Number::Buffer},
+    } numericOptions[] = {
+        {"iobufsamps=", Number::SoftwareBuffer},
+        {"hardwarebufsamps=", Number::HardwareBuffer},
         {"ksmps=", Number::Ksmps},
         {"sample-rate=", Number::Rate},
         {"control-rate=", Number::Rate},
@@ -513,10 +548,10 @@ QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin or
         {"nchnls_i=", Number::InputChannels},
         {"num-threads=", Number::Threads},
     };
-    for (const auto &number : numbers) {
+    for (const auto &number : numericOptions) {
         if (name == number.name)
             return checkNumber(number.kind, value, QStringLiteral("--") + QLatin1String(name),
-                               bound);
+                               bound, numbers);
     }
     return QString();
 }
@@ -547,7 +582,8 @@ QString checkVariable(const QByteArray &flag, CsoundArgumentCheck::Origin origin
 }
 
 // Checks a run of short flags ("-dm0"); empty when they may be set.
-QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin origin, bool *bound)
+QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin origin, bool *bound,
+                        CsoundArgumentCheck::BufferNumbers *numbers)
 {
     int at = 1;
     while (at < flag.size()) {
@@ -569,9 +605,11 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
             if (length == 0)
                 return reasonText("-%1 needs a number").arg(shown);
             if (letter != 'm') {
-                const QString refusal =
-                    checkNumber(letter == 'j' ? Number::Threads : Number::Buffer,
-                                flag.mid(at, length), QLatin1Char('-') + shown, bound);
+                const Number kind = letter == 'j'   ? Number::Threads
+                                    : letter == 'b' ? Number::SoftwareBuffer
+                                                    : Number::HardwareBuffer;
+                const QString refusal = checkNumber(kind, flag.mid(at, length),
+                                                    QLatin1Char('-') + shown, bound, numbers);
                 if (!refusal.isEmpty())
                     return refusal;
             }
@@ -614,16 +652,17 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
         if (letter == 'M' || letter == 'Q')
             return checkMidiDevice(rest, origin);
         if (letter == 'r' || letter == 'k')
-            return checkNumber(Number::Rate, rest, QLatin1Char('-') + shown, bound);
+            return checkNumber(Number::Rate, rest, QLatin1Char('-') + shown, bound, numbers);
         return QString();
     }
     return QString();
 }
 
 // Why flag is refused for origin; empty when it may be set. *bound (when given) becomes true
-// when the reason is a number outside its bounds.
+// when the reason is a number outside its bounds; numbers (when given) keeps the numbers the
+// flag sets that size the audio buffers, as far as it is read.
 QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin,
-                      bool *bound = nullptr)
+                      bool *bound = nullptr, CsoundArgumentCheck::BufferNumbers *numbers = nullptr)
 {
     if (flag.size() > CsoundArgumentCheck::maxFlagBytes)
         return reasonText("it is longer than any option of Csound's (%1 bytes at most)")
@@ -638,10 +677,10 @@ QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin
     if (flag.size() < 2)
         return reasonText("it is not an option");
     if (flag.startsWith("--"))
-        return checkLongOption(flag.mid(2), origin, bound);
+        return checkLongOption(flag.mid(2), origin, bound, numbers);
     if (flag.startsWith("-+"))
         return checkVariable(flag, origin);
-    return checkShortFlags(flag, origin, bound);
+    return checkShortFlags(flag, origin, bound, numbers);
 }
 
 bool isShortFlag(const QByteArray &argument)
@@ -665,6 +704,61 @@ QString CsoundArgumentCheck::boundsRefusal(const QByteArray &flag)
     bool bound = false;
     const QString refusal = refusalReason(flag, Origin::RunOptions, &bound);
     return bound ? refusal : QString();
+}
+
+QString CsoundArgumentCheck::bufferRefusal(const QByteArray &flag, BufferNumbers *numbers)
+{
+    BufferNumbers after = *numbers;
+    if (!refusalReason(flag, Origin::RunOptions, nullptr, &after).isEmpty())
+        return QString(); // refused for another reason: it sets nothing
+    QString refusal = bufferRefusal(after);
+    if (refusal.isEmpty())
+        *numbers = after;
+    return refusal;
+}
+
+QString CsoundArgumentCheck::bufferRefusal(const BufferNumbers &numbers)
+{
+    // Csound 6.18 counts a buffer's bytes in an int: past 2 GB the count wraps, and the run
+    // writes outside what it allocated. A buffer in control periods grows with ksmps.
+    const qint64 ksmps = std::max(1, numbers.ksmps);
+    const qint64 outputs = std::max(1, numbers.outputChannels);
+    const qint64 inputs = numbers.inputChannels > 0 ? numbers.inputChannels : outputs;
+    const struct
+    {
+        int size;
+        const char *flag;
+    } buffers[] = {{numbers.softwareBuffer, "-b"}, {numbers.hardwareBuffer, "-B"}};
+    // `text` names the buffer's flag (%1), its bytes (%2), sample frames (%3) and channels
+    // (%4), and the most a buffer may take (%5).
+    const struct
+    {
+        qint64 channels;
+        const char *text;
+    } sides[] = {
+        {outputs, QT_TRANSLATE_NOOP("CsoundArgumentCheck",
+                                    "the output buffer (%1) would take %2 bytes, %3 sample frames "
+                                    "of %4 channels; a buffer may take %5 bytes")},
+        {inputs, QT_TRANSLATE_NOOP("CsoundArgumentCheck",
+                                   "the input buffer (%1) would take %2 bytes, %3 sample frames "
+                                   "of %4 channels; a buffer may take %5 bytes")},
+    };
+    for (const auto &buffer : buffers) {
+        if (buffer.size == 0)
+            continue; // Csound's own size
+        const qint64 frames = buffer.size > 0 ? buffer.size : -qint64(buffer.size) * ksmps;
+        for (const auto &side : sides) {
+            const qint64 bytes = frames * side.channels * qint64(sizeof(MYFLT));
+            if (bytes > maxBufferBytes)
+                return reasonText(side.text)
+                    .arg(QLatin1String(buffer.flag))
+                    .arg(bytes)
+                    .arg(frames)
+                    .arg(side.channels)
+                    .arg(maxBufferBytes);
+        }
+    }
+    return QString();
 }
 
 std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QByteArray> &arguments,
@@ -774,7 +868,7 @@ QString wordRefusal(const QByteArray &word)
 } // namespace
 
 QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                               bool *complete)
+                                               bool *complete, BufferNumbers *inForce)
 {
     // Csound reads a section from a line that begins with <CsOptions> to one that begins
     // with </CsOptions>, wherever it stands in the text, and splits its lines into flags. A
@@ -790,6 +884,8 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
     bool inside = false;
     bool inComment = false;
     std::vector<QByteArray> words;
+    BufferNumbers ownNumbers;
+    BufferNumbers *numbers = inForce ? inForce : &ownNumbers;
     const auto writeFlags = [&] {
         std::vector<QByteArray> handed;
         for (QByteArray &word : words) {
@@ -804,8 +900,16 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
         // "csound" may begin the options, as on a command line: Csound passes it over.
         if (!handed.empty() && handed.front() == "csound")
             handed.erase(handed.begin());
-        for (const QByteArray &flag : settableFlags(handed, refused, Origin::Page))
-            result += flag + '\n';
+        std::vector<Refusal> unsettable;
+        for (const QByteArray &flag : settableFlags(handed, &unsettable, Origin::Page)) {
+            const QString refusal = bufferRefusal(flag, numbers);
+            if (refusal.isEmpty())
+                result += flag + '\n';
+            else
+                unsettable.push_back({QString::fromLocal8Bit(flag), refusal});
+        }
+        if (refused)
+            refused->insert(refused->end(), unsettable.begin(), unsettable.end());
     };
     qsizetype at = 0;
     while (at < text.size()) {

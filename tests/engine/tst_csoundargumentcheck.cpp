@@ -28,6 +28,8 @@ private slots:
     void runOptionsJoinValues();
     void boundsRefusal_data();
     void boundsRefusal();
+    void bufferBytes_data();
+    void bufferBytes();
     void csdText_data();
     void csdText();
 
@@ -303,6 +305,72 @@ void tst_CsoundArgumentCheck::boundsRefusal()
         QVERIFY2(reason.isEmpty(), qPrintable(reason));
     else
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
+}
+
+void tst_CsoundArgumentCheck::bufferBytes_data()
+{
+    // Flags set in order on an instance whose header (once compiled) says ksmps and nchnls;
+    // the first flag that would make a buffer larger than Csound can count is refused.
+    QTest::addColumn<QByteArrayList>("flags");
+    QTest::addColumn<int>("ksmps");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QByteArray>("refusedFlag"); // empty: every flag is taken
+    QTest::addColumn<QString>("refusal");        // a part of the reason
+    const QByteArray none;
+    // clang-format off
+    QTest::addRow("output: control periods, channels last") << QByteArrayList{"-b-16", "--ksmps=65536", "--nchnls=256"}
+        << 10 << 1 << QByteArray("--nchnls=256") << "the output buffer (-b) would take 2147483648 bytes, 1048576 sample frames of 256 channels";
+    QTest::addRow("output: ksmps last") << QByteArrayList{"--nchnls=256", "-b-16", "--ksmps=65536"}
+        << 10 << 1 << QByteArray("--ksmps=65536") << "the output buffer (-b)";
+    QTest::addRow("output: sample frames") << QByteArrayList{"--nchnls=256", "--iobufsamps=1048576"}
+        << 10 << 1 << QByteArray("--iobufsamps=1048576") << "the output buffer (-b) would take 2147483648 bytes";
+    QTest::addRow("output: in a run of letters") << QByteArrayList{"--ksmps=65536", "--nchnls=256", "-dm0b-16"}
+        << 10 << 1 << QByteArray("-dm0b-16") << "the output buffer (-b)";
+    QTest::addRow("input: its own channels") << QByteArrayList{"--nchnls=1", "--nchnls_i=256", "--ksmps=65536", "-b-16"}
+        << 10 << 1 << QByteArray("-b-16") << "the input buffer (-b) would take 2147483648 bytes";
+    QTest::addRow("input: channels last") << QByteArrayList{"-b-16", "--ksmps=65536", "--nchnls_i=256"}
+        << 10 << 1 << QByteArray("--nchnls_i=256") << "the input buffer (-b)";
+    QTest::addRow("input: as many as the output") << QByteArrayList{"--nchnls_i=0", "-B1048576"}
+        << 10 << 129 << QByteArray("-B1048576") << "the output buffer (-B)";
+    QTest::addRow("hardware: output") << QByteArrayList{"--ksmps=65536", "--nchnls=256", "--hardwarebufsamps=-16"}
+        << 10 << 1 << QByteArray("--hardwarebufsamps=-16") << "the output buffer (-B)";
+    QTest::addRow("hardware: input") << QByteArrayList{"--nchnls_i=256", "-B1048576"}
+        << 10 << 1 << QByteArray("-B1048576") << "the input buffer (-B)";
+    QTest::addRow("the header's numbers") << QByteArrayList{"-b-16"}
+        << 65536 << 256 << QByteArray("-b-16") << "the output buffer (-b)";
+    QTest::addRow("fewer channels by a flag") << QByteArrayList{"--nchnls=2", "-b-16"}
+        << 65536 << 256 << none << QString();
+    // Up to a buffer of 1 GB, and numbers that size no buffer.
+    QTest::addRow("at the bound, in periods") << QByteArrayList{"-b-16"} << 65536 << 128 << none << QString();
+    QTest::addRow("at the bound, in frames") << QByteArrayList{"--nchnls=128", "--nchnls_i=128", "-b1048576", "-B1048576"}
+        << 10 << 1 << none << QString();
+    QTest::addRow("rates and threads") << QByteArrayList{"-b-16", "--ksmps=65536", "-r768000", "-k1", "-j256", "--nchnls=128"}
+        << 10 << 1 << none << QString();
+    // clang-format on
+}
+
+void tst_CsoundArgumentCheck::bufferBytes()
+{
+    QFETCH(QByteArrayList, flags);
+    QFETCH(int, ksmps);
+    QFETCH(int, channels);
+    QFETCH(QByteArray, refusedFlag);
+    QFETCH(QString, refusal);
+    CsoundArgumentCheck::BufferNumbers numbers;
+    numbers.ksmps = ksmps;
+    numbers.outputChannels = channels;
+    QByteArrayList refused;
+    for (const QByteArray &flag : flags) {
+        QVERIFY2(CsoundArgumentCheck::accepts(flag), flag.constData()); // each within bounds
+        const QString reason = CsoundArgumentCheck::bufferRefusal(flag, &numbers);
+        if (reason.isEmpty())
+            continue;
+        refused << flag;
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        // What is in force stays what the flags before it made.
+        QVERIFY(CsoundArgumentCheck::bufferRefusal(numbers).isEmpty());
+    }
+    QCOMPARE(refused, refusedFlag.isEmpty() ? QByteArrayList() : QByteArrayList{refusedFlag});
 }
 
 void tst_CsoundArgumentCheck::csdText_data()

@@ -90,6 +90,16 @@ inline void addHostileCallRows()
                         {"compileCsdText", csdWithOptions("-d\n-b-134217728 --nchnls=100000"), 0, "-b takes"},
                         {"compileCsdText", csdWithOptions("-d ; --opcode-lib=%LIBRARY%\n\"-@/dev/zero\""), 0, "a comment or a quotation"},
                         {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n", -1, "has no end"}};
+    // Each number within its bounds, together more bytes than Csound can count.
+    QTest::addRow("CsOptions whose output buffer Csound cannot count")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-b-16 --ksmps=65536 --nchnls=256"), 0,
+                         "\"--nchnls=256\" of <CsOptions> is left out: the output buffer (-b) would take 2147483648 bytes"}};
+    QTest::addRow("CsOptions whose input buffer Csound cannot count")
+        << HostileCalls{{"compileCsdText", csdWithOptions("--nchnls_i=256 --ksmps=65536 --iobufsamps=-16"), 0,
+                         "\"--iobufsamps=-16\" of <CsOptions> is left out: the input buffer (-b)"}};
+    QTest::addRow("CsOptions whose hardware buffer Csound cannot count")
+        << HostileCalls{{"compileCsdText", csdWithOptions("--nchnls=129\n-B1048576"), 0,
+                         "\"-B1048576\" of <CsOptions> is left out: the output buffer (-B)"}};
     QTest::addRow("compileCsd of a device or a FIFO")
         << HostileCalls{{"compileCsd", "/dev/zero", -1, "not a regular file"},
                         {"compileCsd", "%QUIET%", -1, "not a regular file"},
