@@ -792,30 +792,52 @@ std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QBy
 
 namespace {
 
-// White space inside a line of <CsOptions>, as Csound skips it.
+// The blanks Csound skips before a tag and between the flags of <CsOptions>: only these.
 bool isLineBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t';
 }
 
-// Where a tag starting with name (lower case, as "<csoptions") begins in line, in any case;
-// -1 when it is not there. With atStart, only after the line's leading blanks.
-qsizetype findTag(const QByteArray &line, const char *name, bool atStart)
+// The end of the piece of text that begins at from, as Csound 6.18 reads a CSD: past its
+// line end ("\n", "\r" or "\r\n"), or after csdLineBytes bytes, the rest of the line being
+// the next piece.
+qsizetype pieceEnd(const QByteArray &text, qsizetype from)
 {
-    const QByteArray lower = line.toLower();
-    if (!atStart)
-        return lower.indexOf(name);
+    const qsizetype limit = std::min(text.size(), from + CsoundArgumentCheck::csdLineBytes);
+    qsizetype at = from;
+    while (at < limit) {
+        const char c = text.at(at++);
+        if (c == '\n')
+            return at;
+        if (c == '\r') {
+            if (at < limit && text.at(at) == '\n')
+                ++at;
+            return at;
+        }
+    }
+    return at;
+}
+
+// Whether piece begins with tag, as spelt, after blanks: where Csound takes it for a tag.
+bool beginsWithTag(const QByteArray &piece, const char *tag)
+{
     qsizetype at = 0;
-    while (at < lower.size() && isLineBlank(lower.at(at)))
+    while (at < piece.size() && isLineBlank(piece.at(at)))
         ++at;
-    return lower.mid(at).startsWith(name) ? at : -1;
+    return QByteArrayView(piece).sliced(at).startsWith(tag);
 }
 
-// The end of the tag that begins at from: past its '>', or past its name when it has none.
-qsizetype tagEnd(const QByteArray &line, qsizetype from, qsizetype nameLength)
+// Whether piece begins a section of files (<CsFileB>, <CsFile>, <CsSampleB>, <CsMidifileB>):
+// Csound reads their data by other rules than lines, and goes on with the CSD's lines
+// from where the data ends, inside a line.
+bool beginsFileSection(const QByteArray &piece)
 {
-    const qsizetype close = line.indexOf('>', from);
-    return close < 0 ? from + nameLength : close + 1;
+    qsizetype at = 0;
+    while (at < piece.size() && isLineBlank(piece.at(at)))
+        ++at;
+    const QByteArray start = piece.mid(at, 11).toLower();
+    return start.startsWith("<csfile") || start.startsWith("<cssample")
+           || start.startsWith("<csmidifile");
 }
 
 // Splits one line of a <CsOptions> section into words; a word that begins a comment (';' or
@@ -868,19 +890,28 @@ QString wordRefusal(const QByteArray &word)
 } // namespace
 
 QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                               bool *complete, BufferNumbers *inForce)
+                                               QString *problem, BufferNumbers *inForce)
 {
-    // Csound reads a section from a line that begins with <CsOptions> to one that begins
-    // with </CsOptions>, wherever it stands in the text, and splits its lines into flags. A
-    // section here is any line that begins with the tag in any case, so that it holds every
-    // section Csound finds; its flags are written anew, each on a line of its own, so that
-    // whatever Csound's reader makes of the page's spelling, it reads only flags checked.
-    constexpr char startTag[] = "<csoptions";
-    constexpr char endTag[] = "</csoptions";
+    // Csound reads a CSD in pieces of at most csdLineBytes bytes, each ending a line or
+    // going on with it. A section starts at a piece that begins with <CsOptions> as spelt
+    // (after blanks: what follows on that piece is not read) and ends at one that begins
+    // with </CsOptions> as spelt; whatever stands between, a miscased end tag too, is read
+    // as options. The check reads the same pieces and takes every such start, also where
+    // Csound reads an orchestra or a score: a section written anew there costs nothing
+    // Csound would have read. Each section is written anew, its tags on lines of their own
+    // and one flag taken a line, which Csound reads as it is; the pieces outside go on as
+    // they are, each from where Csound begins it.
+    constexpr char startTag[] = "<CsOptions>";
+    constexpr char endTag[] = "</CsOptions>";
+    problem->clear();
     const qsizetype nul = csd.indexOf('\0');
     const QByteArray text = nul < 0 ? csd : csd.left(nul);
     QByteArray result;
     result.reserve(text.size());
+    // After a section of files Csound may begin a piece inside a line, where the check does
+    // not: a start tag there must not be left outside a section.
+    bool afterFiles = false;
+    QByteArray outsideAfterFiles; // the text outside the sections since, pieces apart
     bool inside = false;
     bool inComment = false;
     std::vector<QByteArray> words;
@@ -902,7 +933,13 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
             handed.erase(handed.begin());
         std::vector<Refusal> unsettable;
         for (const QByteArray &flag : settableFlags(handed, &unsettable, Origin::Page)) {
-            const QString refusal = bufferRefusal(flag, numbers);
+            QString refusal;
+            if (flag.size() > csdLineBytes)
+                refusal = reasonText("it is longer than a line of <CsOptions> Csound reads "
+                                     "whole (%1 bytes)")
+                              .arg(csdLineBytes);
+            else
+                refusal = bufferRefusal(flag, numbers);
             if (refusal.isEmpty())
                 result += flag + '\n';
             else
@@ -913,40 +950,46 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
     };
     qsizetype at = 0;
     while (at < text.size()) {
-        // One line and its end: "\n", "\r\n" or "\r".
-        qsizetype end = at;
-        while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
-            ++end;
-        qsizetype next = end;
-        if (next < text.size())
-            next += text.at(next) == '\r' && next + 1 < text.size() && text.at(next + 1) == '\n'
-                        ? 2
-                        : 1;
-        const QByteArray line = text.mid(at, end - at);
-        const QByteArray lineEnd = text.mid(end, next - end);
+        const qsizetype next = pieceEnd(text, at);
+        const QByteArray piece = text.mid(at, next - at);
         at = next;
         if (!inside) {
-            const qsizetype tag = findTag(line, startTag, true);
-            if (tag < 0) {
-                result += line + lineEnd;
+            if (beginsWithTag(piece, startTag)) {
+                result += startTag;
+                result += '\n';
+                if (afterFiles)
+                    outsideAfterFiles += '\n'; // no tag is made of the pieces around a section
+                inside = true;
+                inComment = false;
                 continue;
             }
-            // What follows the tag on its line Csound does not read as options.
-            result += line.left(tagEnd(line, tag, sizeof startTag - 1)) + '\n';
-            inside = true;
-            inComment = false;
+            afterFiles = afterFiles || beginsFileSection(piece);
+            if (afterFiles)
+                outsideAfterFiles += piece;
+            result += piece;
             continue;
         }
-        const qsizetype tag = findTag(line, endTag, false);
-        splitOptionWords(tag < 0 ? line : line.left(tag), &inComment, &words);
-        if (tag < 0)
+        if (beginsWithTag(piece, endTag)) {
+            writeFlags();
+            result += endTag;
+            result += '\n';
+            inside = false;
             continue;
-        writeFlags();
-        result += line.mid(tag, tagEnd(line, tag, sizeof endTag - 1) - tag) + '\n';
-        inside = false;
+        }
+        qsizetype length = piece.size();
+        while (length > 0 && (piece.at(length - 1) == '\n' || piece.at(length - 1) == '\r'))
+            --length;
+        splitOptionWords(piece.left(length), &inComment, &words);
     }
-    if (inside)
-        writeFlags();
-    *complete = !inside;
+    if (inside) {
+        *problem = reasonText("a <CsOptions> section has no end: Csound would read the rest of "
+                              "the text as options");
+    } else if (outsideAfterFiles.contains(startTag)) {
+        *problem = reasonText("a <CsOptions> tag stands inside a line after a section of files "
+                              "(<CsFileB>, <CsSampleB>, <CsMidifileB>), whose data Csound reads "
+                              "by other rules: it may take the tag for a section's start");
+    }
+    if (!problem->isEmpty())
+        return QByteArray();
     return result;
 }

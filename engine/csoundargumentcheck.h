@@ -47,6 +47,10 @@ public:
     /// times the channels of its side times a sample's bytes: numbers each within their
     /// bounds can together reach Csound 6.18's limit, an int's 2 GB, where it crashes.
     static constexpr qint64 maxBufferBytes = qint64(1) << 30;
+    /// A CSD's lines as Csound 6.18 reads them: pieces of at most this many bytes, the rest
+    /// of a longer line being a line of its own.
+    static constexpr int csdLineBytes = 4095;
+
     /// The numbers that size Csound's audio buffers, as they stand for a run: those its flags
     /// set, and the orchestra header's once compiled. A plain record.
     struct BufferNumbers
@@ -83,13 +87,14 @@ public:
                                                  Origin origin = Origin::RunOptions);
 
     /// A page's CSD text (cut at its first NUL, as Csound reads it) with the flags of its
-    /// <CsOptions> sections checked as a page's setOption checks them: each section holds only
-    /// the flags taken, one a line, where Csound reads them as they are. Those refused are
-    /// listed in refused, those that would make an audio buffer larger than Csound can count
-    /// with inForce (the numbers in force before the text; Csound's own when null) too,
-    /// which becomes those in force after it. *complete becomes false when a section has no
-    /// end (Csound would read the rest of the text as options): that text must not reach
-    /// Csound.
+    /// <CsOptions> sections checked as a page's setOption checks them, the buffers' bytes
+    /// with inForce (the numbers in force before the text; Csound's own when null), which
+    /// becomes those in force after it. The sections are those Csound 6.18 finds, its lines
+    /// read as it reads them; each is written anew, its tags as Csound reads them and only
+    /// the flags taken between them, one a line. Those refused are listed in refused.
+    /// *problem becomes why the text must not reach Csound at all (a section without its
+    /// end, whose flags Csound would read to the end of the text; a tag Csound may read
+    /// where the check cannot follow its reading), empty when it may.
     static QByteArray checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                     bool *complete, BufferNumbers *inForce = nullptr);
+                                     QString *problem, BufferNumbers *inForce = nullptr);
 };

@@ -497,15 +497,13 @@ int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
     CsoundArgumentCheck::BufferNumbers numbers; // Csound's own without an instance
     withInstance([&numbers](CSOUND *csound) { numbers = bufferNumbers(csound); });
     std::vector<CsoundArgumentCheck::Refusal> refused;
-    bool complete = true;
-    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &complete, &numbers);
+    QString problem;
+    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &problem, &numbers);
     for (const CsoundArgumentCheck::Refusal &refusal : refused)
         report(tr("%1: the option \"%2\" of <CsOptions> is left out: %3\n")
                    .arg(QLatin1String(call), shownOption(refusal.flag), refusal.reason));
-    if (!complete) {
-        report(tr("%1: a <CsOptions> section has no end: Csound would read the rest of the text "
-                  "as options, so nothing is compiled\n")
-                   .arg(QLatin1String(call)));
+    if (!problem.isEmpty()) {
+        report(tr("%1: %2, so nothing is compiled\n").arg(QLatin1String(call), problem));
         return -1;
     }
     int result = -1;

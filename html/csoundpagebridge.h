@@ -67,7 +67,8 @@ public slots:
     int compileCsd(const QString &filename);
     /// Compiles the CSD text: the flags of its <CsOptions> pass setOption's check one at a
     /// time, a refused one left out with a console line. Csound's result; -1 (and a console
-    /// line) when a <CsOptions> section has no end.
+    /// line) for a text whose options the check cannot read as Csound would (a <CsOptions>
+    /// section without its end, say).
     int compileCsdText(const QString &text);
     int compileOrc(const QString &text);
     double evalCode(const QString &text);

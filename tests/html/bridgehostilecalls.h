@@ -90,6 +90,21 @@ inline void addHostileCallRows()
                         {"compileCsdText", csdWithOptions("-d\n-b-134217728 --nchnls=100000"), 0, "-b takes"},
                         {"compileCsdText", csdWithOptions("-d ; --opcode-lib=%LIBRARY%\n\"-@/dev/zero\""), 0, "a comment or a quotation"},
                         {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n", -1, "has no end"}};
+    // Csound reads a CSD in pieces of 4,095 bytes: the rest of a longer line is a line of its
+    // own, which a tag may begin.
+    const auto afterLongLine = [](int bytes, const QString &options) {
+        return QStringLiteral("<CsoundSynthesizer>\n") + QString(bytes, QLatin1Char(';'))
+               + csdWithOptions(options).mid(20);
+    };
+    QTest::addRow("CsOptions after a line of 4,095 bytes or more")
+        << HostileCalls{{"compileCsdText", afterLongLine(4095, "-@%FIFO%"), 0, leftOut + "it reads more options"},
+                        {"compileCsdText", afterLongLine(8190, "--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
+                        {"compileCsdText", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()}};
+    QTest::addRow("CsOptions ended where Csound ends them")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-d\n</csoptions>\n-@%FIFO%"), 0, leftOut + "it reads more options"},
+                        {"compileCsdText", csdWithOptions("-d\n</CSOPTIONS>\n--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
+                        {"compileCsdText", csdWithOptions("-d </CsOptions>\n-@/dev/zero"), 0, "\"-@/dev/zero\" of <CsOptions>"},
+                        {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n</csoptions>\n", -1, "has no end"}};
     // Each number within its bounds, together more bytes than Csound can count.
     QTest::addRow("CsOptions whose output buffer Csound cannot count")
         << HostileCalls{{"compileCsdText", csdWithOptions("-b-16 --ksmps=65536 --nchnls=256"), 0,
@@ -100,6 +115,10 @@ inline void addHostileCallRows()
     QTest::addRow("CsOptions whose hardware buffer Csound cannot count")
         << HostileCalls{{"compileCsdText", csdWithOptions("--nchnls=129\n-B1048576"), 0,
                          "\"-B1048576\" of <CsOptions> is left out: the output buffer (-B)"}};
+    QTest::addRow("CsOptions where a section of files hides Csound's reading")
+        << HostileCalls{{"compileCsdText", "<CsoundSynthesizer>\n<CsFileB filename=\"a.txt\">\naGVsbG8K\n"
+                                           "</CsFileB>\n;<CsOptions>\n-@%FIFO%\n</CsOptions>\n", -1,
+                         "after a section of files"}};
     QTest::addRow("compileCsd of a device or a FIFO")
         << HostileCalls{{"compileCsd", "/dev/zero", -1, "not a regular file"},
                         {"compileCsd", "%QUIET%", -1, "not a regular file"},

@@ -10,6 +10,7 @@
 #include "tests/html/bridgetablechecks.h"
 #include "tests/testing.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
@@ -119,7 +120,8 @@ void tst_CsoundHtmlOnlyWrapper::initTestCase()
     m_lists = std::make_unique<ConfigLists>();
     m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
     for (const QString &name :
-         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd"), scoreLineFixture})
+         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd"), scoreLineFixture,
+          QStringLiteral("options_after_long_line.csd")})
         QVERIFY(QFile::copy(fixture(QStringLiteral("html/") + name), m_folder.filePath(name)));
 }
 
@@ -423,6 +425,12 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls_data()
         << HostileCalls{{"compileCsdText", csdWithOptions("-@%FIFO% --ksmps=64 -o dac"), 0,
                          "of <CsOptions> is left out: it reads more options"},
                         {"getKsmps", "", 64, QString()}};
+    // A CSD file whose section Csound finds after a line of 4,095 bytes, and ends at its end
+    // tag as spelt only.
+    QTest::addRow("PlayCsd of a file with options after a long line")
+        << HostileCalls{{"PlayCsd", "options_after_long_line.csd", 0,
+                         "\"-@/dev/zero\" of <CsOptions> is left out: it reads more options"},
+                        {"getNchnls", "", 3, QString()}};
     // Numbers each within their bounds that together make a buffer of more bytes than Csound
     // can count: the call that would is refused, whichever it is, on either side.
     const QString refused = QStringLiteral("setOption: the option \"%1\" is refused: ");
@@ -491,11 +499,14 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls()
             return 0;
         }
         if (name == QLatin1String("PlayCsd"))
-            return m_bridge->PlayCsd(argument);
+            return m_bridge->PlayCsd(QDir::isAbsolutePath(argument) ? argument
+                                                                    : m_folder.filePath(argument));
         if (name == QLatin1String("isPlaying"))
             return m_bridge->isPlaying() ? 1 : 0;
         if (name == QLatin1String("getKsmps"))
             return m_bridge->getKsmps();
+        if (name == QLatin1String("getNchnls"))
+            return m_bridge->getNchnls();
         return call({name, argument, 0});
     };
     makeHostileCalls(
