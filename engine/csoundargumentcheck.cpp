@@ -711,6 +711,12 @@ QString CsoundArgumentCheck::bufferRefusal(const QByteArray &flag, BufferNumbers
     BufferNumbers after = *numbers;
     if (!refusalReason(flag, Origin::RunOptions, nullptr, &after).isEmpty())
         return QString(); // refused for another reason: it sets nothing
+    // A flag that changes none of these numbers leaves the buffers as they are.
+    if (after.softwareBuffer == numbers->softwareBuffer
+        && after.hardwareBuffer == numbers->hardwareBuffer && after.ksmps == numbers->ksmps
+        && after.outputChannels == numbers->outputChannels
+        && after.inputChannels == numbers->inputChannels)
+        return QString();
     QString refusal = bufferRefusal(after);
     if (refusal.isEmpty())
         *numbers = after;

@@ -72,8 +72,8 @@ public:
     static QString boundsRefusal(const QByteArray &flag);
 
     /// Why flag, a flag accepted, would make an audio buffer larger than maxBufferBytes on
-    /// either side, given the numbers in force before it; empty when it would not, and then
-    /// numbers become those in force after it.
+    /// either side, given the numbers in force before it; empty when it would not or changes
+    /// none of them, and then numbers become those in force after it.
     static QString bufferRefusal(const QByteArray &flag, BufferNumbers *numbers);
     /// Why numbers make an audio buffer larger than maxBufferBytes; empty when none is.
     static QString bufferRefusal(const BufferNumbers &numbers);

@@ -312,6 +312,7 @@ void tst_CsoundArgumentCheck::bufferBytes_data()
     // Flags set in order on an instance whose header (once compiled) says ksmps and nchnls;
     // the first flag that would make a buffer larger than Csound can count is refused.
     QTest::addColumn<QByteArrayList>("flags");
+    QTest::addColumn<int>("buffer"); // -b in force before them
     QTest::addColumn<int>("ksmps");
     QTest::addColumn<int>("channels");
     QTest::addColumn<QByteArray>("refusedFlag"); // empty: every flag is taken
@@ -319,44 +320,50 @@ void tst_CsoundArgumentCheck::bufferBytes_data()
     const QByteArray none;
     // clang-format off
     QTest::addRow("output: control periods, channels last") << QByteArrayList{"-b-16", "--ksmps=65536", "--nchnls=256"}
-        << 10 << 1 << QByteArray("--nchnls=256") << "the output buffer (-b) would take 2147483648 bytes, 1048576 sample frames of 256 channels";
+        << 0 << 10 << 1 << QByteArray("--nchnls=256") << "the output buffer (-b) would take 2147483648 bytes, 1048576 sample frames of 256 channels";
     QTest::addRow("output: ksmps last") << QByteArrayList{"--nchnls=256", "-b-16", "--ksmps=65536"}
-        << 10 << 1 << QByteArray("--ksmps=65536") << "the output buffer (-b)";
+        << 0 << 10 << 1 << QByteArray("--ksmps=65536") << "the output buffer (-b)";
     QTest::addRow("output: sample frames") << QByteArrayList{"--nchnls=256", "--iobufsamps=1048576"}
-        << 10 << 1 << QByteArray("--iobufsamps=1048576") << "the output buffer (-b) would take 2147483648 bytes";
+        << 0 << 10 << 1 << QByteArray("--iobufsamps=1048576") << "the output buffer (-b) would take 2147483648 bytes";
     QTest::addRow("output: in a run of letters") << QByteArrayList{"--ksmps=65536", "--nchnls=256", "-dm0b-16"}
-        << 10 << 1 << QByteArray("-dm0b-16") << "the output buffer (-b)";
+        << 0 << 10 << 1 << QByteArray("-dm0b-16") << "the output buffer (-b)";
     QTest::addRow("input: its own channels") << QByteArrayList{"--nchnls=1", "--nchnls_i=256", "--ksmps=65536", "-b-16"}
-        << 10 << 1 << QByteArray("-b-16") << "the input buffer (-b) would take 2147483648 bytes";
+        << 0 << 10 << 1 << QByteArray("-b-16") << "the input buffer (-b) would take 2147483648 bytes";
     QTest::addRow("input: channels last") << QByteArrayList{"-b-16", "--ksmps=65536", "--nchnls_i=256"}
-        << 10 << 1 << QByteArray("--nchnls_i=256") << "the input buffer (-b)";
+        << 0 << 10 << 1 << QByteArray("--nchnls_i=256") << "the input buffer (-b)";
     QTest::addRow("input: as many as the output") << QByteArrayList{"--nchnls_i=0", "-B1048576"}
-        << 10 << 129 << QByteArray("-B1048576") << "the output buffer (-B)";
+        << 0 << 10 << 129 << QByteArray("-B1048576") << "the output buffer (-B)";
     QTest::addRow("hardware: output") << QByteArrayList{"--ksmps=65536", "--nchnls=256", "--hardwarebufsamps=-16"}
-        << 10 << 1 << QByteArray("--hardwarebufsamps=-16") << "the output buffer (-B)";
+        << 0 << 10 << 1 << QByteArray("--hardwarebufsamps=-16") << "the output buffer (-B)";
     QTest::addRow("hardware: input") << QByteArrayList{"--nchnls_i=256", "-B1048576"}
-        << 10 << 1 << QByteArray("-B1048576") << "the input buffer (-B)";
+        << 0 << 10 << 1 << QByteArray("-B1048576") << "the input buffer (-B)";
     QTest::addRow("the header's numbers") << QByteArrayList{"-b-16"}
-        << 65536 << 256 << QByteArray("-b-16") << "the output buffer (-b)";
+        << 0 << 65536 << 256 << QByteArray("-b-16") << "the output buffer (-b)";
     QTest::addRow("fewer channels by a flag") << QByteArrayList{"--nchnls=2", "-b-16"}
-        << 65536 << 256 << none << QString();
+        << 0 << 65536 << 256 << none << QString();
     // Up to a buffer of 1 GB, and numbers that size no buffer.
-    QTest::addRow("at the bound, in periods") << QByteArrayList{"-b-16"} << 65536 << 128 << none << QString();
+    QTest::addRow("at the bound, in periods") << QByteArrayList{"-b-16"} << 0 << 65536 << 128 << none << QString();
     QTest::addRow("at the bound, in frames") << QByteArrayList{"--nchnls=128", "--nchnls_i=128", "-b1048576", "-B1048576"}
-        << 10 << 1 << none << QString();
+        << 0 << 10 << 1 << none << QString();
+    // A buffer too large already (an orchestra header read after its flag): flags that do not
+    // change its numbers are taken, and so is one that makes it fit.
+    QTest::addRow("beside a buffer too large") << QByteArrayList{"-d", "-odac", "-b-16", "--nchnls=2"}
+        << -16 << 65536 << 256 << none << QString();
     QTest::addRow("rates and threads") << QByteArrayList{"-b-16", "--ksmps=65536", "-r768000", "-k1", "-j256", "--nchnls=128"}
-        << 10 << 1 << none << QString();
+        << 0 << 10 << 1 << none << QString();
     // clang-format on
 }
 
 void tst_CsoundArgumentCheck::bufferBytes()
 {
     QFETCH(QByteArrayList, flags);
+    QFETCH(int, buffer);
     QFETCH(int, ksmps);
     QFETCH(int, channels);
     QFETCH(QByteArray, refusedFlag);
     QFETCH(QString, refusal);
     CsoundArgumentCheck::BufferNumbers numbers;
+    numbers.softwareBuffer = buffer;
     numbers.ksmps = ksmps;
     numbers.outputChannels = channels;
     QByteArrayList refused;

@@ -457,6 +457,7 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls_data()
         << HostileCalls{{"runOptionsWithoutBuffers", "", 0, QString()},
                         {"setOption", "-b-16", 0, QString()},
                         {"compileOrc", "sr=65536\nksmps=65536\nnchnls=256\n0dbfs=1\ninstr 1\nendin\n", 0, QString()},
+                        {"setOption", "-m0", 0, QString()},
                         {"Play", "", -1, "start: Csound is not started: the output buffer (-b) would take 2147483648 bytes"},
                         {"isPlaying", "", 0, QString()}};
     // The run options come after the page's flags: theirs are counted with the page's numbers.
