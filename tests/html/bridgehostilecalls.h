@@ -96,10 +96,12 @@ inline void addHostileCallRows()
         return QStringLiteral("<CsoundSynthesizer>\n") + QString(bytes, QLatin1Char(';'))
                + csdWithOptions(options).mid(20);
     };
+    // (At byte 4,094 the tag begins no line, for Csound either: that text comes first, as
+    // Csound 6.18 reads freed memory when a CSD without options is not the first it compiles.)
     QTest::addRow("CsOptions after a line of 4,095 bytes or more")
-        << HostileCalls{{"compileCsdText", afterLongLine(4095, "-@%FIFO%"), 0, leftOut + "it reads more options"},
-                        {"compileCsdText", afterLongLine(8190, "--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
-                        {"compileCsdText", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()}};
+        << HostileCalls{{"compileCsdText", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()},
+                        {"compileCsdText", afterLongLine(4095, "-@%FIFO%"), 0, leftOut + "it reads more options"},
+                        {"compileCsdText", afterLongLine(8190, "--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"}};
     QTest::addRow("CsOptions ended where Csound ends them")
         << HostileCalls{{"compileCsdText", csdWithOptions("-d\n</csoptions>\n-@%FIFO%"), 0, leftOut + "it reads more options"},
                         {"compileCsdText", csdWithOptions("-d\n</CSOPTIONS>\n--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
