@@ -939,10 +939,12 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
             handed.erase(handed.begin());
         std::vector<Refusal> unsettable;
         for (const QByteArray &flag : settableFlags(handed, &unsettable, Origin::Page)) {
+            // Written on a line of its own, the flag and its line end must fit in one piece:
+            // of a piece without its line end, Csound's reader of options drops the last byte.
             QString refusal;
-            if (flag.size() > csdLineBytes)
+            if (flag.size() >= csdLineBytes)
                 refusal = reasonText("it is longer than a line of <CsOptions> Csound reads "
-                                     "whole (%1 bytes)")
+                                     "whole (%1 bytes with its line end)")
                               .arg(csdLineBytes);
             else
                 refusal = bufferRefusal(flag, numbers);

@@ -471,6 +471,10 @@ void tst_CsoundArgumentCheck::csdText_data()
         << QByteArray("<CsOptions>\n-d\n</CsOptions>\n<CsOptions>\n</CsOptions>\n") << QStringList{"-@x"} << none;
     QTest::addRow("blanks Csound keeps inside a word") << QByteArray("<CsOptions>\n-d\v-@x\n</CsOptions>\n")
         << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-d\v-@x"} << none;
+    QTest::addRow("a flag filling a line with its line end") << "<CsOptions>\n-o" + QByteArray(4092, 'a') + "\n</CsOptions>\n"
+        << "<CsOptions>\n-o" + QByteArray(4092, 'a') + "\n</CsOptions>\n" << QStringList() << none;
+    QTest::addRow("a flag filling a line without its line end") << "<CsOptions>\n-o" + QByteArray(4093, 'a') + "\n</CsOptions>\n"
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-o" + QString(4093, 'a')} << none;
     QTest::addRow("a flag longer than a line") << QByteArray("<CsOptions>\n") + blanks(4093, "-o\n") + QByteArray(4094, 'a') + "\n</CsOptions>\n"
         << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-o" + QString(4094, 'a')} << none;
     QTest::addRow("cut at a NUL, as Csound reads it")

@@ -6,10 +6,14 @@
 // OptionTraps by placeholders: %FIFO% (a FIFO that counts its readers), %MARK% (the file the
 // marker library and the programs named would leave), %LIBRARY% (the marker library) and
 // %QUIET% (a FIFO nobody ever writes to: a call that opened it to read would wait for good).
+// A call "compileCsdFile" writes its argument, a CSD text, to a file that compileCsd compiles.
 
 #include "html/csoundpagebridge.h"
 #include "tests/html/bridgeoptionchecks.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -101,12 +105,30 @@ inline void addHostileCallRows()
     QTest::addRow("CsOptions after a line of 4,095 bytes or more")
         << HostileCalls{{"compileCsdText", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()},
                         {"compileCsdText", afterLongLine(4095, "-@%FIFO%"), 0, leftOut + "it reads more options"},
-                        {"compileCsdText", afterLongLine(8190, "--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"}};
+                        {"compileCsdText", afterLongLine(8190, "--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
+                        {"compileCsdFile", afterLongLine(4095, "--opcode-lib=%LIBRARY%"), 0, "compileCsd: the option \"--opcode-lib="},
+                        {"compileCsdFile", afterLongLine(8190, "-@%FIFO%"), 0, "compileCsd: the option \"-@"}};
+    QTest::addRow("CsOptions after a line of 4,094 bytes in a file")
+        << HostileCalls{{"compileCsdFile", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()}};
     QTest::addRow("CsOptions ended where Csound ends them")
         << HostileCalls{{"compileCsdText", csdWithOptions("-d\n</csoptions>\n-@%FIFO%"), 0, leftOut + "it reads more options"},
                         {"compileCsdText", csdWithOptions("-d\n</CSOPTIONS>\n--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
                         {"compileCsdText", csdWithOptions("-d </CsOptions>\n-@/dev/zero"), 0, "\"-@/dev/zero\" of <CsOptions>"},
-                        {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n</csoptions>\n", -1, "has no end"}};
+                        {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n</csoptions>\n", -1, "has no end"},
+                        {"compileCsdFile", csdWithOptions("-d\n</CsOptions >\n--opcode-lib=%LIBRARY%"), 0, "compileCsd: the option \"--opcode-lib="},
+                        {"compileCsdFile", csdWithOptions("-d\n\t</csoptions>\n-@%FIFO%"), 0, "compileCsd: the option \"-@"},
+                        {"compileCsdFile", "<CsoundSynthesizer>\n<CsOptions>\n-d\n</CSOPTIONS>\n", -1, "compileCsd: a <CsOptions> section has no end"}};
+    // What follows the end tag on its line Csound does not read.
+    const QString textAfterEnd = QStringLiteral(
+        "<CsoundSynthesizer>\n<CsOptions>\n-d\n</CsOptions> -@%FIFO% --opcode-lib=%LIBRARY%\n"
+        "<CsInstruments>\ninstr 90\nendin\n</CsInstruments>\n</CsoundSynthesizer>\n");
+    QTest::addRow("CsOptions ended by a tag with text after it")
+        << HostileCalls{{"compileCsdText", textAfterEnd, 0, QString()},
+                        {"compileCsdFile", textAfterEnd, 0, QString()}};
+    // Of a line without its end, Csound's reader of options drops the last byte.
+    QTest::addRow("CsOptions with a flag as long as a line")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-d\n-o" + QString(4093, QLatin1Char('a'))), 0,
+                         leftOut + "it is longer than a line of <CsOptions>"}};
     // Each number within its bounds, together more bytes than Csound can count.
     QTest::addRow("CsOptions whose output buffer Csound cannot count")
         << HostileCalls{{"compileCsdText", csdWithOptions("-b-16 --ksmps=65536 --nchnls=256"), 0,
@@ -138,6 +160,18 @@ inline QString hostileArgument(QString argument, const OptionTraps &traps, const
         .replace(QLatin1String("%QUIET%"), quiet);
 }
 
+/// A file in the traps' folder that holds the CSD text csd; empty when it cannot be written.
+inline QString writtenCsd(const QString &csd, const OptionTraps &traps)
+{
+    static int written = 0;
+    QFile file(
+        QFileInfo(traps.fifo).dir().filePath(QStringLiteral("written%1.csd").arg(++written)));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(csd.toLocal8Bit()) != csd.toLocal8Bit().size())
+        return QString();
+    return file.fileName();
+}
+
 /// Makes the calls on bridge, each answering as its row says and leaving its line in console
 /// (the text the page's console has shown so far); other names a bridge of its own answers
 /// go to own (which answers INT_MAX for a name it does not know). Nothing reads the FIFO or
@@ -157,6 +191,8 @@ inline void makeHostileCalls(CsoundPageBridge *bridge, const HostileCalls &calls
             answer = bridge->compileCsdText(argument);
         else if (call.name == QLatin1String("compileCsd"))
             answer = bridge->compileCsd(argument);
+        else if (call.name == QLatin1String("compileCsdFile"))
+            answer = bridge->compileCsd(writtenCsd(argument, traps));
         else
             answer = own(call.name, argument);
         const QString shown = call.name + QLatin1Char(' ') + argument.left(120);

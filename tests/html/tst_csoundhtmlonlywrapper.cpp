@@ -467,6 +467,12 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls_data()
                         {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
                         {"Play", "", 0, "The run options' flag \"-b1048576\" is left out: the output buffer (-b)"},
                         {"isPlaying", "", 1, QString()}, {"stop", "", 0, QString()}};
+    QTest::addRow("the run options' buffer with the page's input channels")
+        << HostileCalls{{"runOptionsWithLargeBuffer", "", 0, QString()},
+                        {"setOption", "--nchnls_i=129", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", 0, "The run options' flag \"-b1048576\" is left out: the input buffer (-b)"},
+                        {"isPlaying", "", 1, QString()}, {"stop", "", 0, QString()}};
     // clang-format on
 }
 
