@@ -1,7 +1,10 @@
 #include "engine/csoundargumentcheck.h"
 
+#include "engine/csoundcompat.h"
+
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 // The rules below follow how Csound 6.18 reads one csoundSetOption argument: a short flag is
@@ -79,7 +82,8 @@ int tempoLength(const QByteArray &text, int from)
 // audio device's own rate (none without a device: its compile crashes), makes a sample rate
 // below 1 or a buffer of gigabytes, or starts threads without end.
 enum class Number {
-    Buffer,         // -b, -B, --iobufsamps, --hardwarebufsamps
+    SoftwareBuffer, // -b, --iobufsamps
+    HardwareBuffer, // -B, --hardwarebufsamps
     Ksmps,          // --ksmps
     Rate,           // -r, -k, --sample-rate, --control-rate
     OutputChannels, // --nchnls
@@ -98,7 +102,8 @@ QString numberRefusal(Number kind, double value, const QString &shown)
         return reasonText(text).arg(shown).arg(highest);
     };
     switch (kind) {
-    case Number::Buffer:
+    case Number::SoftwareBuffer:
+    case Number::HardwareBuffer:
         if ((value >= 1 && value <= Check::maxBufferFrames)
             || (value <= -1 && value >= -Check::maxBufferPeriods))
             return QString();
@@ -151,9 +156,36 @@ bool readDecimal(const QByteArray &text, double *value)
     return ok;
 }
 
+// Keeps a number Csound can use in numbers, where it sizes the audio buffers.
+void keepBufferNumber(Number kind, int value, CsoundArgumentCheck::BufferNumbers *numbers)
+{
+    switch (kind) {
+    case Number::SoftwareBuffer:
+        numbers->softwareBuffer = value;
+        break;
+    case Number::HardwareBuffer:
+        numbers->hardwareBuffer = value;
+        break;
+    case Number::Ksmps:
+        numbers->ksmps = value;
+        break;
+    case Number::OutputChannels:
+        numbers->outputChannels = value;
+        break;
+    case Number::InputChannels:
+        numbers->inputChannels = value; // 0: Csound takes as many as the output has
+        break;
+    case Number::Rate:    // a control rate sets ksmps only with --ksmps, which wins
+    case Number::Threads: // no buffer
+        break;
+    }
+}
+
 // Checks the value of a numeric flag (the text after the letter or the '='); empty when
-// Csound can use it. *bound (when given) becomes true for a refusal.
-QString checkNumber(Number kind, const QByteArray &text, const QString &shown, bool *bound)
+// Csound can use it. *bound (when given) becomes true for a refusal; numbers (when given)
+// keeps a number that sizes the buffers.
+QString checkNumber(Number kind, const QByteArray &text, const QString &shown, bool *bound,
+                    CsoundArgumentCheck::BufferNumbers *numbers)
 {
     double value = 0;
     const bool read = kind == Number::Rate ? readDecimal(text, &value) : readInteger(text, &value);
@@ -161,6 +193,8 @@ QString checkNumber(Number kind, const QByteArray &text, const QString &shown, b
                            : reasonText("%1 needs a number, written plainly").arg(shown);
     if (bound && !refusal.isEmpty())
         *bound = true;
+    if (numbers && refusal.isEmpty())
+        keepBufferNumber(kind, static_cast<int>(value), numbers); // within its bounds
     return refusal;
 }
 
@@ -468,7 +502,8 @@ bool isStringSetting(const QByteArray &value)
 }
 
 // Checks a long option (after "--"); empty when it may be set.
-QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin origin, bool *bound)
+QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin origin, bool *bound,
+                        CsoundArgumentCheck::BufferNumbers *numbers)
 {
     const LongOption *known = findLongOption(option);
     if (!known) {
@@ -503,9 +538,9 @@ QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin or
     {
         const char *name;
         Number kind;
-    } numbers[] = {
-        {"iobufsamps=", Number::Buffer},
-        {"hardwarebufsamps=", Number::Buffer},
+    } numericOptions[] = {
+        {"iobufsamps=", Number::SoftwareBuffer},
+        {"hardwarebufsamps=", Number::HardwareBuffer},
         {"ksmps=", Number::Ksmps},
         {"sample-rate=", Number::Rate},
         {"control-rate=", Number::Rate},
@@ -513,10 +548,10 @@ QString checkLongOption(const QByteArray &option, CsoundArgumentCheck::Origin or
         {"nchnls_i=", Number::InputChannels},
         {"num-threads=", Number::Threads},
     };
-    for (const auto &number : numbers) {
+    for (const auto &number : numericOptions) {
         if (name == number.name)
             return checkNumber(number.kind, value, QStringLiteral("--") + QLatin1String(name),
-                               bound);
+                               bound, numbers);
     }
     return QString();
 }
@@ -547,7 +582,8 @@ QString checkVariable(const QByteArray &flag, CsoundArgumentCheck::Origin origin
 }
 
 // Checks a run of short flags ("-dm0"); empty when they may be set.
-QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin origin, bool *bound)
+QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin origin, bool *bound,
+                        CsoundArgumentCheck::BufferNumbers *numbers)
 {
     int at = 1;
     while (at < flag.size()) {
@@ -569,9 +605,11 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
             if (length == 0)
                 return reasonText("-%1 needs a number").arg(shown);
             if (letter != 'm') {
-                const QString refusal =
-                    checkNumber(letter == 'j' ? Number::Threads : Number::Buffer,
-                                flag.mid(at, length), QLatin1Char('-') + shown, bound);
+                const Number kind = letter == 'j'   ? Number::Threads
+                                    : letter == 'b' ? Number::SoftwareBuffer
+                                                    : Number::HardwareBuffer;
+                const QString refusal = checkNumber(kind, flag.mid(at, length),
+                                                    QLatin1Char('-') + shown, bound, numbers);
                 if (!refusal.isEmpty())
                     return refusal;
             }
@@ -614,16 +652,17 @@ QString checkShortFlags(const QByteArray &flag, CsoundArgumentCheck::Origin orig
         if (letter == 'M' || letter == 'Q')
             return checkMidiDevice(rest, origin);
         if (letter == 'r' || letter == 'k')
-            return checkNumber(Number::Rate, rest, QLatin1Char('-') + shown, bound);
+            return checkNumber(Number::Rate, rest, QLatin1Char('-') + shown, bound, numbers);
         return QString();
     }
     return QString();
 }
 
 // Why flag is refused for origin; empty when it may be set. *bound (when given) becomes true
-// when the reason is a number outside its bounds.
+// when the reason is a number outside its bounds; numbers (when given) keeps the numbers the
+// flag sets that size the audio buffers, as far as it is read.
 QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin,
-                      bool *bound = nullptr)
+                      bool *bound = nullptr, CsoundArgumentCheck::BufferNumbers *numbers = nullptr)
 {
     if (flag.size() > CsoundArgumentCheck::maxFlagBytes)
         return reasonText("it is longer than any option of Csound's (%1 bytes at most)")
@@ -638,10 +677,10 @@ QString refusalReason(const QByteArray &flag, CsoundArgumentCheck::Origin origin
     if (flag.size() < 2)
         return reasonText("it is not an option");
     if (flag.startsWith("--"))
-        return checkLongOption(flag.mid(2), origin, bound);
+        return checkLongOption(flag.mid(2), origin, bound, numbers);
     if (flag.startsWith("-+"))
         return checkVariable(flag, origin);
-    return checkShortFlags(flag, origin, bound);
+    return checkShortFlags(flag, origin, bound, numbers);
 }
 
 bool isShortFlag(const QByteArray &argument)
@@ -665,6 +704,67 @@ QString CsoundArgumentCheck::boundsRefusal(const QByteArray &flag)
     bool bound = false;
     const QString refusal = refusalReason(flag, Origin::RunOptions, &bound);
     return bound ? refusal : QString();
+}
+
+QString CsoundArgumentCheck::bufferRefusal(const QByteArray &flag, BufferNumbers *numbers)
+{
+    BufferNumbers after = *numbers;
+    if (!refusalReason(flag, Origin::RunOptions, nullptr, &after).isEmpty())
+        return QString(); // refused for another reason: it sets nothing
+    // A flag that changes none of these numbers leaves the buffers as they are.
+    if (after.softwareBuffer == numbers->softwareBuffer
+        && after.hardwareBuffer == numbers->hardwareBuffer && after.ksmps == numbers->ksmps
+        && after.outputChannels == numbers->outputChannels
+        && after.inputChannels == numbers->inputChannels)
+        return QString();
+    QString refusal = bufferRefusal(after);
+    if (refusal.isEmpty())
+        *numbers = after;
+    return refusal;
+}
+
+QString CsoundArgumentCheck::bufferRefusal(const BufferNumbers &numbers)
+{
+    // Csound 6.18 counts a buffer's bytes in an int: past 2 GB the count wraps, and the run
+    // writes outside what it allocated. A buffer in control periods grows with ksmps.
+    const qint64 ksmps = std::max(1, numbers.ksmps);
+    const qint64 outputs = std::max(1, numbers.outputChannels);
+    const qint64 inputs = numbers.inputChannels > 0 ? numbers.inputChannels : outputs;
+    const struct
+    {
+        int size;
+        const char *flag;
+    } buffers[] = {{numbers.softwareBuffer, "-b"}, {numbers.hardwareBuffer, "-B"}};
+    // `text` names the buffer's flag (%1), its bytes (%2), sample frames (%3) and channels
+    // (%4), and the most a buffer may take (%5).
+    const struct
+    {
+        qint64 channels;
+        const char *text;
+    } sides[] = {
+        {outputs, QT_TRANSLATE_NOOP("CsoundArgumentCheck",
+                                    "the output buffer (%1) would take %2 bytes, %3 sample frames "
+                                    "of %4 channels; a buffer may take %5 bytes")},
+        {inputs, QT_TRANSLATE_NOOP("CsoundArgumentCheck",
+                                   "the input buffer (%1) would take %2 bytes, %3 sample frames "
+                                   "of %4 channels; a buffer may take %5 bytes")},
+    };
+    for (const auto &buffer : buffers) {
+        if (buffer.size == 0)
+            continue; // Csound's own size
+        const qint64 frames = buffer.size > 0 ? buffer.size : -qint64(buffer.size) * ksmps;
+        for (const auto &side : sides) {
+            const qint64 bytes = frames * side.channels * qint64(sizeof(MYFLT));
+            if (bytes > maxBufferBytes)
+                return reasonText(side.text)
+                    .arg(QLatin1String(buffer.flag))
+                    .arg(bytes)
+                    .arg(frames)
+                    .arg(side.channels)
+                    .arg(maxBufferBytes);
+        }
+    }
+    return QString();
 }
 
 std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QByteArray> &arguments,
@@ -698,30 +798,52 @@ std::vector<QByteArray> CsoundArgumentCheck::settableFlags(const std::vector<QBy
 
 namespace {
 
-// White space inside a line of <CsOptions>, as Csound skips it.
+// The blanks Csound skips before a tag and between the flags of <CsOptions>: only these.
 bool isLineBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t';
 }
 
-// Where a tag starting with name (lower case, as "<csoptions") begins in line, in any case;
-// -1 when it is not there. With atStart, only after the line's leading blanks.
-qsizetype findTag(const QByteArray &line, const char *name, bool atStart)
+// The end of the piece of text that begins at from, as Csound 6.18 reads a CSD: past its
+// line end ("\n", "\r" or "\r\n"), or after csdLineBytes bytes, the rest of the line being
+// the next piece.
+qsizetype pieceEnd(const QByteArray &text, qsizetype from)
 {
-    const QByteArray lower = line.toLower();
-    if (!atStart)
-        return lower.indexOf(name);
+    const qsizetype limit = std::min(text.size(), from + CsoundArgumentCheck::csdLineBytes);
+    qsizetype at = from;
+    while (at < limit) {
+        const char c = text.at(at++);
+        if (c == '\n')
+            return at;
+        if (c == '\r') {
+            if (at < limit && text.at(at) == '\n')
+                ++at;
+            return at;
+        }
+    }
+    return at;
+}
+
+// Whether piece begins with tag, as spelt, after blanks: where Csound takes it for a tag.
+bool beginsWithTag(const QByteArray &piece, const char *tag)
+{
     qsizetype at = 0;
-    while (at < lower.size() && isLineBlank(lower.at(at)))
+    while (at < piece.size() && isLineBlank(piece.at(at)))
         ++at;
-    return lower.mid(at).startsWith(name) ? at : -1;
+    return QByteArrayView(piece).sliced(at).startsWith(tag);
 }
 
-// The end of the tag that begins at from: past its '>', or past its name when it has none.
-qsizetype tagEnd(const QByteArray &line, qsizetype from, qsizetype nameLength)
+// Whether piece begins a section of files (<CsFileB>, <CsFile>, <CsSampleB>, <CsMidifileB>):
+// Csound reads their data by other rules than lines, and goes on with the CSD's lines
+// from where the data ends, inside a line.
+bool beginsFileSection(const QByteArray &piece)
 {
-    const qsizetype close = line.indexOf('>', from);
-    return close < 0 ? from + nameLength : close + 1;
+    qsizetype at = 0;
+    while (at < piece.size() && isLineBlank(piece.at(at)))
+        ++at;
+    const QByteArray start = piece.mid(at, 11).toLower();
+    return start.startsWith("<csfile") || start.startsWith("<cssample")
+           || start.startsWith("<csmidifile");
 }
 
 // Splits one line of a <CsOptions> section into words; a word that begins a comment (';' or
@@ -774,22 +896,33 @@ QString wordRefusal(const QByteArray &word)
 } // namespace
 
 QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                               bool *complete)
+                                               QString *problem, BufferNumbers *inForce)
 {
-    // Csound reads a section from a line that begins with <CsOptions> to one that begins
-    // with </CsOptions>, wherever it stands in the text, and splits its lines into flags. A
-    // section here is any line that begins with the tag in any case, so that it holds every
-    // section Csound finds; its flags are written anew, each on a line of its own, so that
-    // whatever Csound's reader makes of the page's spelling, it reads only flags checked.
-    constexpr char startTag[] = "<csoptions";
-    constexpr char endTag[] = "</csoptions";
+    // Csound reads a CSD in pieces of at most csdLineBytes bytes, each ending a line or
+    // going on with it. A section starts at a piece that begins with <CsOptions> as spelt
+    // (after blanks: what follows on that piece is not read) and ends at one that begins
+    // with </CsOptions> as spelt; whatever stands between, a miscased end tag too, is read
+    // as options. The check reads the same pieces and takes every such start, also where
+    // Csound reads an orchestra or a score: a section written anew there costs nothing
+    // Csound would have read. Each section is written anew, its tags on lines of their own
+    // and one flag taken a line, which Csound reads as it is; the pieces outside go on as
+    // they are, each from where Csound begins it.
+    constexpr char startTag[] = "<CsOptions>";
+    constexpr char endTag[] = "</CsOptions>";
+    problem->clear();
     const qsizetype nul = csd.indexOf('\0');
     const QByteArray text = nul < 0 ? csd : csd.left(nul);
     QByteArray result;
     result.reserve(text.size());
+    // After a section of files Csound may begin a piece inside a line, where the check does
+    // not: a start tag there must not be left outside a section.
+    bool afterFiles = false;
+    QByteArray outsideAfterFiles; // the text outside the sections since, pieces apart
     bool inside = false;
     bool inComment = false;
     std::vector<QByteArray> words;
+    BufferNumbers ownNumbers;
+    BufferNumbers *numbers = inForce ? inForce : &ownNumbers;
     const auto writeFlags = [&] {
         std::vector<QByteArray> handed;
         for (QByteArray &word : words) {
@@ -804,45 +937,67 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
         // "csound" may begin the options, as on a command line: Csound passes it over.
         if (!handed.empty() && handed.front() == "csound")
             handed.erase(handed.begin());
-        for (const QByteArray &flag : settableFlags(handed, refused, Origin::Page))
-            result += flag + '\n';
+        std::vector<Refusal> unsettable;
+        for (const QByteArray &flag : settableFlags(handed, &unsettable, Origin::Page)) {
+            // Written on a line of its own, the flag and its line end must fit in one piece:
+            // of a piece without its line end, Csound's reader of options drops the last byte.
+            QString refusal;
+            if (flag.size() >= csdLineBytes)
+                refusal = reasonText("it is longer than a line of <CsOptions> Csound reads "
+                                     "whole (%1 bytes with its line end)")
+                              .arg(csdLineBytes);
+            else
+                refusal = bufferRefusal(flag, numbers);
+            if (refusal.isEmpty())
+                result += flag + '\n';
+            else
+                unsettable.push_back({QString::fromLocal8Bit(flag), refusal});
+        }
+        if (refused)
+            refused->insert(refused->end(), unsettable.begin(), unsettable.end());
     };
     qsizetype at = 0;
     while (at < text.size()) {
-        // One line and its end: "\n", "\r\n" or "\r".
-        qsizetype end = at;
-        while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
-            ++end;
-        qsizetype next = end;
-        if (next < text.size())
-            next += text.at(next) == '\r' && next + 1 < text.size() && text.at(next + 1) == '\n'
-                        ? 2
-                        : 1;
-        const QByteArray line = text.mid(at, end - at);
-        const QByteArray lineEnd = text.mid(end, next - end);
+        const qsizetype next = pieceEnd(text, at);
+        const QByteArray piece = text.mid(at, next - at);
         at = next;
         if (!inside) {
-            const qsizetype tag = findTag(line, startTag, true);
-            if (tag < 0) {
-                result += line + lineEnd;
+            if (beginsWithTag(piece, startTag)) {
+                result += startTag;
+                result += '\n';
+                if (afterFiles)
+                    outsideAfterFiles += '\n'; // no tag is made of the pieces around a section
+                inside = true;
+                inComment = false;
                 continue;
             }
-            // What follows the tag on its line Csound does not read as options.
-            result += line.left(tagEnd(line, tag, sizeof startTag - 1)) + '\n';
-            inside = true;
-            inComment = false;
+            afterFiles = afterFiles || beginsFileSection(piece);
+            if (afterFiles)
+                outsideAfterFiles += piece;
+            result += piece;
             continue;
         }
-        const qsizetype tag = findTag(line, endTag, false);
-        splitOptionWords(tag < 0 ? line : line.left(tag), &inComment, &words);
-        if (tag < 0)
+        if (beginsWithTag(piece, endTag)) {
+            writeFlags();
+            result += endTag;
+            result += '\n';
+            inside = false;
             continue;
-        writeFlags();
-        result += line.mid(tag, tagEnd(line, tag, sizeof endTag - 1) - tag) + '\n';
-        inside = false;
+        }
+        qsizetype length = piece.size();
+        while (length > 0 && (piece.at(length - 1) == '\n' || piece.at(length - 1) == '\r'))
+            --length;
+        splitOptionWords(piece.left(length), &inComment, &words);
     }
-    if (inside)
-        writeFlags();
-    *complete = !inside;
+    if (inside) {
+        *problem = reasonText("a <CsOptions> section has no end: Csound would read the rest of "
+                              "the text as options");
+    } else if (outsideAfterFiles.contains(startTag)) {
+        *problem = reasonText("a <CsOptions> tag stands inside a line after a section of files "
+                              "(<CsFileB>, <CsSampleB>, <CsMidifileB>), whose data Csound reads "
+                              "by other rules: it may take the tag for a section's start");
+    }
+    if (!problem->isEmpty())
+        return QByteArray();
     return result;
 }

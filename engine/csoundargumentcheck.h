@@ -36,14 +36,31 @@ public:
 
     // The numbers Csound can use, for every origin: a buffer size in sample frames (or, when
     // negative, in control periods), ksmps, a sample or control rate, a channel count (the
-    // input's may be 0) and threads. Within these, no combination of them overflows a
-    // buffer's size.
+    // input's may be 0) and threads.
     static constexpr int maxBufferFrames = 1 << 20;
     static constexpr int maxBufferPeriods = 16;
     static constexpr int maxKsmps = 65536;
     static constexpr int maxSampleRate = 768000;
     static constexpr int maxChannels = 256;
     static constexpr int maxThreads = 256;
+    /// The most bytes an audio buffer (-b or -B) may take on either side, its sample frames
+    /// times the channels of its side times a sample's bytes: numbers each within their
+    /// bounds can together reach Csound 6.18's limit, an int's 2 GB, where it crashes.
+    static constexpr qint64 maxBufferBytes = qint64(1) << 30;
+    /// A CSD's lines as Csound 6.18 reads them: pieces of at most this many bytes, the rest
+    /// of a longer line being a line of its own.
+    static constexpr int csdLineBytes = 4095;
+
+    /// The numbers that size Csound's audio buffers, as they stand for a run: those its flags
+    /// set, and the orchestra header's once compiled. A plain record.
+    struct BufferNumbers
+    {
+        int softwareBuffer = 0; // -b: sample frames, or (negative) control periods; 0: unset
+        int hardwareBuffer = 0; // -B: the same
+        int ksmps = 10;         // Csound's own until a flag or the header sets it
+        int outputChannels = 1;
+        int inputChannels = 0; // 0: as many as the output has
+    };
 
     /// True when flag (one csoundSetOption argument, in the local 8-bit encoding) may be
     /// given to csoundSetOption; otherwise false, and reason (when given) says why.
@@ -54,6 +71,13 @@ public:
     /// sets none, or one within them, whatever else the flag holds.
     static QString boundsRefusal(const QByteArray &flag);
 
+    /// Why flag, a flag accepted, would make an audio buffer larger than maxBufferBytes on
+    /// either side, given the numbers in force before it; empty when it would not or changes
+    /// none of them, and then numbers become those in force after it.
+    static QString bufferRefusal(const QByteArray &flag, BufferNumbers *numbers);
+    /// Why numbers make an audio buffer larger than maxBufferBytes; empty when none is.
+    static QString bufferRefusal(const BufferNumbers &numbers);
+
     /// The arguments of a command line (without "csound" and the file names), as
     /// csoundSetOption arguments: a flag whose value stands in the next argument ("-o",
     /// "dac") becomes one ("-odac"), as Csound reads it. Arguments refused for origin are
@@ -63,10 +87,14 @@ public:
                                                  Origin origin = Origin::RunOptions);
 
     /// A page's CSD text (cut at its first NUL, as Csound reads it) with the flags of its
-    /// <CsOptions> sections checked as a page's setOption checks them: each section holds only
-    /// the flags taken, one a line, where Csound reads them as they are. Those refused are
-    /// listed in refused. *complete becomes false when a section has no end (Csound would
-    /// read the rest of the text as options): that text must not reach Csound.
+    /// <CsOptions> sections checked as a page's setOption checks them, the buffers' bytes
+    /// with inForce (the numbers in force before the text; Csound's own when null), which
+    /// becomes those in force after it. The sections are those Csound 6.18 finds, its lines
+    /// read as it reads them; each is written anew, its tags as Csound reads them and only
+    /// the flags taken between them, one a line. Those refused are listed in refused.
+    /// *problem becomes why the text must not reach Csound at all (a section without its
+    /// end, whose flags Csound would read to the end of the text; a tag Csound may read
+    /// where the check cannot follow its reading), empty when it may.
     static QByteArray checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                     bool *complete);
+                                     QString *problem, BufferNumbers *inForce = nullptr);
 };

@@ -29,34 +29,43 @@ bool isShortFlag(const QString &flag)
 }
 
 // Leaves out of flags every number Csound cannot use (a buffer size that overflows, a rate
-// below 1, thousands of channels or threads: Csound would divide by zero, crash or hang), each
-// with a line in leftOut. A short flag whose value is the next entry ("-b" "99999999", as the
-// further flags may hold them) is checked as Csound reads it, joined.
+// below 1, thousands of channels or threads: Csound would divide by zero, crash or hang), and
+// every flag that makes an audio buffer larger than Csound can count with the numbers the
+// flags before it set (Csound's own where they set none), each with a line in leftOut. A
+// short flag whose value is the next entry ("-b" "99999999", as the further flags may hold
+// them) is checked as Csound reads it, joined.
 QStringList withoutUnusableNumbers(const QStringList &flags, QStringList *leftOut)
 {
+    using Check = CsoundArgumentCheck;
     QStringList kept;
+    Check::BufferNumbers numbers;
     for (qsizetype i = 0; i < flags.size(); ++i) {
         QString flag = flags.at(i);
-        QString refusal = CsoundArgumentCheck::boundsRefusal(flag.simplified().toLocal8Bit());
+        QByteArray read = flag.simplified().toLocal8Bit();
         qsizetype taken = 1;
-        if (refusal.isEmpty() && isShortFlag(flag) && i + 1 < flags.size()
-            && !flags.at(i + 1).startsWith(QLatin1Char('-'))) {
-            refusal = CsoundArgumentCheck::boundsRefusal(
-                (flag + flags.at(i + 1)).simplified().toLocal8Bit());
-            if (!refusal.isEmpty()) {
+        // Csound takes a short flag's value from the next entry when the flag holds none.
+        if (isShortFlag(flag) && i + 1 < flags.size()
+            && !flags.at(i + 1).startsWith(QLatin1Char('-'))
+            && !Check::accepts(read, nullptr, Check::Origin::RunOptions)
+            && Check::boundsRefusal(read).isEmpty()) {
+            const QByteArray joined = (flag + flags.at(i + 1)).simplified().toLocal8Bit();
+            if (Check::accepts(joined, nullptr, Check::Origin::RunOptions)
+                || !Check::boundsRefusal(joined).isEmpty()) {
+                read = joined;
                 flag += QLatin1Char(' ') + flags.at(i + 1);
                 taken = 2;
             }
         }
+        QString refusal = Check::boundsRefusal(read);
+        if (refusal.isEmpty())
+            refusal = Check::bufferRefusal(read, &numbers);
         if (refusal.isEmpty()) {
-            kept << flags.at(i);
-            continue;
+            kept << flags.mid(i, taken);
+        } else {
+            qCDebug(lcEngine) << "CsoundOptions: left out" << flag << refusal;
+            if (leftOut)
+                *leftOut << CsoundOptions::leftOutLine(flag, refusal);
         }
-        qCDebug(lcEngine) << "CsoundOptions: left out" << flag << refusal;
-        if (leftOut)
-            *leftOut << QCoreApplication::translate("CsoundOptions",
-                                                    "The run options' flag \"%1\" is left out: %2")
-                            .arg(flag, refusal);
         i += taken - 1;
     }
     return kept;
@@ -254,6 +263,13 @@ std::vector<QByteArray> CsoundOptions::generateFlagArguments(QStringList *leftOu
     for (const QString &flag : flags)
         arguments.push_back(flag.simplified().toLocal8Bit());
     return arguments;
+}
+
+QString CsoundOptions::leftOutLine(const QString &flag, const QString &reason)
+{
+    return QCoreApplication::translate("CsoundOptions",
+                                       "The run options' flag \"%1\" is left out: %2")
+        .arg(flag, reason);
 }
 
 void CsoundOptions::setJackNameSize(int size)

@@ -43,9 +43,10 @@ public:
     explicit CsoundOptions(ConfigLists *configLists);
 
     /// The ordered Csound flags (no file names). A number Csound cannot use (outside the
-    /// bounds of CsoundArgumentCheck, in a field or the further flags) is left out, and
-    /// leftOut (when given) gets a line for the console saying so. Writes debug lines,
-    /// changes nothing.
+    /// bounds of CsoundArgumentCheck, in a field or the further flags), or one that makes an
+    /// audio buffer larger than it can count with the numbers the flags before it set, is
+    /// left out, and leftOut (when given) gets a line for the console saying so. Writes debug
+    /// lines, changes nothing.
     QStringList generateCmdLineFlagsList(QStringList *leftOut = nullptr) const;
     /// The flags joined with single blanks: for display only, never for a shell command.
     QString generateCmdLineFlags() const;
@@ -55,6 +56,8 @@ public:
     ArgumentVector generateCmdLine(QStringList *leftOut = nullptr) const;
     /// The flag arguments of generateCmdLine(), without "csound" and the file names.
     std::vector<QByteArray> generateFlagArguments(QStringList *leftOut = nullptr) const;
+    /// The console line saying that the run options' flag is left out, and why.
+    static QString leftOutLine(const QString &flag, const QString &reason);
     /// Sets jackNameSize, the longest JACK client name in characters.
     void setJackNameSize(int size);
 

@@ -422,7 +422,9 @@ int CsoundHtmlOnlyWrapper::start()
         return csoundStart(csound);
     if (m_options)
         applyOptions(csound);
-    const int result = csoundStart(csound);
+    // The orchestra header, compiled after the page's flags, may make their buffers larger
+    // than Csound can count.
+    const int result = refusedForBuffers("start", csound) ? -1 : csoundStart(csound);
     if (result == 0) {
         m_startState = StartState::Started;
     } else {
@@ -450,8 +452,17 @@ void CsoundHtmlOnlyWrapper::applyOptions(CSOUND *csound)
                    .arg(refusal.flag, refusal.reason.isEmpty()
                                           ? QString()
                                           : QStringLiteral(": ") + refusal.reason));
-    for (const QByteArray &flag : flags)
-        (void)csoundSetOption(csound, flag.constData()); // checked: Csound takes it
+    // They come after the page's own flags and its orchestra header: the buffers are counted
+    // with the numbers in force.
+    CsoundArgumentCheck::BufferNumbers numbers = bufferNumbers(csound);
+    for (const QByteArray &flag : flags) {
+        const QString reason = CsoundArgumentCheck::bufferRefusal(flag, &numbers);
+        if (reason.isEmpty())
+            (void)csoundSetOption(csound, flag.constData()); // checked: Csound takes it
+        else
+            report(CsoundOptions::leftOutLine(QString::fromLocal8Bit(flag), reason)
+                   + QLatin1Char('\n'));
+    }
 }
 
 int CsoundHtmlOnlyWrapper::perform()

@@ -48,9 +48,11 @@ public:
     [[nodiscard]] int scoreEvent(char type, const double *pFields, long numFields);
 
 public slots:
-    /// Applies the run options (those Csound refuses are skipped, each with a console line),
-    /// sends the messages to the consoles from now on and starts the instance: Csound's
-    /// result (-1 without an instance).
+    /// Applies the run options (those Csound refuses, and those that would make an audio
+    /// buffer larger than it can count, are skipped, each with a console line), sends the
+    /// messages to the consoles from now on and starts the instance: Csound's result; -1
+    /// without an instance and, with a console line, when the buffers the page's flags and
+    /// orchestra header make are larger than Csound can count (a start that failed).
     int start();
     /// Starts the performance thread: 0; -1 while one plays (an ended one is joined first)
     /// and, with a console line, after a start that failed, until a stop or reset.

@@ -123,7 +123,9 @@ void CsoundHtmlWrapper::reset()
 
 int CsoundHtmlWrapper::start()
 {
-    return ask<int>(-1, [](CSOUND *csound) { return csoundStart(csound); });
+    return ask<int>(-1, [this](CSOUND *csound) {
+        return refusedForBuffers("start", csound) ? -1 : csoundStart(csound);
+    });
 }
 
 int CsoundHtmlWrapper::perform()

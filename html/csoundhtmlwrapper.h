@@ -42,7 +42,8 @@ public slots:
     int readScore(const QString &text);
     /// Resets the instance; refused (with a debug line) while a run's thread is there.
     void reset();
-    /// Starts the instance; its result, or -1 without an instance.
+    /// Starts the instance; its result, or -1 without an instance and (with a console line)
+    /// when its audio buffers would be larger than Csound can count.
     int start();
     /// A playing run keeps its performance thread: 0; -1 when none plays.
     int perform();

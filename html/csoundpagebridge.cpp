@@ -2,6 +2,7 @@
 
 #include "html/htmllogging.h"
 
+#include "base/clampedint.h"
 #include "base/filereading.h"
 #include "engine/channelexchange.h"
 #include "engine/csoundargumentcheck.h"
@@ -184,12 +185,20 @@ int CsoundPageBridge::setOption(const QString &name)
     // enough to be refused.
     const QByteArray option = name.left(CsoundArgumentCheck::maxFlagBytes + 1).toLocal8Bit();
     QString reason;
-    if (!CsoundArgumentCheck::accepts(option, &reason)) {
-        report(tr("setOption: the option \"%1\" is refused: %2\n").arg(shownOption(name), reason));
-        return -1;
+    int result = -1;
+    if (CsoundArgumentCheck::accepts(option, &reason)) {
+        withInstance([&](CSOUND *csound) {
+            // Numbers each within their bounds may together make a buffer Csound cannot
+            // count.
+            CsoundArgumentCheck::BufferNumbers numbers = bufferNumbers(csound);
+            reason = CsoundArgumentCheck::bufferRefusal(option, &numbers);
+            if (reason.isEmpty())
+                result = csoundSetOption(csound, option.constData());
+        });
     }
-    return ask<int>(
-        -1, [&option](CSOUND *csound) { return csoundSetOption(csound, option.constData()); });
+    if (!reason.isEmpty())
+        report(tr("setOption: the option \"%1\" is refused: %2\n").arg(shownOption(name), reason));
+    return result;
 }
 
 void CsoundPageBridge::setScoreOffsetSeconds(double value)
@@ -483,16 +492,18 @@ int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
     // The flags of its <CsOptions> pass the check of setOption, one at a time: Csound's
     // option reader would otherwise read more options from a file, load a library or end the
     // program on a flag it refuses.
+    // The buffers are counted from the numbers in force in the instance, which the text's
+    // flags then change as Csound reads them.
+    CsoundArgumentCheck::BufferNumbers numbers; // Csound's own without an instance
+    withInstance([&numbers](CSOUND *csound) { numbers = bufferNumbers(csound); });
     std::vector<CsoundArgumentCheck::Refusal> refused;
-    bool complete = true;
-    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &complete);
+    QString problem;
+    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &problem, &numbers);
     for (const CsoundArgumentCheck::Refusal &refusal : refused)
         report(tr("%1: the option \"%2\" of <CsOptions> is left out: %3\n")
                    .arg(QLatin1String(call), shownOption(refusal.flag), refusal.reason));
-    if (!complete) {
-        report(tr("%1: a <CsOptions> section has no end: Csound would read the rest of the text "
-                  "as options, so nothing is compiled\n")
-                   .arg(QLatin1String(call)));
+    if (!problem.isEmpty()) {
+        report(tr("%1: %2, so nothing is compiled\n").arg(QLatin1String(call), problem));
         return -1;
     }
     int result = -1;
@@ -500,6 +511,33 @@ int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
         result = csoundCompileCSD(csound, text.constData(), 1, 0); // mode 1: the CSD text
     });
     return result;
+}
+
+CsoundArgumentCheck::BufferNumbers CsoundPageBridge::bufferNumbers(CSOUND *csound)
+{
+    // The flags' numbers wait in the parameters until a compile reads the orchestra header,
+    // which they override; one set after that compile changes nothing any more.
+    CSOUND_PARAMS parameters = {};
+    csoundGetParams(csound, &parameters);
+    CsoundArgumentCheck::BufferNumbers numbers;
+    numbers.softwareBuffer = parameters.buffer_frames;
+    numbers.hardwareBuffer = parameters.hardware_buffer_frames;
+    numbers.ksmps = std::max(clampedInt(csoundGetKsmps(csound)), parameters.ksmps_override);
+    numbers.outputChannels = std::max(csoundGetChannels(csound, 0), parameters.nchnls_override);
+    // Without its flag, the input has as many channels as the output until the header says.
+    numbers.inputChannels = std::max(csoundGetChannels(csound, 1),
+                                     parameters.nchnls_i_override > 0 ? parameters.nchnls_i_override
+                                                                      : numbers.outputChannels);
+    return numbers;
+}
+
+bool CsoundPageBridge::refusedForBuffers(const char *call, CSOUND *csound)
+{
+    const QString reason = CsoundArgumentCheck::bufferRefusal(bufferNumbers(csound));
+    if (reason.isEmpty())
+        return false;
+    report(tr("%1: Csound is not started: %2\n").arg(QLatin1String(call), reason));
+    return true;
 }
 
 QString CsoundPageBridge::shownOption(const QString &flag)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/csoundargumentcheck.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -42,7 +44,8 @@ public slots:
     void setControlChannel(const QString &name, double value);
     /// Csound's answer for a flag it takes; -1 and a console line saying why for a flag
     /// Csound refuses or a page may not set (one that makes Csound read, load or run what it
-    /// names). Decided without Csound, in microseconds.
+    /// names), and for one that would make an audio buffer larger than Csound can count with
+    /// the numbers in force. Decided without asking Csound to read it, in microseconds.
     int setOption(const QString &name);
     void setScoreOffsetSeconds(double value);
     void setScorePending(bool value);
@@ -64,7 +67,8 @@ public slots:
     int compileCsd(const QString &filename);
     /// Compiles the CSD text: the flags of its <CsOptions> pass setOption's check one at a
     /// time, a refused one left out with a console line. Csound's result; -1 (and a console
-    /// line) when a <CsOptions> section has no end.
+    /// line) for a text whose options the check cannot read as Csound would (a <CsOptions>
+    /// section without its end, say).
     int compileCsdText(const QString &text);
     int compileOrc(const QString &text);
     double evalCode(const QString &text);
@@ -122,6 +126,13 @@ protected:
     int compileCsdFile(const QString &filename, bool *refused);
     /// The start of a flag, as a console line shows it.
     static QString shownOption(const QString &flag);
+    /// The numbers that size the instance's audio buffers as they stand, for a flag set or a
+    /// start now: its flags', and its orchestra header's once compiled. Where the two may
+    /// differ (a flag set after the header was read), the larger. Inside use of withInstance.
+    static CsoundArgumentCheck::BufferNumbers bufferNumbers(CSOUND_ *csound);
+    /// Whether the instance's audio buffers, as they stand, are too large to start it: then
+    /// true, and the console says why, naming call. Inside use of withInstance.
+    bool refusedForBuffers(const char *call, CSOUND_ *csound);
     /// What use answers with the instance, fallback without one.
     template <typename T> T ask(T fallback, const std::function<T(CSOUND_ *)> &use)
     {

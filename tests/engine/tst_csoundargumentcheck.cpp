@@ -28,6 +28,8 @@ private slots:
     void runOptionsJoinValues();
     void boundsRefusal_data();
     void boundsRefusal();
+    void bufferBytes_data();
+    void bufferBytes();
     void csdText_data();
     void csdText();
 
@@ -305,46 +307,194 @@ void tst_CsoundArgumentCheck::boundsRefusal()
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
 }
 
+void tst_CsoundArgumentCheck::bufferBytes_data()
+{
+    // Flags set in order on an instance whose header (once compiled) says ksmps and nchnls;
+    // the first flag that would make a buffer larger than Csound can count is refused.
+    QTest::addColumn<QByteArrayList>("flags");
+    QTest::addColumn<int>("buffer"); // -b in force before them
+    QTest::addColumn<int>("ksmps");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QByteArray>("refusedFlag"); // empty: every flag is taken
+    QTest::addColumn<QString>("refusal");        // a part of the reason
+    const QByteArray none;
+    // clang-format off
+    QTest::addRow("output: control periods, channels last") << QByteArrayList{"-b-16", "--ksmps=65536", "--nchnls=256"}
+        << 0 << 10 << 1 << QByteArray("--nchnls=256") << "the output buffer (-b) would take 2147483648 bytes, 1048576 sample frames of 256 channels";
+    QTest::addRow("output: ksmps last") << QByteArrayList{"--nchnls=256", "-b-16", "--ksmps=65536"}
+        << 0 << 10 << 1 << QByteArray("--ksmps=65536") << "the output buffer (-b)";
+    QTest::addRow("output: sample frames") << QByteArrayList{"--nchnls=256", "--iobufsamps=1048576"}
+        << 0 << 10 << 1 << QByteArray("--iobufsamps=1048576") << "the output buffer (-b) would take 2147483648 bytes";
+    QTest::addRow("output: in a run of letters") << QByteArrayList{"--ksmps=65536", "--nchnls=256", "-dm0b-16"}
+        << 0 << 10 << 1 << QByteArray("-dm0b-16") << "the output buffer (-b)";
+    QTest::addRow("input: its own channels") << QByteArrayList{"--nchnls=1", "--nchnls_i=256", "--ksmps=65536", "-b-16"}
+        << 0 << 10 << 1 << QByteArray("-b-16") << "the input buffer (-b) would take 2147483648 bytes";
+    QTest::addRow("input: channels last") << QByteArrayList{"-b-16", "--ksmps=65536", "--nchnls_i=256"}
+        << 0 << 10 << 1 << QByteArray("--nchnls_i=256") << "the input buffer (-b)";
+    QTest::addRow("input: as many as the output") << QByteArrayList{"--nchnls_i=0", "-B1048576"}
+        << 0 << 10 << 129 << QByteArray("-B1048576") << "the output buffer (-B)";
+    QTest::addRow("hardware: output") << QByteArrayList{"--ksmps=65536", "--nchnls=256", "--hardwarebufsamps=-16"}
+        << 0 << 10 << 1 << QByteArray("--hardwarebufsamps=-16") << "the output buffer (-B)";
+    QTest::addRow("hardware: input") << QByteArrayList{"--nchnls_i=256", "-B1048576"}
+        << 0 << 10 << 1 << QByteArray("-B1048576") << "the input buffer (-B)";
+    QTest::addRow("the header's numbers") << QByteArrayList{"-b-16"}
+        << 0 << 65536 << 256 << QByteArray("-b-16") << "the output buffer (-b)";
+    QTest::addRow("fewer channels by a flag") << QByteArrayList{"--nchnls=2", "-b-16"}
+        << 0 << 65536 << 256 << none << QString();
+    // Up to a buffer of 1 GB, and numbers that size no buffer.
+    QTest::addRow("at the bound, in periods") << QByteArrayList{"-b-16"} << 0 << 65536 << 128 << none << QString();
+    QTest::addRow("at the bound, in frames") << QByteArrayList{"--nchnls=128", "--nchnls_i=128", "-b1048576", "-B1048576"}
+        << 0 << 10 << 1 << none << QString();
+    // A buffer too large already (an orchestra header read after its flag): flags that do not
+    // change its numbers are taken, and so is one that makes it fit.
+    QTest::addRow("beside a buffer too large") << QByteArrayList{"-d", "-odac", "-b-16", "--nchnls=2"}
+        << -16 << 65536 << 256 << none << QString();
+    QTest::addRow("rates and threads") << QByteArrayList{"-b-16", "--ksmps=65536", "-r768000", "-k1", "-j256", "--nchnls=128"}
+        << 0 << 10 << 1 << none << QString();
+    // clang-format on
+}
+
+void tst_CsoundArgumentCheck::bufferBytes()
+{
+    QFETCH(QByteArrayList, flags);
+    QFETCH(int, buffer);
+    QFETCH(int, ksmps);
+    QFETCH(int, channels);
+    QFETCH(QByteArray, refusedFlag);
+    QFETCH(QString, refusal);
+    CsoundArgumentCheck::BufferNumbers numbers;
+    numbers.softwareBuffer = buffer;
+    numbers.ksmps = ksmps;
+    numbers.outputChannels = channels;
+    QByteArrayList refused;
+    for (const QByteArray &flag : flags) {
+        QVERIFY2(CsoundArgumentCheck::accepts(flag), flag.constData()); // each within bounds
+        const QString reason = CsoundArgumentCheck::bufferRefusal(flag, &numbers);
+        if (reason.isEmpty())
+            continue;
+        refused << flag;
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        // What is in force stays what the flags before it made.
+        QVERIFY(CsoundArgumentCheck::bufferRefusal(numbers).isEmpty());
+    }
+    QCOMPARE(refused, refusedFlag.isEmpty() ? QByteArrayList() : QByteArrayList{refusedFlag});
+}
+
 void tst_CsoundArgumentCheck::csdText_data()
 {
     QTest::addColumn<QByteArray>("csd");
     QTest::addColumn<QByteArray>("checked"); // the text Csound gets
     QTest::addColumn<QStringList>("refused");
-    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("problem"); // a part of why nothing may reach Csound; empty: none
     const QByteArray body = "<CsInstruments>\ninstr 1\nendin\n</CsInstruments>\n";
+    // Csound reads a CSD in pieces of 4,095 bytes: the rest of a longer line is a line.
+    const auto padded = [](int bytes, const QByteArray &rest) {
+        return QByteArray(bytes, ';') + rest;
+    };
+    const auto blanks = [](int bytes, const QByteArray &rest) {
+        return QByteArray(bytes, ' ') + rest;
+    };
+    const QString none;
     // clang-format off
     QTest::addRow("no options") << "<CsoundSynthesizer>\n" + body << "<CsoundSynthesizer>\n" + body
-        << QStringList() << true;
+        << QStringList() << none;
     QTest::addRow("options taken, one a line")
         << "<CsOptions>\n -odac  -d\t-m0\n</CsOptions>\n" + body
-        << "<CsOptions>\n-odac\n-d\n-m0\n</CsOptions>\n" + body << QStringList() << true;
+        << "<CsOptions>\n-odac\n-d\n-m0\n</CsOptions>\n" + body << QStringList() << none;
     QTest::addRow("flags that act left out")
         << QByteArray("<CsOptions>\n-@/dev/zero -o --opcode-lib=/x.so -b-134217728 -d\n</CsOptions>\n")
         << QByteArray("<CsOptions>\n-d\n</CsOptions>\n")
-        << QStringList{"-@/dev/zero", "-o", "--opcode-lib=/x.so", "-b-134217728"} << true;
+        << QStringList{"-@/dev/zero", "-o", "--opcode-lib=/x.so", "-b-134217728"} << none;
     QTest::addRow("a value after a blank") << QByteArray("<CsOptions>\n-o dac -m 0 -b -5\n</CsOptions>\n")
-        << QByteArray("<CsOptions>\n-odac\n-m0\n</CsOptions>\n") << QStringList{"-b", "-5"} << true;
+        << QByteArray("<CsOptions>\n-odac\n-m0\n</CsOptions>\n") << QStringList{"-b", "-5"} << none;
     QTest::addRow("comments") << QByteArray("<CsOptions>\n; -@x\n# -@x\n-d ; -@x\n-m0 /* -@x\n-@x */ -W\n</CsOptions>\n")
-        << QByteArray("<CsOptions>\n-d\n-m0\n-W\n</CsOptions>\n") << QStringList() << true;
+        << QByteArray("<CsOptions>\n-d\n-m0\n-W\n</CsOptions>\n") << QStringList() << none;
     QTest::addRow("quotations and comment marks inside a word")
         << QByteArray("<CsOptions>\n\"-@x\" -o;x -d#x -m0/*x\n</CsOptions>\n")
-        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"\"-@x\"", "-o;x", "-d#x", "-m0/*x"} << true;
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"\"-@x\"", "-o;x", "-d#x", "-m0/*x"} << none;
     QTest::addRow("the csound command first") << QByteArray("<CsOptions>\ncsound -d\n</CsOptions>\n")
-        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << true;
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << none;
     QTest::addRow("blanks before the tags, text after them")
-        << QByteArray(" \t<CsOptions> -@x\n-d </CsOptions> -@x\n") + body
-        << QByteArray(" \t<CsOptions>\n-d\n</CsOptions>\n") + body << QStringList() << true;
-    QTest::addRow("any case, any line end, two sections")
-        << QByteArray("<csoptions>\r-@x\r\n</CSOPTIONS>\r\n<CsOptions>\n-d\n</CsOptions>\n")
-        << QByteArray("<csoptions>\n</CSOPTIONS>\n<CsOptions>\n-d\n</CsOptions>\n") << QStringList{"-@x"} << true;
+        << QByteArray(" \t<CsOptions> -@x\n-d\n\t </CsOptions> -@x\n") + body
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") + body << QStringList() << none;
+    QTest::addRow("any line end, two sections")
+        << QByteArray("<CsOptions>\r-@x\r\n-d\r</CsOptions>\r\n<CsOptions>\n-W\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n<CsOptions>\n-W\n</CsOptions>\n") << QStringList{"-@x"} << none;
+    QTest::addRow("a tag in another case is none")
+        << QByteArray("<csoptions>\n-@x\n</CSOPTIONS>\n") + body
+        << QByteArray("<csoptions>\n-@x\n</CSOPTIONS>\n") + body << QStringList() << none;
+    QTest::addRow("a tag after other blanks is none")
+        << QByteArray("\v<CsOptions>\n-@x\n") + body << QByteArray("\v<CsOptions>\n-@x\n") + body
+        << QStringList() << none;
     QTest::addRow("a tag inside a line is no section")
         << QByteArray("prints \"<CsOptions>\"\n-@x\n") << QByteArray("prints \"<CsOptions>\"\n-@x\n")
-        << QStringList() << true;
+        << QStringList() << none;
+    // Where a line goes on past 4,095 bytes.
+    QTest::addRow("the tag at byte 4,094 of a line") << padded(4094, "<CsOptions>\n-@x\n") + body
+        << padded(4094, "<CsOptions>\n-@x\n") + body << QStringList() << none;
+    QTest::addRow("the tag at byte 4,095 of a line") << padded(4095, "<CsOptions>\n-@x\n-d\n</CsOptions>\n") + body
+        << padded(4095, "<CsOptions>\n-d\n</CsOptions>\n") + body << QStringList{"-@x"} << none;
+    QTest::addRow("the tag at byte 8,190 of a line") << padded(8190, "<CsOptions>\n-@x\n-d\n</CsOptions>\n") + body
+        << padded(8190, "<CsOptions>\n-d\n</CsOptions>\n") + body << QStringList{"-@x"} << none;
+    QTest::addRow("a line end across byte 4,095") << padded(4094, "\r\n<CsOptions>\n-@x\n</CsOptions>\n")
+        << padded(4094, "\r\n<CsOptions>\n</CsOptions>\n") << QStringList{"-@x"} << none;
+    QTest::addRow("the rest of a long start tag's line") << blanks(4084, "<CsOptions>-@x -d\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList{"-@x"} << none;
+    QTest::addRow("a long start tag's line ending in its piece") << blanks(4070, "<CsOptions>-@x -d\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList() << none;
+    QTest::addRow("a flag split at byte 4,095")
+        << "<CsOptions>\n" + blanks(4093, "-d-@x\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList{"-@x"} << none;
+    QTest::addRow("a line of options ending at byte 4,095")
+        << "<CsOptions>\n" + blanks(4093, "-d\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << none;
+    // Where the section ends for Csound.
+    QTest::addRow("an end tag in another case")
+        << QByteArray("<CsOptions>\n-d\n</csoptions>\n-@x\n</CSOPTIONS>\n--opcode-lib=/x.so\n</CsOptions>\n") + body
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") + body
+        << QStringList{"</csoptions>", "-@x", "</CSOPTIONS>", "--opcode-lib=/x.so"} << none;
+    QTest::addRow("an end tag with a blank, or without its bracket")
+        << QByteArray("<CsOptions>\n</CsOptions >\n-@x\n</CsOptions\n-@y\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"</CsOptions", ">", "-@x", "</CsOptions", "-@y"} << none;
+    QTest::addRow("an end tag after a flag") << QByteArray("<CsOptions>\n-d </CsOptions>\n-@x\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList{"</CsOptions>", "-@x"} << none;
+    QTest::addRow("an end tag after other blanks") << QByteArray("<CsOptions>\n\f</CsOptions>\n-@x\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"\f</CsOptions>", "-@x"} << none;
+    QTest::addRow("an end tag with text after it") << QByteArray("<CsOptions>\n-d\n</CsOptions>-@x --opcode-lib=/x.so\n") + body
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") + body << QStringList() << none;
+    QTest::addRow("an end tag at byte 4,095 of a line") << "<CsOptions>\n" + blanks(4093, "-d</CsOptions>\n-@x\n")
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n-@x\n") << QStringList() << none;
+    QTest::addRow("an end tag at byte 4,094 of a line") << "<CsOptions>\n" + blanks(4092, "-d</CsOptions>\n-@x\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-d<", "/CsOptions>", "-@x"} << none;
+    QTest::addRow("a long end tag's line, a section in its rest")
+        << "<CsOptions>\n-d\n" + padded(4095, "").replace(0, 12, "</CsOptions>") + "<CsOptions>\n-@x\n</CsOptions>\n"
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n<CsOptions>\n</CsOptions>\n") << QStringList{"-@x"} << none;
+    QTest::addRow("blanks Csound keeps inside a word") << QByteArray("<CsOptions>\n-d\v-@x\n</CsOptions>\n")
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-d\v-@x"} << none;
+    QTest::addRow("a flag filling a line with its line end") << "<CsOptions>\n-o" + QByteArray(4092, 'a') + "\n</CsOptions>\n"
+        << "<CsOptions>\n-o" + QByteArray(4092, 'a') + "\n</CsOptions>\n" << QStringList() << none;
+    QTest::addRow("a flag filling a line without its line end") << "<CsOptions>\n-o" + QByteArray(4093, 'a') + "\n</CsOptions>\n"
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-o" + QString(4093, 'a')} << none;
+    QTest::addRow("a flag longer than a line") << QByteArray("<CsOptions>\n") + blanks(4093, "-o\n") + QByteArray(4094, 'a') + "\n</CsOptions>\n"
+        << QByteArray("<CsOptions>\n</CsOptions>\n") << QStringList{"-o" + QString(4094, 'a')} << none;
     QTest::addRow("cut at a NUL, as Csound reads it")
         << QByteArray("<CsOptions>\n-d\n</CsOptions>\n\0<CsOptions>\n-@x\n", 38)
-        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << true;
+        << QByteArray("<CsOptions>\n-d\n</CsOptions>\n") << QStringList() << none;
+    // Texts that must not reach Csound.
     QTest::addRow("a section without its end") << QByteArray("<CsOptions>\n-d\n") + body
-        << QByteArray() << QStringList() << false;
+        << QByteArray() << QStringList() << "has no end";
+    QTest::addRow("a section ended in another case only") << QByteArray("<CsOptions>\n-d\n</csoptions>\n") + body
+        << QByteArray() << QStringList() << "has no end";
+    QTest::addRow("a tag inside a line after a file section")
+        << QByteArray("<CsFileB filename=\"a.txt\">\naGVsbG8K\n</CsFileB>\n") + padded(100, "<CsOptions>\n-@x\n</CsOptions>\n")
+        << QByteArray() << QStringList() << "after a section of files";
+    QTest::addRow("a tag split across pieces after a file section")
+        << QByteArray("<CsSampleB filename=\"a.wav\">\n") + padded(4090, "<CsOptions>\n")
+        << QByteArray() << QStringList() << "after a section of files";
+    QTest::addRow("a section after a file section")
+        << QByteArray("<CsFileB filename=\"a.txt\">\naGVsbG8K\n</CsFileB>\n<CsOptions>\n-@x\n-d\n</CsOptions>\n")
+        << QByteArray("<CsFileB filename=\"a.txt\">\naGVsbG8K\n</CsFileB>\n<CsOptions>\n-d\n</CsOptions>\n")
+        << QStringList{"-@x"} << none;
     // clang-format on
 }
 
@@ -353,13 +503,16 @@ void tst_CsoundArgumentCheck::csdText()
     QFETCH(QByteArray, csd);
     QFETCH(QByteArray, checked);
     QFETCH(QStringList, refused);
-    QFETCH(bool, complete);
+    QFETCH(QString, problem);
     std::vector<CsoundArgumentCheck::Refusal> refusals;
-    bool whole = true;
-    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refusals, &whole);
-    QCOMPARE(whole, complete);
-    if (!complete)
-        return; // the text must not reach Csound
+    QString why;
+    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refusals, &why);
+    if (!problem.isEmpty()) {
+        QVERIFY2(why.contains(problem), qPrintable(why));
+        QVERIFY(text.isEmpty()); // the text must not reach Csound
+        return;
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(text, checked);
     QStringList refusedFlags;
     for (const CsoundArgumentCheck::Refusal &refusal : refusals) {

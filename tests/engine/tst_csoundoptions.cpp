@@ -463,6 +463,13 @@ void tst_CsoundOptions::unusableNumbersLeftOut_data()
     QTest::addRow("further flag with a rate") << "additionalFlags" << "-r0" << "-r0";
     QTest::addRow("in bounds") << "bufferSize" << "-16" << QString();
     QTest::addRow("further flags in bounds") << "additionalFlags" << "-b 256 --nchnls=256" << QString();
+    // Numbers each within their bounds that together make a buffer of more bytes than
+    // Csound can count, on the output side and on the input side (-iadc).
+    QTest::addRow("output buffer in control periods") << "additionalFlags" << "-b-16 --ksmps=65536 --nchnls=256" << "--nchnls=256";
+    QTest::addRow("output buffer in sample frames") << "additionalFlags" << "--nchnls=256 -b 1048576" << "-b 1048576";
+    QTest::addRow("input buffer") << "additionalFlags" << "--nchnls_i=256 --ksmps=65536 -b-16" << "-b-16";
+    QTest::addRow("hardware buffer") << "additionalFlags" << "--ksmps=65536 --nchnls=256 -B-16" << "-B-16";
+    QTest::addRow("a product at the bound") << "additionalFlags" << "-b-16 --ksmps=65536 --nchnls=128" << QString();
     // clang-format on
 }
 

@@ -6,10 +6,14 @@
 // OptionTraps by placeholders: %FIFO% (a FIFO that counts its readers), %MARK% (the file the
 // marker library and the programs named would leave), %LIBRARY% (the marker library) and
 // %QUIET% (a FIFO nobody ever writes to: a call that opened it to read would wait for good).
+// A call "compileCsdFile" writes its argument, a CSD text, to a file that compileCsd compiles.
 
 #include "html/csoundpagebridge.h"
 #include "tests/html/bridgeoptionchecks.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -90,6 +94,55 @@ inline void addHostileCallRows()
                         {"compileCsdText", csdWithOptions("-d\n-b-134217728 --nchnls=100000"), 0, "-b takes"},
                         {"compileCsdText", csdWithOptions("-d ; --opcode-lib=%LIBRARY%\n\"-@/dev/zero\""), 0, "a comment or a quotation"},
                         {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n", -1, "has no end"}};
+    // Csound reads a CSD in pieces of 4,095 bytes: the rest of a longer line is a line of its
+    // own, which a tag may begin.
+    const auto afterLongLine = [](int bytes, const QString &options) {
+        return QStringLiteral("<CsoundSynthesizer>\n") + QString(bytes, QLatin1Char(';'))
+               + csdWithOptions(options).mid(20);
+    };
+    // (At byte 4,094 the tag begins no line, for Csound either: that text comes first, as
+    // Csound 6.18 reads freed memory when a CSD without options is not the first it compiles.)
+    QTest::addRow("CsOptions after a line of 4,095 bytes or more")
+        << HostileCalls{{"compileCsdText", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()},
+                        {"compileCsdText", afterLongLine(4095, "-@%FIFO%"), 0, leftOut + "it reads more options"},
+                        {"compileCsdText", afterLongLine(8190, "--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
+                        {"compileCsdFile", afterLongLine(4095, "--opcode-lib=%LIBRARY%"), 0, "compileCsd: the option \"--opcode-lib="},
+                        {"compileCsdFile", afterLongLine(8190, "-@%FIFO%"), 0, "compileCsd: the option \"-@"}};
+    QTest::addRow("CsOptions after a line of 4,094 bytes in a file")
+        << HostileCalls{{"compileCsdFile", afterLongLine(4094, "-@%FIFO%\n--opcode-lib=%LIBRARY%"), 0, QString()}};
+    QTest::addRow("CsOptions ended where Csound ends them")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-d\n</csoptions>\n-@%FIFO%"), 0, leftOut + "it reads more options"},
+                        {"compileCsdText", csdWithOptions("-d\n</CSOPTIONS>\n--opcode-lib=%LIBRARY%"), 0, "loads the code of a library"},
+                        {"compileCsdText", csdWithOptions("-d </CsOptions>\n-@/dev/zero"), 0, "\"-@/dev/zero\" of <CsOptions>"},
+                        {"compileCsdText", "<CsoundSynthesizer>\n<CsOptions>\n-d\n</csoptions>\n", -1, "has no end"},
+                        {"compileCsdFile", csdWithOptions("-d\n</CsOptions >\n--opcode-lib=%LIBRARY%"), 0, "compileCsd: the option \"--opcode-lib="},
+                        {"compileCsdFile", csdWithOptions("-d\n\t</csoptions>\n-@%FIFO%"), 0, "compileCsd: the option \"-@"},
+                        {"compileCsdFile", "<CsoundSynthesizer>\n<CsOptions>\n-d\n</CSOPTIONS>\n", -1, "compileCsd: a <CsOptions> section has no end"}};
+    // What follows the end tag on its line Csound does not read.
+    const QString textAfterEnd = QStringLiteral(
+        "<CsoundSynthesizer>\n<CsOptions>\n-d\n</CsOptions> -@%FIFO% --opcode-lib=%LIBRARY%\n"
+        "<CsInstruments>\ninstr 90\nendin\n</CsInstruments>\n</CsoundSynthesizer>\n");
+    QTest::addRow("CsOptions ended by a tag with text after it")
+        << HostileCalls{{"compileCsdText", textAfterEnd, 0, QString()},
+                        {"compileCsdFile", textAfterEnd, 0, QString()}};
+    // Of a line without its end, Csound's reader of options drops the last byte.
+    QTest::addRow("CsOptions with a flag as long as a line")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-d\n-o" + QString(4093, QLatin1Char('a'))), 0,
+                         leftOut + "it is longer than a line of <CsOptions>"}};
+    // Each number within its bounds, together more bytes than Csound can count.
+    QTest::addRow("CsOptions whose output buffer Csound cannot count")
+        << HostileCalls{{"compileCsdText", csdWithOptions("-b-16 --ksmps=65536 --nchnls=256"), 0,
+                         "\"--nchnls=256\" of <CsOptions> is left out: the output buffer (-b) would take 2147483648 bytes"}};
+    QTest::addRow("CsOptions whose input buffer Csound cannot count")
+        << HostileCalls{{"compileCsdText", csdWithOptions("--nchnls_i=256 --ksmps=65536 --iobufsamps=-16"), 0,
+                         "\"--iobufsamps=-16\" of <CsOptions> is left out: the input buffer (-b)"}};
+    QTest::addRow("CsOptions whose hardware buffer Csound cannot count")
+        << HostileCalls{{"compileCsdText", csdWithOptions("--nchnls=129\n-B1048576"), 0,
+                         "\"-B1048576\" of <CsOptions> is left out: the output buffer (-B)"}};
+    QTest::addRow("CsOptions where a section of files hides Csound's reading")
+        << HostileCalls{{"compileCsdText", "<CsoundSynthesizer>\n<CsFileB filename=\"a.txt\">\naGVsbG8K\n"
+                                           "</CsFileB>\n;<CsOptions>\n-@%FIFO%\n</CsOptions>\n", -1,
+                         "after a section of files"}};
     QTest::addRow("compileCsd of a device or a FIFO")
         << HostileCalls{{"compileCsd", "/dev/zero", -1, "not a regular file"},
                         {"compileCsd", "%QUIET%", -1, "not a regular file"},
@@ -105,6 +158,18 @@ inline QString hostileArgument(QString argument, const OptionTraps &traps, const
         .replace(QLatin1String("%MARK%"), traps.mark)
         .replace(QLatin1String("%LIBRARY%"), QStringLiteral(TONELITH_MARKER_LIBRARY))
         .replace(QLatin1String("%QUIET%"), quiet);
+}
+
+/// A file in the traps' folder that holds the CSD text csd; empty when it cannot be written.
+inline QString writtenCsd(const QString &csd, const OptionTraps &traps)
+{
+    static int written = 0;
+    QFile file(
+        QFileInfo(traps.fifo).dir().filePath(QStringLiteral("written%1.csd").arg(++written)));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(csd.toLocal8Bit()) != csd.toLocal8Bit().size())
+        return QString();
+    return file.fileName();
 }
 
 /// Makes the calls on bridge, each answering as its row says and leaving its line in console
@@ -126,6 +191,8 @@ inline void makeHostileCalls(CsoundPageBridge *bridge, const HostileCalls &calls
             answer = bridge->compileCsdText(argument);
         else if (call.name == QLatin1String("compileCsd"))
             answer = bridge->compileCsd(argument);
+        else if (call.name == QLatin1String("compileCsdFile"))
+            answer = bridge->compileCsd(writtenCsd(argument, traps));
         else
             answer = own(call.name, argument);
         const QString shown = call.name + QLatin1Char(' ') + argument.left(120);

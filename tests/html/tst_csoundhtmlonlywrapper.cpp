@@ -2,6 +2,7 @@
 
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
+#include "engine/csoundargumentcheck.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/engine/scorelinechecks.h"
 #include "tests/html/bridgehostilecalls.h"
@@ -10,6 +11,7 @@
 #include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
@@ -121,7 +123,8 @@ void tst_CsoundHtmlOnlyWrapper::initTestCase()
     m_lists = std::make_unique<ConfigLists>();
     m_options = std::make_unique<CsoundOptions>(realTimeOptions(m_lists.get(), QString()));
     for (const QString &name :
-         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd"), scoreLineFixture})
+         {QStringLiteral("bridge_run.csd"), QStringLiteral("score_cycles.csd"), scoreLineFixture,
+          QStringLiteral("options_after_long_line.csd")})
         QVERIFY(QFile::copy(fixture(QStringLiteral("html/") + name), m_folder.filePath(name)));
 }
 
@@ -425,6 +428,54 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls_data()
         << HostileCalls{{"compileCsdText", csdWithOptions("-@%FIFO% --ksmps=64 -o dac"), 0,
                          "of <CsOptions> is left out: it reads more options"},
                         {"getKsmps", "", 64, QString()}};
+    // A CSD file whose section Csound finds after a line of 4,095 bytes, and ends at its end
+    // tag as spelt only.
+    QTest::addRow("PlayCsd of a file with options after a long line")
+        << HostileCalls{{"PlayCsd", "options_after_long_line.csd", 0,
+                         "\"-@/dev/zero\" of <CsOptions> is left out: it reads more options"},
+                        {"getNchnls", "", 3, QString()}};
+    // Numbers each within their bounds that together make a buffer of more bytes than Csound
+    // can count: the call that would is refused, whichever it is, on either side.
+    const QString refused = QStringLiteral("setOption: the option \"%1\" is refused: ");
+    QTest::addRow("setOption's numbers: output buffer")
+        << HostileCalls{{"setOption", "-b-16", 0, QString()},
+                        {"setOption", "--ksmps=65536", 0, QString()},
+                        {"setOption", "--nchnls=256", -1, refused.arg("--nchnls=256")
+                             + "the output buffer (-b) would take 2147483648 bytes"},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", 0, QString()}, {"stop", "", 0, QString()}};
+    QTest::addRow("setOption's numbers: input buffer")
+        << HostileCalls{{"setOption", "--nchnls_i=256", 0, QString()},
+                        {"setOption", "-b-16", 0, QString()},
+                        {"setOption", "--ksmps=65536", -1, refused.arg("--ksmps=65536")
+                             + "the input buffer (-b) would take 2147483648 bytes"}};
+    QTest::addRow("setOption's numbers: hardware buffer")
+        << HostileCalls{{"setOption", "--nchnls=256", 0, QString()},
+                        {"setOption", "-B1048576", -1, refused.arg("-B1048576") + "the output buffer (-B)"}};
+    QTest::addRow("setOption's numbers with the orchestra header's")
+        << HostileCalls{{"compileOrc", "sr=65536\nksmps=65536\nnchnls=256\n0dbfs=1\ninstr 1\nendin\n", 0, QString()},
+                        {"setOption", "-b-16", -1, refused.arg("-b-16") + "the output buffer (-b)"}};
+    // The header compiled after the flag: Play starts nothing.
+    QTest::addRow("a header compiled after the page's buffer, played")
+        << HostileCalls{{"runOptionsWithoutBuffers", "", 0, QString()},
+                        {"setOption", "-b-16", 0, QString()},
+                        {"compileOrc", "sr=65536\nksmps=65536\nnchnls=256\n0dbfs=1\ninstr 1\nendin\n", 0, QString()},
+                        {"setOption", "-m0", 0, QString()},
+                        {"Play", "", -1, "start: Csound is not started: the output buffer (-b) would take 2147483648 bytes"},
+                        {"isPlaying", "", 0, QString()}};
+    // The run options come after the page's flags: theirs are counted with the page's numbers.
+    QTest::addRow("the run options' buffer with the page's channels")
+        << HostileCalls{{"runOptionsWithLargeBuffer", "", 0, QString()},
+                        {"setOption", "--nchnls=129", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", 0, "The run options' flag \"-b1048576\" is left out: the output buffer (-b)"},
+                        {"isPlaying", "", 1, QString()}, {"stop", "", 0, QString()}};
+    QTest::addRow("the run options' buffer with the page's input channels")
+        << HostileCalls{{"runOptionsWithLargeBuffer", "", 0, QString()},
+                        {"setOption", "--nchnls_i=129", 0, QString()},
+                        {"compileOrc", "", 0, QString()}, {"readScore", "i1 0 1", 0, QString()},
+                        {"Play", "", 0, "The run options' flag \"-b1048576\" is left out: the input buffer (-b)"},
+                        {"isPlaying", "", 1, QString()}, {"stop", "", 0, QString()}};
     // clang-format on
 }
 
@@ -439,17 +490,33 @@ void tst_CsoundHtmlOnlyWrapper::hostilePageCalls()
     QVERIFY(mkfifo(QFile::encodeName(quiet).constData(), 0600) == 0);
     CsoundOptions unused = realTimeOptions(m_lists.get(), QString());
     unused.rtUseOptions = false;
+    CsoundOptions withoutBuffers = realTimeOptions(m_lists.get(), QString());
+    withoutBuffers.bufferSizeActive = withoutBuffers.HwBufferSizeActive = false;
+    CsoundOptions largeBuffer = withoutBuffers;
+    largeBuffer.bufferSizeActive = true;
+    largeBuffer.bufferSize = CsoundArgumentCheck::maxBufferFrames;
     const auto own = [&](const QString &name, const QString &argument) {
         if (name == QLatin1String("runOptionsUnused")) {
             m_bridge->setOptions(&unused);
             return 0;
         }
+        if (name == QLatin1String("runOptionsWithoutBuffers")) {
+            m_bridge->setOptions(&withoutBuffers);
+            return 0;
+        }
+        if (name == QLatin1String("runOptionsWithLargeBuffer")) {
+            m_bridge->setOptions(&largeBuffer);
+            return 0;
+        }
         if (name == QLatin1String("PlayCsd"))
-            return m_bridge->PlayCsd(argument);
+            return m_bridge->PlayCsd(QDir::isAbsolutePath(argument) ? argument
+                                                                    : m_folder.filePath(argument));
         if (name == QLatin1String("isPlaying"))
             return m_bridge->isPlaying() ? 1 : 0;
         if (name == QLatin1String("getKsmps"))
             return m_bridge->getKsmps();
+        if (name == QLatin1String("getNchnls"))
+            return m_bridge->getNchnls();
         return call({name, argument, 0});
     };
     makeHostileCalls(

@@ -578,7 +578,9 @@ void tst_CsoundHtmlWrapper::hostilePageCalls()
     // finds no instance and answers -1. The document's next run plays.
     QFETCH(HostileCalls, calls);
     for (HostileCall &call : calls) {
-        if (call.name == QLatin1String("compileCsdText") && call.answer == 0)
+        if ((call.name == QLatin1String("compileCsdText")
+             || call.name == QLatin1String("compileCsdFile"))
+            && call.answer == 0)
             call.answer = -1;
     }
     auto text = std::make_shared<QString>(); // the console outlives this function
