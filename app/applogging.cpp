@@ -1,15 +1,14 @@
 #include "app/applogging.h"
 
 #include "app/logwriter.h"
+#include "base/boundedlines.h"
 #include "base/logging.h"
-#include "base/utf8.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QString>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -85,7 +84,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
         if (line.endsWith('\n'))
             line.chop(1);
-        line = AppLogging::boundedLine(line);
+        line = BoundedLines::boundedLine(line);
         QString failure;
         bool toTerminal = false;
         {
@@ -97,9 +96,10 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         if (!toTerminal)
             return;
         const QByteArray bytes = message.toUtf8();
-        if (bytes.size() > AppLogging::maxLineBytes) {
+        if (bytes.size() > BoundedLines::maxLineBytes) {
             if (s_previousHandler)
-                s_previousHandler(type, context, QString::fromUtf8(AppLogging::boundedLine(bytes)));
+                s_previousHandler(type, context,
+                                  QString::fromUtf8(BoundedLines::boundedLine(bytes)));
             return;
         }
     }
@@ -183,22 +183,6 @@ void writeToLogFile(LogWriter *file, const QByteArray &bytes)
         failure = writeLocked(file, bytes);
     }
     warnOnTerminal(failure);
-}
-
-QByteArray boundedLine(const QByteArray &line)
-{
-    return boundedLine(line, line.size());
-}
-
-QByteArray boundedLine(const QByteArray &start, qsizetype fullBytes)
-{
-    if (fullBytes <= maxLineBytes)
-        return start;
-    const QByteArray note = " [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]";
-    const qsizetype room = std::min(start.size(), maxLineBytes - note.size());
-    const auto end =
-        static_cast<qsizetype>(wholeUtf8Length(start.constData(), static_cast<std::size_t>(room)));
-    return start.left(end) + note;
 }
 
 } // namespace AppLogging
