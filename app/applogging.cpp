@@ -35,6 +35,13 @@ bool isOurs(const char *category)
     return category && qstrncmp(category, "tonelith.", 9) == 0;
 }
 
+// A copy of text that a console shows (base/logging.h): the log file takes that text from the
+// console itself, as whole lines, so a second copy never goes there.
+bool isConsoleCopy(const QByteArray &category)
+{
+    return category.endsWith(".console");
+}
+
 // Qt's filter (the logging rules) decides what reaches the terminal; with a log file set,
 // every category of ours writes its debug lines too, but those of the real-time threads.
 void filterCategory(QLoggingCategory *category)
@@ -49,7 +56,7 @@ void filterCategory(QLoggingCategory *category)
         s_terminalCategories.insert(name);
     else
         s_terminalCategories.remove(name);
-    if (s_logFile && !name.endsWith(".realtime"))
+    if (s_logFile && !name.endsWith(".realtime") && !isConsoleCopy(name))
         category->setEnabled(QtDebugMsg, true);
 }
 
@@ -85,12 +92,14 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         if (line.endsWith('\n'))
             line.chop(1);
         line = BoundedLines::boundedLine(line);
+        const QByteArray category(context.category);
         QString failure;
         bool toTerminal = false;
         {
             QMutexLocker locker(&s_mutex);
-            failure = writeLocked(s_logFile, line + '\n');
-            toTerminal = s_terminalCategories.contains(QByteArray(context.category));
+            if (!isConsoleCopy(category))
+                failure = writeLocked(s_logFile, line + '\n');
+            toTerminal = s_terminalCategories.contains(category);
         }
         warnOnTerminal(failure);
         if (!toTerminal)

@@ -4,6 +4,7 @@
 #include "app/applogging.h"
 #include "app/logwriter.h"
 #include "base/boundedlines.h"
+#include "base/logging.h"
 #include "tests/testing.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #endif
 
 Q_LOGGING_CATEGORY(lcTestRealtime, "tonelith.test.realtime", QtInfoMsg)
+TONELITH_LOGGING_CATEGORY(lcTestConsole, "tonelith.test.console")
 
 namespace {
 
@@ -139,13 +141,16 @@ void tst_AppLogging::debugLines()
     // a flush or a close (a crash would lose it).
     QCOMPARE(readFile(path).contains("a debug line"), inFile);
     qCDebug(lcTestRealtime) << "a real-time line"; // never made for the file alone
+    qCDebug(lcTestConsole) << "a console's copy";  // the file takes the console's own line
     qWarning() << "a warning";
     AppLogging::setLogFile(nullptr);
     QCOMPARE(s_terminal.contains(QStringLiteral("a debug line")), onTerminal);
+    QCOMPARE(s_terminal.contains(QStringLiteral("a console's copy")), onTerminal);
     QVERIFY(s_terminal.contains(QStringLiteral("a warning"))); // always
     const QByteArray written = readFile(path);
     QCOMPARE(written.contains("a debug line"), inFile);
     QCOMPARE(written.contains("a real-time line"), onTerminal && inFile);
+    QVERIFY(!written.contains("a console's copy"));
     QVERIFY(!written.contains("a warning"));
     if (inFile) {
         // Each line names its file, line and function, whatever the build.
