@@ -1,15 +1,14 @@
 #include "app/applogging.h"
 
 #include "app/logwriter.h"
+#include "base/boundedlines.h"
 #include "base/logging.h"
-#include "base/utf8.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QString>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -40,6 +39,13 @@ bool isOurs(const char *category)
     return category && qstrncmp(category, "tonelith.", 9) == 0;
 }
 
+// A copy of text that a console shows (base/logging.h): the log file takes that text from the
+// console itself, as whole lines, so a second copy never goes there.
+bool isConsoleCopy(const QByteArray &category)
+{
+    return category.endsWith(".console");
+}
+
 // Qt's filter (the logging rules) decides what reaches the terminal; with a log file set,
 // every category of ours writes its debug lines too, but those of the real-time threads.
 void filterCategory(QLoggingCategory *category)
@@ -54,7 +60,7 @@ void filterCategory(QLoggingCategory *category)
         s_terminalCategories.insert(name);
     else
         s_terminalCategories.remove(name);
-    if (s_logFile && !name.endsWith(".realtime"))
+    if (s_logFile && !name.endsWith(".realtime") && !isConsoleCopy(name))
         category->setEnabled(QtDebugMsg, true);
 }
 
@@ -99,21 +105,24 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
         if (line.endsWith('\n'))
             line.chop(1);
-        line = AppLogging::boundedLine(line);
+        line = BoundedLines::boundedLine(line);
+        const QByteArray category(context.category);
         QString failure;
         bool toTerminal = false;
         {
             QMutexLocker locker(&s_mutex);
-            failure = writeLocked(s_logFile, line + '\n');
-            toTerminal = s_terminalCategories.contains(QByteArray(context.category));
+            if (!isConsoleCopy(category))
+                failure = writeLocked(s_logFile, line + '\n');
+            toTerminal = s_terminalCategories.contains(category);
         }
         warnOnTerminal(failure);
         if (!toTerminal)
             return;
         const QByteArray bytes = message.toUtf8();
-        if (bytes.size() > AppLogging::maxLineBytes) {
+        if (bytes.size() > BoundedLines::maxLineBytes) {
             if (s_previousHandler)
-                s_previousHandler(type, context, QString::fromUtf8(AppLogging::boundedLine(bytes)));
+                s_previousHandler(type, context,
+                                  QString::fromUtf8(BoundedLines::boundedLine(bytes)));
             return;
         }
     }
@@ -197,22 +206,6 @@ void writeToLogFile(LogWriter *file, const QByteArray &bytes)
         failure = writeLocked(file, bytes);
     }
     warnOnTerminal(failure);
-}
-
-QByteArray boundedLine(const QByteArray &line)
-{
-    return boundedLine(line, line.size());
-}
-
-QByteArray boundedLine(const QByteArray &start, qsizetype fullBytes)
-{
-    if (fullBytes <= maxLineBytes)
-        return start;
-    const QByteArray note = " [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]";
-    const qsizetype room = std::min(start.size(), maxLineBytes - note.size());
-    const auto end =
-        static_cast<qsizetype>(wholeUtf8Length(start.constData(), static_cast<std::size_t>(room)));
-    return start.left(end) + note;
 }
 
 } // namespace AppLogging

@@ -55,6 +55,9 @@ void RunControl::play(bool realtime, int index)
     m_playStarted = false;
     if (!options)
         return;
+    // The word on the last run that could not start goes with the next try.
+    if (m_window->statusBar()->currentMessage() == notStartedMessage())
+        m_window->statusBar()->clearMessage();
     const int savedIndex = m_window->currentIndex();
     if (index == -1)
         index = m_window->currentIndex();
@@ -178,7 +181,11 @@ void RunControl::play(bool realtime, int index)
             }
         }
     } else if (result == -3) {
+        // Csound refused the run (an unknown flag, a missing file, an orchestra that does not
+        // compile): its reason is in the console, and the window says that nothing runs.
         m_window->mainActions()->runAct->setChecked(false);
+        if (!options->syntaxCheckOnly)
+            m_window->statusBarMessage(notStartedMessage());
     } else if (result == -2) {
         m_window->mainActions()->runAct->setChecked(false);
         qCDebug(lcApp) << "Tonelith::play - Error creating temporary file";
@@ -261,6 +268,11 @@ void RunControl::activateWindowOf(QWidget *widget)
     // Only while the program is active: the keyboard is never taken from another program.
     if (QApplication::activeWindow() && !widget->isActiveWindow())
         widget->activateWindow();
+}
+
+QString RunControl::notStartedMessage() const
+{
+    return tr("The run could not start: Csound's reason is in the console.");
 }
 
 bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool untitled,

@@ -60,6 +60,8 @@ public:
 
     /// True when the last play() started a performance.
     bool playStarted() const { return m_playStarted; }
+    /// What the status bar says, until the next play(), after Csound refused to start a run.
+    QString notStartedMessage() const;
     /// The last .csd document made current, which sendEvent() without an index reaches; -1
     /// when none.
     int curCsdPage() const { return m_curCsdPage; }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/colorschemewatcher.h"
-#include "app/loglines.h"
 #include "app/logwriter.h"
 #include "app/outsideprograms.h"
+#include "base/boundedlines.h"
 #include "engine/configlists.h"
 
 #include <QByteArray>
@@ -395,7 +395,7 @@ private:
     ConfigLists configlists;
     QList<DocumentPage *> documentPages;
     LogWriter logFile;
-    LogLines m_logLines; // the console text on its way to logFile
+    BoundedLines m_logLines; // the console text on its way to logFile
     QStringList recentFiles;
     QStringList lastFiles;
     int lastTabIndex = 0;

@@ -13,6 +13,10 @@
 // where they are used, so they stay off in every build until the rules ask for them, and a
 // log file never turns them on (app/applogging.cpp): a normal run formats and writes nothing
 // on that thread.
+//
+// Copies of text that a console shows (a page's Csound messages, for a terminal) go to
+// categories whose names end in ".console": the log file takes that text from the console
+// itself, as whole lines, and never these copies (app/applogging.cpp).
 #ifdef QT_NO_DEBUG
 #define TONELITH_LOGGING_CATEGORY(name, id) Q_LOGGING_CATEGORY(name, id, QtInfoMsg)
 #else

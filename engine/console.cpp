@@ -7,12 +7,15 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMutexLocker>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,9 @@ Console::Console(QWidget *parent)
           QRegularExpression::CaseInsensitiveOption)
 {
     setReadOnly(true);
+    // Nothing is undone in a console: a history would keep every line, and every held line
+    // shown and replaced, for the whole program's life.
+    document()->setUndoRedoEnabled(false);
 }
 
 Console::~Console()
@@ -182,13 +188,26 @@ void Console::appendMessage(QString msg)
     const QColor plainColor = plainTextColor();
     const QColor alertColor = alertTextColor();
     setTextColor(plainColor);
+    QTextCharFormat format;
+    format.setForeground(plainColor);
 
     // A parser error and the position lines that follow it make one line.
     if (msg.contains(QLatin1String("(token")))
         msg.remove(QLatin1Char('\n'));
-    pendingLine += msg;
-    if (!msg.contains(QLatin1Char('\n')))
-        return; // shown once a line feed completes it
+    QByteArray lines = pendingLine.take(msg);
+    if (!msg.contains(QLatin1Char('\n'))) {
+        // Shown as it stands until a line feed completes it, at the next turn of the event
+        // loop: the pieces one pass of the dispatcher hands on are laid out once, and a line
+        // without an end (a printks without "\n") costs the same for every piece.
+        if (!heldTextQueued) {
+            heldTextQueued = true;
+            QMetaObject::invokeMethod(this, &Console::showHeldText, Qt::QueuedConnection);
+        }
+        return;
+    }
+    lines += pendingLine.heldLine(); // what follows the last line feed goes with them
+    pendingLine.clear();
+    const QString text = QString::fromUtf8(lines);
 
     QColor color = plainColor;
     const auto appendErrorLine = [this](int line, const QString &text) {
@@ -196,62 +215,81 @@ void Console::appendMessage(QString msg)
         errorTexts.append(text);
         qCDebug(lcEngine).noquote() << QStringLiteral("error line appended --- %1").arg(line);
     };
-    const QRegularExpressionMatch syntaxError = syntaxErrorPattern.match(pendingLine);
-    if (errorPattern.match(pendingLine).hasMatch()) {
-        QString text = pendingLine;
-        text.remove(QLatin1Char('\n'));
-        QString number = pendingLine.split(QStringLiteral("line ")).last();
+    const QRegularExpressionMatch syntaxError = syntaxErrorPattern.match(text);
+    if (errorPattern.match(text).hasMatch()) {
+        QString errorText = text;
+        errorText.remove(QLatin1Char('\n'));
+        QString number = text.split(QStringLiteral("line ")).last();
         number.remove(QStringLiteral(">>>"));
         number.remove(QLatin1Char(':'));
-        appendErrorLine(number.trimmed().toInt(), text);
+        appendErrorLine(number.trimmed().toInt(), errorText);
     } else if (syntaxError.hasMatch()) {
-        QString text = pendingLine;
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text.remove(QStringLiteral(">>>"));
-        appendErrorLine(syntaxError.captured(1).toInt(), text.simplified());
+        QString errorText = text;
+        errorText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        errorText.remove(QStringLiteral(">>>"));
+        appendErrorLine(syntaxError.captured(1).toInt(), errorText.simplified());
         color = alertColor; // still an error to the eye
-    } else if (pendingLine.contains(QLatin1String("Line:"))) {
-        const QStringList fields = pendingLine.split(QLatin1Char(' '));
+    } else if (text.contains(QLatin1String("Line:"))) {
+        const QStringList fields = text.split(QLatin1Char(' '));
         QString number;
         if (fields.size() > 1) {
             number = fields.at(1);
         } else {
             // No blank at all: read what follows "Line:" up to the line end.
-            number = pendingLine.mid(pendingLine.indexOf(QLatin1String("Line:")) + 5);
+            number = text.mid(text.indexOf(QLatin1String("Line:")) + 5);
             number = number.left(number.indexOf(QLatin1Char('\n')));
         }
         appendErrorLine(number.trimmed().toInt(), QStringLiteral("Error"));
-    } else if (pendingLine.startsWith(QLatin1String("B "))
-               || pendingLine.contains(QLatin1String("rtevent"), Qt::CaseInsensitive)
-               || pendingLine.contains(QLatin1String("evaluated"), Qt::CaseInsensitive)) {
+    } else if (text.startsWith(QLatin1String("B "))
+               || text.contains(QLatin1String("rtevent"), Qt::CaseInsensitive)
+               || text.contains(QLatin1String("evaluated"), Qt::CaseInsensitive)) {
         color = beatColor;
-    } else if (pendingLine.contains(QLatin1String("overall samples out of range"))
-               || pendingLine.contains(QLatin1String("disabled"))
-               || pendingLine.contains(QLatin1String("Found:"))
-               || pendingLine.contains(QLatin1String("Line:"))
-               || pendingLine.contains(QLatin1String("error"), Qt::CaseInsensitive)) {
+    } else if (text.contains(QLatin1String("overall samples out of range"))
+               || text.contains(QLatin1String("disabled")) || text.contains(QLatin1String("Found:"))
+               || text.contains(QLatin1String("Line:"))
+               || text.contains(QLatin1String("error"), Qt::CaseInsensitive)) {
         color = alertColor;
-    } else if (pendingLine.contains(QLatin1String("warning"), Qt::CaseInsensitive)) {
+    } else if (text.contains(QLatin1String("warning"), Qt::CaseInsensitive)) {
         color = warningColor;
-    } else if (pendingLine.contains(QLatin1String("sread: unexpected char"))) {
+    } else if (text.contains(QLatin1String("sread: unexpected char"))) {
         color = alertColor;
     }
 
-    // Always at the end: inserting at the view's cursor would land inside (or replace)
-    // text the user has clicked or selected.
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    QTextCharFormat format;
     format.setForeground(color);
-    end.insertText(pendingLine, format);
+    replaceHeldText(text, format, false);
     setTextColor(plainColor);
     scrollToEnd();
-    pendingLine.clear();
+}
+
+void Console::showHeldText()
+{
+    heldTextQueued = false;
+    QTextCharFormat format;
+    format.setForeground(textColor.isValid() ? textColor : palette().color(QPalette::Text));
+    replaceHeldText(QString::fromUtf8(pendingLine.heldLine()), format, true);
+    if (heldTextStart >= 0)
+        scrollToEnd();
+}
+
+void Console::replaceHeldText(const QString &text, const QTextCharFormat &format, bool held)
+{
+    // Always at the end: inserting at the view's cursor would land inside (or replace)
+    // text the user has clicked or selected. The held text shown is the document's end.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    const int documentEnd = end.position();
+    if (heldTextStart >= 0 && heldTextStart <= documentEnd)
+        end.setPosition(heldTextStart, QTextCursor::KeepAnchor);
+    const int start = std::min(end.position(), end.anchor());
+    if (end.hasSelection() || !text.isEmpty())
+        end.insertText(text, format); // one edit: the document is laid out once
+    heldTextStart = held && !text.isEmpty() ? start : -1;
 }
 
 void Console::reset()
 {
     clear();
+    heldTextStart = -1; // the held text is shown again with the next message
     errorLines.clear();
     errorTexts.clear();
 }

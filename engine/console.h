@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/boundedlines.h"
+
 #include <QColor>
 #include <QList>
 #include <QMutex>
@@ -13,11 +15,14 @@
 class QContextMenuEvent;
 class QFont;
 class QKeyEvent;
+class QTextCharFormat;
 
 /// Read-only view of Csound's messages. Colours each completed line (beat reports, warnings,
 /// errors), collects the line numbers of compile errors for the editor's error marks and
-/// forwards the keys typed into it as keyPressed/keyReleased. GUI thread only; messages from
-/// other threads arrive through queued signals.
+/// forwards the keys typed into it as keyPressed/keyReleased. A line is shown as it comes, and
+/// no line longer than BoundedLines::maxLineBytes: a longer one is cut there and says its full
+/// size, so that a message costs the same however long its line has grown. GUI thread only;
+/// messages from other threads arrive through queued signals.
 class Console : public QTextEdit
 {
     Q_OBJECT
@@ -46,10 +51,12 @@ public:
     QStringList errorTexts;
 
 public slots:
-    /// Adds Csound text. Text is held until a message brings a line feed; then the held
-    /// text is classified, coloured and shown at once. GUI thread.
+    /// Adds Csound text. Text is held until a message brings a line feed, and shown meanwhile
+    /// as it stands, uncoloured, from the next turn of the event loop; then the held text is
+    /// classified, coloured and shown in its place at once. GUI thread.
     virtual void appendMessage(QString msg);
-    /// Clears the shown text and both error lists; text still held is kept. GUI thread.
+    /// Clears the shown text and both error lists; text still held is kept, and shown again
+    /// with the next message (or a show already queued). GUI thread.
     void reset();
 
 signals:
@@ -74,9 +81,18 @@ private:
     QColor alertTextColor() const;
     // Gives the shown text of each first colour the second.
     void recolourText(const QList<std::pair<QColor, QColor>> &changes);
+    // Shows the held text as it stands (queued by appendMessage).
+    void showHeldText();
+    // Replaces the held text shown at the end of the document by `text` in `format`, in one
+    // edit: nothing (and no held text shown afterwards) when `held` is false.
+    void replaceHeldText(const QString &text, const QTextCharFormat &format, bool held);
 
     // Members keep the names the engine and the preferences use for them.
-    QString pendingLine; // text after the last line feed, shown once a line feed arrives
+    // Text since the last message that brought a line feed: shown uncoloured from
+    // heldTextStart on, and in its colours once a line feed arrives.
+    BoundedLines pendingLine;
+    int heldTextStart = -1;      // where the held text shown begins in the document; -1: none
+    bool heldTextQueued = false; // showHeldText is queued
     QColor textColor;
     QColor backgroundColor;
     QColor warningColor;

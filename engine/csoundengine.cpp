@@ -59,6 +59,17 @@ void moveCsoundMessages(CSOUND *csound, QStringList &queue)
     }
 }
 
+// Whether text handed on as `messages` after text that left a line open when `lineOpen`
+// leaves a line open: its last message that holds anything does not end with a line end.
+bool leavesLineOpen(const QStringList &messages, bool lineOpen)
+{
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        if (!it->isEmpty())
+            return !it->endsWith(QLatin1Char('\n'));
+    }
+    return lineOpen;
+}
+
 // Clean-ups left to threads of their own, still to finish: runs left by destroyed engines
 // to their orphan reapers, and ended instances being destroyed.
 struct AbandonedRuns
@@ -947,6 +958,7 @@ void CsoundEngine::dispatchOnce()
         m_outbox.append(messageQueue.takeFirst());
         ++moved;
     }
+    m_lineOpen = leavesLineOpen(m_outbox, m_lineOpen);
 }
 
 void CsoundEngine::announceStop()
@@ -983,6 +995,12 @@ void CsoundEngine::flushQueues()
     CSOUND *csound = ud->csound;
     if (csound)
         moveCsoundMessages(csound, messageQueue);
+    // The run is over: a line its text left open is ended, so that the consoles and the log
+    // show it whole (Csound's last words before it gives up, an unknown flag's, have no end).
+    m_lineOpen = leavesLineOpen(messageQueue, m_lineOpen);
+    if (m_lineOpen)
+        messageQueue.append(QStringLiteral("\n"));
+    m_lineOpen = false;
     if (!onGuiThread) {
         // A clean-up on the dispatcher's thread: the GUI thread delivers them next.
         m_outbox.append(messageQueue);

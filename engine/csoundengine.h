@@ -125,7 +125,8 @@ public:
     /// Appends text to the message queue; the dispatcher shows it. Any thread.
     void queueMessage(QString text);
     /// Moves every pending message to the consoles and the panel now (directly on the GUI
-    /// thread, by queued delivery elsewhere), then flushes the panel's graph buffer.
+    /// thread, by queued delivery elsewhere), ending the last line when the text leaves it
+    /// open, then flushes the panel's graph buffer. Called as a run ends or fails to start.
     void flushQueues();
     /// The first console's error lines: pairs of line number and text. GUI thread.
     QList<std::pair<int, QString>> getErrorLines();
@@ -317,7 +318,8 @@ private:
 
     AudioRecorder m_recorder; // records the running performance
     QPointer<WidgetLayout> m_panel;
-    QStringList m_outbox;               // handed on by the dispatcher (messageMutex)
+    QStringList m_outbox;    // handed on by the dispatcher (messageMutex)
+    bool m_lineOpen = false; // the text handed on so far leaves a line open (messageMutex)
     std::atomic<int> m_pendingStops{0}; // stops made by the dispatcher, not yet signalled
     QTimer m_deliveryTimer;             // the panel set by setWidgetLayout; may go first
 

@@ -595,11 +595,10 @@ int CsoundHtmlOnlyWrapper::setGlobalEnv(const QString &name, const QString &valu
 
 void CsoundHtmlOnlyWrapper::report(const QString &line)
 {
-    qCDebug(lcHtml).noquote() << line.trimmed();
     deliverMessage(line);
 }
 
-QString CsoundHtmlOnlyWrapper::logMessageText(const char *format, va_list arguments)
+QString CsoundHtmlOnlyWrapper::formatMessage(const char *format, va_list arguments)
 {
     va_list copy;
     va_copy(copy, arguments);
@@ -609,14 +608,22 @@ QString CsoundHtmlOnlyWrapper::logMessageText(const char *format, va_list argume
         return QString();
     QByteArray bytes(length, '\0');
     std::vsnprintf(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
-    const QString text = QString::fromUtf8(bytes);
-    qCDebug(lcHtml).noquote() << text;
-    return text;
+    return QString::fromUtf8(bytes);
 }
 
-void CsoundHtmlOnlyWrapper::logMessage(CSOUND *, int, const char *format, va_list arguments)
+void CsoundHtmlOnlyWrapper::logMessage(CSOUND *csound, int, const char *format, va_list arguments)
 {
-    (void)logMessageText(format, arguments);
+    if (!lcHtml().isDebugEnabled())
+        return; // nothing is formatted for nobody
+    const QString text = formatMessage(format, arguments);
+    auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
+    if (bridge && std::this_thread::get_id() == bridge->m_guiThread) {
+        bridge->logText(text, false);
+        return;
+    }
+    // Another thread, or an instance being destroyed: each line of the piece on its own.
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        qCDebug(lcHtml).noquote() << line;
 }
 
 void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, const char *format,
@@ -627,12 +634,16 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
     // performance thread while it performs. Only the GUI thread formats into a QString,
     // logs and looks at the console; the others leave the text in the ring.
     auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
-    if (bridge && std::this_thread::get_id() != bridge->m_guiThread) {
+    if (!bridge) {
+        logMessage(csound, attributes, format, arguments);
+        return;
+    }
+    if (std::this_thread::get_id() != bridge->m_guiThread) {
         bridge->writeMessage(format, arguments);
         return;
     }
-    const QString text = logMessageText(format, arguments);
-    if (text.isEmpty() || !bridge)
+    const QString text = formatMessage(format, arguments);
+    if (text.isEmpty())
         return;
     bridge->deliverWaitingMessages(); // what the performance printed before comes first
     bridge->deliverMessage(text);
@@ -665,9 +676,7 @@ void CsoundHtmlOnlyWrapper::deliverWaitingMessages()
 {
     QByteArray bytes;
     while (m_messages->tryRead(bytes)) {
-        const QString text = QString::fromUtf8(bytes);
-        qCDebug(lcHtml).noquote() << text;
-        deliverMessage(text);
+        deliverMessage(QString::fromUtf8(bytes));
     }
     if (const int dropped = m_messages->takeDropped(); dropped > 0)
         deliverMessage(tr("Tonelith: %n Csound messages discarded: they came faster than the "
@@ -677,6 +686,8 @@ void CsoundHtmlOnlyWrapper::deliverWaitingMessages()
 
 void CsoundHtmlOnlyWrapper::deliverMessage(const QString &text)
 {
-    if (m_console && !m_console->isHidden())
+    const bool shown = m_console && !m_console->isHidden();
+    if (shown)
         emit passMessages(text);
+    logText(text, shown);
 }

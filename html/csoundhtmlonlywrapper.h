@@ -111,7 +111,7 @@ signals:
     void passMessages(QString message);
 
 protected:
-    /// To the consoles (as a message of the instance would go) and the debug log.
+    /// To the consoles, as a message of the instance goes (deliverMessage).
     void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
     /// Between two control cycles of a performance (on its thread), so that no ftgen or
@@ -148,14 +148,16 @@ private:
     // GUI thread: whether there is an instance to call. One that Csound's exit jump left
     // unusable is replaced first, before any call can wait for its API lock.
     bool hasUsableInstance();
-    // GUI thread: a message of the instance, passed on while the console is shown.
+    // GUI thread: a message of the instance, passed on while the console is shown, and
+    // copied to the debug lines (logText).
     void deliverMessage(const QString &text);
     // GUI thread, on the message timer and before a message of its own: passes on what
     // other threads printed, in order, and says how many messages the full ring dropped.
     void deliverWaitingMessages();
-    // Any thread: formats one Csound message and writes it to the debug log.
-    static QString logMessageText(const char *format, va_list arguments);
-    // Any thread: the message callback before the first start (debug log only).
+    // Any thread: one Csound message, formatted.
+    static QString formatMessage(const char *format, va_list arguments);
+    // Any thread: the message callback before the first start (debug log only, whole lines
+    // on the GUI thread).
     static void logMessage(CSOUND_ *csound, int attributes, const char *format, va_list arguments);
     // Any thread: Csound's message callback (host data: the bridge).
     static void messageCallback(CSOUND_ *csound, int attributes, const char *format,

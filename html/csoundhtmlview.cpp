@@ -1,6 +1,7 @@
 #include "html/csoundhtmlview.h"
 
 #include "html/htmllogging.h"
+#include "html/htmlpage.h"
 
 #include "ui_html5guidisplay.h"
 
@@ -77,9 +78,6 @@ QString getElement(const QString &text, const QString &tag)
     return element;
 }
 
-namespace {
-
-// Where insertBootstrapScript puts the script into page.
 int bootstrapScriptPlace(const QString &page)
 {
     int tag = page.indexOf(QLatin1String("<head"), 0, Qt::CaseInsensitive);
@@ -88,8 +86,6 @@ int bootstrapScriptPlace(const QString &page)
     const int close = tag < 0 ? -1 : page.indexOf(QLatin1Char('>'), tag);
     return close < 0 ? 0 : close + 1;
 }
-
-} // namespace
 
 QString insertBootstrapScript(const QString &page)
 {
@@ -159,6 +155,9 @@ void CsoundHtmlView::createWebView()
     if (m_webView)
         return;
     m_webView = new QWebEngineView(this);
+    auto *page = new HtmlPage(m_webView); // the view's child: it goes with the view
+    connect(page, &HtmlPage::scriptMessage, this, &CsoundHtmlView::onScriptMessage);
+    m_webView->setPage(page);
     m_webView->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(m_webView, &QWebEngineView::loadFinished, this,
             &CsoundHtmlView::removeTemporaryHtmlFile);
@@ -230,6 +229,9 @@ void CsoundHtmlView::load(DocumentPage *page)
     if (!pageFile.isEmpty() && !m_pendingFiles.contains(pageFile))
         m_pendingFiles.append(pageFile);
     m_pageFile = pageFile;
+    m_scriptConsole = page->getConsole();
+    m_pageUrl = QUrl::fromLocalFile(pageFile).toString();
+    m_pageLines = PageLineMap(fullText);
 
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
         qCDebug(lcHtml) << "Setting CsoundHtmlOnlyWrapper JavaScript object on load.";
@@ -260,6 +262,8 @@ void CsoundHtmlView::loadFromUrl(const QUrl &url)
 {
     if (m_shutDown)
         return;
+    m_scriptConsole = nullptr; // no document's page
+    m_pageUrl.clear();
     createWebView();
     m_webView->setUrl(url);
     if (!isVisible()) {
@@ -315,6 +319,45 @@ void CsoundHtmlView::showDebugWindow()
     qCDebug(lcHtml) << "CsoundHtmlView::showDebugWindow: remote debugging at" << address;
     view->load(QUrl(QStringLiteral("http://") + address));
     window->show();
+}
+
+void CsoundHtmlView::onScriptMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
+                                     const QString &message, int lineNumber,
+                                     const QString &sourceId)
+{
+    QString where;
+    if (sourceId == m_pageUrl) {
+        const int line = m_pageLines.documentLine(lineNumber);
+        if (line == 0) {
+            // The bootstrap script's own greeting: the program's, not the page's.
+            qCDebug(lcHtml).noquote() << "bootstrap script, line" << lineNumber << message;
+            return;
+        }
+        where = tr("line %1").arg(line);
+    } else {
+        // Another file the page loaded (a script of its own, the web channel's).
+        where = tr("%1, line %2").arg(QUrl(sourceId).fileName()).arg(lineNumber);
+    }
+    QString kind;
+    switch (level) {
+    case QWebEnginePage::ErrorMessageLevel:
+        kind = tr("JavaScript error");
+        break;
+    case QWebEnginePage::WarningMessageLevel:
+        kind = tr("JavaScript warning");
+        break;
+    default:
+        kind = tr("JavaScript");
+        break;
+    }
+    const QString line = tr("%1, %2: %3").arg(kind, where, message);
+    if (!m_scriptConsole) {
+        qCDebug(lcHtml).noquote() << line;
+        return;
+    }
+    // The console's own line reaches the log file; the copy is for a terminal.
+    qCDebug(lcHtmlConsole).noquote() << line;
+    m_scriptConsole->appendMessage(line + QLatin1Char('\n'));
 }
 
 void CsoundHtmlView::removeTemporaryHtmlFile(bool ok)

@@ -3,6 +3,7 @@
 #include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlwrapper.h"
 #include "html/pagefiles.h"
+#include "html/pagelinemap.h"
 
 #include <QByteArray>
 #include <QDockWidget>
@@ -10,10 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <QWebChannel>
+#include <QWebEnginePage>
 
 #include <functional>
 #include <memory>
 
+class Console;
 class CsoundEngine;
 class CsoundOptions;
 class DocumentPage;
@@ -41,6 +44,8 @@ extern const QString htmlBootstrapScript;
 /// The page text with the bootstrap script after the opening head tag (or, without one,
 /// the opening html tag); at the start when no ">" closes that tag.
 QString insertBootstrapScript(const QString &page);
+/// Where insertBootstrapScript puts the script into page: an index into it.
+int bootstrapScriptPlace(const QString &page);
 
 /// Whether bytes are a page as the dock writes it: an html element (as getElement gives it)
 /// with the bootstrap script inserted, in UTF-8. Any thread.
@@ -49,8 +54,9 @@ bool isDockPage(const QByteArray &bytes);
 /// The HTML5 dock: shows the html element of a document in a web view and publishes on its
 /// web channel, as "csound", the bridge through which the page's scripts drive Csound: the
 /// document's own run for a .csd, an instance of the dock's own for an .html document. The
-/// web view is made at the first load: a window that shows no page never pays for it. GUI
-/// thread.
+/// messages of the page's JavaScript console (errors included) go to the document's console,
+/// each with the document's line it comes from. The web view is made at the first load: a
+/// window that shows no page never pays for it. GUI thread.
 class CsoundHtmlView : public QDockWidget
 {
     Q_OBJECT
@@ -102,6 +108,11 @@ public slots:
     void removeTemporaryHtmlFile(bool ok);
 
 private:
+    // A message of the page's JavaScript console: to the console of the document shown, as
+    // one line naming its kind and line; to the debug log alone when no document's console
+    // takes it or when it comes from the bootstrap script.
+    void onScriptMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
+                         const QString &message, int lineNumber, const QString &sourceId);
     // Creates the web view with the channel on its page.
     void createWebView();
     // Publishes bridge as "csound" in place of the object published before.
@@ -116,6 +127,9 @@ private:
     QLabel *m_refusal = nullptr;         // in place of the view where it cannot start
     QPointer<QWidget> m_debugWindow;     // the inspector's window while it is open
     QPointer<DocumentPage> m_documentPage;
+    QPointer<Console> m_scriptConsole; // the console of the document shown; may go first
+    QString m_pageUrl;                 // the page file shown, as its script messages name it
+    PageLineMap m_pageLines;           // its lines, as the document's
     CsoundOptions *m_options = nullptr;
     PageFiles m_pageFiles; // the page files the dock wrote and holds
     QString m_pageFile;

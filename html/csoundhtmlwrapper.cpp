@@ -156,7 +156,8 @@ void CsoundHtmlWrapper::message(const QString &text)
 {
     if (!m_engine)
         return;
-    qCDebug(lcHtml) << text;
+    // A playing run's console shows the text, and the log file takes it from there.
+    logText(text, isPlaying());
     if (!isPlaying())
         return;
     const QByteArray bytes = text.toLocal8Bit();
@@ -181,7 +182,7 @@ int CsoundHtmlWrapper::setGlobalEnv(const QString &name, const QString &value)
 
 void CsoundHtmlWrapper::report(const QString &line)
 {
-    qCDebug(lcHtml).noquote() << line.trimmed();
+    logText(line, m_consoleEngine != nullptr);
     if (m_consoleEngine)
         m_consoleEngine->queueMessage(line);
 }

@@ -177,6 +177,25 @@ void CsoundPageBridge::setControlChannel(const QString &name, double value)
                 });
 }
 
+void CsoundPageBridge::logText(const QString &text, bool shown)
+{
+    if (!lcHtml().isDebugEnabled() && !lcHtmlConsole().isDebugEnabled()) {
+        m_debugLines.clear(); // a line begun now is copied from where the copies start
+        return;
+    }
+    const QByteArray lines = m_debugLines.take(text);
+    if (lines.isEmpty())
+        return;
+    for (const QByteArray &line : lines.chopped(1).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (shown)
+            qCDebug(lcHtmlConsole).noquote() << QString::fromUtf8(line);
+        else
+            qCDebug(lcHtml).noquote() << QString::fromUtf8(line);
+    }
+}
+
 int CsoundPageBridge::setOption(const QString &name)
 {
     // A page's flag reaches Csound only once checked: a flag Csound refuses would jump to an

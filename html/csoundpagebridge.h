@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/boundedlines.h"
 #include "engine/csoundargumentcheck.h"
 
 #include <QByteArray>
@@ -84,6 +85,11 @@ protected:
 
     /// Shows a line (ending in a newline) in the page's console and writes it to the debug log.
     virtual void report(const QString &line) = 0;
+    /// Copies text that the page's Csound printed, or a line of the bridge's own, to the debug
+    /// lines, one whole line each (Csound prints a line in pieces), without the empty ones:
+    /// to lcHtmlConsole when a console shows the text (the log file takes it from there), else
+    /// to lcHtml. Makes nothing while neither category is on. GUI thread.
+    void logText(const QString &text, bool shown);
     /// Reports why calls of this kind are refused, unless it was said since a call last
     /// reached Csound (reached).
     void refuse(Refusal kind);
@@ -142,6 +148,7 @@ protected:
     }
 
 private:
+    BoundedLines m_debugLines; // logText's line not ended yet
     // Checks the <CsOptions> of csd and compiles it as text; call names the page's call.
     int compileCheckedCsd(const char *call, const QByteArray &csd);
     // Reads the regular file filename (at most maxCsdBytes) into contents, without waiting

@@ -3,6 +3,8 @@
 
 #include "app/applogging.h"
 #include "app/logwriter.h"
+#include "base/boundedlines.h"
+#include "base/logging.h"
 #include "tests/testing.h"
 
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 #endif
 
 Q_LOGGING_CATEGORY(lcTestRealtime, "tonelith.test.realtime", QtInfoMsg)
+TONELITH_LOGGING_CATEGORY(lcTestConsole, "tonelith.test.console")
 
 namespace {
 
@@ -74,8 +77,6 @@ private slots:
     void webEngineStartReportOff();
     void debugLines_data();
     void debugLines();
-    void boundedLine_data();
-    void boundedLine();
     void longDebugLineIsCut();
     void debugLineEndsOnce_data();
     void debugLineEndsOnce();
@@ -146,13 +147,16 @@ void tst_AppLogging::debugLines()
     // a flush or a close (a crash would lose it).
     QCOMPARE(readFile(path).contains("a debug line"), inFile);
     qCDebug(lcTestRealtime) << "a real-time line"; // never made for the file alone
+    qCDebug(lcTestConsole) << "a console's copy";  // the file takes the console's own line
     qWarning() << "a warning";
     AppLogging::setLogFile(nullptr);
     QCOMPARE(s_terminal.contains(QStringLiteral("a debug line")), onTerminal);
+    QCOMPARE(s_terminal.contains(QStringLiteral("a console's copy")), onTerminal);
     QVERIFY(s_terminal.contains(QStringLiteral("a warning"))); // always
     const QByteArray written = readFile(path);
     QCOMPARE(written.contains("a debug line"), inFile);
     QCOMPARE(written.contains("a real-time line"), onTerminal && inFile);
+    QVERIFY(!written.contains("a console's copy"));
     QVERIFY(!written.contains("a warning"));
     if (inFile) {
         // Each line names its file, line and function, whatever the build.
@@ -162,50 +166,6 @@ void tst_AppLogging::debugLines()
                      .hasMatch(),
                  written.constData());
     }
-}
-
-void tst_AppLogging::boundedLine_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("cut");
-    const int limit = AppLogging::maxLineBytes;
-    const QByteArray e = QStringLiteral("é").toUtf8();          // two bytes
-    const QByteArray g = QStringLiteral("\U0001D11E").toUtf8(); // four bytes
-    // clang-format off
-    QTest::addRow("short")             << QByteArray("a line") << false;
-    QTest::addRow("exactly the limit") << QByteArray(limit, 'x') << false;
-    QTest::addRow("one byte over")     << QByteArray(limit + 1, 'x') << true;
-    QTest::addRow("a whole text")      << QByteArray(4200000, 'x') << true;
-    QTest::addRow("two-byte characters")  << e.repeated(4096) << true;
-    QTest::addRow("shifted by one byte")  << "x" + e.repeated(4096) << true;
-    QTest::addRow("four-byte characters") << g.repeated(1000) << true;
-    QTest::addRow("shifted by two bytes") << "xy" + g.repeated(1000) << true;
-    // clang-format on
-}
-
-// A debug line never passes the limit: a longer one keeps its start, cut between two
-// characters, and says how long it was.
-void tst_AppLogging::boundedLine()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(bool, cut);
-    const QByteArray bounded = AppLogging::boundedLine(line);
-    if (!cut) {
-        QCOMPARE(bounded, line);
-        return;
-    }
-    QVERIFY(bounded.size() <= AppLogging::maxLineBytes);
-    QVERIFY(bounded.size() > AppLogging::maxLineBytes - 100); // most of the limit is used
-    QVERIFY2(
-        bounded.endsWith(" [... cut: the line has " + QByteArray::number(line.size()) + " bytes]"),
-        bounded.right(80).constData());
-    const qsizetype kept = bounded.indexOf(" [... cut: ");
-    QVERIFY(line.startsWith(bounded.left(kept)));
-    // Whole characters only: decoding and encoding again changes nothing, and nothing
-    // decodes to a replacement character.
-    const QString text = QString::fromUtf8(bounded);
-    QCOMPARE(text.toUtf8(), bounded);
-    QVERIFY(!text.contains(QChar::ReplacementCharacter));
 }
 
 // A debug line carrying a whole generated text reaches the file, and the terminal, cut.
@@ -224,14 +184,14 @@ void tst_AppLogging::longDebugLineIsCut()
     // The text's own line ends stay; the cut comes within the limit, the next line after it.
     const QByteArray written = readFile(path);
     const qsizetype next = written.indexOf("[D]", 1);
-    QVERIFY(next > 0 && next <= AppLogging::maxLineBytes + 1);
+    QVERIFY(next > 0 && next <= BoundedLines::maxLineBytes + 1);
     QVERIFY2(written.startsWith("[D]") && written.contains("the text: digraph"),
              written.left(200).constData());
     QVERIFY2(written.left(next).endsWith("bytes]\n"), written.left(next).right(80).constData());
     QVERIFY(written.mid(next).endsWith("the next line\n"));
     QCOMPARE(written.count("[D]"), 2);
     QCOMPARE(s_terminal.size(), 2);
-    QVERIFY(s_terminal[0].toUtf8().size() <= AppLogging::maxLineBytes);
+    QVERIFY(s_terminal[0].toUtf8().size() <= BoundedLines::maxLineBytes);
     QVERIFY(s_terminal[0].startsWith(QStringLiteral("the text: digraph")));
 }
 

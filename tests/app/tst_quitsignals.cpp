@@ -387,9 +387,9 @@ void tst_QuitSignals::pageEndedByCsoundThenASignal()
                                     .toUtf8()));
     QProcess program;
     QProcessEnvironment environment = programEnvironment(home);
-    // The page's Csound messages, on standard error.
+    // The page's Csound messages, those the console shows included, on standard error.
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("tonelith.html.debug=true"));
+                       QStringLiteral("tonelith.html*.debug=true"));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(home.path());
     program.start(QStringLiteral(TONELITH_BINARY), {document});

@@ -1,7 +1,7 @@
 #include "windowfixture.h"
 
-#include "app/applogging.h"
 #include "app/mainactions.h"
+#include "base/boundedlines.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/findreplace.h"
@@ -673,7 +673,7 @@ void tst_TonelithEdit::logFileTakesConsoleLines()
     QVERIFY(lines[4].startsWith("L000"));
     QVERIFY2(lines[4].endsWith(" [... cut: the line has 6001 bytes]"),
              lines[4].right(60).constData());
-    QVERIFY(lines[4].size() <= AppLogging::maxLineBytes);
+    QVERIFY(lines[4].size() <= BoundedLines::maxLineBytes);
     QCOMPARE(lines[5], QByteArray("unended"));
     QCOMPARE(lines[6], QByteArray());
 }

@@ -3,8 +3,10 @@
 
 #include "windowfixture.h"
 
+#include "app/applogging.h"
 #include "app/tonelith.h"
 #include "document/documentpage.h"
+#include "engine/consolewidget.h"
 #include "html/csoundhtmlonlywrapper.h"
 #include "html/csoundhtmlview.h"
 #include "tests/app/programenvironment.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +118,12 @@ class tst_TonelithHtml : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { m_fixture.setUp(); }
+    void initTestCase()
+    {
+        m_fixture.setUp();
+        // As the program does, over the test's own handler: the log file takes debug lines.
+        AppLogging::install();
+    }
     void cleanupTestCase() { m_fixture.tearDown(); }
     void init() { m_fixture.reset(); }
     void cleanup() { m_fixture.destroyWindow(); }
@@ -127,6 +135,7 @@ private slots:
     void entriesInThePageFilesPlaceStayTheUsers();
     void standalonePageEndedByCsound_data();
     void standalonePageEndedByCsound();
+    void pageMessagesReachConsoleAndLogOnce();
 
 private:
     WindowFixture m_fixture;
@@ -344,6 +353,57 @@ void tst_TonelithHtml::standalonePageEndedByCsound()
     if (QTest::currentTestFailed())
         return;
     m_fixture.destroyWindow();
+}
+
+void tst_TonelithHtml::pageMessagesReachConsoleAndLogOnce()
+{
+    // A page whose Csound prints a line in pieces, with a console.log line and a call of an
+    // undefined function: the console shows each once, the JavaScript ones with the line of
+    // the document they come from, and the log file takes the console's lines once, whole,
+    // beside debug lines that each start with their prefix and say something.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString page = folder.filePath(QStringLiteral("messages.html"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("html/page_messages.html")), page));
+    const QString log = folder.filePath(QStringLiteral("page.log"));
+    Tonelith *window = m_fixture.makeWindow();
+    window->options()->logFile = log;
+    window->openLogFile();
+    QVERIFY(window->logDevice()->isOpen());
+    QVERIFY(window->loadFile(page) >= 0);
+    const auto console = [window, &page] {
+        return window->documents().value(tabOf(window, page))->getConsole()->toPlainText();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(console().contains(QStringLiteral("page note two\n")), 60000);
+    const QString shown = console();
+    QCOMPARE(shown.count(QStringLiteral("JavaScript, line 6: page log line\n")), 1);
+    QCOMPARE(shown.count(QStringLiteral("JavaScript error, line 16: Uncaught ReferenceError: "
+                                        "undefinedFunction is not defined\n")),
+             1);
+    QCOMPARE(shown.count(QStringLiteral("JavaScript")), 2); // nothing of the bootstrap script
+    QCOMPARE(shown.count(QStringLiteral("page note one\n")), 1);
+    QCOMPARE(shown.count(QStringLiteral("page note two\n")), 1);
+    window->options()->logFile.clear();
+    window->openLogFile(); // closes the file: what the console has ended is in it
+
+    QStringList consoleLines = shown.split(QLatin1Char('\n'));
+    consoleLines.removeLast(); // the line not ended yet, if any
+    QStringList logLines;      // the log's lines that are not debug lines
+    const QRegularExpression debugLine(QStringLiteral("^\\[D\\]\\[[^]]*\\] .*\\S"));
+    const QList<QByteArray> written = readFile(log).split('\n');
+    QVERIFY(written.last().isEmpty());
+    for (const QByteArray &bytes : written.mid(1, written.size() - 2)) {
+        const QString line = QString::fromUtf8(bytes);
+        if (line.startsWith(QLatin1String("[D]")))
+            QVERIFY2(debugLine.match(line).hasMatch(), qPrintable(line));
+        else
+            logLines.append(line);
+    }
+    QCOMPARE(logLines.mid(0, consoleLines.size()), consoleLines);
+    const QByteArray text = readFile(log);
+    for (const char *once :
+         {"page note one", "page note two", "page log line", "undefinedFunction"})
+        QVERIFY2(text.count(once) == 1, once);
 }
 
 int main(int argc, char *argv[])

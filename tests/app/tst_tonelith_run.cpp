@@ -83,6 +83,8 @@ private slots:
     }
 
     void playAndPause();
+    void refusedRunSaysWhy_data();
+    void refusedRunSaysWhy();
     void pauseIdlePage();
     void stopCurrent();
     void stopOutOfRange();
@@ -138,6 +140,69 @@ void tst_TonelithRun::playAndPause()
     window->pause();
     QVERIFY(!page(2)->getEngine()->isPaused());
     QCOMPARE(iconImage(window->tabs()->tabIcon(2)), themeImage("media-play.png"));
+}
+
+void tst_TonelithRun::refusedRunSaysWhy_data()
+{
+    QTest::addColumn<QString>("flags");      // "Additional flags" of the run options
+    QTest::addColumn<QByteArray>("options"); // the document's <CsOptions>
+    QTest::addColumn<QByteArray>("line");    // an orchestra line of instrument 1
+    QTest::addColumn<QString>("reason");     // Csound's own, at the end of a console line
+    const QByteArray sound = "aSig oscili 0.2, 440";
+    // clang-format off
+    QTest::addRow("unknown flag in the run options")
+        << "--bogus-flag" << QByteArray() << sound << "unknown long option: '--bogus-flag'";
+    QTest::addRow("unknown flag in <CsOptions>")
+        << QString() << QByteArray("--bogus-flag\n") << sound
+        << "unknown long option: '--bogus-flag'";
+    QTest::addRow("missing input file")
+        << QString() << QByteArray("-i missing.wav\n") << QByteArray("aSig inch 1")
+        << "isfinit: cannot open missing.wav";
+    QTest::addRow("orchestra that does not compile")
+        << QString() << QByteArray() << QByteArray("aSig oscilx 0.2, 440")
+        << "Unable to find opcode entry for 'oscilx' with matching argument types:";
+    // clang-format on
+}
+
+// Csound refuses to start the run: every word it said reaches the console and the log, each
+// line ended, and the window shows the run as not started and says why nothing plays.
+void tst_TonelithRun::refusedRunSaysWhy()
+{
+    QFETCH(QString, flags);
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, reason);
+    Tonelith *window = m_fixture.makeWindow();
+    window->deleteTab(0);
+    window->options()->additionalFlags = flags;
+    window->options()->additionalFlagsActive = !flags.isEmpty();
+    window->options()->rtInputDevice.clear(); // the document's own input counts
+    const QString log = m_fixture.files.filePath(QStringLiteral("refused.log"));
+    window->options()->logFile = log;
+    window->openLogFile();
+    QVERIFY(window->logDevice()->isOpen());
+    QByteArray text = csd(options, "i 1 0 2\n");
+    text.replace("aSig oscili 0.2, 440", line);
+    QVERIFY(window->loadFile(write(QStringLiteral("refused.csd"), text)) >= 0);
+
+    window->play();
+    QVERIFY(!page(0)->isRunning());
+    QVERIFY(!window->mainActions()->runAct->isChecked());
+    QVERIFY(window->tabs()->tabIcon(0).isNull());
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("The run could not start: Csound's reason is in the console."));
+    QTRY_VERIFY_WITH_TIMEOUT(console(0).contains(reason + QLatin1Char('\n')), exchangeTimeoutMs);
+    QVERIFY2(console(0).endsWith(QLatin1Char('\n')), qPrintable(console(0)));
+    window->options()->logFile.clear();
+    window->openLogFile();
+    QVERIFY2(readFile(log).contains(reason.toUtf8() + '\n'), readFile(log).constData());
+
+    // The next try starts afresh: a run that plays takes the word away.
+    window->options()->additionalFlagsActive = false;
+    QVERIFY(window->loadFile(write(QStringLiteral("plays.csd"), csd("", "i 1 0 2\n"))) >= 0);
+    window->play();
+    QVERIFY(page(1)->isRunning());
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
 }
 
 void tst_TonelithRun::pauseIdlePage()

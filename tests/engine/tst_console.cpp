@@ -1,5 +1,6 @@
 #include "engine/console.h"
 
+#include "base/boundedlines.h"
 #include "engine/csoundcompat.h"
 #include "tests/testing.h"
 
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -111,6 +113,9 @@ private slots:
 
     void holdsPartialLines_data();
     void holdsPartialLines();
+    void heldLineTakesItsColourOnceEnded();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
     void coloursLines_data();
     void coloursLines();
     void extractsErrorLines_data();
@@ -151,15 +156,18 @@ void tst_Console::holdsPartialLines_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("shownAfterEach");
     // clang-format off
-    QTest::addRow("held until a line feed")
-        << QStringList{"abc", "def\n"} << QStringList{"", "abcdef\n"};
+    QTest::addRow("shown before its line feed")
+        << QStringList{"abc", "def\n"} << QStringList{"abc", "abcdef\n"};
     QTest::addRow("several lines at once")
         << QStringList{"one\ntwo", "\n"} << QStringList{"one\ntwo", "one\ntwo\n"};
     QTest::addRow("a parser error is one line")
         << QStringList{"\nerror: x  (token \"y\")\n", " from file f.csd (1),", " line 3:\n >>> "}
-        << QStringList{"", "", "error: x  (token \"y\") from file f.csd (1), line 3:\n >>> "};
+        << QStringList{"error: x  (token \"y\")", "error: x  (token \"y\") from file f.csd (1),",
+                       "error: x  (token \"y\") from file f.csd (1), line 3:\n >>> "};
     QTest::addRow("empty message")
         << QStringList{"", "a\n"} << QStringList{"", "a\n"};
+    QTest::addRow("empty message while holding")
+        << QStringList{"a", "", "b\n"} << QStringList{"a", "a", "ab\n"};
     // clang-format on
 }
 
@@ -170,11 +178,85 @@ void tst_Console::holdsPartialLines()
     QSignalSpy logged(m_console.get(), &Console::logMessage);
     for (int i = 0; i < messages.size(); ++i) {
         m_console->appendMessage(messages.at(i));
-        QCOMPARE(m_console->toPlainText(), shownAfterEach.at(i));
+        QTRY_COMPARE(m_console->toPlainText(), shownAfterEach.at(i));
     }
     QCOMPARE(logged.size(), messages.size());
     QCOMPARE(logged.last().at(0).toString(), messages.last()); // as received
-    QCOMPARE(textColors(*m_console).size(), 1);                // shown at once, in one colour
+    QCOMPARE(textColors(*m_console).size(), 1);                // shown once whole, in one colour
+}
+
+void tst_Console::heldLineTakesItsColourOnceEnded()
+{
+    m_console->appendMessage(QStringLiteral("plain\n"));
+    m_console->appendMessage(QStringLiteral("INIT error in"));
+    m_console->appendMessage(QStringLiteral(" instr 1"));
+    QTRY_COMPARE(m_console->toPlainText(), QStringLiteral("plain\nINIT error in instr 1"));
+    QCOMPARE(textColors(*m_console), QList<QColor>{black}); // not classified while held
+    m_console->appendMessage(QStringLiteral("\n"));
+    QCOMPARE(m_console->toPlainText(), QStringLiteral("plain\nINIT error in instr 1\n"));
+    QCOMPARE(textColors(*m_console), (QList<QColor>{black, darkError}));
+    m_console->appendMessage(QStringLiteral("next"));
+    QTRY_COMPARE(m_console->toPlainText(), QStringLiteral("plain\nINIT error in instr 1\nnext"));
+}
+
+void tst_Console::longLinesAreCut_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("pieces");     // sent one after the other, without a line end
+    QTest::addColumn<QString>("ending"); // the message that ends the line
+    const int limit = BoundedLines::maxLineBytes;
+    // clang-format off
+    QTest::addRow("printks without a line end")
+        << QString(100, QLatin1Char('7')) << 100000 << QStringLiteral("\n");
+    QTest::addRow("three-byte characters")
+        << QStringLiteral("\u65e5\u672c\u8a9e") << 20000 << QStringLiteral("\n");
+    QTest::addRow("one message past the limit")
+        << QString(limit + 1, QLatin1Char('x')) << 1 << QStringLiteral("\n");
+    QTest::addRow("ended inside a message")
+        << QStringLiteral("0123456789") << 5000 << QStringLiteral("end\nnext");
+    // clang-format on
+}
+
+// A line without an end is shown as it grows, cut at the limit with a note of its size so
+// far: the document stays the same size whatever the number of pieces. Once ended it keeps
+// its start and says its full size, and the next line is whole.
+void tst_Console::longLinesAreCut()
+{
+    QFETCH(QString, piece);
+    QFETCH(int, pieces);
+    QFETCH(QString, ending);
+    const qsizetype pieceBytes = piece.toUtf8().size();
+    const QString intro = QStringLiteral("new alloc for instr 1:\n");
+    m_console->appendMessage(intro);
+    int largest = 0;
+    for (int i = 1; i <= pieces; ++i) {
+        m_console->appendMessage(piece);
+        if (i % 69 == 0) // a pass of the dispatcher, as the engine hands messages on
+            QCoreApplication::processEvents();
+        largest = std::max(largest, m_console->document()->characterCount());
+        if (i % 997 == 0 || i == pieces) {
+            QCoreApplication::processEvents();
+            const QByteArray shown = m_console->toPlainText().mid(intro.size()).toUtf8();
+            QVERIFY(shown.size() <= BoundedLines::maxLineBytes);
+            if (pieceBytes * i > BoundedLines::maxLineBytes) {
+                const QByteArray note =
+                    " [... cut: the line has " + QByteArray::number(pieceBytes * i) + " bytes]";
+                QVERIFY2(shown.endsWith(note), shown.right(80).constData());
+            }
+        }
+    }
+    QVERIFY(largest <= intro.size() + BoundedLines::maxLineBytes + 1);
+    m_console->appendMessage(ending);
+    const QStringList lines = m_console->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), intro.chopped(1));
+    const qsizetype fullBytes = pieceBytes * pieces + ending.indexOf(QLatin1Char('\n'));
+    const QByteArray cut = lines.at(1).toUtf8();
+    QVERIFY(cut.size() <= BoundedLines::maxLineBytes);
+    QVERIFY2(cut.endsWith(" [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]"),
+             cut.right(80).constData());
+    QVERIFY(piece.repeated(pieces).startsWith(QString::fromUtf8(cut.left(cut.indexOf(" [...")))));
+    QCOMPARE(lines.at(2), ending.mid(ending.indexOf(QLatin1Char('\n')) + 1));
 }
 
 void tst_Console::coloursLines_data()
@@ -385,8 +467,10 @@ void tst_Console::resetKeepsPendingText()
     QVERIFY(m_console->toPlainText().isEmpty());
     QVERIFY(m_console->errorLines.isEmpty());
     QVERIFY(m_console->errorTexts.isEmpty());
+    m_console->appendMessage(QStringLiteral("d")); // the held text is shown again
+    QTRY_COMPARE(m_console->toPlainText(), QStringLiteral("abcd"));
     m_console->appendMessage(QStringLiteral("\n"));
-    QCOMPARE(m_console->toPlainText(), QStringLiteral("abc\n"));
+    QCOMPARE(m_console->toPlainText(), QStringLiteral("abcd\n"));
 }
 
 // New text goes to the end even when the user has selected (or clicked into) older text.
@@ -399,6 +483,15 @@ void tst_Console::appendsAtTheEndWhatever_isSelected()
     m_console->appendMessage(QStringLiteral("third\n"));
     QCOMPARE(m_console->toPlainText(), QStringLiteral("first\nsecond\nthird\n"));
     QCOMPARE(m_console->textCursor().position(), m_console->document()->characterCount() - 1);
+    // Held text too, and what replaces it.
+    m_console->appendMessage(QStringLiteral("four"));
+    QCoreApplication::processEvents();
+    m_console->setTextCursor(selection);
+    m_console->appendMessage(QStringLiteral("th"));
+    QCoreApplication::processEvents();
+    m_console->setTextCursor(selection);
+    m_console->appendMessage(QStringLiteral("\n"));
+    QCOMPARE(m_console->toPlainText(), QStringLiteral("first\nsecond\nthird\nfourth\n"));
 }
 
 void tst_Console::mapsKeys_data()
@@ -440,7 +533,7 @@ void tst_Console::echoesATypedKeyOnce()
         sendKey(m_console.get(), QEvent::KeyRelease, Qt::Key_A + (c - 'a'), QString(QChar(c)));
     }
     sendKey(m_console.get(), QEvent::KeyPress, Qt::Key_Left, QString());
-    QVERIFY(m_console->toPlainText().isEmpty()); // held until a line feed
+    QTRY_COMPARE(m_console->toPlainText(), QStringLiteral("hi")); // shown before its line feed
     m_console->appendMessage(QStringLiteral("\n"));
     QCOMPARE(m_console->toPlainText(), QStringLiteral("hi\n"));
     QCOMPARE(logged.size(), 3);

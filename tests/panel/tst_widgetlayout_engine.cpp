@@ -1,5 +1,6 @@
 #include "panel/widgetlayout.h"
 
+#include "base/boundedlines.h"
 #include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
@@ -33,6 +34,7 @@ private slots:
     void init();
     void cleanup();
     void consolesShowTheEngineText();
+    void consolesCutALineWithoutEnd();
     void orchestraRecallsAPreset();
     void orchestraRecallsWhileTheGuiEditsPresets();
     void newRangeHoldsTheValue_data();
@@ -150,6 +152,30 @@ void tst_WidgetLayoutEngine::consolesShowTheEngineText()
     QVERIFY(dock.grab().save(grabs + QStringLiteral("/widgetdock.png")));
     // The panel goes with its owner, not with the dock.
     QCOMPARE(dock.takeWidgetLayout(QRect()), m_panel.get());
+}
+
+// A printks without a line end sends one ever longer line for the whole run: the document's
+// console and the panel's show it cut, with a note of its size, and the run ends with its
+// score, the line ended.
+void tst_WidgetLayoutEngine::consolesCutALineWithoutEnd()
+{
+    m_panel->createNewConsole(10, 10);
+    QVERIFY(console(0));
+    play(QStringLiteral("unended_line.csd")); // one second of 100 bytes a control cycle
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
+    const QRegularExpression note(
+        QStringLiteral(" \\[\\.\\.\\. cut: the line has (\\d+) bytes\\]$"));
+    for (QTextEdit *view : {static_cast<QTextEdit *>(m_console.get()), console(0)->view()}) {
+        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().endsWith(QLatin1Char('\n')),
+                                 exchangeTimeoutMs);
+        const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+        const QStringList cut = lines.filter(QStringLiteral("0123456789"));
+        QCOMPARE(cut.size(), 1);
+        QVERIFY(cut.first().toUtf8().size() <= BoundedLines::maxLineBytes);
+        const QRegularExpressionMatch match = note.match(cut.first());
+        QVERIFY2(match.hasMatch(), qPrintable(cut.first().right(80)));
+        QVERIFY(match.captured(1).toLongLong() > 100000); // about a second's worth
+    }
 }
 
 void tst_WidgetLayoutEngine::orchestraRecallsAPreset()

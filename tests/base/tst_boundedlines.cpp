@@ -1,8 +1,8 @@
-// Console text on its way to the log file: the pieces Csound prints become whole lines, in
-// UTF-8, with the line ends the text carried and no others, none longer than a debug line.
+// Console text on its way to the log file or into a console: the pieces Csound prints become
+// whole lines, in UTF-8, with the line ends the text carried and no others, none longer than a
+// debug line.
 
-#include "app/applogging.h"
-#include "app/loglines.h"
+#include "base/boundedlines.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,19 +19,67 @@ QString longLine(const QString &lead, const QString &piece, int count)
 
 } // namespace
 
-class tst_LogLines : public QObject
+class tst_BoundedLines : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void boundedLine_data();
+    void boundedLine();
     void wholeLines_data();
     void wholeLines();
     void longLinesAreCut_data();
     void longLinesAreCut();
     void unendedLineWaits();
+    void heldLineAsItStands_data();
+    void heldLineAsItStands();
 };
 
-void tst_LogLines::wholeLines_data()
+void tst_BoundedLines::boundedLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("cut");
+    const int limit = BoundedLines::maxLineBytes;
+    const QByteArray e = QStringLiteral("é").toUtf8();          // two bytes
+    const QByteArray g = QStringLiteral("\U0001D11E").toUtf8(); // four bytes
+    // clang-format off
+    QTest::addRow("short")             << QByteArray("a line") << false;
+    QTest::addRow("exactly the limit") << QByteArray(limit, 'x') << false;
+    QTest::addRow("one byte over")     << QByteArray(limit + 1, 'x') << true;
+    QTest::addRow("a whole text")      << QByteArray(4200000, 'x') << true;
+    QTest::addRow("two-byte characters")  << e.repeated(4096) << true;
+    QTest::addRow("shifted by one byte")  << "x" + e.repeated(4096) << true;
+    QTest::addRow("four-byte characters") << g.repeated(1000) << true;
+    QTest::addRow("shifted by two bytes") << "xy" + g.repeated(1000) << true;
+    // clang-format on
+}
+
+// A debug line never passes the limit: a longer one keeps its start, cut between two
+// characters, and says how long it was.
+void tst_BoundedLines::boundedLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, cut);
+    const QByteArray bounded = BoundedLines::boundedLine(line);
+    if (!cut) {
+        QCOMPARE(bounded, line);
+        return;
+    }
+    QVERIFY(bounded.size() <= BoundedLines::maxLineBytes);
+    QVERIFY(bounded.size() > BoundedLines::maxLineBytes - 100); // most of the limit is used
+    QVERIFY2(
+        bounded.endsWith(" [... cut: the line has " + QByteArray::number(line.size()) + " bytes]"),
+        bounded.right(80).constData());
+    const qsizetype kept = bounded.indexOf(" [... cut: ");
+    QVERIFY(line.startsWith(bounded.left(kept)));
+    // Whole characters only: decoding and encoding again changes nothing, and nothing
+    // decodes to a replacement character.
+    const QString text = QString::fromUtf8(bounded);
+    QCOMPARE(text.toUtf8(), bounded);
+    QVERIFY(!text.contains(QChar::ReplacementCharacter));
+}
+
+void tst_BoundedLines::wholeLines_data()
 {
     QTest::addColumn<QStringList>("pieces"); // as the console passes them on, in order
     QTest::addColumn<QByteArray>("written"); // what the file receives, rest included
@@ -64,11 +112,11 @@ void tst_LogLines::wholeLines_data()
 
 // Each line reaches the file once it has ended, as the text held it; the line still open when
 // the file closes is ended there.
-void tst_LogLines::wholeLines()
+void tst_BoundedLines::wholeLines()
 {
     QFETCH(QStringList, pieces);
     QFETCH(QByteArray, written);
-    LogLines lines;
+    BoundedLines lines;
     QByteArray file;
     for (const QString &piece : std::as_const(pieces))
         file += lines.take(piece);
@@ -77,11 +125,11 @@ void tst_LogLines::wholeLines()
     QCOMPARE(lines.takeRest(), QByteArray()); // nothing is left over
 }
 
-void tst_LogLines::longLinesAreCut_data()
+void tst_BoundedLines::longLinesAreCut_data()
 {
     QTest::addColumn<QStringList>("pieces");
     QTest::addColumn<qsizetype>("fullBytes"); // of the long line, without its line end
-    const int limit = AppLogging::maxLineBytes;
+    const int limit = BoundedLines::maxLineBytes;
     const QString digits = QStringLiteral("0123456789");
     const QString cjk = QStringLiteral("\u65e5\u672c\u8a9e"); // three bytes each
     const QString clef = QStringLiteral("\U0001D11E");        // four bytes
@@ -103,11 +151,11 @@ void tst_LogLines::longLinesAreCut_data()
 
 // A long line is cut as a debug line is, however it arrived: its start, ended between two
 // characters, and a note of its full size, within the limit; the next line is whole.
-void tst_LogLines::longLinesAreCut()
+void tst_BoundedLines::longLinesAreCut()
 {
     QFETCH(QStringList, pieces);
     QFETCH(qsizetype, fullBytes);
-    LogLines lines;
+    BoundedLines lines;
     QByteArray file;
     QByteArray whole;
     for (const QString &piece : std::as_const(pieces)) {
@@ -118,8 +166,8 @@ void tst_LogLines::longLinesAreCut()
     file += lines.takeRest();
     QVERIFY(file.endsWith("\nnext\n"));
     const QByteArray cut = file.left(file.size() - 6);
-    QVERIFY(cut.size() <= AppLogging::maxLineBytes);
-    QVERIFY(cut.size() > AppLogging::maxLineBytes - 100); // most of the limit is used
+    QVERIFY(cut.size() <= BoundedLines::maxLineBytes);
+    QVERIFY(cut.size() > BoundedLines::maxLineBytes - 100); // most of the limit is used
     const QByteArray note = " [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]";
     QVERIFY2(cut.endsWith(note), cut.right(80).constData());
     const QByteArray kept = cut.left(cut.size() - note.size());
@@ -127,24 +175,54 @@ void tst_LogLines::longLinesAreCut()
     const QString text = QString::fromUtf8(kept);
     QCOMPARE(text.toUtf8(), kept);
     QVERIFY(!text.contains(QChar::ReplacementCharacter));
-    QCOMPARE(cut, AppLogging::boundedLine(whole.chopped(1))); // as if it came whole
+    QCOMPARE(cut, BoundedLines::boundedLine(whole.chopped(1))); // as if it came whole
 }
 
 // Text without a line end waits, however long it grows: nothing of it is written before its
 // line ends, and what is held is never more than the start a cut line keeps.
-void tst_LogLines::unendedLineWaits()
+void tst_BoundedLines::unendedLineWaits()
 {
-    LogLines lines;
+    BoundedLines lines;
     for (int i = 0; i < 10000; ++i)
         QCOMPARE(lines.take(QStringLiteral("0123456789")), QByteArray());
     const QByteArray line = lines.take(QStringLiteral("\n"));
     QVERIFY2(line.endsWith(" [... cut: the line has 100000 bytes]\n"), line.right(80).constData());
-    QVERIFY(line.size() <= AppLogging::maxLineBytes + 1);
+    QVERIFY(line.size() <= BoundedLines::maxLineBytes + 1);
     lines.clear();
     QCOMPARE(lines.take(QStringLiteral("held")), QByteArray());
     lines.clear(); // dropped: the next line starts afresh
     QCOMPARE(lines.take(QStringLiteral("fresh\n")), QByteArray("fresh\n"));
 }
 
-QTEST_APPLESS_MAIN(tst_LogLines)
-#include "tst_loglines.moc"
+void tst_BoundedLines::heldLineAsItStands_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QByteArray>("held");
+    const QString ten = QStringLiteral("0123456789");
+    const QByteArray cutNote = " [... cut: the line has 50000 bytes]";
+    // clang-format off
+    QTest::addRow("nothing held")     << QStringList{} << QByteArray();
+    QTest::addRow("ended lines only") << QStringList{"a\n", "b\n"} << QByteArray();
+    QTest::addRow("after a line end") << QStringList{"a\nb", "c"} << QByteArray("bc");
+    QTest::addRow("long, so far")
+        << QStringList(5000, ten)
+        << ten.repeated(500).toUtf8().left(BoundedLines::maxLineBytes - cutNote.size()) + cutNote;
+    // clang-format on
+}
+
+// The line not ended yet, as a console shows it meanwhile: cut like an ended one, with the size
+// it has so far; taking it leaves it held.
+void tst_BoundedLines::heldLineAsItStands()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, held);
+    BoundedLines lines;
+    for (const QString &piece : std::as_const(pieces))
+        (void)lines.take(piece);
+    QCOMPARE(lines.heldLine(), held);
+    QCOMPARE(lines.heldLine(), held);
+    QCOMPARE(lines.takeRest(), held.isEmpty() ? QByteArray() : held + '\n');
+}
+
+QTEST_APPLESS_MAIN(tst_BoundedLines)
+#include "tst_boundedlines.moc"
