@@ -11,6 +11,7 @@
 //
 //   build/bench/bench_channels [runs] [filter...]
 
+#include "bench/pagehost.h"
 #include "document/documentpage.h"
 #include "engine/configlists.h"
 #include "engine/csoundoptions.h"
@@ -137,7 +138,7 @@ void renderOptions(CsoundOptions &options, const QString &file, const QString &o
 double runThroughPage(ConfigLists *lists, const QString &file, const QString &text,
                       const QString &output)
 {
-    QWidget window;
+    PageHost window;
     auto *page = new DocumentPage(&window, nullptr, lists, nullptr);
     QString copy = text;
     page->setFileName(file);

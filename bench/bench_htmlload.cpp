@@ -7,6 +7,7 @@
 //   QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox QT_QPA_PLATFORM=offscreen
 //   build/bench/bench_htmlload [picture.png]
 
+#include "bench/pagehost.h"
 #include "document/documentpage.h"
 #include "engine/configlists.h"
 #include "engine/csoundengine.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     const QString path = folder.filePath(QStringLiteral("page_title.csd"));
     QFile::copy(fixture(QStringLiteral("html/page_title.csd")), path);
     ConfigLists lists;
-    QMainWindow window;
+    PageHost window;
     window.resize(700, 420);
     auto *dock = new CsoundHtmlView(&window);
     dock->setWindowTitle(QStringLiteral("HTML View"));
