@@ -32,18 +32,29 @@ if(TONELITH_PCH)
   target_precompile_headers(tonelith_pch_library PRIVATE ${TONELITH_PCH_HEADERS})
 endif()
 
-# Gives `target` the precompiled headers of the libraries, or of the tests of the calling
-# folder (Qt Test defines QT_TESTCASE_BUILDDIR as the folder's build path: one holder each).
+# Qt Test defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR as the consuming target's
+# own folders, which would make every folder of tests compile Qt Test's headers differently
+# (and need a precompiled header of its own). Our tests find their files through
+# TONELITH_FIXTURES, never QFINDTESTDATA: every test gets the top folders of the tests.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB
+  "QT_TESTCASE_BUILDDIR=\"${CMAKE_BINARY_DIR}/tests\""
+  "QT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/tests\"")
+
+# A test's own code is compiled without optimisation: the libraries it tests keep the build's
+# flags, and a test program is run once, so optimising its code costs more than it saves.
+set(TONELITH_TEST_OPTIONS -O0)
+
+# Gives `target` the precompiled headers of the libraries or of the tests.
 function(tonelith_use_pch target kind)
   if(NOT TONELITH_PCH)
     return()
   endif()
   set(holder tonelith_pch_library)
   if(kind STREQUAL "test")
-    get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
-    set(holder tonelith_pch_test_${folder})
+    set(holder tonelith_pch_test)
     if(NOT TARGET ${holder})
       tonelith_pch_holder(${holder} Qt6::Widgets Qt6::Network Qt6::Test)
+      target_compile_options(${holder} PRIVATE ${TONELITH_TEST_OPTIONS})
       target_precompile_headers(${holder} PRIVATE ${TONELITH_PCH_HEADERS}
         <QTest> <QSignalSpy> <QTemporaryDir>)
     endif()
@@ -146,7 +157,7 @@ function(tonelith_add_test name library)
   # alike and share one precompiled header.
   target_link_libraries(${name} PRIVATE tonelith_${unit} Qt6::Widgets Qt6::Network Qt6::Test)
   tonelith_use_pch(${name} test)
-  target_compile_options(${name} PRIVATE ${TONELITH_WARNINGS})
+  target_compile_options(${name} PRIVATE ${TONELITH_WARNINGS} ${TONELITH_TEST_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     TONELITH_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${name} COMMAND ${name})
