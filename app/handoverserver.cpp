@@ -35,8 +35,9 @@ namespace {
 /// The path QLocalSocket connects to for `serverName`.
 QString socketPath(const QString &serverName)
 {
-    return serverName.startsWith(QLatin1Char('/')) ? serverName
-                                                   : QDir::tempPath() + QLatin1Char('/') + serverName;
+    return serverName.startsWith(QLatin1Char('/'))
+               ? serverName
+               : QDir::tempPath() + QLatin1Char('/') + serverName;
 }
 
 bool fillAddress(const QByteArray &path, sockaddr_un *address)
@@ -93,9 +94,9 @@ bool HandOverServer::listen(const QString &serverName)
     const char *step = "socket";
     if (listening) {
         step = "bind";
-        listening = ::bind(listener, reinterpret_cast<const sockaddr *>(&madeAddress),
-                           sizeof(madeAddress))
-                    == 0;
+        listening =
+            ::bind(listener, reinterpret_cast<const sockaddr *>(&madeAddress), sizeof(madeAddress))
+            == 0;
     }
     if (listening) {
         step = "chmod";
@@ -181,7 +182,8 @@ void HandOverServer::onNewConnection()
             m_notifier->setEnabled(false);
             return;
         }
-        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int descriptor =
+            ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -251,15 +253,14 @@ void HandOverServer::onReadyRead(Connection *connection)
     if (connection->received.size() < connection->size)
         return;
     connection->received.truncate(connection->size); // a head read with more than the message
-    const std::optional<QStringList> files =
-        SingleInstance::filesFromMessage(connection->received);
+    const std::optional<QStringList> files = SingleInstance::filesFromMessage(connection->received);
     if (!files) {
         answer(connection, SingleInstance::answer(false));
         return;
     }
     const std::optional<QStringList> notTaken = m_taker(*files);
-    answer(connection, notTaken ? SingleInstance::answerNotTaken(*notTaken)
-                                : SingleInstance::answer(false));
+    answer(connection,
+           notTaken ? SingleInstance::answerNotTaken(*notTaken) : SingleInstance::answer(false));
 }
 
 void HandOverServer::onDeadline(Connection *connection)
@@ -294,9 +295,9 @@ void HandOverServer::answer(Connection *connection, const QByteArray &answer)
 
 void HandOverServer::drop(Connection *connection)
 {
-    const auto found =
-        std::find_if(m_connections.begin(), m_connections.end(),
-                     [connection](const std::unique_ptr<Connection> &c) { return c.get() == connection; });
+    const auto found = std::find_if(
+        m_connections.begin(), m_connections.end(),
+        [connection](const std::unique_ptr<Connection> &c) { return c.get() == connection; });
     if (found == m_connections.end())
         return;
     if (!connection->answered && connection->size > 0)

@@ -553,7 +553,7 @@ void Tonelith::sayNotOpened(const QStringList &files)
         lines << tr("and %n more", nullptr, int(files.size() - shown));
     UserPrompt::warning(this, tr("Document number limit"),
                         tr("At most %1 documents can be open at once. These files were not "
-                           "opened:\n%2\nPlease close a document before opening another.")
+                           "opened:\n\n%2\n\nPlease close a document before opening another.")
                             .arg(maxDocuments)
                             .arg(lines.join(QLatin1Char('\n'))));
 }

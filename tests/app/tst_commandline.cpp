@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,7 @@ class tst_CommandLine : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void parse_data();
     void parse();
     void helpText();
@@ -20,6 +22,7 @@ private slots:
     void helpFromProgram();
     void fromProgram_data();
     void fromProgram();
+    void playAnswersNoQuestion();
 
 private:
     QTemporaryDir m_files; // the documents the program is given
@@ -127,23 +130,26 @@ void tst_CommandLine::helpFromProgram()
     QVERIFY(!running.waitForNewConnection(0));
 }
 
-void tst_CommandLine::fromProgram_data()
+void tst_CommandLine::initTestCase()
 {
     const QByteArray csd = "<CsoundSynthesizer>\n<CsOptions>\n-n\n</CsOptions>\n"
                            "<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 1\n"
                            "instr 1\nprints \"PLAYED\\n\"\nendin\n</CsInstruments>\n"
                            "<CsScore>\ni 1 0 0.01\n</CsScore>\n</CsoundSynthesizer>\n";
-    QStringList forty{"--play"};
-    for (int i = 1; i <= 40; ++i) {
-        const QString name = QStringLiteral("f%1.csd").arg(i);
-        QVERIFY(writeFile(m_files.filePath(name), csd));
-        forty << name;
-    }
+    for (int i = 1; i <= 40; ++i)
+        QVERIFY(writeFile(m_files.filePath(QStringLiteral("f%1.csd").arg(i)), csd));
     for (const char *name : {"-x.csd", "f.csd", "big.csd", "huge.csd"})
         QVERIFY(writeFile(m_files.filePath(name), csd));
     // Sparse: no disk is used.
     QVERIFY(QFile(m_files.filePath("big.csd")).resize(qint64(300) << 20));
     QVERIFY(QFile(m_files.filePath("huge.csd")).resize(qint64(2500) << 20));
+}
+
+void tst_CommandLine::fromProgram_data()
+{
+    QStringList forty{"--play"};
+    for (int i = 1; i <= 40; ++i)
+        forty << QStringLiteral("f%1.csd").arg(i);
     const QString folder = QDir::cleanPath(m_files.path());
 
     QTest::addColumn<QStringList>("arguments");
@@ -202,6 +208,36 @@ void tst_CommandLine::fromProgram()
     QVERIFY2((exitCode == 0 ? output : errors).contains(said), (output + errors).constData());
     QVERIFY2(!errors.contains("Open it anyway") && !errors.contains("Document number limit"),
              errors.constData());
+}
+
+// A question the window asks in a run without a display (here the message about the documents
+// of the last session it had no room for) is answered as if its box were closed, its text on
+// standard error: the run plays, and ends.
+void tst_CommandLine::playAnswersNoQuestion()
+{
+    QTemporaryDir home;
+    QStringList session;
+    for (int i = 1; i <= 40; ++i)
+        session << m_files.filePath(QStringLiteral("f%1.csd").arg(i));
+    {
+        QSettings settings(home.filePath("tonelith/tonelith.conf"), QSettings::IniFormat);
+        settings.setValue("Options/Editor/lastfiles", session);
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", home.path());
+    environment.insert("TONELITH_INSTANCE_NAME", "tst_commandline_question");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_files.path());
+    program.start(TONELITH_BINARY, {"--play", "f.csd"});
+    QVERIFY(program.waitForFinished(waitLimitMs * 2));
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, errors.constData());
+    QVERIFY(program.readAllStandardOutput().contains("PLAYED"));
+    QVERIFY2(errors.contains("Document number limit: At most 32 documents"), errors.constData());
+    QVERIFY2(errors.contains(session.last().toUtf8()), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)
