@@ -10,6 +10,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+/// Starts the program without a display, in `folder`, its settings in `config`.
+void startProgram(QProcess *program, const QString &config, const QString &folder,
+                  const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", config);
+    environment.insert("TONELITH_INSTANCE_NAME", "tst_commandline_program");
+    program->setProcessEnvironment(environment);
+    program->setWorkingDirectory(folder);
+    program->start(TONELITH_BINARY, arguments);
+}
+
+} // namespace
+
 class tst_CommandLine : public QObject
 {
     Q_OBJECT
@@ -193,13 +210,7 @@ void tst_CommandLine::fromProgram()
     QFETCH(QByteArray, said);
     QTemporaryDir home;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", home.path());
-    environment.insert("TONELITH_INSTANCE_NAME", "tst_commandline_program");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_files.path());
-    program.start(TONELITH_BINARY, arguments);
+    startProgram(&program, home.path(), m_files.path(), arguments);
     QVERIFY(program.waitForFinished(waitLimitMs * 2));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     const QByteArray output = program.readAllStandardOutput();
@@ -224,13 +235,7 @@ void tst_CommandLine::playAnswersNoQuestion()
         settings.setValue("Options/Editor/lastfiles", session);
     }
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", home.path());
-    environment.insert("TONELITH_INSTANCE_NAME", "tst_commandline_question");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_files.path());
-    program.start(TONELITH_BINARY, {"--play", "f.csd"});
+    startProgram(&program, home.path(), m_files.path(), {"--play", "f.csd"});
     QVERIFY(program.waitForFinished(waitLimitMs * 2));
     const QByteArray errors = program.readAllStandardError();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -125,20 +125,6 @@ std::unique_ptr<QLocalSocket> connectedClient(const QString &name)
     return client->waitForConnected(waitLimitMs) ? std::move(client) : nullptr;
 }
 
-/// The program started as the running instance, its debug lines on standard error.
-void startInstance(QProcess *program, const QString &base, const QString &folder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", folder);
-    environment.insert("TONELITH_INSTANCE_NAME", base);
-    environment.insert("QT_LOGGING_RULES", "tonelith.app.debug=true");
-    program->setProcessEnvironment(environment);
-    program->setWorkingDirectory(folder);
-    program->setProcessChannelMode(QProcess::SeparateChannels);
-    program->start(TONELITH_BINARY, {});
-}
-
 /// Whether `program` writes `text` on standard error within the wait limit; what it wrote so
 /// far is kept in `seen`.
 bool waitForErrorOutput(QProcess *program, QByteArray *seen, const QByteArray &text)
@@ -149,6 +135,25 @@ bool waitForErrorOutput(QProcess *program, QByteArray *seen, const QByteArray &t
             return seen->contains(text);
         },
         waitLimitMs * 2);
+}
+
+/// The program started as the running instance for the instance name `base`, once its window
+/// is shown (its debug lines on standard error, kept in `seen`): the path of its socket, empty
+/// when it did not get there.
+QString startInstance(QProcess *program, const QString &base, const QString &folder,
+                      QByteArray *seen)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", folder);
+    environment.insert("TONELITH_INSTANCE_NAME", base);
+    environment.insert("QT_LOGGING_RULES", "tonelith.app.debug=true");
+    program->setProcessEnvironment(environment);
+    program->setWorkingDirectory(folder);
+    program->start(TONELITH_BINARY, {});
+    if (!waitForErrorOutput(program, seen, "main: the window is shown"))
+        return QString();
+    return QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(base);
 }
 
 int openDescriptors(qint64 pid)
@@ -608,12 +613,11 @@ void tst_SingleInstance::starvedInstanceListensAgain()
     const QString base =
         QStringLiteral("tst_singleinstance_starved_%1").arg(QCoreApplication::applicationPid());
     QProcess first;
-    startInstance(&first, base, dir.path());
     QByteArray seen;
-    QVERIFY2(waitForErrorOutput(&first, &seen, "main: the window is shown"), seen.constData());
-    const QString name = SingleInstance::serverName(base);
-    const QString path = QDir::tempPath() + QLatin1Char('/') + name;
+    const QString path = startInstance(&first, base, dir.path(), &seen);
+    QVERIFY2(!path.isEmpty(), seen.constData());
     QVERIFY(QFileInfo::exists(path));
+    const QString name = SingleInstance::serverName(base);
     // A few descriptors to spare, and many more connections.
     rlimit limit{};
     QCOMPARE(::prlimit(pid_t(first.processId()), RLIMIT_NOFILE, nullptr, &limit), 0);
@@ -648,10 +652,9 @@ void tst_SingleInstance::socketGoesWithTheWindow()
     const QString base =
         QStringLiteral("tst_singleinstance_gone_%1").arg(QCoreApplication::applicationPid());
     QProcess program;
-    startInstance(&program, base, dir.path());
     QByteArray seen;
-    QVERIFY2(waitForErrorOutput(&program, &seen, "main: the window is shown"), seen.constData());
-    const QString path = QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(base);
+    const QString path = startInstance(&program, base, dir.path(), &seen);
+    QVERIFY2(!path.isEmpty(), seen.constData());
     QVERIFY(QFileInfo::exists(path));
     program.terminate();
     QVERIFY(program.waitForFinished(waitLimitMs));
