@@ -40,6 +40,46 @@ QString socketPath(const QString &serverName)
                : QDir::tempPath() + QLatin1Char('/') + serverName;
 }
 
+// The sockets are closed in the programs the window starts, and never waited on.
+
+#if !defined(__linux__)
+bool makeCloseOnExecNonBlocking(int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0
+           && ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0;
+}
+#endif
+
+int newSocket()
+{
+#if defined(__linux__)
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+#else
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (descriptor >= 0 && !makeCloseOnExecNonBlocking(descriptor)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+#endif
+}
+
+int acceptConnection(int listener)
+{
+#if defined(__linux__)
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+#else
+    const int descriptor = ::accept(listener, nullptr, nullptr);
+    if (descriptor >= 0 && !makeCloseOnExecNonBlocking(descriptor)) {
+        ::close(descriptor);
+        errno = ECONNABORTED; // given up: the next one is taken
+        return -1;
+    }
+    return descriptor;
+#endif
+}
+
 bool fillAddress(const QByteArray &path, sockaddr_un *address)
 {
     std::memset(address, 0, sizeof(*address));
@@ -89,7 +129,7 @@ bool HandOverServer::listen(const QString &serverName)
     }
     const QByteArray made = folder + "/s";
     sockaddr_un madeAddress;
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int listener = newSocket();
     bool listening = listener >= 0 && fillAddress(made, &madeAddress);
     const char *step = "socket";
     if (listening) {
@@ -182,8 +222,7 @@ void HandOverServer::onNewConnection()
             m_notifier->setEnabled(false);
             return;
         }
-        const int descriptor =
-            ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int descriptor = acceptConnection(m_listener);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
