@@ -150,7 +150,8 @@ void tst_TestWatchdog::folderGoesWhateverTheEnd()
         QVERIFY(!QFileInfo::exists(made));
         return;
     }
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    // (Under a sanitizer, which reports the crash and ends the program itself, with a status.)
+    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QVERIFY(QFileInfo(made).isDir()); // nothing ran at its end
     QProcess next;
     startChild(&next, "end", folder.path(), 0);
