@@ -4,17 +4,25 @@
 #include <QStringList>
 
 /// What the program's arguments ask for. Built by parseCommandLine() from the argument list
-/// without the program path.
+/// without the program path, once the application object has taken Qt's own options.
 struct CommandLine
 {
-    bool help = false; // "--help" was given anywhere
-    bool play = false; // "--play" was given
-    QStringList files; // every argument not beginning with "-", made absolute, in order
+    bool help = false; // "--help" was given (before a "--")
+    bool play = false; // "--play" was given (before a "--")
+    QStringList files; // the file arguments, made absolute, in order
+    /// What is wrong with the arguments, as said on standard error (the start then ends with
+    /// 1): an unknown option, or "--play" without a file. Empty when nothing is; "--help"
+    /// prints the help whatever it says.
+    QString error;
 };
 
-/// Reads the arguments (program path already dropped). Options are compared case-sensitively;
-/// other arguments beginning with "-" are ignored. File arguments are made absolute against
-/// the current directory, so a hand-over to another instance names the same files.
+/// Reads the arguments (program path already dropped), comparing options case-sensitively.
+/// An argument that does not begin with "-" is a file, and so is every argument after "--";
+/// an empty one is skipped. Options a platform plugin not in use leaves (the X11 plugin's
+/// "-display", "-geometry", ...: the application object takes Qt's other options) and the
+/// "-psn_..." argument macOS may give are skipped; any other argument beginning with "-" is an
+/// unknown option. File arguments are made absolute against the current directory, so a
+/// hand-over to another instance names the same files.
 CommandLine parseCommandLine(const QStringList &arguments);
 
 /// The text "--help" prints, line ends included.

@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QSettings>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,13 +67,183 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
         Qt::QueuedConnection);
 }
 
+/// Writes one line on standard error.
+void sayOnTerminal(const QString &line)
+{
+    QTextStream(stderr) << line << "\n";
+}
+
+// Without a display nobody sees a question: in a "--play" run it is answered as if its box
+// were closed, its text on standard error, so that the run never waits for an answer.
+QVariant answerUnseenQuestion(const PromptRequest &request)
+{
+    switch (request.kind) {
+    case PromptRequest::Information:
+    case PromptRequest::Warning:
+    case PromptRequest::Critical:
+    case PromptRequest::Question:
+        sayOnTerminal(request.title + QStringLiteral(": ") + request.text);
+        return int(UserPrompt::dismissalAnswer(request.buttons));
+    default:
+        return QVariant(); // a file or number dialog, cancelled
+    }
+}
+
 // Why a file named on the command line cannot be read, as the window would find when it
-// opens it; empty when it can.
+// opens it (a file larger than a document can hold is refused there too); empty when it can.
 QString unreadableReason(const QString &fileName)
 {
     QFile file;
     QString problem;
-    return openRegularFile(fileName, &file, &problem) ? QString() : problem;
+    if (!openRegularFile(fileName, &file, &problem))
+        return problem;
+    if (file.size() > Tonelith::maxFileBytes) {
+        return QCoreApplication::translate("main", "it holds %1 bytes, more than a document can "
+                                                   "hold")
+            .arg(file.size());
+    }
+    return QString();
+}
+
+// From here on Ctrl+C, SIGTERM and SIGHUP end the program with 128 + the signal's number.
+// Until the window exists nobody is there to answer: a start-up question that waits (a
+// logout, a run without a display) is closed unanswered and the start ends after it. The
+// connection that does so goes once the window exists (it then quits without a question).
+QMetaObject::Connection closeQuestionsOnSignal(QuitSignals *quitSignals, bool *signalSeen)
+{
+    const QMetaObject::Connection beforeWindow =
+        QObject::connect(quitSignals, &QuitSignals::received, qApp, [signalSeen](int) {
+            *signalSeen = true;
+            UserPrompt::setUnattended(true);
+            UserPrompt::closeWaiting();
+        });
+    quitSignals->start();
+    return beforeWindow;
+}
+
+// The command line. Its help, and what is wrong with it, end the start here: the exit
+// status is returned then.
+std::optional<int> readCommandLine(CommandLine *commandLine)
+{
+    *commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
+    if (commandLine->help) {
+        QTextStream out(stdout);
+        out << commandLineHelpText();
+        out.flush();
+        return 0;
+    }
+    if (!commandLine->error.isEmpty()) {
+        sayOnTerminal(commandLine->error);
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// Files to play that the window could not open without asking end the start here, with the
+// reason on the terminal: the window's message box about them may be seen by nobody (no
+// display). Returns false then.
+bool mayPlay(const CommandLine &commandLine, bool headless)
+{
+    bool playable = true;
+    if (commandLine.files.size() > Tonelith::maxDocuments) {
+        sayOnTerminal(QCoreApplication::translate("main", "Cannot play %1 files: at most %2 "
+                                                          "documents can be open at once.")
+                          .arg(commandLine.files.size())
+                          .arg(Tonelith::maxDocuments));
+        playable = false;
+    }
+    for (const QString &file : commandLine.files) {
+        QString reason = unreadableReason(file);
+        // A large file opens in the window only when the user says so: nobody can without a
+        // display.
+        const qint64 size = QFileInfo(file).size();
+        if (reason.isEmpty() && headless && size > Tonelith::largeFileBytes) {
+            reason =
+                QCoreApplication::translate("main", "it holds %1 bytes, and a file larger than "
+                                                    "%2 MB opens only when the user says so, "
+                                                    "which nobody can without a display")
+                    .arg(size)
+                    .arg(Tonelith::largeFileBytes >> 20);
+        }
+        if (reason.isEmpty())
+            continue;
+        sayOnTerminal(QCoreApplication::translate("main", "Cannot read file %1: %2.")
+                          .arg(QDir::toNativeSeparators(file), reason));
+        playable = false;
+    }
+    return playable;
+}
+
+// Hands the files to a running instance of this user on this display: this start ends with
+// 0 once that instance has taken them, with 1 when it has not (said on the terminal), and the
+// status is returned then. A run asked for on the command line is this process's own: its
+// files are never handed over, and it leaves the server name to an instance that answers.
+// *otherInstance tells whether one answered.
+std::optional<int> handOverToRunningInstance(const QString &serverName,
+                                             const CommandLine &commandLine, bool *otherInstance)
+{
+    const bool ownRun = commandLine.play;
+    QStringList notTaken;
+    const SingleInstance::ClientResult result =
+        SingleInstance::handOver(serverName, ownRun ? QStringList() : commandLine.files, 500,
+                                 SingleInstance::answerTimeoutMs, &notTaken);
+    switch (result) {
+    case SingleInstance::ClientResult::HandedOver:
+        return QuitSignals::exitStatus(0);
+    case SingleInstance::ClientResult::WriteFailed:
+        sayOnTerminal(QCoreApplication::translate(
+            "main", "Could not hand the files over to the running Tonelith."));
+        return 1;
+    case SingleInstance::ClientResult::Refused:
+        sayOnTerminal(
+            QCoreApplication::translate("main", "The running Tonelith did not take the files."));
+        return 1;
+    case SingleInstance::ClientResult::PartlyTaken: {
+        QStringList names;
+        for (const QString &file : std::as_const(notTaken))
+            names << (file.isEmpty() ? QStringLiteral("\"\"") : QDir::toNativeSeparators(file));
+        sayOnTerminal(QCoreApplication::translate("main", "The running Tonelith did not open "
+                                                          "these files: %1.")
+                          .arg(names.join(QStringLiteral(", "))));
+        return 1;
+    }
+    case SingleInstance::ClientResult::NoAnswer:
+        sayOnTerminal(QCoreApplication::translate(
+            "main", "The running Tonelith did not answer: it may open the files later, or not "
+                    "at all."));
+        return 1;
+    case SingleInstance::ClientResult::Connected: {
+        *otherInstance = true;
+        if (ownRun)
+            return std::nullopt;
+        const auto answer = UserPrompt::warning(
+            nullptr, QCoreApplication::translate("main", "Tonelith"),
+            QCoreApplication::translate("main", "Another instance is already running. Are you "
+                                                "sure you want to open a new window?"),
+            QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return QuitSignals::exitStatus(0);
+        return std::nullopt;
+    }
+    case SingleInstance::ClientResult::NoInstance:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Starts the run asked for on the command line, of the file named last (the current
+// document). Without a display it is the whole job (followHeadlessRun()), and it plays
+// through Csound's "null" audio module. Returns the exit status when it could not start there.
+std::optional<int> startCommandLineRun(Tonelith *window, bool headless, const QString &audioModule)
+{
+    if (headless) {
+        followHeadlessRun(window, audioModule);
+        window->options()->rtAudioModule = QStringLiteral("null");
+    }
+    window->play(true, -1);
+    if (headless && !window->mainActions()->runAct->isChecked())
+        return 1;
+    return std::nullopt;
 }
 
 } // namespace
@@ -85,21 +257,11 @@ int main(int argc, char *argv[])
     QuitSignals::keepBrokenPipesFromEnding();
     // The HTML dock's web engine, made after the application object, shares its contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The application object.
+    // The application object; it takes Qt's own options from the arguments.
     QApplication app(argc, argv);
-    // From here on Ctrl+C, SIGTERM and SIGHUP end the program with 128 + the signal's number.
-    // Until the window exists nobody is there to answer: a start-up question that waits (a
-    // logout, a run without a display) is closed unanswered and the start ends after it. Once
-    // the window exists, it quits without a question, closing what the program writes.
     QuitSignals quitSignals;
     bool signalSeen = false;
-    const QMetaObject::Connection beforeWindow =
-        QObject::connect(&quitSignals, &QuitSignals::received, &app, [&signalSeen](int) {
-            signalSeen = true;
-            UserPrompt::setUnattended(true);
-            UserPrompt::closeWaiting();
-        });
-    quitSignals.start();
+    const QMetaObject::Connection beforeWindow = closeQuestionsOnSignal(&quitSignals, &signalSeen);
     // No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
         qCDebug(lcApp) << "Csound version too old: "
@@ -112,73 +274,23 @@ int main(int argc, char *argv[])
                                                  "https://csound.com/download.html</a>"));
         return QuitSignals::exitStatus(0);
     }
-    // The command line: help and version end here.
-    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
-    if (commandLine.help) {
-        QTextStream out(stdout);
-        out << commandLineHelpText();
-        out.flush();
-        return 0;
-    }
-    // A file to play that cannot be read ends the start here, with the reason on the
-    // terminal: the window's message box about it may be seen by nobody (no display).
+    // The command line: help, version and its errors end here.
+    CommandLine commandLine;
+    if (const std::optional<int> status = readCommandLine(&commandLine))
+        return *status;
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (commandLine.play) {
-        bool readable = true;
-        for (const QString &file : commandLine.files) {
-            const QString reason = unreadableReason(file);
-            if (reason.isEmpty())
-                continue;
-            QTextStream(stderr) << QCoreApplication::translate("main", "Cannot read file %1: %2.")
-                                       .arg(QDir::toNativeSeparators(file), reason)
-                                << "\n";
-            readable = false;
-        }
-        if (!readable)
+        if (!mayPlay(commandLine, headless))
             return 1;
+        if (headless)
+            UserPrompt::setHandler(answerUnseenQuestion);
     }
-    // Hand the files to a running instance of this user on this display: this start ends with
-    // 0 once that instance has taken them, with 1 when it has not (said on the terminal). A
-    // run asked for on the command line is this process's own: its files are never handed
-    // over, and it leaves the server name to an instance that answers.
+    // A second start hands its files over and ends.
     const QString serverName = SingleInstance::serverName();
-    const bool ownRun = commandLine.play && !commandLine.files.isEmpty();
     bool otherInstance = false;
-    switch (SingleInstance::handOver(serverName, ownRun ? QStringList() : commandLine.files)) {
-    case SingleInstance::ClientResult::HandedOver:
-        return QuitSignals::exitStatus(0);
-    case SingleInstance::ClientResult::WriteFailed:
-        QTextStream(stderr) << QCoreApplication::translate(
-            "main", "Could not hand the files over to the running "
-                    "Tonelith.")
-                            << "\n";
-        return 1;
-    case SingleInstance::ClientResult::Refused:
-        QTextStream(stderr) << QCoreApplication::translate(
-            "main", "The running Tonelith did not take the files.")
-                            << "\n";
-        return 1;
-    case SingleInstance::ClientResult::NoAnswer:
-        QTextStream(stderr) << QCoreApplication::translate(
-            "main", "The running Tonelith did not answer: it may open the files later, or not "
-                    "at all.")
-                            << "\n";
-        return 1;
-    case SingleInstance::ClientResult::Connected: {
-        otherInstance = true;
-        if (ownRun)
-            break;
-        const auto answer = UserPrompt::warning(
-            nullptr, QCoreApplication::translate("main", "Tonelith"),
-            QCoreApplication::translate("main", "Another instance is already running. Are you "
-                                                "sure you want to open a new window?"),
-            QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel)
-            return QuitSignals::exitStatus(0);
-        break;
-    }
-    case SingleInstance::ClientResult::NoInstance:
-        break;
-    }
+    if (const std::optional<int> status =
+            handOverToRunningInstance(serverName, commandLine, &otherInstance))
+        return *status;
     if (QuitSignals::signalNumber() != 0)
         return QuitSignals::exitStatus(0); // no window to close yet
     // Files the desktop asks to open before the window exists are kept.
@@ -207,7 +319,7 @@ int main(int argc, char *argv[])
     auto *window = new Tonelith(commandLine.files);
     // Other starts of the program hand their files to this one.
     window->setServerName(serverName);
-    if (ownRun && otherInstance)
+    if (commandLine.play && otherInstance)
         qCDebug(lcApp) << "main: another instance keeps the local server";
     else if (!window->startServer())
         qCDebug(lcApp) << "Could not start local server.";
@@ -216,9 +328,7 @@ int main(int argc, char *argv[])
     splash->finish(window);
     splash.reset();
     qCDebug(lcApp) << "main: the window is shown"; // bench/bench_startup.py waits for this line
-    // A run asked for on the command line.
-    const bool headlessRun = commandLine.play && !commandLine.files.isEmpty()
-                             && QGuiApplication::platformName() == QLatin1String("offscreen");
+    const bool headlessRun = commandLine.play && headless;
     const QString audioModule = window->options()->rtAudioModule;
     // A signal closes the window without a question, nobody being there to answer one. The
     // audio module replaced for a run without a display is put back before the settings are
@@ -233,15 +343,10 @@ int main(int argc, char *argv[])
         quitWindow(QuitSignals::signalNumber());
     } else {
         QObject::connect(&quitSignals, &QuitSignals::received, window, quitWindow);
-        if (commandLine.play && !commandLine.files.isEmpty()) {
-            if (headlessRun) {
-                // No sound device to expect without a display.
-                followHeadlessRun(window, audioModule);
-                window->options()->rtAudioModule = QStringLiteral("null");
-            }
-            window->play(true, -1);
-            if (headlessRun && !window->mainActions()->runAct->isChecked())
-                return 1;
+        if (commandLine.play) {
+            if (const std::optional<int> status =
+                    startCommandLineRun(window, headless, audioModule))
+                return *status;
         }
     }
     // Kept file-open requests go to the window; the event loop.

@@ -20,11 +20,69 @@ namespace {
 const QByteArray head = QByteArrayLiteral("open ");
 const QByteArray takenAnswer = QByteArrayLiteral("taken\n");
 const QByteArray refusedAnswer = QByteArrayLiteral("refused\n");
+const QByteArray notTakenHead = QByteArrayLiteral("refused ");
 
 bool allDigits(const QByteArray &bytes)
 {
     return std::all_of(bytes.cbegin(), bytes.cend(),
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+/// Paths framed after `word`: the word, their length in bytes and a line end, then each path
+/// in UTF-8 ended by a NUL byte (a path holding a NUL character, which names no file, is left
+/// out).
+QByteArray framedNames(const QByteArray &word, const QStringList &files)
+{
+    QByteArray body;
+    for (const QString &file : files) {
+        if (file.contains(QChar(0)))
+            continue;
+        body += file.toUtf8();
+        body += '\0';
+    }
+    return word + QByteArray::number(body.size()) + '\n' + body;
+}
+
+/// The size of the whole framing after `word` that `start` begins (maxHeadBytes at most
+/// looked at): 0 while its head is incomplete, -1 when it is no such framing or a larger one
+/// than maxMessageBytes.
+qint64 framedSize(const QByteArray &word, const QByteArray &start)
+{
+    const QByteArray bytes = start.left(maxHeadBytes);
+    if (bytes.size() < word.size())
+        return word.startsWith(bytes) ? 0 : -1;
+    if (!bytes.startsWith(word))
+        return -1;
+    const qsizetype end = bytes.indexOf('\n', word.size());
+    if (end < 0) {
+        // Digits so far: the rest of the head is on its way, unless it would be too long.
+        const bool digits = allDigits(bytes.mid(word.size()));
+        return digits && bytes.size() < maxHeadBytes ? 0 : -1;
+    }
+    const QByteArray digits = bytes.mid(word.size(), end - word.size());
+    bool ok = !digits.isEmpty() && allDigits(digits);
+    const qint64 bodySize = ok ? digits.toLongLong(&ok) : 0;
+    if (!ok || bodySize > maxMessageBytes - (end + 1))
+        return -1;
+    return end + 1 + bodySize;
+}
+
+/// The paths of a whole framing after `word`, in order; nothing when it is none.
+std::optional<QStringList> namesFromFraming(const QByteArray &word, const QByteArray &framing)
+{
+    const qint64 size = framedSize(word, framing);
+    if (size <= 0 || size != framing.size())
+        return std::nullopt;
+    const QByteArray body = framing.mid(framing.indexOf('\n') + 1);
+    if (!body.isEmpty() && !body.endsWith('\0'))
+        return std::nullopt;
+    QStringList files;
+    for (qsizetype start = 0; start < body.size();) {
+        const qsizetype end = body.indexOf('\0', start);
+        files.append(QString::fromUtf8(body.constData() + start, end - start));
+        start = end + 1;
+    }
+    return files;
 }
 } // namespace
 
@@ -64,52 +122,17 @@ QString serverName(const QString &base)
 
 QByteArray handOverMessage(const QStringList &files)
 {
-    QByteArray body;
-    for (const QString &file : files) {
-        if (file.contains(QChar(0)))
-            continue;
-        body += file.toUtf8();
-        body += '\0';
-    }
-    return head + QByteArray::number(body.size()) + '\n' + body;
+    return framedNames(head, files);
 }
 
 qint64 messageSize(const QByteArray &start)
 {
-    const QByteArray bytes = start.left(maxHeadBytes);
-    if (bytes.size() < head.size())
-        return head.startsWith(bytes) ? 0 : -1;
-    if (!bytes.startsWith(head))
-        return -1;
-    const qsizetype end = bytes.indexOf('\n', head.size());
-    if (end < 0) {
-        // Digits so far: the rest of the head is on its way, unless it would be too long.
-        const bool digits = allDigits(bytes.mid(head.size()));
-        return digits && bytes.size() < maxHeadBytes ? 0 : -1;
-    }
-    const QByteArray digits = bytes.mid(head.size(), end - head.size());
-    bool ok = !digits.isEmpty() && allDigits(digits);
-    const qint64 bodySize = ok ? digits.toLongLong(&ok) : 0;
-    if (!ok || bodySize > maxMessageBytes - (end + 1))
-        return -1;
-    return end + 1 + bodySize;
+    return framedSize(head, start);
 }
 
 std::optional<QStringList> filesFromMessage(const QByteArray &message)
 {
-    const qint64 size = messageSize(message);
-    if (size <= 0 || size != message.size())
-        return std::nullopt;
-    const QByteArray body = message.mid(message.indexOf('\n') + 1);
-    if (!body.isEmpty() && !body.endsWith('\0'))
-        return std::nullopt;
-    QStringList files;
-    for (qsizetype start = 0; start < body.size();) {
-        const qsizetype end = body.indexOf('\0', start);
-        files.append(QString::fromUtf8(body.constData() + start, end - start));
-        start = end + 1;
-    }
-    return files;
+    return namesFromFraming(head, message);
 }
 
 QByteArray answer(bool taken)
@@ -117,8 +140,31 @@ QByteArray answer(bool taken)
     return taken ? takenAnswer : refusedAnswer;
 }
 
+QByteArray answerNotTaken(const QStringList &notTaken)
+{
+    return notTaken.isEmpty() ? takenAnswer : framedNames(notTakenHead, notTaken);
+}
+
+qint64 answerSize(const QByteArray &start)
+{
+    for (const QByteArray &whole : {takenAnswer, refusedAnswer}) {
+        if (start.startsWith(whole))
+            return whole.size();
+    }
+    if (takenAnswer.startsWith(start) || refusedAnswer.startsWith(start))
+        return 0; // on its way (the beginning of "refused <n>" too)
+    return framedSize(notTakenHead, start);
+}
+
+std::optional<QStringList> notTakenFromAnswer(const QByteArray &answer)
+{
+    if (answer == takenAnswer)
+        return QStringList();
+    return namesFromFraming(notTakenHead, answer);
+}
+
 ClientResult handOver(const QString &serverName, const QStringList &files, int connectTimeout,
-                      int answerTimeout)
+                      int answerTimeout, QStringList *notTaken)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName, QIODevice::ReadWrite);
@@ -143,17 +189,27 @@ ClientResult handOver(const QString &serverName, const QStringList &files, int c
                                                                   : ClientResult::WriteFailed;
         }
     }
-    // The answer is one short line, after which the instance lets the connection go.
+    // The answer, after which the instance lets the connection go: read whole, and no more.
     QByteArray reply;
-    while (!reply.contains('\n') && reply.size() < maxHeadBytes) {
+    qint64 size = 0;
+    while ((size = answerSize(reply)) == 0 || (size > 0 && reply.size() < size)) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining()))
             break;
-        reply += socket.read(maxHeadBytes);
+        reply += socket.read(size > 0 ? size - reply.size() : maxHeadBytes - reply.size());
     }
     const bool closed = socket.state() != QLocalSocket::ConnectedState;
     socket.disconnectFromServer();
-    if (reply.startsWith(takenAnswer))
+    if (size > 0)
+        reply.truncate(size);
+    if (reply == takenAnswer)
         return ClientResult::HandedOver;
+    if (size > 0 && reply.size() == size && reply != refusedAnswer) {
+        if (const std::optional<QStringList> left = notTakenFromAnswer(reply)) {
+            if (notTaken)
+                *notTaken = *left;
+            return ClientResult::PartlyTaken;
+        }
+    }
     // An instance that ends the connection without taking the files has refused them too.
     return reply.startsWith(refusedAnswer) || closed ? ClientResult::Refused
                                                      : ClientResult::NoAnswer;

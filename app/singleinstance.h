@@ -11,8 +11,12 @@ class QLocalServer;
 /// The local-socket hand-over between two running copies of the program. The second start
 /// sends "open <n>\n" and then n bytes: its file paths in UTF-8, each ended by a NUL byte (a
 /// byte no path holds). The running instance reads the message whole, however it comes in
-/// pieces, and answers "taken\n", or "refused\n" when it does not open the files; the second
-/// start ends once the answer is there.
+/// pieces, and answers "taken\n" when it takes every file, "refused\n" when it takes none (it
+/// is closing, or the message is no hand-over), or "refused <n>\n" and n bytes naming the files
+/// it did not take, framed as the message is (it took the others: a window holds so many
+/// documents, an empty path names no file). The second start ends once the answer is there. A
+/// second start of an earlier version, which knows only the first two answers, takes the third
+/// for a refusal.
 namespace SingleInstance {
 
 /// The largest message a running instance reads: far more than any command line holds.
@@ -43,6 +47,18 @@ qint64 messageSize(const QByteArray &start);
 std::optional<QStringList> filesFromMessage(const QByteArray &message);
 /// The running instance's answer: it takes the files, or it refuses them.
 QByteArray answer(bool taken);
+/// The answer that names the files not taken (none: "taken\n").
+QByteArray answerNotTaken(const QStringList &notTaken);
+/// The size of the whole answer that `start` begins: 0 while it is incomplete, -1 when these
+/// bytes begin no answer.
+qint64 answerSize(const QByteArray &start);
+/// The files a whole answer names as not taken: empty for "taken\n"; nothing for "refused\n"
+/// (none was taken) and for bytes that are no answer.
+std::optional<QStringList> notTakenFromAnswer(const QByteArray &answer);
+
+/// How long a second start waits for its message to leave and for the answer, in ms; the
+/// running instance gives each connection as long to bring its message whole.
+constexpr int answerTimeoutMs = 10000;
 
 enum class ClientResult {
     NoInstance,  // nothing answered: this process becomes the running instance
@@ -50,12 +66,14 @@ enum class ClientResult {
     HandedOver,  // the running instance took the files
     WriteFailed, // the connection ended before the message was written whole
     Refused,     // the running instance answered that it does not take the files
+    PartlyTaken, // the running instance took some of the files; notTaken names the others
     NoAnswer     // no answer came in time: the files may open later, or not at all
 };
 /// Tries the server for connectTimeout ms; with files, writes the message and waits at most
-/// answerTimeout ms for it to leave and for the answer.
+/// answerTimeout ms for it to leave and for the answer. notTaken, when given, receives the
+/// files the running instance did not take (PartlyTaken).
 ClientResult handOver(const QString &serverName, const QStringList &files, int connectTimeout = 500,
-                      int answerTimeout = 10000);
+                      int answerTimeout = answerTimeoutMs, QStringList *notTaken = nullptr);
 
 /// Removes a stale entry of that name and listens on it with user-only access.
 bool listen(QLocalServer *server, const QString &serverName);

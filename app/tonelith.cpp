@@ -1,6 +1,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/handoverserver.h"
 #include "app/helphomeloader.h"
 #include "app/mainactions.h"
 #include "app/privatetemp.h"
@@ -36,10 +37,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLocale>
 #include <QPalette>
+#include <QSet>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalMapper>
@@ -52,6 +52,9 @@
 #include <QToolBar>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int periodicTaskInterval = 3000; // ms
@@ -59,6 +62,20 @@ constexpr int periodicTaskInterval = 3000; // ms
 constexpr int forcedQuitRetryInterval = 20; // ms
 // How often handed-over files waiting for a dialog look whether it has closed.
 constexpr int handOverRetryInterval = 100; // ms
+
+/// `files` without `beyond`, a part of them in the same order (beyondDocumentLimit()).
+QStringList leftOut(const QStringList &files, const QStringList &beyond)
+{
+    QStringList rest;
+    qsizetype next = 0;
+    for (const QString &file : files) {
+        if (next < beyond.size() && beyond.at(next) == file)
+            ++next;
+        else
+            rest << file;
+    }
+    return rest;
+}
 
 } // namespace
 
@@ -168,8 +185,8 @@ Tonelith::Tonelith(QStringList fileNames)
         settings.endGroup();
     }
     // The single-instance server (listening starts with startServer()).
-    m_server = new QLocalServer();
-    connect(m_server, &QLocalServer::newConnection, this, &Tonelith::onNewConnection);
+    m_server = new HandOverServer(
+        [this](const QStringList &files) { return takeHandedOverFiles(files); }, this);
     m_handOverTimer = new QTimer(this);
     m_handOverTimer->setSingleShot(true);
     connect(m_handOverTimer, &QTimer::timeout, this, &Tonelith::openHandedOverFiles);
@@ -278,7 +295,8 @@ Tonelith::Tonelith(QStringList fileNames)
     // Command-line files, else one new document.
     // A missing file gets the same message box as one opened later.
     QPointer<DocumentPage> commandLinePage;
-    for (const QString &file : std::as_const(fileNames)) {
+    QStringList notOpened = beyondDocumentLimit(fileNames);
+    for (const QString &file : leftOut(fileNames, notOpened)) {
         if (loadFile(file, m_options->autoplay) < 0)
             qCDebug(lcApp) << "Tonelith::Tonelith could not open file:" << file;
         else
@@ -352,14 +370,21 @@ Tonelith::Tonelith(QStringList fileNames)
     if (!lastFiles.isEmpty()) {
         if (!documentPages.isEmpty() && documentPages.first()->getFileName().isEmpty())
             deleteTab(0);
+        QStringList reopened;
         for (const QString &path : std::as_const(lastFiles)) {
             // Earlier versions stored untitled documents' run files and resources too.
-            if (!isRememberedFile(path) || path.startsWith(QLatin1String("untitled")))
-                continue;
+            if (isRememberedFile(path) && !path.startsWith(QLatin1String("untitled")))
+                reopened << path;
+        }
+        const QStringList beyond = beyondDocumentLimit(reopened);
+        for (const QString &path : leftOut(reopened, beyond)) {
             if (loadFile(path, false) < 0)
                 qCDebug(lcApp) << "Tonelith::Tonelith could not reopen" << path;
         }
+        notOpened += beyond;
     }
+    if (!notOpened.isEmpty())
+        sayNotOpened(notOpened);
     // Select the stored tab.
     if (lastTabIndex < documentPages.size()) {
         if (documentTabs->currentIndex() == lastTabIndex) {
@@ -393,6 +418,7 @@ Tonelith::~Tonelith()
     // The docks go after this part of the window: they report nothing to it any more.
     disconnect(widgetPanel, nullptr, this, nullptr);
     delete m_server;
+    m_server = nullptr;
     delete m_risset;
 }
 
@@ -403,7 +429,7 @@ DocumentPage *Tonelith::currentPage() const
 
 bool Tonelith::startServer()
 {
-    return SingleInstance::listen(m_server, m_serverName);
+    return m_server->listen(m_serverName);
 }
 
 void Tonelith::onRissetProbed()
@@ -444,44 +470,92 @@ void Tonelith::onRissetProbed()
         codePad->getDocumentView()->refreshOpcodeNames();
 }
 
-void Tonelith::onNewConnection()
+std::optional<QStringList> Tonelith::takeHandedOverFiles(const QStringList &files)
 {
-    qCDebug(lcApp) << "NEW connection";
-    QLocalSocket *socket = m_server->nextPendingConnection();
-    if (!socket)
-        return;
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, &Tonelith::onReadyRead);
-}
-
-void Tonelith::onReadyRead()
-{
-    auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (!socket || socket->state() != QLocalSocket::ConnectedState)
-        return; // answered already: nothing more is read
-    // The message may come in pieces: it stays in the socket's buffer until it is whole.
-    const qint64 size = SingleInstance::messageSize(socket->peek(SingleInstance::maxHeadBytes));
-    if (size == 0 || (size > 0 && socket->bytesAvailable() < size))
-        return;
-    std::optional<QStringList> files;
-    if (size > 0)
-        files = SingleInstance::filesFromMessage(socket->read(size));
     // A closing window opens nothing more: the second start says that the files were not taken.
-    const bool taken = files && m_options && !m_closing && !m_forcedQuit;
-    if (!taken)
-        qCDebug(lcApp) << "Tonelith::onReadyRead refused a hand-over";
-    // The answer goes out before the socket is let go (it is deleted once disconnected).
-    socket->write(SingleInstance::answer(taken));
-    socket->disconnectFromServer();
-    if (!taken)
-        return;
-    // Opened from the event loop: a file may bring a message box, whose own event loop must
-    // not run inside this socket's slot.
-    for (const QString &file : std::as_const(*files))
+    if (!m_options || m_closing || m_forcedQuit) {
+        qCDebug(lcApp) << "Tonelith::takeHandedOverFiles refused a hand-over: the window closes";
+        return std::nullopt;
+    }
+    QStringList named;
+    QStringList notTaken;
+    for (const QString &file : files) {
+        if (file.isEmpty())
+            notTaken << file; // no file: not the untitled document either
+        else
+            named << file;
+    }
+    // Room is counted with the files taken before and not opened yet.
+    const QStringList beyond = beyondDocumentLimit(named, m_handedOverFiles);
+    for (const QString &file : leftOut(named, beyond)) {
         qCDebug(lcApp) << "Call from other instance. Opening " << file;
-    m_handedOverFiles += *files;
+        m_handedOverFiles << file;
+    }
+    notTaken += beyond;
+    if (!notTaken.isEmpty())
+        qCDebug(lcApp) << "Tonelith::takeHandedOverFiles did not take" << notTaken;
+    // Opened from the event loop, and the files left out said there: a file may bring a
+    // message box, whose own event loop must not run inside the socket's slot.
+    m_handOverNotOpened += beyond;
     if (!m_openingHandedOver)
         m_handOverTimer->start(0);
+    return notTaken;
+}
+
+QStringList Tonelith::beyondDocumentLimit(const QStringList &files, const QStringList &before)
+{
+    qsizetype documents = documentPages.size();
+    QSet<QString> counted;
+    // What cannot be read gives its own message and takes no place.
+    const auto needsDocument = [this, &counted](const QString &file) {
+        return !file.endsWith(QLatin1String(".pdf")) && !counted.contains(file) && isOpen(file) < 0
+               && QFileInfo(file).isFile();
+    };
+    for (const QString &file : before) {
+        if (needsDocument(file)) {
+            counted.insert(file);
+            ++documents;
+        }
+    }
+    QStringList beyond;
+    for (const QString &file : files) {
+        if (!needsDocument(file))
+            continue;
+        if (documents >= maxDocuments) {
+            beyond << file;
+            continue;
+        }
+        counted.insert(file);
+        ++documents;
+    }
+    return beyond;
+}
+
+void Tonelith::openFiles(const QStringList &files, bool runNow)
+{
+    const QStringList beyond = beyondDocumentLimit(files);
+    for (const QString &file : leftOut(files, beyond)) {
+        if (loadFile(file, runNow) < 0)
+            qCDebug(lcApp) << "Tonelith::openFiles could not open" << file;
+    }
+    if (!beyond.isEmpty())
+        sayNotOpened(beyond);
+}
+
+void Tonelith::sayNotOpened(const QStringList &files)
+{
+    // A long list is cut: the box must fit on the screen.
+    constexpr qsizetype shown = 20;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(files.size(), shown); ++i)
+        lines << QDir::toNativeSeparators(files.at(i));
+    if (files.size() > shown)
+        lines << tr("and %n more", nullptr, int(files.size() - shown));
+    UserPrompt::warning(this, tr("Document number limit"),
+                        tr("At most %1 documents can be open at once. These files were not "
+                           "opened:\n\n%2\n\nPlease close a document before opening another.")
+                            .arg(maxDocuments)
+                            .arg(lines.join(QLatin1Char('\n'))));
 }
 
 void Tonelith::openHandedOverFiles()
@@ -492,6 +566,7 @@ void Tonelith::openHandedOverFiles()
         qCDebug(lcApp) << "Tonelith::openHandedOverFiles the window closes; not opened:"
                        << m_handedOverFiles;
         m_handedOverFiles.clear();
+        m_handOverNotOpened.clear();
         return;
     }
     // A dialog serves the document that was current when it opened (Save As, the close
@@ -514,8 +589,17 @@ void Tonelith::openHandedOverFiles()
         showNormal();
     }
     m_openingHandedOver = false;
-    if (!m_handedOverFiles.isEmpty())
+    if (!m_handedOverFiles.isEmpty()) {
         m_handOverTimer->start(0); // the window closes: the rest is let go
+        return;
+    }
+    if (!m_handOverNotOpened.isEmpty() && m_options && !m_forcedQuit) {
+        m_openingHandedOver = true; // files handed over while the message is open wait
+        sayNotOpened(std::exchange(m_handOverNotOpened, {}));
+        m_openingHandedOver = false;
+        if (!m_handedOverFiles.isEmpty() || !m_handOverNotOpened.isEmpty())
+            m_handOverTimer->start(0);
+    }
 }
 
 void Tonelith::loadFileFromSystem(QString fileName)
@@ -749,6 +833,8 @@ void Tonelith::closeEvent(QCloseEvent *event)
     m_options = nullptr;
     delete m_opcodeTree;
     m_opcodeTree = nullptr;
+    // Other starts find no instance from now on, and the socket's entry goes.
+    m_server->close();
     event->accept();
 }
 

@@ -37,6 +37,7 @@ class DockHelp;
 class DocumentPage;
 class FileEncoding;
 class FileStamp;
+class HandOverServer;
 class Inspector;
 class MainActions;
 class MidiHandler;
@@ -48,7 +49,6 @@ class QCloseEvent;
 class QDockWidget;
 class QIODevice;
 class QLabel;
-class QLocalServer;
 class QMenu;
 class QPrinter;
 class QSettings;
@@ -104,7 +104,8 @@ public:
     explicit Tonelith(QStringList fileNames);
     ~Tonelith() override;
 
-    /// Removes a stale server entry and listens on the per-user single-instance name.
+    /// Removes a stale server entry and listens on the per-user single-instance name (until
+    /// the window closes, which removes the entry when it is still the server's).
     bool startServer();
     /// The name the single-instance server listens on.
     QString serverName() const { return m_serverName; }
@@ -430,7 +431,7 @@ private:
     DockConsole *m_console = nullptr;
     Inspector *m_inspector = nullptr;
     QDockWidget *m_scratchPad = nullptr;
-    QLocalServer *m_server = nullptr;
+    HandOverServer *m_server = nullptr; // other starts of the program hand their files to it
     CsoundHtmlView *csoundHtmlView = nullptr;
     QSignalMapper *panelMapper = nullptr;
     MidiHandler *m_midiHandler = nullptr;
@@ -441,9 +442,7 @@ private:
     QLabel *lineColumnLabel = nullptr;
 
 public slots:
-    // Single instance and desktop requests.
-    void onNewConnection();
-    void onReadyRead();
+    // Desktop requests.
     void loadFileFromSystem(QString fileName);
 
     // Files.
@@ -719,6 +718,20 @@ private:
     /// Opens the files second starts handed over, in order, once no dialog is open: a dialog
     /// serves the document that was current when it opened. Never called from a socket's slot.
     void openHandedOverFiles();
+    /// What becomes of the files of a second start's message (HandOverServer::Taker): those
+    /// with room are kept for openHandedOverFiles(), and the others returned; nothing when the
+    /// window takes none (it is closing). An empty path names no file and is not taken.
+    std::optional<QStringList> takeHandedOverFiles(const QStringList &files);
+    /// The files of `files` that would need a document beyond the most the window holds,
+    /// once those of `before` are open, in order (a PDF goes to the viewer, a file open
+    /// already shows its tab, a file named twice is opened once, one that is not a file gives
+    /// its own message).
+    QStringList beyondDocumentLimit(const QStringList &files, const QStringList &before = {});
+    /// Opens `files` in order, those beyond the document limit left out and named in one
+    /// message (each file that cannot be opened gives its own).
+    void openFiles(const QStringList &files, bool runNow);
+    /// The one message naming the files not opened for the document limit.
+    void sayNotOpened(const QStringList &files);
     /// The document a script names by index (-1: the current one); null outside the tabs.
     DocumentPage *scriptPage(int index) const;
     /// Calls an operation of the current document (none without a current document).
@@ -797,6 +810,7 @@ private:
     MainActions *m_actions = nullptr;             // the action table, a child of the window
     QString m_serverName;
     QStringList m_handedOverFiles;     // taken from second starts, not opened yet
+    QStringList m_handOverNotOpened;   // not taken for the document limit, not said yet
     bool m_openingHandedOver = false;  // openHandedOverFiles() is at work
     bool m_handOverWaits = false;      // the handed-over files wait for a dialog
     QTimer *m_handOverTimer = nullptr; // opens them from the event loop, once no dialog is open

@@ -512,10 +512,9 @@ void Tonelith::open()
     const QStringList files = UserPrompt::getOpenFileNames(
         this, tr("Open File"), dialogStartDir(lastUsedDir), openFilter());
     showFloatingDocks(hidden, false);
-    for (const QString &file : files) {
-        if (!file.isEmpty() && loadFile(file, m_options->autoplay) < 0)
-            qCDebug(lcApp) << "Tonelith::open could not open" << file;
-    }
+    QStringList chosen = files;
+    chosen.removeAll(QString());
+    openFiles(chosen, m_options->autoplay);
 }
 
 void Tonelith::reload()

@@ -5,7 +5,13 @@
 //   delete      EventSheet::deleteRows of every row
 // for 1,000 and 10,000 rows, and
 //   setText     ScoreEditor::setPlainText of 100,000 rows
-// Prints the wall clock and the time per row (linear growth keeps it flat).
+// Prints the wall clock and the time per row (linear growth keeps it flat). Then, for one
+// score line of 8, 8,000 and 16,000 fields (a GEN 2 table of data), a comment line of 3,200
+// ";" and a note followed by as many (its comment split at each), as the split view shows a
+// score:
+//   wide        ScoreEditor::setPlainText of the line, the sheet shown and painted
+//   wideBack    the sheet's score text written back (ScoreEditor::getPlainText)
+// with the time per field (linear growth keeps it flat).
 //
 //   build/bench/bench_sheet [rows of setText [rows of reverse and delete...]]
 
@@ -37,13 +43,46 @@ QString scoreOf(int rows)
     return text;
 }
 
-void report(const char *what, int rows, QElapsedTimer &timer, double cpuStart)
+void report(const char *what, int rows, QElapsedTimer &timer, double cpuStart,
+            const char *unit = "row")
 {
     QCoreApplication::processEvents();
     const double ms = timer.nsecsElapsed() / 1e6;
-    std::printf("%-10s %8d rows %10.0f ms %10.2f us/row %10.0f cpu ms\n", what, rows, ms,
-                ms * 1000 / rows, cpuMs() - cpuStart);
+    std::printf("%-10s %8d %5ss %10.0f ms %10.2f us/%-5s %10.0f cpu ms\n", what, rows, unit, ms,
+                ms * 1000 / rows, unit, cpuMs() - cpuStart);
     std::fflush(stdout);
+}
+
+/// A GEN 2 table of `fields` fields in all: "f 1 0 <size> -2" and its values.
+QString tableLine(int fields)
+{
+    QString line = QStringLiteral("f 1 0 %1 -2").arg(fields - 5);
+    for (int i = 5; i < fields; ++i)
+        line += QStringLiteral(" %1").arg((i * 37) % 1000 / 1000.0);
+    return line;
+}
+
+/// One wide line read into a shown sheet as the split view does, then written back.
+void wideLine(const char *name, const QString &line, int fields)
+{
+    ScoreEditor editor;
+    editor.resize(800, 600);
+    editor.show();
+    QCoreApplication::processEvents();
+    const QString text = QStringLiteral("i 1 0 1\n") + line + QLatin1Char('\n');
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = cpuMs();
+    editor.setPlainText(text);
+    std::printf("%-9s ", name);
+    report("wide", fields, timer, cpu, "field");
+    timer.start();
+    cpu = cpuMs();
+    const QString back = editor.getPlainText();
+    std::printf("%-9s ", name);
+    report("wideBack", fields, timer, cpu, "field");
+    if (back.size() < line.size())
+        std::printf("(the line came back shorter: %lld characters)\n", qlonglong(back.size()));
 }
 
 } // namespace
@@ -87,5 +126,9 @@ int main(int argc, char **argv)
     const double cpu = cpuMs();
     editor.setPlainText(text);
     report("setText", textRows, timer, cpu);
+    for (const int fields : {8, 8000, 16000})
+        wideLine("table", tableLine(fields), fields);
+    wideLine("comment", QString(3200, QLatin1Char(';')), 3200);
+    wideLine("noteNote", QStringLiteral("i 1 0 1 ") + QString(3200, QLatin1Char(';')), 3204);
     return 0;
 }

@@ -113,7 +113,8 @@ endfunction()
 # tonelith_<library>, or the link unit named by TONELITH_UNIT_<library> (widgets: panel).
 # Every test program carries tests/testwatchdog.cpp, which ends it once whoever started it is
 # gone or its time limit (the test's timeout, passed in TONELITH_TEST_TIME_LIMIT) has passed,
-# and tests/privatetemp.cpp, which gives it a temporary folder (TMPDIR) of its own.
+# and tests/privatetemp.cpp, which gives it a temporary folder (TMPDIR) of its own (removed at
+# its end, or by the start of a later test program when it ended killed or crashed).
 # A sanitizer makes a program several times slower, and a busy machine slower again: the
 # time limits of a sanitizer build's tests are four times as long, so that only a test that
 # hangs reaches them. TONELITH_FUNCTION_TIMEOUT is the limit of a test that runs one function.

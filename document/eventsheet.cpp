@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -35,6 +36,9 @@
 #include <memory>
 
 namespace {
+
+/// The width of a column the sheet adds, in pixels.
+constexpr int newColumnWidth = 50;
 
 bool isBlank(QChar ch)
 {
@@ -147,6 +151,9 @@ EventSheet::EventSheet(QWidget *parent)
     columnNames << tr("Event") << QStringLiteral("p1 (instr)") << QStringLiteral("p2 (start)")
                 << QStringLiteral("p3 (dur)") << QStringLiteral("p4") << QStringLiteral("p5");
     applyColumnNames();
+    // Columns added later are 50 pixels wide as they are made: resizing each one after the
+    // other moves the start of every column after it.
+    horizontalHeader()->setDefaultSectionSize(newColumnWidth);
     const int widths[] = {50, 70, 70, 70, 50, 50};
     for (int column = 0; column < 6; ++column)
         setColumnWidth(column, widths[column]);
@@ -265,6 +272,8 @@ QString EventSheet::getLine(int row, bool toSeconds, bool recordInstruments, boo
     bool isEvent = false;
     bool inComment = false;
     const int columns = columnCount();
+    // Whether text follows a cell is asked of every cell of a comment: looked up once.
+    const int lastText = lastTextColumn(row);
     for (int c = 0; c < columns; ++c) {
         const QTableWidgetItem *cell = item(row, c);
         if (!cell)
@@ -309,7 +318,7 @@ QString EventSheet::getLine(int row, bool toSeconds, bool recordInstruments, boo
         } else if (inComment) {
             // A comment split at its inner ";" gets a ";" back before each continuation,
             // unless nothing but empty cells follow.
-            if (!text.isEmpty() || textFollows(row, c))
+            if (!text.isEmpty() || c < lastText)
                 line += QLatin1Char(';') + text;
         } else {
             line += text;
@@ -318,7 +327,7 @@ QString EventSheet::getLine(int row, bool toSeconds, bool recordInstruments, boo
         }
         if (!separator.isEmpty())
             line += separator;
-        else if (!inComment || !textFollows(row, c))
+        else if (!inComment || c >= lastText)
             line += QLatin1Char(' ');
         // else: the next part of a split comment follows directly, as it stood in the line; a
         // blank here would add one more blank before that ";" on every load and save.
@@ -326,13 +335,13 @@ QString EventSheet::getLine(int row, bool toSeconds, bool recordInstruments, boo
     return line;
 }
 
-bool EventSheet::textFollows(int row, int column) const
+int EventSheet::lastTextColumn(int row) const
 {
-    for (int right = column + 1; right < columnCount(); ++right) {
-        if (!cellText(item(row, right)).isEmpty())
-            return true;
+    for (int column = columnCount() - 1; column >= 0; --column) {
+        if (!cellText(item(row, column)).isEmpty())
+            return column;
     }
-    return false;
+    return -1;
 }
 
 QString EventSheet::plainLine(int row)
@@ -407,6 +416,9 @@ QList<EventSheet::Field> EventSheet::parseLine(const QString &line)
     bool inQuotes = false;
     bool inBrackets = false;
     int start = 0;
+    // A comment line is one field, however many ";" it holds: written back as it stands.
+    if (line.startsWith(QLatin1Char(';')))
+        return {{line, QString()}};
     if (line.startsWith(QLatin1Char('i')) || line.startsWith(QLatin1Char('f'))) {
         // "i1 0 1" is read as i, 1, 0, 1: the statement letter is a field of its own.
         field = line.left(1);
@@ -418,8 +430,7 @@ QList<EventSheet::Field> EventSheet::parseLine(const QString &line)
         if (ch == QLatin1Char(';') && !inQuotes) {
             // The comment ends parsing. Inside quotes a ";" belongs to the string, as Csound
             // reads it: splitting there would write the string back with a blank added.
-            if (position != 0)
-                fields.append({field, separator});
+            fields.append({field, separator});
             const QStringList parts = line.mid(position + 1).split(QLatin1Char(';'));
             for (int part = 0; part < parts.size(); ++part)
                 fields.append(
@@ -476,8 +487,8 @@ void EventSheet::setFromText(const QString &text, int rowOffset, int columnOffse
     }
     if (numColumns > 0)
         widest = numColumns;
-    while (columnCount() < columnOffset + widest && numColumns != -1)
-        appendColumn();
+    if (numColumns != -1)
+        addColumns(columnOffset + widest - columnCount());
     if (rowCount() < rowOffset + rowsToWrite || numRows == -1)
         setRowCount(rowOffset + rowsToWrite);
 
@@ -581,11 +592,24 @@ QPair<int, int> EventSheet::getSelectedRowsRange() const
 
 void EventSheet::appendColumn()
 {
-    const int column = columnCount();
-    insertColumn(column);
-    columnNames << QStringLiteral("p%1").arg(column);
+    addColumns(1);
+}
+
+void EventSheet::addColumns(int count)
+{
+    if (count <= 0)
+        return;
+    // One header update for all of them: setting every label again for each new column
+    // made a line of N fields cost N squared.
+    const int first = columnCount();
+    setColumnCount(first + count);
+    for (int column = first; column < first + count; ++column)
+        columnNames << QStringLiteral("p%1").arg(column);
     applyColumnNames();
-    setColumnWidth(column, 50);
+    for (int column = first; column < first + count; ++column) {
+        if (columnWidth(column) != newColumnWidth)
+            setColumnWidth(column, newColumnWidth);
+    }
 }
 
 void EventSheet::getColumnNamesFromScore()
@@ -887,7 +911,25 @@ void EventSheet::slideLeft(int row, int column)
 
 void EventSheet::applyColumnNames()
 {
-    setHorizontalHeaderLabels(columnNames);
+    // As setHorizontalHeaderLabels() sets them, in time proportional to the columns: a label
+    // set on a header item already in place makes the model look that item up among all of
+    // them, so a changed label gets an item of its own instead, and the header hears of all
+    // the labels at once.
+    const int count = std::min(int(columnNames.size()), columnCount());
+    int first = count;
+    int last = -1;
+    const bool wasBlocked = model()->blockSignals(true);
+    for (int column = 0; column < count; ++column) {
+        const QTableWidgetItem *label = horizontalHeaderItem(column);
+        if (label && label->text() == columnNames.at(column))
+            continue;
+        setHorizontalHeaderItem(column, new QTableWidgetItem(columnNames.at(column)));
+        first = std::min(first, column);
+        last = column;
+    }
+    model()->blockSignals(wasBlocked);
+    if (last >= 0)
+        emit model()->headerDataChanged(Qt::Horizontal, first, last);
 }
 
 // ---- Transformations ------------------------------------------------------------------
@@ -1166,8 +1208,7 @@ void EventSheet::appendColumns()
     dialog.spinBox()->setDecimals(0);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    for (int i = 0; i <= 255 && dialog.value() > i; ++i)
-        appendColumn();
+    addColumns(int(std::clamp(dialog.value(), 0.0, 256.0)));
 }
 
 void EventSheet::deleteColumn()

@@ -47,7 +47,8 @@ public:
     QString getSelection(bool cut = false);
     /// Splits one (trimmed) score line into fields. A leading "i" or "f" is a field of its
     /// own; quoted and bracketed fields keep their blanks; a ";" outside quotes starts the
-    /// comment, which is split at every further ";".
+    /// comment, which is split at every further ";". A line that is a comment from its first
+    /// character is one field.
     static QList<Field> parseLine(const QString &line);
     /// Writes score text into the cells from (rowOffset, columnOffset). numRows > 0 writes that
     /// many rows, 0 one per line, -1 one per line and sets the row count to fit exactly;
@@ -227,8 +228,11 @@ private:
     /// A value written behind empty cells moves left until it stands next to a filled cell or
     /// in column 0; a cell holding the number 0 stays.
     void slideLeft(int row, int column);
-    /// True when a cell right of column in row holds text.
-    bool textFollows(int row, int column) const;
+    /// The last column of row whose cell holds text; -1 when none does.
+    int lastTextColumn(int row) const;
+    /// Adds count columns after the last one, as appendColumn() adds one, the header labels
+    /// set once for all of them.
+    void addColumns(int count);
     /// Sets the header labels from columnNames (never adds columns).
     void applyColumnNames();
 

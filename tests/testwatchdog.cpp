@@ -6,6 +6,8 @@
 
 #include "tests/testwatchdog.h"
 
+#include "tests/privatetemp.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -63,8 +65,10 @@ struct Watchdog
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
 #if defined(__unix__) || defined(__APPLE__)
-                if (parentGone(parent))
+                if (parentGone(parent)) {
+                    TestTemp::removeBeforeExit();   // no destructor runs after std::_Exit
                     std::_Exit(parentGoneExitCode); // nobody reads what it would say
+                }
 #endif
                 // Whole seconds elapsed: a limit near the clock's range cannot overflow.
                 if (limitSeconds > 0
@@ -75,6 +79,7 @@ struct Watchdog
                     std::fprintf(stderr, "The test program ran past its time limit of %lld s.\n",
                                  limitSeconds);
                     std::fflush(stderr);
+                    TestTemp::removeBeforeExit();
                     std::_Exit(timeLimitExitCode);
                 }
             }

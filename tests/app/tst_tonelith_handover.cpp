@@ -140,6 +140,10 @@ private slots:
     void refusedWhileClosing();
     void handOverDuringDialog_data();
     void handOverDuringDialog();
+    void emptyPathInHandOver_data();
+    void emptyPathInHandOver();
+    void documentLimit_data();
+    void documentLimit();
 };
 
 void tst_TonelithHandOver::initTestCase()
@@ -459,6 +463,100 @@ void tst_TonelithHandOver::handOverDuringDialog()
         QCOMPARE(window()->documents().size(), 1);
         QCOMPARE(documentsNamed(chosen), 0);
     }
+}
+
+void tst_TonelithHandOver::emptyPathInHandOver_data()
+{
+    QTest::addColumn<bool>("withFile"); // a file is handed over with the empty path
+    QTest::addRow("an empty path alone") << false;
+    QTest::addRow("an empty path before a file") << true;
+}
+
+// An empty path names no file (nor the untitled document, which has no name either): it is
+// not taken, and the answer says so; the rest of the message is.
+void tst_TonelithHandOver::emptyPathInHandOver()
+{
+    QFETCH(bool, withFile);
+    const QString shown = m_fixture.files.filePath(QStringLiteral("shown.csd"));
+    const QString handed = m_fixture.files.filePath(QStringLiteral("handed.csd"));
+    QVERIFY(writeFile(shown, csdText("shown")));
+    QVERIFY(writeFile(handed, csdText("handed")));
+    QVERIFY(window()->loadFile(shown, false) >= 0); // beside the untitled document
+    const auto pagesBefore = window()->documents().size();
+    const QStringList files = withFile ? QStringList{QString(), handed} : QStringList{QString()};
+    QLocalSocket secondStart;
+    secondStart.connectToServer(window()->serverName());
+    QVERIFY(secondStart.waitForConnected(waitLimitMs));
+    secondStart.write(SingleInstance::handOverMessage(files));
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += secondStart.readAll(),
+                              SingleInstance::answerSize(answer) > 0
+                                  && answer.size() >= SingleInstance::answerSize(answer)),
+                             waitLimitMs);
+    QCOMPARE(answer, SingleInstance::answerNotTaken({QString()}));
+    if (withFile) {
+        QTRY_COMPARE_WITH_TIMEOUT(documentsNamed(handed), 1, waitLimitMs);
+        QCOMPARE(window()->documents()[window()->currentIndex()]->getFileName(), handed);
+    } else {
+        // The window's turns to do what a taken file would.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(window()->documents()[window()->currentIndex()]->getFileName(), shown);
+    }
+    QCOMPARE(window()->documents().size(), pagesBefore + (withFile ? 1 : 0));
+    QCOMPARE(m_fixture.prompts.size(), 0);
+}
+
+void tst_TonelithHandOver::documentLimit_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("opened"); // of the 40 files
+    // clang-format off
+    QTest::addRow("a second start")  << "hand-over"    << 31; // beside the untitled document
+    QTest::addRow("File, Open")      << "open"         << 31;
+    QTest::addRow("the command line") << "command line" << 32;
+    // clang-format on
+}
+
+// Forty files at once where 32 documents at most can be open: those with room open, and one
+// message names every file left out; a second start that handed them over says which the
+// window did not open and ends with 1.
+void tst_TonelithHandOver::documentLimit()
+{
+    QFETCH(QString, route);
+    QFETCH(int, opened);
+    QStringList paths;
+    for (int i = 1; i <= 40; ++i) {
+        paths << m_fixture.files.filePath(QStringLiteral("many%1.csd").arg(i));
+        QVERIFY(writeFile(paths.last(), csdText("many")));
+    }
+    const QStringList left = paths.mid(opened);
+    SecondStart second;
+    if (route == QLatin1String("hand-over")) {
+        second = handOver(paths);
+    } else if (route == QLatin1String("open")) {
+        m_fixture.answers << QVariant(paths);
+        window()->open();
+    } else {
+        m_fixture.makeWindow(paths);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.prompts.size(), route == "open" ? 2 : 1, waitLimitMs);
+    const PromptRequest said = m_fixture.prompts.last();
+    QCOMPARE(said.kind, PromptRequest::Warning);
+    QCOMPARE(said.title, QStringLiteral("Document number limit"));
+    for (const QString &path : paths)
+        QCOMPARE(said.text.contains(path + QLatin1Char('\n')), left.contains(path));
+    QCOMPARE(window()->documents().size(), 32);
+    for (const QString &path : paths)
+        QCOMPARE(documentsNamed(path), left.contains(path) ? 0 : 1);
+    if (route == QLatin1String("hand-over")) {
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.errors.contains("The running Tonelith did not open these files: "
+                                        + left.join(QStringLiteral(", ")).toUtf8() + ".\n"),
+                 second.errors.constData());
+    }
+    if (!m_fixture.isShared())
+        m_fixture.destroyWindow(); // the next test gets the shared window again
 }
 
 QTEST_MAIN(tst_TonelithHandOver)

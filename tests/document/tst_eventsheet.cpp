@@ -145,6 +145,8 @@ private slots:
     void setFromTextRowCount_data();
     void setFromTextRowCount();
     void setFromTextAppendsColumns();
+    void wideLines_data();
+    void wideLines();
     void setFromTextBlock();
     void setFromTextReportsOneChange();
     void setFromTextEmptyText();
@@ -315,8 +317,12 @@ void tst_EventSheet::parseLine_data()
         << fields({"i", " ", "1", " ", "0", " ", "1", "", ";x", ""});
     QTest::addRow("whole-line comment") << "; section two"
         << fields({"; section two", ""});
-    QTest::addRow("empty comment parts kept") << ";a;;b"
-        << fields({";a", "", "", "", "b", ""});
+    QTest::addRow("comment line with inner semicolons") << ";a;;b"
+        << fields({";a;;b", ""});
+    QTest::addRow("comment line of semicolons") << QString(3200, ';')
+        << fields({QString(3200, ';'), ""});
+    QTest::addRow("empty comment parts kept") << "i1 ;a;;b"
+        << fields({"i", "", "1", " ", ";a", "", "", "", "b", ""});
     QTest::addRow("empty line") << "" << fields({"", ""});
     QTest::addRow("letter alone") << "i" << fields({"i", ""});
     QTest::addRow("other statement") << "t 0 120 4 60"
@@ -541,6 +547,51 @@ void tst_EventSheet::setFromTextAppendsColumns()
     QCOMPARE(m_sheet->horizontalHeaderItem(7)->text(), QString("p7"));
     QCOMPARE(m_sheet->columnWidth(7), 50);
     QCOMPARE(text(*m_sheet, 0, 7), QString("7"));
+}
+
+void tst_EventSheet::wideLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("cells"); // the fields, one a cell, in order
+    const auto table = [](int fields) {
+        QStringList values{"f", "1", "0", QString::number(fields - 5), "-2"};
+        for (int i = 5; i < fields; ++i)
+            values << QString::number((i * 37) % 1000 / 1000.0);
+        return values;
+    };
+    const QString semicolons(3200, QLatin1Char(';'));
+    QStringList afterNote{"i", "1", "0", "1", ";"};
+    for (int i = 1; i < 3200; ++i)
+        afterNote << QString();
+    // clang-format off
+    QTest::addRow("8 fields")          << table(8).join(' ')     << table(8);
+    QTest::addRow("8,000 fields")      << table(8000).join(' ')  << table(8000);
+    QTest::addRow("16,000 fields")     << table(16000).join(' ') << table(16000);
+    QTest::addRow("comment of 3,200 ;") << semicolons            << QStringList{semicolons};
+    QTest::addRow("3,200 ; after a note") << "i 1 0 1 " + semicolons << afterNote;
+    // clang-format on
+}
+
+// A wide score line (a GEN 2 table of data, a comment of many ";") fills the sheet as any
+// line does: a cell a field (a comment line is one), a column and its label for each, and the
+// score written back as it was read.
+void tst_EventSheet::wideLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, cells);
+    const QString score = QStringLiteral("i 1 0 1\n") + line;
+    m_sheet->setFromText(score);
+    QCOMPARE(m_sheet->columnCount(), std::max(6, int(cells.size())));
+    QStringList read;
+    for (int column = 0; column < cells.size(); ++column)
+        read << text(*m_sheet, 1, column);
+    QCOMPARE(read, cells);
+    const int last = m_sheet->columnCount() - 1;
+    if (last >= 6) {
+        QCOMPARE(m_sheet->horizontalHeaderItem(last)->text(), QStringLiteral("p%1").arg(last));
+        QCOMPARE(m_sheet->columnWidth(last), 50);
+    }
+    QCOMPARE(m_sheet->getScoreText(), score);
 }
 
 void tst_EventSheet::setFromTextBlock()
