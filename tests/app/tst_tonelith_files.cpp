@@ -317,8 +317,8 @@ void tst_TonelithFiles::reloadKeepsWork_data()
     // "none" (untitled), "same", "changed", "deleted", "fifo" (a FIFO in the file's place)
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer"); // to the question, when one is asked
-    QTest::addColumn<int>("promptKind");
+    QTest::addColumn<int>("answer");     // to the question, when one is asked
+    QTest::addColumn<int>("promptKind"); // of the one prompt; -1: none
     QTest::addColumn<bool>("reloaded");
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;
@@ -332,7 +332,8 @@ void tst_TonelithFiles::reloadKeepsWork_data()
     QTest::addRow("modified, changed, kept")    << "changed" << true  << no  << question    << false;
     QTest::addRow("modified, changed, dropped") << "changed" << true  << yes << question    << true;
     QTest::addRow("modified, same, dropped")    << "same"    << true  << yes << question    << true;
-    QTest::addRow("unmodified, changed")        << "changed" << false << yes << information << false;
+    QTest::addRow("unmodified, changed: read")  << "changed" << false << yes << -1          << true;
+    QTest::addRow("unmodified, same: said")     << "same"    << false << yes << information << false;
     // clang-format on
 }
 
@@ -383,8 +384,11 @@ void tst_TonelithFiles::reloadKeepsWork()
     m_fixture.prompts.clear();
     m_fixture.answers = {answer};
     window()->reload();
-    QCOMPARE(m_fixture.prompts.size(), 1);
-    QCOMPARE(static_cast<int>(m_fixture.prompts[0].kind), promptKind);
+    QCOMPARE(m_fixture.prompts.size(), promptKind < 0 ? 0 : 1);
+    if (promptKind >= 0)
+        QCOMPARE(static_cast<int>(m_fixture.prompts[0].kind), promptKind);
+    if (file == QLatin1String("same") && !modified)
+        QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("The file has not changed on disk."));
     QCOMPARE(window()->documents().size(), 1);
     QCOMPARE(window()->tabs()->count(), 1);
     QCOMPARE(window()->currentIndex(), 0);
