@@ -99,8 +99,8 @@ bool writeInPlace(const WriteTarget &target, const QByteArray &bytes, QString *e
 enum class Replaced { Done, Failed, NotThisWay };
 
 // A complete new file beside the old one, synced, then renamed over it: an interrupted save
-// leaves the old file whole. NotThisWay when the folder takes no new file or the new file
-// cannot get the old one's owner, group and mode (the old file is then written in place).
+// leaves the old file whole. NotThisWay when the new file cannot get the old one's owner,
+// group and mode (the old file is then written in place).
 Replaced writeReplacing(const WriteTarget &target, const QByteArray &bytes, QString *error)
 {
     const bool existing = target.kind == WriteTarget::Regular;
@@ -123,8 +123,7 @@ Replaced writeReplacing(const WriteTarget &target, const QByteArray &bytes, QStr
             break;
     }
     if (descriptor < 0) {
-        if (existing && (errno == EACCES || errno == EPERM))
-            return Replaced::NotThisWay;
+        // A folder that takes no new file keeps its files as they are, as it always did.
         setError(error, qt_error_string(errno));
         return Replaced::Failed;
     }

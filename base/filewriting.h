@@ -44,9 +44,10 @@ bool isWritableFile(const QString &path);
 /// Writes `bytes` as the whole content of the regular file `name` (its links followed), or of
 /// a new file there. A file of one name is replaced at once by a complete new file (written
 /// beside it, synced, then renamed over it), keeping its mode, owner and group; a file of more
-/// than one name (a hard link), or one whose owner or group a new file could not keep, or one
-/// in a folder that cannot be written, is written in place, so that every name keeps reaching
-/// it: the space is reserved first, so that a full disk fails before a byte of it changes.
+/// than one name (a hard link), or one whose owner or group a new file could not keep, is
+/// written in place, so that every name keeps reaching it and it keeps its owner: the space is
+/// reserved first, so that a full disk fails before a byte of it changes. A folder that takes
+/// no new file is not written in.
 /// Nothing is written to a folder, FIFO, device or socket, nor to a read-only file. False with
 /// the reason in *error. Any thread.
 [[nodiscard]] bool writeRegularFile(const QString &name, const QByteArray &bytes,

@@ -167,23 +167,31 @@ void tst_FileWriting::refuses()
         QCOMPARE(readFile(name), QByteArray("kept\n"));
 }
 
-// A file that may be written in a folder that takes no new file: written in place, the only
-// way it can be.
+// A folder that takes no new file keeps its file as it is: a file of one name is never written
+// in place. One of two names, or one of another owner, is written in place (the superuser's
+// new file can have any owner: it takes the rename).
 void tst_FileWriting::unwritableFolder()
 {
     if (::geteuid() == 0)
         QSKIP("the superuser writes into any folder");
     const QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("kept.txt"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    const QString linked = dir.filePath(QStringLiteral("linked.txt"));
     QVERIFY(writeFile(name, "old text\n"));
-    const struct stat before = statusOf(name);
+    QVERIFY(writeFile(linked, "old text\n"));
+    QVERIFY(hardLink(linked, second));
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     QString error;
     const bool written = writeRegularFile(name, "new\n", &error);
+    QString linkedError;
+    const bool linkedWritten = writeRegularFile(second, "new\n", &linkedError);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY2(written, qPrintable(error));
-    QCOMPARE(readFile(name), QByteArray("new\n"));
-    QCOMPARE(statusOf(name).st_ino, before.st_ino);
+    QVERIFY(!written);
+    QCOMPARE(error, qt_error_string(EACCES));
+    QCOMPARE(readFile(name), QByteArray("old text\n"));
+    QVERIFY2(linkedWritten, qPrintable(linkedError));
+    QCOMPARE(readFile(linked), QByteArray("new\n"));
 }
 
 QTEST_MAIN(tst_FileWriting)
