@@ -13,8 +13,8 @@ namespace PrivateTemp {
 /// symbolic link, or its permissions cannot be set).
 QString directory();
 
-/// Writes `bytes` to `path` through QSaveFile. Returns false (with the reason in *error when
-/// given) when the file could not be written and committed.
+/// Writes `bytes` to the regular file `path` as every file of the program is written
+/// (writeRegularFile()). Returns false (with the reason in *error when given) when it was not.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 /// A name for the run copy of one more untitled document: "tonelith-temp-<n>.csd" in

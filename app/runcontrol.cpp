@@ -583,7 +583,8 @@ QString RunControl::askRenderFileName()
     if (start.isEmpty())
         start = m_window->dialogStartDir(m_window->lastFileDirectory());
     QString chosen =
-        UserPrompt::getSaveFileName(m_window, tr("Output Filename"), start, filter, &filter);
+        UserPrompt::getSaveFileName(m_window, tr("Output Filename"), start, filter, &filter,
+                                    false); // asked below, for the name with its suffix
     if (chosen.isEmpty())
         return QString();
     // A name ending in ".wav", ".aif" or one of the type's own suffixes (".aiff" for AIFF, as

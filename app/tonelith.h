@@ -115,7 +115,7 @@ public:
     /// The engine of the document at index (-1: the current one); null outside the tabs.
     [[nodiscard]] CsoundEngine *getEngine(int index);
     /// Index of the first document whose file is `fileName`'s: the same name, or the same file
-    /// reached by another (a link, a linked folder); -1 if none.
+    /// (device and inode) reached by another (a link, a linked folder, a hard link); -1 if none.
     int isOpen(QString fileName);
     /// Opens a file; returns its tab index, 0 for a PDF handed to the viewer, -1 when it is
     /// not opened: it cannot be read (what is not a regular file is said at once, without
@@ -147,9 +147,13 @@ public:
     /// Closes the log file when an open document is that file; true when it did (said in the
     /// status bar).
     bool closeLogFileOfDocument();
-    /// The save dialog for `page` (its folder and name proposed); empty when cancelled or
-    /// refused (the name of another open document).
+    /// The save dialog for `page` (its folder and name proposed): the name to write, a name
+    /// typed without a suffix given the document's own; empty when cancelled or refused (the
+    /// file of another open document).
     QString getSaveFileName(DocumentPage *page);
+    /// True when no other tab than `page`'s (null: any tab) holds the file `fileName` names;
+    /// else says that it is open in another tab and gives false.
+    bool isFreeForDocument(const QString &fileName, const DocumentPage *page);
     /// Saves `page` under its name, or asks for one as Save does. Each of these saves the
     /// document it is given, whichever becomes current while one of its dialogs is open; false
     /// when nothing was written (cancelled, refused, failed, or the document was closed).
@@ -700,11 +704,14 @@ private:
     /// Opens the document file `fileName` for loadFile() into `file`, as loadFile() says;
     /// false, once the user has been told why, when it is not opened.
     [[nodiscard]] bool openDocumentFile(const QString &fileName, QFile *file);
-    /// Writes a file through a save file; a failure shows "Cannot write file" and gives false.
+    /// Writes a regular file (writeRegularFile()); a failure shows "Cannot write file" and
+    /// gives false.
     bool writeFileOrWarn(const QString &fileName, const QByteArray &bytes);
-    /// Whether `page` may be written to `fileName`: true unless it is the page's own file and
-    /// another program changed it since the page read or wrote it, and the user, asked, keeps
-    /// that file (false).
+    /// Whether `page` may be written to `fileName`. False, once the user has been told why,
+    /// when the name leads to no regular file (a folder, a FIFO, a device, a socket, a link to
+    /// one) or to a read-only one. Asks, when it is the page's own file, if another program
+    /// changed it since the page read or wrote it, or made the name a link to another file (the
+    /// question names it): false when the user keeps that file.
     bool mayWriteOver(const DocumentPage *page, const QString &fileName);
     /// After a write of the store: the first time it failed, says so on the terminal and in a
     /// warning box.

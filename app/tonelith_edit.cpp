@@ -132,18 +132,22 @@ void Tonelith::saveWidgetsToQml()
     if (!page)
         return;
     const QString text = page->getQml();
-    const QString fileName = UserPrompt::getSaveFileName(
-        this, tr("Save Qml File"), qmlExportName(page->getFileName()),
-        tr("QML Files (*.qml *.QML);;All Files (*)", "Export Widgets to QML"));
-    if (fileName.isEmpty())
-        return;
-    if (QFileInfo(fileName).absoluteFilePath()
-        == QFileInfo(page->getFileName()).absoluteFilePath()) {
+    // Beside the document, never over it, nor over another open document.
+    const auto mayWrite = [this, page](const QString &chosen) {
+        const int open = isOpen(chosen);
+        if (open < 0 || documentPages[open] != page)
+            return isFreeForDocument(chosen, nullptr);
         UserPrompt::warning(
             this, tr("Application"),
-            tr("Cannot write file %1:\n%2.").arg(fileName, tr("it is the document itself")));
+            tr("Cannot write file %1:\n%2.").arg(chosen, tr("it is the document itself")));
+        return false;
+    };
+    const QString fileName = UserPrompt::getFileNameToWrite(
+        this, tr("Save Qml File"), qmlExportName(page->getFileName()),
+        tr("QML Files (*.qml *.QML);;All Files (*)", "Export Widgets to QML"),
+        QStringLiteral("qml"), nullptr, mayWrite);
+    if (fileName.isEmpty())
         return;
-    }
     writeFileOrWarn(fileName, text.toUtf8());
 }
 

@@ -6,6 +6,7 @@
 #include "app/privatetemp.h"
 #include "app/runcontrol.h"
 #include "base/filereading.h"
+#include "base/filewriting.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -154,7 +155,7 @@ bool isProtectedFile(const QString &fileName, const QString &manualDir)
             return true;
     }
     if (info.exists())
-        return !info.isWritable();
+        return !isWritableFile(fileName); // also for root: a file without a write bit
     const QFileInfo dir(info.absolutePath());
     return !(dir.isDir() && dir.isWritable());
 }
@@ -209,11 +210,20 @@ bool fillCompanionOrc(QString &fileName, QString &text)
 
 int Tonelith::isOpen(QString fileName)
 {
-    // One file is one document, whatever name reaches it (a link, a linked folder, "..").
-    const QString file = QFileInfo(fileName).canonicalFilePath();
+    // One file is one document, whatever name reaches it (a link, a linked folder, "..", a
+    // hard link): the same device and inode.
+    const auto fileOf = [](const QString &name, struct stat *status) {
+        return !name.isEmpty() && !name.startsWith(QLatin1String(":/"))
+               && ::stat(QFile::encodeName(name).constData(), status) == 0;
+    };
+    struct stat wanted;
+    const bool exists = fileOf(fileName, &wanted);
     for (int i = 0; i < documentPages.size(); ++i) {
         const QString name = documentPages[i]->getFileName();
-        if (name == fileName || (!file.isEmpty() && QFileInfo(name).canonicalFilePath() == file))
+        struct stat status;
+        if (name == fileName
+            || (exists && fileOf(name, &status) && status.st_dev == wanted.st_dev
+                && status.st_ino == wanted.st_ino))
             return i;
     }
     return -1;
@@ -385,12 +395,20 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     const bool orcOrSco =
         name.endsWith(QLatin1String(".orc")) || name.endsWith(QLatin1String(".sco"));
     bool joined = false;
+    bool joinedNameTaken = false;
     if (m_options->autoJoin && orcOrSco) {
         QString companion = name;
         joined = name.endsWith(QLatin1String(".orc")) ? fillCompanionSco(companion, text)
                                                       : fillCompanionOrc(companion, text);
-        if (joined)
+        if (joined) {
+            // A joined document never takes the name of a file it is not: beside an existing
+            // x.csd it stays untitled until the user names it.
             name = replaceSuffix(name, QStringLiteral(".csd"));
+            const QFileInfo csd(name);
+            joinedNameTaken = csd.exists() || csd.isSymLink();
+            if (joinedNameTaken)
+                name.clear();
+        }
     }
     // The built-in default document has no name of its own.
     if (name == QLatin1String(":/default.csd"))
@@ -402,7 +420,7 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
     }
     DocumentPage *page = documentPages[curPage];
     page->fileEncoding = encoding;
-    page->fileStamp = stamp;
+    page->setFileStamp(joined ? FileStamp() : stamp); // the stamp is the orchestra's or score's
     if (encoding.kind() != FileEncoding::Utf8) {
         statusBarMessage(tr("%1 is not UTF-8: it was read as %2 and is saved that way.")
                              .arg(QFileInfo(fileName).fileName(), encoding.name()));
@@ -417,16 +435,14 @@ int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &e
         if (index >= 0 && index != curPage)
             documentTabs->setCurrentIndex(index);
     } else if (joined) {
-        // The joined document keeps the companion's name.
-        if (QFile::exists(name)) {
-            // The joined text must not silently replace the existing file by a later Save.
-            if (!saveDocumentAs(page, true)) {
-                qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
-                page->saveAsOnNextSave = true;
-            }
-        } else if (!saveDocument(page)) {
+        // Its text is in no file yet: written at once under its name, or where the user says
+        // when that name is taken (the dialog starts in the orchestra's folder).
+        page->setModified(true);
+        showModifiedState(page);
+        if (joinedNameTaken)
+            lastUsedDir = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
+        if (!(joinedNameTaken ? saveDocumentAs(page, true) : saveDocument(page)))
             qCDebug(lcApp) << "Tonelith::loadFile joined document not saved";
-        }
     } else {
         // Loaded as it is on disk.
         page->setModified(false);
@@ -522,11 +538,6 @@ void Tonelith::reload()
     if (curPage < 0 || curPage >= documentPages.size())
         return;
     DocumentPage *page = documentPages[curPage];
-    if (!page->isModified()) {
-        UserPrompt::information(nullptr, QStringLiteral("Reload"),
-                                QStringLiteral("File was not modified"));
-        return;
-    }
     const QString name = page->getFileName();
     // An untitled document's only copy is the one in its tab (a run file is no file of the
     // user's to go back to).
@@ -543,15 +554,25 @@ void Tonelith::reload()
         return; // said why; the document is kept as it is
     const QByteArray bytes = file.readAll();
     file.close();
+    // Read whenever the file is not what the document last read or wrote; a document with
+    // changes of its own goes only when the user says so.
+    const bool changedOnDisk = page->fileStamp.fileName() != name || !page->fileStamp.holds(bytes);
+    if (!page->isModified() && !changedOnDisk) {
+        UserPrompt::information(this, tr("Reload"), tr("The file has not changed on disk."));
+        return;
+    }
     FileEncoding encoding;
     QString text = readDocumentText(bytes, &encoding);
-    const auto answer = UserPrompt::question(
-        this, tr("Reload"),
-        tr("The document %1\nhas been modified.\nDiscard the changes and reload it from disk?")
-            .arg(name),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
+    if (page->isModified()) {
+        const auto answer = UserPrompt::question(
+            this, tr("Reload"),
+            tr("The document %1\nhas been modified.\nDiscard the changes and reload it from "
+               "disk?")
+                .arg(name),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
     // The reloaded document takes the old one's place among the tabs.
     const int index = curPage;
     deleteTab(index);
@@ -585,7 +606,7 @@ void Tonelith::openFromAction(QString fileName)
 bool Tonelith::writeFileOrWarn(const QString &fileName, const QByteArray &bytes)
 {
     QString error;
-    if (PrivateTemp::writeFile(fileName, bytes, &error))
+    if (writeRegularFile(fileName, bytes, &error))
         return true;
     UserPrompt::warning(this, tr("Application"),
                         tr("Cannot write file %1:\n%2.").arg(fileName, error));
@@ -602,18 +623,23 @@ void Tonelith::openTemplateFile(const QString &templateFile)
 {
     const QString proposed =
         dialogStartDir(lastUsedDir) + templateFile.section(QLatin1Char('/'), -1);
-    const QString target = UserPrompt::getSaveFileName(
-        this, tr("Save Template As"), proposed,
-        tr("Known Files (*.csd *.html);;Csound Files (*.csd);;Html files (*.html);;All Files (*)"));
-    if (target.isEmpty()) {
-        qCDebug(lcApp) << "No file selected";
-        return;
-    }
-    // The template stays as it is: its copy would replace it.
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(templateFile).absoluteFilePath()) {
+    // The template stays as it is (its copy would replace it), and so does the file of an
+    // open document; a name typed without a suffix gets the template's.
+    const auto mayWrite = [this, &templateFile](const QString &chosen) {
+        if (QFileInfo(chosen).absoluteFilePath() != QFileInfo(templateFile).absoluteFilePath())
+            return isFreeForDocument(chosen, nullptr);
         UserPrompt::warning(
             this, tr("Application"),
-            tr("Cannot write file %1:\n%2.").arg(target, tr("it is the template itself")));
+            tr("Cannot write file %1:\n%2.").arg(chosen, tr("it is the template itself")));
+        return false;
+    };
+    const QString suffix = QFileInfo(templateFile).suffix();
+    const QString target = UserPrompt::getFileNameToWrite(
+        this, tr("Save Template As"), proposed,
+        tr("Known Files (*.csd *.html);;Csound Files (*.csd);;Html files (*.html);;All Files (*)"),
+        suffix.isEmpty() ? QStringLiteral("csd") : suffix, nullptr, mayWrite);
+    if (target.isEmpty()) {
+        qCDebug(lcApp) << "No file selected";
         return;
     }
     QFile source(templateFile);
@@ -727,7 +753,7 @@ bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveW
     const QByteArray bytes = page->fileEncoding.encode(text);
     if (!writeFileOrWarn(fileName, bytes))
         return false;
-    page->fileStamp = FileStamp::of(fileName, bytes);
+    page->setFileStamp(FileStamp::of(fileName, bytes));
     // Then the name, title, last folder and recent list.
     const QString previous = page->getFileName();
     if (previous != fileName) {
@@ -748,20 +774,56 @@ bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveW
 
 bool Tonelith::mayWriteOver(const DocumentPage *page, const QString &fileName)
 {
-    // Only the file the document came from or went to: another name chosen in the save dialog
-    // was chosen knowingly, and an untitled document's run file is the program's own.
+    // Only the file the document came from or went to is watched: another name chosen in the
+    // save dialog was chosen knowingly, and an untitled document's run file is the program's
+    // own. Every name is written only when it leads to a regular file that may be written.
     const FileStamp &stamp = page->fileStamp;
-    if (stamp.fileName() != fileName || PrivateTemp::isUntitledRunPath(fileName)
-        || !stamp.isChangedOnDisk())
+    const bool ownFile = stamp.isValid() && stamp.fileName() == fileName
+                         && !PrivateTemp::isUntitledRunPath(fileName);
+    const WriteTarget target = WriteTarget::of(fileName);
+    const QString why = target.whyNotWritable();
+    if (!why.isEmpty()) {
+        if (target.kind == WriteTarget::Regular) {
+            UserPrompt::warning(
+                this, tr("Tonelith"),
+                tr("The file %1 is read-only. Please save it under another name.").arg(fileName));
+        } else if (ownFile && target.kind == WriteTarget::Other) {
+            const QString now = target.throughLink
+                                    ? tr("is now a link to %1: %2").arg(target.path, why)
+                                    : tr("has been replaced: %1").arg(why);
+            UserPrompt::warning(this, tr("File changed on disk"),
+                                tr("The file %1\n%2.\nNothing was written: save this document "
+                                   "under another name with Save As.")
+                                    .arg(fileName, now));
+        } else {
+            UserPrompt::warning(this, tr("Application"),
+                                tr("Cannot write file %1:\n%2.").arg(fileName, why));
+        }
+        qCDebug(lcApp) << "Tonelith::mayWriteOver: not written" << fileName << why;
+        return false;
+    }
+    if (!ownFile)
         return true;
-    // Unattended (a quit on a signal) the box counts as closed: the file stays as it is.
-    const auto answer = UserPrompt::warning(
-        this, tr("File changed on disk"),
-        tr("The file %1\nhas been changed by another program since it was opened or last saved "
-           "here.\nSave it anyway, replacing those changes?\nCancel keeps the file as it is: "
-           "you can then reload it, or save this document under another name with Save As.")
-            .arg(fileName),
-        QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+    // Unattended (a quit on a signal) a box counts as closed: the file stays as it is.
+    QString question;
+    if (target.throughLink && target.path != stamp.filePath()) {
+        question =
+            tr("The file %1\nis now a link to %2, not the file opened or last saved here.\nSave "
+               "the text into %2 anyway?\nCancel keeps both files as they are: you can then save "
+               "this document under another name with Save As.")
+                .arg(fileName, target.path);
+    } else if (stamp.isChangedOnDisk()) {
+        question =
+            tr("The file %1\nhas been changed by another program since it was opened or last "
+               "saved here.\nSave it anyway, replacing those changes?\nCancel keeps the file as it "
+               "is: you can then reload it, or save this document under another name with Save As.")
+                .arg(fileName);
+    } else {
+        return true;
+    }
+    const auto answer =
+        UserPrompt::warning(this, tr("File changed on disk"), question,
+                            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return true;
     qCDebug(lcApp) << "Tonelith::saveFile kept the changed file" << fileName;
@@ -772,26 +834,33 @@ QString Tonelith::getSaveFileName(DocumentPage *page)
 {
     const FloatingDocks hidden = hideFloatingDocks();
     QString proposed = dialogStartDir(lastUsedDir, page);
+    // A name typed without a suffix gets the document's own (an untitled document is a csd).
+    QString ownSuffix = QStringLiteral("csd");
     if (page) {
         const QString current = page->getFileName();
-        proposed += current.isEmpty() || PrivateTemp::isUntitledRunPath(current)
-                        ? QStringLiteral("untitled.csd")
-                        : current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+        const bool untitled = current.isEmpty() || PrivateTemp::isUntitledRunPath(current);
+        proposed += untitled ? QStringLiteral("untitled.csd")
+                             : current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!untitled && !QFileInfo(current).suffix().isEmpty())
+            ownSuffix = QFileInfo(current).suffix();
     }
-    QString name = UserPrompt::getSaveFileName(this, tr("Save File As"), proposed, saveFilter());
+    // The tab check and the replace question are for the name written, suffix and all.
+    const QString name = UserPrompt::getFileNameToWrite(
+        this, tr("Save File As"), proposed, saveFilter(), ownSuffix, nullptr,
+        [this, page](const QString &chosen) { return isFreeForDocument(chosen, page); });
     showFloatingDocks(hidden, !m_options->widgetsIndependent);
-    if (name.isEmpty())
-        return QString();
-    const int index = isOpen(name);
-    if (index >= 0 && documentPages[index] != page) {
-        UserPrompt::critical(this, tr("Tonelith"),
-                             tr("The file is already open in another tab.\nFile not saved!"),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        return QString();
-    }
-    if (!name.contains(QLatin1Char('.')))
-        name += QStringLiteral(".csd");
     return name;
+}
+
+bool Tonelith::isFreeForDocument(const QString &fileName, const DocumentPage *page)
+{
+    const int index = isOpen(fileName);
+    if (index < 0 || documentPages[index] == page)
+        return true;
+    UserPrompt::critical(this, tr("Tonelith"),
+                         tr("The file is already open in another tab.\nFile not saved!"),
+                         QMessageBox::Ok, QMessageBox::Ok);
+    return false;
 }
 
 bool Tonelith::save()

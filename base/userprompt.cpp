@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -50,7 +53,8 @@ QMessageBox::StandardButton ask(PromptRequest::Kind kind, QWidget *parent, const
 }
 
 QVariant askFile(PromptRequest::Kind kind, const QString &caption, const QString &dir,
-                 const QString &filter, const QString &selectedFilter = QString())
+                 const QString &filter, const QString &selectedFilter = QString(),
+                 const QString &defaultSuffix = QString())
 {
     PromptRequest request;
     request.kind = kind;
@@ -58,7 +62,31 @@ QVariant askFile(PromptRequest::Kind kind, const QString &caption, const QString
     request.text = dir;
     request.filter = filter;
     request.selectedFilter = selectedFilter;
+    request.defaultSuffix = defaultSuffix;
     return handler()(request);
+}
+
+// The save dialog, or the handler in its place: the name chosen as the user typed it.
+QString askSaveFile(QWidget *parent, const QString &caption, const QString &dir,
+                    const QString &filter, QString *selectedFilter, bool askToReplace,
+                    const QString &defaultSuffix)
+{
+    if (unattended())
+        return QString();
+    if (handler()) {
+        const QVariant answer =
+            askFile(PromptRequest::SaveFile, caption, dir, filter,
+                    selectedFilter ? *selectedFilter : QString(), defaultSuffix);
+        if (answer.typeId() != QMetaType::QStringList)
+            return answer.toString();
+        const QStringList chosen = answer.toStringList();
+        if (selectedFilter && chosen.size() > 1)
+            *selectedFilter = chosen[1];
+        return chosen.value(0);
+    }
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter,
+                                        askToReplace ? QFileDialog::Options()
+                                                     : QFileDialog::DontConfirmOverwrite);
 }
 
 } // namespace
@@ -169,15 +197,61 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter, QString *selectedFilter)
+                        const QString &filter, QString *selectedFilter, bool askToReplace)
 {
-    if (unattended())
-        return QString();
-    if (handler())
-        return askFile(PromptRequest::SaveFile, caption, dir, filter,
-                       selectedFilter ? *selectedFilter : QString())
-            .toString();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    return askSaveFile(parent, caption, dir, filter, selectedFilter, askToReplace, QString());
+}
+
+QString getFileNameToWrite(QWidget *parent, const QString &caption, const QString &proposed,
+                           const QString &filter, const QString &ownSuffix, QString *selectedFilter,
+                           const std::function<bool(const QString &)> &mayWrite)
+{
+    // The dialog asks nothing itself: it would ask for the name typed, not for the one written.
+    QString start = proposed;
+    QString chosenFilter = selectedFilter ? *selectedFilter : QString();
+    for (;;) {
+        const QString typed =
+            askSaveFile(parent, caption, start, filter, &chosenFilter, false, ownSuffix);
+        if (typed.isEmpty())
+            return QString();
+        const QString name = withSuffix(typed, suffixForFilter(chosenFilter, ownSuffix));
+        if (mayWrite && !mayWrite(name))
+            return QString();
+        const QFileInfo info(name);
+        const bool taken = info.exists() || info.isSymLink();
+        if (!taken
+            || warning(parent, caption,
+                       QCoreApplication::translate("Tonelith",
+                                                   "%1 already exists.\nDo you want to replace it?")
+                           .arg(QDir::toNativeSeparators(name)),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   == QMessageBox::Yes) {
+            if (selectedFilter)
+                *selectedFilter = chosenFilter;
+            return name;
+        }
+        start = name; // the dialog again, where the user was
+    }
+}
+
+QString suffixForFilter(const QString &filter, const QString &ownSuffix)
+{
+    // The patterns between the filter's parentheses: "*.csd *.orc" gives csd, orc.
+    static const QRegularExpression patterns(QStringLiteral("\\*\\.([^\\s*.()]+)"));
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    QStringList suffixes;
+    for (auto match = patterns.globalMatch(open < 0 ? filter : filter.mid(open)); match.hasNext();)
+        suffixes << match.next().captured(1);
+    if (suffixes.isEmpty() || suffixes.contains(ownSuffix, Qt::CaseInsensitive))
+        return ownSuffix;
+    return suffixes.constFirst();
+}
+
+QString withSuffix(const QString &name, const QString &suffix)
+{
+    if (suffix.isEmpty() || QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + suffix;
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)

@@ -28,6 +28,7 @@ struct PromptRequest
     QString text;           // message text, or the file dialog's start directory
     QString filter;         // file dialogs only
     QString selectedFilter; // save dialogs: the filter shown first
+    QString defaultSuffix;  // getFileNameToWrite(): the suffix a name typed without one gets
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Number dialogs only: the starting value, its range, decimals and step.
@@ -45,7 +46,8 @@ namespace UserPrompt {
 
 /// Answers a request: a QMessageBox::StandardButton (as int) for message boxes, a QString
 /// for OpenFile, SaveFile and Directory, a QStringList for OpenFiles, a double for Number (an
-/// invalid QVariant when the user cancels).
+/// invalid QVariant when the user cancels). A SaveFile answer may also be a QStringList of the
+/// name and the filter the user chose.
 using Handler = std::function<QVariant(const PromptRequest &)>;
 
 /// Installs `handler` (an empty one restores the real dialogs). Returns the previous one.
@@ -90,8 +92,28 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 QStringList getOpenFileNames(QWidget *parent, const QString &caption,
                              const QString &dir = QString(), const QString &filter = QString());
 /// `selectedFilter`, when given, names the filter shown first and receives the one chosen.
+/// With `askToReplace` false the dialog does not ask before it names an existing file: the
+/// caller asks, for the name it makes of the one chosen.
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
-                        const QString &filter = QString(), QString *selectedFilter = nullptr);
+                        const QString &filter = QString(), QString *selectedFilter = nullptr,
+                        bool askToReplace = true);
+/// The name of a file to write, chosen in a save dialog (caption, proposed path, filter, and
+/// selectedFilter as for getSaveFileName()). A name typed without a suffix (its file name holds
+/// no dot, whatever its folders hold) gets the chosen filter's, else `ownSuffix`
+/// (suffixForFilter()). Then `mayWrite`, when given, may refuse that name, having said why: the
+/// result is empty. An existing file of that name is replaced only when the user says so;
+/// otherwise the dialog comes back with the name. Empty when the user cancels.
+QString getFileNameToWrite(QWidget *parent, const QString &caption, const QString &proposed,
+                           const QString &filter, const QString &ownSuffix,
+                           QString *selectedFilter = nullptr,
+                           const std::function<bool(const QString &)> &mayWrite = {});
+/// The suffix, without its dot, that a name typed without one gets when `filter` (one entry of
+/// a dialog's filter list, "Python Files (*.py)") is chosen: `ownSuffix` when the filter lists
+/// it or lists no suffix ("All Files (*)"), else the filter's first.
+QString suffixForFilter(const QString &filter, const QString &ownSuffix);
+/// `name` with "." and `suffix` appended when its file name holds no dot and `suffix` is not
+/// empty; else `name` as it is.
+QString withSuffix(const QString &name, const QString &suffix);
 QString getExistingDirectory(QWidget *parent, const QString &caption,
                              const QString &dir = QString());
 

@@ -12,9 +12,12 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 BaseDocument::BaseDocument(QWidget *parent, OpEntryParser *parser, ConfigLists *lists)
     : QObject(parent)
@@ -330,4 +333,23 @@ void BaseDocument::onSectionEdited()
         emit modified();
     else
         emit unmodified();
+}
+
+void BaseDocument::setFileStamp(const FileStamp &stamp)
+{
+    fileStamp = stamp;
+    if (!stamp.isValid() || !stamp.needsBytes())
+        return;
+    // A precise timer: a coarse one may fire early, before the stamp can settle.
+    QTimer::singleShot(FileStamp::settleDelayMs + 500, Qt::PreciseTimer, this, [this, stamp] {
+        if (!fileStamp.isSameAs(stamp))
+            return; // saved or reloaded meanwhile: that stamp settles in its turn
+        auto *watcher = new QFutureWatcher<FileStamp>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stamp] {
+            watcher->deleteLater();
+            if (fileStamp.isSameAs(stamp))
+                fileStamp = watcher->result();
+        });
+        watcher->setFuture(QtConcurrent::run([stamp] { return stamp.settled(); }));
+    });
 }

@@ -3,6 +3,7 @@
 #include "document/documentlogging.h"
 #include "ui_filebeditor.h"
 
+#include "base/filewriting.h"
 #include "base/userprompt.h"
 
 #include <QDebug>
@@ -123,19 +124,16 @@ void FileBEditor::saveAs()
         if (row < 0 || row >= m_entries.size())
             continue;
         const Entry &entry = m_entries.at(row);
-        const QString fileName = UserPrompt::getSaveFileName(
+        // A name typed without a suffix gets the embedded file's own.
+        const QString fileName = UserPrompt::getFileNameToWrite(
             this,
             //: For saving binary encoded embedded file
-            tr("Select destination file name for file %1").arg(entry.name), entry.name);
-        QFile file(fileName);
-        bool written = false;
-        if (!fileName.isEmpty() && file.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = QByteArray::fromBase64(entry.data.toLatin1());
-            // A short write (a full disk) is reported like a file that does not open.
-            written = file.write(bytes) == bytes.size();
-            file.close();
-        }
-        if (!written) {
+            tr("Select destination file name for file %1").arg(entry.name), entry.name, QString(),
+            QFileInfo(entry.name).suffix());
+        // Only a regular file is written; a short write (a full disk) is reported like a file
+        // that does not open.
+        if (fileName.isEmpty()
+            || !writeRegularFile(fileName, QByteArray::fromBase64(entry.data.toLatin1()))) {
             UserPrompt::warning(this, tr("Saving embedded file"),
                                 tr("Error saving embedded file. Aborting."));
             return;

@@ -1,14 +1,34 @@
 #include "filestamp.h"
 
-#include <QCryptographicHash>
+#include "base/filereading.h"
+#include "base/filewriting.h"
+
+#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
 
 namespace {
 
-QByteArray digest(const QByteArray &bytes)
+// A change check, not a seal: a fast 64-bit digest (a 50 MB document in milliseconds, where a
+// cryptographic one takes as long as writing it). The seed is fixed; digests never leave the
+// program.
+size_t digest(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    return qHashBits(bytes.constData(), static_cast<size_t>(bytes.size()), 0);
+}
+
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 monotonicMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
 }
 
 } // namespace
@@ -17,28 +37,73 @@ FileStamp FileStamp::of(const QString &fileName, const QByteArray &bytes)
 {
     FileStamp stamp;
     stamp.m_fileName = fileName;
+    stamp.m_filePath = WriteTarget::of(fileName).path;
     stamp.m_size = bytes.size();
-    stamp.m_modified = QFileInfo(fileName).lastModified();
     stamp.m_digest = digest(bytes);
+    stamp.m_madeAt = monotonicMs();
+    struct stat status;
+    if (::stat(QFile::encodeName(fileName).constData(), &status) == 0) {
+        stamp.m_modified = nanoseconds(status.st_mtim);
+        stamp.m_device = status.st_dev;
+        stamp.m_inode = status.st_ino;
+    }
     return stamp;
+}
+
+bool FileStamp::holds(const QByteArray &bytes) const
+{
+    return isValid() && bytes.size() == m_size && digest(bytes) == m_digest;
+}
+
+bool FileStamp::looksAsStamped(bool *gone) const
+{
+    struct stat status;
+    *gone = ::stat(QFile::encodeName(m_fileName).constData(), &status) != 0;
+    return !*gone && S_ISREG(status.st_mode) && status.st_size == m_size
+           && nanoseconds(status.st_mtim) == m_modified && status.st_dev == m_device
+           && status.st_ino == m_inode;
+}
+
+int FileStamp::compareBytes() const
+{
+    QFile file;
+    QString problem;
+    if (!openRegularFile(m_fileName, &file, &problem))
+        return -1;
+    return holds(file.readAll()) ? 1 : 0;
 }
 
 bool FileStamp::isChangedOnDisk() const
 {
     if (!isValid())
         return false;
-    const QFileInfo info(m_fileName);
-    if (!info.exists())
-        return false;
-    // Something else in its place (a folder, a FIFO): not read, since a FIFO would block.
-    if (!info.isFile())
-        return true;
-    if (info.size() != m_size || info.lastModified() != m_modified)
-        return true;
-    // The same size and time: another program may have set the time back, or written within
-    // the time's resolution. The bytes tell.
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return digest(file.readAll()) != m_digest;
+    bool gone = false;
+    if (looksAsStamped(&gone)) {
+        // The same size and time: only a settled stamp knows that no rewrite within the time's
+        // resolution kept them; another program may also have set the time back. The bytes
+        // tell (a file that cannot be read to compare is not taken for a change).
+        return !m_settled && compareBytes() == 0;
+    }
+    // Gone, or it cannot be looked at: writing it again loses nothing. Something else in its
+    // place (another file, a folder, a FIFO) is a change, and is not read: a FIFO would block.
+    return !gone;
+}
+
+FileStamp FileStamp::settled() const
+{
+    FileStamp stamp = *this;
+    if (!isValid() || m_settled || monotonicMs() - m_madeAt < settleDelayMs)
+        return stamp;
+    // As stamped before and after the read: a write during it gives the file a later time.
+    bool gone = false;
+    if (looksAsStamped(&gone) && compareBytes() == 1 && looksAsStamped(&gone))
+        stamp.m_settled = true;
+    return stamp;
+}
+
+bool FileStamp::isSameAs(const FileStamp &other) const
+{
+    return m_fileName == other.m_fileName && m_filePath == other.m_filePath
+           && m_size == other.m_size && m_modified == other.m_modified && m_device == other.m_device
+           && m_inode == other.m_inode && m_digest == other.m_digest && m_madeAt == other.m_madeAt;
 }

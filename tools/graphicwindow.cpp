@@ -2,10 +2,13 @@
 
 #include "ui_graphicwindow.h"
 
+#include "base/filewriting.h"
 #include "base/userprompt.h"
 #include "tools/toolslogging.h"
 
+#include <QBuffer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
@@ -101,11 +104,17 @@ void GraphicWindow::fitToWindow()
 
 void GraphicWindow::save()
 {
-    const QString fileName = UserPrompt::getSaveFileName(this, tr("Save Image"), QString(),
-                                                         tr("Image Files (*.png *.jpg *.bmp)"));
+    const QString fileName = UserPrompt::getFileNameToWrite(this, tr("Save Image"), QString(),
+                                                            tr("Image Files (*.png *.jpg *.bmp)"),
+                                                            QStringLiteral("png"));
     if (fileName.isEmpty())
         return;
-    if (!m_image.save(fileName))
+    // The picture in the format its name says, written as every file of the program is.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    const QByteArray format = QFileInfo(fileName).suffix().toLatin1();
+    if (!buffer.open(QIODevice::WriteOnly) || !m_image.save(&buffer, format.constData())
+        || !writeRegularFile(fileName, bytes))
         UserPrompt::information(this, tr("Image Viewer"), tr("Cannot save %1.").arg(fileName));
 }
 

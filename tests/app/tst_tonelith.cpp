@@ -909,7 +909,7 @@ void tst_Tonelith::join_data()
     QTest::addRow("sco with orc")       << true  << "j2" << QStringList{"x.orc", "x.sco"} << "x.sco"
                                         << QStringList{"x.csd"} << "x.csd" << false;
     QTest::addRow("csd exists")         << true  << "j3" << QStringList{"x.orc", "x.sco", "x.csd"}
-                                        << "x.orc" << QStringList{"x.csd"} << "" << true;
+                                        << "x.orc" << QStringList{"untitled.csd"} << "" << true;
     QTest::addRow("auto join off")      << false << "j4" << QStringList{"x.orc", "x.sco"} << "x.orc"
                                         << QStringList{"x.orc", "x.sco"} << "" << false;
     QTest::addRow("dotted directory")   << true  << "my.orc.d" << QStringList{"x.orc", "x.sco"}
@@ -950,9 +950,18 @@ void tst_Tonelith::join()
         asked = asked || request.kind == PromptRequest::SaveFile;
     QCOMPARE(asked, saveAsAsked);
     if (saveAsAsked) {
-        // Cancelled: the existing file is untouched and the next Save asks again.
+        // Asked in the orchestra's folder, and cancelled: the existing file is untouched, the
+        // joined text stays untitled and modified (Save asks again), and the real x.csd opens
+        // in a tab of its own.
+        QVERIFY(m_prompts.last().text.startsWith(dir + "/"));
         QCOMPARE(readFile(dir + "/x.csd"), QByteArray("old"));
-        QVERIFY(current()->saveAsOnNextSave);
+        DocumentPage *joined = current();
+        QVERIFY(joined->getFileName().isEmpty());
+        QVERIFY(joined->isModified());
+        const int index = m_window->loadFile(dir + "/x.csd", false);
+        QVERIFY(index >= 0);
+        QVERIFY(m_window->documents().value(index) != joined);
+        QCOMPARE(current()->getFileName(), dir + "/x.csd");
     }
     if (!written.isEmpty()) {
         const QByteArray skeleton = "<CsoundSynthesizer>\n<CsOptions>\n</CsOptions>\n"
@@ -1113,8 +1122,8 @@ void tst_Tonelith::saveAsOntoOtherTab()
              QStringLiteral("The file is already open in another tab.\nFile not saved!"));
     QCOMPARE(current()->getFileName(), second);
     QCOMPARE(readFile(first), QByteArray(beepText));
-    // Onto the document's own file it is allowed.
-    m_answers = {second};
+    // Onto the document's own file it is allowed, once the user agrees to replace it.
+    m_answers = {second, static_cast<int>(QMessageBox::Yes)};
     QVERIFY(m_window->saveAs());
 }
 
@@ -1372,14 +1381,17 @@ void tst_Tonelith::closeLastTab()
 void tst_Tonelith::reloadUnmodified()
 {
     sharedWindow();
-    m_window->reload();
-    QCOMPARE(m_prompts.last().kind, PromptRequest::Information);
-    QCOMPARE(m_prompts.last().title, QStringLiteral("Reload"));
-    QCOMPARE(m_prompts.last().text, QStringLiteral("File was not modified"));
-    // A modified document is read again from its file.
+    // Nothing changed anywhere: said, nothing read.
     const QString path = m_dir.filePath("reload.csd");
     QVERIFY(writeFile(path, beepText));
     QVERIFY(m_window->loadFile(path, false) >= 0);
+    DocumentPage *page = current();
+    m_window->reload();
+    QCOMPARE(m_prompts.last().kind, PromptRequest::Information);
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Reload"));
+    QCOMPARE(m_prompts.last().text, QStringLiteral("The file has not changed on disk."));
+    QCOMPARE(current(), page);
+    // A modified document is read again from its file.
     current()->insertText(QStringLiteral("; not kept\n"), 0);
     current()->setModified(true);
     const auto count = m_window->documents().size();

@@ -364,8 +364,9 @@ void tst_TonelithEdit::qmlExportUnwritable()
     window()->saveWidgetsToQml();
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
-    QVERIFY(m_fixture.prompts.last().text.startsWith(
-        QStringLiteral("Cannot write file %1:\n").arg(target)));
+    QVERIFY2(m_fixture.prompts.last().text.startsWith(
+                 QStringLiteral("Cannot write file %1:\n").arg(target)),
+             qPrintable(m_fixture.prompts.last().text));
     QVERIFY(!QFile::exists(target));
 }
 
@@ -514,22 +515,23 @@ void tst_TonelithEdit::templateRefusals()
     QString target;
     QByteArray before;
     QTemporaryDir locked;
-    if (::geteuid() == 0) {
-        target = QStringLiteral("/proc/version"); // no one writes there, not even the superuser
-    } else {
-        target = locked.filePath(QStringLiteral("old.csd"));
+    target = locked.filePath(QStringLiteral("old.csd"));
+    {
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
-        old.close();
-        QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
     }
+    // A read-only file stops the superuser too, whom a locked folder does not.
+    if (::geteuid() == 0)
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
+    else
+        QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
     {
         QFile existing(target);
         QVERIFY(existing.open(QIODevice::ReadOnly));
         before = existing.readAll();
     }
-    m_fixture.answers = {target};
+    m_fixture.answers = {target, static_cast<int>(QMessageBox::Yes)}; // replace it
     window()->openTemplateFile(templateFile);
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));

@@ -29,6 +29,8 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +132,13 @@ private slots:
     void oneTabPerFile_data();
     void oneTabPerFile();
     void saveAsOntoAnotherTabsFileByLink();
+    void saveAsBareName_data();
+    void saveAsBareName();
+    void saveIntoChangedName_data();
+    void saveIntoChangedName();
+    void saveKeepsTheFile_data();
+    void saveKeepsTheFile();
+    void savedStampSettles();
     void openOnlyRegularFiles_data();
     void openOnlyRegularFiles();
     void openLargeFiles_data();
@@ -317,8 +326,8 @@ void tst_TonelithFiles::reloadKeepsWork_data()
     // "none" (untitled), "same", "changed", "deleted", "fifo" (a FIFO in the file's place)
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer"); // to the question, when one is asked
-    QTest::addColumn<int>("promptKind");
+    QTest::addColumn<int>("answer");     // to the question, when one is asked
+    QTest::addColumn<int>("promptKind"); // of the one prompt; -1: none
     QTest::addColumn<bool>("reloaded");
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;
@@ -332,7 +341,8 @@ void tst_TonelithFiles::reloadKeepsWork_data()
     QTest::addRow("modified, changed, kept")    << "changed" << true  << no  << question    << false;
     QTest::addRow("modified, changed, dropped") << "changed" << true  << yes << question    << true;
     QTest::addRow("modified, same, dropped")    << "same"    << true  << yes << question    << true;
-    QTest::addRow("unmodified, changed")        << "changed" << false << yes << information << false;
+    QTest::addRow("unmodified, changed: read")  << "changed" << false << yes << -1          << true;
+    QTest::addRow("unmodified, same: said")     << "same"    << false << yes << information << false;
     // clang-format on
 }
 
@@ -383,8 +393,11 @@ void tst_TonelithFiles::reloadKeepsWork()
     m_fixture.prompts.clear();
     m_fixture.answers = {answer};
     window()->reload();
-    QCOMPARE(m_fixture.prompts.size(), 1);
-    QCOMPARE(static_cast<int>(m_fixture.prompts[0].kind), promptKind);
+    QCOMPARE(m_fixture.prompts.size(), promptKind < 0 ? 0 : 1);
+    if (promptKind >= 0)
+        QCOMPARE(static_cast<int>(m_fixture.prompts[0].kind), promptKind);
+    if (file == QLatin1String("same") && !modified)
+        QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("The file has not changed on disk."));
     QCOMPARE(window()->documents().size(), 1);
     QCOMPARE(window()->tabs()->count(), 1);
     QCOMPARE(window()->currentIndex(), 0);
@@ -662,7 +675,7 @@ void tst_TonelithFiles::saveOverOutsideChange()
 void tst_TonelithFiles::oneTabPerFile_data()
 {
     // Names relative to a folder holding d/real.csd, e/real.csd (another file), link.csd (a
-    // link to d/real.csd) and folder (a link to d).
+    // link to d/real.csd), hard.csd (a second name of d/real.csd) and folder (a link to d).
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("oneTab");
@@ -671,6 +684,8 @@ void tst_TonelithFiles::oneTabPerFile_data()
     QTest::addRow("a file, then a link")     << "d/real.csd" << "link.csd"        << true;
     QTest::addRow("through a linked folder") << "d/real.csd" << "folder/real.csd" << true;
     QTest::addRow("through ..")              << "d/real.csd" << "e/../d/real.csd" << true;
+    QTest::addRow("a file, then a hard link") << "d/real.csd" << "hard.csd"       << true;
+    QTest::addRow("a hard link, then its file") << "hard.csd" << "d/real.csd"     << true;
     QTest::addRow("another file, one name")  << "d/real.csd" << "e/real.csd"      << false;
     // clang-format on
 }
@@ -691,6 +706,9 @@ void tst_TonelithFiles::oneTabPerFile()
     QVERIFY(writeFile(dir.filePath(QStringLiteral("e/real.csd")), text));
     QVERIFY(QFile::link(QStringLiteral("d/real.csd"), dir.filePath(QStringLiteral("link.csd"))));
     QVERIFY(QFile::link(QStringLiteral("d"), dir.filePath(QStringLiteral("folder"))));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(QStringLiteral("d/real.csd"))).constData(),
+                    QFile::encodeName(dir.filePath(QStringLiteral("hard.csd"))).constData()),
+             0);
     const int tabs = static_cast<int>(window()->documents().size());
     const int firstIndex = window()->loadFile(dir.filePath(first), false);
     QVERIFY(firstIndex >= 0);
@@ -730,6 +748,400 @@ void tst_TonelithFiles::saveAsOntoAnotherTabsFileByLink()
     QVERIFY(m_fixture.prompts.last().text.contains(QLatin1String("already open in another tab")));
     QCOMPARE(readFile(theirs), text);
     QVERIFY(mine->getFileName().isEmpty());
+}
+
+void tst_TonelithFiles::saveAsBareName_data()
+{
+    // route: "save as", "export" (without widgets), "close prompt" (Yes on an untitled
+    // document), "template", "qml" (the Qt Quick export)
+    // name: the name typed is always "mywork"; "replace, kept": a file of that name with the
+    // suffix is there and the question is answered No; "replace, replaced": answered Yes;
+    // "open in another tab": that file is another tab's; "dotted folder": a folder whose name
+    // holds a dot; "python document": the document is a .py; "filter chosen": the Python
+    // filter is chosen in the dialog.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("name");
+    const QStringList routes{"save as", "export", "close prompt", "template", "qml"};
+    const QStringList names{"replace, kept", "replace, replaced", "open in another tab",
+                            "dotted folder", "python document",   "filter chosen"};
+    for (const QString &route : routes) {
+        for (const QString &name : names) {
+            // Only a document of a file can be a .py; only the document dialog lists Python.
+            const bool documentRoute = route == "save as" || route == "export";
+            if ((name == "python document" && !documentRoute)
+                || (name == "filter chosen" && route != "save as"))
+                continue;
+            QTest::addRow("%s, %s", qPrintable(route), qPrintable(name)) << route << name;
+        }
+    }
+}
+
+// A name typed without its suffix gets the document's own (or the chosen filter's) before
+// anything is asked: the replace question and the one-tab refusal are for the name written,
+// whatever the folder's name holds, on every route that asks for a name to write.
+void tst_TonelithFiles::saveAsBareName()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, name);
+    QTemporaryDir row(m_fixture.files.filePath(QStringLiteral("bareXXXXXX")));
+    QVERIFY(row.isValid());
+    QString folder = row.path();
+    if (name == QLatin1String("dotted folder")) {
+        folder += QStringLiteral("/album.2024");
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const QString suffix =
+        route == QLatin1String("qml") ? QStringLiteral("qml")
+        : name == QLatin1String("python document") || name == QLatin1String("filter chosen")
+            ? QStringLiteral("py")
+            : QStringLiteral("csd");
+    const QString typed = folder + QStringLiteral("/mywork");
+    const QString written = typed + QLatin1Char('.') + suffix;
+    const QByteArray precious = "; PRECIOUS EXISTING WORK\n";
+    const bool existing =
+        name.startsWith(QLatin1String("replace")) || name == QLatin1String("open in another tab");
+    if (existing)
+        QVERIFY(writeFile(written, precious));
+    if (name == QLatin1String("open in another tab"))
+        QVERIFY(window()->loadFile(written, false) >= 0);
+    // The document, the answers that lead to the dialog, and the dialog's caption.
+    QList<QVariant> answers;
+    QString caption = QStringLiteral("Save File As");
+    DocumentPage *page = nullptr;
+    QString templateFile;
+    if (route == QLatin1String("close prompt")) {
+        window()->newFile();
+        page = current();
+        QString text = untitledText(QStringLiteral("draft"));
+        page->loadTextString(text);
+        page->setModified(true);
+        answers << static_cast<int>(QMessageBox::Yes);
+    } else if (route == QLatin1String("template")) {
+        templateFile = row.filePath(QStringLiteral("t.csd"));
+        QVERIFY(writeFile(templateFile, untitledText(QStringLiteral("draft")).toUtf8()));
+        caption = QStringLiteral("Save Template As");
+    } else {
+        const QString document =
+            row.filePath(name == QLatin1String("python document") ? QStringLiteral("tool.py")
+                                                                  : QStringLiteral("draft.csd"));
+        QVERIFY(writeFile(document, name == QLatin1String("python document")
+                                        ? QByteArray("print('draft')\n")
+                                        : untitledText(QStringLiteral("draft")).toUtf8()));
+        QVERIFY(window()->loadFile(document, false) >= 0);
+        page = current();
+        page->insertText(QStringLiteral("; draft edit\n"), 0);
+        page->setModified(true);
+        if (route == QLatin1String("qml"))
+            caption = QStringLiteral("Save Qml File");
+    }
+    if (name == QLatin1String("filter chosen"))
+        answers << QStringList{typed, QStringLiteral("Python Files (*.py)")};
+    else
+        answers << typed;
+    if (name == QLatin1String("replace, kept"))
+        answers << static_cast<int>(QMessageBox::No) << QString(); // the dialog again: cancelled
+    else if (name == QLatin1String("replace, replaced"))
+        answers << static_cast<int>(QMessageBox::Yes);
+    m_fixture.prompts.clear();
+    m_fixture.answers = answers;
+    if (route == QLatin1String("save as"))
+        window()->mainActions()->saveAsAct->trigger();
+    else if (route == QLatin1String("export"))
+        window()->mainActions()->exportNoWidgetsAct->trigger();
+    else if (route == QLatin1String("close prompt"))
+        window()->closeTab(false, static_cast<int>(window()->documents().indexOf(page)));
+    else if (route == QLatin1String("template"))
+        window()->openTemplateFile(templateFile);
+    else
+        window()->saveWidgetsToQml();
+    QVERIFY(m_fixture.answers.isEmpty());
+
+    const auto replaceQuestions = std::count_if(
+        m_fixture.prompts.cbegin(), m_fixture.prompts.cend(), [&](const PromptRequest &request) {
+            return request.kind == PromptRequest::Warning && request.title == caption
+                   && request.text
+                          == QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                 .arg(written);
+        });
+    QCOMPARE(replaceQuestions, name.startsWith(QLatin1String("replace")) ? 1 : 0);
+    QCOMPARE(countPrompts(PromptRequest::Critical), name == QLatin1String("open in another tab"));
+    QVERIFY(!QFile::exists(typed));
+    const QList<PromptRequest> dialogs = [this] {
+        QList<PromptRequest> found;
+        for (const PromptRequest &request : std::as_const(m_fixture.prompts)) {
+            if (request.kind == PromptRequest::SaveFile)
+                found << request;
+        }
+        return found;
+    }();
+    QVERIFY(!dialogs.isEmpty());
+    QCOMPARE(dialogs.first().title, caption);
+    if (name == QLatin1String("replace, kept")) {
+        // Back in the dialog with the name it would have written.
+        QCOMPARE(dialogs.size(), 2);
+        QCOMPARE(dialogs.last().text, written);
+    }
+    const bool refused =
+        name == QLatin1String("replace, kept") || name == QLatin1String("open in another tab");
+    if (refused) {
+        QCOMPARE(readFile(written), precious);
+        if (page) {
+            QVERIFY(window()->documents().contains(page));
+            QVERIFY(page->isModified());
+        }
+        return;
+    }
+    const QByteArray bytes = readFile(written);
+    QVERIFY2(!bytes.isEmpty() && bytes != precious, bytes.constData());
+    if (route == QLatin1String("qml"))
+        return;
+    QVERIFY(bytes.contains("draft"));
+    if (route == QLatin1String("close prompt")) {
+        QVERIFY(!window()->documents().contains(page));
+        return;
+    }
+    // The document (or the template's copy) has the name written.
+    QCOMPARE(current()->getFileName(), written);
+    QVERIFY(!current()->isModified());
+}
+
+void tst_TonelithFiles::saveIntoChangedName_data()
+{
+    // What the document's name has become since it was opened: "device link" (a link to
+    // /dev/null), "fifo link", "fifo" (a FIFO in its place), "folder", "other file" (a link to
+    // another regular file); "save as device link": Save As onto a link to /dev/null.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("via");    // "save", "close" (the close prompt's Yes)
+    QTest::addColumn<int>("answer");     // to the question about another file
+    QTest::addColumn<QString>("reason"); // of a refusal; empty: asked
+    const int save = QMessageBox::Save;
+    const int cancel = QMessageBox::Cancel;
+    // clang-format off
+    QTest::addRow("device link")           << "device link" << "save"  << 0      << "a character device";
+    QTest::addRow("device link, closing")  << "device link" << "close" << 0      << "a character device";
+    QTest::addRow("FIFO link")             << "fifo link"   << "save"  << 0      << "a FIFO";
+    QTest::addRow("FIFO in its place")     << "fifo"        << "save"  << 0      << "a FIFO";
+    QTest::addRow("folder in its place")   << "folder"      << "save"  << 0      << "a folder";
+    QTest::addRow("other file, saved")     << "other file"  << "save"  << save   << "";
+    QTest::addRow("other file, kept")      << "other file"  << "save"  << cancel << "";
+    QTest::addRow("other file, closing")   << "other file"  << "close" << save   << "";
+    QTest::addRow("save as device link")   << "save as device link" << "save" << 0 << "a character device";
+    // clang-format on
+}
+
+// A save writes only a regular file: a name that has become (or leads to) a device, a FIFO or
+// a folder is refused with a message and the document stays modified; a name that has become
+// a link to another file is written only when the user, asked where the text would go, says so.
+void tst_TonelithFiles::saveIntoChangedName()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, via);
+    QFETCH(int, answer);
+    QFETCH(QString, reason);
+    const QTemporaryDir dir;
+    const QByteArray original = untitledText(QStringLiteral("n")).toUtf8();
+    const QString path = dir.filePath(QStringLiteral("n.csd"));
+    QVERIFY(writeFile(path, original));
+    // The superuser's save, were it mended wrongly, could replace /dev/null itself: a device of
+    // the test's own stands in for it (the same device, made where the test may make one).
+    QString device = QStringLiteral("/dev/null");
+    if (::geteuid() == 0) {
+        device = dir.filePath(QStringLiteral("null"));
+        QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    const QString other = dir.filePath(QStringLiteral("other.csd"));
+    const QByteArray otherText = "; the other file\n";
+    QVERIFY(writeFile(other, otherText));
+    QString target = path; // where the entry leads
+    if (entry == QLatin1String("save as device link")) {
+        window()->newFile();
+        target = dir.filePath(QStringLiteral("dev.csd"));
+        QVERIFY(QFile::link(device, target));
+    } else {
+        QVERIFY(window()->loadFile(path, false) >= 0);
+    }
+    DocumentPage *page = current();
+    page->insertText(QStringLiteral("; my unsaved line\n"), 0);
+    page->setModified(true);
+    if (entry != QLatin1String("save as device link"))
+        QVERIFY(QFile::remove(path));
+    if (entry == QLatin1String("device link")) {
+        target = device;
+        QVERIFY(QFile::link(device, path));
+    } else if (entry == QLatin1String("fifo link")) {
+        target = dir.filePath(QStringLiteral("pipe"));
+        QVERIFY(makeEntry(QStringLiteral("fifo"), target));
+        QVERIFY(QFile::link(target, path));
+    } else if (entry == QLatin1String("fifo") || entry == QLatin1String("folder")) {
+        QVERIFY(
+            makeEntry(entry == QLatin1String("fifo") ? entry : QStringLiteral("directory"), path));
+    } else if (entry == QLatin1String("other file")) {
+        target = other;
+        QVERIFY(QFile::link(other, path));
+    }
+    m_fixture.prompts.clear();
+    m_fixture.answers.clear();
+    if (via == QLatin1String("close"))
+        m_fixture.answers << static_cast<int>(QMessageBox::Yes);
+    if (entry == QLatin1String("save as device link"))
+        m_fixture.answers << dir.filePath(QStringLiteral("dev.csd"))
+                          << static_cast<int>(QMessageBox::Yes); // replace it
+    if (answer)
+        m_fixture.answers << answer;
+    const int index = static_cast<int>(window()->documents().indexOf(page));
+    const bool done =
+        via == QLatin1String("close") ? window()->closeTab(false, index) : window()->save();
+    QVERIFY(m_fixture.answers.isEmpty());
+    const PromptRequest &said = m_fixture.prompts.last();
+    QVERIFY2(said.text.contains(target), qPrintable(said.text));
+    if (!reason.isEmpty()) {
+        // Refused, said why; nothing written anywhere.
+        QVERIFY(!done);
+        QCOMPARE(said.kind, PromptRequest::Warning);
+        QCOMPARE(said.buttons, QMessageBox::Ok);
+        QCOMPARE(said.title, entry == QLatin1String("save as device link")
+                                 ? QStringLiteral("Application")
+                                 : QStringLiteral("File changed on disk"));
+        QVERIFY2(said.text.contains(reason), qPrintable(said.text));
+        QVERIFY(window()->documents().contains(page));
+        QVERIFY(page->isModified());
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(device).constData(), &status), 0);
+        QVERIFY(S_ISCHR(status.st_mode));
+        QCOMPARE(readFile(other), otherText);
+        return;
+    }
+    // Asked where the text would go: into the other file, through the link, or nowhere.
+    QCOMPARE(said.title, QStringLiteral("File changed on disk"));
+    QCOMPARE(said.buttons, QMessageBox::Save | QMessageBox::Cancel);
+    QVERIFY2(said.text.contains(QStringLiteral("is now a link to %1").arg(other)),
+             qPrintable(said.text));
+    QCOMPARE(done, answer == QMessageBox::Save);
+    QVERIFY(QFileInfo(path).isSymLink());
+    if (answer != QMessageBox::Save) {
+        QCOMPARE(readFile(other), otherText);
+        QVERIFY(page->isModified());
+        return;
+    }
+    QVERIFY(readFile(other).startsWith("; my unsaved line\n"));
+    if (via == QLatin1String("save")) {
+        // The link is the document's file from now on: the next save asks nothing.
+        page->insertText(QStringLiteral("; more\n"), 0);
+        page->setModified(true);
+        m_fixture.prompts.clear();
+        QVERIFY(window()->save());
+        QVERIFY(m_fixture.prompts.isEmpty());
+    }
+}
+
+void tst_TonelithFiles::saveKeepsTheFile_data()
+{
+    QTest::addColumn<QString>("file");    // "one name", "hard link" (opened by its second name)
+    QTest::addColumn<int>("mode");        // given to the file before it is opened
+    QTest::addColumn<int>("readOnly");    // made 0444: 0 never, 1 after it was opened, 2 before
+    QTest::addColumn<bool>("otherOwner"); // owned by another user (the superuser only)
+    // clang-format off
+    QTest::addRow("one name, 0644")           << "one name"  << 0644 << 0 << false;
+    QTest::addRow("one name, 0640")           << "one name"  << 0640 << 0 << false;
+    QTest::addRow("one name, 0600")           << "one name"  << 0600 << 0 << false;
+    QTest::addRow("one name, another owner")  << "one name"  << 0664 << 0 << true;
+    QTest::addRow("hard link, 0644")          << "hard link" << 0644 << 0 << false;
+    QTest::addRow("hard link, 0640")          << "hard link" << 0640 << 0 << false;
+    QTest::addRow("made read-only")           << "one name"  << 0644 << 1 << false;
+    QTest::addRow("hard link made read-only") << "hard link" << 0644 << 1 << false;
+    QTest::addRow("read-only when opened")    << "one name"  << 0444 << 2 << false;
+    // clang-format on
+}
+
+// A save keeps the file it writes as it was: its mode, its owner, and every name it has (a hard
+// link is written into, not replaced). A file that is read-only for the user, the superuser
+// included, is not written: the user is told and the document stays modified.
+void tst_TonelithFiles::saveKeepsTheFile()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QFETCH(int, readOnly);
+    QFETCH(bool, otherOwner);
+    if (otherOwner && ::geteuid() != 0)
+        QSKIP("only the superuser gives a file to another user");
+    const QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("b.csd"));
+    const QString second = dir.filePath(QStringLiteral("bh.csd"));
+    const QByteArray original = untitledText(QStringLiteral("b")).toUtf8();
+    QVERIFY(writeFile(first, original));
+    const QByteArray native = QFile::encodeName(first);
+    QCOMPARE(::chmod(native.constData(), mode), 0);
+    const uid_t owner = otherOwner ? 4242 : ::geteuid();
+    const gid_t group = otherOwner ? 4343 : ::getegid();
+    if (otherOwner)
+        QCOMPARE(::chown(native.constData(), owner, group), 0);
+    const bool linked = file == QLatin1String("hard link");
+    if (linked)
+        QCOMPARE(::link(native.constData(), QFile::encodeName(second).constData()), 0);
+    struct stat before;
+    QCOMPARE(::stat(native.constData(), &before), 0);
+    QVERIFY(window()->loadFile(linked ? second : first, false) >= 0);
+    DocumentPage *page = current();
+    page->insertText(QStringLiteral("; saved\n"), 0);
+    page->setModified(true);
+    if (readOnly == 1)
+        QCOMPARE(::chmod(native.constData(), 0444), 0);
+    m_fixture.prompts.clear();
+    m_fixture.answers.clear(); // a name asked for is not given
+    QCOMPARE(window()->save(), !readOnly);
+    struct stat after;
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, readOnly == 1 ? 0444u : unsigned(mode));
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_gid, group);
+    if (readOnly) {
+        // Said before anything is written; a file read-only from the start is edited as a
+        // copy, Save asking for another name, for the superuser as for anyone.
+        QCOMPARE(m_fixture.prompts.size(), 1);
+        if (readOnly == 2) {
+            QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::SaveFile);
+        } else {
+            QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
+            QVERIFY2(m_fixture.prompts[0].text.contains(QLatin1String("read-only")),
+                     qPrintable(m_fixture.prompts[0].text));
+        }
+        QCOMPARE(readFile(first), original);
+        QVERIFY(page->isModified());
+        return;
+    }
+    QVERIFY(m_fixture.prompts.isEmpty());
+    QVERIFY(readFile(first).startsWith("; saved\n"));
+    if (linked) {
+        // Both names still reach one file, which holds the text saved.
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(readFile(second), readFile(first));
+    }
+    // Nothing is left beside the file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             linked ? QStringList({QStringLiteral("b.csd"), QStringLiteral("bh.csd")})
+                    : QStringList{QStringLiteral("b.csd")});
+}
+
+// A save (as an opening) leaves a stamp that must read the file back while the time cannot
+// tell; a moment later it is settled off the GUI thread, and the next save reads nothing back.
+void tst_TonelithFiles::savedStampSettles()
+{
+    const QString path = m_fixture.writeFile(QStringLiteral("settles.csd"),
+                                             untitledText(QStringLiteral("settles")).toUtf8());
+    QVERIFY(!path.isEmpty());
+    QVERIFY(window()->loadFile(path, false) >= 0);
+    DocumentPage *page = current();
+    page->insertText(QStringLiteral("; saved\n"), 0);
+    page->setModified(true);
+    QVERIFY(window()->save());
+    QVERIFY(page->fileStamp.needsBytes());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->fileStamp.needsBytes(), waitLimitMs);
+    QCOMPARE(page->fileStamp.fileName(), path);
+    // Settled, it still tells a change the time shows.
+    QVERIFY(!page->fileStamp.isChangedOnDisk());
+    QVERIFY(writeFile(path, "; changed outside\n"));
+    QVERIFY(page->fileStamp.isChangedOnDisk());
 }
 
 void tst_TonelithFiles::openOnlyRegularFiles_data()

@@ -472,6 +472,8 @@ void tst_TonelithTabs::marksFollowDocuments()
     } else if (how == QLatin1String("template")) {
         const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), csdText);
         QVERIFY(!templateFile.isEmpty());
+        // A new file each time: an earlier row's would be replaced only after a question.
+        QFile::remove(m_fixture.files.filePath(QStringLiteral("from-template.csd")));
         m_fixture.answers = {m_fixture.files.filePath(QStringLiteral("from-template.csd"))};
         window()->openTemplateFile(templateFile);
     } else if (how == QLatin1String("example")) {
@@ -670,6 +672,8 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
         } else if (step == QLatin1String("template")) {
             const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), csdText);
             QVERIFY(!templateFile.isEmpty());
+            // A new file each time: an earlier row's would be replaced only after a question.
+            QFile::remove(m_fixture.files.filePath(QStringLiteral("from-template.csd")));
             m_fixture.answers = {m_fixture.files.filePath(QStringLiteral("from-template.csd"))};
             window()->openTemplateFile(templateFile);
         } else if (step == QLatin1String("hand over")) {

@@ -1,5 +1,8 @@
 #include "base/userprompt.h"
 
+#include "tests/testing.h"
+
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_UserPrompt : public QObject
@@ -10,6 +13,10 @@ private slots:
     void unattendedAnswers_data();
     void unattendedAnswers();
     void unattendedAsksNobody();
+    void suffixes_data();
+    void suffixes();
+    void fileNameToWrite_data();
+    void fileNameToWrite();
 };
 
 void tst_UserPrompt::handlerAnswersAndSeesTheRequest()
@@ -86,6 +93,127 @@ void tst_UserPrompt::unattendedAsksNobody()
              QMessageBox::Ok);
     UserPrompt::setUnattended(false);
     QVERIFY(!UserPrompt::isUnattended());
+}
+
+void tst_UserPrompt::suffixes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter"); // the one chosen
+    QTest::addColumn<QString>("own");    // the document's suffix
+    QTest::addColumn<QString>("written");
+    const QString known = QStringLiteral("Known Files (*.csd *.orc *.sco *.py *.udo *.html)");
+    const QString csound =
+        QStringLiteral("Csound Files (*.csd *.orc *.sco *.udo *.inc *.CSD *.ORC*.SCO *.UDO)");
+    const QString python = QStringLiteral("Python Files (*.py)");
+    const QString all = QStringLiteral("All Files (*)");
+    // clang-format off
+    QTest::addRow("bare name")              << "/w/mywork"            << known  << "csd" << "/w/mywork.csd";
+    QTest::addRow("dotted folder")          << "/w/album.2024/mywork" << known  << "csd" << "/w/album.2024/mywork.csd";
+    QTest::addRow("dotted home")            << "/home/j.smith/mywork" << known  << "csd" << "/home/j.smith/mywork.csd";
+    QTest::addRow("a suffix of its own")    << "/w/mywork.orc"        << known  << "csd" << "/w/mywork.orc";
+    QTest::addRow("any dot in the name")    << "/w/take.v2"           << known  << "csd" << "/w/take.v2";
+    QTest::addRow("python document")        << "/w/tool2"             << known  << "py"  << "/w/tool2.py";
+    QTest::addRow("python filter chosen")   << "/w/tool2"             << python << "csd" << "/w/tool2.py";
+    QTest::addRow("own suffix in filter")   << "/w/part"              << csound << "orc" << "/w/part.orc";
+    QTest::addRow("own suffix, other case") << "/w/part"              << csound << "ORC" << "/w/part.ORC";
+    QTest::addRow("filter without own")     << "/w/part"              << csound << "py"  << "/w/part.csd";
+    QTest::addRow("all files")              << "/w/mywork"            << all    << "py"  << "/w/mywork.py";
+    QTest::addRow("no filter")              << "/w/mywork"            << ""     << "bin" << "/w/mywork.bin";
+    QTest::addRow("nothing to add")         << "/w/mywork"            << all    << ""    << "/w/mywork";
+    // clang-format on
+}
+
+void tst_UserPrompt::suffixes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, own);
+    QFETCH(QString, written);
+    QCOMPARE(UserPrompt::withSuffix(typed, UserPrompt::suffixForFilter(filter, own)), written);
+}
+
+void tst_UserPrompt::fileNameToWrite_data()
+{
+    // The dialog's answers, then what is asked and what comes back. A folder holds mywork.csd.
+    QTest::addColumn<QVariantList>("answers");
+    QTest::addColumn<bool>("mayWrite");   // the caller lets the name be written
+    QTest::addColumn<int>("questions");   // "already exists" questions asked
+    QTest::addColumn<int>("dialogs");     // times the dialog was shown
+    QTest::addColumn<QString>("written"); // relative to the folder; "" for nothing
+    const QVariant no = int(QMessageBox::No);
+    const QVariant yes = int(QMessageBox::Yes);
+    // clang-format off
+    QTest::addRow("new name")             << QVariantList{"fresh"}                     << true  << 0 << 1 << "fresh.csd";
+    QTest::addRow("existing, replaced")   << QVariantList{"mywork", yes}               << true  << 1 << 1 << "mywork.csd";
+    QTest::addRow("existing, typed whole") << QVariantList{"mywork.csd", yes}          << true  << 1 << 1 << "mywork.csd";
+    QTest::addRow("existing, then other") << QVariantList{"mywork", no, "other"}       << true  << 1 << 2 << "other.csd";
+    QTest::addRow("existing, cancelled")  << QVariantList{"mywork", no, QString()}     << true  << 1 << 2 << "";
+    QTest::addRow("refused by the caller") << QVariantList{"mywork"}                   << false << 0 << 1 << "";
+    QTest::addRow("cancelled")            << QVariantList{QString()}                   << true  << 0 << 1 << "";
+    QTest::addRow("filter chosen")        << QVariantList{QStringList{"tool", "Python Files (*.py)"}}
+                                          << true << 0 << 1 << "tool.py";
+    // clang-format on
+}
+
+// The question whether to replace a file is asked for the name that is written, suffix and
+// all, after the caller has accepted that name; No brings the dialog back with it.
+void tst_UserPrompt::fileNameToWrite()
+{
+    QFETCH(QVariantList, answers);
+    QFETCH(bool, mayWrite);
+    QFETCH(int, questions);
+    QFETCH(int, dialogs);
+    QFETCH(QString, written);
+    const QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("mywork.csd")), "precious\n"));
+    QList<PromptRequest> seen;
+    UserPrompt::setHandler([&](const PromptRequest &request) -> QVariant {
+        seen.append(request);
+        QVariant answer = answers.isEmpty() ? QVariant() : answers.takeFirst();
+        if (request.kind != PromptRequest::SaveFile)
+            return answer;
+        if (answer.typeId() == QMetaType::QStringList) {
+            QStringList chosen = answer.toStringList();
+            chosen[0] = dir.filePath(chosen[0]);
+            return chosen;
+        }
+        return answer.toString().isEmpty() ? QString() : dir.filePath(answer.toString());
+    });
+    QStringList offered;
+    const QString filter = QStringLiteral("Known Files (*.csd *.py);;Python Files (*.py)");
+    const QString name = UserPrompt::getFileNameToWrite(
+        nullptr, QStringLiteral("Save File As"), dir.filePath(QStringLiteral("untitled.csd")),
+        filter, QStringLiteral("csd"), nullptr, [&](const QString &chosen) {
+            offered << chosen;
+            return mayWrite;
+        });
+    UserPrompt::setHandler({});
+    QCOMPARE(name, written.isEmpty() ? QString() : dir.filePath(written));
+    int dialogsShown = 0;
+    int questionsAsked = 0;
+    for (const PromptRequest &request : std::as_const(seen)) {
+        if (request.kind == PromptRequest::SaveFile) {
+            ++dialogsShown;
+            QCOMPARE(request.defaultSuffix, QStringLiteral("csd"));
+            QCOMPARE(request.filter, filter);
+            // Back again where the user was: with the name it would have written.
+            QCOMPARE(request.text, dialogsShown == 1 ? dir.filePath(QStringLiteral("untitled.csd"))
+                                                     : dir.filePath(QStringLiteral("mywork.csd")));
+        } else {
+            ++questionsAsked;
+            QCOMPARE(request.kind, PromptRequest::Warning);
+            QCOMPARE(request.title, QStringLiteral("Save File As"));
+            QCOMPARE(request.text, QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                       .arg(dir.filePath(QStringLiteral("mywork.csd"))));
+            QCOMPARE(request.defaultButton, QMessageBox::No);
+        }
+    }
+    QCOMPARE(questionsAsked, questions);
+    QCOMPARE(dialogsShown, dialogs);
+    // The caller is asked about the name with its suffix, never the one typed.
+    for (const QString &chosen : std::as_const(offered))
+        QVERIFY2(chosen.endsWith(QLatin1String(".csd")) || chosen.endsWith(QLatin1String(".py")),
+                 qPrintable(chosen));
 }
 
 QTEST_MAIN(tst_UserPrompt)

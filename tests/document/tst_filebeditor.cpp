@@ -182,6 +182,14 @@ void tst_FileBEditor::saveAsWritesTheDecodedBytes()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.size(), 1234);
     QCOMPARE(file.readAll(), bytes);
+    // A name typed without a suffix gets the embedded file's.
+    m_prompts.clear();
+    m_fileAnswer = m_dir->filePath("bare");
+    click("saveAsButton");
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts[0].defaultSuffix, QString("bin"));
+    QVERIFY(!QFile::exists(m_dir->filePath("bare")));
+    QCOMPARE(readFile(m_dir->filePath("bare.bin")), bytes);
 }
 
 void tst_FileBEditor::saveAsCancelledWarnsAndStops()

@@ -198,6 +198,14 @@ void tst_GraphicWindow::saving()
     QImageReader reader(copy);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     QCOMPARE(reader.size(), QImage(m_png).size());
+    // A name typed without a suffix gets the first of the filter's.
+    m_prompts.clear();
+    m_answers << m_dir.filePath(QStringLiteral("bare"));
+    action("saveAct")->trigger();
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts[0].defaultSuffix, QStringLiteral("png"));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("bare"))));
+    QCOMPARE(QImageReader(m_dir.filePath(QStringLiteral("bare.png"))).format(), QByteArray("png"));
 
     // A cancelled dialog writes nothing; a place that cannot be written says so.
     m_prompts.clear();
