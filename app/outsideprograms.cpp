@@ -520,11 +520,12 @@ void OutsidePrograms::openOutside(const QString &role, const QString &program,
 void OutsidePrograms::reportTerminalNotStarted(const QString &program, const QStringList &arguments,
                                                const QString &why)
 {
-    UserPrompt::critical(m_window, tr("Error running terminal"),
-                         tr("Could not run terminal program: '%1'\nArgs: %2\n"
-                            "Check environment tab in preferences.")
-                                 .arg(program, arguments.join(QLatin1Char(' ')))
-                             + QStringLiteral("\n\n") + why);
+    UserPrompt::critical(
+        m_window, tr("Error running terminal"),
+        tr("Could not run terminal program: '%1'\nArgs: %2\n"
+           "Check the Terminal field on the External tab of the Configuration window.")
+                .arg(program, arguments.join(QLatin1Char(' ')))
+            + QStringLiteral("\n\n") + why);
 }
 
 void OutsidePrograms::openExternalEditor()
@@ -585,8 +586,9 @@ void OutsidePrograms::downloadManual()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kManualArchiveUrl)));
     UserPrompt::information(m_window, tr("Set manual path"),
-                            tr("Unzip the manual to any location and set that path in "
-                               "Configure/Enviromnent/Html doc directory"));
+                            tr("Unzip the manual to any location and set that path as the "
+                               "Html Doc Directory on the Environment tab of the Configuration "
+                               "window."));
 }
 
 void OutsidePrograms::openExternalBrowser(QUrl url)

@@ -234,10 +234,11 @@ void ConfigDialog::fillModules()
     m_catalog->refreshModules();
     QStringList &modules = m_catalog->audioModules();
     if (modules.size() == 1) // only the "null" placeholder
-        UserPrompt::warning(this, tr("No Audio Modules"),
-                            tr("No real-time audio modules were found.\nMake sure %1 is "
-                               "set properly in your systemor the configuration dialog.")
-                                .arg(QLatin1String(csoundPluginDirVariable)));
+        UserPrompt::warning(
+            this, tr("No Audio Modules"),
+            tr("No real-time audio modules were found.\nMake sure %1 is "
+               "set properly in your system or the configuration dialog (Environment).")
+                .arg(QLatin1String(csoundPluginDirVariable)));
     std::stable_sort(modules.begin(), modules.end(), [](const QString &a, const QString &b) {
         return modulePriority(a) < modulePriority(b);
     });

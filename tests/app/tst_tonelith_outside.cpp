@@ -352,8 +352,10 @@ void tst_TonelithOutside::runInTermFailedStart()
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
     QCOMPARE(m_fixture.prompts[0].text,
-             QStringLiteral("Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
-                            "Check environment tab in preferences.\n\nexecvp: Permission denied")
+             QStringLiteral(
+                 "Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
+                 "Check the Terminal field on the External tab of the Configuration window.\n\n"
+                 "execvp: Permission denied")
                  .arg(script));
     QVERIFY(!window->mainActions()->runAct->isChecked());
 }
@@ -1114,8 +1116,9 @@ void tst_TonelithOutside::onlinePages()
         QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Information);
         QCOMPARE(m_fixture.prompts[0].title, boxTitle);
         QCOMPARE(m_fixture.prompts[0].text,
-                 QStringLiteral("Unzip the manual to any location and set that path in "
-                                "Configure/Enviromnent/Html doc directory"));
+                 QStringLiteral("Unzip the manual to any location and set that path as the "
+                                "Html Doc Directory on the Environment tab of the Configuration "
+                                "window."));
     }
 }
 

@@ -485,7 +485,7 @@ void tst_ConfigDialog::noRealTimeModules()
     QCOMPARE(m_prompts.at(0).title, QStringLiteral("No Audio Modules"));
     QCOMPARE(m_prompts.at(0).text,
              QStringLiteral("No real-time audio modules were found.\nMake sure %1 is set "
-                            "properly in your systemor the configuration dialog.")
+                            "properly in your system or the configuration dialog (Environment).")
                  .arg(QLatin1String(csoundPluginDirVariable)));
     // The label names the variable the program sets for the linked library.
     QCOMPARE(dialog->Opcode7dir64CheckBox->text(), QLatin1String(csoundPluginDirVariable));
