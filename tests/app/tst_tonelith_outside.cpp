@@ -777,7 +777,25 @@ void tst_TonelithOutside::utilityNamesAndFolder()
     dialog.findChild<QLineEdit *>(QStringLiteral("pvSrLineEdit"))->setText(rate);
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
-    dialog.findChild<QPushButton *>(QStringLiteral("pvRunPushButton"))->click();
+    bool number = false;
+    rate.toDouble(&number);
+    if (rate.isEmpty() || number) {
+        dialog.findChild<QPushButton *>(QStringLiteral("pvRunPushButton"))->click();
+    } else {
+        // The dialog takes no such rate; a line of its form may still hold such an option,
+        // quoted, and the main window reads it back as one argument.
+        const auto quoted = [](const QString &word) {
+            QString text = QStringLiteral("\"");
+            for (const QChar c : word)
+                text += (c == QLatin1Char('"') || c == QLatin1Char('\\') ? QStringLiteral("\\")
+                                                                         : QString())
+                        + c;
+            return text + QLatin1Char('"');
+        };
+        emit dialog.runUtility(QStringLiteral("-U pvanal ") + quoted(QStringLiteral("-s") + rate)
+                               + QStringLiteral(" -c1 -n1024 ") + quoted(input) + QLatin1Char(' ')
+                               + quoted(output) + QLatin1Char(' '));
+    }
     if (!api) {
         QCOMPARE(recorder->starts.size(), 1);
         QCOMPARE(runTerminalScript(recorder->starts[0].arguments.value(1), elsewhere.path()), 0);
