@@ -9,6 +9,7 @@
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
+#include "engine/configlists.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
@@ -456,7 +457,7 @@ QString OutsidePrograms::renderedAudioFile() const
                 return QString();
             audio = found;
         } else {
-            audio = QStringLiteral("test.wav");
+            audio = m_window->configLists()->defaultOutputName(m_window->options()->fileFileType);
         }
     }
     if (QFileInfo(audio).isAbsolute())

@@ -84,6 +84,10 @@ void Tonelith::readSettings()
     m_actions->applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
     settings.endGroup();
     SettingsTable::readRecord(settings, m_options);
+    // A type and sample format no render writes (FLAC with floats, offered once) give the
+    // type's first format.
+    m_options->fileSampleFormat =
+        configlists.writableFormat(m_options->fileFileType, m_options->fileSampleFormat);
     // The manual's folder by default only when the manual is installed.
     if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
         m_options->csdocdir = defaultManualDir();
