@@ -8,6 +8,7 @@
 #include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
+#include "base/windowplacement.h"
 #include "document/documentpage.h"
 #include "engine/configlists.h"
 #include "engine/csoundcompat.h"
@@ -609,6 +610,7 @@ void OutsidePrograms::showUtilities(bool show)
                 &QAction::setChecked);
         connect(dialog, &UtilitiesDialog::runUtility, this, &OutsidePrograms::runUtility);
         dialog->setModal(false);
+        keepOnScreenOnceShown(dialog, m_window);
         dialog->show();
         return;
     }
@@ -766,6 +768,7 @@ void OutsidePrograms::createApp()
                             QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR));
         }
     }
+    keepOnScreenOnceShown(&wizard, m_window);
     if (wizard.exec() != QDialog::Accepted)
         return;
     AppProperties properties = wizard.properties();

@@ -10,6 +10,7 @@
 
 #include "base/iconnames.h"
 #include "base/userprompt.h"
+#include "base/windowplacement.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
@@ -272,6 +273,8 @@ void Tonelith::setEditorFocus()
 
 void Tonelith::showMidiLearn()
 {
+    if (!m_midiLearn->isVisible())
+        keepOnScreenOnceShown(m_midiLearn, this);
     m_midiLearn->show();
     m_midiLearn->raise();
 }
