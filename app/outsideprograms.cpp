@@ -651,13 +651,14 @@ void OutsidePrograms::createCodeGraph()
             break;
         }
     });
-    connect(job, &CodeGraphJob::drawn, this, [this](const QString &pngFile, bool ok) {
+    connect(job, &CodeGraphJob::drawn, this, [this, job](const QString &pngFile, bool ok) {
         if (!ok)
             qCDebug(lcApp) << "Tonelith::createCodeGraph() Error running dot";
         auto *window = new GraphicWindow(m_window);
         m_graphicWindow = window;
-        window->show();
-        window->openPng(pngFile); // the job removes the file once the picture is loaded
+        showBeside(window, m_window);
+        // The job removes the file once the picture is loaded.
+        window->openPng(pngFile, job->drawnGraphSize());
         connect(window, &QObject::destroyed, this, &OutsidePrograms::closeGraph);
     });
     connect(job, &CodeGraphJob::ended, this, [this, job] {

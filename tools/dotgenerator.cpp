@@ -321,10 +321,13 @@ QString DotGenerator::getDotText()
     // instruments is wider than the largest picture dot draws, which it shrinks to a strip.
     // Each instrument (or group of instruments its variables join) is laid out on its own
     // and placed in a grid, in the order of the orchestra.
+    // Such a grid is bounded to 5,760 pixels a side (at dot's 96 dots per inch), a picture the
+    // viewer reads whole (Qt reads at most 128 MB at once, four bytes a pixel); a larger one is
+    // shrunk by dot, and the viewer says so.
     const int columns = clustersPerRow(static_cast<int>(instruments.size()));
     if (columns < instruments.size())
         text += QStringLiteral("    pack=true\n    packmode=\"array_u") + QString::number(columns)
-                + QStringLiteral("\"\n");
+                + QStringLiteral("\"\n    size=\"60,60\"\n");
 
     // Read the bodies: labels remember how many nodes preceded them, and every other
     // statement becomes a node.

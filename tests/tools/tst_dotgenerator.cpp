@@ -597,7 +597,8 @@ void tst_DotGenerator::largeOrchestrasInRows()
     const QString dot =
         DotGenerator(QStringLiteral("g.csd"), orchestra, m_opcodes.get()).getDotText();
     QCOMPARE(clustersOf(dot).size(), instruments);
-    const QString packing = QStringLiteral("pack=true\n    packmode=\"array_u%1\"\n").arg(columns);
+    const QString packing =
+        QStringLiteral("pack=true\n    packmode=\"array_u%1\"\n    size=\"60,60\"\n").arg(columns);
     QCOMPARE(dot.contains(QStringLiteral("packmode")), columns > 0);
     if (columns > 0) {
         QVERIFY2(dot.contains(packing), qPrintable(dot.left(200)));
