@@ -8,7 +8,9 @@
 #include "app/mainactions.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
+#include "base/windowplacement.h"
 #include "document/documentpage.h"
+#include "engine/configlists.h"
 #include "engine/csoundcompat.h"
 #include "engine/dockconsole.h"
 #include "engine/options.h"
@@ -456,7 +458,7 @@ QString OutsidePrograms::renderedAudioFile() const
                 return QString();
             audio = found;
         } else {
-            audio = QStringLiteral("test.wav");
+            audio = m_window->configLists()->defaultOutputName(m_window->options()->fileFileType);
         }
     }
     if (QFileInfo(audio).isAbsolute())
@@ -520,11 +522,12 @@ void OutsidePrograms::openOutside(const QString &role, const QString &program,
 void OutsidePrograms::reportTerminalNotStarted(const QString &program, const QStringList &arguments,
                                                const QString &why)
 {
-    UserPrompt::critical(m_window, tr("Error running terminal"),
-                         tr("Could not run terminal program: '%1'\nArgs: %2\n"
-                            "Check environment tab in preferences.")
-                                 .arg(program, arguments.join(QLatin1Char(' ')))
-                             + QStringLiteral("\n\n") + why);
+    UserPrompt::critical(
+        m_window, tr("Error running terminal"),
+        tr("Could not run terminal program: '%1'\nArgs: %2\n"
+           "Check the Terminal field on the External tab of the Configuration window.")
+                .arg(program, arguments.join(QLatin1Char(' ')))
+            + QStringLiteral("\n\n") + why);
 }
 
 void OutsidePrograms::openExternalEditor()
@@ -585,8 +588,9 @@ void OutsidePrograms::downloadManual()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kManualArchiveUrl)));
     UserPrompt::information(m_window, tr("Set manual path"),
-                            tr("Unzip the manual to any location and set that path in "
-                               "Configure/Enviromnent/Html doc directory"));
+                            tr("Unzip the manual to any location and set that path as the "
+                               "Html Doc Directory on the Environment tab of the Configuration "
+                               "window."));
 }
 
 void OutsidePrograms::openExternalBrowser(QUrl url)
@@ -606,6 +610,7 @@ void OutsidePrograms::showUtilities(bool show)
                 &QAction::setChecked);
         connect(dialog, &UtilitiesDialog::runUtility, this, &OutsidePrograms::runUtility);
         dialog->setModal(false);
+        keepOnScreenOnceShown(dialog, m_window);
         dialog->show();
         return;
     }
@@ -646,13 +651,14 @@ void OutsidePrograms::createCodeGraph()
             break;
         }
     });
-    connect(job, &CodeGraphJob::drawn, this, [this](const QString &pngFile, bool ok) {
+    connect(job, &CodeGraphJob::drawn, this, [this, job](const QString &pngFile, bool ok) {
         if (!ok)
             qCDebug(lcApp) << "Tonelith::createCodeGraph() Error running dot";
         auto *window = new GraphicWindow(m_window);
         m_graphicWindow = window;
-        window->show();
-        window->openPng(pngFile); // the job removes the file once the picture is loaded
+        showBeside(window, m_window);
+        // The job removes the file once the picture is loaded.
+        window->openPng(pngFile, job->drawnGraphSize());
         connect(window, &QObject::destroyed, this, &OutsidePrograms::closeGraph);
     });
     connect(job, &CodeGraphJob::ended, this, [this, job] {
@@ -763,6 +769,7 @@ void OutsidePrograms::createApp()
                             QStringLiteral(TONELITH_CSOUND_LIBRARY_DIR));
         }
     }
+    keepOnScreenOnceShown(&wizard, m_window);
     if (wizard.exec() != QDialog::Accepted)
         return;
     AppProperties properties = wizard.properties();

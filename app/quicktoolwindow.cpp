@@ -1,34 +1,13 @@
 #include "app/quicktoolwindow.h"
 
+#include "base/windowplacement.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPalette>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QScreen>
-
-#include <algorithm>
-
-QPoint placeBeside(const QRect &mainFrame, const QSize &frame, const QRect &screen)
-{
-    int x = mainFrame.right() + 1;
-    int y = mainFrame.top();
-    if (x + frame.width() > screen.right() + 1) {
-        x = mainFrame.left() - frame.width();
-        if (x < screen.left()) {
-            // No room on either side (a maximised window): as low as the screen allows, at
-            // the main window's right edge, below it or over the corner farthest from its
-            // menus, its tool bars and the start of the text.
-            x = mainFrame.right() + 1 - frame.width();
-            y = screen.bottom() + 1 - frame.height();
-        }
-    }
-    // Inside the screen; a frame larger than the screen keeps its top-left corner on it.
-    x = std::max(screen.left(), std::min(x, screen.right() + 1 - frame.width()));
-    y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - frame.height()));
-    return QPoint(x, y);
-}
 
 QuickToolWindow::QuickToolWindow(QWidget *parent, const QString &title, const QUrl &source,
                                  ResizeMode mode)
@@ -49,16 +28,7 @@ QuickToolWindow::QuickToolWindow(QWidget *parent, const QString &title, const QU
 
 void QuickToolWindow::showBesideParent()
 {
-    if (const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr) {
-        // The window manager's frame is not known before the first show: the main
-        // window's stands in for it.
-        const QSize decoration = main->frameGeometry().size() - main->size();
-        const QScreen *screen = main->screen();
-        if (screen)
-            move(placeBeside(main->frameGeometry(), size() + decoration,
-                             screen->availableGeometry()));
-    }
-    show();
+    showBeside(this, parentWidget());
 }
 
 void QuickToolWindow::closeEvent(QCloseEvent *event)

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -34,6 +35,73 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include <stdio.h>
+
+namespace {
+
+/// The file a render is to write, kept aside while Csound starts the render: libsndfile
+/// empties the file it opens before it refuses the type, format or channels asked for (a FLAC
+/// file of floats, a stereo HTK file, eight channels in VOC), and Csound then starts nothing.
+/// What was there comes back when the render did not start, byte for byte; an empty file the
+/// refused render made where there was none goes. Only a regular file (a link's target) is
+/// kept; a folder that takes no second name keeps nothing aside.
+class PreviousRenderFile
+{
+public:
+    explicit PreviousRenderFile(const QString &path)
+    {
+        const QFileInfo file(path);
+        if (!file.exists()) {
+            m_path = file.absoluteFilePath();
+            return;
+        }
+        if (!file.isFile())
+            return; // a device or a FIFO: Csound writes into it as it is
+        m_existed = true;
+        m_path = file.canonicalFilePath();
+        const QFileInfo real(m_path);
+        for (int attempt = 0; attempt < 16 && m_aside.isEmpty(); ++attempt) {
+            const QString aside = real.dir().filePath(
+                QStringLiteral(".%1.previous-%2")
+                    .arg(real.fileName(),
+                         QString::number(QRandomGenerator::global()->generate(), 36)));
+            if (!QFileInfo::exists(aside) && QFile::rename(m_path, aside))
+                m_aside = aside;
+        }
+        if (m_aside.isEmpty())
+            qCDebug(lcApp) << "PreviousRenderFile: cannot keep" << m_path << "aside";
+    }
+
+    /// The render started: the file kept aside goes. It did not: the file comes back.
+    void settle(bool started)
+    {
+        if (started) {
+            if (!m_aside.isEmpty() && !QFile::remove(m_aside))
+                qCDebug(lcApp) << "PreviousRenderFile: cannot remove" << m_aside;
+            return;
+        }
+        if (!m_aside.isEmpty()) {
+            // Over whatever the refused render left, in one step.
+            if (::rename(QFile::encodeName(m_aside).constData(),
+                         QFile::encodeName(m_path).constData())
+                != 0)
+                qWarning() << "The file" << m_path << "could not be put back from" << m_aside;
+            return;
+        }
+        const QFileInfo left(m_path);
+        if (!m_existed && !m_path.isEmpty() && left.isFile() && left.size() == 0)
+            QFile::remove(m_path);
+    }
+
+private:
+    QString m_path;
+    QString m_aside;
+    bool m_existed = false;
+};
+
+} // namespace
 
 RunControl::RunControl(Tonelith *window)
     : QObject(window)
@@ -567,6 +635,21 @@ QString RunControl::outsideOutputDir(const DocumentPage *page) const
     return QDir::homePath() + QLatin1Char('/');
 }
 
+QString RunControl::renderTarget(const QString &output, const DocumentPage *page) const
+{
+    if (QFileInfo(output).isAbsolute())
+        return output;
+    // As Csound finds it: in the sound-file folder when one is set, else in the folder the
+    // run starts in, the document's.
+    const Options *options = m_window->options();
+    if (options->sfdirActive && !options->sfdir.isEmpty())
+        return QDir(options->sfdir).filePath(output);
+    const QString name = page->getFileName();
+    if (name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1String(":/")))
+        return QDir(QFileInfo(name).absolutePath()).filePath(output);
+    return QFileInfo(output).absoluteFilePath();
+}
+
 QString RunControl::askRenderFileName()
 {
     Options *const options = m_window->options();
@@ -591,7 +674,7 @@ QString RunControl::askRenderFileName()
     // the dialog lists) is kept; any other gets the type's first suffix (".wav", ".aif", ".htk",
     // ...: the pattern's first entry without its "*"). The catch-all "*.*" names no suffix.
     const QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QString suffix = patterns.value(0).mid(1);
+    const QString suffix = m_window->configLists()->fileTypeSuffix(type);
     const bool known =
         chosen.endsWith(QLatin1String(".wav")) || chosen.endsWith(QLatin1String(".aif"))
         || std::any_of(patterns.cbegin(), patterns.cend(), [&chosen](const QString &entry) {
@@ -618,8 +701,11 @@ void RunControl::render()
     Options *const options = m_window->options();
     if (options->fileAskFilename && askRenderFileName().isEmpty())
         return;
-    QString output = options->fileOutputFilename.isEmpty() ? QStringLiteral("test.wav")
-                                                           : options->fileOutputFilename;
+    // Without a name, one of the type's own: a FLAC render writes test.flac, not over the WAVE
+    // of the last render under a wrong name.
+    QString output = options->fileOutputFilename.isEmpty()
+                         ? m_window->configLists()->defaultOutputName(options->fileFileType)
+                         : options->fileOutputFilename;
     // A name without a folder lands beside the document, unless the document has no folder
     // of the user's to take it (the private temporary folder is cleared at boot).
     if (QFileInfo(output).isRelative() && m_window->currentIndex() >= 0
@@ -635,7 +721,12 @@ void RunControl::render()
     options->fileOutputFilenameActive = true;
     options->fileOutputFilename = output;
     const int index = m_window->currentIndex();
+    std::optional<PreviousRenderFile> previous;
+    if (index >= 0 && index < pages.size())
+        previous.emplace(renderTarget(output, pages[index]));
     play(false, -1);
+    if (previous)
+        previous->settle(m_playStarted);
     options->fileOutputFilenameActive = active;
     options->fileOutputFilename = stored;
     // A short render may already be over here: what counts is that it started.

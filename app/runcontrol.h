@@ -85,6 +85,9 @@ private:
     /// document the last folder the user chose, else the home folder. Empty when the
     /// document's own folder takes them.
     QString outsideOutputDir(const DocumentPage *page) const;
+    /// Where a render of `page` into `output` writes: `output` itself when absolute, else in
+    /// the sound-file folder when one is set, else in the document's folder.
+    QString renderTarget(const QString &output, const DocumentPage *page) const;
     /// A run of `page` has started: its panel takes the keyboard, for Csound's sensekey, when
     /// the user sees it; the widget that had it is remembered for the run's end.
     void lendKeyboardToPanel(DocumentPage *page);

@@ -344,7 +344,7 @@ void Tonelith::fillFavoriteMenu()
                             m_actions->favoriteMenu, 0);
     } else {
         QAction *action = m_actions->favoriteMenu->addAction(
-            tr("Set the Favourites folder in the Configuration Window"));
+            tr("Set the Favourites folder in the Configuration window (Environment)"));
         connect(action, &QAction::triggered, this, &Tonelith::configure);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "base/iconnames.h"
 #include "base/userprompt.h"
+#include "base/windowplacement.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
@@ -84,6 +85,10 @@ void Tonelith::readSettings()
     m_actions->applyStoredShortcuts(settings.value(QStringLiteral("shortcuts")).toHash());
     settings.endGroup();
     SettingsTable::readRecord(settings, m_options);
+    // A type and sample format no render writes (FLAC with floats, offered once) give the
+    // type's first format.
+    m_options->fileSampleFormat =
+        configlists.writableFormat(m_options->fileFileType, m_options->fileSampleFormat);
     // The manual's folder by default only when the manual is installed.
     if (!settings.contains(QStringLiteral("Options/Environment/csdocdir")))
         m_options->csdocdir = defaultManualDir();
@@ -268,6 +273,8 @@ void Tonelith::setEditorFocus()
 
 void Tonelith::showMidiLearn()
 {
+    if (!m_midiLearn->isVisible())
+        keepOnScreenOnceShown(m_midiLearn, this);
     m_midiLearn->show();
     m_midiLearn->raise();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -61,35 +62,51 @@ void collectMessage(CSOUND *csound, int attributes, const char *format, va_list 
 ConfigLists::ConfigLists()
 {
     // clang-format off
+    // The types and sample formats are those Csound 6.18 writes (with libsndfile 1.2): each
+    // pair of fileTypeFormats writes a file of its type, every other pair Csound refuses,
+    // after it has emptied the file it was to write. A type keeps its place in the tables
+    // (the settings store the place): NIST Sphere, once named "nis", which Csound does not
+    // know, is "nist"; OGG Vorbis came last.
     static const char *const typeNames[] = {
         "wav", "aiff", "au", "avr", "caf", "flac", "htk", "ircam", "mat4", "mat5",
-        "nis", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex"};
+        "nist", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex", "ogg"};
     static const char *const typeExtensions[] = {
         "*.wav", "*.aif;*.aiff", "*.au", "*.avr", "*.caf", "*.flac", "*.htk;*.*",
-        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nis;*.*", "*.paf;*.*", "*.pvf",
+        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nist;*.sph;*.*", "*.paf;*.*", "*.pvf",
         "*.raw;*.*", "*.sd2;*.*", "*.sds;*.*", "*.svx;*.*", "*.voc;*.*", "*.w64;*.wav",
-        "*.wavex;*.wav"};
+        "*.wav;*.wavex", "*.ogg;*.oga"};
     static const char *const typeLongNames[] = {
         QT_TRANSLATE_NOOP("ConfigLists", "WAVE"), QT_TRANSLATE_NOOP("ConfigLists", "AIFF"),
         QT_TRANSLATE_NOOP("ConfigLists", "au"), QT_TRANSLATE_NOOP("ConfigLists", "avr"),
         QT_TRANSLATE_NOOP("ConfigLists", "CAF"), QT_TRANSLATE_NOOP("ConfigLists", "FLAC"),
         QT_TRANSLATE_NOOP("ConfigLists", "htk"), QT_TRANSLATE_NOOP("ConfigLists", "ircam"),
         QT_TRANSLATE_NOOP("ConfigLists", "mat4"), QT_TRANSLATE_NOOP("ConfigLists", "mat5"),
-        QT_TRANSLATE_NOOP("ConfigLists", "nis"), QT_TRANSLATE_NOOP("ConfigLists", "paf"),
+        QT_TRANSLATE_NOOP("ConfigLists", "NIST Sphere"), QT_TRANSLATE_NOOP("ConfigLists", "paf"),
         QT_TRANSLATE_NOOP("ConfigLists", "pvf"),
         QT_TRANSLATE_NOOP("ConfigLists", "Raw (Headerless)"),
         QT_TRANSLATE_NOOP("ConfigLists", "Sound Designer II"),
         QT_TRANSLATE_NOOP("ConfigLists", "sds"), QT_TRANSLATE_NOOP("ConfigLists", "svx"),
         QT_TRANSLATE_NOOP("ConfigLists", "voc"), QT_TRANSLATE_NOOP("ConfigLists", "WAVE (w64)"),
-        QT_TRANSLATE_NOOP("ConfigLists", "WAVE (wavex)")};
-    static const char *const formatFlags[] = {"24bit", "short", "uchar", "schar", "float", "long"};
+        QT_TRANSLATE_NOOP("ConfigLists", "WAVE (wavex)"),
+        QT_TRANSLATE_NOOP("ConfigLists", "OGG Vorbis")};
+    static const char *const formatFlags[] = {"24bit", "short", "uchar", "schar",
+                                              "float", "long",  "vorbis"};
     static const char *const formatNames[] = {
         QT_TRANSLATE_NOOP("ConfigLists", "24 Bit"),
         QT_TRANSLATE_NOOP("ConfigLists", "16 Bit (short)"),
         QT_TRANSLATE_NOOP("ConfigLists", "unsigned 8-bit"),
         QT_TRANSLATE_NOOP("ConfigLists", "signed 8-bit"),
         QT_TRANSLATE_NOOP("ConfigLists", "32 bit float"),
-        QT_TRANSLATE_NOOP("ConfigLists", "long (32-bit)")};
+        QT_TRANSLATE_NOOP("ConfigLists", "long (32-bit)"),
+        QT_TRANSLATE_NOOP("ConfigLists", "Vorbis")};
+    // The formats of each type, as places in formatFlags: 24bit 0, short 1, uchar 2,
+    // schar 3, float 4, long 5, vorbis 6.
+    static const std::initializer_list<int> typeFormats[] = {
+        {0, 1, 2, 4, 5},    {0, 1, 2, 3, 4, 5}, {0, 1, 3, 4, 5}, {1, 2, 3}, {0, 1, 3, 4, 5},
+        {0, 1, 3},          {1},                {1, 4, 5},       {1, 4, 5}, {1, 2, 4, 5},
+        {0, 1, 3, 5},       {0, 1, 3},          {1, 3, 5},       {0, 1, 2, 3, 4, 5},
+        {0, 1, 3, 5},       {0, 1, 3},          {1, 3},          {1, 2},    {0, 1, 2, 4, 5},
+        {0, 1, 2, 4, 5},    {6}};
     static const char *const languageNames[] = {
         QT_TRANSLATE_NOOP("ConfigLists", "English"), QT_TRANSLATE_NOOP("ConfigLists", "Spanish"),
         QT_TRANSLATE_NOOP("ConfigLists", "German"), QT_TRANSLATE_NOOP("ConfigLists", "French"),
@@ -111,6 +128,8 @@ ConfigLists::ConfigLists()
         fileFormatFlags << QLatin1String(flag);
     for (const char *name : formatNames)
         fileFormatNames << QCoreApplication::translate("ConfigLists", name);
+    for (const std::initializer_list<int> &formats : typeFormats)
+        fileTypeFormats << QList<int>(formats);
 
     refreshModules();
 
@@ -118,6 +137,29 @@ ConfigLists::ConfigLists()
         languages << QCoreApplication::translate("ConfigLists", name);
     for (const char *code : codes)
         languageCodes << QLatin1String(code);
+}
+
+int ConfigLists::writableFormat(int type, int format) const
+{
+    if (type < 0 || type >= fileTypeFormats.size())
+        type = 0;
+    const QList<int> &formats = fileTypeFormats.at(type);
+    if (formats.isEmpty() || formats.contains(format))
+        return format;
+    return formats.first();
+}
+
+QString ConfigLists::fileTypeSuffix(int type) const
+{
+    // The first pattern of the type without its "*"; "*.*" names none.
+    const QString first =
+        fileTypeExtensions.value(type, QStringLiteral("*.wav")).section(QLatin1Char(';'), 0, 0);
+    return first == QLatin1String("*.*") ? QString() : first.mid(1);
+}
+
+QString ConfigLists::defaultOutputName(int type) const
+{
+    return QStringLiteral("test") + fileTypeSuffix(type);
 }
 
 QString ConfigLists::dialogPatterns(const QString &extensions)

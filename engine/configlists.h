@@ -40,16 +40,26 @@ public:
     /// own text.
     static QString dialogPatterns(const QString &extensions);
 
-    QStringList fileTypeNames;      // 20 type names for "--format="
-    QStringList fileTypeExtensions; // 20 file-name filters, same order
-    QStringList fileTypeLongNames;  // 20 names shown to the user, same order
-    QStringList fileFormatFlags;    // 6 sample-format names for "--format="
-    QStringList fileFormatNames;    // 6 names shown to the user, same order
-    QStringList rtAudioNames;       // the library's audio modules, then "null"
-    QStringList rtMidiNames;        // MIDI modules, ["jack"], "virtual", "none"
-    QStringList languages;          // 11 interface languages shown to the user
-    QStringList languageCodes;      // their codes, same order
-    QString messages;               // messages collected by runCsoundInternally
+    /// `format` when the file type `type` takes it, else the type's first format (a type
+    /// outside the table is read as the first, WAVE): what a render of the pair writes.
+    int writableFormat(int type, int format) const;
+    /// The suffix of a file of the type: the first of its patterns without the "*" (".aif");
+    /// empty when the type has none. A type outside the table has WAVE's.
+    QString fileTypeSuffix(int type) const;
+    /// The name a render writes when none is set: "test" and the type's suffix ("test.aif").
+    QString defaultOutputName(int type) const;
+
+    QStringList fileTypeNames;         // 21 type names for "--format="
+    QStringList fileTypeExtensions;    // 21 file-name filters, same order
+    QStringList fileTypeLongNames;     // 21 names shown to the user, same order
+    QList<QList<int>> fileTypeFormats; // 21 lists: the formats each type takes, in table order
+    QStringList fileFormatFlags;       // 7 sample-format names for "--format="
+    QStringList fileFormatNames;       // 7 names shown to the user, same order
+    QStringList rtAudioNames;          // the library's audio modules, then "null"
+    QStringList rtMidiNames;           // MIDI modules, ["jack"], "virtual", "none"
+    QStringList languages;             // 11 interface languages shown to the user
+    QStringList languageCodes;         // their codes, same order
+    QString messages;                  // messages collected by runCsoundInternally
 
 private:
     // The devices of a MIDI module as (shown text, identifier), library order.

@@ -222,8 +222,12 @@ QStringList CsoundOptions::generateCmdLineFlagsList(QStringList *leftOut) const
         const QStringList noTable;
         const QString type = tableEntry(configLists ? configLists->fileTypeNames : noTable,
                                         fileFileType, "fileFileType");
-        const QString format = tableEntry(configLists ? configLists->fileFormatFlags : noTable,
-                                          fileSampleFormat, "fileSampleFormat");
+        // Only a pair Csound writes: it empties the file before it refuses the others.
+        const QString format =
+            tableEntry(configLists ? configLists->fileFormatFlags : noTable,
+                       configLists ? configLists->writableFormat(fileFileType, fileSampleFormat)
+                                   : fileSampleFormat,
+                       "fileSampleFormat");
         if (!type.isEmpty() && !format.isEmpty())
             list << QStringLiteral("--format=") + type + QLatin1Char(':') + format;
         if (fileInputFilenameActive)

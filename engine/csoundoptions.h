@@ -83,7 +83,8 @@ public:
     bool fileAskFilename;
     bool filePlayFinished;
     int fileFileType;     // index into ConfigLists::fileTypeNames (0 "wav")
-    int fileSampleFormat; // index into ConfigLists::fileFormatFlags (0 "24bit")
+    int fileSampleFormat; // index into ConfigLists::fileFormatFlags (0 "24bit"), one the
+                          // type takes (ConfigLists::fileTypeFormats)
     bool fileInputFilenameActive;
     QString fileInputFilename;
     bool fileOutputFilenameActive;

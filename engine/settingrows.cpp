@@ -148,8 +148,8 @@ std::vector<SettingRow> buildRows()
         row(run, "fileUseOptions", &O::fileUseOptions, true, "FileUseOptionsCheckBox"),
         row(run, "fileOverrideOptions", &O::fileOverrideOptions, false, "FileOverrideCheckBox"),
         // Indexes into ConfigLists' file types and sample formats.
-        number(run, "fileFileType", &O::fileFileType, 0, 0, 19, "FileTypeComboBox"),
-        number(run, "fileSampleFormat", &O::fileSampleFormat, 1, 0, 5, "FileFormatComboBox"),
+        number(run, "fileFileType", &O::fileFileType, 0, 0, 20, "FileTypeComboBox"),
+        number(run, "fileSampleFormat", &O::fileSampleFormat, 1, 0, 6, "FileFormatComboBox"),
         row(run, "fileAskFilename", &O::fileAskFilename, false, "AskFilenameCheckBox"),
         row(run, "filePlayFinished", &O::filePlayFinished, false, "FilePlayFinishedCheckBox"),
         row(run, "fileInputFilenameActive", &O::fileInputFilenameActive, false, "InputFilenameCheckBox"),

@@ -21,6 +21,7 @@
 #include "widgets/vornconsole.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornscope.h"
+#include "widgets/vornslider.h"
 #include "widgets/vorntext.h"
 #include "widgets/vornwidget.h"
 
@@ -743,6 +744,12 @@ VornWidget *WidgetLayout::createXmlWidget(const PanelXmlObject &object, const QS
             const QString group = child.attribute(QLatin1String("group"));
             if (name == QLatin1String("randomizable") && !group.isEmpty())
                 widget->setProperty("TNLT_randomizableGroup", group.toInt());
+        } else if (name == QLatin1String("mouseControl")) {
+            value = text;
+            // A slider keeps how a press in its groove acts ("jump": the handle goes there).
+            const QString act = child.attribute(QLatin1String("act"));
+            if (!act.isEmpty() && qobject_cast<VornSlider *>(widget))
+                widget->setProperty("TNLT_mouseControlAct", act);
         } else if (name == QLatin1String("bsbDropdownItemList")) {
             const QString mode = child.attribute(QLatin1String("mode"));
             if (mode == QLatin1String("value") || mode == QLatin1String("string"))

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -162,7 +163,6 @@ ConfigDialog::ConfigDialog(QWidget *parent, Options *options, ConfigLists *lists
     }
     fillModules();
     FileTypeComboBox->addItems(m_lists->fileTypeLongNames);
-    FileFormatComboBox->addItems(m_lists->fileFormatNames);
     for (int i = 0; i < m_lists->languages.size() && i < m_lists->languageCodes.size(); ++i)
         languageComboBox->addItem(m_lists->languages.at(i), m_lists->languageCodes.at(i));
     markMissingTranslations();
@@ -234,10 +234,11 @@ void ConfigDialog::fillModules()
     m_catalog->refreshModules();
     QStringList &modules = m_catalog->audioModules();
     if (modules.size() == 1) // only the "null" placeholder
-        UserPrompt::warning(this, tr("No Audio Modules"),
-                            tr("No real-time audio modules were found.\nMake sure %1 is "
-                               "set properly in your systemor the configuration dialog.")
-                                .arg(QLatin1String(csoundPluginDirVariable)));
+        UserPrompt::warning(
+            this, tr("No Audio Modules"),
+            tr("No real-time audio modules were found.\nMake sure %1 is "
+               "set properly in your system or the configuration dialog (Environment).")
+                .arg(QLatin1String(csoundPluginDirVariable)));
     std::stable_sort(modules.begin(), modules.end(), [](const QString &a, const QString &b) {
         return modulePriority(a) < modulePriority(b);
     });
@@ -328,6 +329,20 @@ void ConfigDialog::loadRecord()
     // The module is loaded: from now on choosing one gives its default devices.
     connect(RtModuleComboBox, &QComboBox::currentIndexChanged, this,
             &ConfigDialog::onRtModuleComboBoxChanged);
+    // Another file type offers its own sample formats, the one chosen kept where it can be.
+    connect(FileTypeComboBox, &QComboBox::currentIndexChanged, this,
+            [this](int type) { fillFileFormats(type, FileFormatComboBox->currentData().toInt()); });
+}
+
+void ConfigDialog::fillFileFormats(int type, int format)
+{
+    // Only the formats Csound writes in the type: it empties the file before it refuses one.
+    const int shown = m_lists->writableFormat(type, format);
+    const QSignalBlocker blocker(FileFormatComboBox);
+    FileFormatComboBox->clear();
+    for (const int offered : m_lists->fileTypeFormats.value(type))
+        FileFormatComboBox->addItem(m_lists->fileFormatNames.value(offered), offered);
+    FileFormatComboBox->setCurrentIndex(FileFormatComboBox->findData(shown));
 }
 
 void ConfigDialog::loadControl(const SettingRow &row, QWidget *control)
@@ -368,6 +383,8 @@ void ConfigDialog::loadControl(const SettingRow &row, QWidget *control)
         control->setEnabled(limiterAvailable);
         if (limiterAvailable)
             loadPlain(row, control);
+    } else if (key == QLatin1String("fileSampleFormat")) {
+        fillFileFormats(FileTypeComboBox->currentIndex(), o.fileSampleFormat);
     } else if (key == QLatin1String("rtMidiModule")) {
         RtMidiModuleComboBox->setCurrentIndex(RtMidiModuleComboBox->findData(o.rtMidiModule));
     } else if (key == QLatin1String("overrideSamplerate") || isPortRow(key)) {
@@ -479,6 +496,9 @@ void ConfigDialog::storeControl(const SettingRow &row, QWidget *control)
         o.overrideSamplerate = rate >= 2 ? integerOf(samplerateComboBox->currentText()) : 0;
     } else if (key == QLatin1String("useLimiter")) {
         o.useLimiter = limiterCheckBox->isChecked() && limiterCheckBox->isEnabled();
+    } else if (key == QLatin1String("fileSampleFormat")) {
+        if (FileFormatComboBox->currentIndex() >= 0)
+            o.fileSampleFormat = FileFormatComboBox->currentData().toInt();
     } else if (key == QLatin1String("rtMidiModule")) {
         o.rtMidiModule = RtMidiModuleComboBox->currentIndex() < 0
                              ? QString()

@@ -110,6 +110,9 @@ private:
     /// GUI thread: labels the controls that name an environment variable of the linked Csound.
     void nameLinkedVariables();
     void fillModules();
+    /// The sample formats of the file type `type`, `format` chosen when the type takes it,
+    /// else the type's first.
+    void fillFileFormats(int type, int format);
     void fillInternalMidiPorts();
     // Disables the languages without a built translation; the note shows when none has one.
     void markMissingTranslations();

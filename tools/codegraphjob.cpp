@@ -41,6 +41,23 @@ QString excerpt(const QString &text)
     return text.left(cut) + QChar(0x2026);
 }
 
+/// The size in pixels of a graph at dot's 96 dots per inch, from the first line of its plain
+/// layout text: "graph <scale> <width> <height>", the width and height in inches before the
+/// scale. Invalid when the text does not begin so.
+QSize layoutSize(const QByteArray &plain)
+{
+    const QList<QByteArray> words = plain.left(plain.indexOf('\n')).simplified().split(' ');
+    if (words.size() < 4 || words.at(0) != "graph")
+        return QSize();
+    bool wideOk = false;
+    bool highOk = false;
+    const double width = words.at(2).toDouble(&wideOk) * 96;
+    const double height = words.at(3).toDouble(&highOk) * 96;
+    if (!wideOk || !highOk || !(width >= 1 && width < 1e9) || !(height >= 1 && height < 1e9))
+        return QSize();
+    return QSize(qRound(width), qRound(height));
+}
+
 } // namespace
 
 CodeGraphJob::CodeGraphJob(QString dotProgram, int timeLimitMs, QObject *parent)
@@ -102,7 +119,7 @@ void CodeGraphJob::setStage(Stage stage)
     emit stageChanged(stage);
 }
 
-void CodeGraphJob::launch(const QStringList &arguments, bool quiet)
+void CodeGraphJob::launch(const QStringList &arguments, bool quiet, bool output)
 {
     auto *process = new QProcess(this);
     m_process = process;
@@ -110,7 +127,8 @@ void CodeGraphJob::launch(const QStringList &arguments, bool quiet)
         process->setStandardErrorFile(QProcess::nullDevice());
     else
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->setStandardOutputFile(QProcess::nullDevice());
+    if (!output)
+        process->setStandardOutputFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
     // A process group of its own, named by its process id: a `dot` that is a wrapper script
     // ends with the program it started (retire() kills the group).
@@ -135,6 +153,8 @@ void CodeGraphJob::onProcessEnded(QProcess *process, bool ok)
     m_limit.stop();
     m_process = nullptr;
     process->deleteLater();
+    if (ok && m_stage == Stage::Drawing)
+        m_graphSize = layoutSize(process->readAllStandardOutput());
     onRunEnded(ok);
 }
 
@@ -185,8 +205,11 @@ void CodeGraphJob::onTextWritten()
     m_dotFile = written.dotFile;
     m_pngFile = written.pngFile;
     setStage(Stage::Drawing);
-    // The output option first, the input file last.
-    launch({QStringLiteral("-Tpng"), QStringLiteral("-o"), m_pngFile, m_dotFile});
+    // The output option first, the input file last; the layout in dot's plain text on the
+    // standard output, whose first line gives the graph's size before any shrinking.
+    launch({QStringLiteral("-Tpng"), QStringLiteral("-o"), m_pngFile, QStringLiteral("-Tplain"),
+            m_dotFile},
+           false, true);
 }
 
 void CodeGraphJob::fail(Failure failure)

@@ -2,6 +2,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -54,6 +55,9 @@ public:
     Stage stage() const { return m_stage; }
     /// The process id of the `dot` running now; 0 when none runs.
     qint64 processId() const;
+    /// The size in pixels of the graph dot has drawn, before it shrank the picture to fit its
+    /// largest bitmap or the graph's size bound; invalid until drawn() or when dot did not say.
+    QSize drawnGraphSize() const { return m_graphSize; }
 
 signals:
     void stageChanged(CodeGraphJob::Stage stage);
@@ -69,7 +73,8 @@ private:
     void setStage(Stage stage);
     /// Starts `dot` with `arguments`; its standard error reaches the program's own (dot's
     /// warnings about the drawing) unless `quiet` (the version query's answer is no warning).
-    void launch(const QStringList &arguments, bool quiet = false);
+    /// Its standard output is read when `output` (the graph's layout), else dropped.
+    void launch(const QStringList &arguments, bool quiet = false, bool output = false);
     void onProcessEnded(QProcess *process, bool ok);
     void onTimeLimit();
     /// A run of `dot` has ended: the next step after the version query, the end after drawing.
@@ -100,4 +105,5 @@ private:
     std::shared_ptr<SharedFiles> m_files;
     QString m_dotFile;
     QString m_pngFile;
+    QSize m_graphSize;
 };

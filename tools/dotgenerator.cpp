@@ -5,8 +5,10 @@
 
 #include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -107,6 +109,123 @@ bool writesVariable(const QString &name)
     }
 }
 
+/// The first word of an orchestra line outside strings and comments, read line after line: a
+/// block comment or a {{ }} string left open goes on into the next lines.
+class LineScanner
+{
+public:
+    struct Line
+    {
+        QString code;               // the line without its comments (one blank for each)
+        QString firstWord;          // empty when the line starts with no word
+        qsizetype firstWordAt = -1; // where it starts in the line
+        bool hasCode = false;       // anything outside comments, a string too
+        bool inString = false;      // the line starts inside a {{ }} string
+    };
+
+    Line scan(const QString &line)
+    {
+        Line result;
+        result.inString = m_inBraceString;
+        result.code.reserve(line.size());
+        bool tokenSeen = false;
+        const qsizetype n = line.size();
+        qsizetype i = 0;
+        const auto at = [&line, n](qsizetype k) { return k < n ? line.at(k) : QChar(); };
+        // Copies the line up to `end` (not included) into the code.
+        const auto keep = [&](qsizetype end) {
+            result.code += QStringView(line).mid(i, end - i);
+            i = end;
+        };
+        while (i < n) {
+            if (m_inBlockComment) {
+                const qsizetype end = line.indexOf(QLatin1String("*/"), i);
+                if (end < 0)
+                    break;
+                m_inBlockComment = false;
+                i = end + 2;
+                result.code += QLatin1Char(' ');
+                continue;
+            }
+            if (m_inBraceString) {
+                result.hasCode = true;
+                tokenSeen = true;
+                const qsizetype end = line.indexOf(QLatin1String("}}"), i);
+                if (end < 0) {
+                    keep(n);
+                    break;
+                }
+                m_inBraceString = false;
+                keep(end + 2);
+                continue;
+            }
+            const QChar c = line.at(i);
+            if (c.isSpace()) {
+                keep(i + 1);
+                continue;
+            }
+            if (c == QLatin1Char(';') || (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('/')))
+                break; // the rest of the line is a comment
+            if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+                m_inBlockComment = true;
+                i += 2;
+                continue;
+            }
+            result.hasCode = true;
+            if (c == QLatin1Char('"')) {
+                // To its closing quote, a backslash escaping the character after it; an open
+                // string ends with its line.
+                tokenSeen = true;
+                qsizetype end = i + 1;
+                for (; end < n; ++end) {
+                    if (line.at(end) == QLatin1Char('\\'))
+                        ++end;
+                    else if (line.at(end) == QLatin1Char('"'))
+                        break;
+                }
+                keep(std::min(end + 1, n));
+                continue;
+            }
+            if (c == QLatin1Char('{') && at(i + 1) == QLatin1Char('{')) {
+                tokenSeen = true;
+                m_inBraceString = true;
+                keep(i + 2);
+                continue;
+            }
+            if (!tokenSeen && isWordCharacter(c)) {
+                qsizetype end = i;
+                while (end < n && isWordCharacter(line.at(end)))
+                    ++end;
+                result.firstWord = line.mid(i, end - i);
+                result.firstWordAt = i;
+                keep(end);
+            } else {
+                keep(i + 1);
+            }
+            tokenSeen = true;
+        }
+        return result;
+    }
+
+private:
+    static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+    bool m_inBlockComment = false;
+    bool m_inBraceString = false;
+};
+
+/// Clusters in one row of the picture: all of a small orchestra's; a larger one is laid out
+/// in rows of about twice as many clusters as there are rows (a cluster is about half as wide
+/// as high), which keeps two hundred small instruments well inside the 32,767 pixels dot
+/// draws in either direction.
+int clustersPerRow(int clusters)
+{
+    constexpr int oneRow = 8;
+    if (clusters <= oneRow)
+        return std::max(clusters, 1);
+    return std::max(oneRow, static_cast<int>(std::ceil(std::sqrt(2.0 * clusters))));
+}
+
 } // namespace
 
 DotGenerator::DotGenerator(QString fileName, QString orchestraText, OpEntryParser *opcodes)
@@ -126,49 +245,102 @@ QString DotGenerator::orchestraOf(const QString &csdText)
     return end < 0 ? csdText.mid(from) : csdText.mid(from, end - from);
 }
 
+bool DotGenerator::readInstruments(QList<Instrument> &instruments)
+{
+    // One instrument per line whose first word, outside strings and comments, is "instr",
+    // named by the rest of that line; its body runs to the next line whose first word is
+    // "endin" (or to the next header, or the end of the text). A user-defined opcode, from
+    // "opcode" to "endop", and whatever stands between the blocks is left out. A word in a
+    // string or a comment ("prints "instr 1 starts\n"") heads nothing and ends nothing: the
+    // statement stays in its instrument. A line that is all comment, or that goes on with a
+    // {{ }} string begun above, is no statement; a statement is read without its comments.
+    enum class Inside { Nothing, Instrument, Opcode };
+    Inside inside = Inside::Nothing;
+    Instrument current;
+    QSet<QString> seen;
+    const auto finish = [&] {
+        if (inside != Inside::Instrument)
+            return;
+        // Identical instruments (one defined twice) make one cluster.
+        const QString whole =
+            current.name + QLatin1Char('\n') + current.body.join(QLatin1Char('\n'));
+        if (!seen.contains(whole)) {
+            seen.insert(whole);
+            instruments.append(current);
+        }
+        current = Instrument();
+    };
+    LineScanner scanner;
+    const QStringList lines = m_orcText.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (isCancelled())
+            return false;
+        const LineScanner::Line scanned = scanner.scan(line);
+        const QString &word = scanned.firstWord;
+        if (word == QLatin1String("instr")) {
+            finish();
+            inside = Inside::Instrument;
+            current.name = line.mid(scanned.firstWordAt + 5).trimmed();
+            continue;
+        }
+        if (word == QLatin1String("opcode")) {
+            finish();
+            inside = Inside::Opcode;
+            continue;
+        }
+        if (word == QLatin1String("endin") || word == QLatin1String("endop")) {
+            // An end of the other kind is an error of the orchestra's: its line is no
+            // statement, and the block goes on.
+            if ((word == QLatin1String("endin")) == (inside == Inside::Instrument)) {
+                finish();
+                inside = Inside::Nothing;
+            }
+            continue;
+        }
+        if (inside == Inside::Instrument && scanned.hasCode && !scanned.inString)
+            current.body.append(scanned.code);
+    }
+    finish();
+    // The text is read: a second call finds no instrument.
+    m_orcText.clear();
+    return true;
+}
+
 QString DotGenerator::getDotText()
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     static const QRegularExpression label(QStringLiteral("^[\\w]+:"));
-    const QLatin1String instr("instr");
-    const QLatin1String endin("endin");
+
+    QList<Instrument> instruments;
+    if (!readInstruments(instruments))
+        return stoppedText();
 
     QString text = QStringLiteral("digraph csd {\n    fontsize=18\n    label=\"")
                    + quoted(m_fileName) + QStringLiteral("\"\n");
+    // More clusters than fit in a row go into rows of clusters: one row of two hundred small
+    // instruments is wider than the largest picture dot draws, which it shrinks to a strip.
+    // Each instrument (or group of instruments its variables join) is laid out on its own
+    // and placed in a grid, in the order of the orchestra.
+    // Such a grid is bounded to 5,760 pixels a side (at dot's 96 dots per inch), a picture the
+    // viewer reads whole (Qt reads at most 128 MB at once, four bytes a pixel); a larger one is
+    // shrunk by dot, and the viewer says so.
+    const int columns = clustersPerRow(static_cast<int>(instruments.size()));
+    if (columns < instruments.size())
+        text += QStringLiteral("    pack=true\n    packmode=\"array_u") + QString::number(columns)
+                + QStringLiteral("\"\n    size=\"60,60\"\n");
 
-    // Cut out the instrument blocks: from an "instr" through the next "endin" and the
-    // character after it (or to the end). Every copy of a block goes with it, so two identical
-    // instruments make one cluster.
-    QStringList blocks;
-    for (int start = m_orcText.indexOf(instr); start >= 0; start = m_orcText.indexOf(instr)) {
-        if (isCancelled())
-            return stoppedText();
-        const int end = m_orcText.indexOf(endin, start);
-        const QString block =
-            end < 0 ? m_orcText.mid(start) : m_orcText.mid(start, end - start + 6);
-        blocks.append(block);
-        m_orcText.remove(block);
-    }
-
-    // Read the blocks: every line naming "instr" gives a cluster name, labels remember how
-    // many nodes preceded them, and every other statement becomes a node.
+    // Read the bodies: labels remember how many nodes preceded them, and every other
+    // statement becomes a node.
     QStringList names;
     QList<QList<Node>> nodes;
     QList<QList<QPair<QString, int>>> labels;
     int labelCount = 0;
-    for (const QString &block : std::as_const(blocks)) {
+    for (const Instrument &instrument : instruments) {
         QList<Node> blockNodes;
         QList<QPair<QString, int>> blockLabels;
-        const QStringList lines = block.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString line : lines) {
+        for (const QString &line : instrument.body) {
             if (isCancelled())
                 return stoppedText();
-            if (line.contains(instr)) {
-                names.append(line.remove(instr).trimmed());
-                continue;
-            }
-            if (line.contains(endin))
-                continue;
             const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
             if (words.isEmpty() || words.first().startsWith(QLatin1Char(';')))
                 continue;
@@ -183,20 +355,23 @@ QString DotGenerator::getDotText()
             }
             blockNodes.append(createNode(words));
         }
+        names.append(instrument.name);
         nodes.append(blockNodes);
         labels.append(blockLabels);
     }
     // One line for the whole graph: a line per node or label would flood a log file.
-    qCDebug(lcTools) << "DotGenerator::getDotText:" << blocks.size() << "instruments," << labelCount
-                     << "labels";
+    qCDebug(lcTools) << "DotGenerator::getDotText:" << instruments.size() << "instruments,"
+                     << labelCount << "labels";
 
     // One table for the whole orchestra: a name read in a later instrument takes its edge
     // from the writer in an earlier one.
     QMap<QString, QString> variables;
-    for (int i = 0; i < blocks.size(); ++i) {
+    for (int i = 0; i < instruments.size(); ++i) {
         text += QStringLiteral("subgraph cluster_") + QString::number(i)
                 + QStringLiteral(" {\n    color=black\n fontsize=18\n") + QStringLiteral("label=\"")
                 + quoted(QStringLiteral("instr ") + names.value(i)) + QStringLiteral("\"\n");
+        if (columns < instruments.size())
+            text += QStringLiteral("sortv=") + QString::number(i) + QLatin1Char('\n');
         const QList<QPair<QString, int>> &blockLabels = labels.at(i);
         int labelNumber = 0;
         const QList<Node> &blockNodes = nodes.at(i);

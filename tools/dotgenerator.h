@@ -15,8 +15,10 @@ class OpEntryParser;
 /// instrument (and a grey sub-cluster per label), one record node per opcode statement with a
 /// field for each input and output argument, an edge from the statement that last wrote a
 /// variable to every later statement that reads it, and a box for every argument that no
-/// statement produced. The reading is line based: instruments, labels and statements are found
-/// with substring tests and word splitting. Every quoted text of the result is escaped, without
+/// statement produced. The reading is line based: an instrument is a line whose first word,
+/// outside strings and comments, is "instr", through the line whose first word is "endin";
+/// labels and statements are found with word splitting. A large orchestra's clusters are laid
+/// out in rows. Every quoted text of the result is escaped, without
 /// control characters and shortened when very long, so the text is always valid DOT. One generator
 /// serves one graph, on any one thread at a time (the code graph makes it on a worker).
 class DotGenerator
@@ -31,8 +33,8 @@ public:
     /// has no "<CsInstruments>".
     static QString orchestraOf(const QString &csdText);
 
-    /// The whole graph text. It cuts the instrument blocks out of the orchestra text, so a
-    /// second call finds no instrument and returns the header and the closing line only.
+    /// The whole graph text. It consumes the orchestra text, so a second call finds no
+    /// instrument and returns the header and the closing line only.
     /// Once the cancel flag is set it stops at its next check and returns an empty text.
     QString getDotText();
 
@@ -58,6 +60,16 @@ public:
                                 QMap<QString, QString> &variables, bool ports = true);
 
 private:
+    /// One instrument of the orchestra: the text after "instr" on its header line and the
+    /// lines of its statements.
+    struct Instrument
+    {
+        QString name;
+        QStringList body;
+    };
+    /// Appends the orchestra's instruments, in order, and empties the orchestra text; false
+    /// once the cancel flag is set.
+    bool readInstruments(QList<Instrument> &instruments);
     bool isCancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
 
     QString m_fileName;

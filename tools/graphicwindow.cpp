@@ -15,6 +15,9 @@
 #include <QPrintDialog>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 GraphicWindow::GraphicWindow(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::GraphicWindow>())
@@ -47,19 +50,42 @@ void GraphicWindow::createActions()
     addAction(m_ui->exitAct);
 }
 
-void GraphicWindow::openPng(QString fileName)
+void GraphicWindow::openPng(QString fileName, QSize graphSize)
 {
-    qCDebug(lcTools) << "GraphicWindow::openPng" << fileName;
+    qCDebug(lcTools) << "GraphicWindow::openPng" << fileName << graphSize;
     if (fileName.isEmpty())
         return;
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
+    // Qt refuses a picture that takes more than its allocation limit (128 MB, four bytes a
+    // pixel): such a picture is read smaller instead.
+    const QSize size = reader.size();
+    const double limit = QImageReader::allocationLimit() * 1024.0 * 1024.0 / 4 * 0.95;
+    double read = 1.0;
+    if (size.isValid() && limit > 0 && double(size.width()) * size.height() > limit) {
+        read = std::sqrt(limit / (double(size.width()) * size.height()));
+        reader.setScaledSize(
+            QSize(std::max(1, int(size.width() * read)), std::max(1, int(size.height() * read))));
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         UserPrompt::information(this, tr("Image Viewer"), tr("Cannot load %1.").arg(fileName));
         return;
     }
     m_image = image;
+    // dot shrinks a graph wider or higher than its largest bitmap, or than the graph's own
+    // bound: the picture is then smaller than the graph.
+    const double shown = graphSize.isValid() && graphSize.width() > 0
+                             ? std::min(1.0, double(m_image.width()) / graphSize.width())
+                             : read;
+    const int percent = std::max(1, qRound(shown * 100));
+    m_shownPercent = percent;
+    m_ui->shrunkLabel->setText(
+        percent < 100 ? tr("The graph is too large for a picture at its full size: it is shown "
+                           "at %1 % of its size.")
+                            .arg(percent)
+                      : QString());
+    m_ui->shrunkLabel->setVisible(percent < 100);
     m_ui->imageLabel->setPixmap(QPixmap::fromImage(m_image));
     m_scaleFactor = 1.0;
     m_ui->printAct->setEnabled(true);
@@ -68,6 +94,11 @@ void GraphicWindow::openPng(QString fileName)
     updateActions();
     if (!m_ui->fitToWindowAct->isChecked())
         m_ui->imageLabel->adjustSize();
+}
+
+QString GraphicWindow::shrunkNote() const
+{
+    return m_ui->shrunkLabel->text();
 }
 
 void GraphicWindow::changeEvent(QEvent *event)

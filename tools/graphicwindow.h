@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPrinter>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -27,8 +28,14 @@ public:
 
     /// Shows the picture file `fileName` at its natural size (factor 1.0); its format is
     /// read from the file. An empty name does nothing; a file that is no picture shows
-    /// "Cannot load" and leaves the window as it was.
-    void openPng(QString fileName);
+    /// "Cannot load" and leaves the window as it was. A picture larger than Qt reads at once
+    /// is read smaller. When the picture is smaller than the graph it shows (`graphSize`, in
+    /// pixels, when known), a note above it says how much smaller.
+    void openPng(QString fileName, QSize graphSize = QSize());
+    /// The note shown above a shrunk picture; empty while the picture is at full size.
+    QString shrunkNote() const;
+    /// How large the picture shows the graph, in percent of its size (100: at full size).
+    int shownPercent() const { return m_shownPercent; }
     /// The zoom factor of the picture shown.
     double scaleFactor() const { return m_scaleFactor; }
 
@@ -52,5 +59,6 @@ private:
     std::unique_ptr<Ui::GraphicWindow> m_ui;
     QImage m_image;
     double m_scaleFactor = 1.0;
+    int m_shownPercent = 100;
     QPrinter m_printer; // keeps the print settings from one print to the next
 };

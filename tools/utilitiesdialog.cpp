@@ -12,7 +12,9 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
@@ -20,6 +22,7 @@
 #include <QVariant>
 
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -247,17 +250,67 @@ void UtilitiesDialog::run(const UtilityTable &utility)
     QString input;
     QString output;
     for (const UtilityRow &row : utility.rows) {
-        const QWidget *rowControl = control(QLatin1String(row.control));
+        QWidget *rowControl = control(QLatin1String(row.control));
         if (row.role == UtilityRow::Role::Input) {
             input = controlValue(rowControl).toString();
         } else if (row.role == UtilityRow::Role::Output) {
             output = controlValue(rowControl).toString();
         } else if (!row.after
                    || (!options.isEmpty() && options.last() == QLatin1String(row.after))) {
+            // The utilities read a text that is no number as 0 or as their default, and
+            // run: nothing starts until every option given is a number of its range.
+            if (auto *edit = qobject_cast<QLineEdit *>(rowControl);
+                edit && !row.number.takes(edit->text())) {
+                refuseNumber(edit, row.number);
+                return;
+            }
             addRowOption(options, row, rowControl);
         }
     }
     emitCommand(utility.command, options, input, output);
+}
+
+void UtilitiesDialog::refuseNumber(QLineEdit *field, const UtilityNumber &number)
+{
+    QString name = field->objectName();
+    for (const QLabel *label : findChildren<QLabel *>()) {
+        if (label->buddy() == field) {
+            name = label->text().remove(QLatin1Char('&'));
+            break;
+        }
+    }
+    UserPrompt::warning(this, tr("Csound Utilities"),
+                        tr("\"%1\" takes %2: \"%3\" is none.\nThe utility was not started.")
+                            .arg(name, rangeText(number), field->text()));
+    field->setFocus();
+    field->selectAll();
+}
+
+QString UtilitiesDialog::rangeText(const UtilityNumber &number)
+{
+    const auto shown = [](double value) { return QLocale::c().toString(value, 'g', 10); };
+    const bool whole = number.kind == UtilityNumber::Kind::Integer;
+    const bool noMinimum = number.minimum <= -std::numeric_limits<double>::max();
+    const bool noMaximum = number.maximum >= (whole ? double(std::numeric_limits<int>::max())
+                                                    : std::numeric_limits<double>::max());
+    const QString min = shown(number.minimum);
+    const QString max = shown(number.maximum);
+    if (noMaximum) {
+        if (number.aboveMinimum)
+            return whole ? tr("a whole number above %1").arg(min)
+                         : tr("a number above %1").arg(min);
+        return whole ? tr("a whole number of %1 or more").arg(min)
+                     : tr("a number of %1 or more").arg(min);
+    }
+    if (noMinimum)
+        return whole ? tr("a whole number of %1 or less").arg(max)
+                     : tr("a number of %1 or less").arg(max);
+    if (number.aboveMinimum)
+        return tr("a number above %1, up to %2").arg(min, max);
+    if (number.belowMaximum)
+        return tr("a number from %1 to below %2").arg(min, max);
+    return whole ? tr("a whole number from %1 to %2").arg(min, max)
+                 : tr("a number from %1 to %2").arg(min, max);
 }
 
 void UtilitiesDialog::emitCommand(const char *utility, const QStringList &options,

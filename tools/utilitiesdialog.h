@@ -9,6 +9,7 @@ class Options;
 class QCloseEvent;
 class QEvent;
 class QLineEdit;
+struct UtilityNumber;
 struct UtilityTable;
 
 namespace Ui {
@@ -44,7 +45,8 @@ signals:
     /// A complete utility command line: "-U <utility> ", each option and a blank, the input
     /// and the output name each between double quotes and followed by a blank. An option that
     /// is empty or holds a blank, a double quote or a backslash is quoted too; within quotes a
-    /// double quote or a backslash is escaped by a backslash. Never with an empty output name.
+    /// double quote or a backslash is escaped by a backslash. Never with an empty output name,
+    /// nor with an option whose field holds what is no number of the field's range.
     void runUtility(QString flags);
     /// Emitted with false whenever the dialog closes.
     void Close(bool visible);
@@ -62,8 +64,13 @@ private:
     /// Emits the command line of the utility, or, without an output name, tells the user.
     void emitCommand(const char *utility, const QStringList &options, const QString &input,
                      const QString &output);
-    /// Builds the utility's command line from its tab and emits it.
+    /// Builds the utility's command line from its tab and emits it; a number field whose
+    /// text is no number of its range starts nothing and is named to the user.
     void run(const UtilityTable &utility);
+    /// Tells the user which field holds what is no number of its range, and focuses it.
+    void refuseNumber(QLineEdit *field, const UtilityNumber &number);
+    /// "a whole number from 1 to 50", "a number above 0", ...
+    static QString rangeText(const UtilityNumber &number);
     /// Gives the tab's options their defaults; the file names and the options Reset leaves
     /// (LPANAL's highest frequency) stay.
     void reset(const UtilityTable &utility);

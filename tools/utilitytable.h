@@ -11,6 +11,26 @@
 /// a combo box's index, a check box's state.
 using UtilityField = std::variant<QString Options::*, int Options::*, bool Options::*>;
 
+/// The numbers an option's line edit takes: a text that is no number of the range starts no
+/// utility (the utilities read "abc" as 0, or as their default, and say nothing). An empty
+/// field gives no option, and so is always taken.
+struct UtilityNumber
+{
+    enum class Kind {
+        Text,    // any text: no number field
+        Integer, // digits, with a sign
+        Real,    // a decimal number, with a point and an exponent
+    };
+    Kind kind = Kind::Text;
+    double minimum = 0;
+    double maximum = 0;
+    bool aboveMinimum = false; // the minimum itself is refused
+    bool belowMaximum = false; // the maximum itself is refused
+
+    /// True when `text` is a number of the range (Text: always).
+    bool takes(const QString &text) const;
+};
+
 /// One control of a utility's tab, written once: its field and the option it gives the
 /// command line. The restoring, storing, running and resetting of the tab all work from its
 /// rows; the field's initializer is the value Reset gives the control.
@@ -30,6 +50,8 @@ struct UtilityRow
     /// a check box the flag alone when checked; a combo box the option of its current item
     /// from a "|"-separated list, one per item (an empty one gives nothing).
     const char *flag = nullptr;
+    /// The numbers a line edit takes.
+    UtilityNumber number = {};
     Role role = Role::Option;
     /// Given only when the option just before it is this one (a value of that option's).
     const char *after = nullptr;

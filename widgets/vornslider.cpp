@@ -10,17 +10,64 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 
 using controltexts::shortest;
 
+namespace {
+
+/// The slider of a VornSlider: with the widget's TNLT_mouseControlAct "jump" (as sliders are
+/// stored), a press in the groove puts the handle under the mouse at once, and the drag goes on
+/// from there; a plain slider moves one page towards the press.
+class JumpSlider : public QSlider
+{
+public:
+    using QSlider::QSlider;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const auto *owner = qobject_cast<const VornWidget *>(parentWidget());
+        if (event->button() == Qt::LeftButton && owner
+            && owner->property("TNLT_mouseControlAct").toString() == QLatin1String("jump"))
+            jumpTo(event->position().toPoint());
+        QSlider::mousePressEvent(event);
+    }
+
+private:
+    void jumpTo(const QPoint &point)
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        if (handle.contains(point))
+            return; // a press on the handle drags it from where it is
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        // The handle's middle goes to the point.
+        const bool horizontal = orientation() == Qt::Horizontal;
+        const int length = horizontal ? handle.width() : handle.height();
+        const int start = horizontal ? groove.left() : groove.top();
+        const int span = (horizontal ? groove.width() : groove.height()) - length;
+        const int at = (horizontal ? point.x() : point.y()) - start - length / 2;
+        setValue(
+            QStyle::sliderValueFromPosition(minimum(), maximum(), at, span, option.upsideDown));
+    }
+};
+
+} // namespace
+
 VornSlider::VornSlider(QWidget *parent)
     : VornWidget(parent)
-    , m_slider(new QSlider(this))
+    , m_slider(new JumpSlider(this))
 {
     m_widget = m_slider;
     m_slider->setContextMenuPolicy(Qt::NoContextMenu);

@@ -209,8 +209,14 @@ void tst_SettingsTable::storeLayout()
             || QLatin1String(row->key) == QLatin1String("theme"))
             continue;
         QVariant back = row->stored(*m_window->options());
-        QVERIFY(back.convert(written.value(row->path()).metaType()));
-        QVERIFY2(back == written.value(row->path()), qPrintable(row->path()));
+        QVariant expected = written.value(row->path());
+        // A sample format the file type does not take reads as the type's first.
+        if (QLatin1String(row->key) == QLatin1String("fileSampleFormat"))
+            expected = m_window->configLists()->writableFormat(
+                written.value(QStringLiteral("Options/Run/fileFileType")).toInt(),
+                expected.toInt());
+        QVERIFY(back.convert(expected.metaType()));
+        QVERIFY2(back == expected, qPrintable(row->path()));
     }
     QCOMPARE(m_window->options()->language, 2);
 }

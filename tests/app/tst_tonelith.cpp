@@ -551,7 +551,7 @@ void tst_Tonelith::favouritesEmpty()
 {
     makeWindow();
     QCOMPARE(menuTexts(m_window->mainActions()->favoriteMenu),
-             QStringList{"Set the Favourites folder in the Configuration Window"});
+             QStringList{"Set the Favourites folder in the Configuration window (Environment)"});
     QTemporaryDir favourites;
     QVERIFY(QDir(favourites.path()).mkdir("sub"));
     QVERIFY(writeFile(favourites.filePath("x.csd"), "x"));

@@ -352,8 +352,10 @@ void tst_TonelithOutside::runInTermFailedStart()
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
     QCOMPARE(m_fixture.prompts[0].text,
-             QStringLiteral("Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
-                            "Check environment tab in preferences.\n\nexecvp: Permission denied")
+             QStringLiteral(
+                 "Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
+                 "Check the Terminal field on the External tab of the Configuration window.\n\n"
+                 "execvp: Permission denied")
                  .arg(script));
     QVERIFY(!window->mainActions()->runAct->isChecked());
 }
@@ -775,7 +777,25 @@ void tst_TonelithOutside::utilityNamesAndFolder()
     dialog.findChild<QLineEdit *>(QStringLiteral("pvSrLineEdit"))->setText(rate);
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
-    dialog.findChild<QPushButton *>(QStringLiteral("pvRunPushButton"))->click();
+    bool number = false;
+    rate.toDouble(&number);
+    if (rate.isEmpty() || number) {
+        dialog.findChild<QPushButton *>(QStringLiteral("pvRunPushButton"))->click();
+    } else {
+        // The dialog takes no such rate; a line of its form may still hold such an option,
+        // quoted, and the main window reads it back as one argument.
+        const auto quoted = [](const QString &word) {
+            QString text = QStringLiteral("\"");
+            for (const QChar c : word)
+                text += (c == QLatin1Char('"') || c == QLatin1Char('\\') ? QStringLiteral("\\")
+                                                                         : QString())
+                        + c;
+            return text + QLatin1Char('"');
+        };
+        emit dialog.runUtility(QStringLiteral("-U pvanal ") + quoted(QStringLiteral("-s") + rate)
+                               + QStringLiteral(" -c1 -n1024 ") + quoted(input) + QLatin1Char(' ')
+                               + quoted(output) + QLatin1Char(' '));
+    }
     if (!api) {
         QCOMPARE(recorder->starts.size(), 1);
         QCOMPARE(runTerminalScript(recorder->starts[0].arguments.value(1), elsewhere.path()), 0);
@@ -1114,8 +1134,9 @@ void tst_TonelithOutside::onlinePages()
         QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Information);
         QCOMPARE(m_fixture.prompts[0].title, boxTitle);
         QCOMPARE(m_fixture.prompts[0].text,
-                 QStringLiteral("Unzip the manual to any location and set that path in "
-                                "Configure/Enviromnent/Html doc directory"));
+                 QStringLiteral("Unzip the manual to any location and set that path as the "
+                                "Html Doc Directory on the Environment tab of the Configuration "
+                                "window."));
     }
 }
 

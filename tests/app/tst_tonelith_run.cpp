@@ -1,21 +1,25 @@
 #include "windowfixture.h"
 
 #include "app/mainactions.h"
+#include "app/runcontrol.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
+#include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
 #include "panel/widgetlayout.h"
 #include "tests/app/wavcheck.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/soundfiletype.h"
 #include "tests/testing.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -101,6 +105,10 @@ private slots:
     void sendEventDelay();
     void codePadScoreLine();
     void renderDefaultName();
+    void renderEveryTypeAndFormat_data();
+    void renderEveryTypeAndFormat();
+    void renderRefusedKeepsThePreviousFile_data();
+    void renderRefusedKeepsThePreviousFile();
     void renderDialogFilter_data();
     void renderDialogFilter();
     void renderDialogListsTheType_data();
@@ -589,6 +597,119 @@ void tst_TonelithRun::renderDefaultName()
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
     QVERIFY(window->options()->fileOutputFilename.isEmpty());
+}
+
+void tst_TonelithRun::renderEveryTypeAndFormat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    const ConfigLists *lists = m_fixture.sharedWindow()->configLists();
+    // Each type with its first and its last format (every pair Csound writes is checked by
+    // tst_configlists, without a window).
+    for (int type = 0; type < lists->fileTypeNames.size(); ++type) {
+        const QList<int> &formats = lists->fileTypeFormats[type];
+        for (const int format : {formats.first(), formats.last()}) {
+            QTest::addRow("%s %s", qPrintable(lists->fileTypeLongNames[type]),
+                          qPrintable(lists->fileFormatNames[format]))
+                << type << format;
+            if (formats.size() == 1)
+                break;
+        }
+    }
+}
+
+// Every file type and sample format the preferences offer writes a file of that type, under
+// the type's own name when none is asked for: test.aif, test.flac, test.ogg.
+void tst_TonelithRun::renderEveryTypeAndFormat()
+{
+    QFETCH(int, type);
+    QFETCH(int, format);
+    Tonelith *window = m_fixture.sharedWindow();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("mono.csd"));
+    // One channel: some types take no more.
+    QVERIFY(writeFile(path, QByteArray(csd("", "i 1 0 0.05\n"))
+                                .replace("nchnls = 2", "nchnls = 1")
+                                .replace("outs aSig, aSig", "out aSig")));
+    QVERIFY(window->loadFile(path) >= 0);
+    window->options()->fileAskFilename = false;
+    window->options()->fileOutputFilenameActive = false;
+    window->options()->fileOutputFilename.clear();
+    window->options()->fileFileType = type;
+    window->options()->fileSampleFormat = format;
+    window->render();
+    const ConfigLists *lists = window->configLists();
+    const QString name = QStringLiteral("test") + lists->fileTypeSuffix(type);
+    QCOMPARE(QFileInfo(window->currentAudioFileName()).fileName(), name);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
+                             exchangeTimeoutMs);
+    const QString written = folder.filePath(name);
+    QVERIFY2(
+        isSoundFileOfType(written, lists->fileTypeNames[type]),
+        qPrintable(
+            window->documents()[window->currentIndex()]->getConsole()->toPlainText().right(600)));
+    QVERIFY(QFileInfo(written).size() > 0);
+}
+
+void tst_TonelithRun::renderRefusedKeepsThePreviousFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("previous"); // a file of the name was there
+    QTest::addColumn<bool>("started");
+    // Csound refuses these after it has emptied the file it was to write.
+    // clang-format off
+    QTest::addRow("stereo HTK")             << 6  << 1 << 2 << true  << false;
+    QTest::addRow("stereo 8SVX")            << 16 << 3 << 2 << true  << false;
+    QTest::addRow("eight channels of VOC")  << 17 << 1 << 8 << true  << false;
+    QTest::addRow("stereo SDS, none there") << 15 << 1 << 2 << false << false;
+    // A render that starts writes over the file, and keeps nothing aside.
+    QTest::addRow("stereo FLAC")            << 5  << 0 << 2 << true  << true;
+    QTest::addRow("stereo WAVE, none there") << 0 << 1 << 2 << false << true;
+    // clang-format on
+}
+
+void tst_TonelithRun::renderRefusedKeepsThePreviousFile()
+{
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(int, channels);
+    QFETCH(bool, previous);
+    QFETCH(bool, started);
+    Tonelith *window = m_fixture.sharedWindow();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("doc.csd"));
+    QByteArray text = csd("", "i 1 0 0.05\n");
+    text.replace("nchnls = 2", "nchnls = " + QByteArray::number(channels));
+    text.replace("outs aSig, aSig", "outch " + QByteArray("1, aSig, 2, aSig"));
+    QVERIFY(writeFile(path, text));
+    QVERIFY(window->loadFile(path) >= 0);
+    window->options()->fileAskFilename = false;
+    window->options()->fileOutputFilename.clear();
+    window->options()->fileFileType = type;
+    window->options()->fileSampleFormat = format;
+    const QString output =
+        folder.filePath(window->configLists()->defaultOutputName(window->options()->fileFileType));
+    const QByteArray before = QByteArrayLiteral("the previous render, byte for byte\n\x00\xff");
+    if (previous)
+        QVERIFY(writeFile(output, before));
+    window->render();
+    QCOMPARE(window->runControl()->playStarted(), started);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
+                             exchangeTimeoutMs);
+    if (started) {
+        QVERIFY(isSoundFileOfType(output, window->configLists()->fileTypeNames[type]));
+    } else if (previous) {
+        QCOMPARE(readFile(output), before);
+    } else {
+        QVERIFY(!QFileInfo::exists(output)); // no empty file left where there was none
+    }
+    // Nothing kept aside is left in the folder.
+    QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll(QStringLiteral("doc.csd"));
+    names.removeAll(QFileInfo(output).fileName());
+    QVERIFY2(names.isEmpty(), qPrintable(names.join(QLatin1Char(' '))));
 }
 
 void tst_TonelithRun::renderDialogFilter_data()

@@ -89,6 +89,8 @@ private slots:
     void languageRule_data();
     void languageRule();
     void storedTexts();
+    void storedRenderTypes_data();
+    void storedRenderTypes();
     void versionRepairs_data();
     void versionRepairs();
     void noDisplaysToken_data();
@@ -273,6 +275,41 @@ void tst_TonelithSettings::storedTexts()
     window()->readSettings();
     QCOMPARE(window()->options()->rtAudioModule, QStringLiteral("pa_cb"));
     QCOMPARE(window()->options()->rtMidiModule, QStringLiteral("portmidi"));
+}
+
+void tst_TonelithSettings::storedRenderTypes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("loadedType");
+    QTest::addColumn<int>("loadedFormat");
+    // clang-format off
+    QTest::addRow("nis with floats: NIST, 24 bits") << "10" << "4" << 10 << 0;
+    QTest::addRow("FLAC with floats: 24 bits")      << "5"  << "4" << 5  << 0;
+    QTest::addRow("FLAC, 16 bits")                  << "5"  << "1" << 5  << 1;
+    QTest::addRow("OGG Vorbis")                     << "20" << "6" << 20 << 6;
+    QTest::addRow("OGG with 16 bits: Vorbis")       << "20" << "1" << 20 << 6;
+    QTest::addRow("a type past the table")          << "25" << "1" << 0  << 1;
+    QTest::addRow("a format past the table")        << "1"  << "9" << 1  << 1;
+    // clang-format on
+}
+
+void tst_TonelithSettings::storedRenderTypes()
+{
+    // Settings an older version wrote (it offered "nis" and FLAC with floats, which Csound
+    // cannot write) load as a type and a format a render writes.
+    QFETCH(QString, type);
+    QFETCH(QString, format);
+    QFETCH(int, loadedType);
+    QFETCH(int, loadedFormat);
+    {
+        QSettings settings = store();
+        settings.setValue(QStringLiteral("Options/Run/fileFileType"), type);
+        settings.setValue(QStringLiteral("Options/Run/fileSampleFormat"), format);
+    }
+    m_fixture.makeWindow();
+    QCOMPARE(window()->options()->fileFileType, loadedType);
+    QCOMPARE(window()->options()->fileSampleFormat, loadedFormat);
 }
 
 void tst_TonelithSettings::versionRepairs_data()

@@ -116,6 +116,8 @@ private slots:
     void codeGraphDotInOddFolder();
     void codeGraphEmpty();
     void codeGraphLargeOrchestra();
+    void codeGraphPictureSize_data();
+    void codeGraphPictureSize();
     void codeGraphCancelWhileWriting();
     void codeGraphTimeLimit_data();
     void codeGraphTimeLimit();
@@ -350,6 +352,52 @@ void tst_TonelithTools::codeGraphLargeOrchestra()
     QCoreApplication::sendPostedEvents();
     QVERIFY(graphWindows(m_window).isEmpty());
     QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+void tst_TonelithTools::codeGraphPictureSize_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("shrunk"); // else at 90 % at least
+    // Two hundred small instruments in one row are wider than the largest bitmap dot draws;
+    // in rows they stay at their size.
+    QTest::addRow("200 small instruments") << generatedOrchestra(200) << false;
+    // One instrument of 400 statements in a chain is higher than that bitmap: dot shrinks it,
+    // and the viewer says so.
+    QByteArray chain = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\na0 = 0\n";
+    for (int i = 1; i <= 400; ++i)
+        chain += "a" + QByteArray::number(i) + " oscili a" + QByteArray::number(i - 1) + ", "
+                 + QByteArray::number(i) + "\n";
+    QTest::addRow("400 statements in a chain")
+        << chain + "endin\n</CsInstruments>\n</CsoundSynthesizer>\n"
+        << true;
+}
+
+void tst_TonelithTools::codeGraphPictureSize()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, shrunk);
+    const QString path = m_fixture.writeFile(QStringLiteral("rows.csd"), text);
+    QVERIFY(m_window->makeNewPage(path, QString::fromUtf8(text)));
+    m_window->createCodeGraph();
+    QTRY_COMPARE_WITH_TIMEOUT(graphWindows(m_window).size(), 1, 120000);
+    GraphicWindow *window = graphWindows(m_window).first();
+    const QSize picture =
+        window->findChild<QLabel *>(QStringLiteral("imageLabel"))->pixmap().size();
+    QVERIFY(picture.width() < 32767 && picture.height() < 32767);
+    if (shrunk) {
+        QVERIFY2(window->shownPercent() < 100, qPrintable(window->shrunkNote()));
+        QVERIFY2(window->shrunkNote().startsWith(
+                     QLatin1String("The graph is too large for a picture at its full size")),
+                 qPrintable(window->shrunkNote()));
+    } else {
+        // At its size, or nearly: the picture of the grid is bounded to 5,760 pixels a side.
+        QVERIFY2(window->shownPercent() >= 90, qPrintable(window->shrunkNote()));
+        QCOMPARE(window->shrunkNote().isEmpty(), window->shownPercent() == 100);
+        // Rows: neither side many times the other.
+        QVERIFY2(picture.width() < 3 * picture.height() && picture.height() < 3 * picture.width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+    }
+    QVERIFY(window->close());
 }
 
 void tst_TonelithTools::codeGraphCancelWhileWriting()

@@ -1,15 +1,20 @@
 #include "windowfixture.h"
 
 #include "app/mainactions.h"
+#include "app/outsideprograms.h"
 #include "app/quicktoolwindow.h"
 #include "app/tonelith.h"
+#include "base/windowplacement.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
+#include "panel/midilearndialog.h"
 #include "tests/testing.h"
+#include "tools/graphicwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -22,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -144,7 +150,10 @@ private slots:
 
     void placeBeside_data();
     void placeBeside();
+    void keptOnScreen_data();
+    void keptOnScreen();
     void toolWindowsBesideTheMainWindow();
+    void otherToolWindowsOnTheScreen();
 
 private:
     QQuickWidget *openKeyboard();
@@ -976,6 +985,85 @@ void tst_TonelithToolWindows::placeBeside()
     QFETCH(QRect, screen);
     QFETCH(QPoint, expected);
     QCOMPARE(::placeBeside(mainFrame, frame, screen), expected);
+}
+
+void tst_TonelithToolWindows::keptOnScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1600, 1000);
+    // clang-format off
+    QTest::addRow("inside")                   << QRect(100, 100, 800, 700)  << screen << QPoint(100, 100);
+    // The table editor placed for a frame 25 pixels lower than the one it has.
+    QTest::addRow("below the bottom")         << QRect(306, 325, 800, 725)  << screen << QPoint(306, 275);
+    QTest::addRow("past the right")           << QRect(1200, 0, 600, 205)   << screen << QPoint(1000, 0);
+    QTest::addRow("above and left")           << QRect(-50, -20, 600, 205)  << screen << QPoint(0, 0);
+    QTest::addRow("larger than the screen")   << QRect(300, 300, 1700, 1100) << screen << QPoint(0, 0);
+    QTest::addRow("on a second screen")       << QRect(1500, 900, 600, 205)
+                                              << QRect(1600, 0, 1280, 1024) << QPoint(1600, 819);
+    // clang-format on
+}
+
+void tst_TonelithToolWindows::keptOnScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    QCOMPARE(::keptOnScreen(frame, screen), expected);
+    QVERIFY(screen.contains(QRect(expected, frame.size())) || frame.width() > screen.width()
+            || frame.height() > screen.height());
+}
+
+void tst_TonelithToolWindows::otherToolWindowsOnTheScreen()
+{
+    // The code graph's viewer, the utilities and MIDI learn open wholly on the main window's
+    // screen, also when the main window stands in the screen's bottom-right corner.
+    const QRect screen = m_window->screen()->availableGeometry();
+    m_window->setGeometry(QRect(screen.bottomRight() - QPoint(499, 399), QSize(500, 400)));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    openDocument(QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nout 1\nendin\n"
+                                "</CsInstruments>\n</CsoundSynthesizer>\n"));
+    const auto onScreen = [&screen](QWidget *tool) {
+        const QRect frame = tool->frameGeometry();
+        return screen.contains(frame) || frame.width() > screen.width()
+               || frame.height() > screen.height();
+    };
+    QList<QWidget *> tools;
+    if (m_window->mainActions()->utilitiesAct->isChecked())
+        m_window->mainActions()->utilitiesAct->trigger();
+    m_window->mainActions()->utilitiesAct->trigger();
+    tools << m_window->outsidePrograms()->utilitiesDialog();
+    m_window->mainActions()->midiLearnAct->trigger();
+    MidiLearnDialog *midiLearn = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<MidiLearnDialog *>(top); dialog && dialog->isVisible())
+            midiLearn = dialog;
+    }
+    tools << midiLearn;
+    if (!QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty()) {
+        m_window->createCodeGraph();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<GraphicWindow *>(), 60000);
+        tools << m_window->findChild<GraphicWindow *>();
+    }
+    for (QWidget *tool : std::as_const(tools)) {
+        QVERIFY(tool);
+        QVERIFY(QTest::qWaitForWindowExposed(tool));
+        QCOMPARE(tool->screen(), m_window->screen());
+        QTRY_VERIFY2_WITH_TIMEOUT(onScreen(tool),
+                                  qPrintable(tool->metaObject()->className()
+                                             + QStringLiteral(" %1,%2 %3x%4")
+                                                   .arg(tool->frameGeometry().x())
+                                                   .arg(tool->frameGeometry().y())
+                                                   .arg(tool->frameGeometry().width())
+                                                   .arg(tool->frameGeometry().height())),
+                                  waitLimitMs);
+        tool->close();
+    }
+    if (m_window->mainActions()->utilitiesAct->isChecked())
+        m_window->mainActions()->utilitiesAct->trigger();
+    m_window->hide();
 }
 
 void tst_TonelithToolWindows::toolWindowsBesideTheMainWindow()

@@ -1,7 +1,9 @@
 #include "engine/configlists.h"
 #include "engine/csoundcompat.h"
+#include "tests/soundfiletype.h"
 #include "tests/testing.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +14,12 @@ private slots:
     void initTestCase();
     void formatTables();
     void languageTables();
+    void writableFormat_data();
+    void writableFormat();
+    void defaultOutputNames_data();
+    void defaultOutputNames();
+    void everyPairAsCsoundWrites_data();
+    void everyPairAsCsoundWrites();
     void audioModulesFollowTheLibrary();
     void midiModulesFollowTheLibrary();
     void refreshModulesRebuilds();
@@ -49,23 +57,27 @@ void tst_ConfigLists::formatTables()
 {
     const ConfigLists lists;
     // clang-format off
+    // Each type keeps its place (the settings store it): NIST Sphere at 10, OGG Vorbis last.
     QCOMPARE(lists.fileTypeNames, QStringList({
         "wav", "aiff", "au", "avr", "caf", "flac", "htk", "ircam", "mat4", "mat5",
-        "nis", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex"}));
+        "nist", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex", "ogg"}));
     QCOMPARE(lists.fileTypeExtensions, QStringList({
         "*.wav", "*.aif;*.aiff", "*.au", "*.avr", "*.caf", "*.flac", "*.htk;*.*",
-        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nis;*.*", "*.paf;*.*", "*.pvf",
+        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nist;*.sph;*.*", "*.paf;*.*", "*.pvf",
         "*.raw;*.*", "*.sd2;*.*", "*.sds;*.*", "*.svx;*.*", "*.voc;*.*", "*.w64;*.wav",
-        "*.wavex;*.wav"}));
+        "*.wav;*.wavex", "*.ogg;*.oga"}));
     QCOMPARE(lists.fileTypeLongNames, QStringList({
-        "WAVE", "AIFF", "au", "avr", "CAF", "FLAC", "htk", "ircam", "mat4", "mat5", "nis",
-        "paf", "pvf", "Raw (Headerless)", "Sound Designer II", "sds", "svx", "voc",
-        "WAVE (w64)", "WAVE (wavex)"}));
+        "WAVE", "AIFF", "au", "avr", "CAF", "FLAC", "htk", "ircam", "mat4", "mat5",
+        "NIST Sphere", "paf", "pvf", "Raw (Headerless)", "Sound Designer II", "sds", "svx",
+        "voc", "WAVE (w64)", "WAVE (wavex)", "OGG Vorbis"}));
     QCOMPARE(lists.fileFormatFlags, QStringList({
-        "24bit", "short", "uchar", "schar", "float", "long"}));
+        "24bit", "short", "uchar", "schar", "float", "long", "vorbis"}));
     QCOMPARE(lists.fileFormatNames, QStringList({
         "24 Bit", "16 Bit (short)", "unsigned 8-bit", "signed 8-bit", "32 bit float",
-        "long (32-bit)"}));
+        "long (32-bit)", "Vorbis"}));
+    QCOMPARE(lists.fileTypeFormats.size(), lists.fileTypeNames.size());
+    QCOMPARE(lists.fileTypeFormats.value(5), QList<int>({0, 1, 3})); // FLAC: no floats
+    QCOMPARE(lists.fileTypeFormats.value(20), QList<int>({6}));      // OGG: Vorbis only
     // clang-format on
 }
 
@@ -79,6 +91,103 @@ void tst_ConfigLists::languageTables()
     QCOMPARE(lists.languageCodes, QStringList({
         "en", "es", "de", "fr", "pt", "it", "tr", "fi", "ru", "kr", "fa"}));
     // clang-format on
+}
+
+void tst_ConfigLists::writableFormat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("written");
+    // clang-format off
+    QTest::addRow("WAVE, floats")              << 0  << 4 << 4;
+    QTest::addRow("FLAC, floats: 24 bits")     << 5  << 4 << 0;
+    QTest::addRow("FLAC, 16 bits")             << 5  << 1 << 1;
+    QTest::addRow("NIST (once nis), floats")   << 10 << 4 << 0;
+    QTest::addRow("HTK, 24 bits: 16 bits")     << 6  << 0 << 1;
+    QTest::addRow("OGG, 16 bits: Vorbis")      << 20 << 1 << 6;
+    QTest::addRow("WAVE, Vorbis: 24 bits")     << 0  << 6 << 0;
+    QTest::addRow("a type past the table")     << 21 << 4 << 4;
+    QTest::addRow("a format past the table")   << 1  << 9 << 0;
+    // clang-format on
+}
+
+void tst_ConfigLists::writableFormat()
+{
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(int, written);
+    const ConfigLists lists;
+    QCOMPARE(lists.writableFormat(type, format), written);
+}
+
+void tst_ConfigLists::defaultOutputNames_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    // clang-format off
+    QTest::addRow("WAVE")     << 0  << "test.wav";
+    QTest::addRow("AIFF")     << 1  << "test.aif";
+    QTest::addRow("FLAC")     << 5  << "test.flac";
+    QTest::addRow("CAF")      << 4  << "test.caf";
+    QTest::addRow("NIST")     << 10 << "test.nist";
+    QTest::addRow("w64")      << 18 << "test.w64";
+    QTest::addRow("wavex")    << 19 << "test.wav";
+    QTest::addRow("OGG")      << 20 << "test.ogg";
+    QTest::addRow("past the table") << 21 << "test.wav";
+    // clang-format on
+}
+
+void tst_ConfigLists::defaultOutputNames()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    const ConfigLists lists;
+    QCOMPARE(lists.defaultOutputName(type), name);
+}
+
+void tst_ConfigLists::everyPairAsCsoundWrites_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("offered");
+    const ConfigLists lists;
+    for (int type = 0; type < lists.fileTypeNames.size(); ++type) {
+        for (int format = 0; format < lists.fileFormatFlags.size(); ++format)
+            QTest::addRow("%s:%s", qPrintable(lists.fileTypeNames[type]),
+                          qPrintable(lists.fileFormatFlags[format]))
+                << type << format << lists.fileTypeFormats[type].contains(format);
+    }
+}
+
+void tst_ConfigLists::everyPairAsCsoundWrites()
+{
+    // Every pair the tables offer writes a file of its type; Csound refuses every other, and
+    // so none may be offered. A mono orchestra: some types take one channel only.
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(bool, offered);
+    const QString csd = m_dir.filePath(QStringLiteral("mono.csd"));
+    if (!QFileInfo::exists(csd)) {
+        QFile file(csd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 1\n"
+                   "0dbfs = 1\ninstr 1\nout oscili(0.2, 440)\nendin\n</CsInstruments>\n"
+                   "<CsScore>\ni 1 0 0.05\n</CsScore>\n</CsoundSynthesizer>\n");
+    }
+    ConfigLists lists;
+    const QString name = lists.fileTypeNames[type];
+    const QString output = m_dir.filePath(QStringLiteral("pair") + lists.fileTypeSuffix(type));
+    QFile::remove(output);
+    lists.runCsoundInternally(
+        {QStringLiteral("-d"),
+         QStringLiteral("--format=%1:%2").arg(name, lists.fileFormatFlags[format]),
+         QStringLiteral("-o") + output, csd});
+    // Csound ends a refused render too, with "1 errors in performance".
+    static const QRegularExpression clean(QStringLiteral("(^|\\s)0 errors in performance"));
+    const bool written = lists.messages.contains(clean);
+    QVERIFY2(written == offered, qPrintable(lists.messages.right(400)));
+    if (offered)
+        QVERIFY2(isSoundFileOfType(output, name), qPrintable(output));
 }
 
 void tst_ConfigLists::audioModulesFollowTheLibrary()

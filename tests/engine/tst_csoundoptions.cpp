@@ -233,8 +233,18 @@ void tst_CsoundOptions::flagList_data()
     QTest::addRow("render: last entries of both tables")
         << Change([](CsoundOptions &o) { o.rt = false; o.fileFileType = 19; o.fileSampleFormat = 5; })
         << QStringList{"--format=wavex:long", "--env:CSNOSTOP=yes"};
-    QTest::addRow("render: indices past the tables fall back to the first entries")
+    QTest::addRow("render: OGG Vorbis")
         << Change([](CsoundOptions &o) { o.rt = false; o.fileFileType = 20; o.fileSampleFormat = 6; })
+        << QStringList{"--format=ogg:vorbis", "--env:CSNOSTOP=yes"};
+    // Csound empties the file before it refuses a pair: none reaches it.
+    QTest::addRow("render: a format the type does not take gives the type's first")
+        << Change([](CsoundOptions &o) { o.rt = false; o.fileFileType = 5; o.fileSampleFormat = 4; })
+        << QStringList{"--format=flac:24bit", "--env:CSNOSTOP=yes"};
+    QTest::addRow("render: vorbis in WAVE gives 24 bits")
+        << Change([](CsoundOptions &o) { o.rt = false; o.fileFileType = 0; o.fileSampleFormat = 6; })
+        << QStringList{"--format=wav:24bit", "--env:CSNOSTOP=yes"};
+    QTest::addRow("render: indices past the tables fall back to the first entries")
+        << Change([](CsoundOptions &o) { o.rt = false; o.fileFileType = 21; o.fileSampleFormat = 7; })
         << fileGroup;
     QTest::addRow("render: negative indices fall back to the first entries")
         << Change([](CsoundOptions &o) { o.rt = false; o.fileFileType = -1; o.fileSampleFormat = -7; })

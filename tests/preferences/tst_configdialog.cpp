@@ -80,6 +80,8 @@ private slots:
     void missingControlIsFound();
     void acceptConverts_data();
     void acceptConverts();
+    void fileFormatsFollowTheType_data();
+    void fileFormatsFollowTheType();
     void moduleOrderAndNames();
     void noRealTimeModules();
     void realLibraryModules();
@@ -294,8 +296,8 @@ Options tst_ConfigDialog::baseRecord()
     o.midiOutInterfaceName = QStringLiteral("Synth");
     o.fileUseOptions = false;
     o.fileOverrideOptions = true;
-    o.fileFileType = 5;
-    o.fileSampleFormat = 4;
+    o.fileFileType = 4;     // CAF
+    o.fileSampleFormat = 4; // float
     o.fileAskFilename = true;
     o.filePlayFinished = true;
     o.fileInputFilenameActive = true;
@@ -335,6 +337,66 @@ Options tst_ConfigDialog::baseRecord()
     o.rtMidiApi = 2;
     o.theme = QStringLiteral("fugue");
     return o;
+}
+
+void tst_ConfigDialog::fileFormatsFollowTheType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format"); // as stored
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("changeTo"); // another type chosen; -1: none
+    QTest::addColumn<QString>("shownAfter");
+    QTest::addColumn<int>("stored"); // the format OK keeps
+    const QStringList flac{"24 Bit", "16 Bit (short)", "signed 8-bit"};
+    // clang-format off
+    QTest::addRow("FLAC takes no floats")   << 5 << 1 << flac << "16 Bit (short)"
+                                            << 0 << "16 Bit (short)" << 1;
+    QTest::addRow("a stored float FLAC")    << 5 << 4 << flac << "24 Bit" << -1 << "24 Bit" << 0;
+    QTest::addRow("OGG takes Vorbis")       << 20 << 1 << QStringList{"Vorbis"} << "Vorbis"
+                                            << -1 << "Vorbis" << 6;
+    QTest::addRow("floats from WAVE to CAF") << 0 << 4
+        << QStringList{"24 Bit", "16 Bit (short)", "unsigned 8-bit", "32 bit float", "long (32-bit)"}
+        << "32 bit float" << 4 << "32 bit float" << 4;
+    QTest::addRow("floats give way in HTK") << 0 << 4
+        << QStringList{"24 Bit", "16 Bit (short)", "unsigned 8-bit", "32 bit float", "long (32-bit)"}
+        << "32 bit float" << 6 << "16 Bit (short)" << 1;
+    QTest::addRow("NIST Sphere, once nis")  << 10 << 2
+        << QStringList{"24 Bit", "16 Bit (short)", "signed 8-bit", "long (32-bit)"}
+        << "24 Bit" << -1 << "24 Bit" << 0;
+    // clang-format on
+}
+
+// The file types are those Csound writes, and each offers only the sample formats Csound writes
+// in it: it empties the file before it refuses the others.
+void tst_ConfigDialog::fileFormatsFollowTheType()
+{
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, shown);
+    QFETCH(int, changeTo);
+    QFETCH(QString, shownAfter);
+    QFETCH(int, stored);
+    Options options = baseRecord();
+    options.fileFileType = type;
+    options.fileSampleFormat = format;
+    auto dialog = makeDialog(options);
+    QCOMPARE(dialog->FileTypeComboBox->count(), m_lists->fileTypeNames.size());
+    QVERIFY(dialog->FileTypeComboBox->findText(QStringLiteral("OGG Vorbis")) >= 0);
+    QCOMPARE(dialog->FileTypeComboBox->findText(QStringLiteral("nis")), -1);
+    QCOMPARE(dialog->FileTypeComboBox->currentIndex(), type);
+    QStringList names;
+    for (int i = 0; i < dialog->FileFormatComboBox->count(); ++i)
+        names << dialog->FileFormatComboBox->itemText(i);
+    QCOMPARE(names, listed);
+    QCOMPARE(dialog->FileFormatComboBox->currentText(), shown);
+    if (changeTo >= 0)
+        dialog->FileTypeComboBox->setCurrentIndex(changeTo);
+    QCOMPARE(dialog->FileFormatComboBox->currentText(), shownAfter);
+    dialog->accept();
+    QCOMPARE(options.fileFileType, changeTo >= 0 ? changeTo : type);
+    QCOMPARE(options.fileSampleFormat, stored);
 }
 
 void tst_ConfigDialog::untouchedAcceptKeepsEveryField()
@@ -485,7 +547,7 @@ void tst_ConfigDialog::noRealTimeModules()
     QCOMPARE(m_prompts.at(0).title, QStringLiteral("No Audio Modules"));
     QCOMPARE(m_prompts.at(0).text,
              QStringLiteral("No real-time audio modules were found.\nMake sure %1 is set "
-                            "properly in your systemor the configuration dialog.")
+                            "properly in your system or the configuration dialog (Environment).")
                  .arg(QLatin1String(csoundPluginDirVariable)));
     // The label names the variable the program sets for the linked library.
     QCOMPARE(dialog->Opcode7dir64CheckBox->text(), QLatin1String(csoundPluginDirVariable));

@@ -3,8 +3,10 @@
 #include "language/opentryparser.h"
 #include "tests/testing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -63,7 +65,51 @@ int count(const QString &text, const QRegularExpression &pattern)
     return n;
 }
 
+/// One cluster of a graph text: its label and the opcode of each of its nodes, in order.
+struct Cluster
+{
+    QString label;
+    QStringList opcodes;
+    bool operator==(const Cluster &other) const
+    {
+        return label == other.label && opcodes == other.opcodes;
+    }
+};
+
+QList<Cluster> clustersOf(const QString &dot)
+{
+    static const QRegularExpression cluster(QStringLiteral(
+        "subgraph cluster_(\\d+) \\{\n[^\n]*\n[^\n]*\nlabel=\"((?:[^\"\\\\]|\\\\.)*)\""));
+    static const QRegularExpression node(
+        QStringLiteral("\\bNode(\\d+)_\\d+\\[label =\"\\{(?:\\{[^}]*\\}\\|)?([^|}\"]*)"));
+    QList<Cluster> clusters;
+    for (auto it = cluster.globalMatch(dot); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).toInt() != clusters.size())
+            return {}; // clusters numbered out of order
+        clusters.append({match.captured(2), {}});
+    }
+    for (auto it = node.globalMatch(dot); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int index = match.captured(1).toInt();
+        if (index >= clusters.size())
+            return {};
+        clusters[index].opcodes.append(match.captured(2));
+    }
+    return clusters;
+}
+
+QString describe(const QList<Cluster> &clusters)
+{
+    QStringList lines;
+    for (const Cluster &cluster : clusters)
+        lines << cluster.label + QStringLiteral(": ") + cluster.opcodes.join(QLatin1Char(' '));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Cluster>)
 
 class tst_DotGenerator : public QObject
 {
@@ -84,6 +130,10 @@ private slots:
     void manualExamplesStayValid();
     void hostileOrchestrasStayValid_data();
     void hostileOrchestrasStayValid();
+    void clustersFollowTheHeaders_data();
+    void clustersFollowTheHeaders();
+    void largeOrchestrasInRows_data();
+    void largeOrchestrasInRows();
 
 private:
     std::unique_ptr<OpEntryParser> m_opcodes;
@@ -125,19 +175,19 @@ void tst_DotGenerator::orchestraReading_data()
         << "instr 1\nout 1\nendin\ninstr 1\nout 1\nendin\n"
         << QStringList{"label=\"instr 1\""} << QStringList{"Node0_0["}
         << QStringList{"cluster_1", "Node0_1"} << 1 << 1;
-    QTest::addRow("an instr without endin takes the rest")
+    QTest::addRow("an instr without endin ends at the next header")
         << "instr 1\na1 oscili 1, 440\ninstr 2\nout a1\n"
-        << QStringList{"label=\"instr 1\"", "Node0_0[", "Node0_1[",
-                       "Node0_0:o0->Node0_1:i0 [label=\"a1\" fontsize=8]"}
-        << QStringList{} << QStringList{"instr 2"} << 1 << 2;
-    QTest::addRow("a comment naming instr starts the first block")
+        << QStringList{"label=\"instr 1\"", "Node0_0[", "label=\"instr 2\"", "Node1_0[",
+                       "Node0_0:o0->Node1_0:i0 [label=\"a1\" fontsize=8]"}
+        << QStringList{} << QStringList{"Node0_1"} << 2 << 2;
+    QTest::addRow("a comment naming instr heads nothing")
         << "; instrument list\ninstr 1\nout 1\nendin\n"
-        << QStringList{"label=\"instr ument list\"", "Node0_0["} << QStringList{}
-        << QStringList{"instr 1"} << 1 << 1;
-    QTest::addRow("a line naming endin is skipped")
+        << QStringList{"label=\"instr 1\"", "Node0_0["} << QStringList{"label=\"instr"}
+        << QStringList{"instr ument"} << 1 << 1;
+    QTest::addRow("a word holding endin ends nothing")
         << "instr 1\nout 1\nendin\ninstr 2\nout 2\nkendin = 1\nendin\n"
-        << QStringList{"label=\"instr 2\"", "Node1_0["} << QStringList{}
-        << QStringList{"kendin", "Node1_1"} << 2 << 2;
+        << QStringList{"label=\"instr 2\"", "Node1_0[", "Node1_1[label =\"{=}\""} << QStringList{}
+        << QStringList{"Node1_2"} << 2 << 3;
     QTest::addRow("labels open sub-clusters before the next node")
         << "instr 1\na1 oscili 1, 440\nloop:\na2 oscili 1, 440\nend:\nout a1\nendin\n"
         << QStringList{"Node0_0[",
@@ -439,6 +489,139 @@ void tst_DotGenerator::hostileOrchestrasStayValid()
     QByteArray errors;
     QCOMPARE(runDot(dot, {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
     QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void tst_DotGenerator::clustersFollowTheHeaders_data()
+{
+    // Each cluster is named by its instrument's header and holds the instrument's own
+    // statements, every one of them, whatever its strings and comments say.
+    QTest::addColumn<QString>("orchestra");
+    QTest::addColumn<QList<Cluster>>("expected");
+    const QStringList oscillator{"oscili", "out"};
+    QTest::addRow("prints the word instr")
+        << fixtureText(QStringLiteral("graph/graph_instr_in_string.csd"))
+        << QList<Cluster>{{"instr 1", {"prints", "oscili", "out"}}, {"instr 2", oscillator}};
+    QTest::addRow("each instrument prints its name")
+        << "instr 1\nprints \"instr 1\\n\"\nendin\ninstr 2\nprints \"instr 2\\n\"\nout 1\nendin\n"
+           "instr 3\n  prints \"instr %d\\n\", p1\nendin\n"
+        << QList<Cluster>{
+               {"instr 1", {"prints"}}, {"instr 2", {"prints", "out"}}, {"instr 3", {"prints"}}};
+    QTest::addRow("comments holding instr")
+        << "; instr 0 comes first\ninstr 1\n; instr 2 would go here\n"
+           "a1 oscili 1, 440 ; instr of the lead\nout a1\nendin\n"
+           "/* instr 5\nout 2\nendin */\n// instr 6\ninstr 4 ; instr four\n"
+           "  /* endin */ out 1\n// endin\nendin\n"
+        << QList<Cluster>{{"instr 1", oscillator}, {"instr 4 ; instr four", {"out"}}};
+    QTest::addRow("strings holding endin")
+        << "instr 1\nprints \"endin reached\\n\"\nout 1\nendin\n"
+           "instr 2\nSmsg = \"instr 9 \\\"endin\\\"\"\nprints Smsg\nendin\n"
+        << QList<Cluster>{{"instr 1", {"prints", "out"}}, {"instr 2", {"=", "prints"}}};
+    QTest::addRow("opcode and endop")
+        << "opcode Instrumental, 0, 0\nprints \"instr inside an opcode\"\n; endin\nendop\n"
+           "instr 1\nout 1\nendin\nopcode Gain, a, a\nain xin\nxout ain\nendop\n"
+           "instr 2\na1 oscili 1, 440\nout a1\nendin\n"
+        << QList<Cluster>{{"instr 1", {"out"}}, {"instr 2", oscillator}};
+    QTest::addRow("an orchestra in a {{ }} string")
+        << "instr 1\nSorc = {{\ninstr 2\na1 oscili 1, 440\nout a1\nendin\n}}\n"
+           "ires compilestr Sorc\nendin\ninstr 3\nout 1\nendin\n"
+        << QList<Cluster>{{"instr 1", {"=", "compilestr"}}, {"instr 3", {"out"}}};
+    QTest::addRow("opcodes and variables holding instr")
+        << "instr 1\na1 subinstr 2\nkinstr = 1\nout a1\nendin\ninstr 2\nout 1\nendin\n"
+        << QList<Cluster>{{"instr 1", {"subinstr", "=", "out"}}, {"instr 2", {"out"}}};
+    QTest::addRow("indented and named headers")
+        << "  instr Lead, 2\n\tout 1\n  endin ; end\n\tinstr\t3\nout 1\nendin"
+        << QList<Cluster>{{"instr Lead, 2", {"out"}}, {"instr 3", {"out"}}};
+    QTest::addRow("instr as part of a longer word")
+        << "instrument = 1\ninstr 1\nout 1\nendinstrument = 2\nendin\n"
+        << QList<Cluster>{{"instr 1", {"out", "="}}};
+
+    // The manual's example, where every instrument after the first prints its name.
+    QFile splitrig(QStringLiteral("/usr/share/doc/csound-doc/html/examples/splitrig.csd"));
+    if (splitrig.open(QIODevice::ReadOnly)) {
+        QList<Cluster> expected{
+            {"instr 1",
+             {"metro", "init", "init", "init", "init", "=", "=", "=", "splitrig", "schedkwhen",
+              "schedkwhen", "schedkwhen", "schedkwhen", "print"}}};
+        for (int i = 2; i <= 9; ++i)
+            expected.append(
+                Cluster{QStringLiteral("instr %1").arg(i), {"prints", "linen", "poscil", "outs"}});
+        expected.append(Cluster{"instr 10 ; dummy instrument", {"prints"}});
+        QTest::addRow("splitrig.csd")
+            << DotGenerator::orchestraOf(QString::fromUtf8(splitrig.readAll())) << expected;
+    }
+}
+
+void tst_DotGenerator::clustersFollowTheHeaders()
+{
+    QFETCH(QString, orchestra);
+    QFETCH(QList<Cluster>, expected);
+    QVERIFY(!orchestra.isEmpty());
+    DotGenerator generator(QStringLiteral("g.csd"), DotGenerator::orchestraOf(orchestra),
+                           m_opcodes.get());
+    const QString dot = generator.getDotText();
+    const QList<Cluster> clusters = clustersOf(dot);
+    QVERIFY2(
+        clusters == expected,
+        qPrintable(describe(clusters) + QStringLiteral("\n--- expected:\n") + describe(expected)));
+    if (!m_haveDot)
+        return;
+    QByteArray errors;
+    QCOMPARE(runDot(dot, {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
+    QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void tst_DotGenerator::largeOrchestrasInRows_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::addColumn<int>("columns"); // 0: one row, as dot lays clusters out by itself
+    QTest::addColumn<bool>("draw");
+    // clang-format off
+    QTest::addRow("two instruments")   << 2   << 0  << false;
+    QTest::addRow("one row's worth")   << 8   << 0  << false;
+    QTest::addRow("one more than a row") << 9 << 8  << false;
+    QTest::addRow("200 instruments")   << 200 << 20 << true;
+    // clang-format on
+}
+
+void tst_DotGenerator::largeOrchestrasInRows()
+{
+    // Two hundred small instruments in one row are wider than the largest bitmap dot draws
+    // (32,767 pixels), which it shrinks to a strip: rows of clusters keep the picture readable.
+    QFETCH(int, instruments);
+    QFETCH(int, columns);
+    QFETCH(bool, draw);
+    QString orchestra;
+    for (int i = 1; i <= instruments; ++i)
+        orchestra +=
+            QStringLiteral("instr %1\na1 oscili 0.1, %2\nout a1\nendin\n").arg(i).arg(100 + i);
+    const QString dot =
+        DotGenerator(QStringLiteral("g.csd"), orchestra, m_opcodes.get()).getDotText();
+    QCOMPARE(clustersOf(dot).size(), instruments);
+    const QString packing =
+        QStringLiteral("pack=true\n    packmode=\"array_u%1\"\n    size=\"60,60\"\n").arg(columns);
+    QCOMPARE(dot.contains(QStringLiteral("packmode")), columns > 0);
+    if (columns > 0) {
+        QVERIFY2(dot.contains(packing), qPrintable(dot.left(200)));
+        // In the orchestra's order.
+        QVERIFY(dot.contains(QStringLiteral("label=\"instr 1\"\nsortv=0\n")));
+        QVERIFY(dot.contains(QStringLiteral("label=\"instr %1\"\nsortv=%2\n")
+                                 .arg(instruments)
+                                 .arg(instruments - 1)));
+    }
+    if (!draw)
+        return;
+    if (!m_haveDot)
+        QSKIP("graphviz's dot is not installed");
+    QByteArray png;
+    QByteArray errors;
+    QCOMPARE(runDot(dot, {QStringLiteral("-Tpng")}, &png, &errors), 0);
+    QVERIFY2(!errors.contains("Scaling"), errors.constData());
+    QBuffer buffer(&png);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    QVERIFY2(size.isValid() && size.width() < 32767 && size.height() < 32767
+                 && size.width() < 3 * size.height() && size.height() < 3 * size.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(tst_DotGenerator)

@@ -34,6 +34,8 @@ private slots:
     void shortcuts_data();
     void shortcuts();
     void closingDeletes();
+    void shrunkPictureSaysSo_data();
+    void shrunkPictureSaysSo();
 
 private:
     QAction *action(const char *name) const { return m_window->findChild<QAction *>(name); }
@@ -263,6 +265,55 @@ void tst_GraphicWindow::closingDeletes()
     action("exitAct")->trigger();
     QVERIFY(!m_window->isVisible());
     QTRY_VERIFY(m_window.isNull());
+}
+
+void tst_GraphicWindow::shrunkPictureSaysSo_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("graph"); // as dot laid it out; invalid: not known
+    QTest::addColumn<int>("limitMB"); // Qt's allocation limit for the reading; 0: Qt's own
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QString>("note");
+    const QString quarter = QStringLiteral(
+        "The graph is too large for a picture at its full size: it is shown at 25 % of its size.");
+    // clang-format off
+    QTest::addRow("full size")          << QSize(400, 300) << QSize(392, 292) << 0 << QSize(400, 300) << "";
+    QTest::addRow("size not known")     << QSize(400, 300) << QSize()         << 0 << QSize(400, 300) << "";
+    // dot shrank a graph of 32,767 pixels and more to fit its largest bitmap.
+    QTest::addRow("shrunk by dot")      << QSize(400, 300) << QSize(1600, 1200) << 0 << QSize(400, 300) << quarter;
+    // More than Qt reads at once (here 1 MB): read smaller, and said.
+    QTest::addRow("larger than Qt reads") << QSize(1000, 1000) << QSize()   << 1 << QSize(499, 499)
+        << "The graph is too large for a picture at its full size: it is shown at 50 % of its size.";
+    QTest::addRow("both")               << QSize(1000, 1000) << QSize(4000, 4000) << 1 << QSize(499, 499)
+        << "The graph is too large for a picture at its full size: it is shown at 12 % of its size.";
+    // clang-format on
+}
+
+void tst_GraphicWindow::shrunkPictureSaysSo()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, graph);
+    QFETCH(int, limitMB);
+    QFETCH(QSize, shown);
+    QFETCH(QString, note);
+    const QString path = m_dir.filePath(QStringLiteral("picture.png"));
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QVERIFY(image.save(path));
+    const int limit = QImageReader::allocationLimit();
+    if (limitMB > 0)
+        QImageReader::setAllocationLimit(limitMB);
+    m_window->openPng(path, graph);
+    QImageReader::setAllocationLimit(limit);
+    QVERIFY(m_prompts.isEmpty());
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("imageLabel"))->size(), shown);
+    QCOMPARE(m_window->shrunkNote(), note);
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("shrunkLabel"))->isVisibleTo(m_window),
+             !note.isEmpty());
+    // The next picture, at full size, takes the note away.
+    m_window->openPng(m_png);
+    QCOMPARE(m_window->shrunkNote(), QString());
+    QVERIFY(!m_window->findChild<QLabel *>(QStringLiteral("shrunkLabel"))->isVisibleTo(m_window));
 }
 
 QTEST_MAIN(tst_GraphicWindow)

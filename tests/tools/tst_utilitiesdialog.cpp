@@ -45,6 +45,8 @@ private slots:
     void variations();
     void emptyOutputRefused_data();
     void emptyOutputRefused();
+    void numbersRefused_data();
+    void numbersRefused();
     void outputNames_data();
     void outputNames();
     void browsing();
@@ -253,17 +255,9 @@ void tst_UtilitiesDialog::variations_data()
         << QStringList{"pvOutputLineEdit=o\\x\".pvx"} << "pvRunPushButton"
         << "\"input.wav\" \"o\\\\x\\\".pvx\" "
         << "";
-    QTest::addRow("a double quote in a value")
-        << QStringList{"hetPartialsLineEdit=1\"2"} << "hetRunPushButton"
-        << " \"-h1\\\"2\" -M"
-        << "";
     QTest::addRow("a name with blanks")
         << QStringList{"atsaInputLineEdit=my take.wav"} << "atsaRunPushButton"
         << "-w1 \"my take.wav\" \"my take.ats\" "
-        << "";
-    QTest::addRow("a value with a blank")
-        << QStringList{"hetPartialsLineEdit=1 2"} << "hetRunPushButton"
-        << " \"-h1 2\" -M"
         << "";
     QTest::addRow("hetro sample rate cleared")
         << QStringList{"hetSrLineEdit="} << "hetRunPushButton"
@@ -310,6 +304,83 @@ void tst_UtilitiesDialog::emptyOutputRefused()
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
     QCOMPARE(m_prompts.at(0).text, QStringLiteral("Please enter the name of the output file."));
+}
+
+void tst_UtilitiesDialog::numbersRefused_data()
+{
+    // A number field holding what is no number of its range starts nothing, and the message
+    // names the field by its label.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    // clang-format off
+    QTest::addRow("partials: letters")  << "hetPartialsLineEdit" << "abc" << "hetRunPushButton"
+        << "\"Num Partials (-h)\" takes a whole number of 1 or more: \"abc\" is none.";
+    QTest::addRow("partials: zero")     << "hetPartialsLineEdit" << "0" << "hetRunPushButton"
+        << "\"Num Partials (-h)\" takes a whole number of 1 or more: \"0\" is none.";
+    QTest::addRow("partials: a fraction") << "hetPartialsLineEdit" << "2.5" << "hetRunPushButton"
+        << "\"Num Partials (-h)\" takes a whole number of 1 or more: \"2.5\" is none.";
+    QTest::addRow("a double quote in a value") << "hetPartialsLineEdit" << "1\"2" << "hetRunPushButton"
+        << "\"Num Partials (-h)\" takes a whole number of 1 or more: \"1\"2\" is none.";
+    QTest::addRow("a value with a blank") << "hetPartialsLineEdit" << "1 2" << "hetRunPushButton"
+        << "\"Num Partials (-h)\" takes a whole number of 1 or more: \"1 2\" is none.";
+    QTest::addRow("start frequency 0")  << "hetStartLineEdit" << "0" << "hetRunPushButton"
+        << "\"Start frequency (-f)\" takes a number above 0: \"0\" is none.";
+    QTest::addRow("a decimal comma")    << "hetBeginLineEdit" << "0,5" << "hetRunPushButton"
+        << "\"Begin Time (-b)\" takes a number of 0 or more: \"0,5\" is none.";
+    QTest::addRow("cvanal channel 5")   << "cvChannelLineEdit" << "5" << "cvRunPushButton"
+        << "\"Channels (-c)\" takes a whole number from 1 to 4: \"5\" is none.";
+    QTest::addRow("cvanal rate")        << "cvSrLineEdit" << "44.1k" << "cvRunPushButton"
+        << "\"Sample Rate (-s)\" takes a number from 1 to 768000: \"44.1k\" is none.";
+    QTest::addRow("negative duration")  << "cvDurationLineEdit" << "-1" << "cvRunPushButton"
+        << "\"Duration (-d)\" takes a number of 0 or more: \"-1\" is none.";
+    QTest::addRow("51 poles")           << "lpPolesLineEdit" << "51" << "lpRunPushButton"
+        << "\"Num poles (-p)\" takes a whole number from 1 to 50: \"51\" is none.";
+    QTest::addRow("lpanal hop 501")     << "lpHopSizeLineEdit" << "501" << "lpRunPushButton"
+        << "\"Hop size (-h)\" takes a whole number from 1 to 500: \"501\" is none.";
+    QTest::addRow("max frequency")      << "lpMaxLineEdit" << "x" << "lpRunPushButton"
+        << "\"Max freq (-Q)\" takes a number above 0: \"x\" is none.";
+    QTest::addRow("frame of 10000")     << "pvFrameLineEdit" << "10000" << "pvRunPushButton"
+        << "\"Frame size (-n)\" takes a whole number from 16 to 8192: \"10000\" is none.";
+    QTest::addRow("infinite overlap")   << "pvOverlapLineEdit" << "inf" << "pvRunPushButton"
+        << "\"Overlap factor (-w)\" takes a whole number of 1 or more: \"inf\" is none.";
+    QTest::addRow("hop above 1")        << "atsaHopSizeLineEdit" << "1.5" << "atsaRunPushButton"
+        << "\"Hop size (-h)\" takes a number above 0, up to 1: \"1.5\" is none.";
+    QTest::addRow("9 window cycles")    << "atsaCycleLineEdit" << "9" << "atsaRunPushButton"
+        << "\"Win cycle (-c)\" takes a whole number from 1 to 8: \"9\" is none.";
+    QTest::addRow("magnitude above 0")  << "atsaMagnitudeLineEdit" << "10" << "atsaRunPushButton"
+        << "\"Lowest mag (-m)\" takes a number of 0 or less: \"10\" is none.";
+    QTest::addRow("threshold 100")      << "atsaThresholdLineEdit" << "100" << "atsaRunPushButton"
+        << "\"SMR Thresh. (-T)\" takes a number from 0 to below 100: \"100\" is none.";
+    QTest::addRow("not a number")       << "atsaSmrLineEdit" << "nan" << "atsaRunPushButton"
+        << "\"SMR contr. (-M)\" takes a number from 0 to 1: \"nan\" is none.";
+    // clang-format on
+}
+
+void tst_UtilitiesDialog::numbersRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    const QString before = run(button);
+    QVERIFY2(!before.contains(QLatin1String("lines")), qPrintable(before));
+    setField(field + QLatin1Char('=') + text);
+    QCOMPARE(run(button), QStringLiteral("0 lines"));
+    QCOMPARE(m_prompts.size(), 1);
+    QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
+    QCOMPARE(m_prompts.at(0).text, message + QStringLiteral("\nThe utility was not started."));
+    // The field is where the keys go, its text chosen to be typed over.
+    auto *edit = widget<QLineEdit>(field);
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->selectedText(), text);
+    // Mended, it runs; an empty field gives no option and runs too.
+    setField(field + QStringLiteral("="));
+    QCOMPARE(run(button).count(QStringLiteral("-U ")), 1);
+    QCOMPARE(m_prompts.size(), 1);
 }
 
 void tst_UtilitiesDialog::outputNames_data()
@@ -390,51 +461,71 @@ void tst_UtilitiesDialog::browsing()
 void tst_UtilitiesDialog::everyField_data()
 {
     QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QString>("line");     // each option in its place, from its own control
-    QTest::addColumn<QString>("reopened"); // in the next dialog; empty: the same line
-    QTest::addColumn<QString>("reset");    // the defaults' options
+    QTest::addColumn<QStringList>("values"); // one per line edit of the tab, all different
+    QTest::addColumn<QString>("line");       // each option in its place, from its own control
+    QTest::addColumn<QString>("reopened");   // in the next dialog; empty: the same line
+    QTest::addColumn<QString>("reset");      // the defaults' options
     // The names stay through Reset.
     const auto withNames = [](const char *line) {
         const QString defaults = QLatin1String(line);
         return defaults.left(defaults.indexOf(QLatin1Char('"'))) + "\"Input\" \"Output\" ";
     };
     QTest::addRow("CVANAL") << "cv"
-                            << "-U cvanal -sSr -bBegin -dDuration -cChannel \"Input\" \"Output\" "
+                            << QStringList{"Sr=22050", "Begin=0.5", "Duration=1.5", "Channel=2"}
+                            << "-U cvanal -s22050 -b0.5 -d1.5 -c2 \"Input\" \"Output\" "
                             << "" << withNames(kCvanal);
-    QTest::addRow("HETRO") << "het"
-                           << "-U hetro -sSr -cChannel -bBegin -dDuration -fStart -hPartials "
-                              "-MMax -mMin -nBreakpoints -lCutoff \"Input\" \"Output\" "
+    QTest::addRow("HETRO") << "het" << QStringList{"Sr=22050",     "Channel=2", "Begin=0.5",
+                                                   "Duration=1.5", "Start=110", "Partials=12",
+                                                   "Max=30000",    "Min=32",    "Breakpoints=128",
+                                                   "Cutoff=500"}
+                           << "-U hetro -s22050 -c2 -b0.5 -d1.5 -f110 -h12 -M30000 -m32 -n128 "
+                              "-l500 \"Input\" \"Output\" "
                            << "" << withNames(kHetro);
     // Reset leaves "Max freq (-Q)" as it is.
     QTest::addRow("LPANAL") << "lp"
-                            << "-U lpanal -sSr -cChannel -bBegin -dDuration -pPoles -hHopSize "
-                               "-PLowest -QMax -v2 \"Input\" \"Output\" "
-                            << "" << withNames(kLpanal).replace("-Q200", "-QMax");
+                            << QStringList{"Sr=22050", "Channel=2",   "Begin=0.5", "Duration=1.5",
+                                           "Poles=40", "HopSize=300", "Lowest=80", "Max=400"}
+                            << "-U lpanal -s22050 -c2 -b0.5 -d1.5 -p40 -h300 -P80 -Q400 -v2 "
+                               "\"Input\" \"Output\" "
+                            << "" << withNames(kLpanal).replace("-Q200", "-Q400");
     QTest::addRow("PVANAL") << "pv"
-                            << "-U pvanal -sSr -cChannel -bBegin -dDuration -nFrame -wOverlap -K "
-                               "-BBeta \"Input\" \"Output\" "
+                            << QStringList{"Sr=22050",   "Channel=2", "Begin=0.5", "Duration=1.5",
+                                           "Frame=2048", "Overlap=8", "Beta=7.5"}
+                            << "-U pvanal -s22050 -c2 -b0.5 -d1.5 -n2048 -w8 -K -B7.5 "
+                               "\"Input\" \"Output\" "
                             << "" << withNames(kPvanal);
-    QTest::addRow("ATSA") << "atsa"
-                          << "-U atsa -bBegin -eEnd -lLowest -HHighest -dDeviation -cCycle "
-                             "-hHopSize -mMagnitude -tLength -sMinSegment -gMinGap -TThreshold "
-                             "-PLastPeak -MSmr -F3 -w2 \"Input\" \"Output\" "
+    QTest::addRow("ATSA") << "atsa" << QStringList{"Begin=0.5",     "End=1.5",       "Lowest=30",
+                                                   "Highest=18000", "Deviation=0.2", "Cycle=5",
+                                                   "HopSize=0.5",   "Magnitude=-50", "Length=4",
+                                                   "MinSegment=5",  "MinGap=6",      "Threshold=35",
+                                                   "LastPeak=0.3",  "Smr=0.7"}
+                          << "-U atsa -b0.5 -e1.5 -l30 -H18000 -d0.2 -c5 -h0.5 -m-50 -t4 -s5 -g6 "
+                             "-T35 -P0.3 -M0.7 -F3 -w2 \"Input\" \"Output\" "
                           << "" << withNames(kAtsa);
 }
 
 void tst_UtilitiesDialog::everyField()
 {
     QFETCH(QString, prefix);
+    QFETCH(QStringList, values);
     QFETCH(QString, line);
     QFETCH(QString, reopened);
     QFETCH(QString, reset);
-    // Each line edit of the tab holds its own name ("Sr" in cvSrLineEdit), each combo box its
-    // third item, each check box the other state.
+    // Each line edit of the tab holds a number of its own ("22050" in cvSrLineEdit), each
+    // combo box its third item, each check box the other state.
     widget<QLineEdit>(prefix + QStringLiteral("InputLineEdit"))->setText(QStringLiteral("Input"));
+    widget<QLineEdit>(prefix + QStringLiteral("OutputLineEdit"))->setText(QStringLiteral("Output"));
+    int edits = 0;
     for (QLineEdit *edit : m_dialog->findChildren<QLineEdit *>()) {
         const QString name = edit->objectName();
-        if (name.startsWith(prefix) && name.endsWith(QLatin1String("LineEdit")))
-            edit->setText(name.mid(prefix.size()).chopped(int(qstrlen("LineEdit"))));
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String("LineEdit"))
+            && !name.endsWith(QLatin1String("putLineEdit")))
+            ++edits;
     }
+    QCOMPARE(values.size(), edits); // every field of the tab, once
+    for (const QString &value : values)
+        setField(prefix + value.section(QLatin1Char('='), 0, 0) + QStringLiteral("LineEdit=")
+                 + value.section(QLatin1Char('='), 1));
     for (QComboBox *combo : m_dialog->findChildren<QComboBox *>()) {
         if (combo->objectName().startsWith(prefix))
             combo->setCurrentIndex(2);

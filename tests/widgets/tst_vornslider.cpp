@@ -25,6 +25,10 @@ private slots:
     void orientationAndSteps_data();
     void orientationAndSteps();
     void dragToMiddle();
+    void pressInTheGroove_data();
+    void pressInTheGroove();
+    void storedActIsRead_data();
+    void storedActIsRead();
     void engineValueMovesHandleSilently();
     void midi_data();
     void midi();
@@ -143,6 +147,90 @@ void tst_VornSlider::dragToMiddle()
     QVERIFY(!spy->isEmpty());
     QCOMPARE(sent(*spy, spy->count() - 1).second, s->getValue());
     QVERIFY(s->getValue() > 0.5);
+}
+
+void tst_VornSlider::pressInTheGroove_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("act");  // TNLT_mouseControlAct
+    QTest::addColumn<double>("start"); // the value before the press
+    QTest::addColumn<double>("at");    // where the press is, along the slider from its minimum
+    QTest::addColumn<double>("expected");
+    // clang-format off
+    // Stored sliders say "jump": the handle goes where the press is.
+    QTest::addRow("wide, jump")            << 200 << 30  << "jump" << 0.0 << 0.75 << 0.75;
+    QTest::addRow("wide, jump down")       << 200 << 30  << "jump" << 1.0 << 0.2  << 0.2;
+    QTest::addRow("tall, jump")            << 30  << 200 << "jump" << 0.0 << 0.75 << 0.75;
+    QTest::addRow("tall, jump near the end") << 30 << 200 << "jump" << 0.5 << 0.02 << 0.0;
+    // On the handle, a press moves nothing: a drag goes on from where it stands.
+    QTest::addRow("on the handle")         << 200 << 30  << "jump" << 0.5 << 0.5  << 0.5;
+    // Any other act keeps the slider's page step (a tenth of the 200 steps' twentieth).
+    QTest::addRow("wide, another act")     << 200 << 30  << "none" << 0.0 << 0.75 << 0.05;
+    // clang-format on
+}
+
+void tst_VornSlider::pressInTheGroove()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, act);
+    QFETCH(double, start);
+    QFETCH(double, at);
+    QFETCH(double, expected);
+    VornSlider *s = slider(width, height, 0, 1, start);
+    s->setProperty("TNLT_mouseControlAct", act);
+    auto *inner = s->findChild<QSlider *>();
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    auto spy = watchValues(s);
+    // The minimum is at the left of a wide slider and at the bottom of a tall one.
+    const QPoint point = width > height ? QPoint(qRound(at * (width - 1)), height / 2)
+                                        : QPoint(width / 2, qRound((1 - at) * (height - 1)));
+    QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, point);
+    // Within the handle's half width of the press: the style's travel is shorter than the
+    // slider by the handle's length.
+    QVERIFY2(std::abs(s->getValue() - expected) <= 0.04,
+             qPrintable(QString::number(s->getValue())));
+    if (expected != start) {
+        QVERIFY(!spy->isEmpty());
+        QCOMPARE(sent(*spy, spy->count() - 1).second, s->getValue());
+    } else {
+        QCOMPARE(spy->count(), 0);
+    }
+}
+
+void tst_VornSlider::storedActIsRead_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("act");
+    QTest::addRow("jump") << "<mouseControl act=\"jump\">continuous</mouseControl>"
+                          << "jump";
+    QTest::addRow("another act") << "<mouseControl act=\"none\">continuous</mouseControl>"
+                                 << "none";
+    QTest::addRow("no act") << "<mouseControl>continuous</mouseControl>"
+                            << "jump";
+    QTest::addRow("no element") << ""
+                                << "jump";
+}
+
+void tst_VornSlider::storedActIsRead()
+{
+    // The panel keeps the act a document stores, and writes it back.
+    QFETCH(QString, element);
+    QFETCH(QString, act);
+    WidgetLayout panel;
+    panel.loadXmlWidgets(
+        QStringLiteral("<bsbPanel><bsbObject type=\"BSBHSlider\" version=\"2\">"
+                       "<objectName>amp</objectName><x>0</x><y>0</y><width>200</width>"
+                       "<height>30</height><minimum>0</minimum><maximum>1</maximum>"
+                       "<value>0</value>%1</bsbObject></bsbPanel>")
+            .arg(element));
+    auto *s = kindOn<VornSlider>(&panel, QStringLiteral("amp"));
+    QVERIFY(s);
+    QCOMPARE(s->property("TNLT_mouseControlAct").toString(), act);
+    QVERIFY(s->getWidgetXmlText().contains(
+        QStringLiteral("<mouseControl act=\"%1\">continuous</mouseControl>").arg(act)));
 }
 
 void tst_VornSlider::engineValueMovesHandleSilently()
