@@ -571,13 +571,16 @@ void tst_ChannelExchange::steadyCyclesAllocateNothing()
     QCOMPARE(csoundStart(csound), 0);
     ud->csound = csound;
     ChannelExchange::setupChannels(ud);
-    QCOMPARE(ud->outputChannelNames.size(), 100);
+    // Every widget's channel is watched: the declared ones found at once, those of invalue
+    // and outvalue looked for until the orchestra makes them.
+    QCOMPARE(ud->watchedChannels.size(), 400);
+    QCOMPARE(ud->watchedChannels.foundCount(), 200);
     QList<VornWidget *> widgets = m_run.panel->getWidgets();
     const auto cycle = [&](int i) {
         // A widget moved by the user: its value waits for the engine.
         m_run.panel->newValues.set(i % 400, i);
-        ChannelExchange::writeWidgetValues(ud);
         ChannelExchange::readWidgetValues(ud);
+        ChannelExchange::writeWidgetValues(ud);
         return csoundPerformKsmps(csound) == 0;
     };
     // Warm-up: every channel, slot and output value seen once.
