@@ -176,8 +176,8 @@ bool findChannel(CSOUND *csound, const char *key, WatchedChannels::Found *found)
 
 // What the watch of the panel's channels asks of Csound and of the panel: performance
 // thread, once a cycle, with the panel held (panelMutex). The texts are copied into the string
-// buffer, which the dispatcher may be growing: tried once, and a text waits its next turn when
-// it is busy.
+// buffer, which the dispatcher may be growing: its lock is only tried, and a text waits its
+// next turn when it is busy.
 struct WatchHooks
 {
     CsoundUserData *ud;
@@ -205,7 +205,10 @@ struct WatchHooks
     }
     void showText(const QByteArray &key, const char *bytes, int length)
     {
-        channels.takeWrittenText(key.constData(), QString::fromUtf8(bytes, length));
+        // The text leaves the buffer before its widgets take it: the buffer's lock is a leaf.
+        const QString text = QString::fromUtf8(bytes, length);
+        bufferLock.unlock();
+        channels.takeWrittenText(key.constData(), text);
     }
 };
 

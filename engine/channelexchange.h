@@ -26,7 +26,8 @@
 // Leaf locks, never held around another lock:
 //   CsoundEngine::keyMutex          the key buffers
 //   CsoundUserData::midiMutex       the MIDI circular buffer pointers (one copy under it)
-//   CsoundUserData::stringBufferMutex  the string buffer (the dispatcher grows it)
+//   CsoundUserData::stringBufferMutex  the string buffer (the dispatcher grows it); a channel's
+//                                   spin lock is taken inside it for one copy into the buffer
 //   CsoundEngine::m_wakeMutex       the dispatcher's sleep
 //   CsoundUserData::pauseHold       a paused run's hold (base/cyclehold.h): the GUI sets or
 //                                   clears it under its mutex; the performance thread waits
