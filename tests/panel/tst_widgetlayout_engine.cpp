@@ -16,6 +16,8 @@
 #include "widgets/vornconsole.h"
 #include "widgets/vorntable.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDial>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -424,6 +426,12 @@ void tst_WidgetLayoutEngine::widgetsShowWhatTheOrchestraWrites_data()
     const QString range = QStringLiteral("<minimum>0</minimum><maximum>4</maximum>");
     const QString square = QStringLiteral("<xMin>0</xMin><xMax>4</xMax><yMin>0</yMin>"
                                           "<yMax>4</yMax><xValue>0.5</xValue><yValue>0.5</yValue>");
+    QString items = QStringLiteral("<bsbDropdownItemList>");
+    for (int i = 0; i < 3; ++i)
+        items += QStringLiteral("<bsbDropdownItem><name>item %1</name><value>%1</value>"
+                                "<stringvalue/></bsbDropdownItem>")
+                     .arg(i);
+    items += QStringLiteral("</bsbDropdownItemList>");
     // clang-format off
     QTest::addRow("slider")       << "BSBHSlider"      << range + "<value>0.5</value>"          << "2"       << ""  << true;
     QTest::addRow("knob")         << "BSBKnob"         << range + "<value>0.5</value>"          << "2"       << ""  << true;
@@ -434,6 +442,8 @@ void tst_WidgetLayoutEngine::widgetsShowWhatTheOrchestraWrites_data()
     QTest::addRow("display")      << "BSBDisplay"      << "<label>stored</label><precision>3</precision>" << "2.000" << "" << false;
     QTest::addRow("table plot")   << "BSBTableDisplay" << ""                                    << "2"       << ""  << false;
     QTest::addRow("line edit")    << "BSBLineEdit"     << "<label>stored</label>"               << "written" << ""  << true;
+    QTest::addRow("menu")         << "BSBDropdown"     << items + "<selectedIndex>0</selectedIndex>" << "2" << "" << true;
+    QTest::addRow("check box")    << "BSBCheckBox"     << "<selected>false</selected><pressedValue>2</pressedValue>" << "checked" << "" << true;
     // clang-format on
 }
 
@@ -477,6 +487,10 @@ void tst_WidgetLayoutEngine::widgetsShowWhatTheOrchestraWrites()
             return QString::number(qobject_cast<VornTable *>(widget)->tableNumber());
         if (text)
             return widget->findChild<QLineEdit *>()->text();
+        if (auto *menu = widget->findChild<QComboBox *>())
+            return QString::number(menu->currentIndex());
+        if (auto *box = widget->findChild<QCheckBox *>())
+            return box->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
         return QString::number(second ? widget->getValue2() : widget->getValue());
     };
     play(QStringLiteral("panel_chnset.csd"));
@@ -531,6 +545,10 @@ void tst_WidgetLayoutEngine::widgetsShowWhatTheOrchestraWrites()
                               QPoint(meter->width() / 8, meter->height() / 8));
         } else if (auto *field = widget->findChild<QLineEdit *>()) {
             QTest::keyClicks(field, QStringLiteral(" by hand"));
+        } else if (auto *menu = widget->findChild<QComboBox *>()) {
+            menu->setCurrentIndex(0);
+        } else if (auto *box = widget->findChild<QCheckBox *>()) {
+            box->click();
         }
     }
     QStringList sent;
