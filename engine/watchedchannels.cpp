@@ -1,5 +1,8 @@
 #include "watchedchannels.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <utility>
 
@@ -63,14 +66,9 @@ void WatchedChannels::knowText(int number, const char *bytes, qsizetype length)
 
 std::uint64_t WatchedChannels::hashOf(const char *bytes, qsizetype length)
 {
-    // FNV-1a: a text differs from the known one when its hash does (64 bits: two texts that
-    // meet by chance are not to be expected in a run).
-    std::uint64_t hash = 14695981039346656037ull;
-    for (qsizetype i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    // A text differs from the known one when its hash does: two texts of one channel that
+    // meet in 64 bits by chance are not to be expected in a run.
+    return qHash(QByteArrayView(bytes, length));
 }
 
 std::size_t WatchedChannels::spend(std::uint64_t &credit, std::uint32_t samples, std::uint32_t per,
