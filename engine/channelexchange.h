@@ -71,9 +71,9 @@ void performCycle(CsoundUserData *ud);
 /// channels finds it (CsoundUserData::watchedChannels, a few channels a cycle); allocates
 /// only the text of a changed string.
 void writeWidgetValues(CsoundUserData *ud);
-/// Performance thread: the panel's pending values to Csound. Only tries the panel's stores
-/// (busy values wait a cycle); allocates nothing itself (a channel name of over 170
-/// characters aside).
+/// Performance thread: the panel's pending values to Csound, each then known to the watch of
+/// the widgets' channels as what its channel holds. Only tries the panel's stores (busy values
+/// wait a cycle); allocates nothing itself (a channel name of over 170 characters aside).
 void readWidgetValues(CsoundUserData *ud);
 /// Performance thread: Csound's outvalue / invalue channel callbacks. channelType is the
 /// channel's const CS_TYPE* (its varTypeName is "k", "S", ...). Also called on the thread
