@@ -2,12 +2,13 @@
 // loaded and widgets enabled (the Render action's path), and runs the csound program on the
 // same files with the same flags, alternately, several times each. Prints each median and the
 // ratio, and whether the two renders hold the same samples. Variants: 0 and 200 widgets read
-// with chnget, invalue, written with outvalue, and 100 invalue + 100 outvalue, at ksmps 16
-// and 1. Arguments: the number of runs per variant (default 3), then optional filters: only
-// the variants whose "kind/ksmps/widgets" label (e.g. "invalue/1/200") contains one of them,
-// or equals one given after "=" (e.g. "=outvalue/1/200").
-// Last (label "realtime"), the real-time check: a 10-second score read by 400 invalue widgets
-// through Csound's null audio module, timed from play to the end of the run.
+// with chnget, invalue, written with outvalue, written with chnset (every channel every cycle:
+// the watch of the panel's channels), and 100 invalue + 100 outvalue, at ksmps 16 and 1. Arguments:
+// the number of runs per variant (default 3), then optional filters: only the variants whose
+// "kind/ksmps/widgets" label (e.g. "invalue/1/200") contains one of them, or equals one given after
+// "=" (e.g. "=outvalue/1/200"). Last (label "realtime"), the real-time check: a 10-second score
+// read by 400 invalue widgets through Csound's null audio module, timed from play to the end of the
+// run.
 //
 //   build/bench/bench_channels [runs] [filter...]
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-enum class Kind { Chnget, Invalue, Outvalue, Mixed };
+enum class Kind { Chnget, Invalue, Outvalue, Chnset, Mixed };
 
 const char *kindName(Kind kind)
 {
@@ -43,6 +44,8 @@ const char *kindName(Kind kind)
         return "invalue";
     case Kind::Outvalue:
         return "outvalue";
+    case Kind::Chnset:
+        return "chnset";
     case Kind::Mixed:
         return "100 invalue + 100 outvalue";
     }
@@ -89,7 +92,9 @@ QString documentText(Kind kind, int widgets, int ksmps, const QString &output, i
            "  outs aLow, aLow\n"
            "endin\n\n"
            "instr 2 ; the panel's channels, every control cycle\n"
-           "  kSum init 0\n";
+           "  kSum init 0\n"
+           "  kCycle init 0\n"
+           "  kCycle += 1\n";
     for (int i = 0; i < channels; ++i) {
         const bool read = kind == Kind::Chnget || kind == Kind::Invalue
                           || (kind == Kind::Mixed && i < channels / 2);
@@ -97,6 +102,8 @@ QString documentText(Kind kind, int widgets, int ksmps, const QString &output, i
             out << "  k" << i << " chnget \"c" << i << "\"\n";
         else if (read)
             out << "  k" << i << " invalue \"c" << i << "\"\n";
+        else if (kind == Kind::Chnset)
+            out << "  chnset kCycle + " << i << ", \"c" << i << "\"\n"; // a new value each cycle
         else
             out << "  outvalue \"c" << i << "\", kSum + " << i << "\n";
         if (read)
@@ -227,7 +234,7 @@ int main(int argc, char **argv)
     std::printf("%-28s %6s %7s %11s %11s %7s %s\n", "variant", "ksmps", "widgets", "tonelith s",
                 "csound s", "ratio", "audio");
     for (int ksmps : {16, 1}) {
-        for (Kind kind : {Kind::Chnget, Kind::Invalue, Kind::Outvalue, Kind::Mixed}) {
+        for (Kind kind : {Kind::Chnget, Kind::Invalue, Kind::Outvalue, Kind::Chnset, Kind::Mixed}) {
             for (int widgets : {0, 200}) {
                 const QString label =
                     QStringLiteral("%1/%2/%3").arg(kindName(kind)).arg(ksmps).arg(widgets);

@@ -146,52 +146,71 @@ int copyChannelText(CsoundUserData *ud, const void *record, int *lock, char *buf
     return length;
 }
 
-// Watched channels looked for in one cycle: a name lookup each, so that the cost of a cycle
-// stays the same however many displays wait for a channel.
-constexpr std::size_t watchedLookupsPerCycle = 4;
-
-// Performance thread: whether the orchestra has made and written the watched channel; then
-// its record and lock are kept (they hold until the instance is reset). The lookup makes no
-// channel. An audio channel is found too, and never read.
-bool findWatchedChannel(CSOUND *csound, CsoundUserData::WatchedChannel &entry)
+// A channel that Csound has, found without making it (a type of 0 makes none): its kind,
+// whether the orchestra marked it as written (an output channel), and its data. Its record and
+// lock hold until the instance is reset. Performance thread between two cycles, or the GUI
+// thread before the performance thread exists.
+bool findChannel(CSOUND *csound, const char *key, WatchedChannels::Found *found)
 {
     MYFLT *record = nullptr;
-    const int type = csoundGetChannelPtr(csound, &record, entry.key.constData(), 0);
-    if (type <= 0 || !(type & CSOUND_OUTPUT_CHANNEL))
-        return false; // not made yet, or so far only read by the orchestra
+    const int type = csoundGetChannelPtr(csound, &record, key, 0);
+    if (type <= 0)
+        return false; // not made yet
     const int kind = type & CSOUND_CHANNEL_TYPE_MASK;
-    if (kind == CSOUND_CONTROL_CHANNEL || kind == CSOUND_STRING_CHANNEL) {
-        // Of the kind it has: found as it is, and left as it is.
-        if (csoundGetChannelPtr(csound, &record, entry.key.constData(), kind) != CSOUND_SUCCESS
-            || !record)
-            return false;
-        entry.record = record;
-        if (kind == CSOUND_STRING_CHANNEL)
-            entry.lock = csoundGetChannelLock(csound, entry.key.constData());
+    found->written = (type & CSOUND_OUTPUT_CHANNEL) != 0;
+    found->kind = WatchedChannels::Kind::Other;
+    if (kind != CSOUND_CONTROL_CHANNEL && kind != CSOUND_STRING_CHANNEL)
+        return true; // an audio channel: found, and never read
+    // Of the kind it has: found as it is, and left as it is.
+    if (csoundGetChannelPtr(csound, &record, key, kind) != CSOUND_SUCCESS || !record)
+        return false;
+    found->record = record;
+    if (kind == CSOUND_STRING_CHANNEL) {
+        found->kind = WatchedChannels::Kind::Text;
+        found->lock = csoundGetChannelLock(csound, key);
+    } else {
+        found->kind = WatchedChannels::Kind::Number;
     }
-    entry.kind = kind;
     return true;
 }
 
-// Performance thread: looks for a few of the watched channels not found yet, in turn; a
-// channel found joins the found ones.
-void findWatchedChannels(CsoundUserData *ud, CSOUND *csound)
+// What the watch of the panel's channels asks of Csound and of the panel: performance
+// thread, once a cycle, with the panel held (panelMutex). The texts are copied into the string
+// buffer, which the dispatcher may be growing: its lock is only tried, and a text waits its
+// next turn when it is busy.
+struct WatchHooks
 {
-    std::vector<CsoundUserData::WatchedChannel> &watched = ud->watchedChannels;
-    const std::size_t count = watched.size();
-    std::size_t lookups = std::min(count - ud->watchedFound, watchedLookupsPerCycle);
-    for (; lookups > 0; --lookups) {
-        if (ud->watchedNext < ud->watchedFound || ud->watchedNext >= count)
-            ud->watchedNext = ud->watchedFound;
-        if (!findWatchedChannel(csound, watched[ud->watchedNext])) {
-            ++ud->watchedNext;
-            continue;
-        }
-        // Moves, which allocate nothing; the entry swapped in is looked for next.
-        std::swap(watched[ud->watchedNext], watched[ud->watchedFound]);
-        ++ud->watchedFound;
+    CsoundUserData *ud;
+    CSOUND *csound;
+    PanelChannels &channels;
+    std::unique_lock<std::mutex> bufferLock;
+
+    bool find(const QByteArray &key, WatchedChannels::Found *found)
+    {
+        return findChannel(csound, key.constData(), found);
     }
-}
+    bool readText(const WatchedChannels::Found &channel, const char **bytes, int *length)
+    {
+        if (!bufferLock.owns_lock() && !bufferLock.try_lock())
+            return false;
+        char *buffer = ud->stringBuffer.data();
+        *length = copyChannelText(ud, channel.record, channel.lock, buffer,
+                                  static_cast<int>(ud->stringBuffer.size()));
+        *bytes = buffer;
+        return *length >= 0;
+    }
+    void showNumber(const QByteArray &key, double value)
+    {
+        channels.takeWrittenValue(key.constData(), value);
+    }
+    void showText(const QByteArray &key, const char *bytes, int length)
+    {
+        // The text leaves the buffer before its widgets take it: the buffer's lock is a leaf.
+        const QString text = QString::fromUtf8(bytes, length);
+        bufferLock.unlock();
+        channels.takeWrittenText(key.constData(), text);
+    }
+};
 
 // invalue's text: value is invalue's own string (invalueStringSize bytes); the copy fits
 // both it and the channel, and a cut never splits a character. Only the characters that can
@@ -254,7 +273,8 @@ void exchangeWhileCompiling(CSOUND *csound, CsoundUserData *ud, const char *chan
 // readWidgetValues for a slot whose Csound channel is not known for this run yet: finds it
 // (a control input channel, made if need be), keeps it in cache and sets it to value.
 Q_NEVER_INLINE void setChannelFirstTime(CSOUND *csound, std::uint64_t run, double value,
-                                        PendingNumbers::EngineCache &cache, const QByteArray &name)
+                                        PendingNumbers::EngineCache &cache, const QByteArray &name,
+                                        WatchedChannels &watched)
 {
     MYFLT *pointer = nullptr;
     if (csoundGetChannelPtr(csound, &pointer, name.constData(),
@@ -263,7 +283,9 @@ Q_NEVER_INLINE void setChannelFirstTime(CSOUND *csound, std::uint64_t run, doubl
         return; // not a control channel: the value is dropped, as ever
     cache.channel = pointer;
     cache.run = run;
+    cache.watched = watched.numberOf(name.constData(), name.size());
     *pointer = value;
+    watched.know(cache.watched, value);
 }
 
 // The channel callbacks beyond their common case: a text, a mouse channel, another thread,
@@ -379,8 +401,11 @@ void performCycle(CsoundUserData *ud)
         // for the next cycle and finds no panel).
         std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
         if (panelLock.owns_lock() && ud->wl) {
-            writeWidgetValues(ud);
+            // The panel's values first: what the panel wrote is then known to the watch, which
+            // so finds in a channel only what someone else wrote there, and a value the user
+            // gave a widget before this cycle is never undone by the older one it replaces.
             readWidgetValues(ud);
+            writeWidgetValues(ud);
         }
     }
     if (!(flags & PerfFlag::noEvents))
@@ -390,90 +415,11 @@ void performCycle(CsoundUserData *ud)
 void writeWidgetValues(CsoundUserData *ud)
 {
     checkPerformanceThread(ud, "writeWidgetValues");
-    // Performance thread. Only changed values reach the panel's channels; the channel names
-    // were encoded by setupChannels.
-    CSOUND *csound = ud->csound;
-    for (int i = 0; i < ud->outputChannelKeys.size(); ++i) {
-        const QByteArray &key = ud->outputChannelKeys[i];
-        if (key.isEmpty())
-            continue;
-        MYFLT *pointer = nullptr;
-        if (csoundGetChannelPtr(csound, &pointer, key.constData(),
-                                CSOUND_CONTROL_CHANNEL | CSOUND_OUTPUT_CHANNEL)
-            != CSOUND_SUCCESS)
-            continue;
-        const double value = *pointer;
-        if (ud->previousOutputValues[i].toDouble() != value) {
-            ud->wl->channels().setEngineValue(key.constData(), value);
-            ud->previousOutputValues[i] = value;
-        }
-    }
-    // The displays' channels that the orchestra makes during the run: those found are read as
-    // the output channels are, numbers here and texts with them below.
-    std::vector<CsoundUserData::WatchedChannel> &watched = ud->watchedChannels;
-    if (ud->watchedFound < watched.size())
-        findWatchedChannels(ud, csound);
-    bool watchedTexts = false;
-    for (std::size_t i = 0; i < ud->watchedFound; ++i) {
-        CsoundUserData::WatchedChannel &entry = watched[i];
-        watchedTexts = watchedTexts || entry.kind == CSOUND_STRING_CHANNEL;
-        if (entry.kind != CSOUND_CONTROL_CHANNEL)
-            continue;
-        const double value = *static_cast<const MYFLT *>(entry.record);
-        if (entry.shown && entry.previous == value)
-            continue;
-        ud->wl->channels().setEngineValue(entry.key.constData(), value);
-        entry.previous = value;
-        entry.shown = true;
-    }
-    if (ud->outputStringChannelKeys.isEmpty() && !watchedTexts)
-        return;
-    // The dispatcher may be growing the buffer: the strings wait for the next cycle.
-    std::unique_lock<std::mutex> bufferLock(ud->stringBufferMutex, std::try_to_lock);
-    if (!bufferLock.owns_lock())
-        return;
-    char *buffer = ud->stringBuffer.data();
-    const int capacity = static_cast<int>(ud->stringBuffer.size());
-    for (std::size_t i = 0; watchedTexts && i < ud->watchedFound; ++i) {
-        CsoundUserData::WatchedChannel &entry = watched[i];
-        if (entry.kind != CSOUND_STRING_CHANNEL)
-            continue;
-        const int length = copyChannelText(ud, entry.record, entry.lock, buffer, capacity);
-        if (length < 0)
-            continue;
-        // previousText starts empty: an empty text just made replaces nothing shown (outvalue
-        // makes its channel so, and gives the panel its text itself).
-        if (entry.previousText.size() == length
-            && std::memcmp(entry.previousText.constData(), buffer, static_cast<size_t>(length))
-                   == 0)
-            continue;
-        entry.previousText = QByteArray(buffer, length);
-        ud->wl->channels().setValue(entry.name, QString::fromUtf8(buffer, length));
-    }
-    for (int i = 0; i < ud->outputStringChannelKeys.size(); ++i) {
-        const QByteArray &key = ud->outputStringChannelKeys[i];
-        if (key.isEmpty())
-            continue;
-        MYFLT *pointer = nullptr;
-        if (csoundGetChannelPtr(csound, &pointer, key.constData(),
-                                CSOUND_STRING_CHANNEL | CSOUND_OUTPUT_CHANNEL)
-            != CSOUND_SUCCESS)
-            continue;
-        const int length = copyChannelText(
-            ud, pointer, csoundGetChannelLock(csound, key.constData()), buffer, capacity);
-        if (length < 0)
-            continue;
-        const QByteArray &previous = ud->previousStringBytes[i];
-        if (previous.size() == length
-            && std::memcmp(previous.constData(), buffer, static_cast<size_t>(length)) == 0)
-            continue; // unchanged since the last cycle: nothing is built
-        ud->previousStringBytes[i] = QByteArray(buffer, length);
-        const QString text = QString::fromUtf8(buffer, length);
-        if (ud->previousStringValues[i].toString() != text) {
-            ud->wl->channels().setValue(ud->outputStringChannelNames[i], text);
-            ud->previousStringValues[i] = text;
-        }
-    }
+    // Performance thread: what the watch finds written in the panel's channels goes to their
+    // widgets. Its work is bounded by the cycle's length, whatever the number of widgets.
+    WatchHooks hooks{ud, ud->csound, ud->wl->channels(),
+                     std::unique_lock<std::mutex>(ud->stringBufferMutex, std::defer_lock)};
+    ud->watchedChannels.poll(static_cast<std::uint32_t>(std::max<long>(ud->ksmps, 1)), hooks);
 }
 
 void readWidgetValues(CsoundUserData *ud)
@@ -490,14 +436,19 @@ void readWidgetValues(CsoundUserData *ud)
         // Only the slots set since the last cycle; each keeps the Csound channel it found
         // for this run, so a steady stream of values costs one store each.
         const std::uint64_t run = ud->channelRun;
-        channels.newValues.takeAll(
-            [csound, run](double value, PendingNumbers::EngineCache &cache, const auto &name) {
-                // A slot's run is set only with its channel.
-                if (cache.run == run)
-                    *static_cast<MYFLT *>(cache.channel) = value;
-                else
-                    setChannelFirstTime(csound, run, value, cache, name());
-            });
+        WatchedChannels &watched = ud->watchedChannels;
+        channels.newValues.takeAll([csound, run, &watched](double value,
+                                                           PendingNumbers::EngineCache &cache,
+                                                           const auto &name) {
+            // A slot's run is set only with its channel. What is written here the watch
+            // knows, so that it never hands it back as the orchestra's.
+            if (cache.run == run) {
+                *static_cast<MYFLT *>(cache.channel) = value;
+                watched.know(cache.watched, value);
+            } else {
+                setChannelFirstTime(csound, run, value, cache, name(), watched);
+            }
+        });
         channels.valuesMutex.unlock();
     }
     if (!channels.stringValuesMutex.tryLock())
@@ -515,10 +466,14 @@ void readWidgetValues(CsoundUserData *ud)
                 // The texts wait (whole) until the dispatcher has grown the buffer.
                 requestStringBuffer(ud, needed);
             } else {
+                WatchedChannels &watched = ud->watchedChannels;
                 for (auto it = channels.newStringValues.constBegin();
                      it != channels.newStringValues.constEnd(); ++it) {
                     encodeLocal8Bit(it.value(), buffer, capacity);
-                    csoundSetStringChannel(csound, channelKey(it.key(), key, spill), buffer);
+                    const char *name = channelKey(it.key(), key, spill);
+                    csoundSetStringChannel(csound, name, buffer);
+                    watched.knowText(watched.numberOf(name, qsizetype(std::strlen(name))), buffer,
+                                     qsizetype(std::strlen(buffer)));
                 }
                 if (!ud->retiredStringValues.retire(channels.newStringValues))
                     channels.newStringValues.clear();
@@ -541,6 +496,7 @@ void setupChannels(CsoundUserData *ud)
     controlChannelInfo_t *list = nullptr;
     const int count = csoundListChannels(csound, &list);
     const QList<VornWidget *> widgets = wl->getWidgets();
+    WatchedChannels &watched = ud->watchedChannels;
     QSet<QString> declared;
     for (int i = 0; i < count && list; ++i) {
         const QString name = QString::fromLocal8Bit(list[i].name);
@@ -567,50 +523,36 @@ void setupChannels(CsoundUserData *ud)
                 }
             }
         }
-        if (type & CSOUND_OUTPUT_CHANNEL) {
-            if (kind == CSOUND_STRING_CHANNEL) {
-                ud->outputStringChannelNames.append(name);
-                ud->outputStringChannelKeys.append(QByteArray(list[i].name));
-                ud->previousStringBytes.append(QByteArray());
-                stringSize = std::max(stringSize, csoundGetChannelDatasize(csound, list[i].name));
-                ud->previousStringValues.append(QString());
-                for (VornWidget *widget : widgets) {
-                    if (widget->getChannelName() == name)
-                        ud->previousStringValues.last() = widget->getStringValue();
-                }
-            } else if (kind == CSOUND_CONTROL_CHANNEL) {
-                ud->outputChannelNames.append(name);
-                ud->outputChannelKeys.append(QByteArray(list[i].name));
-                ud->previousOutputValues.append(0.0);
-                for (VornWidget *widget : widgets) {
-                    if (widget->getChannelName() == name)
-                        ud->previousOutputValues.last() = widget->getValue();
-                    else if (widget->getChannel2Name() == name)
-                        ud->previousOutputValues.last() = widget->getValue2();
-                }
+        if (!(type & CSOUND_OUTPUT_CHANNEL))
+            continue;
+        // A channel the orchestra writes: watched, known to hold what its widgets show (the
+        // last of them in the panel's order), so that they take at once what it holds else.
+        WatchedChannels::Found found;
+        if (!findChannel(csound, list[i].name, &found))
+            continue;
+        const int number = watched.watch(QByteArray(list[i].name));
+        watched.setFound(number, found);
+        if (kind == CSOUND_STRING_CHANNEL) {
+            stringSize = std::max(stringSize, csoundGetChannelDatasize(csound, list[i].name));
+            QByteArray shown;
+            for (VornWidget *widget : widgets) {
+                if (widget->getChannelName() == name)
+                    shown = widget->getStringValue().toLocal8Bit();
             }
+            watched.knowText(number, shown.constData(), shown.size());
+        } else if (kind == CSOUND_CONTROL_CHANNEL) {
+            double shown = 0.0;
+            for (VornWidget *widget : widgets) {
+                if (widget->getChannelName() == name)
+                    shown = widget->getValue();
+                else if (widget->getChannel2Name() == name)
+                    shown = widget->getValue2();
+            }
+            watched.know(number, shown);
         }
     }
     if (list)
         csoundDeleteChannelList(csound, list);
-    // The displays' channels that the orchestra has not made: its first write makes each, of
-    // the type it writes, and the performance thread looks for them until then (so a display
-    // shows a chnset as it shows an outvalue). Nothing is made for them here.
-    QSet<QString> watched;
-    for (VornWidget *widget : widgets) {
-        if (!widget->onlyShowsItsChannel())
-            continue;
-        const QString name = widget->getChannelName();
-        if (name.isEmpty() || name.startsWith(QLatin1Char('_'))
-            || ud->outputChannelNames.contains(name) || ud->outputStringChannelNames.contains(name)
-            || watched.contains(name))
-            continue;
-        watched.insert(name);
-        CsoundUserData::WatchedChannel entry;
-        entry.key = name.toLocal8Bit();
-        entry.name = name;
-        ud->watchedChannels.push_back(std::move(entry));
-    }
     // A control widget's channel that the orchestra does not declare is made now with the
     // widget's value, so that a chnget reads that value from its first cycle on (it would
     // read 0 from the channel it makes itself until the first exchange).
@@ -631,6 +573,32 @@ void setupChannels(CsoundUserData *ud)
                     == CSOUND_SUCCESS
                 && pointer)
                 csoundSetControlChannel(csound, key.constData(), value);
+        }
+    }
+    // Every other channel of the widgets is watched too. Those that exist now were only read
+    // so far, or made above: they hold what they hold. The others are made by none but the
+    // orchestra (its first write gives each the type it writes, so a display shows a chnset
+    // as it shows an outvalue), and the performance thread looks for them until then.
+    for (VornWidget *widget : widgets) {
+        for (const QString &name : {widget->getChannelName(), widget->getChannel2Name()}) {
+            if (name.isEmpty() || name.startsWith(QLatin1Char('_')))
+                continue;
+            const QByteArray key = name.toLocal8Bit();
+            if (watched.numberOf(key.constData(), key.size()) >= 0)
+                continue;
+            const int number = watched.watch(key);
+            WatchedChannels::Found found;
+            if (!findChannel(csound, key.constData(), &found))
+                continue;
+            watched.setFound(number, found);
+            if (found.kind == WatchedChannels::Kind::Number) {
+                watched.know(number, *static_cast<const MYFLT *>(found.record));
+            } else if (found.kind == WatchedChannels::Kind::Text) {
+                stringSize =
+                    std::max(stringSize, csoundGetChannelDatasize(csound, key.constData()));
+                const QByteArray text = copyStringChannel(found.record, found.lock);
+                watched.knowText(number, text.constData(), text.size());
+            }
         }
     }
     {
@@ -657,16 +625,7 @@ void setupChannels(CsoundUserData *ud)
 
 void clearChannelLists(CsoundUserData *ud)
 {
-    ud->outputChannelNames.clear();
-    ud->outputStringChannelNames.clear();
-    ud->previousOutputValues.clear();
-    ud->previousStringValues.clear();
-    ud->outputChannelKeys.clear();
-    ud->outputStringChannelKeys.clear();
-    ud->previousStringBytes.clear();
     ud->watchedChannels.clear();
-    ud->watchedFound = 0;
-    ud->watchedNext = 0;
     ud->stringBufferWanted = 0;
     // A new instance: channel pointers kept for an earlier one are no longer used. Numbered
     // across engines, so that a slot never takes another engine's instance for its own.

@@ -26,7 +26,8 @@
 // Leaf locks, never held around another lock:
 //   CsoundEngine::keyMutex          the key buffers
 //   CsoundUserData::midiMutex       the MIDI circular buffer pointers (one copy under it)
-//   CsoundUserData::stringBufferMutex  the string buffer (the dispatcher grows it)
+//   CsoundUserData::stringBufferMutex  the string buffer (the dispatcher grows it); a channel's
+//                                   spin lock is taken inside it for one copy into the buffer
 //   CsoundEngine::m_wakeMutex       the dispatcher's sleep
 //   CsoundUserData::pauseHold       a paused run's hold (base/cyclehold.h): the GUI sets or
 //                                   clears it under its mutex; the performance thread waits
@@ -62,16 +63,17 @@ namespace ChannelExchange {
 /// Performance thread, before every control cycle: runs the GUI thread's waiting call
 /// between cycles (CsoundUserData::betweenCycles), waits there while the run is paused
 /// (CsoundUserData::pauseHold), copies the output to the scope ring and
-/// the recorder, exchanges channel values with the panel, sends the queued score lines.
+/// the recorder, exchanges channel values with the panel (readWidgetValues, then
+/// writeWidgetValues), sends the queued score lines.
 void performCycle(CsoundUserData *ud);
-/// Performance thread: changed output channels to the panel's channels, and those of the
-/// displays' channels that the orchestra makes during the run (a few are looked for each
-/// cycle until found, CsoundUserData::watchedChannels); allocates only the text of a changed
-/// output string.
+/// Performance thread: what anyone but the panel wrote to the channels its widgets show
+/// (chnset, outvalue, declared output channels) to their widgets, as the watch of those
+/// channels finds it (CsoundUserData::watchedChannels, a few channels a cycle); allocates
+/// only the text of a changed string.
 void writeWidgetValues(CsoundUserData *ud);
-/// Performance thread: the panel's pending values to Csound. Only tries the panel's stores
-/// (busy values wait a cycle); allocates nothing itself (a channel name of over 170
-/// characters aside).
+/// Performance thread: the panel's pending values to Csound, each then known to the watch of
+/// the widgets' channels as what its channel holds. Only tries the panel's stores (busy values
+/// wait a cycle); allocates nothing itself (a channel name of over 170 characters aside).
 void readWidgetValues(CsoundUserData *ud);
 /// Performance thread: Csound's outvalue / invalue channel callbacks. channelType is the
 /// channel's const CS_TYPE* (its varTypeName is "k", "S", ...). Also called on the thread
@@ -104,11 +106,11 @@ public:
 QByteArray copyStringChannel(const void *record, int *lock);
 
 /// GUI thread, before the performance thread exists: installs the channel callbacks,
-/// lists the output channels and the displays' channels not made yet (made by none but the
-/// orchestra), hands the panel's current values to the input channels and sizes the string
-/// buffer.
+/// watches the output channels and every channel of the widgets (those not made yet are made
+/// by none but the orchestra), hands the panel's current values to the input channels and
+/// sizes the string buffer.
 void setupChannels(CsoundUserData *ud);
-/// GUI thread, before a performance thread: empties the output channel lists and caches.
+/// GUI thread, before a performance thread: forgets the watched channels and the caches.
 void clearChannelLists(CsoundUserData *ud);
 /// Dispatcher thread: frees the panel stores the performance thread has sent and grows the
 /// string buffer to what it asked for.

@@ -7,13 +7,11 @@
 #include "base/spscring.h"
 #include "engine/audioringbuffer.h"
 #include "engine/perfflags.h"
+#include "engine/watchedchannels.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
 #include <array>
 #include <atomic>
@@ -90,38 +88,11 @@ struct CsoundUserData
     int sampleRate = 0;
     long ksmps = 0;
     std::atomic<int> msgRefreshTime{50000}; // dispatcher sleep in microseconds
-    QStringList outputChannelNames;
-    QStringList outputStringChannelNames;
-    QList<QVariant> previousOutputValues;
-    QList<QVariant> previousStringValues;
-    /// The same channel names in the local 8-bit encoding, made once by setupChannels so
-    /// that the performance thread encodes nothing.
-    QList<QByteArray> outputChannelKeys;
-    QList<QByteArray> outputStringChannelKeys;
-    /// Per output string channel: the bytes read in the last cycle (only a change of them
-    /// builds a text for the panel).
-    QList<QByteArray> previousStringBytes;
-    /// A channel of the panel's displays that the orchestra had not made when the run
-    /// started: it makes it with its first chnset (or outvalue), of the type it writes.
-    struct WatchedChannel
-    {
-        QByteArray key; // the name in the local 8-bit encoding
-        QString name;
-        int kind = 0;            // 0 until found; then Csound's channel type bits
-        void *record = nullptr;  // the channel's data: a number, or a string record
-        int *lock = nullptr;     // a string channel's spin lock
-        bool shown = false;      // a number was given to the panel
-        double previous = 0.0;   // the number last given
-        QByteArray previousText; // the text last given (none yet: empty)
-    };
-    /// The watched channels, made by setupChannels before the run and then the performance
-    /// thread's alone: those at [0, watchedFound) are found and read every cycle like the
-    /// output channels; of the others a few are looked for each cycle, from watchedNext on.
-    std::vector<WatchedChannel> watchedChannels;
-    std::size_t watchedFound = 0;
-    std::size_t watchedNext = 0;
-    /// Where the performance thread copies output string channels and encodes the panel's
-    /// pending texts. Sized by setupChannels from the channels' data sizes and grown by the
+    /// The channels the panel shows, watched for what the orchestra writes there: set up by
+    /// setupChannels before the run, then the performance thread's alone.
+    WatchedChannels watchedChannels;
+    /// Where the performance thread copies the watched string channels and encodes the
+    /// panel's pending texts. Sized by setupChannels from the channels' data sizes and grown by the
     /// dispatcher when a text outgrows it (stringBufferWanted); the performance thread only
     /// try-locks stringBufferMutex.
     std::vector<char> stringBuffer;

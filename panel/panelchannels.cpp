@@ -159,6 +159,31 @@ void PanelChannels::setEngineValue(const char *channel, double value)
         qCDebug(lcRealtime) << "Setting channel via UUID" << channel;
 }
 
+void PanelChannels::takeWrittenValue(const char *channel, double value)
+{
+    // Performance thread.
+    ReaderFlag::Scope busy(m_engineReader);
+    const ChannelIndex &index = engineIndex();
+    const ChannelIndex::Entry *entry = index.find(channel);
+    if (!entry)
+        return;
+    giveValue(index.engineValues(*entry), value);
+    if (entry->pendingSlot >= 0)
+        newValues.setWithoutWaiting(*newValues.slotAt(entry->pendingSlot), value);
+}
+
+void PanelChannels::takeWrittenText(const char *channel, const QString &text)
+{
+    // Performance thread.
+    ReaderFlag::Scope busy(m_engineReader);
+    const ChannelIndex &index = engineIndex();
+    const ChannelIndex::Entry *entry = index.find(channel);
+    if (!entry)
+        return;
+    for (const ChannelIndex::Target &target : index.engineTexts(*entry))
+        target.widget->setValue(text);
+}
+
 void PanelChannels::setValue(const QString &channel, const QString &value)
 {
     // Performance thread.

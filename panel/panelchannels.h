@@ -135,6 +135,14 @@ public:
     QString stringForChannel(const char *channel);
     /// setValue(channel, value): an output channel changed.
     void setEngineValue(const char *channel, double value);
+    /// The engine found a number in channel that the panel did not write (a chnset of the
+    /// orchestra): its widgets take it as they take an output channel's, and a value of the
+    /// panel still waiting for the engine on that name gives way to it (Csound holds it
+    /// already), as an outvalue's does. Looks the name up in the index, not in the name cache
+    /// that follows the callbacks' order.
+    void takeWrittenValue(const char *channel, double value);
+    /// The same for a text: the channel's widgets take it as they take an output string's.
+    void takeWrittenText(const char *channel, const QString &text);
     /// newValue(pair): an outvalue from the orchestra. waits: whether the value also waits in
     /// newValues for the engine's next cycle, as a value from anywhere else does; false where
     /// the engine's Csound has written it into its channel itself (setWithoutWaiting: of the

@@ -31,6 +31,7 @@ public:
     {
         void *channel = nullptr;
         std::uint64_t run = 0;
+        int watched = -1; // the channel's number among the engine's watched ones, or -1
     };
 
     /// One name's slot. Its address never changes: the taking thread may keep it.

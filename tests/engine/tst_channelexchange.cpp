@@ -151,6 +151,7 @@ private slots:
     void evaluatedOutvalueLeavesLaterWritesStanding();
     void outvalueLeavesLaterWritesStanding();
     void busyPendingValuesArriveLater();
+    void sentValuesAreNotReadBack();
     void sentStoresGoToTheDispatcher();
     void pendingTextsReachCsound_data();
     void pendingTextsReachCsound();
@@ -375,6 +376,30 @@ void tst_ChannelExchange::busyPendingValuesArriveLater()
     QVERIFY(!m_run.panel->newValues.contains(QStringLiteral("in")));
 }
 
+void tst_ChannelExchange::sentValuesAreNotReadBack()
+{
+    // What the panel sends into a channel is known to the watch of the widgets' channels: the
+    // widget that sent it is given it once, by the panel, and never again as the orchestra's.
+    auto *number = new ProbeWidget(QStringLiteral("in"), 0.0, QString(), m_run.panel.get());
+    auto *text = new ProbeWidget(QStringLiteral("textIn"), 0.0, QString(), m_run.panel.get());
+    m_run.panel->registerWidget(number);
+    m_run.panel->registerWidget(text);
+    playChannels();
+    CSOUND *csound = m_run.engine->getCsound();
+    const auto cycles = [csound] { return csoundGetControlChannel(csound, "cycles", nullptr); };
+    m_run.panel->newValue(std::pair<QString, double>(QStringLiteral("in"), 3.0));
+    m_run.panel->newValue(std::pair<QString, QString>(QStringLiteral("textIn"), "typed"));
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inEcho", nullptr), 3.0,
+                              exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stringChannel(csound, "textIn"), QByteArray("typed"),
+                              exchangeTimeoutMs);
+    // Long enough for the watch to compare every channel many times.
+    const double seen = cycles();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles() > seen + 100, exchangeTimeoutMs);
+    QCOMPARE(number->numbers(), QList<double>{3.0});
+    QCOMPARE(text->texts(), QStringList{QStringLiteral("typed")});
+}
+
 void tst_ChannelExchange::sentStoresGoToTheDispatcher()
 {
     // The performance thread swaps a sent store for an empty one; when every slot waits for
@@ -571,13 +596,16 @@ void tst_ChannelExchange::steadyCyclesAllocateNothing()
     QCOMPARE(csoundStart(csound), 0);
     ud->csound = csound;
     ChannelExchange::setupChannels(ud);
-    QCOMPARE(ud->outputChannelNames.size(), 100);
+    // Every widget's channel is watched: the declared ones found at once, those of invalue
+    // and outvalue looked for until the orchestra makes them.
+    QCOMPARE(ud->watchedChannels.size(), 400);
+    QCOMPARE(ud->watchedChannels.foundCount(), 200);
     QList<VornWidget *> widgets = m_run.panel->getWidgets();
     const auto cycle = [&](int i) {
         // A widget moved by the user: its value waits for the engine.
         m_run.panel->newValues.set(i % 400, i);
-        ChannelExchange::writeWidgetValues(ud);
         ChannelExchange::readWidgetValues(ud);
+        ChannelExchange::writeWidgetValues(ud);
         return csoundPerformKsmps(csound) == 0;
     };
     // Warm-up: every channel, slot and output value seen once.

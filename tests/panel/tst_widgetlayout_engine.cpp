@@ -4,19 +4,30 @@
 #include "base/userprompt.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
+#include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "panel/widgetpanel.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/engine/scorelinechecks.h"
 #include "tests/widgets/controlstesting.h"
+#include "widgets/meterwidget.h"
+#include "widgets/scrollnumberwidget.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornconsole.h"
+#include "widgets/vorntable.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
@@ -43,6 +54,8 @@ private slots:
     void eventLinesAsCsoundReadsThem();
     void displaysShowWhatTheOrchestraWrites_data();
     void displaysShowWhatTheOrchestraWrites();
+    void widgetsShowWhatTheOrchestraWrites_data();
+    void widgetsShowWhatTheOrchestraWrites();
 
 private:
     VornConsole *console(int index);
@@ -398,6 +411,172 @@ void tst_WidgetLayoutEngine::displaysShowWhatTheOrchestraWrites()
     QTRY_VERIFY_WITH_TIMEOUT(said->contains(QLatin1String("displays-checked")), exchangeTimeoutMs);
     QVERIFY2(!said->contains(QLatin1String("INIT ERROR")), qPrintable(*said));
     QVERIFY2(!said->contains(QLatin1String("incompatible")), qPrintable(*said));
+}
+
+void tst_WidgetLayoutEngine::widgetsShowWhatTheOrchestraWrites_data()
+{
+    QTest::addColumn<QString>("type");     // the kind's XML type
+    QTest::addColumn<QString>("settings"); // its own elements
+    QTest::addColumn<QString>("shown");    // what it shows of the first channel's write
+    QTest::addColumn<QString>("shown2");   // of the second channel's, if it has one
+    QTest::addColumn<bool>("movable");     // the user can set its value
+    // Each row puts four widgets of its kind on the channels of the four writers of
+    // panel_chnset.csd: at init, from a note, from a k-rate loop (names made by sprintfk) and
+    // with outvalue. Ranges of 0 to 4 hold what is written (2 and 3).
+    const QString range = QStringLiteral("<minimum>0</minimum><maximum>4</maximum>");
+    const QString square = QStringLiteral("<xMin>0</xMin><xMax>4</xMax><yMin>0</yMin>"
+                                          "<yMax>4</yMax><xValue>0.5</xValue><yValue>0.5</yValue>");
+    QString items = QStringLiteral("<bsbDropdownItemList>");
+    for (int i = 0; i < 3; ++i)
+        items += QStringLiteral("<bsbDropdownItem><name>item %1</name><value>%1</value>"
+                                "<stringvalue/></bsbDropdownItem>")
+                     .arg(i);
+    items += QStringLiteral("</bsbDropdownItemList>");
+    // clang-format off
+    QTest::addRow("slider")       << "BSBHSlider"      << range + "<value>0.5</value>"          << "2"       << ""  << true;
+    QTest::addRow("knob")         << "BSBKnob"         << range + "<value>0.5</value>"          << "2"       << ""  << true;
+    QTest::addRow("spin box")     << "BSBSpinBox"      << range + "<resolution>0.1</resolution><value>0.5</value>" << "2" << "" << true;
+    QTest::addRow("scroll number") << "BSBScrollNumber" << range + "<resolution>0.1</resolution><value>0.5</value>" << "2" << "" << true;
+    QTest::addRow("meter")        << "BSBController"   << square + "<type>fill</type>"          << "2"       << "3" << true;
+    QTest::addRow("XY controller") << "BSBController"  << square + "<type>crosshair</type>"     << "2"       << "3" << true;
+    QTest::addRow("display")      << "BSBDisplay"      << "<label>stored</label><precision>3</precision>" << "2.000" << "" << false;
+    QTest::addRow("table plot")   << "BSBTableDisplay" << ""                                    << "2"       << ""  << false;
+    QTest::addRow("line edit")    << "BSBLineEdit"     << "<label>stored</label>"               << "written" << ""  << true;
+    QTest::addRow("menu")         << "BSBDropdown"     << items + "<selectedIndex>0</selectedIndex>" << "2" << "" << true;
+    QTest::addRow("check box")    << "BSBCheckBox"     << "<selected>false</selected><pressedValue>2</pressedValue>" << "checked" << "" << true;
+    // clang-format on
+}
+
+// Every kind of widget that shows a value shows what the orchestra writes to its channel,
+// whenever and however the channel is made; a widget the user then moves sends its value,
+// and what it sent is not read back as the orchestra's (nor undone by the value it replaced).
+void tst_WidgetLayoutEngine::widgetsShowWhatTheOrchestraWrites()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, settings);
+    QFETCH(QString, shown);
+    QFETCH(QString, shown2);
+    QFETCH(bool, movable);
+    const bool text = type == QLatin1String("BSBLineEdit");
+    // The channels of each writer of panel_chnset.csd.
+    const auto channelOf = [text](const QString &way) {
+        if (!text)
+            return way + QStringLiteral("1");
+        return way == QLatin1String("loop") ? QStringLiteral("loopT1") : way + QStringLiteral("T");
+    };
+    QString objects;
+    int y = 10;
+    for (const char *way : {"init", "note", "loop", "out"}) {
+        const QString name = QString::fromLatin1(way);
+        const QString channel2 = shown2.isEmpty() ? QString() : name + QStringLiteral("2");
+        objects += QStringLiteral("<bsbObject type=\"%1\" version=\"2\"><objectName>%2"
+                                  "</objectName><objectName2>%3</objectName2><x>10</x><y>%4</y>"
+                                  "<width>160</width><height>60</height>%5</bsbObject>")
+                       .arg(type, channelOf(name), channel2)
+                       .arg(y)
+                       .arg(settings);
+        y += 70;
+    }
+    m_panel->loadXmlWidgets(panelWith(objects));
+    const QList<VornWidget *> widgets = m_panel->getWidgets();
+    QCOMPARE(widgets.size(), 4);
+    const auto showsOf = [&](VornWidget *widget, bool second) -> QString {
+        if (type == QLatin1String("BSBDisplay"))
+            return widget->findChild<QLabel *>()->text();
+        if (type == QLatin1String("BSBTableDisplay"))
+            return QString::number(qobject_cast<VornTable *>(widget)->tableNumber());
+        if (text)
+            return widget->findChild<QLineEdit *>()->text();
+        if (auto *menu = widget->findChild<QComboBox *>())
+            return QString::number(menu->currentIndex());
+        if (auto *box = widget->findChild<QCheckBox *>())
+            return box->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+        return QString::number(second ? widget->getValue2() : widget->getValue());
+    };
+    play(QStringLiteral("panel_chnset.csd"));
+    for (VornWidget *widget : widgets) {
+        const QString name = widget->getChannelName();
+        QTRY_COMPARE_WITH_TIMEOUT(showsOf(widget, false) + QStringLiteral(" on ") + name,
+                                  shown + QStringLiteral(" on ") + name, exchangeTimeoutMs);
+        if (!shown2.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(showsOf(widget, true) + QStringLiteral(" on ") + name,
+                                      shown2 + QStringLiteral(" on ") + name, exchangeTimeoutMs);
+    }
+    if (!movable)
+        return;
+    // What a channel holds, read between two cycles (the orchestra makes channels meanwhile).
+    const auto held = [this](const QString &name, bool isText) {
+        QString value;
+        const QByteArray key = name.toUtf8();
+        const bool read = m_engine->useBetweenCycles(
+            [&](CSOUND *csound) {
+                if (!isText) {
+                    value =
+                        QString::number(csoundGetControlChannel(csound, key.constData(), nullptr));
+                    return;
+                }
+                QByteArray buffer(
+                    std::max(csoundGetChannelDatasize(csound, key.constData()), 1) + 1, '\0');
+                csoundGetStringChannel(csound, key.constData(), buffer.data());
+                value = QString::fromUtf8(buffer.constData());
+            },
+            std::chrono::milliseconds(exchangeTimeoutMs));
+        return read ? value : QStringLiteral("(not read)");
+    };
+    // The user moves each widget, as a hand on the mouse or the keyboard would.
+    for (VornWidget *widget : widgets) {
+        if (auto *slider = widget->findChild<QSlider *>()) {
+            slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else if (auto *dial = widget->findChild<QDial *>()) {
+            dial->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else if (auto *box = widget->findChild<QDoubleSpinBox *>()) {
+            box->stepBy(5);
+        } else if (auto *scroll = widget->findChild<ScrollNumberWidget *>()) {
+            const QPointF at(10, 30);
+            QMouseEvent press(QEvent::MouseButtonPress, at, scroll->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(scroll, &press);
+            const QPointF up(10, 20);
+            QMouseEvent move(QEvent::MouseMove, up, scroll->mapToGlobal(up), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(scroll, &move);
+        } else if (auto *meter = widget->findChild<MeterWidget *>()) {
+            QTest::mousePress(meter->viewport(), Qt::LeftButton, {},
+                              QPoint(meter->width() / 8, meter->height() / 8));
+        } else if (auto *field = widget->findChild<QLineEdit *>()) {
+            QTest::keyClicks(field, QStringLiteral(" by hand"));
+        } else if (auto *menu = widget->findChild<QComboBox *>()) {
+            menu->setCurrentIndex(0);
+        } else if (auto *box = widget->findChild<QCheckBox *>()) {
+            box->click();
+        }
+    }
+    QStringList sent;
+    QStringList sent2;
+    for (VornWidget *widget : widgets) {
+        sent << (text ? widget->getStringValue() : QString::number(widget->getValue()));
+        sent2 << QString::number(widget->getValue2());
+        QVERIFY2(sent.last() != shown || sent2.last() != shown2,
+                 qPrintable(widget->getChannelName()));
+    }
+    // Csound gets what the user set; cycles later the widgets and the channels still hold it.
+    for (int i = 0; i < widgets.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(held(widgets[i]->getChannelName(), text), sent[i],
+                                  exchangeTimeoutMs);
+        if (!shown2.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(held(widgets[i]->getChannel2Name(), false), sent2[i],
+                                      exchangeTimeoutMs);
+    }
+    const quint64 cycle = m_engine->performanceCycle();
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->performanceCycle() > cycle + 50, exchangeTimeoutMs);
+    for (int i = 0; i < widgets.size(); ++i) {
+        VornWidget *widget = widgets[i];
+        QCOMPARE(text ? widget->getStringValue() : QString::number(widget->getValue()), sent[i]);
+        QCOMPARE(QString::number(widget->getValue2()), sent2[i]);
+        QCOMPARE(held(widget->getChannelName(), text), sent[i]);
+    }
+    if (text)
+        QCOMPARE(widgets.first()->findChild<QLineEdit *>()->text(), sent.first());
 }
 
 QTEST_MAIN(tst_WidgetLayoutEngine)
