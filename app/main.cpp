@@ -1,5 +1,7 @@
 #include "app/applogging.h"
 #include "app/commandline.h"
+#include "app/crashsignals.h"
+#include "app/documentrecovery.h"
 #include "app/fileopeneater.h"
 #include "app/mainactions.h"
 #include "app/quitsignals.h"
@@ -100,6 +102,9 @@ int main(int argc, char *argv[])
             UserPrompt::closeWaiting();
         });
     quitSignals.start();
+    // A fault (of Csound's, mostly) still ends the program: it says so, and that the unsaved
+    // documents will be offered back.
+    CrashSignals::install();
     // No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
         qCDebug(lcApp) << "Csound version too old: "
@@ -216,6 +221,10 @@ int main(int argc, char *argv[])
     splash->finish(window);
     splash.reset();
     qCDebug(lcApp) << "main: the window is shown"; // bench/bench_startup.py waits for this line
+    // What an earlier run could not save, offered back; without a display nobody would see
+    // the question, and the copies wait for a start with one.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->recovery()->offer();
     // A run asked for on the command line.
     const bool headlessRun = commandLine.play && !commandLine.files.isEmpty()
                              && QGuiApplication::platformName() == QLatin1String("offscreen");

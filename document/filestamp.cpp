@@ -23,6 +23,13 @@ FileStamp FileStamp::of(const QString &fileName, const QByteArray &bytes)
     return stamp;
 }
 
+FileStamp FileStamp::outdated(const QString &fileName)
+{
+    FileStamp stamp;
+    stamp.m_fileName = fileName; // and a size no file has
+    return stamp;
+}
+
 bool FileStamp::isChangedOnDisk() const
 {
     if (!isValid())
