@@ -203,6 +203,13 @@ void DocumentRecovery::offer()
                 qCDebug(lcApp) << "DocumentRecovery: cannot remove" << copy.path;
         }
     } else if (answer == QMessageBox::Yes) {
+        // The empty untitled document of a start gives way to the documents restored, as it
+        // does to the last session's.
+        const QList<DocumentPage *> &pages = m_window->documents();
+        DocumentPage *blank = pages.size() == 1 && pages.first()->getFileName().isEmpty()
+                                      && !pages.first()->isModified()
+                                  ? pages.first()
+                                  : nullptr;
         QList<RecoveryStore::Copy> restored;
         QStringList left;
         for (const RecoveryStore::Copy &copy : copies) {
@@ -215,6 +222,11 @@ void DocumentRecovery::offer()
         m_store.waitForWrites();
         for (const RecoveryStore::Copy &copy : std::as_const(restored))
             m_store.discard(copy);
+        const int blankIndex = static_cast<int>(pages.indexOf(blank));
+        if (!restored.isEmpty() && blankIndex >= 0) {
+            m_window->deleteTab(blankIndex);
+            m_window->changePage(m_window->currentIndex());
+        }
         if (!left.isEmpty()) {
             UserPrompt::warning(m_window, tr("Tonelith"),
                                 tr("These documents could not be restored:\n\n%1\n\nTheir text "

@@ -14,14 +14,14 @@
 #include "document/documentview.h"
 #include "document/fileencoding.h"
 #include "document/texteditlinenumbers.h"
+#include "tests/app/childprocess.h"
 #include "tests/app/programenvironment.h"
+#include "tests/app/recoverycopies.h"
 #include "tests/testing.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -44,16 +44,6 @@ void typeInto(QWidget *editor)
 {
     QTest::keyClicks(editor, typedText);
     QTest::keyClick(editor, Qt::Key_Return);
-}
-
-// The copies under root.
-QStringList copyFiles(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.copy")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
 }
 
 // The text of the only copy under root; null when there is not exactly one.
@@ -341,6 +331,8 @@ void tst_DocumentRecovery::restore()
     QVERIFY(page);
     QCOMPARE(page->getFullText(), text);
     QCOMPARE(window()->currentPage(), page);
+    // The start's empty untitled document gave way to it.
+    QCOMPARE(window()->documents().size(), 1);
     // Nothing was written into the file.
     if (!file.isEmpty()) {
         QCOMPARE(readFile(file), onDisk);
@@ -497,24 +489,16 @@ void tst_DocumentRecovery::programEnded()
     const QString file = documentFile(QStringLiteral("piece.csd"));
     const QByteArray onDisk = readFile(file);
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(childVariable), number == SIGTERM ? QStringLiteral("SIGTERM")
-                                                     : number == SIGSEGV
-                                                         ? QStringLiteral("SIGSEGV")
-                                                         : QStringLiteral("SIGKILL"));
-    environment.insert(QStringLiteral("TONELITH_RECOVERY_CHILD_FOLDER"), folder);
-    environment.insert(QStringLiteral("TONELITH_RECOVERY_CHILD_ROOT"), root());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted(waitLimitMs));
+    const QString mode = number == SIGTERM   ? QStringLiteral("SIGTERM")
+                         : number == SIGSEGV ? QStringLiteral("SIGSEGV")
+                                             : QStringLiteral("SIGKILL");
     QByteArray seen;
-    const QDeadlineTimer deadline(waitLimitMs);
-    while (!seen.contains("typed\n") && child.state() == QProcess::Running
-           && !deadline.hasExpired()) {
-        child.waitForReadyRead(100);
-        seen += child.readAllStandardOutput();
-    }
-    QVERIFY2(seen.contains("typed\n"), seen.constData());
+    QVERIFY2(startChild(child,
+                        {{QLatin1String(childVariable), mode},
+                         {QStringLiteral("TONELITH_RECOVERY_CHILD_FOLDER"), folder},
+                         {QStringLiteral("TONELITH_RECOVERY_CHILD_ROOT"), root()}},
+                        "typed\n", &seen),
+             seen.constData());
     if (number != SIGSEGV)
         ::kill(pid_t(child.processId()), number);
     QVERIFY(child.waitForFinished(waitLimitMs));

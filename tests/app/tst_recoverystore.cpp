@@ -3,12 +3,12 @@
 // offered to the next one, those of an instance still running never.
 
 #include "app/recoverystore.h"
+#include "tests/app/childprocess.h"
+#include "tests/app/recoverycopies.h"
 #include "tests/testing.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -46,16 +46,6 @@ int childMain(const QString &root)
     store.remove(id);
     store.close();
     return 0;
-}
-
-// The copies' files under root: "<instance folder>/<name>".
-QStringList copyFiles(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.copy")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
 }
 
 int modeOf(const QString &path)
@@ -260,19 +250,9 @@ void tst_RecoveryStore::otherInstances()
         if (other != QLatin1String("living"))
             store.reset();
     } else {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(childVariable), m_root);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted(waitLimitMs));
         QByteArray seen;
-        const QDeadlineTimer deadline(waitLimitMs);
-        while (!seen.contains("kept\n") && child.state() == QProcess::Running
-               && !deadline.hasExpired()) {
-            child.waitForReadyRead(100);
-            seen += child.readAllStandardOutput();
-        }
-        QVERIFY2(seen.contains("kept\n"), seen.constData());
+        QVERIFY2(startChild(child, {{QLatin1String(childVariable), m_root}}, "kept\n", &seen),
+                 seen.constData());
         if (other == QLatin1String("killed")) {
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(waitLimitMs));
