@@ -212,8 +212,14 @@ void DocumentRecovery::offer()
                                   : nullptr;
         QList<RecoveryStore::Copy> restored;
         QStringList left;
+        // Of two copies of one file (of two instances that ended), the newest takes its name;
+        // the others open untitled beside it (the copies come oldest first).
+        QHash<QString, qint64> newest;
+        for (const RecoveryStore::Copy &copy : copies)
+            newest[copy.header.fileName] = copy.header.changedMs;
         for (const RecoveryStore::Copy &copy : copies) {
-            if (restore(copy))
+            const bool untitled = newest.value(copy.header.fileName) != copy.header.changedMs;
+            if (restore(copy, untitled))
                 restored << copy;
             else
                 left << shownName(copy.header.fileName);
@@ -238,7 +244,7 @@ void DocumentRecovery::offer()
     m_store.releaseLeftovers();
 }
 
-bool DocumentRecovery::restore(const RecoveryStore::Copy &copy)
+bool DocumentRecovery::restore(const RecoveryStore::Copy &copy, bool untitled)
 {
     if (m_window->documents().size() >= Tonelith::maxDocuments)
         return false;
@@ -250,7 +256,7 @@ bool DocumentRecovery::restore(const RecoveryStore::Copy &copy)
     // The copy holds what Save would have written: it opens as that file would.
     const QString text = readDocumentText(FileEncoding(FileEncoding::Utf8, true).encode(saved));
     const RecoveryStore::Header &header = copy.header;
-    QString name = header.fileName;
+    QString name = untitled ? QString() : header.fileName;
     if (!name.isEmpty()) {
         // A file open already (the last session's documents reopen first) takes the copy in
         // its place; one with changes of its own keeps them, and the copy opens untitled.

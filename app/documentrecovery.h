@@ -77,8 +77,9 @@ private:
     void update(DocumentPage *page);
     /// Notes the file of `page` as it is on disk now as the one the document holds.
     void takeBase(DocumentPage *page, Watched &watched);
-    /// Opens the copy as a modified document; false when it could not (the copy stays).
-    bool restore(const RecoveryStore::Copy &copy);
+    /// Opens the copy as a modified document (`untitled`: not under its file's name); false
+    /// when it could not (the copy stays).
+    bool restore(const RecoveryStore::Copy &copy, bool untitled);
 
     Tonelith *m_window;
     RecoveryStore m_store;

@@ -395,8 +395,11 @@ void RecoveryStore::close()
 QList<RecoveryStore::Copy> RecoveryStore::leftovers()
 {
     QList<Copy> copies;
-    const QByteArray root = nativeName(m_root);
-    if (!isOwnFolder(root))
+    // The root as openFolder() takes it (a link to a folder is followed); its instance folders
+    // only as they are.
+    struct stat info = {};
+    if (::stat(nativeName(m_root).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::geteuid())
         return copies;
     for (const QString &name :
          QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -36,13 +36,29 @@ namespace {
 
 const char childVariable[] = "TONELITH_RECOVERY_CHILD";
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reports a fault after the program's own line, and ends it with its own
+// status.
+constexpr bool sanitizerEndsFaults = true;
+#else
+constexpr bool sanitizerEndsFaults = false;
+#endif
+
+// Whether `process` ended as a fault ends it: by the signal `number`.
+bool endedByFault(const QProcess &process, int number)
+{
+    if (sanitizerEndsFaults)
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() != 0;
+    return process.exitStatus() == QProcess::CrashExit && process.exitCode() == number;
+}
+
 // What the child types, and what the tests type, before a Return.
 const QString typedText = QStringLiteral("; typed, not saved");
 
-// Types typedText and a Return into `editor`, as a user types.
-void typeInto(QWidget *editor)
+// Types `text` and a Return into `editor`, as a user types.
+void typeInto(QWidget *editor, const QString &text = typedText)
 {
-    QTest::keyClicks(editor, typedText);
+    QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
@@ -144,12 +160,20 @@ class tst_DocumentRecovery : public QObject
     }
     // Leaves the copy of a document typed in, as an instance that ends on a signal leaves
     // it: the window keeps every copy, then closes. The text the copy holds, null on failure.
-    QString leaveCopy(const QString &file)
+    QString leaveCopy(const QString &file, const QString &typed = typedText)
     {
         start(file.isEmpty() ? QStringList() : QStringList{file});
         DocumentPage *page = current();
-        typeInto(typingEditor(page));
-        if (!QTest::qWaitFor([&] { return !onlyCopyText(root()).isNull(); }, waitLimitMs))
+        typeInto(typingEditor(page), typed);
+        const auto copied = [&] {
+            for (const QString &copy : copyFiles(root())) {
+                QString text;
+                if (RecoveryStore::readText(copy, &text) && text.contains(typed))
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(copied, waitLimitMs))
             return QString();
         const QString text = page->getFullText();
         window()->recovery()->keepAll();
@@ -202,6 +226,7 @@ private slots:
     void offerAnswers();
     void restoredThenEnded_data();
     void restoredThenEnded();
+    void twoCopiesOfOneFile();
     void runningInstanceNotOffered();
     void programEnded_data();
     void programEnded();
@@ -448,6 +473,26 @@ void tst_DocumentRecovery::restoredThenEnded()
     QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()), QStringList(), waitLimitMs);
 }
 
+void tst_DocumentRecovery::twoCopiesOfOneFile()
+{
+    // Two instances typed into one file and ended: the newer copy takes the file's name, the
+    // older opens untitled, one tab a file.
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QString older = leaveCopy(file, QStringLiteral("; the older"));
+    QVERIFY(!older.isNull());
+    const QString newer = leaveCopy(file, QStringLiteral("; the newer"));
+    QVERIFY(!newer.isNull());
+    start();
+    m_fixture.answers << int(QMessageBox::Yes);
+    window()->recovery()->offer();
+    DocumentPage *named = documentOf(file);
+    DocumentPage *untitled = documentOf(QString());
+    QVERIFY(named);
+    QVERIFY(untitled);
+    QCOMPARE(named->getFullText(), newer);
+    QCOMPARE(untitled->getFullText(), older);
+}
+
 void tst_DocumentRecovery::runningInstanceNotOffered()
 {
     // Another instance typing beside this one keeps its copy to itself: a start meanwhile
@@ -506,9 +551,11 @@ void tst_DocumentRecovery::programEnded()
     if (number == SIGTERM) {
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 128 + SIGTERM);
-    } else {
+    } else if (number == SIGKILL) {
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(child.exitCode(), number);
+    } else {
+        QVERIFY(endedByFault(child, number));
     }
     said.replace("FILE", file.toUtf8());
     QVERIFY2(errors.contains(said), errors.constData());
@@ -541,8 +588,7 @@ void tst_DocumentRecovery::programSaysCsoundCrashed()
                   {QStringLiteral("--play"), fixture(QStringLiteral("app/csound_crash.csd"))});
     QVERIFY(program.waitForStarted(waitLimitMs));
     QVERIFY(program.waitForFinished(waitLimitMs));
-    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(program.exitCode(), SIGSEGV);
+    QVERIFY(endedByFault(program, SIGSEGV));
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(errors.contains("tonelith: Csound crashed: Segmentation fault.\n"),
              errors.constData());
