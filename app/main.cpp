@@ -1,5 +1,7 @@
 #include "app/applogging.h"
 #include "app/commandline.h"
+#include "app/crashsignals.h"
+#include "app/documentrecovery.h"
 #include "app/fileopeneater.h"
 #include "app/mainactions.h"
 #include "app/quitsignals.h"
@@ -262,6 +264,9 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     bool signalSeen = false;
     const QMetaObject::Connection beforeWindow = closeQuestionsOnSignal(&quitSignals, &signalSeen);
+    // A fault (of Csound's, mostly) still ends the program: it says so, and that the unsaved
+    // documents will be offered back.
+    CrashSignals::install();
     // No Csound instance exists before the main window: its constructor sets the library up.
     if (csoundGetVersion() <= 6089) {
         qCDebug(lcApp) << "Csound version too old: "
@@ -328,6 +333,10 @@ int main(int argc, char *argv[])
     splash->finish(window);
     splash.reset();
     qCDebug(lcApp) << "main: the window is shown"; // bench/bench_startup.py waits for this line
+    // What an earlier run could not save, offered back; without a display nobody would see
+    // the question, and the copies wait for a start with one.
+    if (!headless)
+        window->recovery()->offer();
     const bool headlessRun = commandLine.play && headless;
     const QString audioModule = window->options()->rtAudioModule;
     // A signal closes the window without a question, nobody being there to answer one. The

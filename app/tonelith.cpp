@@ -1,6 +1,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/documentrecovery.h"
 #include "app/handoverserver.h"
 #include "app/helphomeloader.h"
 #include "app/mainactions.h"
@@ -85,6 +86,7 @@ Tonelith::Tonelith(QStringList fileNames)
     , m_csoundInitStatus(initializeCsoundLibrary())
 {
     m_outsidePrograms = new OutsidePrograms(this);
+    m_recovery = new DocumentRecovery(this, RecoveryStore::defaultRoot());
     // The command-line flags the run options know.
     csoundFlagNames = {QStringLiteral("--syntax-check-only"),
                        QStringLiteral("--control-rate="),
@@ -781,16 +783,24 @@ void Tonelith::closeEvent(QCloseEvent *event)
     QCoreApplication::processEvents();
     // Every document that needs it is saved first (or let go), so the session stored next
     // names the files they were saved as. On a forced quit nobody can say: what was not saved
-    // stays unsaved, and a warning says so.
+    // stays unsaved, its recovery copy written now to be offered back at the next start, and a
+    // warning says so.
+    if (m_forcedQuit)
+        m_recovery->keepAll();
     for (int index = 0; index < documentPages.size(); ++index) {
         if (m_forcedQuit) {
             // As confirmClose() would ask: a text only in an untitled run file is unsaved.
             const QString name = documentPages[index]->getFileName();
             const bool runFileOnly = PrivateTemp::isUntitledRunPath(name);
             if (documentPages[index]->isModified() || runFileOnly)
-                qWarning() << "Tonelith: quitting without saving the changes to"
-                           << (name.isEmpty() || runFileOnly ? QStringLiteral("untitled.csd")
-                                                             : name);
+                qWarning().noquote()
+                    << QStringLiteral("Tonelith: quitting without saving the changes to %1%2")
+                           .arg(name.isEmpty() || runFileOnly ? QStringLiteral("untitled.csd")
+                                                              : name,
+                                m_recovery->isKept(documentPages[index])
+                                    ? QStringLiteral("; they will be offered back at the next "
+                                                     "start")
+                                    : QString());
         } else if (!confirmClose(index)) {
             // The user kept a document: the window goes on, and so do its periodic tasks.
             event->ignore();
@@ -813,6 +823,8 @@ void Tonelith::closeEvent(QCloseEvent *event)
         changePage(curPage);
     }
     m_outsidePrograms->removeTempScriptFiles();
+    // After a quit that asked, no copy is left; after one on a signal, every copy is.
+    m_recovery->finish();
     closeLogFile();
     m_outsidePrograms->showUtilities(false);
     // The keyboard lets go of its held keys as it closes.

@@ -35,6 +35,7 @@ class CsoundHtmlView;
 class DockConsole;
 class DockHelp;
 class DocumentPage;
+class DocumentRecovery;
 class FileEncoding;
 class FileStamp;
 class HandOverServer;
@@ -258,6 +259,8 @@ public:
     void setCurrentIndex(int index) { curPage = index; }
     /// Runs, stops, records and renders the documents.
     RunControl *runControl() const { return m_runControl; }
+    /// The recovery copies of the documents not saved, and their offer at the start.
+    DocumentRecovery *recovery() const { return m_recovery; }
     /// Where the Open, Save and Render dialogs start (ending in '/'): the current document's
     /// folder, else `lastChosen` (the last folder the user chose), else the home folder.
     QString dialogStartDir(const QString &lastChosen) const;
@@ -814,6 +817,7 @@ private:
     void callOnPage(void (DocumentPage::*member)(bool), bool show);
 
     OutsidePrograms *m_outsidePrograms = nullptr; // made first: the slots forward to it
+    DocumentRecovery *m_recovery = nullptr;       // before the first document
     MainActions *m_actions = nullptr;             // the action table, a child of the window
     QString m_serverName;
     QStringList m_handedOverFiles;     // taken from second starts, not opened yet

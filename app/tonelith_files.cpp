@@ -3,6 +3,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "app/documentrecovery.h"
 #include "app/privatetemp.h"
 #include "app/runcontrol.h"
 #include "base/filereading.h"
@@ -300,6 +301,7 @@ bool Tonelith::makeNewPage(QString fileName, QString text)
     m_midiHandler->addListener(page);
     page->getEngine()->setMidiHandler(m_midiHandler);
     setCurrentOptionsForPage(page);
+    m_recovery->watch(page);
     return true;
 }
 
@@ -769,6 +771,7 @@ bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveW
     addRecentFile(fileName);
     page->setModified(false);
     showModifiedState(page);
+    m_recovery->documentSaved(page);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "userprompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -146,6 +147,32 @@ QMessageBox::StandardButton dismissalAnswer(QMessageBox::StandardButtons buttons
     if (value != 0 && (value & (value - 1)) == 0)
         return static_cast<QMessageBox::StandardButton>(value); // the only button
     return QMessageBox::NoButton;                               // no choice is made for the user
+}
+
+QMessageBox::StandardButton message(QWidget *parent, const PromptRequest &request)
+{
+    if (unattended())
+        return dismissalAnswer(request.buttons);
+    if (handler()) {
+        const QVariant answer = handler()(request);
+        return answer.isValid() ? static_cast<QMessageBox::StandardButton>(answer.toInt())
+                                : request.defaultButton;
+    }
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (request.kind == PromptRequest::Warning)
+        icon = QMessageBox::Warning;
+    else if (request.kind == PromptRequest::Critical)
+        icon = QMessageBox::Critical;
+    else if (request.kind == PromptRequest::Question)
+        icon = QMessageBox::Question;
+    QMessageBox box(icon, request.title, request.text, request.buttons, parent);
+    box.setDefaultButton(request.defaultButton);
+    for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
+        if (QAbstractButton *button = box.button(it.key()))
+            button->setText(it.value());
+    }
+    box.exec();
+    return box.standardButton(box.clickedButton());
 }
 
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,

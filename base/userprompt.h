@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ struct PromptRequest
     QString defaultSuffix;  // getFileNameToWrite(): the suffix a name typed without one gets
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Message boxes of message() only: the texts some buttons show in place of their standard
+    // ones ("Restore" on QMessageBox::Yes).
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
     // Number dialogs only: the starting value, its range, decimals and step.
     double value = 0.0;
     double minimum = 0.0;
@@ -85,6 +89,10 @@ QMessageBox::StandardButton
 question(QWidget *parent, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+/// A message box of the request's kind (Information to Question), title, text, buttons,
+/// default button and button texts. A box closed without a choice answers NoButton.
+QMessageBox::StandardButton message(QWidget *parent, const PromptRequest &request);
 
 /// File dialogs: an empty result means the user cancelled.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),

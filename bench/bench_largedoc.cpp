@@ -32,6 +32,7 @@
 
 #include "app/mainactions.h"
 #include "app/outsideprograms.h"
+#include "app/recoverystore.h"
 #include "app/tonelith.h"
 #include "bench/benchcsd.h"
 #include "document/documentpage.h"
@@ -455,6 +456,7 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+    RecoveryStore::setDefaultRoot(dir.filePath("recovery")); // the copies of what is typed
     if (codeGraph)
         return measureCodeGraph(dir);
     const QString path = dir.filePath("large.csd");

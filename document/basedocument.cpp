@@ -310,20 +310,52 @@ void BaseDocument::readTextIntoView(QString &text)
 
 QString BaseDocument::composeFileText()
 {
-    QString text = BaseDocument::getFullText();
-    if (oldFormat && CsdText::carriesPanel(fileName)) {
+    return joinFileText(fileTextParts());
+}
+
+FileTextParts BaseDocument::fileTextParts()
+{
+    FileTextParts parts;
+    parts.hasView = view != nullptr;
+    if (view)
+        parts.view = view->textParts();
+    // A document that carries no panel gets none written, and its live panel is left as it
+    // is: writing the text must never change the document.
+    parts.panel = CsdText::carriesPanel(fileName);
+    if (parts.panel) {
+        parts.widgets = getWidgetsText();
+        parts.presets = getPresetsText();
+    }
+    parts.legacy = oldFormat && parts.panel;
+    if (parts.legacy) {
+        parts.macOptions = macOptions;
+        parts.macWidgets = widgetLayouts.first()->getMacWidgetsText();
+        parts.macPresets = macPresets;
+    }
+    parts.lineEnding = lineEnding;
+    return parts;
+}
+
+QString BaseDocument::joinFileText(const FileTextParts &parts)
+{
+    QString text = parts.hasView ? BaseView::joinFullText(parts.view) : QString();
+    if (parts.panel) {
+        text += parts.widgets;
+        text += parts.presets;
+        text += QLatin1Char('\n');
+    }
+    if (parts.legacy) {
         // Legacy blocks already in the text would otherwise be joined by a fresh set on every
         // save; the ones written now replace them. Options and presets the document holds no
         // copy of are the file's own and stay where they are.
         text = CsdText::removeTagBlocks(text, QStringLiteral("MacGUI"));
-        if (!macOptions.isEmpty())
+        if (!parts.macOptions.isEmpty())
             text = CsdText::removeTagBlocks(text, QStringLiteral("MacOptions"));
-        if (!macPresets.isEmpty())
+        if (!parts.macPresets.isEmpty())
             text = CsdText::removeTagBlocks(text, QStringLiteral("MacPresets"));
-        text +=
-            CsdText::legacyText(macOptions, widgetLayouts.first()->getMacWidgetsText(), macPresets);
+        text += CsdText::legacyText(parts.macOptions, parts.macWidgets, parts.macPresets);
     }
-    return CsdText::changeLineEndings(text, lineEnding);
+    return CsdText::changeLineEndings(text, parts.lineEnding);
 }
 
 void BaseDocument::onSectionEdited()

@@ -3,6 +3,7 @@
 #include "document/editormode.h"
 #include "document/fileencoding.h"
 #include "document/filestamp.h"
+#include "document/textparts.h"
 #include "tools/appproperties.h"
 
 #include <QList>
@@ -158,6 +159,15 @@ protected:
     /// up), then the line-ending conversion. What a file gets.
     QString composeFileText();
 
+public:
+    /// What composeFileText() joins, the editors' texts at the cost of one copy of their
+    /// characters (BaseView::textParts()): a copy of the file's text taken without holding the
+    /// GUI thread for a large document.
+    FileTextParts fileTextParts();
+    /// composeFileText() of the parts fileTextParts() took. Any thread.
+    static QString joinFileText(const FileTextParts &parts);
+
+protected:
     QString fileName;
     QList<WidgetLayout *> widgetLayouts;
     OpEntryParser *opcodeParser = nullptr;

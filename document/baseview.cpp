@@ -547,10 +547,36 @@ void BaseView::adaptWrapToLongLines()
 
 QString BaseView::getFullText() const
 {
+    return joinFullText(textParts());
+}
+
+ViewTextParts BaseView::textParts() const
+{
+    ViewTextParts parts;
+    parts.split = isSplitView();
+    parts.files = filebEditor->toPlainText(true);
+    if (!parts.split) {
+        parts.main = mainEditor->document()->toRawText();
+    } else {
+        parts.other = otherEditor->document()->toRawText();
+        parts.options = optionsEditor->document()->toRawText();
+        parts.otherCsd = otherCsdEditor->document()->toRawText();
+        parts.orchestra = orcEditor->document()->toRawText();
+        parts.score = scoreEditor->getSectionText();
+        parts.otherTail = m_otherTail;
+        parts.scoreOpenTag = m_scoreOpenTag;
+        parts.hasOptionsSection = hasOptionsSection;
+    }
+    parts.appText = getAppText();
+    return parts;
+}
+
+QString BaseView::joinFullText(const ViewTextParts &parts)
+{
     QString text;
-    const QString files = filebEditor->toPlainText(true);
-    if (!isSplitView()) {
-        text = plainTextOf(mainEditor);
+    const QString &files = parts.files;
+    if (!parts.split) {
+        text = plainTextFromRaw(parts.main);
         if (!files.isEmpty()) {
             const int end = text.lastIndexOf(QLatin1String("</CsoundSynthesizer>"));
             if (end > 0)
@@ -559,30 +585,31 @@ QString BaseView::getFullText() const
                 text += files;
         }
     } else {
-        const QString other = plainTextOf(otherEditor);
-        const QString options = plainTextOf(optionsEditor);
-        const QString otherCsd = plainTextOf(otherCsdEditor);
+        const QString other = plainTextFromRaw(parts.other);
+        const QString options = plainTextFromRaw(parts.options);
+        const QString otherCsd = plainTextFromRaw(parts.otherCsd);
+        const QString &otherTail = parts.otherTail;
         // The remembered tail, while the other text still ends with it, goes after the csd.
-        const bool tailAfter = !m_otherTail.isEmpty() && other.endsWith(m_otherTail);
-        text += tailAfter ? other.left(other.size() - m_otherTail.size()) : other;
+        const bool tailAfter = !otherTail.isEmpty() && other.endsWith(otherTail);
+        text += tailAfter ? other.left(other.size() - otherTail.size()) : other;
         text += QLatin1String("<CsoundSynthesizer>\n");
-        if (!options.isEmpty() || hasOptionsSection)
+        if (!options.isEmpty() || parts.hasOptionsSection)
             text += QLatin1String("<CsOptions>\n") + endedSection(options)
                     + QLatin1String("</CsOptions>\n");
-        text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextOf(orcEditor))
+        text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextFromRaw(parts.orchestra))
                 + QLatin1String("</CsInstruments>\n");
-        text += (m_scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : m_scoreOpenTag)
-                + QLatin1Char('\n') + scoreEditor->getSectionText() + QLatin1String("</CsScore>\n");
+        text += (parts.scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : parts.scoreOpenTag)
+                + QLatin1Char('\n') + parts.score + QLatin1String("</CsScore>\n");
         text += files;
         if (!otherCsd.isEmpty())
             text += otherCsd;
         text += QLatin1String("</CsoundSynthesizer>");
         if (tailAfter)
-            text += QLatin1Char('\n') + m_otherTail;
+            text += QLatin1Char('\n') + otherTail;
     }
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    return text + getAppText();
+    return text + parts.appText;
 }
 
 void BaseView::setBasicText(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/editormode.h"
+#include "document/textparts.h"
 #include "language/highlighter.h"
 #include "tools/appproperties.h"
 
@@ -114,6 +115,10 @@ public:
     /// Joins the editors back into the document text (without panel and presets), ending in
     /// a line feed and followed by the CsApp section when in use.
     QString getFullText() const;
+    /// What getFullText() joins, each editor's text at the cost of one copy of its characters.
+    ViewTextParts textParts() const;
+    /// getFullText() of the parts textParts() took. Any thread.
+    static QString joinFullText(const ViewTextParts &parts);
 
     // Section access. Single view: by cutting and splicing the main editor's text (setters
     // only for a csd document); split view: on the section's own editor.

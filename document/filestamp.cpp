@@ -73,6 +73,14 @@ int FileStamp::compareBytes() const
     return holds(file.readAll()) ? 1 : 0;
 }
 
+FileStamp FileStamp::outdated(const QString &fileName)
+{
+    FileStamp stamp;
+    stamp.m_fileName = fileName; // and a size no file has
+    stamp.m_filePath = WriteTarget::of(fileName).path;
+    return stamp;
+}
+
 bool FileStamp::isChangedOnDisk() const
 {
     if (!isValid())

@@ -15,6 +15,10 @@ public:
     /// The stamp of the file `fileName` whose bytes are `bytes`, just read from it or written
     /// to it; what the disk tells of it is read now.
     static FileStamp of(const QString &fileName, const QByteArray &bytes);
+    /// The stamp of a document whose file `fileName` another program has changed since the
+    /// document's text was read from it (a recovered document): isChangedOnDisk() is true
+    /// while a file is there.
+    static FileStamp outdated(const QString &fileName);
 
     /// False for a stamp of no file (a document never read from or written to a file).
     bool isValid() const { return !m_fileName.isEmpty(); }

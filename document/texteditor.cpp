@@ -7,9 +7,13 @@
 
 QString plainTextOf(const QPlainTextEdit *editor)
 {
+    return plainTextFromRaw(editor->document()->toRawText());
+}
+
+QString plainTextFromRaw(QString text)
+{
     // toPlainText() turns non-breaking spaces and line separators into blanks and line feeds,
     // which would change a file's bytes on every save.
-    QString text = editor->document()->toRawText();
     for (QChar &c : text) {
         switch (c.unicode()) {
         case QChar::ParagraphSeparator:

@@ -10,6 +10,8 @@ class QTextCursor;
 /// The editor's text as it was given: like toPlainText(), but non-breaking spaces and line
 /// separators stay what they are. GUI thread.
 QString plainTextOf(const QPlainTextEdit *editor);
+/// plainTextOf() of an editor whose document's raw text (toRawText()) is `raw`. Any thread.
+QString plainTextFromRaw(QString raw);
 /// A cursor's selection as "\n" text (the cursor holds paragraph and line separators). GUI thread.
 QString plainSelection(const QTextCursor &cursor);
 

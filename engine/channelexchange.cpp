@@ -75,6 +75,8 @@ TONELITH_THREAD_LOCAL bool t_compilingIntoRun = false;
 // record without asking Csound. A CompileIntoRun scope clears it.
 TONELITH_THREAD_LOCAL CSOUND *t_cycleCsound = nullptr;
 TONELITH_THREAD_LOCAL CsoundUserData *t_cycleData = nullptr;
+// Set by performCycle for good: the thread is a performance thread (what a crash report says).
+TONELITH_THREAD_LOCAL bool t_performanceThread = false;
 
 // The output string buffer is never smaller than this.
 constexpr int minimumStringBuffer = 2048;
@@ -380,6 +382,7 @@ void performCycle(CsoundUserData *ud)
     CSOUND *csound = ud->csound;
     t_cycleCsound = csound;
     t_cycleData = ud;
+    t_performanceThread = true;
     if (!csound)
         return; // a thread given up by stopCsound, running out its last cycle
     notePerformanceThread(ud);
@@ -719,6 +722,11 @@ void forgetPerformanceThread(CsoundUserData *ud)
 #else
     Q_UNUSED(ud);
 #endif
+}
+
+bool isPerformanceThread()
+{
+    return t_performanceThread;
 }
 
 #ifndef NDEBUG

@@ -128,4 +128,8 @@ inline void checkPerformanceThread(const CsoundUserData *, const char *) {}
 #endif
 void forgetPerformanceThread(CsoundUserData *ud);
 
+/// Any thread, a signal handler too (it reads one thread-local flag): true on a thread that
+/// has run a control cycle of a document's performance, a performance thread.
+bool isPerformanceThread();
+
 } // namespace ChannelExchange

@@ -6,6 +6,7 @@
 #include "app/launcher.h"
 #include "app/mainactions.h"
 #include "app/outsideprograms.h"
+#include "app/recoverystore.h"
 #include "app/tonelith.h"
 #include "base/userprompt.h"
 #include "engine/options.h"
@@ -32,6 +33,8 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        // The windows' recovery copies stay out of the user's data too.
+        RecoveryStore::setDefaultRoot(m_config.filePath(QStringLiteral("recovery")));
         s_log = &log;
         qInstallMessageHandler(&WindowFixture::capture);
         UserPrompt::setHandler([this](const PromptRequest &request) -> QVariant {

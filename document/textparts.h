@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// The parts of a view's whole text (BaseView::getFullText()), as BaseView::textParts() takes
+/// them on the GUI thread: each editor's text as its document holds it (its raw text, line
+/// ends still the editor's own separators), one copy of its characters. BaseView::joinFullText()
+/// makes the text of them on any thread.
+struct ViewTextParts
+{
+    bool split = false;
+    QString main;  // the single view's editor
+    QString files; // the embedded files' blocks
+    // The split view's editors, and the score's section text.
+    QString other;
+    QString options;
+    QString otherCsd;
+    QString orchestra;
+    QString score;
+    QString otherTail;    // the text that followed "</CsoundSynthesizer>"
+    QString scoreOpenTag; // the score's start tag as read
+    bool hasOptionsSection = false;
+    QString appText; // the application section
+};
+
+/// The parts of the text a document's file gets (BaseDocument::composeFileText()), as
+/// BaseDocument::fileTextParts() takes them on the GUI thread; BaseDocument::joinFileText()
+/// makes the text of them on any thread.
+struct FileTextParts
+{
+    bool hasView = false;
+    ViewTextParts view;
+    bool panel = false; // the name carries a panel: its widgets and presets follow the text
+    QString widgets;
+    QString presets;
+    bool legacy = false; // old format: the legacy blocks follow
+    QStringList macOptions;
+    QString macWidgets;
+    QString macPresets;
+    int lineEnding = 0;
+};

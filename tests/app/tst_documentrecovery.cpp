@@ -1,0 +1,607 @@
+// Nothing typed is lost when the program dies: a document not saved has a recovery copy
+// shortly after its typing pauses; the copy goes when the document is saved or closed and at a
+// quit that asks, stays when the program is killed, crashes or quits on a signal, and is
+// offered back at the next start. The deaths are those of a child process: this test program
+// running the window as the program does, and the program itself.
+
+#include "windowfixture.h"
+
+#include "app/crashsignals.h"
+#include "app/documentrecovery.h"
+#include "app/quitsignals.h"
+#include "app/recoverystore.h"
+#include "document/documentpage.h"
+#include "document/documentview.h"
+#include "document/fileencoding.h"
+#include "document/texteditlinenumbers.h"
+#include "tests/app/childprocess.h"
+#include "tests/app/programenvironment.h"
+#include "tests/app/recoverycopies.h"
+#include "tests/testing.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <cstdio>
+
+#include <signal.h>
+
+namespace {
+
+const char childVariable[] = "TONELITH_RECOVERY_CHILD";
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reports a fault after the program's own line, and ends it with its own
+// status.
+constexpr bool sanitizerEndsFaults = true;
+#else
+constexpr bool sanitizerEndsFaults = false;
+#endif
+
+// Whether `process` ended as a fault ends it: by the signal `number`.
+bool endedByFault(const QProcess &process, int number)
+{
+    if (sanitizerEndsFaults)
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() != 0;
+    return process.exitStatus() == QProcess::CrashExit && process.exitCode() == number;
+}
+
+// What the child types, and what the tests type, before a Return.
+const QString typedText = QStringLiteral("; typed, not saved");
+
+// Types `text` and a Return into `editor`, as a user types.
+void typeInto(QWidget *editor, const QString &text = typedText)
+{
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// The text of the only copy under root; null when there is not exactly one.
+QString onlyCopyText(const QString &root, RecoveryStore::Header *header = nullptr)
+{
+    const QStringList files = copyFiles(root);
+    QString text;
+    RecoveryStore::Header found;
+    if (files.size() != 1 || !RecoveryStore::readText(files.first(), &text)
+        || !RecoveryStore::readHeader(files.first(), &found))
+        return QString();
+    if (header)
+        *header = found;
+    return text;
+}
+
+// The section editor typing goes to: the orchestra's in the split view, else the main one.
+QWidget *typingEditor(DocumentPage *page)
+{
+    DocumentView *view = page->getView();
+    if (view->isSplitView())
+        return view->findChild<QWidget *>(QStringLiteral("orcEditor"));
+    return view->getMainEditor();
+}
+
+// The child: the window as the program runs it (quit signals, crash handlers), piece.csd of
+// the folder named open; it types into it and says "typed" once the copy is on disk, or
+// at once for "SIGTERM" (the quit writes it), then waits for its end. For "SIGSEGV" it then
+// runs csound_crash.csd, which makes Csound crash.
+int childMain(int argc, char **argv, const QString &mode)
+{
+    QApplication app(argc, argv);
+    const QString folder = qEnvironmentVariable("TONELITH_RECOVERY_CHILD_FOLDER");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + "/config");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder + "/config");
+    RecoveryStore::setDefaultRoot(qEnvironmentVariable("TONELITH_RECOVERY_CHILD_ROOT"));
+    QuitSignals quitSignals;
+    CrashSignals::install();
+    quitSignals.start();
+    auto *window = new Tonelith({folder + QStringLiteral("/piece.csd")});
+    window->options()->rtAudioModule = QStringLiteral("null");
+    window->recovery()->setInterval(100);
+    QObject::connect(&quitSignals, &QuitSignals::received, window,
+                     [window](int number) { window->forceQuit(128 + number); });
+    DocumentPage *page = window->currentPage();
+    if (!page)
+        return 2;
+    typeInto(page->getView()->getMainEditor());
+    if (mode != QLatin1String("SIGTERM")
+        && !QTest::qWaitFor([&] { return window->recovery()->isKept(page); }, waitLimitMs))
+        return 3;
+    std::printf("typed\n");
+    std::fflush(stdout);
+    if (mode == QLatin1String("SIGSEGV")) {
+        if (window->loadFile(fixture(QStringLiteral("app/csound_crash.csd"))) < 0)
+            return 4;
+        window->play(true, -1);
+    }
+    return QuitSignals::exitStatus(app.exec());
+}
+
+} // namespace
+
+class tst_DocumentRecovery : public QObject
+{
+    Q_OBJECT
+    WindowFixture m_fixture;
+    QString root() const { return RecoveryStore::defaultRoot(); }
+    Tonelith *window() const { return m_fixture.window; }
+    DocumentPage *current() const { return window()->currentPage(); }
+    // A window of its own, as a start makes it, copying after a short pause.
+    Tonelith *start(const QStringList &files = {})
+    {
+        Tonelith *made = m_fixture.makeWindow(files);
+        made->recovery()->setInterval(50);
+        return made;
+    }
+    // A document the tests open: `name` in the test folder, holding a text of its kind.
+    QString documentFile(const QString &name)
+    {
+        QByteArray text = readFile(fixture(QStringLiteral("beep.csd")));
+        if (name.endsWith(QLatin1String(".py")))
+            text = "print('tool')\n";
+        else if (name.endsWith(QLatin1String(".orc")))
+            text = "instr 1\n prints \"orc\"\nendin\n";
+        else if (name.startsWith(QLatin1String("latin")))
+            text.replace("<CsInstruments>", "<CsInstruments>\n; caf\xe9");
+        return m_fixture.writeFile(name, text);
+    }
+    // The question of the last offer; null when none was asked.
+    const PromptRequest *offerAsked() const
+    {
+        for (auto it = m_fixture.prompts.crbegin(); it != m_fixture.prompts.crend(); ++it) {
+            if (it->buttons == (QMessageBox::Yes | QMessageBox::Discard))
+                return &*it;
+        }
+        return nullptr;
+    }
+    // Leaves the copy of a document typed in, as an instance that ends on a signal leaves
+    // it: the window keeps every copy, then closes. The text the copy holds, null on failure.
+    QString leaveCopy(const QString &file, const QString &typed = typedText)
+    {
+        start(file.isEmpty() ? QStringList() : QStringList{file});
+        DocumentPage *page = current();
+        typeInto(typingEditor(page), typed);
+        const auto copied = [&] {
+            for (const QString &copy : copyFiles(root())) {
+                QString text;
+                if (RecoveryStore::readText(copy, &text) && text.contains(typed))
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(copied, waitLimitMs))
+            return QString();
+        const QString text = page->getFullText();
+        window()->recovery()->keepAll();
+        m_fixture.destroyWindow();
+        return text;
+    }
+    // The restored document of `file` (empty: an untitled one); null when none.
+    DocumentPage *documentOf(const QString &file) const
+    {
+        DocumentPage *found = nullptr;
+        for (DocumentPage *page : window()->documents()) {
+            if (page->getFileName() == file && page->isModified()) {
+                if (found)
+                    return nullptr; // one tab a file
+                found = page;
+            }
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase() { m_fixture.setUp(); }
+    void cleanupTestCase()
+    {
+        m_fixture.destroyWindow();
+        m_fixture.tearDown();
+    }
+    void init()
+    {
+        m_fixture.reset();
+        // No copy of an earlier test, but the shared window's folder.
+        const QString kept =
+            m_fixture.isShared() ? window()->recovery()->store()->folder() : QString();
+        for (const QString &name : QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (root() + QLatin1Char('/') + name != kept)
+                QDir(root() + QLatin1Char('/') + name).removeRecursively();
+        }
+    }
+    void cleanup()
+    {
+        if (!m_fixture.isShared())
+            m_fixture.destroyWindow();
+    }
+
+    void copyFollowsTheDocument_data();
+    void copyFollowsTheDocument();
+    void restore_data();
+    void restore();
+    void offerAnswers_data();
+    void offerAnswers();
+    void restoredThenEnded_data();
+    void restoredThenEnded();
+    void twoCopiesOfOneFile();
+    void runningInstanceNotOffered();
+    void programEnded_data();
+    void programEnded();
+    void programSaysCsoundCrashed();
+};
+
+void tst_DocumentRecovery::copyFollowsTheDocument_data()
+{
+    QTest::addColumn<QString>("name"); // the document's file; empty: untitled
+    QTest::addColumn<bool>("split");   // typed in the split view's orchestra
+    QTest::addColumn<QString>("ending");
+    // clang-format off
+    QTest::addRow("csd, saved")                      << "piece.csd" << false << "save";
+    QTest::addRow("csd, closed answering No")        << "piece.csd" << false << "close No";
+    QTest::addRow("csd, closed answering Yes")       << "piece.csd" << false << "close Yes";
+    QTest::addRow("csd, typing undone")              << "piece.csd" << false << "undo";
+    QTest::addRow("csd, reloaded")                   << "piece.csd" << false << "reload";
+    QTest::addRow("csd, a quit that asks")           << "piece.csd" << false << "quit";
+    QTest::addRow("split view, saved")               << "piece.csd" << true  << "save";
+    QTest::addRow("split view, closed answering No") << "piece.csd" << true  << "close No";
+    QTest::addRow("py, saved")                       << "tool.py"   << false << "save";
+    QTest::addRow("orc, closed answering No")        << "inst.orc"  << false << "close No";
+    QTest::addRow("untitled, saved as")              << ""          << false << "save";
+    QTest::addRow("untitled, closed answering No")   << ""          << false << "close No";
+    QTest::addRow("untitled, a quit that asks")      << ""          << false << "quit";
+    // clang-format on
+}
+
+void tst_DocumentRecovery::copyFollowsTheDocument()
+{
+    // Typed in: a copy holds what Save would write, under the document's name. It goes with
+    // the changes: saved, closed without them, undone, at a quit that asks.
+    QFETCH(QString, name);
+    QFETCH(bool, split);
+    QFETCH(QString, ending);
+    const QString file = name.isEmpty() ? QString() : documentFile(name);
+    if (ending == QLatin1String("quit")) {
+        start(file.isEmpty() ? QStringList() : QStringList{file});
+    } else {
+        m_fixture.sharedWindow()->recovery()->setInterval(50);
+        if (!file.isEmpty())
+            QVERIFY(window()->loadFile(file) >= 0);
+    }
+    DocumentPage *page = current();
+    QVERIFY(page);
+    if (split) {
+        window()->splitView(true);
+        QVERIFY(page->getView()->isSplitView());
+    }
+    QVERIFY(copyFiles(root()).isEmpty()); // nothing to keep before an edit
+    typeInto(typingEditor(page));
+    QTRY_VERIFY_WITH_TIMEOUT(!onlyCopyText(root()).isNull(), waitLimitMs);
+    RecoveryStore::Header header;
+    QCOMPARE(onlyCopyText(root(), &header), page->getFullText());
+    QVERIFY(page->getFullText().contains(typedText));
+    QCOMPARE(header.fileName, file);
+    const QString savedAs = m_fixture.files.filePath(QStringLiteral("saved.csd"));
+    if (ending == QLatin1String("save")) {
+        if (file.isEmpty())
+            m_fixture.answers << savedAs;
+        QVERIFY(window()->saveDocument(page));
+    } else if (ending.startsWith(QLatin1String("close"))) {
+        const bool yes = ending == QLatin1String("close Yes");
+        m_fixture.answers << int(yes ? QMessageBox::Yes : QMessageBox::No);
+        QVERIFY(window()->closeTab(true, window()->documents().indexOf(page)));
+        QVERIFY(!window()->documents().contains(page));
+    } else if (ending == QLatin1String("undo")) {
+        for (int i = 0; i < 50 && page->isModified(); ++i)
+            QTest::keyClick(typingEditor(page), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!page->isModified());
+    } else if (ending == QLatin1String("reload")) {
+        m_fixture.answers << int(QMessageBox::Yes);
+        window()->reload();
+        QVERIFY(!window()->documents().contains(page));
+    } else {
+        m_fixture.answers << int(QMessageBox::No);
+        QVERIFY(window()->close());
+        // Nothing of this instance is left.
+        QCOMPARE(QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()), QStringList(), waitLimitMs);
+}
+
+void tst_DocumentRecovery::restore_data()
+{
+    QTest::addColumn<QString>("name");   // empty: untitled
+    QTest::addColumn<QString>("change"); // of the file before the next start
+    QTest::addColumn<bool>("reopened");  // the next start opens the file itself first
+    // clang-format off
+    QTest::addRow("unchanged file")         << "piece.csd" << "none"      << false;
+    QTest::addRow("file changed meanwhile") << "piece.csd" << "rewritten" << false;
+    QTest::addRow("file removed meanwhile") << "piece.csd" << "removed"   << false;
+    QTest::addRow("file reopened first")    << "piece.csd" << "none"      << true;
+    QTest::addRow("changed and reopened")   << "piece.csd" << "rewritten" << true;
+    QTest::addRow("python document")        << "tool.py"   << "none"      << false;
+    QTest::addRow("Latin-1 file")           << "latin.csd" << "none"      << false;
+    QTest::addRow("untitled")               << ""          << "none"      << false;
+    // clang-format on
+}
+
+void tst_DocumentRecovery::restore()
+{
+    // Restored: a modified document under its file's name, the file as it is; a save then
+    // writes it, asking first when another program changed the file since the copy's document
+    // read it.
+    QFETCH(QString, name);
+    QFETCH(QString, change);
+    QFETCH(bool, reopened);
+    const QString file = name.isEmpty() ? QString() : documentFile(name);
+    const QString text = leaveCopy(file);
+    QVERIFY(!text.isNull());
+    if (change == QLatin1String("rewritten"))
+        QVERIFY(::writeFile(file, readFile(file) + "; changed by another program\n"));
+    else if (change == QLatin1String("removed"))
+        QVERIFY(QFile::remove(file));
+    const QByteArray onDisk = file.isEmpty() ? QByteArray() : readFile(file);
+    start(reopened ? QStringList{file} : QStringList());
+    m_fixture.answers << int(QMessageBox::Yes);
+    window()->recovery()->offer();
+    const PromptRequest *offer = offerAsked();
+    QVERIFY(offer);
+    QCOMPARE(offer->title, QStringLiteral("Tonelith"));
+    QCOMPARE(offer->buttonTexts.value(QMessageBox::Yes), QStringLiteral("Restore"));
+    QVERIFY2(offer->text.contains(file.isEmpty() ? QStringLiteral("untitled.csd") : file),
+             qPrintable(offer->text));
+    DocumentPage *page = documentOf(file);
+    QVERIFY(page);
+    QCOMPARE(page->getFullText(), text);
+    QCOMPARE(window()->currentPage(), page);
+    // The start's empty untitled document gave way to it.
+    QCOMPARE(window()->documents().size(), 1);
+    // Nothing was written into the file.
+    if (!file.isEmpty()) {
+        QCOMPARE(readFile(file), onDisk);
+        QCOMPARE(QFile::exists(file), change != QLatin1String("removed"));
+    }
+    // The restored document has its own copy; the one offered is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(onlyCopyText(root()), text, waitLimitMs);
+    // Saved: another program's change is not replaced unasked.
+    m_fixture.prompts.clear();
+    const QString savedAs = m_fixture.files.filePath(QStringLiteral("untitled.csd"));
+    if (file.isEmpty())
+        m_fixture.answers << savedAs;
+    else if (change == QLatin1String("rewritten"))
+        m_fixture.answers << int(QMessageBox::Cancel);
+    const bool saved = window()->saveDocument(page);
+    bool asked = false;
+    for (const PromptRequest &request : std::as_const(m_fixture.prompts))
+        asked = asked || request.title == QLatin1String("File changed on disk");
+    QCOMPARE(asked, change == QLatin1String("rewritten"));
+    QCOMPARE(saved, !asked);
+    if (asked) {
+        QCOMPARE(readFile(file), onDisk);
+        QVERIFY(page->isModified());
+        return;
+    }
+    // Written in the encoding the file came in.
+    const FileEncoding encoding(name.startsWith(QLatin1String("latin")) ? FileEncoding::Latin1
+                                                                        : FileEncoding::Utf8);
+    QCOMPARE(readFile(file.isEmpty() ? savedAs : file), encoding.encode(text));
+    QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()), QStringList(), waitLimitMs);
+}
+
+void tst_DocumentRecovery::offerAnswers_data()
+{
+    QTest::addColumn<int>("answer"); // NoButton: the question closed without a choice
+    QTest::addColumn<bool>("unattended");
+    QTest::addColumn<bool>("kept"); // offered again at a later start
+    // clang-format off
+    QTest::addRow("Restore")             << int(QMessageBox::Yes)      << false << false;
+    QTest::addRow("Discard")             << int(QMessageBox::Discard)  << false << false;
+    QTest::addRow("closed unanswered")   << int(QMessageBox::NoButton) << false << true;
+    QTest::addRow("a signal meanwhile")  << int(QMessageBox::Yes)      << true  << true;
+    // clang-format on
+}
+
+void tst_DocumentRecovery::offerAnswers()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, unattended);
+    QFETCH(bool, kept);
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QByteArray onDisk = readFile(file);
+    QDateTime changed(QDate(2031, 5, 6), QTime(7, 8, 9));
+    start({file});
+    window()->recovery()->setClock([changed] { return changed.toMSecsSinceEpoch(); });
+    typeInto(typingEditor(current()));
+    QTRY_VERIFY_WITH_TIMEOUT(!onlyCopyText(root()).isNull(), waitLimitMs);
+    window()->recovery()->keepAll();
+    m_fixture.destroyWindow();
+    start();
+    m_fixture.answers << answer;
+    UserPrompt::setUnattended(unattended);
+    window()->recovery()->offer();
+    UserPrompt::setUnattended(false);
+    const bool restored = answer == QMessageBox::Yes && !unattended;
+    QCOMPARE(documentOf(file) != nullptr, restored);
+    if (!unattended) {
+        // Each copy named by its file, with the time of its last change.
+        const PromptRequest *offer = offerAsked();
+        QVERIFY(offer);
+        QVERIFY2(
+            offer->text.contains(QStringLiteral("%1, last changed %2")
+                                     .arg(file, QLocale().toString(changed, QLocale::ShortFormat))),
+            qPrintable(offer->text));
+    }
+    QCOMPARE(readFile(file), onDisk);
+    m_fixture.destroyWindow(); // the restored document closed answering No
+    QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()).size(), kept ? 1 : 0, waitLimitMs);
+    m_fixture.prompts.clear();
+    start();
+    window()->recovery()->offer();
+    QCOMPARE(offerAsked() != nullptr, kept);
+}
+
+void tst_DocumentRecovery::restoredThenEnded_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addRow("saved") << "save";
+    QTest::addRow("closed answering No") << "close No";
+    QTest::addRow("a quit that asks, answered No") << "quit";
+}
+
+void tst_DocumentRecovery::restoredThenEnded()
+{
+    QFETCH(QString, ending);
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    QVERIFY(!leaveCopy(file).isNull());
+    start();
+    m_fixture.answers << int(QMessageBox::Yes);
+    window()->recovery()->offer();
+    DocumentPage *page = documentOf(file);
+    QVERIFY(page);
+    QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()).size(), 1, waitLimitMs);
+    if (ending == QLatin1String("save")) {
+        QVERIFY(window()->saveDocument(page));
+    } else if (ending == QLatin1String("close No")) {
+        m_fixture.answers << int(QMessageBox::No);
+        QVERIFY(window()->closeTab(true, window()->documents().indexOf(page)));
+    } else {
+        m_fixture.answers << int(QMessageBox::No);
+        QVERIFY(window()->close());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()), QStringList(), waitLimitMs);
+}
+
+void tst_DocumentRecovery::twoCopiesOfOneFile()
+{
+    // Two instances typed into one file and ended: the newer copy takes the file's name, the
+    // older opens untitled, one tab a file.
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QString older = leaveCopy(file, QStringLiteral("; the older"));
+    QVERIFY(!older.isNull());
+    const QString newer = leaveCopy(file, QStringLiteral("; the newer"));
+    QVERIFY(!newer.isNull());
+    start();
+    m_fixture.answers << int(QMessageBox::Yes);
+    window()->recovery()->offer();
+    DocumentPage *named = documentOf(file);
+    DocumentPage *untitled = documentOf(QString());
+    QVERIFY(named);
+    QVERIFY(untitled);
+    QCOMPARE(named->getFullText(), newer);
+    QCOMPARE(untitled->getFullText(), older);
+}
+
+void tst_DocumentRecovery::runningInstanceNotOffered()
+{
+    // Another instance typing beside this one keeps its copy to itself: a start meanwhile
+    // offers nothing, and its copies go with it.
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    start({file});
+    typeInto(typingEditor(current()));
+    QTRY_VERIFY_WITH_TIMEOUT(!onlyCopyText(root()).isNull(), waitLimitMs);
+    {
+        DocumentRecovery beside(window(), root());
+        beside.offer();
+        QVERIFY(!offerAsked());
+    }
+    QCOMPARE(copyFiles(root()).size(), 1);
+}
+
+void tst_DocumentRecovery::programEnded_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("said"); // on standard error as it ends
+    // clang-format off
+    QTest::addRow("kill -9")       << int(SIGKILL) << QByteArray();
+    QTest::addRow("Csound's crash") << int(SIGSEGV)
+        << QByteArray("tonelith: Csound crashed: Segmentation fault. The unsaved documents will "
+                      "be offered back at the next start.\n");
+    QTest::addRow("SIGTERM")       << int(SIGTERM)
+        << QByteArray("quitting without saving the changes to FILE; they will be offered back "
+                      "at the next start");
+    // clang-format on
+}
+
+void tst_DocumentRecovery::programEnded()
+{
+    // The window types into a document and is ended from outside or by a fault of Csound's;
+    // the next start brings the text back, the file as it was.
+    QFETCH(int, number);
+    QFETCH(QByteArray, said);
+    const QString folder = m_fixture.files.path();
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QByteArray onDisk = readFile(file);
+    QProcess child;
+    const QString mode = number == SIGTERM   ? QStringLiteral("SIGTERM")
+                         : number == SIGSEGV ? QStringLiteral("SIGSEGV")
+                                             : QStringLiteral("SIGKILL");
+    QByteArray seen;
+    QVERIFY2(startChild(child,
+                        {{QLatin1String(childVariable), mode},
+                         {QStringLiteral("TONELITH_RECOVERY_CHILD_FOLDER"), folder},
+                         {QStringLiteral("TONELITH_RECOVERY_CHILD_ROOT"), root()}},
+                        "typed\n", &seen),
+             seen.constData());
+    if (number != SIGSEGV)
+        ::kill(pid_t(child.processId()), number);
+    QVERIFY(child.waitForFinished(waitLimitMs));
+    const QByteArray errors = child.readAllStandardError();
+    if (number == SIGTERM) {
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 128 + SIGTERM);
+    } else if (number == SIGKILL) {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), number);
+    } else {
+        QVERIFY(endedByFault(child, number));
+    }
+    said.replace("FILE", file.toUtf8());
+    QVERIFY2(errors.contains(said), errors.constData());
+    QCOMPARE(readFile(file), onDisk);
+    // The next start.
+    start();
+    m_fixture.answers << int(QMessageBox::Yes);
+    window()->recovery()->offer();
+    DocumentPage *page = documentOf(file);
+    QVERIFY(page);
+    QVERIFY(page->getFullText().startsWith(typedText + QLatin1Char('\n')));
+    QCOMPARE(readFile(file), onDisk);
+}
+
+void tst_DocumentRecovery::programSaysCsoundCrashed()
+{
+    // The program itself, running an orchestra Csound crashes on: it ends with the crash,
+    // and says so as the csound program does.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config/tonelith")));
+    QVERIFY(::writeFile(home.filePath(QStringLiteral("config/tonelith/tonelith.conf")),
+                        "[Options]\nRun\\rtAudioModule=null\n"));
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(
+        home.path(),
+        QStringLiteral("tst_documentrecovery_%1").arg(QCoreApplication::applicationPid())));
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY),
+                  {QStringLiteral("--play"), fixture(QStringLiteral("app/csound_crash.csd"))});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QVERIFY(endedByFault(program, SIGSEGV));
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(errors.contains("tonelith: Csound crashed: Segmentation fault.\n"),
+             errors.constData());
+}
+
+int main(int argc, char *argv[])
+{
+    const QString mode = qEnvironmentVariable(childVariable);
+    if (!mode.isEmpty())
+        return childMain(argc, argv, mode);
+    QApplication app(argc, argv);
+    tst_DocumentRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documentrecovery.moc"
