@@ -35,6 +35,7 @@ class CsoundHtmlView;
 class DockConsole;
 class DockHelp;
 class DocumentPage;
+class DocumentView;
 class FileEncoding;
 class FileStamp;
 class Inspector;
@@ -723,6 +724,9 @@ private:
     DocumentPage *scriptPage(int index) const;
     /// Calls an operation of the current document (none without a current document).
     void callOnPage(void (DocumentPage::*member)());
+    /// The code pad's editor view while it has the keyboard; null otherwise. The edit
+    /// commands and evaluation act on it then.
+    DocumentView *codePadWithKeyboard() const;
     /// The widget-dock rectangle stored into a document (left and top -1 while docked).
     QRect widgetDockGeometryForPage() const;
     /// Puts `fileName` first in the recent list unless it is listed already (at most 20 names).

@@ -621,21 +621,34 @@ void Tonelith::configure()
     m_configureTab = dialog.currentTab();
 }
 
+DocumentView *Tonelith::codePadWithKeyboard() const
+{
+    auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget());
+    DocumentView *view = pad ? pad->getDocumentView() : nullptr;
+    return view && view->childHasFocus() ? view : nullptr;
+}
+
 void Tonelith::undo()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->undo();
+    else if (DocumentPage *page = currentPage())
         page->undo();
 }
 
 void Tonelith::redo()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->redo();
+    else if (DocumentPage *page = currentPage())
         page->redo();
 }
 
 void Tonelith::cut()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->cut();
+    else if (DocumentPage *page = currentPage())
         page->cut();
 }
 
@@ -645,13 +658,17 @@ void Tonelith::copy()
         helpPanel->copy();
     else if (m_console->widgetHasFocus())
         m_console->copy();
+    else if (DocumentView *pad = codePadWithKeyboard())
+        pad->copy();
     else if (curPage >= 0 && curPage < documentPages.size())
         documentPages[curPage]->copy();
 }
 
 void Tonelith::paste()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->paste();
+    else if (DocumentPage *page = currentPage())
         page->paste();
 }
 

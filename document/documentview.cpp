@@ -346,6 +346,13 @@ bool DocumentView::childHasFocus() const
            || otherEditor->hasFocus() || otherCsdEditor->hasFocus() || widgetEditor->hasFocus();
 }
 
+bool DocumentView::editorHasKeyboard() const
+{
+    if (!isSplitView())
+        return mainEditor->hasFocus();
+    return holdsFocus(scoreEditor) || focusedSectionEditor();
+}
+
 void DocumentView::print(QPrinter *printer) const
 {
     mainEditor->print(printer);
@@ -1172,9 +1179,9 @@ void DocumentView::finishParameterMode()
 QPlainTextEdit *DocumentView::focusedSectionEditor() const
 {
     for (QPlainTextEdit *editor :
-         {static_cast<QPlainTextEdit *>(optionsEditor), static_cast<QPlainTextEdit *>(otherEditor),
-          static_cast<QPlainTextEdit *>(otherCsdEditor),
-          static_cast<QPlainTextEdit *>(widgetEditor)}) {
+         {static_cast<QPlainTextEdit *>(orcEditor), static_cast<QPlainTextEdit *>(optionsEditor),
+          static_cast<QPlainTextEdit *>(otherEditor), static_cast<QPlainTextEdit *>(otherCsdEditor),
+          static_cast<QPlainTextEdit *>(widgetEditor), static_cast<QPlainTextEdit *>(appEditor)}) {
         if (editor->hasFocus())
             return editor;
     }

@@ -64,6 +64,10 @@ public:
     /// Whether the main, score, options, other-text, other-csd or widget-XML editor has the
     /// keyboard focus (the orchestra, embedded-file and application editors do not count).
     bool childHasFocus() const;
+    /// Whether the keyboard is in an editor the clipboard and undo commands serve: the main
+    /// editor, or in the split view the score editor or any section editor with text, the
+    /// orchestra's included.
+    bool editorHasKeyboard() const;
     /// Prints the main editor's document.
     void print(QPrinter *printer) const;
     /// Whether the text differs from the text last loaded or saved (or setModified(true)).

@@ -656,8 +656,10 @@ void WidgetLayout::paste()
 {
     qCDebug(lcPanel) << "WidgetLayout::paste()";
     if (m_editMode) {
-        deselectAll();
         const QString text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty())
+            return; // nothing copied, or its owner has gone: the selection stays
+        deselectAll();
         QDomDocument document;
         QString error;
         int line = 0;
