@@ -716,6 +716,7 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
     QTextCharFormat errorFormat;
     errorFormat.setBackground(errorColor);
 
+    QTextBlock last;
     for (const auto &error : std::as_const(lines)) {
         const int number = qBound(1, error.first, document->blockCount());
         QTextBlock block = document->findBlockByNumber(number - 1);
@@ -730,11 +731,15 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
         internalChange = true;
         cursor.mergeCharFormat(errorFormat);
         internalChange = false;
-        mainEditor->setTextCursor(cursor);
+        last = block;
         errorMarked = true;
         if (!wasModified)
             document->setModified(false); // marking is no edit of the document
     }
+    // The last line reported is scrolled to, the cursor at its start. Nothing is selected: the
+    // user's first key starts the fix there and replaces no line.
+    if (last.isValid())
+        mainEditor->setTextCursor(QTextCursor(last));
 }
 
 void DocumentView::unmarkErrorLines()
