@@ -307,6 +307,10 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         openPdfFile(fileName);
         return 0;
     }
+    // The document opened, or shown when it is open already, takes the keyboard, wherever it
+    // was: the user opens a file to work in it.
+    const KeyboardHold keyboard(this);
+    keyboardToOpenedDocument();
     // A file already open is shown, not read again.
     const int openIndex = isOpen(fileName);
     if (openIndex >= 0) {
@@ -553,7 +557,9 @@ void Tonelith::reload()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // The reloaded document takes the old one's place among the tabs.
+    // The reloaded document takes the old one's place among the tabs, and the keyboard's
+    // place stays (the old one's editor had it: the new one's takes it).
+    const KeyboardHold keyboard(this);
     const int index = curPage;
     deleteTab(index);
     curPage = index - 1;

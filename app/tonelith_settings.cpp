@@ -40,7 +40,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolBar>
+#include <QWebEngineView>
 
 namespace {
 
@@ -537,6 +539,10 @@ void Tonelith::setEditorFullScreen(bool full)
             dock->hide();
         showFullScreen();
         m_fullScreenComponent = QStringLiteral("editor");
+        // The docks have gone: the keys go to the editor, the one thing shown.
+        if (DocumentPage *page = currentPage();
+            page && !page->getView()->isAncestorOf(focusWidget()))
+            page->setEditorFocus();
     } else {
         restoreState(m_savedLayout, 0);
         showNormal();
@@ -553,11 +559,22 @@ void Tonelith::setDockFullScreen(QDockWidget *dock, bool full, const QString &co
         dock->setFloating(true);
         dock->showMaximized();
         m_fullScreenComponent = component;
+        // The keys go to what the view shows (the panel, for Csound's sensekey), never into
+        // the text it hides.
+        QWidget *target = nullptr;
+        if (dock == widgetPanel)
+            target = widgetPanel->widgetLayout();
+        else if (dock == helpPanel)
+            target = helpPanel->findChild<QTextBrowser *>(); // the page: its keys scroll it
+        else if (dock == csoundHtmlView)
+            target = csoundHtmlView->webView();
+        keyboardIntoView(dock, target);
     } else {
         restoreState(m_savedLayout, 0);
         if (redock)
             dock->setFloating(false);
         m_fullScreenComponent.clear();
+        keyboardOutOfView();
     }
 }
 
@@ -591,10 +608,12 @@ void Tonelith::setWidgetsFullScreen(bool full)
         panel->setVisible(true);
         panel->showMaximized();
         m_fullScreenComponent = QStringLiteral("widgets");
+        keyboardIntoView(panel, panel);
     } else {
         if (panel)
             panel->showNormal();
         m_fullScreenComponent.clear();
+        keyboardOutOfView();
     }
 }
 

@@ -66,8 +66,9 @@ void Tonelith::changePage(int index)
             if (WidgetLayout *panel = page->getWidgetLayout())
                 panel->adjustWidgetSize();
         } else {
+            // The dock keeps its place: docked, the window's; floating, the one the user gave
+            // it (the document's stored geometry would move it over the window's menus).
             widgetPanel->addWidgetLayout(page->getWidgetLayout());
-            setWidgetPanelGeometry();
         }
         if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".csd"))) {
             widgetPanel->hide();
@@ -133,6 +134,10 @@ Tonelith::KeyboardPlace Tonelith::keyboardPlace() const
     place.widget = focus;
     if (focus)
         place.dock = dockOf(focus);
+    // The panel of a running document took the keyboard for the run's sensekey: it goes back
+    // into the document, never to another document's panel.
+    if (place.dock == widgetPanel && m_runControl->hasLentKeyboard(currentPage()))
+        place.dock = nullptr;
     return place;
 }
 
@@ -140,23 +145,64 @@ bool Tonelith::isOnScreen(const QWidget *widget) const
 {
     if (!widget || !widget->isVisible())
         return false;
-    for (const QWidget *w = widget; w && w != this; w = w->parentWidget()) {
-        const auto *dock = qobject_cast<const QDockWidget *>(w);
-        if (dock && !dock->isFloating() && dock->parentWidget() == this
-            && !rect().intersects(dock->geometry()))
+    // Qt reports a tabbed dock's coming in front and going behind through visibilityChanged()
+    // (as its showing and hiding): its geometry is no promise.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *dock = qobject_cast<const QDockWidget *>(w);
+            dock && !m_dockInSight.value(dock, true))
             return false;
     }
     return true;
 }
 
-void Tonelith::onWidgetDockVisibilityChanged(bool visible)
+void Tonelith::watchDock(QDockWidget *dock)
 {
-    // Keys typed into a panel out of sight would be lost.
+    connect(dock, &QDockWidget::visibilityChanged, this,
+            [this, dock](bool visible) { onDockVisibilityChanged(dock, visible); });
+}
+
+void Tonelith::onDockVisibilityChanged(QDockWidget *dock, bool visible)
+{
+    m_dockInSight.insert(dock, visible);
+    // Keys typed into a dock out of sight would be lost.
     if (visible || m_closing)
         return;
     QWidget *focus = keyboardWidget();
-    if (DocumentPage *page = currentPage(); page && focus && widgetPanel->isAncestorOf(focus))
+    if (DocumentPage *page = currentPage(); page && focus && dock->isAncestorOf(focus))
         page->setEditorFocus();
+}
+
+void Tonelith::keyboardIntoView(QWidget *shown, QWidget *target)
+{
+    // Remembered once: a view replacing another gives back to where the first found it.
+    if (!m_keyboardBeforeView)
+        m_keyboardBeforeView = keyboardWidget();
+    RunControl::activateWindowOf(shown);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    // Whatever the window manager makes of the activation, no key goes into the text the view
+    // hides: a view without anything that takes keys lets them go nowhere.
+    if (QWidget *hidden = focusWidget(); hidden && hidden != shown && !shown->isAncestorOf(hidden))
+        hidden->clearFocus();
+}
+
+void Tonelith::keyboardOutOfView()
+{
+    QWidget *before = m_keyboardBeforeView;
+    m_keyboardBeforeView.clear();
+    if (before && isOnScreen(before)) {
+        RunControl::activateWindowOf(before);
+        before->setFocus(Qt::OtherFocusReason);
+    } else if (DocumentPage *page = currentPage()) {
+        RunControl::activateWindowOf(this);
+        page->setEditorFocus();
+    }
+}
+
+void Tonelith::keyboardToOpenedDocument()
+{
+    if (m_heldKeyboard)
+        *m_heldKeyboard = KeyboardPlace{};
 }
 
 void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
@@ -222,42 +268,6 @@ QRect Tonelith::widgetDockGeometryForPage() const
         geometry.setTop(-1);
     }
     return geometry;
-}
-
-void Tonelith::setWidgetPanelGeometry()
-{
-    if (curPage < 0 || curPage >= documentPages.size())
-        return;
-    const QRect geometry =
-        repairedPanelGeometry(documentPages[curPage]->getWidgetLayoutOuterGeometry());
-    // A docked dock keeps its place in the window; only a floating one takes the geometry.
-    if (widgetPanel->isFloating())
-        widgetPanel->setGeometry(geometry);
-}
-
-QRect Tonelith::repairedPanelGeometry(const QRect &geometry)
-{
-    int left = geometry.left();
-    int top = geometry.top();
-    int right = geometry.right();
-    int bottom = geometry.bottom();
-    if (static_cast<quint32>(right - left) >= 4096) {
-        right = left + 399;
-        qCDebug(lcApp) << "Warning: width invalid.";
-    }
-    if (static_cast<quint32>(bottom - top) >= 4096) {
-        bottom = top + 299;
-        qCDebug(lcApp) << "Warning: height invalid.";
-    }
-    if (static_cast<quint32>(left) > 4096) {
-        left = 20;
-        qCDebug(lcApp) << "Warning: X position invalid.";
-    }
-    if (static_cast<quint32>(top) > 4096) {
-        top = 0;
-        qCDebug(lcApp) << "Warning: Y position invalid.";
-    }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void Tonelith::updateHtmlView()

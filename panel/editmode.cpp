@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QScopeGuard>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -542,6 +543,7 @@ void WidgetLayout::keyReleaseEvent(QKeyEvent *event)
 
 void WidgetLayout::propertiesDialog()
 {
+    const auto keyboardBack = qScopeGuard([this] { takeKeyboardBack(); });
     QWidget *painted = m_contained && parentWidget() ? parentWidget() : this;
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("panelPropertiesDialog"));

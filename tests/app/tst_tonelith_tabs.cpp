@@ -115,8 +115,6 @@ private slots:
     void independentPanelToggles();
     void extraPanelsOneByOne();
     void ambiguousShortcutBox();
-    void panelGeometryRepaired_data();
-    void panelGeometryRepaired();
     void twoDocumentsLook_data();
     void twoDocumentsLook();
     void lineAndColumnFollowTab();
@@ -312,33 +310,6 @@ void tst_TonelithTabs::ambiguousShortcutBox()
              QStringLiteral("Ambiguous shortcut. In version 0.9.5 some shortcuts changed, please "
                             "configure the shourtcuts or set to defaults (Edit/Configure "
                             "shortcuts/Restore Defaults) "));
-}
-
-void tst_TonelithTabs::panelGeometryRepaired_data()
-{
-    QTest::addColumn<QRect>("stored");
-    QTest::addColumn<QRect>("shown");
-    QTest::addColumn<QString>("warning");
-    QTest::addRow("width 5000") << QRect(30, 40, 5000, 200) << QRect(30, 40, 400, 200)
-                                << "Warning: width invalid.";
-    QTest::addRow("height 5000") << QRect(30, 40, 300, 5000) << QRect(30, 40, 300, 300)
-                                 << "Warning: height invalid.";
-    QTest::addRow("left -5") << QRect(QPoint(-5, 40), QPoint(294, 239))
-                             << QRect(QPoint(20, 40), QPoint(294, 239))
-                             << "Warning: X position invalid.";
-    QTest::addRow("top 5000") << QRect(QPoint(30, 5000), QPoint(329, 5199))
-                              << QRect(QPoint(30, 0), QPoint(329, 5199))
-                              << "Warning: Y position invalid.";
-}
-
-void tst_TonelithTabs::panelGeometryRepaired()
-{
-    QFETCH(QRect, stored);
-    QFETCH(QRect, shown);
-    QFETCH(QString, warning);
-    m_fixture.log.clear();
-    QCOMPARE(Tonelith::repairedPanelGeometry(stored), shown);
-    QCOMPARE(m_fixture.log, QStringList{warning});
 }
 
 // The window with two documents in a dark and a light theme, saved for review beside the
