@@ -674,8 +674,9 @@ private:
     /// (null: nothing of it) takes the keyboard, which the view's end gives back.
     void keyboardIntoView(QWidget *shown, QWidget *target);
     /// A full-screen view has ended: the keyboard goes back to where it was as it came, when
-    /// the user sees that, else to the shown document's editor.
-    void keyboardOutOfView();
+    /// the user sees that, else to the shown document's editor; its window becomes the active
+    /// one when `programActive` (the program was active as the view ended).
+    void keyboardOutOfView(bool programActive);
     /// Escape in a menu of the menu bar: the menu closes and the keyboard goes back to where
     /// it was, not to the menu bar.
     bool eventFilter(QObject *watched, QEvent *event) override;

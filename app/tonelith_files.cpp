@@ -492,11 +492,18 @@ Tonelith::FloatingDocks Tonelith::hideFloatingDocks()
     const std::pair<QDockWidget *, bool *> docks[] = {{widgetPanel, &hidden.widgets},
                                                       {helpPanel, &hidden.help},
                                                       {m_inspector, &hidden.inspector}};
+    bool activeHidden = false;
     for (const auto &[dock, wasShown] : docks) {
         *wasShown = dock->isVisible() && dock->isFloating();
-        if (*wasShown)
+        if (*wasShown) {
+            activeHidden = activeHidden || dock->isActiveWindow();
             dock->hide();
+        }
     }
+    // The dock the user worked in has gone: the window the dialog and the keys belong to
+    // becomes the active one.
+    if (activeHidden)
+        activateWindow();
     return hidden;
 }
 

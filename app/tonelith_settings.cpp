@@ -26,6 +26,7 @@
 #include "preferences/configdialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDir>
@@ -570,11 +571,12 @@ void Tonelith::setDockFullScreen(QDockWidget *dock, bool full, const QString &co
             target = csoundHtmlView->webView();
         keyboardIntoView(dock, target);
     } else {
+        const bool active = QApplication::activeWindow() != nullptr;
         restoreState(m_savedLayout, 0);
         if (redock)
             dock->setFloating(false);
         m_fullScreenComponent.clear();
-        keyboardOutOfView();
+        keyboardOutOfView(active);
     }
 }
 
@@ -610,10 +612,11 @@ void Tonelith::setWidgetsFullScreen(bool full)
         m_fullScreenComponent = QStringLiteral("widgets");
         keyboardIntoView(panel, panel);
     } else {
+        const bool active = QApplication::activeWindow() != nullptr;
         if (panel)
             panel->showNormal();
         m_fullScreenComponent.clear();
-        keyboardOutOfView();
+        keyboardOutOfView(active);
     }
 }
 

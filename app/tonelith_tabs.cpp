@@ -9,6 +9,7 @@
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "engine/midihandler.h"
@@ -168,8 +169,12 @@ void Tonelith::onDockVisibilityChanged(QDockWidget *dock, bool visible)
     if (visible || m_closing)
         return;
     QWidget *focus = keyboardWidget();
-    if (DocumentPage *page = currentPage(); page && focus && dock->isAncestorOf(focus))
+    if (DocumentPage *page = currentPage(); page && focus && dock->isAncestorOf(focus)) {
+        // A floating dock is a window of its own, which goes: the main window takes the keys.
+        if (dock->isFloating())
+            RunControl::activateWindowOf(this);
         page->setEditorFocus();
+    }
 }
 
 void Tonelith::keyboardIntoView(QWidget *shown, QWidget *target)
@@ -186,17 +191,24 @@ void Tonelith::keyboardIntoView(QWidget *shown, QWidget *target)
         hidden->clearFocus();
 }
 
-void Tonelith::keyboardOutOfView()
+void Tonelith::keyboardOutOfView(bool programActive)
 {
     QWidget *before = m_keyboardBeforeView;
     m_keyboardBeforeView.clear();
-    if (before && isOnScreen(before)) {
-        RunControl::activateWindowOf(before);
-        before->setFocus(Qt::OtherFocusReason);
-    } else if (DocumentPage *page = currentPage()) {
-        RunControl::activateWindowOf(this);
+    DocumentPage *page = currentPage();
+    QWidget *target = before && isOnScreen(before) ? before : nullptr;
+    if (!target && page)
+        target = page->getView()->getMainEditor();
+    if (!target)
+        return;
+    // The view's window may have gone with the view: the one the keys go back to becomes the
+    // active one, while the program was.
+    if (programActive && !target->isActiveWindow())
+        target->activateWindow();
+    if (target == before)
+        target->setFocus(Qt::OtherFocusReason);
+    else
         page->setEditorFocus();
-    }
 }
 
 void Tonelith::keyboardToOpenedDocument()
@@ -233,6 +245,9 @@ void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
     // editor last used in that document when the old one had it; otherwise (a tab closed, a
     // document opened while the keyboard was nowhere) it goes to that editor here.
     DocumentView *view = page->getView();
+    // Its window takes the keys too, while the program is active (a floating dock shown
+    // again may have become the active window meanwhile).
+    RunControl::activateWindowOf(view);
     const KeyboardPlace now = keyboardPlace();
     if (now.widget && now.widget->isVisible() && view->isAncestorOf(now.widget))
         return;
