@@ -550,8 +550,9 @@ void tst_TonelithTabs::keyboardFollowsShownDocument_data()
     // clang-format on
 }
 
-// After a tab closes, and when a document is opened or shown, the keys typed go to the
-// document shown; a keyboard the user put in the console stays there.
+// After a tab closes, and when a document is shown, the keys typed go to the document shown;
+// a keyboard the user put in a dock (the console, the code pad) stays there. A document that
+// opens takes the keyboard wherever it was.
 void tst_TonelithTabs::keyboardFollowsShownDocument()
 {
     QFETCH(QString, keyboard);
@@ -691,7 +692,11 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
     const QString where =
         QStringLiteral("%1 \"%2\"")
             .arg(QString::fromLatin1(focus->metaObject()->className()), focus->objectName());
-    if (dockWidget) {
+    const QStringList opening{"new", "open", "example", "template", "hand over"};
+    const bool opened = std::any_of(steps.cbegin(), steps.cend(), [&opening](const QString &step) {
+        return opening.contains(step);
+    });
+    if (dockWidget && !opened) {
         // The dock has kept the keyboard; the console and widget docks show the current
         // document's console and panel.
         if (keyboard == QLatin1String("console")) {
