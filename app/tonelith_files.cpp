@@ -522,7 +522,9 @@ void Tonelith::open()
     const FloatingDocks hidden = hideFloatingDocks();
     const QStringList files = UserPrompt::getOpenFileNames(
         this, tr("Open File"), dialogStartDir(lastUsedDir), openFilter());
-    showFloatingDocks(hidden, false);
+    // The Widgets dock comes back too, where the user put it (a document opened then decides
+    // whether it shows): a dialog cancelled must not leave it closed behind a checked action.
+    showFloatingDocks(hidden, !m_options->widgetsIndependent);
     for (const QString &file : files) {
         if (!file.isEmpty() && loadFile(file, m_options->autoplay) < 0)
             qCDebug(lcApp) << "Tonelith::open could not open" << file;

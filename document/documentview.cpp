@@ -1240,8 +1240,14 @@ void DocumentView::evaluate()
 void DocumentView::showSectionEditor(QWidget *editor, bool show)
 {
     // The view mode stays: its next change decides the editors' visibility again.
-    if (isSplitView())
-        editor->setVisible(show);
+    if (!isSplitView())
+        return;
+    const bool hadKeyboard = !show && holdsFocus(editor);
+    editor->setVisible(show);
+    // Keys typed into a pane gone would be lost, or reach whatever the focus chain gives them
+    // to: another pane of the view takes them.
+    if (hadKeyboard)
+        focusTextEditor();
 }
 
 void DocumentView::showOrc(bool show)

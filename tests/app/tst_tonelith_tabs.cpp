@@ -141,6 +141,7 @@ private slots:
     void keyboardFollowsSplitView();
     void keyboardStaysInSight_data();
     void keyboardStaysInSight();
+    void floatingWidgetsKeepTheirPlace();
     void marksFollowSplitViewEdits_data();
     void marksFollowSplitViewEdits();
 };
@@ -1101,6 +1102,8 @@ void tst_TonelithTabs::keyboardStaysInSight_data()
     QTest::addRow("a menu closed with Escape")         << "menu escape"           << "editor"    << "";
     QTest::addRow("help find field, Widgets in front") << "find field behind"     << "editor"    << "";
     QTest::addRow("File > Reload")                     << "reload"                << "editor"    << "";
+    QTest::addRow("split view: the pane hidden")       << "hide pane"             << "section editor" << "";
+    QTest::addRow("widgets full screen, own windows")  << "own window full screen" << "panel"    << "editor";
     // clang-format on
 }
 
@@ -1115,6 +1118,7 @@ void tst_TonelithTabs::keyboardStaysInSight()
     m_fixture.makeWindow();
     while (!window()->documents().isEmpty())
         window()->deleteTab(0);
+    window()->options()->widgetsIndependent = action.startsWith(QLatin1String("own window"));
     QByteArray text = csdText;
     text.replace("instr 1\n", "instr 1\naSig oscili 0.2, 440\nouts aSig, aSig\n");
     QByteArray running = text;
@@ -1175,7 +1179,8 @@ void tst_TonelithTabs::keyboardStaysInSight()
     for (DocumentPage *page : {first, second})
         texts.insert(page, page->getView()->getMainEditor()->toPlainText());
 
-    if (action == QLatin1String("widgets full screen")) {
+    if (action.endsWith(QLatin1String("widgets full screen"))
+        || action == QLatin1String("own window full screen")) {
         actions->viewWidgetsFullScreenAct->setChecked(true);
     } else if (action == QLatin1String("help full screen")) {
         actions->viewHelpFullScreenAct->setChecked(true);
@@ -1275,6 +1280,17 @@ void tst_TonelithTabs::keyboardStaysInSight()
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, waitLimitMs);
         showWidgets(false); // the Widgets tab of the dock group, clicked
         QVERIFY(!isOnScreen(field));
+    } else if (action == QLatin1String("hide pane")) {
+        actions->showOptionsAct->setChecked(true);
+        actions->splitViewAct->trigger(); // View > Split View
+        auto *options =
+            second->getView()->findChild<QPlainTextEdit *>(QStringLiteral("optionsEditor"));
+        QVERIFY(options && options->isVisible());
+        options->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(options),
+                                  waitLimitMs);
+        actions->showOptionsAct->setChecked(false); // View > Show CsOptions
+        QVERIFY(!options->isVisible());
     } else if (action == QLatin1String("reload")) {
         QTest::keyClicks(second->getView()->getMainEditor(), QStringLiteral("edit"));
         m_fixture.answers = {int(QMessageBox::Yes)};
@@ -1297,6 +1313,8 @@ void tst_TonelithTabs::keyboardStaysInSight()
             target = shown->getWidgetLayout();
         else if (where == QLatin1String("help page"))
             target = help->findChild<QTextBrowser *>();
+        else if (where == QLatin1String("section editor"))
+            target = shown->getView();
         const bool arrived = QTest::qWaitFor(
             [&] {
                 QWidget *focus = QApplication::focusWidget();
@@ -1323,11 +1341,16 @@ void tst_TonelithTabs::keyboardStaysInSight()
                 if (!now.contains(typed))
                     return QStringLiteral("the keys typed are not in the editor");
                 it.value() = now;
+            } else if (it.key() == shown && where == QLatin1String("section editor")) {
+                if (!QTest::qWaitFor(
+                        [&] { return shown->getView()->getFullText().contains(typed); },
+                        waitLimitMs))
+                    return QStringLiteral("the keys typed are not in the document");
             } else if (now != it.value()) {
                 return QStringLiteral("the text of %1 changed").arg(it.key()->getFileName());
             }
         }
-        if (where == QLatin1String("editor"))
+        if (where == QLatin1String("editor") || where == QLatin1String("section editor"))
             return QString();
         // The text the user sees nothing of, the code pad's, takes no key either.
         auto *pad = window()->codePadDock()->focusProxy();
@@ -1346,6 +1369,48 @@ void tst_TonelithTabs::keyboardStaysInSight()
         QVERIFY2(landed.isEmpty(), qPrintable(landed));
     }
     window()->stopAll();
+}
+
+// A floating Widgets dock stays where the user put it, whatever the documents' panels store:
+// through changes of the document shown, an opening and a closing, and a file dialog
+// cancelled, which hides it only while it is open.
+void tst_TonelithTabs::floatingWidgetsKeepTheirPlace()
+{
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    // Two panels stored at places of their own, one of them over the window's menus.
+    QByteArray first = csdText;
+    first.append("<bsbPanel>\n <x>0</x>\n <y>0</y>\n <width>900</width>\n <height>700</height>\n"
+                 "</bsbPanel>\n");
+    QByteArray second = csdText;
+    second.append("<bsbPanel>\n <x>300</x>\n <y>200</y>\n <width>250</width>\n"
+                  " <height>180</height>\n</bsbPanel>\n");
+    QVERIFY(open(QStringLiteral("a.csd"), first));
+    QVERIFY(open(QStringLiteral("b.csd"), second));
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    WidgetPanel *widgets = window()->widgetDock();
+    window()->mainActions()->showWidgetsAct->setChecked(true);
+    widgets->show();
+    widgets->setFloating(true);
+    const QRect place(QPoint(500, 400), widgets->size());
+    widgets->setGeometry(place);
+    QTRY_COMPARE_WITH_TIMEOUT(widgets->geometry(), place, waitLimitMs);
+
+    window()->tabs()->setCurrentIndex(0);
+    QCOMPARE(widgets->geometry(), place);
+    window()->tabs()->setCurrentIndex(1);
+    QCOMPARE(widgets->geometry(), place);
+    QVERIFY(open(QStringLiteral("c.csd"), first));
+    QCOMPARE(widgets->geometry(), place);
+    QVERIFY(window()->closeTab());
+    QCOMPARE(widgets->geometry(), place);
+    m_fixture.answers = {QStringList{}}; // File > Open, cancelled
+    window()->mainActions()->openAct->trigger();
+    QVERIFY(widgets->isVisible());
+    QVERIFY(widgets->isFloating());
+    QCOMPARE(widgets->geometry(), place);
 }
 
 void tst_TonelithTabs::marksFollowSplitViewEdits_data()
