@@ -331,6 +331,13 @@ void RunControl::returnKeyboard(DocumentPage *page)
     }
 }
 
+bool RunControl::hasLentKeyboard(const DocumentPage *page) const
+{
+    return page
+           && std::any_of(m_keyboardLoans.cbegin(), m_keyboardLoans.cend(),
+                          [page](const KeyboardLoan &loan) { return loan.page == page; });
+}
+
 void RunControl::activateWindowOf(QWidget *widget)
 {
     // Only while the program is active: the keyboard is never taken from another program.

@@ -67,6 +67,13 @@ public:
     int curCsdPage() const { return m_curCsdPage; }
     void setCurCsdPage(int index) { m_curCsdPage = index; }
 
+    /// Whether `page`'s run has lent its panel the keyboard (for Csound's sensekey) and not
+    /// given it back yet: a keyboard in that panel belongs to the document. False for null.
+    bool hasLentKeyboard(const DocumentPage *page) const;
+    /// Makes the window of `widget` the active one when another window of the program is, so
+    /// that it takes the keys (a floating dock and a panel of its own are windows of their own).
+    static void activateWindowOf(QWidget *widget);
+
 private:
     /// Saves what a run of `page` (its file `fileName`) needs: an untitled document's run
     /// file, an edited writable document, or a new document under a temporary name or a name
@@ -94,9 +101,6 @@ private:
     /// The run of `page` has ended: the keyboard its panel took goes back, if it is still there,
     /// to the widget that had it (the shown document's editor when that one is gone or hidden).
     void returnKeyboard(DocumentPage *page);
-    /// Makes the window of `widget` the active one when another window of the program is, so
-    /// that it takes the keys (a floating dock and a panel of its own are windows of their own).
-    static void activateWindowOf(QWidget *widget);
 
     /// A panel that took the keyboard at the start of its document's run, and the widget that
     /// had the keyboard then.

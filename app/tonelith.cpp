@@ -147,8 +147,6 @@ Tonelith::Tonelith(QStringList fileNames)
     widgetPanel->hide();
     addDockWidget(Qt::RightDockWidgetArea, widgetPanel);
     tabifyDockWidget(helpPanel, widgetPanel);
-    connect(widgetPanel, &QDockWidget::visibilityChanged, this,
-            &Tonelith::onWidgetDockVisibilityChanged);
     // Console dock.
     m_console = new DockConsole(this);
     m_console->setObjectName(QStringLiteral("m_console"));
@@ -210,6 +208,10 @@ Tonelith::Tonelith(QStringList fileNames)
     csoundHtmlView->setPrivateFolderSource(&PrivateTemp::directory);
     addDockWidget(Qt::LeftDockWidgetArea, csoundHtmlView);
     csoundHtmlView->hide();
+    // Whether each dock is in front, from Qt's word on it.
+    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{
+             helpPanel, widgetPanel, m_console, m_inspector, m_scratchPad, csoundHtmlView})
+        watchDock(dock);
     m_inspectorTimer = new QTimer(this);
     m_inspectorTimer->setSingleShot(true);
     connect(m_inspectorTimer, &QTimer::timeout, this, &Tonelith::updateInspector);

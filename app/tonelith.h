@@ -36,6 +36,7 @@ class DockConsole;
 class DockHelp;
 class DocumentPage;
 class DocumentRecovery;
+class DocumentView;
 class FileEncoding;
 class FileStamp;
 class HandOverServer;
@@ -336,9 +337,9 @@ public:
     /// window (or of its floating docks) that takes it when this window is active again. Null
     /// when none.
     QWidget *keyboardWidget() const { return keyboardPlace().widget; }
-    /// Whether the user sees `widget`: it is shown, and no dock of this window holding it is
-    /// moved out of the window, as a dock behind another of its tab group is (it stays visible
-    /// to Qt). A floating dock is a window of its own.
+    /// Whether the user sees `widget`: it is shown, and every dock holding it is in front, as
+    /// its last visibilityChanged() said (a dock behind another of its tab group stays visible
+    /// to Qt).
     bool isOnScreen(const QWidget *widget) const;
 public slots:
     /// Gives every listed action its built-in key, then stores the settings (with a page open).
@@ -358,10 +359,6 @@ public:
     QHash<QString, QVariant> shortcutHash() const;
     /// The Qt Quick export's proposed name: the document's base name with ".qml" beside it.
     QString qmlExportName(const QString &fileName) const;
-    /// A panel's stored outer geometry made usable (each repair logs a warning): a width or
-    /// height of 4096 or more becomes 400 or 300, a left or top edge that is negative or above
-    /// 4096 becomes 20 or 0.
-    static QRect repairedPanelGeometry(const QRect &geometry);
     /// The File Information text of a document.
     static QString fileInformation(DocumentPage *page);
     /// The file-name part of a path.
@@ -488,7 +485,6 @@ public slots:
     void pageLeft();
     void pageRight();
     void focusToTab(int index);
-    void setWidgetPanelGeometry();
     void updateHtmlView();
     void setWidgetTooltipsVisible(bool visible);
     /// Hides the console dock when it is visible, else the help dock (one dock per call).
@@ -673,9 +669,23 @@ public slots:
 private:
     /// Risset has answered: its plugin opcodes join the catalogue and the open editors.
     void onRissetProbed();
-    /// The widget dock shows (`visible`) or leaves the screen: behind another dock of its tab
-    /// group it stays visible to Qt, so a keyboard in it goes to the shown document's editor.
-    void onWidgetDockVisibilityChanged(bool visible);
+    /// Follows `dock`'s visibilityChanged() from now on: whether it is in front (isOnScreen),
+    /// and onDockVisibilityChanged.
+    void watchDock(QDockWidget *dock);
+    /// `dock` comes in front (`visible`) or leaves the screen (hidden, or behind another dock
+    /// of its tab group, where it stays visible to Qt): a keyboard in it would type into what
+    /// the user does not see, so it goes to the shown document's editor.
+    void onDockVisibilityChanged(QDockWidget *dock, bool visible);
+    /// A full-screen view has come: the window of `shown` becomes the active one and `target`
+    /// (null: nothing of it) takes the keyboard, which the view's end gives back.
+    void keyboardIntoView(QWidget *shown, QWidget *target);
+    /// A full-screen view has ended: the keyboard goes back to where it was as it came, when
+    /// the user sees that, else to the shown document's editor; its window becomes the active
+    /// one when `programActive` (the program was active as the view ended).
+    void keyboardOutOfView(bool programActive);
+    /// Escape in a menu of the menu bar: the menu closes and the keyboard goes back to where
+    /// it was, not to the menu bar.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     /// Builds the action table and connects it.
     void createActions();
     /// Connects the action table to the window's slots and the docks.
@@ -746,6 +756,9 @@ private:
     DocumentPage *scriptPage(int index) const;
     /// Calls an operation of the current document (none without a current document).
     void callOnPage(void (DocumentPage::*member)());
+    /// The code pad's editor view while it has the keyboard; null otherwise. The edit
+    /// commands and evaluation act on it then.
+    DocumentView *codePadWithKeyboard() const;
     /// The widget-dock rectangle stored into a document (left and top -1 while docked).
     QRect widgetDockGeometryForPage() const;
     /// Puts `fileName` first in the recent list unless it is listed already (at most 20 names).
@@ -762,7 +775,9 @@ private:
     void showModifiedState(DocumentPage *page);
     /// Where the keyboard is as a change of the document shown finds it: the widget that has
     /// it (while another window is active, the one this window gives it to when it is active
-    /// again), and the dock of this window that holds that widget.
+    /// again), and the dock of this window that holds that widget. A panel that holds it only
+    /// because its document's run lent it the keyboard counts as no dock: the user put the
+    /// keyboard in the document.
     struct KeyboardPlace
     {
         QPointer<QWidget> widget;
@@ -799,6 +814,11 @@ private:
         bool m_outer;
     };
     std::optional<KeyboardPlace> m_heldKeyboard; // set while a KeyboardHold lasts
+    /// A document that opens takes the keyboard, wherever it was: the place a KeyboardHold
+    /// around the opening gives back becomes the document's.
+    void keyboardToOpenedDocument();
+    QHash<const QDockWidget *, bool> m_dockInSight; // the last visibilityChanged() of each dock
+    QPointer<QWidget> m_keyboardBeforeView;         // as a full-screen view came
     /// The widget, help and inspector docks that floated visibly and were hidden so that they
     /// do not cover a file dialog.
     struct FloatingDocks

@@ -24,7 +24,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalMapper>
 #include <QStatusBar>
@@ -224,6 +226,31 @@ void Tonelith::setToolbarIconSize(int size)
 void Tonelith::createMenus()
 {
     m_actions->createMenus([this] { fillExampleMenu(); });
+    // Escape in a menu of the menu bar gives the keyboard back (eventFilter()).
+    for (QAction *entry : menuBar()->actions()) {
+        if (QMenu *menu = entry->menu())
+            menu->installEventFilter(this);
+    }
+}
+
+bool Tonelith::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt closes a menu of the menu bar on Escape but leaves the menu bar in its keyboard
+    // mode, holding the keyboard: the letter typed next would be lost (or open the menu it
+    // names). The menu closes as a click beside it closes it, and the keyboard goes back to
+    // where it was.
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && menu->isVisible()) {
+            menu->hide();
+            if (menuBar()->hasFocus()) {
+                QKeyEvent cancel(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(menuBar(), &cancel);
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tonelith::fillExampleMenu()

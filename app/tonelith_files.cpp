@@ -319,6 +319,10 @@ int Tonelith::loadFile(QString fileName, bool runNow)
         openPdfFile(fileName);
         return 0;
     }
+    // The document opened, or shown when it is open already, takes the keyboard, wherever it
+    // was: the user opens a file to work in it.
+    const KeyboardHold keyboard(this);
+    keyboardToOpenedDocument();
     // A file already open is shown, not read again.
     const int openIndex = isOpen(fileName);
     if (openIndex >= 0) {
@@ -506,11 +510,18 @@ Tonelith::FloatingDocks Tonelith::hideFloatingDocks()
     const std::pair<QDockWidget *, bool *> docks[] = {{widgetPanel, &hidden.widgets},
                                                       {helpPanel, &hidden.help},
                                                       {m_inspector, &hidden.inspector}};
+    bool activeHidden = false;
     for (const auto &[dock, wasShown] : docks) {
         *wasShown = dock->isVisible() && dock->isFloating();
-        if (*wasShown)
+        if (*wasShown) {
+            activeHidden = activeHidden || dock->isActiveWindow();
             dock->hide();
+        }
     }
+    // The dock the user worked in has gone: the window the dialog and the keys belong to
+    // becomes the active one.
+    if (activeHidden)
+        activateWindow();
     return hidden;
 }
 
@@ -529,7 +540,9 @@ void Tonelith::open()
     const FloatingDocks hidden = hideFloatingDocks();
     const QStringList files = UserPrompt::getOpenFileNames(
         this, tr("Open File"), dialogStartDir(lastUsedDir), openFilter());
-    showFloatingDocks(hidden, false);
+    // The Widgets dock comes back too, where the user put it (a document opened then decides
+    // whether it shows): a dialog cancelled must not leave it closed behind a checked action.
+    showFloatingDocks(hidden, !m_options->widgetsIndependent);
     QStringList chosen = files;
     chosen.removeAll(QString());
     openFiles(chosen, m_options->autoplay);
@@ -575,7 +588,9 @@ void Tonelith::reload()
         if (answer != QMessageBox::Yes)
             return;
     }
-    // The reloaded document takes the old one's place among the tabs.
+    // The reloaded document takes the old one's place among the tabs, and the keyboard's
+    // place stays (the old one's editor had it: the new one's takes it).
+    const KeyboardHold keyboard(this);
     const int index = curPage;
     deleteTab(index);
     curPage = index - 1;

@@ -145,7 +145,8 @@ void Tonelith::openHtmlHelp(QString file, QString anchor, bool external)
         return;
     }
     helpPanel->loadFile(file, anchor);
+    // The page comes in front of the docks of its tab group; the keyboard stays where the
+    // user looked the word up (a panel gone behind the page gives it to the editor).
     helpPanel->setVisibleAndRaise(true);
     m_actions->showHelpAct->setChecked(true);
-    helpPanel->focusText();
 }

@@ -80,9 +80,7 @@ void Tonelith::render()
 void Tonelith::evaluate(QString code)
 {
     if (code.isEmpty()) {
-        auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget());
-        DocumentView *padView = pad ? pad->getDocumentView() : nullptr;
-        if (padView && padView->childHasFocus()) {
+        if (DocumentView *padView = codePadWithKeyboard()) {
             code = padView->getActiveText();
         } else if (curPage >= 0 && curPage < documentPages.size()) {
             code = documentPages[curPage]->getActiveText();
@@ -96,10 +94,8 @@ void Tonelith::evaluate(QString code)
 
 void Tonelith::evaluateSection()
 {
-    auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget());
-    DocumentView *padView = pad ? pad->getDocumentView() : nullptr;
     QString code;
-    if (padView && padView->childHasFocus())
+    if (DocumentView *padView = codePadWithKeyboard())
         code = padView->getActiveText();
     else if (curPage >= 0 && curPage < documentPages.size())
         code = documentPages[curPage]->getActiveSection();

@@ -27,6 +27,7 @@
 #include "preferences/configdialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDir>
@@ -41,7 +42,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolBar>
+#include <QWebEngineView>
 
 namespace {
 
@@ -544,6 +547,10 @@ void Tonelith::setEditorFullScreen(bool full)
             dock->hide();
         showFullScreen();
         m_fullScreenComponent = QStringLiteral("editor");
+        // The docks have gone: the keys go to the editor, the one thing shown.
+        if (DocumentPage *page = currentPage();
+            page && !page->getView()->isAncestorOf(focusWidget()))
+            page->setEditorFocus();
     } else {
         restoreState(m_savedLayout, 0);
         showNormal();
@@ -560,11 +567,23 @@ void Tonelith::setDockFullScreen(QDockWidget *dock, bool full, const QString &co
         dock->setFloating(true);
         dock->showMaximized();
         m_fullScreenComponent = component;
+        // The keys go to what the view shows (the panel, for Csound's sensekey), never into
+        // the text it hides.
+        QWidget *target = nullptr;
+        if (dock == widgetPanel)
+            target = widgetPanel->widgetLayout();
+        else if (dock == helpPanel)
+            target = helpPanel->findChild<QTextBrowser *>(); // the page: its keys scroll it
+        else if (dock == csoundHtmlView)
+            target = csoundHtmlView->webView();
+        keyboardIntoView(dock, target);
     } else {
+        const bool active = QApplication::activeWindow() != nullptr;
         restoreState(m_savedLayout, 0);
         if (redock)
             dock->setFloating(false);
         m_fullScreenComponent.clear();
+        keyboardOutOfView(active);
     }
 }
 
@@ -598,10 +617,13 @@ void Tonelith::setWidgetsFullScreen(bool full)
         panel->setVisible(true);
         panel->showMaximized();
         m_fullScreenComponent = QStringLiteral("widgets");
+        keyboardIntoView(panel, panel);
     } else {
+        const bool active = QApplication::activeWindow() != nullptr;
         if (panel)
             panel->showNormal();
         m_fullScreenComponent.clear();
+        keyboardOutOfView(active);
     }
 }
 
@@ -628,21 +650,34 @@ void Tonelith::configure()
     m_configureTab = dialog.currentTab();
 }
 
+DocumentView *Tonelith::codePadWithKeyboard() const
+{
+    auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget());
+    DocumentView *view = pad ? pad->getDocumentView() : nullptr;
+    return view && view->childHasFocus() ? view : nullptr;
+}
+
 void Tonelith::undo()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->undo();
+    else if (DocumentPage *page = currentPage())
         page->undo();
 }
 
 void Tonelith::redo()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->redo();
+    else if (DocumentPage *page = currentPage())
         page->redo();
 }
 
 void Tonelith::cut()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->cut();
+    else if (DocumentPage *page = currentPage())
         page->cut();
 }
 
@@ -652,13 +687,17 @@ void Tonelith::copy()
         helpPanel->copy();
     else if (m_console->widgetHasFocus())
         m_console->copy();
+    else if (DocumentView *pad = codePadWithKeyboard())
+        pad->copy();
     else if (curPage >= 0 && curPage < documentPages.size())
         documentPages[curPage]->copy();
 }
 
 void Tonelith::paste()
 {
-    if (DocumentPage *page = currentPage())
+    if (DocumentView *pad = codePadWithKeyboard())
+        pad->paste();
+    else if (DocumentPage *page = currentPage())
         page->paste();
 }
 

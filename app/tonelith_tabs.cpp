@@ -9,6 +9,7 @@
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
 #include "engine/midihandler.h"
@@ -66,8 +67,9 @@ void Tonelith::changePage(int index)
             if (WidgetLayout *panel = page->getWidgetLayout())
                 panel->adjustWidgetSize();
         } else {
+            // The dock keeps its place: docked, the window's; floating, the one the user gave
+            // it (the document's stored geometry would move it over the window's menus).
             widgetPanel->addWidgetLayout(page->getWidgetLayout());
-            setWidgetPanelGeometry();
         }
         if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".csd"))) {
             widgetPanel->hide();
@@ -133,6 +135,10 @@ Tonelith::KeyboardPlace Tonelith::keyboardPlace() const
     place.widget = focus;
     if (focus)
         place.dock = dockOf(focus);
+    // The panel of a running document took the keyboard for the run's sensekey: it goes back
+    // into the document, never to another document's panel.
+    if (place.dock == widgetPanel && m_runControl->hasLentKeyboard(currentPage()))
+        place.dock = nullptr;
     return place;
 }
 
@@ -140,23 +146,75 @@ bool Tonelith::isOnScreen(const QWidget *widget) const
 {
     if (!widget || !widget->isVisible())
         return false;
-    for (const QWidget *w = widget; w && w != this; w = w->parentWidget()) {
-        const auto *dock = qobject_cast<const QDockWidget *>(w);
-        if (dock && !dock->isFloating() && dock->parentWidget() == this
-            && !rect().intersects(dock->geometry()))
+    // Qt reports a tabbed dock's coming in front and going behind through visibilityChanged()
+    // (as its showing and hiding): its geometry is no promise.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *dock = qobject_cast<const QDockWidget *>(w);
+            dock && !m_dockInSight.value(dock, true))
             return false;
     }
     return true;
 }
 
-void Tonelith::onWidgetDockVisibilityChanged(bool visible)
+void Tonelith::watchDock(QDockWidget *dock)
 {
-    // Keys typed into a panel out of sight would be lost.
+    connect(dock, &QDockWidget::visibilityChanged, this,
+            [this, dock](bool visible) { onDockVisibilityChanged(dock, visible); });
+}
+
+void Tonelith::onDockVisibilityChanged(QDockWidget *dock, bool visible)
+{
+    m_dockInSight.insert(dock, visible);
+    // Keys typed into a dock out of sight would be lost.
     if (visible || m_closing)
         return;
     QWidget *focus = keyboardWidget();
-    if (DocumentPage *page = currentPage(); page && focus && widgetPanel->isAncestorOf(focus))
+    if (DocumentPage *page = currentPage(); page && focus && dock->isAncestorOf(focus)) {
+        // A floating dock is a window of its own, which goes: the main window takes the keys.
+        if (dock->isFloating())
+            RunControl::activateWindowOf(this);
         page->setEditorFocus();
+    }
+}
+
+void Tonelith::keyboardIntoView(QWidget *shown, QWidget *target)
+{
+    // Remembered once: a view replacing another gives back to where the first found it.
+    if (!m_keyboardBeforeView)
+        m_keyboardBeforeView = keyboardWidget();
+    RunControl::activateWindowOf(shown);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    // Whatever the window manager makes of the activation, no key goes into the text the view
+    // hides: a view without anything that takes keys lets them go nowhere.
+    if (QWidget *hidden = focusWidget(); hidden && hidden != shown && !shown->isAncestorOf(hidden))
+        hidden->clearFocus();
+}
+
+void Tonelith::keyboardOutOfView(bool programActive)
+{
+    QWidget *before = m_keyboardBeforeView;
+    m_keyboardBeforeView.clear();
+    DocumentPage *page = currentPage();
+    QWidget *target = before && isOnScreen(before) ? before : nullptr;
+    if (!target && page)
+        target = page->getView()->getMainEditor();
+    if (!target)
+        return;
+    // The view's window may have gone with the view: the one the keys go back to becomes the
+    // active one, while the program was.
+    if (programActive && !target->isActiveWindow())
+        target->activateWindow();
+    if (target == before)
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        page->setEditorFocus();
+}
+
+void Tonelith::keyboardToOpenedDocument()
+{
+    if (m_heldKeyboard)
+        *m_heldKeyboard = KeyboardPlace{};
 }
 
 void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
@@ -187,6 +245,9 @@ void Tonelith::giveKeyboard(const KeyboardPlace &place, DocumentPage *page)
     // editor last used in that document when the old one had it; otherwise (a tab closed, a
     // document opened while the keyboard was nowhere) it goes to that editor here.
     DocumentView *view = page->getView();
+    // Its window takes the keys too, while the program is active (a floating dock shown
+    // again may have become the active window meanwhile).
+    RunControl::activateWindowOf(view);
     const KeyboardPlace now = keyboardPlace();
     if (now.widget && now.widget->isVisible() && view->isAncestorOf(now.widget))
         return;
@@ -222,42 +283,6 @@ QRect Tonelith::widgetDockGeometryForPage() const
         geometry.setTop(-1);
     }
     return geometry;
-}
-
-void Tonelith::setWidgetPanelGeometry()
-{
-    if (curPage < 0 || curPage >= documentPages.size())
-        return;
-    const QRect geometry =
-        repairedPanelGeometry(documentPages[curPage]->getWidgetLayoutOuterGeometry());
-    // A docked dock keeps its place in the window; only a floating one takes the geometry.
-    if (widgetPanel->isFloating())
-        widgetPanel->setGeometry(geometry);
-}
-
-QRect Tonelith::repairedPanelGeometry(const QRect &geometry)
-{
-    int left = geometry.left();
-    int top = geometry.top();
-    int right = geometry.right();
-    int bottom = geometry.bottom();
-    if (static_cast<quint32>(right - left) >= 4096) {
-        right = left + 399;
-        qCDebug(lcApp) << "Warning: width invalid.";
-    }
-    if (static_cast<quint32>(bottom - top) >= 4096) {
-        bottom = top + 299;
-        qCDebug(lcApp) << "Warning: height invalid.";
-    }
-    if (static_cast<quint32>(left) > 4096) {
-        left = 20;
-        qCDebug(lcApp) << "Warning: X position invalid.";
-    }
-    if (static_cast<quint32>(top) > 4096) {
-        top = 0;
-        qCDebug(lcApp) << "Warning: Y position invalid.";
-    }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void Tonelith::updateHtmlView()

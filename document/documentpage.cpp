@@ -426,7 +426,7 @@ void DocumentPage::copy()
 {
     WidgetLayout *first = widgetLayouts.first();
     qCDebug(lcDocument) << "DocumentPage::copy:" << (first->hasFocus() ? "true" : "false");
-    if (getView()->childHasFocus())
+    if (getView()->editorHasKeyboard())
         getView()->copy();
     else
         first->copy();
@@ -436,7 +436,7 @@ void DocumentPage::cut()
 {
     if (WidgetLayout *panel = focusedPanel())
         panel->cut();
-    else if (getView()->childHasFocus())
+    else if (getView()->editorHasKeyboard())
         getView()->cut();
 }
 
@@ -444,7 +444,7 @@ void DocumentPage::paste()
 {
     if (WidgetLayout *panel = focusedPanel())
         panel->paste();
-    else if (getView()->childHasFocus())
+    else if (getView()->editorHasKeyboard())
         getView()->paste();
 }
 
@@ -453,7 +453,7 @@ void DocumentPage::undo()
     if (WidgetLayout *panel = focusedPanel()) {
         panel->undo();
         panel->setFocus(Qt::OtherFocusReason);
-    } else if (getView()->childHasFocus()) {
+    } else if (getView()->editorHasKeyboard()) {
         getView()->undo();
     }
 }
@@ -463,7 +463,7 @@ void DocumentPage::redo()
     if (WidgetLayout *panel = focusedPanel()) {
         panel->redo();
         panel->setFocus(Qt::OtherFocusReason);
-    } else if (getView()->childHasFocus()) {
+    } else if (getView()->editorHasKeyboard()) {
         getView()->redo();
     }
 }

@@ -346,6 +346,13 @@ bool DocumentView::childHasFocus() const
            || otherEditor->hasFocus() || otherCsdEditor->hasFocus() || widgetEditor->hasFocus();
 }
 
+bool DocumentView::editorHasKeyboard() const
+{
+    if (!isSplitView())
+        return mainEditor->hasFocus();
+    return holdsFocus(scoreEditor) || focusedSectionEditor();
+}
+
 void DocumentView::print(QPrinter *printer) const
 {
     mainEditor->print(printer);
@@ -709,6 +716,7 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
     QTextCharFormat errorFormat;
     errorFormat.setBackground(errorColor);
 
+    QTextBlock last;
     for (const auto &error : std::as_const(lines)) {
         const int number = qBound(1, error.first, document->blockCount());
         QTextBlock block = document->findBlockByNumber(number - 1);
@@ -723,11 +731,15 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
         internalChange = true;
         cursor.mergeCharFormat(errorFormat);
         internalChange = false;
-        mainEditor->setTextCursor(cursor);
+        last = block;
         errorMarked = true;
         if (!wasModified)
             document->setModified(false); // marking is no edit of the document
     }
+    // The last line reported is scrolled to, the cursor at its start. Nothing is selected: the
+    // user's first key starts the fix there and replaces no line.
+    if (last.isValid())
+        mainEditor->setTextCursor(QTextCursor(last));
 }
 
 void DocumentView::unmarkErrorLines()
@@ -1172,9 +1184,9 @@ void DocumentView::finishParameterMode()
 QPlainTextEdit *DocumentView::focusedSectionEditor() const
 {
     for (QPlainTextEdit *editor :
-         {static_cast<QPlainTextEdit *>(optionsEditor), static_cast<QPlainTextEdit *>(otherEditor),
-          static_cast<QPlainTextEdit *>(otherCsdEditor),
-          static_cast<QPlainTextEdit *>(widgetEditor)}) {
+         {static_cast<QPlainTextEdit *>(orcEditor), static_cast<QPlainTextEdit *>(optionsEditor),
+          static_cast<QPlainTextEdit *>(otherEditor), static_cast<QPlainTextEdit *>(otherCsdEditor),
+          static_cast<QPlainTextEdit *>(widgetEditor), static_cast<QPlainTextEdit *>(appEditor)}) {
         if (editor->hasFocus())
             return editor;
     }
@@ -1228,8 +1240,14 @@ void DocumentView::evaluate()
 void DocumentView::showSectionEditor(QWidget *editor, bool show)
 {
     // The view mode stays: its next change decides the editors' visibility again.
-    if (isSplitView())
-        editor->setVisible(show);
+    if (!isSplitView())
+        return;
+    const bool hadKeyboard = !show && holdsFocus(editor);
+    editor->setVisible(show);
+    // Keys typed into a pane gone would be lost, or reach whatever the focus chain gives them
+    // to: another pane of the view takes them.
+    if (hadKeyboard)
+        focusTextEditor();
 }
 
 void DocumentView::showOrc(bool show)

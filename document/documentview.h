@@ -64,6 +64,10 @@ public:
     /// Whether the main, score, options, other-text, other-csd or widget-XML editor has the
     /// keyboard focus (the orchestra, embedded-file and application editors do not count).
     bool childHasFocus() const;
+    /// Whether the keyboard is in an editor the clipboard and undo commands serve: the main
+    /// editor, or in the split view the score editor or any section editor with text, the
+    /// orchestra's included.
+    bool editorHasKeyboard() const;
     /// Prints the main editor's document.
     void print(QPrinter *printer) const;
     /// Whether the text differs from the text last loaded or saved (or setModified(true)).
@@ -173,8 +177,9 @@ public slots:
     void exitParameterMode();
 
     /// Paints the reported lines (1-based; out-of-range numbers give the first or last line)
-    /// with the error background, selects the last one and leaves the modified state as it
-    /// was. Connected to the engine's errorLines. Single view only.
+    /// with the error background, puts the cursor at the start of the last one, selecting
+    /// nothing, scrolls it into view and leaves the modified state as it was. Connected to the
+    /// engine's errorLines. Single view only.
     void markErrorLines(QList<std::pair<int, QString>> lines);
     /// Removes every error background; the cursor and the scroll position stay. Does nothing
     /// unless lines are marked; in the split view the marks wait for the single view.

@@ -791,6 +791,11 @@ void EventSheet::copy(bool cut)
 
 void EventSheet::paste()
 {
+    // Nothing copied, or its owner has gone: the cells stay as they are (an empty text
+    // would blank every selected cell).
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty())
+        return;
     QList<int> rows;
     QList<int> columns;
     int lowestRow = std::numeric_limits<int>::max();
@@ -804,7 +809,6 @@ void EventSheet::paste()
         lowestRow = 0;
         lowestColumn = 0;
     }
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     if (rows.size() <= 1 && columns.size() <= 1)
         setFromText(text, lowestRow, lowestColumn, 0, 0, true);
     else

@@ -37,7 +37,7 @@ QString plainSelection(const QTextCursor &cursor)
 }
 
 TextEditor::TextEditor(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : PasteGuarded<QPlainTextEdit>(parent)
 {
     // A plain-text editor: pasted and dropped content arrives as its plain text.
     setAcceptDrops(true);

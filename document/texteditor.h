@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/pasteguarded.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -18,8 +20,9 @@ QString plainSelection(const QTextCursor &cursor);
 /// The plain-text editor of every section editor. It turns Tab, Backtab, Return, the arrows,
 /// Escape, a comma followed by a blank and the mouse release into signals, so that the view
 /// can run parameter mode, indentation and error unmarking without handling key events.
-/// Pasted and dropped content always arrives as plain text. GUI thread only.
-class TextEditor : public QPlainTextEdit
+/// Pasted and dropped content always arrives as plain text; an empty or absent clipboard
+/// pastes nothing. GUI thread only.
+class TextEditor : public PasteGuarded<QPlainTextEdit>
 {
     Q_OBJECT
 public:

@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QScopeGuard>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -542,6 +543,7 @@ void WidgetLayout::keyReleaseEvent(QKeyEvent *event)
 
 void WidgetLayout::propertiesDialog()
 {
+    const auto keyboardBack = qScopeGuard([this] { takeKeyboardBack(); });
     QWidget *painted = m_contained && parentWidget() ? parentWidget() : this;
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("panelPropertiesDialog"));
@@ -656,8 +658,10 @@ void WidgetLayout::paste()
 {
     qCDebug(lcPanel) << "WidgetLayout::paste()";
     if (m_editMode) {
-        deselectAll();
         const QString text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty())
+            return; // nothing copied, or its owner has gone: the selection stays
+        deselectAll();
         QDomDocument document;
         QString error;
         int line = 0;

@@ -57,6 +57,7 @@
 #include <QPushButton>
 #include <QReadLocker>
 #include <QRubberBand>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTextStream>
@@ -1562,8 +1563,20 @@ void WidgetLayout::loadPresetFromIndex(int index)
         std::pair<QString, double>(QStringLiteral("_GetPresetNumber"), double(preset.getNumber())));
 }
 
+void WidgetLayout::takeKeyboardBack()
+{
+    if (!isVisible())
+        return;
+    // Under another dialog still open (a preset dialog's New Preset), the window takes the
+    // keyboard once that one has gone.
+    if (!QApplication::activeModalWidget() && QApplication::activeWindow() != window())
+        window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
 void WidgetLayout::newPreset()
 {
+    const auto keyboardBack = qScopeGuard([this] { takeKeyboardBack(); });
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("newPresetDialog"));
     dialog.setWindowTitle(tr("Tonelith"));
@@ -1603,6 +1616,7 @@ void WidgetLayout::newPreset()
 
 void WidgetLayout::savePreset()
 {
+    const auto keyboardBack = qScopeGuard([this] { takeKeyboardBack(); });
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("storePresetDialog"));
     dialog.setWindowTitle(tr("Tonelith"));
@@ -1645,6 +1659,7 @@ void WidgetLayout::savePreset()
 
 void WidgetLayout::loadPreset()
 {
+    const auto keyboardBack = qScopeGuard([this] { takeKeyboardBack(); });
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("recallPresetDialog"));
     dialog.setWindowTitle(tr("Tonelith"));

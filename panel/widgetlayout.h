@@ -309,6 +309,11 @@ public:
     /// The panel's right-click menu (new widget, edit, presets, properties), run modally at
     /// the event's global position; new widgets go where the user clicked.
     void createContextMenu(QContextMenuEvent *event);
+    /// A dialog of the panel (a widget's properties, the panel's, a preset dialog) has closed:
+    /// the panel takes the keyboard back and its window becomes the active one, where the
+    /// window manager would hand the keys to another (the main window, while the panel floats
+    /// in its dock or stands alone). Nothing while the panel is not shown.
+    void takeKeyboardBack();
     /// The widget dock's own mouse events, handled as the panel's.
     void mousePressEventParent(QMouseEvent *event);
     void mouseReleaseEventParent(QMouseEvent *event);

@@ -61,7 +61,8 @@ void WidgetPanel::addWidgetLayout(WidgetLayout *panel)
     connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &WidgetPanel::scrollBarMoved);
     panel->setContained(true);
-    setGeometry(panel->getOuterGeometry());
+    // The dock keeps its place and size: a floating one where the user put it (the panel's
+    // stored geometry would move it over the window's menus on every change of document).
     // Fitting the panel to its widgets is no change of the document.
     const bool blocked = panel->blockSignals(true);
     panel->adjustLayoutSize();

@@ -23,8 +23,8 @@ public:
     /// document.
     ~WidgetPanel() override;
 
-    /// Shows the panel in the dock inside a new scroll area, marks it contained, takes its
-    /// stored outer geometry and fits it to its widgets without reporting a change.
+    /// Shows the panel in the dock inside a new scroll area, marks it contained and fits it to
+    /// its widgets without reporting a change; the dock keeps its own place and size.
     void addWidgetLayout(WidgetLayout *panel);
     /// Takes the current panel out (the caller owns it, without a parent), stores
     /// outerGeometry in it and marks it free; the page goes. Null when the dock is empty.

@@ -6,6 +6,7 @@
 #include "widgets/widgetslogging.h"
 
 #include "base/clampedint.h"
+#include "base/pasteguarded.h"
 #include "base/userprompt.h"
 
 #include <QCheckBox>
@@ -382,7 +383,7 @@ void VornButton::createPropertiesDialog()
     layout->addWidget(latchCheckBox, 5, 1, 1, 2, fieldAlign);
 
     layout->addWidget(new QLabel(QStringLiteral("Text:"), dialog), 6, 0, labelAlign);
-    textLineEdit = new QTextEdit(dialog);
+    textLineEdit = new PasteGuarded<QTextEdit>(dialog);
     textLineEdit->setObjectName(QStringLiteral("textLineEdit"));
     textLineEdit->setAcceptRichText(false);
     textLineEdit->setPlainText(property("TNLT_text").toString());

@@ -9,6 +9,7 @@
 #include "panel/widgetlayout.h"
 
 #include "base/clampedint.h"
+#include "base/pasteguarded.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -434,7 +435,7 @@ void VornText::createPropertiesDialog()
     };
 
     caption(tr("Text:"), "text", 5, 0);
-    textEdit = new QTextEdit(dialog);
+    textEdit = new PasteGuarded<QTextEdit>(dialog);
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setAcceptRichText(false);
     textEdit->setMinimumWidth(320);

@@ -653,7 +653,10 @@ void VornWidget::openProperties()
         return;
     if (result != QDialog::Accepted)
         qCDebug(lcWidgets) << "VornWidget::openProperties() dialog not accepted";
-    focusPanel();
+    if (WidgetLayout *layout = panel())
+        layout->takeKeyboardBack(); // and the window the panel is in, wherever that is
+    else
+        focusPanel();
 }
 
 void VornWidget::applyProperties()

@@ -4,11 +4,15 @@
 #include "base/boundedlines.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/eventsheet.h"
 #include "document/findreplace.h"
+#include "document/livecodeeditor.h"
+#include "document/scoreeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/csoundcompat.h"
 #include "language/dockhelp.h"
 #include "panel/widgetlayout.h"
+#include "panel/widgetpanel.h"
 #include "tests/testing.h"
 #include "widgets/vornwidget.h"
 
@@ -19,9 +23,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableWidgetSelectionRange>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -85,6 +93,8 @@ private slots:
     void fileInformation();
     void fileInformationPanelAndFiles();
     void copyFollowsFocus();
+    void pasteWithoutClipboard_data();
+    void pasteWithoutClipboard();
     void cabbageOptions_data();
     void cabbageOptions();
     void printToPdf();
@@ -218,6 +228,141 @@ void tst_TonelithEdit::copyFollowsFocus()
     QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<DockHelp *>()->hasFocus(), waitLimitMs);
     window()->findReplace();
     QCOMPARE(page->getView()->findChildren<FindReplace *>().size(), 1);
+}
+
+void tst_TonelithEdit::pasteWithoutClipboard_data()
+{
+    // "target": what has the keyboard: the document's "editor", the "code pad", the orchestra's
+    // "section editor" of the split view, the "panel" in widget edit mode, the split view's
+    // "event sheet". "route": the paste "key" (Ctrl+V), Edit > Paste ("menu"), the "middle
+    // button" (the selection; the offscreen platform has none, so the row checks only that the
+    // click is harmless there). "clipboard": "nothing copied" (no data at all), "owner gone"
+    // (data without a single format: what an X11 clipboard hands out when nothing was copied on
+    // the display, or the program that copied has ended), "copied" (the route does paste).
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("clipboard");
+    const QStringList textRoutes{"key", "menu", "middle button"};
+    const std::pair<QString, QStringList> targets[] = {{"editor", textRoutes},
+                                                       {"code pad", textRoutes},
+                                                       {"section editor", textRoutes},
+                                                       {"panel", {"key", "menu"}},
+                                                       {"event sheet", {"key", "menu"}}};
+    for (const auto &[target, routes] : targets) {
+        for (const QString &route : routes) {
+            for (const char *clipboard : {"nothing copied", "owner gone", "copied"}) {
+                if (route == QLatin1String("middle button") && qstrcmp(clipboard, "copied") == 0)
+                    continue; // no selection to paste from here
+                QTest::addRow("%s, %s, %s", qPrintable(target), qPrintable(route), clipboard)
+                    << target << route << QString::fromLatin1(clipboard);
+            }
+        }
+    }
+}
+
+// A paste with nothing on the clipboard, or a clipboard whose owner has gone, pastes nothing,
+// whatever the route and the target: the program runs on and every text stays as it was. With
+// something copied, the same route pastes it.
+void tst_TonelithEdit::pasteWithoutClipboard()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, route);
+    QFETCH(QString, clipboard);
+    m_fixture.sharedWindow();
+    DocumentPage *page = openFixture(QStringLiteral("paste.csd"), counted);
+    QVERIFY(page);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    MainActions *actions = window()->mainActions();
+    DocumentView *view = page->getView();
+    QDockWidget *pad = window()->codePadDock();
+    WidgetPanel *widgets = window()->widgetDock();
+    const auto restore = qScopeGuard([&] {
+        pad->hide();
+        widgets->hide();
+        actions->showWidgetsAct->setChecked(false);
+    });
+
+    QWidget *holder = nullptr;        // the widget that takes the keys
+    std::function<QString()> content; // what the target holds
+    QString copied = QStringLiteral("PASTED");
+    if (target == QLatin1String("editor")) {
+        actions->focusEditorAct->trigger();
+        holder = view->getMainEditor();
+        content = [view] { return view->getMainEditor()->toPlainText(); };
+    } else if (target == QLatin1String("code pad")) {
+        pad->show();
+        QPlainTextEdit *editor =
+            qobject_cast<LiveCodeEditor *>(pad->widget())->getDocumentView()->getMainEditor();
+        editor->setFocus(Qt::MouseFocusReason);
+        holder = editor;
+        content = [editor] { return editor->toPlainText(); };
+    } else if (target == QLatin1String("section editor")) {
+        actions->splitViewAct->trigger();
+        auto *orchestra = view->findChild<QPlainTextEdit *>(QStringLiteral("orcEditor"));
+        QVERIFY(orchestra && orchestra->isVisible());
+        orchestra->setFocus(Qt::MouseFocusReason);
+        holder = orchestra;
+        content = [orchestra] { return orchestra->toPlainText(); };
+    } else if (target == QLatin1String("panel")) {
+        WidgetLayout *panel = page->getWidgetLayout();
+        panel->createNewKnob(10, 10, QStringLiteral("k"));
+        copied = panel->getWidgets().first()->getSavedXmlText();
+        actions->showWidgetsAct->setChecked(true);
+        widgets->show();
+        widgets->raise();
+        if (!actions->editAct->isChecked())
+            actions->editAct->trigger(); // Edit > Widget Edit Mode
+        QVERIFY(panel->isEditMode());
+        page->focusWidgets();
+        holder = panel;
+        content = [panel] { return panel->getWidgetsText(); };
+    } else {
+        actions->splitViewAct->trigger();
+        auto *score = view->findChild<ScoreEditor *>(QStringLiteral("scoreEditor"));
+        QVERIFY(score && score->isVisible());
+        EventSheet *sheet = score->getSheet();
+        sheet->setFocus(Qt::MouseFocusReason);
+        sheet->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 2), true);
+        copied = QStringLiteral("f");
+        holder = sheet;
+        content = [sheet] { return sheet->getPlainText(false); };
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                 && (QApplication::focusWidget() == holder
+                                     || holder->isAncestorOf(QApplication::focusWidget())),
+                             waitLimitMs);
+    if (clipboard == QLatin1String("nothing copied"))
+        QApplication::clipboard()->clear();
+    else if (clipboard == QLatin1String("owner gone"))
+        QApplication::clipboard()->setMimeData(new QMimeData);
+    else
+        QApplication::clipboard()->setText(copied);
+    const QString before = content();
+    const QString document = page->getFullText();
+
+    if (route == QLatin1String("key")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    } else if (route == QLatin1String("menu")) {
+        actions->pasteAct->trigger();
+    } else {
+        auto *editor = qobject_cast<QPlainTextEdit *>(holder);
+        QVERIFY(editor);
+        QTest::mouseClick(editor->viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+    }
+    if (clipboard == QLatin1String("copied")) {
+        QTRY_VERIFY_WITH_TIMEOUT(content() != before, waitLimitMs);
+        if (target == QLatin1String("panel"))
+            QCOMPARE(page->getWidgetLayout()->widgetCount(), 2);
+        else
+            QVERIFY2(content().contains(copied), qPrintable(content()));
+    } else {
+        QCOMPARE(content(), before);
+        QCOMPARE(page->getFullText(), document);
+    }
+    if (target == QLatin1String("section editor") || target == QLatin1String("event sheet"))
+        actions->splitViewAct->trigger();
 }
 
 void tst_TonelithEdit::cabbageOptions_data()

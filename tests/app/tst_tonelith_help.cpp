@@ -310,8 +310,11 @@ void tst_TonelithHelp::installedManual()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QApplication::setActiveWindow(window);
     window->setEditorFocus();
+    QWidget *editor = window->currentPage()->getView()->getMainEditor();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), waitLimitMs);
     window->helpForEntry(QStringLiteral("oscili"), false);
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->hasFocus(), waitLimitMs); // the page takes the keyboard
+    QVERIFY(browser()->isVisible());
+    QVERIFY(editor->hasFocus()); // the page is shown; the keyboard stays where the word was
     QVERIFY(window->grab().save(QCoreApplication::applicationDirPath()
                                 + QStringLiteral("/tst_tonelith_help-oscili.png")));
 }

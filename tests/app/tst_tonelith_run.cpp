@@ -7,6 +7,7 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
+#include "document/texteditlinenumbers.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
@@ -26,13 +27,16 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMutex>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
 
@@ -89,6 +93,8 @@ private slots:
     void playAndPause();
     void refusedRunSaysWhy_data();
     void refusedRunSaysWhy();
+    void refusedRunLeavesTheErrorLineToFix_data();
+    void refusedRunLeavesTheErrorLineToFix();
     void pauseIdlePage();
     void stopCurrent();
     void stopOutOfRange();
@@ -211,6 +217,63 @@ void tst_TonelithRun::refusedRunSaysWhy()
     window->play();
     QVERIFY(page(1)->isRunning());
     QVERIFY(window->statusBar()->currentMessage().isEmpty());
+}
+
+void tst_TonelithRun::refusedRunLeavesTheErrorLineToFix_data()
+{
+    QTest::addColumn<QByteArray>("line");    // an orchestra line as it stands
+    QTest::addColumn<QByteArray>("typo");    // the same line as the user mistyped it
+    QTest::addColumn<int>("commentsBefore"); // comment lines above the orchestra
+    // clang-format off
+    QTest::addRow("a word after 0dbfs")        << QByteArray("0dbfs = 1") << QByteArray("0dbfs = 1 xyz")         << 0;
+    QTest::addRow("an unknown opcode")         << QByteArray("aSig oscili 0.2, 440") << QByteArray("aSig oscilx 0.2, 440") << 0;
+    QTest::addRow("far below the first page")  << QByteArray("0dbfs = 1") << QByteArray("0dbfs = 1 xyz")         << 120;
+    // clang-format on
+}
+
+// After a run Csound refuses, the line it names is painted and scrolled to, the cursor at its
+// start with nothing selected: the key the user types to fix it goes in at the cursor and
+// replaces nothing, and the document's other lines stay as they were.
+void tst_TonelithRun::refusedRunLeavesTheErrorLineToFix()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, typo);
+    QFETCH(int, commentsBefore);
+    Tonelith *window = m_fixture.makeWindow();
+    window->deleteTab(0);
+    QByteArray text = csd("", "i 1 0 2\n");
+    text.replace("<CsInstruments>\n",
+                 "<CsInstruments>\n" + QByteArray(";\n").repeated(commentsBefore));
+    QVERIFY(text.contains(line));
+    text.replace(line, typo);
+    QVERIFY(window->loadFile(write(QStringLiteral("typo.csd"), text)) >= 0);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->mainActions()->focusEditorAct->trigger();
+    DocumentView *view = page(0)->getView();
+    QPlainTextEdit *editor = view->getMainEditor();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(editor),
+                              waitLimitMs);
+
+    window->mainActions()->runAct->trigger();
+    QVERIFY(!page(0)->isRunning());
+    // The mark's background, and the cursor on the line.
+    QTRY_COMPARE_WITH_TIMEOUT(editor->textCursor().block().text(), QString::fromUtf8(typo),
+                              exchangeTimeoutMs);
+    const QTextCursor cursor = editor->textCursor();
+    QTextCursor inLine(cursor.block());
+    inLine.movePosition(QTextCursor::NextCharacter);
+    QVERIFY(inLine.charFormat().hasProperty(QTextFormat::BackgroundBrush));
+    QVERIFY(!cursor.hasSelection());
+    QCOMPARE(cursor.position(), cursor.block().position());
+    QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+
+    QString expected = editor->toPlainText();
+    expected.insert(cursor.position(), QLatin1Char('q'));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("q"));
+    QCOMPARE(editor->toPlainText(), expected);
 }
 
 void tst_TonelithRun::pauseIdlePage()

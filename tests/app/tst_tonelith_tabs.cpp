@@ -10,24 +10,33 @@
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
+#include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "language/inspector.h"
 #include "panel/widgetlayout.h"
 #include "panel/widgetpanel.h"
+#include "widgets/vornwidget.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -115,8 +124,6 @@ private slots:
     void independentPanelToggles();
     void extraPanelsOneByOne();
     void ambiguousShortcutBox();
-    void panelGeometryRepaired_data();
-    void panelGeometryRepaired();
     void twoDocumentsLook_data();
     void twoDocumentsLook();
     void lineAndColumnFollowTab();
@@ -132,6 +139,9 @@ private slots:
     void keyboardFollowsRun();
     void keyboardFollowsSplitView_data();
     void keyboardFollowsSplitView();
+    void keyboardStaysInSight_data();
+    void keyboardStaysInSight();
+    void floatingWidgetsKeepTheirPlace();
     void marksFollowSplitViewEdits_data();
     void marksFollowSplitViewEdits();
 };
@@ -312,33 +322,6 @@ void tst_TonelithTabs::ambiguousShortcutBox()
              QStringLiteral("Ambiguous shortcut. In version 0.9.5 some shortcuts changed, please "
                             "configure the shourtcuts or set to defaults (Edit/Configure "
                             "shortcuts/Restore Defaults) "));
-}
-
-void tst_TonelithTabs::panelGeometryRepaired_data()
-{
-    QTest::addColumn<QRect>("stored");
-    QTest::addColumn<QRect>("shown");
-    QTest::addColumn<QString>("warning");
-    QTest::addRow("width 5000") << QRect(30, 40, 5000, 200) << QRect(30, 40, 400, 200)
-                                << "Warning: width invalid.";
-    QTest::addRow("height 5000") << QRect(30, 40, 300, 5000) << QRect(30, 40, 300, 300)
-                                 << "Warning: height invalid.";
-    QTest::addRow("left -5") << QRect(QPoint(-5, 40), QPoint(294, 239))
-                             << QRect(QPoint(20, 40), QPoint(294, 239))
-                             << "Warning: X position invalid.";
-    QTest::addRow("top 5000") << QRect(QPoint(30, 5000), QPoint(329, 5199))
-                              << QRect(QPoint(30, 0), QPoint(329, 5199))
-                              << "Warning: Y position invalid.";
-}
-
-void tst_TonelithTabs::panelGeometryRepaired()
-{
-    QFETCH(QRect, stored);
-    QFETCH(QRect, shown);
-    QFETCH(QString, warning);
-    m_fixture.log.clear();
-    QCOMPARE(Tonelith::repairedPanelGeometry(stored), shown);
-    QCOMPARE(m_fixture.log, QStringList{warning});
 }
 
 // The window with two documents in a dark and a light theme, saved for review beside the
@@ -570,8 +553,9 @@ void tst_TonelithTabs::keyboardFollowsShownDocument_data()
     // clang-format on
 }
 
-// After a tab closes, and when a document is opened or shown, the keys typed go to the
-// document shown; a keyboard the user put in the console stays there.
+// After a tab closes, and when a document is shown, the keys typed go to the document shown;
+// a keyboard the user put in a dock (the console, the code pad) stays there. A document that
+// opens takes the keyboard wherever it was.
 void tst_TonelithTabs::keyboardFollowsShownDocument()
 {
     QFETCH(QString, keyboard);
@@ -713,7 +697,11 @@ void tst_TonelithTabs::keyboardFollowsShownDocument()
     const QString where =
         QStringLiteral("%1 \"%2\"")
             .arg(QString::fromLatin1(focus->metaObject()->className()), focus->objectName());
-    if (dockWidget) {
+    const QStringList opening{"new", "open", "example", "template", "hand over"};
+    const bool opened = std::any_of(steps.cbegin(), steps.cend(), [&opening](const QString &step) {
+        return opening.contains(step);
+    });
+    if (dockWidget && !opened) {
         // The dock has kept the keyboard; the console and widget docks show the current
         // document's console and panel.
         if (keyboard == QLatin1String("console")) {
@@ -1090,6 +1078,343 @@ void tst_TonelithTabs::keyboardFollowsSplitView()
     typedIn = typeInto(editor);
     QVERIFY2(typedIn.isEmpty(), qPrintable(typedIn));
     QVERIFY(editor->toPlainText().contains(last + QStringLiteral("typed%1").arg(typed)));
+}
+
+void tst_TonelithTabs::keyboardStaysInSight_data()
+{
+    // "action": what the user does, with a.csd and b.csd open and b shown; "expected": where
+    // the keys go then: the shown document's "editor", its "panel", the "help page", or
+    // nothing of the HTML "view" (no page: the keys go nowhere); "back": where they go once a
+    // full-screen view has been left again (empty: the action has no end).
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("back");
+    // clang-format off
+    QTest::addRow("View Widgets Fullscreen")           << "widgets full screen"   << "panel"     << "editor";
+    QTest::addRow("View Help Fullscreen")              << "help full screen"      << "help page" << "editor";
+    QTest::addRow("View HTML Fullscreen, no page")     << "html full screen"      << "view"      << "editor";
+    QTest::addRow("View Editor Fullscreen, console")   << "editor full screen"    << "editor"    << "editor";
+    QTest::addRow("Shift+F1, help behind the widgets") << "help behind"           << "editor"    << "";
+    QTest::addRow("Shift+F1, help in front")           << "help in front"         << "editor"    << "";
+    QTest::addRow("Ctrl+W of the running tab")         << "close running"         << "editor"    << "";
+    QTest::addRow("another tab during a run")          << "leave running"         << "editor"    << "";
+    QTest::addRow("File > Open from the code pad")     << "open from pad"         << "editor"    << "";
+    QTest::addRow("Ctrl+O of an open file, floating")  << "open open file"        << "editor"    << "";
+    QTest::addRow("floating: widget properties, OK")   << "properties"            << "panel"     << "";
+    QTest::addRow("floating: New Preset, OK")          << "new preset"            << "panel"     << "";
+    QTest::addRow("floating: preset list, Close")      << "preset list"           << "panel"     << "";
+    QTest::addRow("a menu closed with Escape")         << "menu escape"           << "editor"    << "";
+    QTest::addRow("help find field, Widgets in front") << "find field behind"     << "editor"    << "";
+    QTest::addRow("File > Reload")                     << "reload"                << "editor"    << "";
+    QTest::addRow("split view: the pane hidden")       << "hide pane"             << "section editor" << "";
+    QTest::addRow("widgets full screen, own windows")  << "own window full screen" << "panel"    << "editor";
+    // clang-format on
+}
+
+// After each action that shows, hides or moves a part of the window, the keyboard is in a
+// widget the user sees, of what is shown, and the keys typed land there: no text out of sight
+// changes.
+void tst_TonelithTabs::keyboardStaysInSight()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    QFETCH(QString, back);
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    window()->options()->widgetsIndependent = action.startsWith(QLatin1String("own window"));
+    QByteArray text = csdText;
+    text.replace("instr 1\n", "instr 1\naSig oscili 0.2, 440\nouts aSig, aSig\n");
+    QByteArray running = text;
+    running.replace("i 1 0 1", "i 1 0 600");
+    DocumentPage *first = open(QStringLiteral("a.csd"), text);
+    DocumentPage *second =
+        open(QStringLiteral("b.csd"), action.endsWith(QLatin1String("running")) ? running : text);
+    QVERIFY(first && second);
+    // A manual of one page, for the help lookups.
+    QVERIFY(
+        !m_fixture
+             .writeFile(QStringLiteral("oscili.html"), "<html><body><h1>oscili</h1></body></html>")
+             .isEmpty());
+    window()->options()->csdocdir = m_fixture.files.path();
+    window()->resize(1200, 800);
+    window()->show();
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    MainActions *actions = window()->mainActions();
+    WidgetPanel *widgets = window()->widgetDock();
+    DockHelp *help = window()->helpDock();
+    actions->focusEditorAct->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                              static_cast<QWidget *>(second->getView()->getMainEditor()),
+                              waitLimitMs);
+    auto showWidgets = [&](bool floating) {
+        actions->showWidgetsAct->setChecked(true);
+        widgets->setFloating(floating);
+        widgets->show();
+        widgets->raise();
+    };
+    // A modal dialog of the panel, answered by a click on its button `button`.
+    auto answer = [this](const QString &button) {
+        QTimer::singleShot(0, this, [button] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QPushButton *chosen = nullptr;
+            for (QPushButton *candidate : dialog->findChildren<QPushButton *>()) {
+                if (candidate->text() == button)
+                    chosen = candidate;
+            }
+            QVERIFY(chosen);
+            QTest::mouseClick(chosen, Qt::LeftButton);
+        });
+    };
+    // The user works in the floating panel, the code pad having had the main window's keys.
+    auto workInFloatingPanel = [&] {
+        window()->codePadDock()->show();
+        window()->codePadDock()->focusProxy()->setFocus(Qt::MouseFocusReason);
+        showWidgets(true);
+        second->getWidgetLayout()->createNewKnob(10, 10, QStringLiteral("k"));
+        RunControl::activateWindowOf(widgets);
+        second->focusWidgets();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  static_cast<QWidget *>(second->getWidgetLayout()), waitLimitMs);
+    };
+    QHash<DocumentPage *, QString> texts;
+    for (DocumentPage *page : {first, second})
+        texts.insert(page, page->getView()->getMainEditor()->toPlainText());
+
+    if (action.endsWith(QLatin1String("widgets full screen"))
+        || action == QLatin1String("own window full screen")) {
+        actions->viewWidgetsFullScreenAct->setChecked(true);
+    } else if (action == QLatin1String("help full screen")) {
+        actions->viewHelpFullScreenAct->setChecked(true);
+    } else if (action == QLatin1String("html full screen")) {
+        actions->viewHtmlFullScreenAct->setChecked(true);
+    } else if (action == QLatin1String("editor full screen")) {
+        window()->console()->show();
+        window()->console()->widget()->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), window()->console()->widget(),
+                                  waitLimitMs);
+        actions->viewEditorFullScreenAct->setChecked(true);
+    } else if (action.startsWith(QLatin1String("help "))) {
+        if (action == QLatin1String("help behind"))
+            showWidgets(false); // in front of the help dock, as after a run
+        else
+            help->setVisibleAndRaise(true);
+        QPlainTextEdit *editor = second->getView()->getMainEditor();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(editor->toPlainText().indexOf(QLatin1String("oscili")) + 2);
+        editor->setTextCursor(cursor);
+        actions->setHelpEntryAct->trigger(); // Help > Opcode Entry (Shift+F1)
+        QVERIFY(isOnScreen(help->findChild<QTextBrowser *>()));
+        QCOMPARE(help->findChild<QTextBrowser *>()->source().fileName(),
+                 QStringLiteral("oscili.html"));
+    } else if (action.endsWith(QLatin1String("running"))) {
+        showWidgets(false);
+        actions->runAct->trigger();
+        QVERIFY(window()->runControl()->playStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  static_cast<QWidget *>(second->getWidgetLayout()), waitLimitMs);
+        if (action == QLatin1String("close running")) {
+            actions->closeTabAct->trigger(); // Ctrl+W
+            QCOMPARE(window()->documents().size(), 1);
+            texts.remove(second);
+        } else {
+            QTabBar *bar = window()->tabs()->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+            QCOMPARE(window()->currentPage(), first);
+        }
+    } else if (action == QLatin1String("open from pad")) {
+        window()->codePadDock()->show();
+        window()->codePadDock()->focusProxy()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->codePadDock()->isAncestorOf(QApplication::focusWidget()),
+                                 waitLimitMs);
+        const QString path = m_fixture.writeFile(QStringLiteral("c.csd"), csdText);
+        m_fixture.answers = {QStringList{path}};
+        actions->openAct->trigger();
+        QCOMPARE(window()->documents().size(), 3);
+    } else if (action == QLatin1String("open open file")) {
+        workInFloatingPanel();
+        const QRect place = widgets->geometry();
+        m_fixture.answers = {QStringList{first->getFileName()}};
+        actions->openAct->trigger(); // Ctrl+O, a.csd
+        QCOMPARE(window()->documents().size(), 2);
+        QCOMPARE(window()->currentPage(), first);
+        QCOMPARE(window()->tabs()->currentWidget(), first->getView());
+        QTRY_VERIFY_WITH_TIMEOUT(widgets->isVisible(), waitLimitMs);
+        QCOMPARE(widgets->geometry(), place); // the floating dock stays where the user put it
+        // Shown again after the file dialog, the floating dock becomes the active window on
+        // this platform, where a window manager leaves the keys to the window of the dialog:
+        // that one's keys are those that count.
+        QCoreApplication::processEvents();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        // Render renders the document shown.
+        QSignalSpy firstEnded(first, &DocumentPage::stopSignal);
+        QSignalSpy secondEnded(second, &DocumentPage::stopSignal);
+        window()->options()->fileAskFilename = false;
+        window()->options()->fileOutputFilename = m_fixture.files.filePath(QStringLiteral("r.wav"));
+        actions->renderAct->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!firstEnded.isEmpty() && !first->isRunning(), waitLimitMs);
+        QCOMPARE(secondEnded.count(), 0);
+        QVERIFY(QFileInfo(window()->options()->fileOutputFilename).size() > 44);
+    } else if (action == QLatin1String("properties")) {
+        workInFloatingPanel();
+        answer(QStringLiteral("Ok"));
+        second->getWidgetLayout()->getWidgets().first()->openProperties();
+    } else if (action == QLatin1String("new preset")) {
+        workInFloatingPanel();
+        answer(QStringLiteral("Ok"));
+        second->getWidgetLayout()->newPreset();
+    } else if (action == QLatin1String("preset list")) {
+        workInFloatingPanel();
+        answer(QStringLiteral("Close"));
+        second->getWidgetLayout()->loadPreset();
+    } else if (action == QLatin1String("menu escape")) {
+        QMenu *menu = actions->fileMenu;
+        window()->menuBar()->setActiveAction(menu->menuAction());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), waitLimitMs);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), waitLimitMs);
+    } else if (action == QLatin1String("find field behind")) {
+        help->setVisibleAndRaise(true);
+        help->toggleFindBarVisible(true);
+        QWidget *field = help->findChild<QLineEdit *>(QStringLiteral("findLine"));
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, waitLimitMs);
+        showWidgets(false); // the Widgets tab of the dock group, clicked
+        QVERIFY(!isOnScreen(field));
+    } else if (action == QLatin1String("hide pane")) {
+        actions->showOptionsAct->setChecked(true);
+        actions->splitViewAct->trigger(); // View > Split View
+        auto *options =
+            second->getView()->findChild<QPlainTextEdit *>(QStringLiteral("optionsEditor"));
+        QVERIFY(options && options->isVisible());
+        options->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(options),
+                                  waitLimitMs);
+        actions->showOptionsAct->setChecked(false); // View > Show CsOptions
+        QVERIFY(!options->isVisible());
+    } else if (action == QLatin1String("reload")) {
+        QTest::keyClicks(second->getView()->getMainEditor(), QStringLiteral("edit"));
+        m_fixture.answers = {int(QMessageBox::Yes)};
+        actions->reloadAct->trigger();
+        QCOMPARE(window()->documents().size(), 2);
+        texts.remove(second);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
+    }
+
+    // Where the keys go now, and that they land there.
+    auto keysLand = [&](const QString &where) -> QString {
+        DocumentPage *shown = window()->currentPage();
+        if (!shown || window()->tabs()->currentWidget() != shown->getView())
+            return QStringLiteral("the document shown is not the current one");
+        QWidget *target = nullptr;
+        if (where == QLatin1String("editor"))
+            target = shown->getView()->getMainEditor();
+        else if (where == QLatin1String("panel"))
+            target = shown->getWidgetLayout();
+        else if (where == QLatin1String("help page"))
+            target = help->findChild<QTextBrowser *>();
+        else if (where == QLatin1String("section editor"))
+            target = shown->getView();
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                if (where == QLatin1String("view"))
+                    return QApplication::activeWindow()
+                               == static_cast<QWidget *>(window()->htmlView())
+                           && (!focus || window()->htmlView()->isAncestorOf(focus));
+                return focus && (focus == target || target->isAncestorOf(focus));
+            },
+            waitLimitMs);
+        QWidget *focus = QApplication::focusWidget();
+        const QString name = focus ? QString::fromLatin1(focus->metaObject()->className())
+                                         + QLatin1Char(' ') + focus->objectName()
+                                   : QStringLiteral("no widget");
+        if (!arrived)
+            return QStringLiteral("the keyboard is in %1, not the %2").arg(name, where);
+        if (focus && !isOnScreen(focus))
+            return QStringLiteral("the keyboard is in %1, out of sight").arg(name);
+        const QString typed = QStringLiteral("typed%1").arg(where.size());
+        QTest::keyClicks(focus ? focus : QApplication::activeWindow(), typed);
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            const QString now = it.key()->getView()->getMainEditor()->toPlainText();
+            if (it.key() == shown && where == QLatin1String("editor")) {
+                if (!now.contains(typed))
+                    return QStringLiteral("the keys typed are not in the editor");
+                it.value() = now;
+            } else if (it.key() == shown && where == QLatin1String("section editor")) {
+                if (!QTest::qWaitFor(
+                        [&] { return shown->getView()->getFullText().contains(typed); },
+                        waitLimitMs))
+                    return QStringLiteral("the keys typed are not in the document");
+            } else if (now != it.value()) {
+                return QStringLiteral("the text of %1 changed").arg(it.key()->getFileName());
+            }
+        }
+        if (where == QLatin1String("editor") || where == QLatin1String("section editor"))
+            return QString();
+        // The text the user sees nothing of, the code pad's, takes no key either.
+        auto *pad = window()->codePadDock()->focusProxy();
+        if (pad && pad->findChild<QPlainTextEdit *>()
+            && pad->findChild<QPlainTextEdit *>()->toPlainText().contains(typed))
+            return QStringLiteral("the keys went into the code pad");
+        return QString();
+    };
+    QString landed = keysLand(expected);
+    QVERIFY2(landed.isEmpty(), qPrintable(landed));
+    if (!back.isEmpty()) {
+        const QString component = window()->fullScreenComponent();
+        window()->checkFullScreen(); // leaves the view by unchecking its action
+        QVERIFY(window()->fullScreenComponent().isEmpty() && !component.isEmpty());
+        landed = keysLand(back);
+        QVERIFY2(landed.isEmpty(), qPrintable(landed));
+    }
+    window()->stopAll();
+}
+
+// A floating Widgets dock stays where the user put it, whatever the documents' panels store:
+// through changes of the document shown, an opening and a closing, and a file dialog
+// cancelled, which hides it only while it is open.
+void tst_TonelithTabs::floatingWidgetsKeepTheirPlace()
+{
+    m_fixture.makeWindow();
+    while (!window()->documents().isEmpty())
+        window()->deleteTab(0);
+    // Two panels stored at places of their own, one of them over the window's menus.
+    QByteArray first = csdText;
+    first.append("<bsbPanel>\n <x>0</x>\n <y>0</y>\n <width>900</width>\n <height>700</height>\n"
+                 "</bsbPanel>\n");
+    QByteArray second = csdText;
+    second.append("<bsbPanel>\n <x>300</x>\n <y>200</y>\n <width>250</width>\n"
+                  " <height>180</height>\n</bsbPanel>\n");
+    QVERIFY(open(QStringLiteral("a.csd"), first));
+    QVERIFY(open(QStringLiteral("b.csd"), second));
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    WidgetPanel *widgets = window()->widgetDock();
+    window()->mainActions()->showWidgetsAct->setChecked(true);
+    widgets->show();
+    widgets->setFloating(true);
+    const QRect place(QPoint(500, 400), widgets->size());
+    widgets->setGeometry(place);
+    QTRY_COMPARE_WITH_TIMEOUT(widgets->geometry(), place, waitLimitMs);
+
+    window()->tabs()->setCurrentIndex(0);
+    QCOMPARE(widgets->geometry(), place);
+    window()->tabs()->setCurrentIndex(1);
+    QCOMPARE(widgets->geometry(), place);
+    QVERIFY(open(QStringLiteral("c.csd"), first));
+    QCOMPARE(widgets->geometry(), place);
+    QVERIFY(window()->closeTab());
+    QCOMPARE(widgets->geometry(), place);
+    m_fixture.answers = {QStringList{}}; // File > Open, cancelled
+    window()->mainActions()->openAct->trigger();
+    QVERIFY(widgets->isVisible());
+    QVERIFY(widgets->isFloating());
+    QCOMPARE(widgets->geometry(), place);
 }
 
 void tst_TonelithTabs::marksFollowSplitViewEdits_data()

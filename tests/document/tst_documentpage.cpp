@@ -372,7 +372,10 @@ void tst_DocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
     QVERIFY(marked.isValid());
     QVERIFY2(marked.red() > marked.green() + 40, qPrintable(marked.name()));
     QVERIFY(!background(10).isValid());
-    QCOMPARE(editor->textCursor().selectedText(), QString("  outs aSig aSig"));
+    // The cursor stands at the line's start, nothing selected: the first key fixes, not replaces.
+    QVERIFY(!editor->textCursor().hasSelection());
+    QCOMPARE(editor->textCursor().block().text(), QString("  outs aSig aSig"));
+    QCOMPARE(editor->textCursor().positionInBlock(), 0);
     QCOMPARE(m_page->isModified(), modifiedBefore); // marking is no edit
 
     // Escape in the editor clears the marks, and leaves the modified state as it was.

@@ -733,10 +733,10 @@ void tst_DocumentView::markErrorLines_data()
 {
     QTest::addColumn<IntList>("errors");
     QTest::addColumn<IntList>("marked");
-    QTest::addColumn<int>("selected"); // the line selected afterwards
+    QTest::addColumn<int>("cursorLine"); // the line the cursor starts afterwards
     // clang-format off
     QTest::addRow("lines 3 and 7")           << IntList{3, 7}  << IntList{3, 7} << 7;
-    QTest::addRow("reported last is selected") << IntList{7, 3} << IntList{3, 7} << 3;
+    QTest::addRow("reported last has the cursor") << IntList{7, 3} << IntList{3, 7} << 3;
     QTest::addRow("line 0 marks the first")  << IntList{0}     << IntList{1}    << 1;
     QTest::addRow("negative marks the first") << IntList{-4}   << IntList{1}    << 1;
     // The empty line after the final line feed shows no mark: the last line of text takes it.
@@ -751,19 +751,18 @@ void tst_DocumentView::markErrorLines()
 {
     QFETCH(IntList, errors);
     QFETCH(IntList, marked);
-    QFETCH(int, selected);
+    QFETCH(int, cursorLine);
     m_view->getHighlighter()->setTheme("light");
     m_view->setFullText(orchestra, true); // 16 lines and an empty 17th
     m_view->markErrorLines(errorsOn(errors));
 
     QCOMPARE(markedLines(m_view->mainEditor), marked);
     QCOMPARE(bool(m_view->errorMarked), !errors.isEmpty());
+    // The cursor stands at the start of the line, with nothing selected.
     const QTextCursor cursor = m_view->mainEditor->textCursor();
-    QCOMPARE(cursor.blockNumber() + 1, selected);
-    if (!errors.isEmpty()) {
-        QCOMPARE(cursor.selectedText(), cursor.block().text());
-        QCOMPARE(cursor.position(), cursor.block().position() + cursor.block().length() - 1);
-    }
+    QCOMPARE(cursor.blockNumber() + 1, cursorLine);
+    QVERIFY(!cursor.hasSelection());
+    QCOMPARE(cursor.position(), cursor.block().position());
     // The text itself is unchanged.
     QCOMPARE(m_view->getBasicText(), orchestra);
 }

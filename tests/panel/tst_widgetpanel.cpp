@@ -61,6 +61,7 @@ void tst_WidgetPanel::emptyDockDoesNothing()
 void tst_WidgetPanel::addedPanelIsContained()
 {
     WidgetPanel dock;
+    dock.setGeometry(QRect(40, 50, 260, 180));
     auto panel = std::make_unique<WidgetLayout>();
     panel->setOuterGeometry(QRect(100, 120, 300, 200));
     panel->createNewKnob(10, 10, QStringLiteral("k"));
@@ -69,8 +70,9 @@ void tst_WidgetPanel::addedPanelIsContained()
     dock.addWidgetLayout(panel.get());
     QVERIFY(panel->isContained());
     QCOMPARE(dock.widgetLayout(), panel.get());
-    QCOMPARE(dock.geometry(), QRect(100, 120, 300, 200));
-    QCOMPARE(dock.getOuterGeometry(), QRect(100, 120, 300, 200));
+    // The dock stays where it was: the panel's stored geometry does not move it.
+    QCOMPARE(dock.geometry(), QRect(40, 50, 260, 180));
+    QCOMPARE(dock.getOuterGeometry(), QRect(40, 50, 260, 180));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(panel->size(), QSize(90, 90)); // fitted to the knob
     // The dock's own mouse events reach the panel.
