@@ -214,12 +214,21 @@ void tst_Console::longLinesAreCut_data()
         << QString(limit + 1, QLatin1Char('x')) << 1 << QStringLiteral("\n");
     QTest::addRow("ended inside a message")
         << QStringLiteral("0123456789") << 5000 << QStringLiteral("end\nnext");
+    QTest::addRow("a prints of 10,000 bytes")
+        << QStringLiteral("0123456789").repeated(1000) << 1 << QStringLiteral("\n");
+    QTest::addRow("just within the shown limit")
+        << QStringLiteral("0123456789") << BoundedLines::maxShownLineBytes / 10
+        << QString(BoundedLines::maxShownLineBytes % 10, QLatin1Char('x')) + '\n';
+    QTest::addRow("one byte past the shown limit")
+        << QStringLiteral("0123456789") << BoundedLines::maxShownLineBytes / 10
+        << QString(BoundedLines::maxShownLineBytes % 10 + 1, QLatin1Char('x')) + '\n';
     // clang-format on
 }
 
-// A line without an end is shown as it grows, cut at the limit with a note of its size so
-// far: the document stays the same size whatever the number of pieces. Once ended it keeps
-// its start and says its full size, and the next line is whole.
+// A line without an end is shown as it grows, cut at maxLineBytes with a note of its size so
+// far: the document stays the same size whatever the number of pieces. Once ended it is shown
+// whole, or, past maxShownLineBytes, its start and a note of its full size; the next line is
+// whole.
 void tst_Console::longLinesAreCut()
 {
     QFETCH(QString, piece);
@@ -250,12 +259,19 @@ void tst_Console::longLinesAreCut()
     const QStringList lines = m_console->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), intro.chopped(1));
-    const qsizetype fullBytes = pieceBytes * pieces + ending.indexOf(QLatin1Char('\n'));
-    const QByteArray cut = lines.at(1).toUtf8();
-    QVERIFY(cut.size() <= BoundedLines::maxLineBytes);
-    QVERIFY2(cut.endsWith(" [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]"),
-             cut.right(80).constData());
-    QVERIFY(piece.repeated(pieces).startsWith(QString::fromUtf8(cut.left(cut.indexOf(" [...")))));
+    const QString whole = piece.repeated(pieces) + ending.left(ending.indexOf(QLatin1Char('\n')));
+    const qsizetype fullBytes = whole.toUtf8().size();
+    const QByteArray shown = lines.at(1).toUtf8();
+    if (fullBytes <= BoundedLines::maxShownLineBytes) {
+        QCOMPARE(lines.at(1), whole);
+    } else {
+        QVERIFY(shown.size() <= BoundedLines::maxShownLineBytes);
+        QVERIFY(shown.size() > BoundedLines::maxShownLineBytes - 100); // most of it is shown
+        QVERIFY2(
+            shown.endsWith(" [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]"),
+            shown.right(80).constData());
+        QVERIFY(whole.startsWith(QString::fromUtf8(shown.left(shown.indexOf(" [...")))));
+    }
     QCOMPARE(lines.at(2), ending.mid(ending.indexOf(QLatin1Char('\n')) + 1));
 }
 

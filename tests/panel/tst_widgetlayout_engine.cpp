@@ -156,7 +156,7 @@ void tst_WidgetLayoutEngine::consolesShowTheEngineText()
 
 // A printks without a line end sends one ever longer line for the whole run: the document's
 // console and the panel's show it cut, with a note of its size, and the run ends with its
-// score, the line ended.
+// score, the line ended (and, past the longest line a console shows whole, still cut).
 void tst_WidgetLayoutEngine::consolesCutALineWithoutEnd()
 {
     m_panel->createNewConsole(10, 10);
@@ -171,7 +171,7 @@ void tst_WidgetLayoutEngine::consolesCutALineWithoutEnd()
         const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
         const QStringList cut = lines.filter(QStringLiteral("0123456789"));
         QCOMPARE(cut.size(), 1);
-        QVERIFY(cut.first().toUtf8().size() <= BoundedLines::maxLineBytes);
+        QVERIFY(cut.first().toUtf8().size() <= BoundedLines::maxShownLineBytes);
         const QRegularExpressionMatch match = note.match(cut.first());
         QVERIFY2(match.hasMatch(), qPrintable(cut.first().right(80)));
         QVERIFY(match.captured(1).toLongLong() > 100000); // about a second's worth
