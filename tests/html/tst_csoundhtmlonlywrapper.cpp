@@ -829,8 +829,7 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
     bool inOrder = true;
     const auto count = [&] {
         static const QRegularExpression pattern(QStringLiteral("line (\\d+) end\n"));
-        static const QRegularExpression notice(
-            QStringLiteral("(\\d+) Csound messages discarded"));
+        static const QRegularExpression notice(QStringLiteral("(\\d+) Csound messages discarded"));
         received = 0;
         discarded = 0;
         int last = -1;
