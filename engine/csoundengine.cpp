@@ -1084,6 +1084,7 @@ void CsoundEngine::flushQueues()
         // A clean-up on the dispatcher's thread: the GUI thread delivers them next.
         m_outbox.append(messageQueue);
         messageQueue.clear();
+        locker.unlock();
     } else {
         // Messages the dispatcher has already handed on come first, so the order holds; all
         // are handed on now. Stops the dispatcher made stay for deliverMessages, which
@@ -1096,8 +1097,6 @@ void CsoundEngine::flushQueues()
         while (m_delivered < m_taken.size())
             handOn(sliceEnd(m_taken, m_delivered));
     }
-    if (locker.isLocked())
-        locker.unlock();
     if (ud->wl)
         ud->wl->flushGraphBuffer();
 }

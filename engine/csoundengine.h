@@ -327,17 +327,17 @@ private:
     quint64 m_runNumber = 0;                  // the runs started so far (perfMutex)
     std::atomic<quint64> m_instanceNumber{0}; // the instances created so far (destroyMutex)
 
-    AudioRecorder m_recorder; // records the running performance
-    QPointer<WidgetLayout> m_panel;
-    QStringList m_outbox;      // handed on by the dispatcher (messageMutex)
-    bool m_lineOpen = false;   // the text handed on so far leaves a line open (messageMutex)
+    AudioRecorder m_recorder;       // records the running performance
+    QPointer<WidgetLayout> m_panel; // the panel set by setWidgetLayout; may go first
+    QStringList m_outbox;           // handed on by the dispatcher (messageMutex)
+    bool m_lineOpen = false;        // the text handed on so far leaves a line open (messageMutex)
     QList<int> m_pendingStops; // statuses of the dispatcher's stops, not yet due (messageMutex)
     // Taken from the outbox and not yet all handed on (GUI thread): m_taken up to m_delivered
     // is out; each stop is due once m_delivered reaches its place.
     QStringList m_taken;
     qsizetype m_delivered = 0;
     QList<std::pair<qsizetype, int>> m_stopsDue; // (place, status)
-    QTimer m_deliveryTimer;                      // the panel set by setWidgetLayout; may go first
+    QTimer m_deliveryTimer; // deliverMessages, every refresh period (every turn while behind)
 
     // The dispatcher sleeps on this so that the destructor wakes it at once.
     std::mutex m_wakeMutex;
