@@ -7,6 +7,7 @@
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
+#include "base/consolecopy.h"
 #include "base/filereading.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -48,11 +49,10 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
     // tee log" ends tee too): the copying stops at the first write that fails, and the run
     // and the quit go on to their end.
     auto copying = std::make_shared<QMetaObject::Connection>();
+    auto copy = std::make_shared<ConsoleCopy>(stdout); // the lines the console shows
     *copying = QObject::connect(
-        page->getConsole(), &Console::logMessage, qApp, [copying](const QString &text) {
-            const QByteArray bytes = text.toLocal8Bit();
-            const auto size = static_cast<size_t>(bytes.size());
-            if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
+        page->getConsole(), &Console::logMessage, qApp, [copying, copy](const QString &text) {
+            if (copy->write(text))
                 return;
             qCDebug(lcApp) << "main: standard output takes no more of the console:"
                            << qt_error_string(errno);

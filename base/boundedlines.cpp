@@ -4,63 +4,126 @@
 
 #include <algorithm>
 
+namespace {
+
+// The characters of `text` that write over those of `line` from `at` (as many as there are of
+// either): how many bytes of each they take.
+std::pair<qsizetype, qsizetype> overlap(const char *text, qsizetype length, const QByteArray &line,
+                                        qsizetype at)
+{
+    qsizetype taken = 0;
+    qsizetype over = at;
+    while (taken < length && over < line.size()) {
+        taken += static_cast<qsizetype>(
+            utf8CharacterLength(text + taken, static_cast<std::size_t>(length - taken)));
+        over += static_cast<qsizetype>(utf8CharacterLength(
+            line.constData() + over, static_cast<std::size_t>(line.size() - over)));
+    }
+    return {taken, over - at};
+}
+
+// The longest start of `bytes`, at most `limit` of them, that ends between two characters.
+qsizetype wholeStart(const char *bytes, qsizetype limit)
+{
+    return static_cast<qsizetype>(wholeUtf8Length(bytes, static_cast<std::size_t>(limit)));
+}
+
+} // namespace
+
+BoundedLines::BoundedLines(int lineLimit)
+    : m_limit(std::max(lineLimit, maxLineBytes))
+{}
+
 QByteArray BoundedLines::boundedLine(const QByteArray &line)
 {
     return boundedLine(line, line.size());
 }
 
-QByteArray BoundedLines::boundedLine(const QByteArray &start, qsizetype fullBytes)
+QByteArray BoundedLines::boundedLine(const QByteArray &start, qsizetype fullBytes, qsizetype limit)
 {
-    if (fullBytes <= maxLineBytes)
+    if (fullBytes <= limit)
         return start;
     const QByteArray note = " [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]";
-    const qsizetype room = std::min(start.size(), maxLineBytes - note.size());
-    const auto end =
-        static_cast<qsizetype>(wholeUtf8Length(start.constData(), static_cast<std::size_t>(room)));
-    return start.left(end) + note;
+    const qsizetype room = std::min(start.size(), limit - note.size());
+    return start.left(wholeStart(start.constData(), room)) + note;
 }
 
 QByteArray BoundedLines::take(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
+    const char *data = bytes.constData();
     QByteArray lines;
     qsizetype from = 0;
-    for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', from)) {
-        hold(bytes.constData() + from, end - from);
-        lines += boundedLine(m_line, m_lineBytes);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (data[i] != '\n' && data[i] != '\r')
+            continue;
+        write(data + from, i - from);
+        from = i + 1;
+        if (data[i] == '\r') {
+            m_at = 0; // what follows writes over the line from its start
+            continue;
+        }
+        lines += boundedLine(m_line, m_lineBytes, m_limit);
         lines += '\n';
-        m_line.clear();
-        m_lineBytes = 0;
-        from = end + 1;
+        clear();
     }
-    hold(bytes.constData() + from, bytes.size() - from);
+    write(data + from, bytes.size() - from);
     return lines;
 }
 
 QByteArray BoundedLines::takeRest()
 {
-    if (m_lineBytes == 0)
+    if (m_lineBytes == 0) {
+        clear();
         return QByteArray();
-    QByteArray rest = heldLine() + '\n';
+    }
+    QByteArray rest = boundedLine(m_line, m_lineBytes, m_limit) + '\n';
     clear();
     return rest;
 }
 
 QByteArray BoundedLines::heldLine() const
 {
-    return boundedLine(m_line, m_lineBytes);
+    return boundedLine(m_line, m_lineBytes, maxLineBytes);
 }
 
 void BoundedLines::clear()
 {
     m_line.clear();
     m_lineBytes = 0;
+    m_at = 0;
 }
 
-void BoundedLines::hold(const char *text, qsizetype length)
+void BoundedLines::write(const char *text, qsizetype length)
 {
-    // Past the limit only the size counts: the cut line keeps no more than its start.
-    const qsizetype room = std::max<qsizetype>(0, maxLineBytes - m_line.size());
-    m_line.append(text, std::min(length, room));
+    if (length <= 0)
+        return;
+    if (m_at < m_line.size()) {
+        // Over the start kept, character for character, in one edit: whatever the widths of
+        // the characters, it costs no more than the start kept.
+        const auto [taken, over] = overlap(text, length, m_line, m_at);
+        m_line.replace(m_at, over, text, taken);
+        m_lineBytes += taken - over;
+        m_at += taken;
+        text += taken;
+        length -= taken;
+        if (m_line.size() > m_limit) // wider characters: the start kept stays within the limit
+            m_line.truncate(wholeStart(m_line.constData(), m_limit));
+        if (length == 0)
+            return;
+    }
+    if (m_at < m_lineBytes) {
+        // Past the start kept, over text only counted: each byte written stands for one.
+        m_at += length;
+        m_lineBytes = std::max(m_lineBytes, m_at);
+        return;
+    }
+    // At the line's end. Past the limit only the size counts: the cut line keeps no more than
+    // its start.
+    if (m_at == m_line.size()) {
+        const qsizetype room = m_limit - m_line.size();
+        m_line.append(text, length <= room ? length : wholeStart(text, room));
+    }
     m_lineBytes += length;
+    m_at = m_lineBytes;
 }

@@ -23,3 +23,20 @@ inline std::size_t wholeUtf8Length(const char *text, std::size_t length)
         return length; // an ASCII byte, or a byte no UTF-8 character starts with
     return length - (start - 1) < needed ? start - 1 : length;
 }
+
+/// The bytes of the character that text starts with, at most length (at least 1): its lead
+/// byte and the continuation bytes that follow it. A byte that is not UTF-8 is a character of
+/// its own. Any thread; allocates nothing.
+inline std::size_t utf8CharacterLength(const char *text, std::size_t length)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t needed = lead >= 0xf0 && lead < 0xf8   ? 4
+                               : lead >= 0xe0 && lead < 0xf0 ? 3
+                               : lead >= 0xc0 && lead < 0xe0 ? 2
+                                                             : 1;
+    std::size_t bytes = 1;
+    while (bytes < needed && bytes < length
+           && (static_cast<unsigned char>(text[bytes]) & 0xc0) == 0x80)
+        ++bytes;
+    return bytes;
+}

@@ -35,6 +35,7 @@
 #include "app/recoverystore.h"
 #include "app/tonelith.h"
 #include "bench/benchcsd.h"
+#include "bench/heartbeat.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
@@ -68,59 +69,8 @@
 
 namespace {
 
-qint64 threadCpuNs()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-// Beats on the GUI thread and keeps the longest gap between two beats.
-class Heartbeat : public QObject
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
-            if (now - m_last > m_longest) {
-                m_longest = now - m_last;
-                m_longestCpu = cpu - m_lastCpu;
-            }
-            m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-    }
-    void restart()
-    {
-        m_longest = 0;
-        m_longestCpu = 0;
-        m_longestWork = 0;
-        m_lastCpu = threadCpuNs();
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double longestMs() const { return m_longest / 1e6; }
-    /// The GUI thread's own CPU time within the longest stall: far below the stall, the
-    /// thread was waiting for a core (a loaded machine), not working.
-    double longestCpuMs() const { return m_longestCpu / 1e6; }
-    /// The most CPU time the GUI thread spent between two beats: the longest stall of its own
-    /// making, whatever the load of the machine.
-    double longestWorkMs() const { return m_longestWork / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestCpu = 0;
-    qint64 m_longestWork = 0;
-};
+using bench::Heartbeat;
+using bench::threadCpuNs;
 
 double percentile(std::vector<double> values, double p)
 {

@@ -180,36 +180,59 @@ void Console::setKeyRepeatMode(bool repeat)
 
 void Console::appendMessage(QString msg)
 {
+    appendMessages(QStringList{msg});
+}
+
+void Console::appendMessages(const QStringList &messages)
+{
     QMutexLocker locker(&consoleMutex);
-    emit logMessage(msg);
-
-    // Until setColors is called the colours are unset: the palette's text colour stands
-    // in for textColor and a red that reads on the palette's base for errorColor.
-    const QColor plainColor = plainTextColor();
-    const QColor alertColor = alertTextColor();
-    setTextColor(plainColor);
-    QTextCharFormat format;
-    format.setForeground(plainColor);
-
-    // A parser error and the position lines that follow it make one line.
-    if (msg.contains(QLatin1String("(token")))
-        msg.remove(QLatin1Char('\n'));
-    QByteArray lines = pendingLine.take(msg);
-    if (!msg.contains(QLatin1Char('\n'))) {
+    ColouredRuns runs;
+    bool heldCameWithRuns = false; // the held text came after the last line feed of a message
+    QColor heldColour;
+    for (QString msg : messages) {
+        // A parser error and the position lines that follow it make one line.
+        if (msg.contains(QLatin1String("(token")))
+            msg.remove(QLatin1Char('\n'));
+        emit logMessage(msg);
+        const QByteArray ended = pendingLine.take(msg);
+        heldTextShown = false;
+        if (ended.isEmpty()) {
+            heldCameWithRuns = false;
+            continue;
+        }
+        const QString text = QString::fromUtf8(ended);
+        const QColor colour = classify(text);
+        if (!runs.isEmpty() && runs.last().second == colour)
+            runs.last().first += text;
+        else
+            runs.append({text, colour});
+        // What follows the last line feed is shown with the lines, in their colour, until
+        // more of it comes.
+        heldCameWithRuns = true;
+        heldColour = colour;
+    }
+    if (runs.isEmpty()) {
         // Shown as it stands until a line feed completes it, at the next turn of the event
         // loop: the pieces one pass of the dispatcher hands on are laid out once, and a line
         // without an end (a printks without "\n") costs the same for every piece.
-        if (!heldTextQueued) {
+        if (!heldTextQueued && !heldTextShown) {
             heldTextQueued = true;
             QMetaObject::invokeMethod(this, &Console::showHeldText, Qt::QueuedConnection);
         }
         return;
     }
-    lines += pendingLine.heldLine(); // what follows the last line feed goes with them
-    pendingLine.clear();
-    const QString text = QString::fromUtf8(lines);
+    showText(runs, QString::fromUtf8(pendingLine.heldLine()),
+             heldCameWithRuns ? heldColour : plainTextColor());
+    heldTextShown = true;
+    scrollToEnd();
+}
 
-    QColor color = plainColor;
+QColor Console::classify(const QString &text)
+{
+    // Until setColors is called the colours are unset: the palette's text colour stands
+    // in for textColor and a red that reads on the palette's base for errorColor.
+    const QColor alertColor = alertTextColor();
+    QColor color = plainTextColor();
     const auto appendErrorLine = [this](int line, const QString &text) {
         errorLines.append(line);
         errorTexts.append(text);
@@ -254,24 +277,21 @@ void Console::appendMessage(QString msg)
     } else if (text.contains(QLatin1String("sread: unexpected char"))) {
         color = alertColor;
     }
-
-    format.setForeground(color);
-    replaceHeldText(text, format, false);
-    setTextColor(plainColor);
-    scrollToEnd();
+    return color;
 }
 
 void Console::showHeldText()
 {
     heldTextQueued = false;
-    QTextCharFormat format;
-    format.setForeground(textColor.isValid() ? textColor : palette().color(QPalette::Text));
-    replaceHeldText(QString::fromUtf8(pendingLine.heldLine()), format, true);
+    if (heldTextShown)
+        return; // shown meanwhile with the lines of a message
+    showText({}, QString::fromUtf8(pendingLine.heldLine()), plainTextColor());
+    heldTextShown = true;
     if (heldTextStart >= 0)
         scrollToEnd();
 }
 
-void Console::replaceHeldText(const QString &text, const QTextCharFormat &format, bool held)
+void Console::showText(const ColouredRuns &runs, const QString &held, const QColor &heldColour)
 {
     // Always at the end: inserting at the view's cursor would land inside (or replace)
     // text the user has clicked or selected. The held text shown is the document's end.
@@ -280,16 +300,32 @@ void Console::replaceHeldText(const QString &text, const QTextCharFormat &format
     const int documentEnd = end.position();
     if (heldTextStart >= 0 && heldTextStart <= documentEnd)
         end.setPosition(heldTextStart, QTextCursor::KeepAnchor);
-    const int start = std::min(end.position(), end.anchor());
-    if (end.hasSelection() || !text.isEmpty())
-        end.insertText(text, format); // one edit: the document is laid out once
-    heldTextStart = held && !text.isEmpty() ? start : -1;
+    if (!end.hasSelection() && runs.isEmpty() && held.isEmpty()) {
+        heldTextStart = -1;
+        return;
+    }
+    // One edit: the document is laid out once.
+    end.beginEditBlock();
+    if (end.hasSelection())
+        end.removeSelectedText();
+    QTextCharFormat format;
+    for (const auto &[text, colour] : runs) {
+        format.setForeground(colour);
+        end.insertText(text, format);
+    }
+    heldTextStart = held.isEmpty() ? -1 : end.position();
+    if (!held.isEmpty()) {
+        format.setForeground(heldColour);
+        end.insertText(held, format);
+    }
+    end.endEditBlock();
 }
 
 void Console::reset()
 {
     clear();
     heldTextStart = -1; // the held text is shown again with the next message
+    heldTextShown = false;
     errorLines.clear();
     errorTexts.clear();
 }
@@ -303,7 +339,8 @@ void Console::keyPressEvent(QKeyEvent *event)
         emit keyPressed(event->key());
         return;
     }
-    appendMessage(text); // the echo of a typed key
+    // The echo of a typed key; Return's ends its line, as a terminal echoes it.
+    appendMessage(text == QLatin1String("\r") ? QStringLiteral("\n") : text);
     emit keyPressed(characterCode(text));
 }
 

@@ -19,10 +19,13 @@ class QTextCharFormat;
 
 /// Read-only view of Csound's messages. Colours each completed line (beat reports, warnings,
 /// errors), collects the line numbers of compile errors for the editor's error marks and
-/// forwards the keys typed into it as keyPressed/keyReleased. A line is shown as it comes, and
-/// no line longer than BoundedLines::maxLineBytes: a longer one is cut there and says its full
-/// size, so that a message costs the same however long its line has grown. GUI thread only;
-/// messages from other threads arrive through queued signals.
+/// forwards the keys typed into it as keyPressed/keyReleased. Lines are made as a terminal
+/// shows them (BoundedLines: a "\r" brings the line back to its start, to be written over).
+/// A line is shown as it comes: while it has no end, no more than BoundedLines::maxLineBytes
+/// of it with a note of its size so far, so that a message costs the same however long its
+/// line has grown; once ended, whole, up to BoundedLines::maxShownLineBytes (a longer one is
+/// cut there and says its full size). GUI thread only; messages from other threads arrive
+/// through queued signals.
 class Console : public QTextEdit
 {
     Q_OBJECT
@@ -55,6 +58,9 @@ public slots:
     /// as it stands, uncoloured, from the next turn of the event loop; then the held text is
     /// classified, coloured and shown in its place at once. GUI thread.
     virtual void appendMessage(QString msg);
+    /// Adds messages as appendMessage adds each, in one edit of the text shown: the text is
+    /// laid out, and the view scrolled, once for them all. GUI thread.
+    void appendMessages(const QStringList &messages);
     /// Clears the shown text and both error lists; text still held is kept, and shown again
     /// with the next message (or a show already queued). GUI thread.
     void reset();
@@ -65,7 +71,9 @@ signals:
     /// without text.
     void keyPressed(int key);
     void keyReleased(int key);
-    /// Every message passed to appendMessage, as received.
+    /// Every message passed to appendMessage, as the console reads it (a parser error's
+    /// message without the line feeds that would split its line), so that a copy made into
+    /// lines with BoundedLines holds the lines the console shows.
     void logMessage(QString msg);
 
 protected:
@@ -81,18 +89,24 @@ private:
     QColor alertTextColor() const;
     // Gives the shown text of each first colour the second.
     void recolourText(const QList<std::pair<QColor, QColor>> &changes);
+    // Colours of the lines a message ended, in order; consecutive lines of one colour are one.
+    using ColouredRuns = QList<std::pair<QString, QColor>>;
+    // The colour of `text`, the lines one message ended; an error's line is added to the
+    // error lists.
+    QColor classify(const QString &text);
     // Shows the held text as it stands (queued by appendMessage).
     void showHeldText();
-    // Replaces the held text shown at the end of the document by `text` in `format`, in one
-    // edit: nothing (and no held text shown afterwards) when `held` is false.
-    void replaceHeldText(const QString &text, const QTextCharFormat &format, bool held);
+    // Replaces the held text shown at the end of the document by `runs`, then the held text
+    // `held` in `heldColour`, in one edit.
+    void showText(const ColouredRuns &runs, const QString &held, const QColor &heldColour);
 
     // Members keep the names the engine and the preferences use for them.
-    // Text since the last message that brought a line feed: shown uncoloured from
-    // heldTextStart on, and in its colours once a line feed arrives.
-    BoundedLines pendingLine;
+    // Text since the last line feed: shown from heldTextStart on (uncoloured, or in the
+    // colour of the lines it came with), and in its colours once a line feed arrives.
+    BoundedLines pendingLine{BoundedLines::maxShownLineBytes};
     int heldTextStart = -1;      // where the held text shown begins in the document; -1: none
     bool heldTextQueued = false; // showHeldText is queued
+    bool heldTextShown = true;   // the text shown from heldTextStart on is the held text
     QColor textColor;
     QColor backgroundColor;
     QColor warningColor;

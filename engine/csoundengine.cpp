@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -49,14 +50,37 @@ constexpr int destroyWaitMs = 2000;
 // within a control cycle, so the GUI waits a fraction of a millisecond more than it must.
 constexpr std::chrono::microseconds stopPollPeriod{250};
 
-// Messages Csound holds in its message buffer, moved in order. Caller holds messageMutex.
-void moveCsoundMessages(CSOUND *csound, QStringList &queue)
+// How long a turn of the GUI thread's event loop may spend handing messages on before the
+// rest waits for the next turn, and the most messages, and characters, handed on at once.
+constexpr int deliveryShareMs = 20;
+constexpr int deliverySliceMessages = 256;
+constexpr qsizetype deliverySliceCharacters = 16384;
+
+// Messages Csound holds in its message buffer, moved in order: the first `kept` of them
+// (all when negative); the others are dropped without being read. Caller holds messageMutex,
+// or gives a queue of its own.
+void moveCsoundMessages(CSOUND *csound, QStringList &queue, int kept = -1)
 {
     const int count = csoundGetMessageCnt(csound);
     for (int i = 0; i < count; ++i) {
-        queue.append(QString::fromUtf8(csoundGetFirstMessage(csound)));
+        if (kept < 0 || i < kept)
+            queue.append(QString::fromUtf8(csoundGetFirstMessage(csound)));
         csoundPopFirstMessage(csound);
     }
+}
+
+// The end of the share of `messages` from `from` on to hand on at once: deliverySliceMessages
+// at most, and no more characters than deliverySliceCharacters but for the first message.
+qsizetype sliceEnd(const QStringList &messages, qsizetype from)
+{
+    const qsizetype last = std::min<qsizetype>(messages.size(), from + deliverySliceMessages);
+    qsizetype end = from + 1;
+    for (qsizetype characters = messages.at(from).size(); end < last; ++end) {
+        characters += messages.at(end).size();
+        if (characters > deliverySliceCharacters)
+            break;
+    }
+    return end;
 }
 
 // Whether text handed on as `messages` after text that left a line open when `lineOpen`
@@ -158,6 +182,7 @@ CsoundEngine::CsoundEngine(ConfigLists *lists)
 CsoundEngine::~CsoundEngine()
 {
     disconnect(this, &CsoundEngine::passMessages, nullptr, nullptr);
+    disconnect(this, &CsoundEngine::passMessageBatch, nullptr, nullptr);
     disconnect();
     ud->runDispatcher = false;
     {
@@ -257,7 +282,7 @@ void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
             Qt::UniqueConnection);
     connect(layout, &WidgetLayout::requestCsoundUserData, this,
             &CsoundEngine::requestCsoundUserData, Qt::UniqueConnection);
-    connect(this, &CsoundEngine::passMessages, layout, &WidgetLayout::appendMessage,
+    connect(this, &CsoundEngine::passMessageBatch, layout, &WidgetLayout::appendMessages,
             Qt::UniqueConnection);
 }
 
@@ -274,7 +299,7 @@ void CsoundEngine::registerConsole(ConsoleWidget *console)
     if (!console)
         return;
     consoles.append(console);
-    connect(this, &CsoundEngine::passMessages, console, &Console::appendMessage,
+    connect(this, &CsoundEngine::passMessageBatch, console, &Console::appendMessages,
             Qt::UniqueConnection);
 }
 
@@ -693,13 +718,6 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     while (thread->GetStatus() == 0 && steady_clock::now() < deadline)
         std::this_thread::sleep_for(stopPollPeriod);
     const int status = thread->GetStatus();
-    if (status > 0)
-        qCDebug(lcEngine) << "stopCsound:"
-                          << "Csound stopped OK";
-    else if (status < 0)
-        qCDebug(lcEngine) << "stopCsound:"
-                          << "Error when stopping csound";
-
     if (status != 0) {
         // The thread has left its loop (end, stop or error): join, take the instance out of
         // the run record and destroy it off the locks and off this thread (Csound's clean-up
@@ -722,7 +740,7 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
             retireRunInstance(csound);
             flushQueues();
         }
-        announceStop();
+        announceStop(status); // says how it stopped after the run's last messages
         return;
     }
 
@@ -744,7 +762,7 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     m_recorder.stop(); // the given-up thread's later pushes are ignored
     handToReaper(thread, csound);
     lock.unlock();
-    announceStop();
+    announceStop(0);
     qCDebug(lcEngine) << "stopCsound:"
                       << "Stopped OK...";
 }
@@ -773,9 +791,12 @@ void CsoundEngine::retireRunInstance(CSOUND *csound)
 {
     detachHost(csound);
     {
-        // Its last words (the performance's summary) go to the consoles first.
+        // Its last words (the performance's summary) go to the consoles first; read before
+        // messageMutex is taken, as the dispatcher reads them.
+        QStringList last;
+        moveCsoundMessages(csound, last);
         QMutexLocker messages(&messageMutex);
-        moveCsoundMessages(csound, messageQueue);
+        messageQueue.append(std::move(last));
     }
     retireInstance(csound);
 }
@@ -937,8 +958,19 @@ void CsoundEngine::dispatchOnce()
                 for (int i = 0; i < MouseChannelCount; ++i)
                     ud->mouseValues[i] = values[i];
             }
+            // Read without messageMutex, which the GUI thread takes to hand messages on: a
+            // burst of them (a line printed in half a million pieces) is read meanwhile.
+            // What this pass cannot hand on is dropped unread.
+            int kept = -1;
+            {
+                QMutexLocker messages(&messageMutex);
+                if (consoleBufferSize > 0)
+                    kept = std::max(0, consoleBufferSize + 1 - int(messageQueue.size()));
+            }
+            QStringList fresh;
+            moveCsoundMessages(csound, fresh, kept);
             QMutexLocker messages(&messageMutex);
-            moveCsoundMessages(csound, messageQueue);
+            messageQueue.append(std::move(fresh));
         }
     }
     // What the per-cycle exchange left for a thread that may allocate.
@@ -961,40 +993,87 @@ void CsoundEngine::dispatchOnce()
     m_lineOpen = leavesLineOpen(m_outbox, m_lineOpen);
 }
 
-void CsoundEngine::announceStop()
+void CsoundEngine::announceStop(int status)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
+        logStop(status);
         emit stopSignal();
-    else
-        ++m_pendingStops; // emitted by deliverMessages, after the clean-up's messages
+        return;
+    }
+    // Signalled by deliverMessages, after the clean-up's messages (handed on before this).
+    QMutexLocker locker(&messageMutex);
+    m_pendingStops.append(status);
+}
+
+void CsoundEngine::logStop(int status)
+{
+    if (status > 0)
+        qCDebug(lcEngine) << "stopCsound:"
+                          << "Csound stopped OK";
+    else if (status < 0)
+        qCDebug(lcEngine) << "stopCsound:"
+                          << "Error when stopping csound";
 }
 
 void CsoundEngine::deliverMessages()
 {
-    // The stops first: the dispatcher hands a stopped run's last messages on before it counts
-    // the stop, so every message of a stop counted here is in the outbox taken after it.
-    // Taken the other way round, a stop counted between the two would be signalled before
-    // its run's last messages, which the next period would deliver too late for a receiver
-    // that ends the program on stopSignal.
-    int stops = m_pendingStops.exchange(0);
-    QStringList batch;
+    // The stops with the outbox: the dispatcher hands a stopped run's last messages on before
+    // it counts the stop, so every message of a stop counted here is in the outbox taken with
+    // it, and the stop is due once they are out. Whoever ends the program on stopSignal has
+    // heard its run's last messages.
     {
         QMutexLocker locker(&messageMutex);
-        batch.swap(m_outbox);
+        m_taken.append(std::move(m_outbox));
+        m_outbox.clear();
+        for (const int status : std::as_const(m_pendingStops))
+            m_stopsDue.append({m_taken.size(), status});
+        m_pendingStops.clear();
     }
-    for (const QString &message : std::as_const(batch))
+    // A share at a time: a burst of messages leaves the window answering.
+    QElapsedTimer share;
+    share.start();
+    const QPointer<CsoundEngine> alive(this);
+    while (true) {
+        while (!m_stopsDue.isEmpty() && m_stopsDue.constFirst().first <= m_delivered) {
+            logStop(m_stopsDue.takeFirst().second);
+            emit stopSignal();
+            if (!alive)
+                return; // its receiver ended the engine
+        }
+        if (m_delivered >= m_taken.size())
+            break;
+        if (share.elapsed() >= deliveryShareMs) {
+            // The rest at the next turn, and each turn one share only.
+            if (m_deliveryTimer.interval() != 0)
+                m_deliveryTimer.setInterval(0);
+            return;
+        }
+        handOn(sliceEnd(m_taken, m_delivered));
+    }
+    // Every stop was due by now: each is due where the messages taken with it end.
+    m_taken.clear();
+    m_delivered = 0;
+    if (m_deliveryTimer.interval() != refreshTime)
+        m_deliveryTimer.setInterval(refreshTime);
+}
+
+void CsoundEngine::handOn(qsizetype end)
+{
+    const QStringList slice = m_taken.mid(m_delivered, end - m_delivered);
+    m_delivered = end;
+    for (const QString &message : slice)
         emit passMessages(message);
-    for (; stops > 0; --stops)
-        emit stopSignal();
+    emit passMessageBatch(slice);
 }
 
 void CsoundEngine::flushQueues()
 {
     const bool onGuiThread = QThread::currentThread() == thread();
+    QStringList last; // read before messageMutex is taken, as the dispatcher reads them
+    if (CSOUND *csound = ud->csound)
+        moveCsoundMessages(csound, last);
     QMutexLocker locker(&messageMutex);
-    CSOUND *csound = ud->csound;
-    if (csound)
-        moveCsoundMessages(csound, messageQueue);
+    messageQueue.append(std::move(last));
     // The run is over: a line its text left open is ended, so that the consoles and the log
     // show it whole (Csound's last words before it gives up, an unknown flag's, have no end).
     m_lineOpen = leavesLineOpen(messageQueue, m_lineOpen);
@@ -1005,22 +1084,19 @@ void CsoundEngine::flushQueues()
         // A clean-up on the dispatcher's thread: the GUI thread delivers them next.
         m_outbox.append(messageQueue);
         messageQueue.clear();
+        locker.unlock();
     } else {
-        // Messages the dispatcher has already handed on come first, so the order holds.
-        QStringList batch;
-        batch.swap(m_outbox);
-        batch.append(messageQueue);
+        // Messages the dispatcher has already handed on come first, so the order holds; all
+        // are handed on now. Stops the dispatcher made stay for deliverMessages, which
+        // signals them next, after their messages.
+        m_taken.append(std::move(m_outbox));
+        m_outbox.clear();
+        m_taken.append(messageQueue);
         messageQueue.clear();
-        for (const QString &message : std::as_const(batch)) {
-            for (const QPointer<ConsoleWidget> &console : std::as_const(consoles)) {
-                if (console)
-                    console->appendMessage(message);
-            }
-            if (ud->wl)
-                ud->wl->appendMessage(message);
-        }
+        locker.unlock();
+        while (m_delivered < m_taken.size())
+            handOn(sliceEnd(m_taken, m_delivered));
     }
-    locker.unlock();
     if (ud->wl)
         ud->wl->flushGraphBuffer();
 }

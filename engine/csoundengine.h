@@ -238,6 +238,9 @@ signals:
     void errorLines(QList<std::pair<int, QString>> lines);
     /// One console message, emitted on the GUI thread within a refresh period or two.
     void passMessages(QString msg);
+    /// The same messages, a share at a time, right after passMessages has passed each: the
+    /// consoles take them in one edit.
+    void passMessageBatch(const QStringList &messages);
     /// A performance thread has been stopped and released; always on the GUI thread (after
     /// the messages of the clean-up when the dispatcher noticed the end of the score).
     void stopSignal();
@@ -268,11 +271,19 @@ private:
     void drainMessages(CSOUND_ *csound);
     // One dispatcher pass (dispatcher thread).
     void dispatchOnce();
-    // GUI thread, every refresh period: emits the messages the dispatcher handed on, then
-    // the stopSignals of runs the dispatcher stopped. No Qt event crosses threads for them.
+    // GUI thread, every refresh period: emits the messages the dispatcher handed on, each
+    // stopSignal of a run the dispatcher stopped once the messages before it are out. No Qt
+    // event crosses threads for them. A turn spends deliveryShareMs on them at most; the
+    // rest goes at the next turns of the event loop (the timer then fires every turn).
     void deliverMessages();
-    // stopSignal now on the GUI thread; from another thread through deliverMessages.
-    void announceStop();
+    // Emits the messages taken from m_delivered up to end (GUI thread).
+    void handOn(qsizetype end);
+    // stopSignal now on the GUI thread; from another thread through deliverMessages. status:
+    // the performance thread's (positive: it ended; negative: it failed; 0: given up).
+    void announceStop(int status);
+    // The debug line of a stop of that status, written as it is signalled: after the run's
+    // messages.
+    static void logStop(int status);
     // Clears both MIDI buffer pointers under midiMutex (before the instance is reset).
     void forgetMidiBuffers();
     // Copies one message into a MIDI circular buffer of the current instance, or drops it.
@@ -316,12 +327,17 @@ private:
     quint64 m_runNumber = 0;                  // the runs started so far (perfMutex)
     std::atomic<quint64> m_instanceNumber{0}; // the instances created so far (destroyMutex)
 
-    AudioRecorder m_recorder; // records the running performance
-    QPointer<WidgetLayout> m_panel;
-    QStringList m_outbox;    // handed on by the dispatcher (messageMutex)
-    bool m_lineOpen = false; // the text handed on so far leaves a line open (messageMutex)
-    std::atomic<int> m_pendingStops{0}; // stops made by the dispatcher, not yet signalled
-    QTimer m_deliveryTimer;             // the panel set by setWidgetLayout; may go first
+    AudioRecorder m_recorder;       // records the running performance
+    QPointer<WidgetLayout> m_panel; // the panel set by setWidgetLayout; may go first
+    QStringList m_outbox;           // handed on by the dispatcher (messageMutex)
+    bool m_lineOpen = false;        // the text handed on so far leaves a line open (messageMutex)
+    QList<int> m_pendingStops; // statuses of the dispatcher's stops, not yet due (messageMutex)
+    // Taken from the outbox and not yet all handed on (GUI thread): m_taken up to m_delivered
+    // is out; each stop is due once m_delivered reaches its place.
+    QStringList m_taken;
+    qsizetype m_delivered = 0;
+    QList<std::pair<qsizetype, int>> m_stopsDue; // (place, status)
+    QTimer m_deliveryTimer; // deliverMessages, every refresh period (every turn while behind)
 
     // The dispatcher sleeps on this so that the destructor wakes it at once.
     std::mutex m_wakeMutex;

@@ -395,7 +395,7 @@ void CsoundHtmlOnlyWrapper::registerConsole(ConsoleWidget *console)
 {
     m_console = console;
     if (console)
-        connect(this, &CsoundHtmlOnlyWrapper::passMessages, console, &Console::appendMessage,
+        connect(this, &CsoundHtmlOnlyWrapper::passMessages, console, &Console::appendMessages,
                 Qt::UniqueConnection);
 }
 
@@ -674,20 +674,30 @@ void CsoundHtmlOnlyWrapper::writeMessage(const char *format, va_list arguments)
 
 void CsoundHtmlOnlyWrapper::deliverWaitingMessages()
 {
+    // All that waits in one edit of the console: it is laid out once.
+    QStringList waiting;
     QByteArray bytes;
-    while (m_messages->tryRead(bytes)) {
-        deliverMessage(QString::fromUtf8(bytes));
-    }
+    while (m_messages->tryRead(bytes))
+        waiting.append(QString::fromUtf8(bytes));
     if (const int dropped = m_messages->takeDropped(); dropped > 0)
-        deliverMessage(tr("Tonelith: %n Csound messages discarded: they came faster than the "
+        waiting.append(tr("Tonelith: %n Csound messages discarded: they came faster than the "
                           "console could take them.\n",
                           nullptr, dropped));
+    deliverMessages(waiting);
 }
 
 void CsoundHtmlOnlyWrapper::deliverMessage(const QString &text)
 {
+    deliverMessages(QStringList{text});
+}
+
+void CsoundHtmlOnlyWrapper::deliverMessages(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
     const bool shown = m_console && !m_console->isHidden();
     if (shown)
-        emit passMessages(text);
-    logText(text, shown);
+        emit passMessages(texts);
+    for (const QString &text : texts)
+        logText(text, shown);
 }

@@ -107,8 +107,9 @@ public slots:
     int PlayCsd(const QString &csd);
 
 signals:
-    /// One Csound message of the instance, for the registered consoles.
-    void passMessages(QString message);
+    /// Csound messages of the instance, in order, for the registered console: it takes them
+    /// in one edit.
+    void passMessages(const QStringList &messages);
 
 protected:
     /// To the consoles, as a message of the instance goes (deliverMessage).
@@ -151,6 +152,8 @@ private:
     // GUI thread: a message of the instance, passed on while the console is shown, and
     // copied to the debug lines (logText).
     void deliverMessage(const QString &text);
+    // The same for messages in order, passed on together.
+    void deliverMessages(const QStringList &texts);
     // GUI thread, on the message timer and before a message of its own: passes on what
     // other threads printed, in order, and says how many messages the full ring dropped.
     void deliverWaitingMessages();

@@ -1703,15 +1703,18 @@ void WidgetLayout::loadPreset()
 
 void WidgetLayout::appendMessage(QString message)
 {
+    appendMessages(QStringList{message});
+}
+
+void WidgetLayout::appendMessages(const QStringList &messages)
+{
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, message] { appendMessage(message); }, Qt::QueuedConnection);
+            this, [this, messages] { appendMessages(messages); }, Qt::QueuedConnection);
         return;
     }
-    for (VornConsole *console : std::as_const(m_consoles)) {
-        console->appendMessage(message);
-        console->scrollToEnd();
-    }
+    for (VornConsole *console : std::as_const(m_consoles))
+        console->appendMessages(messages); // each scrolls to its last line
 }
 
 void WidgetLayout::queueEvent(QString eventLine)

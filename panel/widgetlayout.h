@@ -409,8 +409,11 @@ public slots:
     /// A graph asks for its curve to be drawn again from the curve's own copy (at the next
     /// tick); ignored for a curve cut from its record or not listed.
     void processUpdateCurve(Curve *curve);
-    /// Passes engine console text to the panel's console widgets (GUI thread).
+    /// Passes engine console text to the panel's console widgets (GUI thread; from another
+    /// thread it is queued there).
     void appendMessage(QString message);
+    /// The same for messages that go in one edit of each console's text.
+    void appendMessages(const QStringList &messages);
     /// The recall dialog: presets by number; a double click recalls, the dialog stays open.
     void loadPreset();
     /// Recalls the preset whose number is the data of the action that sent the signal.

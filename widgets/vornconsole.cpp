@@ -51,6 +51,10 @@ VornConsole::VornConsole(QWidget *parent)
     : VornWidget(parent)
     , m_view(makeView(this))
 {
+    const QMetaObject *view = m_view->metaObject();
+    const int appendMessages = view->indexOfMethod("appendMessages(QStringList)");
+    if (appendMessages >= 0)
+        m_appendMessages = view->method(appendMessages);
     m_widget = m_view;
     m_view->setAutoFillBackground(true);
     m_view->setMouseTracking(true);
@@ -113,19 +117,26 @@ QString VornConsole::getWidgetType()
 
 void VornConsole::appendMessage(QString text)
 {
+    appendMessages(QStringList{text});
+}
+
+void VornConsole::appendMessages(const QStringList &messages)
+{
     if (QThread::currentThread() != thread()) {
-        qCritical() << "VornConsole::appendMessage called off the GUI thread; text dropped";
+        qCritical() << "VornConsole::appendMessages called off the GUI thread; text dropped";
         Q_ASSERT(false);
         return;
     }
-    // The engine host's view colours Csound's lines; a plain view just appends them.
-    if (m_view->metaObject()->indexOfMethod("appendMessage(QString)") >= 0) {
-        QMetaObject::invokeMethod(m_view, "appendMessage", Qt::DirectConnection,
-                                  Q_ARG(QString, text));
-    } else {
-        m_view->moveCursor(QTextCursor::End);
-        m_view->insertPlainText(text);
+    // The engine host's view colours Csound's lines, makes them as a terminal shows them and
+    // scrolls itself, at the same cost per message as the console docks; a plain view just
+    // appends them.
+    if (m_appendMessages.isValid()) {
+        m_appendMessages.invoke(m_view, Qt::DirectConnection, Q_ARG(QStringList, messages));
+        return;
     }
+    m_view->moveCursor(QTextCursor::End);
+    m_view->insertPlainText(messages.join(QString()));
+    scrollToEnd();
 }
 
 void VornConsole::scrollToEnd()

@@ -2,6 +2,8 @@
 
 #include "widgets/vornwidget.h"
 
+#include <QMetaMethod>
+
 class QTextEdit;
 
 /// Console of the running engine's messages inside the panel ("BSBConsole"). Its font and
@@ -27,9 +29,12 @@ public:
     QString getWidgetXmlText() override;
     QString getWidgetType() override;
 
-    /// Shows a piece of Csound output. GUI thread only: a call from another thread is a
-    /// fault of the caller, logged and dropped (the panel queues engine text to this thread).
+    /// Shows a piece of Csound output and brings the last line into view. GUI thread only: a
+    /// call from another thread is a fault of the caller, logged and dropped (the panel
+    /// queues engine text to this thread).
     void appendMessage(QString text);
+    /// The same for pieces shown in one edit of the view's text, laid out once.
+    void appendMessages(const QStringList &messages);
     /// Moves the view to the last line. GUI thread.
     void scrollToEnd();
     /// The inner view.
@@ -37,4 +42,7 @@ public:
 
 private:
     QTextEdit *m_view;
+    // The view's "appendMessages(QStringList)" (the engine host's console); invalid for a
+    // plain view.
+    QMetaMethod m_appendMessages;
 };

@@ -1,6 +1,7 @@
 // What a user who starts the program from a terminal sees there: no debug lines unless the
 // logging rules ask for them, no raw colour escapes, and real file names when they do.
 
+#include "base/boundedlines.h"
 #include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -68,6 +70,9 @@ private slots:
     void playWritesLogFile();
     void killedProgramKeepsItsLog();
     void logHoldsCsoundLinesInUtf8();
+    void copiesHoldTheConsolesLines_data();
+    void copiesHoldTheConsolesLines();
+    void logStopLineFollowsTheRunsLines();
     void settingsFileIsNotTheLog();
     void unusableLogFile_data();
     void unusableLogFile();
@@ -75,8 +80,36 @@ private slots:
     void playOfAFileThatCannotBeRead();
 
 private:
+    // The standard output and the log file of a --play of console_lines.csd, made once.
+    struct ConsoleRun
+    {
+        QList<QByteArray> output;
+        QList<QByteArray> log;
+    };
+    const ConsoleRun &consoleRun();
+
     long m_peakWithoutLog = 0; // kB; 0 until the row without a log file has run
+    std::optional<ConsoleRun> m_consoleRun;
 };
+
+const tst_TerminalOutput::ConsoleRun &tst_TerminalOutput::consoleRun()
+{
+    if (m_consoleRun)
+        return *m_consoleRun;
+    m_consoleRun.emplace();
+    QTemporaryDir dir;
+    const QString csd = dir.filePath(QStringLiteral("console_lines.csd"));
+    const QString log = dir.filePath(QStringLiteral("tonelith.log"));
+    if (!QFile::copy(fixture(QStringLiteral("console_lines.csd")), csd))
+        return *m_consoleRun;
+    QProcess program;
+    startProgram(program, dir, {QStringLiteral("--play"), csd}, QString(), log);
+    if (program.waitForFinished(60000) && program.exitCode() == 0) {
+        m_consoleRun->output = program.readAllStandardOutput().split('\n');
+        m_consoleRun->log = readFile(log).split('\n');
+    }
+    return *m_consoleRun;
+}
 
 void tst_TerminalOutput::playFromTerminal_data()
 {
@@ -241,6 +274,51 @@ void tst_TerminalOutput::logHoldsCsoundLinesInUtf8()
     const QList<QByteArray> console = program.readAllStandardOutput().split('\n');
     QVERIFY(console.contains("LONGLINE len=6001: L" + QByteArray("0123456789").repeated(600)));
     QVERIFY2(lines.count(QByteArray()) - 1 <= console.count(QByteArray()), written.constData());
+}
+
+void tst_TerminalOutput::copiesHoldTheConsolesLines_data()
+{
+    QTest::addColumn<QByteArray>("line"); // as the console shows it (tst_widgetlayout_engine)
+    const QByteArray digits = QByteArray("0123456789").repeated(1000);
+    // clang-format off
+    QTest::addRow("progress line written over") << QByteArray("AFTER CR 499");
+    QTest::addRow("10,000 bytes in 100 pieces") << "LONG " + digits + " END";
+    QTest::addRow("ended by CR LF")             << QByteArray("CR LF line");
+    QTest::addRow("written over in a message")  << QByteArray("new text");
+    // clang-format on
+}
+
+// A --play's standard output (a pipe here) holds each line as the console shows it, and the
+// log file holds it too, cut at the limit of a debug line: neither holds a carriage return
+// nor the pieces of a line written over.
+void tst_TerminalOutput::copiesHoldTheConsolesLines()
+{
+    QFETCH(QByteArray, line);
+    const ConsoleRun &run = consoleRun();
+    QVERIFY(run.output.contains("LAST LINE"));
+    QVERIFY2(run.output.contains(line), run.output.join('\n').right(600).constData());
+    QVERIFY2(run.log.contains(BoundedLines::boundedLine(line)),
+             run.log.join('\n').right(600).constData());
+    for (const QList<QByteArray> &copy : {run.output, run.log}) {
+        for (const QByteArray &held : copy) {
+            QVERIFY2(!held.contains('\r'), held.left(80).constData());
+            QVERIFY2(!held.startsWith("progress "), held.left(80).constData());
+        }
+    }
+}
+
+// The log file says that the run stopped after the run's own lines, the last included.
+void tst_TerminalOutput::logStopLineFollowsTheRunsLines()
+{
+    const QList<QByteArray> &log = consoleRun().log;
+    const qsizetype last = log.indexOf("LAST LINE");
+    QVERIFY2(last >= 0, log.join('\n').constData());
+    qsizetype stopped = -1;
+    for (qsizetype i = 0; i < log.size() && stopped < 0; ++i) {
+        if (log.at(i).endsWith("stopCsound: Csound stopped OK"))
+            stopped = i;
+    }
+    QVERIFY2(stopped > last, log.join('\n').constData());
 }
 
 // The settings file named as the log file is refused: a run that plays a while, then is

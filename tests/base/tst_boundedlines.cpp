@@ -1,6 +1,6 @@
 // Console text on its way to the log file or into a console: the pieces Csound prints become
-// whole lines, in UTF-8, with the line ends the text carried and no others, none longer than a
-// debug line.
+// whole lines as a terminal shows them, in UTF-8, with the line ends the text carried and no
+// others, none longer than a debug line (or the console's limit).
 
 #include "base/boundedlines.h"
 
@@ -83,30 +83,51 @@ void tst_BoundedLines::wholeLines_data()
 {
     QTest::addColumn<QStringList>("pieces"); // as the console passes them on, in order
     QTest::addColumn<QByteArray>("written"); // what the file receives, rest included
+    QTest::addColumn<int>("limit");          // of a line
+    const int logLimit = BoundedLines::maxLineBytes;
+    const int consoleLimit = BoundedLines::maxShownLineBytes;
     const QString unicode = QStringLiteral("UNI: h\u00e9llo \u00fcn\u00efcode \u65e5\u672c\u8a9e "
                                            "\u2713\n");
     // clang-format off
     QTest::addRow("one message, one line")
-        << QStringList{"a line\n"} << QByteArray("a line\n");
+        << QStringList{"a line\n"} << QByteArray("a line\n") << logLimit;
     QTest::addRow("one line in three messages")
         << QStringList{"sr = 44100.0,", " kr = 689.062,", " ksmps = 64\n"}
-        << QByteArray("sr = 44100.0, kr = 689.062, ksmps = 64\n");
+        << QByteArray("sr = 44100.0, kr = 689.062, ksmps = 64\n") << logLimit;
     QTest::addRow("line end in a message of its own")
-        << QStringList{"LONGLINE len=3: ", "L01", "\n"} << QByteArray("LONGLINE len=3: L01\n");
+        << QStringList{"LONGLINE len=3: ", "L01", "\n"} << QByteArray("LONGLINE len=3: L01\n") << logLimit;
     QTest::addRow("two lines in one message")
-        << QStringList{"first\nsecond\n"} << QByteArray("first\nsecond\n");
+        << QStringList{"first\nsecond\n"} << QByteArray("first\nsecond\n") << logLimit;
     QTest::addRow("an empty line the text holds")
-        << QStringList{"above\n", "\n", "below\n"} << QByteArray("above\n\nbelow\n");
+        << QStringList{"above\n", "\n", "below\n"} << QByteArray("above\n\nbelow\n") << logLimit;
     QTest::addRow("a line starting in one message, ending in the next")
-        << QStringList{"one\ntw", "o\nthree\n"} << QByteArray("one\ntwo\nthree\n");
+        << QStringList{"one\ntw", "o\nthree\n"} << QByteArray("one\ntwo\nthree\n") << logLimit;
     QTest::addRow("beyond Latin-1")
-        << QStringList{unicode} << unicode.toUtf8();
+        << QStringList{unicode} << unicode.toUtf8() << logLimit;
     QTest::addRow("unended text at the close")
-        << QStringList{"done\n", "no line end"} << QByteArray("done\nno line end\n");
+        << QStringList{"done\n", "no line end"} << QByteArray("done\nno line end\n") << logLimit;
     QTest::addRow("nothing")
-        << QStringList{} << QByteArray();
+        << QStringList{} << QByteArray() << logLimit;
     QTest::addRow("empty messages")
-        << QStringList{"", "", ""} << QByteArray();
+        << QStringList{"", "", ""} << QByteArray() << logLimit;
+    QTest::addRow("a progress line written over")
+        << QStringList{"progress 1\r", "progress 2\r", "AFTER CR\n"} << QByteArray("AFTER CR 2\n")
+        << logLimit;
+    QTest::addRow("written over within a message")
+        << QStringList{"old text\rnew\n"} << QByteArray("new text\n") << logLimit;
+    QTest::addRow("a line ended by CR LF")
+        << QStringList{"a line\r\n"} << QByteArray("a line\n") << logLimit;
+    QTest::addRow("a return at the close")
+        << QStringList{"done\n", "50%\r"} << QByteArray("done\n50%\n") << logLimit;
+    QTest::addRow("two-byte characters over one-byte ones")
+        << QStringList{"abcd\r", "\u00e9\u00e9\n"} << QStringLiteral("\u00e9\u00e9cd\n").toUtf8()
+        << logLimit;
+    QTest::addRow("written over past the start kept")
+        << QStringList{QString(3000, QLatin1Char('a')) + '\r', QString(2500, QLatin1Char('b')) + '\n'}
+        << QByteArray(2013, 'b') + " [... cut: the line has 3000 bytes]\n" << logLimit;
+    QTest::addRow("10,000 bytes within a console's limit")
+        << QStringList(1000, QStringLiteral("0123456789")) + QStringList{"\n"}
+        << QByteArray("0123456789").repeated(1000) + '\n' << consoleLimit;
     // clang-format on
 }
 
@@ -116,7 +137,8 @@ void tst_BoundedLines::wholeLines()
 {
     QFETCH(QStringList, pieces);
     QFETCH(QByteArray, written);
-    BoundedLines lines;
+    QFETCH(int, limit);
+    BoundedLines lines(limit);
     QByteArray file;
     for (const QString &piece : std::as_const(pieces))
         file += lines.take(piece);
@@ -207,6 +229,10 @@ void tst_BoundedLines::heldLineAsItStands_data()
     QTest::addRow("long, so far")
         << QStringList(5000, ten)
         << ten.repeated(500).toUtf8().left(BoundedLines::maxLineBytes - cutNote.size()) + cutNote;
+    QTest::addRow("a progress line")
+        << QStringList{"progress 9\r", "progress 10\r"} << QByteArray("progress 10");
+    QTest::addRow("written over, not yet ended")
+        << QStringList{"abcdef\r", "XY"} << QByteArray("XYcdef");
     // clang-format on
 }
 

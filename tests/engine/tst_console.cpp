@@ -116,6 +116,8 @@ private slots:
     void heldLineTakesItsColourOnceEnded();
     void longLinesAreCut_data();
     void longLinesAreCut();
+    void linesAsATerminalShowsThem_data();
+    void linesAsATerminalShowsThem();
     void coloursLines_data();
     void coloursLines();
     void extractsErrorLines_data();
@@ -214,12 +216,21 @@ void tst_Console::longLinesAreCut_data()
         << QString(limit + 1, QLatin1Char('x')) << 1 << QStringLiteral("\n");
     QTest::addRow("ended inside a message")
         << QStringLiteral("0123456789") << 5000 << QStringLiteral("end\nnext");
+    QTest::addRow("a prints of 10,000 bytes")
+        << QStringLiteral("0123456789").repeated(1000) << 1 << QStringLiteral("\n");
+    QTest::addRow("just within the shown limit")
+        << QStringLiteral("0123456789") << BoundedLines::maxShownLineBytes / 10
+        << QString(BoundedLines::maxShownLineBytes % 10, QLatin1Char('x')) + '\n';
+    QTest::addRow("one byte past the shown limit")
+        << QStringLiteral("0123456789") << BoundedLines::maxShownLineBytes / 10
+        << QString(BoundedLines::maxShownLineBytes % 10 + 1, QLatin1Char('x')) + '\n';
     // clang-format on
 }
 
-// A line without an end is shown as it grows, cut at the limit with a note of its size so
-// far: the document stays the same size whatever the number of pieces. Once ended it keeps
-// its start and says its full size, and the next line is whole.
+// A line without an end is shown as it grows, cut at maxLineBytes with a note of its size so
+// far: the document stays the same size whatever the number of pieces. Once ended it is shown
+// whole, or, past maxShownLineBytes, its start and a note of its full size; the next line is
+// whole.
 void tst_Console::longLinesAreCut()
 {
     QFETCH(QString, piece);
@@ -250,13 +261,71 @@ void tst_Console::longLinesAreCut()
     const QStringList lines = m_console->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), intro.chopped(1));
-    const qsizetype fullBytes = pieceBytes * pieces + ending.indexOf(QLatin1Char('\n'));
-    const QByteArray cut = lines.at(1).toUtf8();
-    QVERIFY(cut.size() <= BoundedLines::maxLineBytes);
-    QVERIFY2(cut.endsWith(" [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]"),
-             cut.right(80).constData());
-    QVERIFY(piece.repeated(pieces).startsWith(QString::fromUtf8(cut.left(cut.indexOf(" [...")))));
+    const QString whole = piece.repeated(pieces) + ending.left(ending.indexOf(QLatin1Char('\n')));
+    const qsizetype fullBytes = whole.toUtf8().size();
+    const QByteArray shown = lines.at(1).toUtf8();
+    if (fullBytes <= BoundedLines::maxShownLineBytes) {
+        QCOMPARE(lines.at(1), whole);
+    } else {
+        QVERIFY(shown.size() <= BoundedLines::maxShownLineBytes);
+        QVERIFY(shown.size() > BoundedLines::maxShownLineBytes - 100); // most of it is shown
+        QVERIFY2(
+            shown.endsWith(" [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]"),
+            shown.right(80).constData());
+        QVERIFY(whole.startsWith(QString::fromUtf8(shown.left(shown.indexOf(" [...")))));
+    }
     QCOMPARE(lines.at(2), ending.mid(ending.indexOf(QLatin1Char('\n')) + 1));
+}
+
+void tst_Console::linesAsATerminalShowsThem_data()
+{
+    QTest::addColumn<QStringList>("messages"); // the last one ends the line
+    QTest::addColumn<QString>("meanwhile");    // shown before the last message
+    QTest::addColumn<QString>("shown");        // once it has come
+    QStringList progress;
+    for (int i = 0; i < 2000; ++i)
+        progress << QStringLiteral("progress %1\r").arg(i);
+    const QString digits = QStringLiteral("0123456789").repeated(300);
+    // clang-format off
+    QTest::addRow("2,000 progress pieces, then a line")
+        << progress + QStringList{"AFTER CR\n"} << "progress 1999" << "AFTER CR 1999\n";
+    QTest::addRow("a shorter piece keeps the rest")
+        << QStringList{"12345\r", "ab\n"} << "12345" << "ab345\n";
+    QTest::addRow("written over within a message")
+        << QStringList{"x\nold text\rnew", "\n"} << "x\nnew text" << "x\nnew text\n";
+    QTest::addRow("CR LF ends the line as it is")
+        << QStringList{"done\r", "\n"} << "done" << "done\n";
+    QTest::addRow("two-byte characters over one-byte ones")
+        << QStringList{"abc\r", "\u00e9\u00e9\n"} << "abc" << "\u00e9\u00e9c\n";
+    QTest::addRow("one-byte characters over two-byte ones")
+        << QStringList{"\u00e9\u00e9\u00e9\r", "ab\n"} << "\u00e9\u00e9\u00e9" << "ab\u00e9\n";
+    QTest::addRow("a long line written over at its start")
+        << QStringList{digits + '\r', "ABC\n"}
+        << digits.left(BoundedLines::maxLineBytes - 35) + " [... cut: the line has 3000 bytes]"
+        << "ABC" + digits.mid(3) + '\n';
+    // clang-format on
+}
+
+// A carriage return brings the line back to its start, and what follows writes over it, as a
+// terminal shows it: meanwhile the console shows the line's latest state, and once it has
+// ended, the line whole, the text after the return included.
+void tst_Console::linesAsATerminalShowsThem()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, shown);
+    QSignalSpy logged(m_console.get(), &Console::logMessage);
+    for (const QString &message : messages.mid(0, messages.size() - 1))
+        m_console->appendMessage(message);
+    QTRY_COMPARE(m_console->toPlainText(), meanwhile);
+    m_console->appendMessage(messages.last());
+    QCOMPARE(m_console->toPlainText(), shown);
+    // What a copy of the console's text takes makes the same lines.
+    BoundedLines copy(BoundedLines::maxShownLineBytes);
+    QByteArray copied;
+    for (const QVariantList &message : std::as_const(logged))
+        copied += copy.take(message.at(0).toString());
+    QCOMPARE(QString::fromUtf8(copied), shown);
 }
 
 void tst_Console::coloursLines_data()
@@ -296,6 +365,7 @@ void tst_Console::extractsErrorLines_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("marked"); // text in the line whose colour is checked
     QTest::addColumn<QColor>("color");
+    const QString longName = QStringLiteral("0123456789").repeated(1000);
 
     // clang-format off
     QTest::addRow("full stops form")
@@ -329,6 +399,12 @@ void tst_Console::extractsErrorLines_data()
     QTest::addRow("two errors")
         << QStringList{"Line: 3\n", "error:...line 5\n"} << QList<int>{3, 5}
         << QStringList{"Error", "error:...line 5"} << "Line: 3" << black;
+    QTest::addRow("Csound syntax error, its line after 10,000 bytes")
+        << QStringList{"\nerror: syntax error, unexpected T_IDENT, expecting NEWLINE or ','  (token \"k" + longName + "\")\n",
+                       " from file long.csd (1),", " line 12:\n >>> ", "prints", " <<<\n"}
+        << QList<int>{12}
+        << QStringList{"error: syntax error, unexpected T_IDENT, expecting NEWLINE or ',' (token \"k" + longName + "\") from file long.csd (1), line 12:"}
+        << "line 12" << darkError;
     // clang-format on
 }
 
@@ -343,6 +419,9 @@ void tst_Console::extractsErrorLines()
         m_console->appendMessage(message);
     QCOMPARE(m_console->errorLines, lines);
     QCOMPARE(m_console->errorTexts, texts);
+    const QString shown = m_console->toPlainText().simplified();
+    for (const QString &text : texts) // each error's line is shown whole
+        QVERIFY(text == QLatin1String("Error") || shown.contains(text.simplified()));
 
     const QTextCursor found =
         m_console->document()->find(marked, 0, QTextDocument::FindCaseSensitively);
@@ -358,6 +437,8 @@ void tst_Console::extractsLinesFromCsoundItself_data()
     QTest::addColumn<bool>("compiles");
     QTest::addColumn<QList<int>>("lines");
     QTest::addRow("syntax error") << "syntax-error.csd" << false << QList<int>{12};
+    QTest::addRow("a name of 3,501 characters before the line number")
+        << "long-name-error.csd" << false << QList<int>{13};
     QTest::addRow("correct") << "ok.csd" << true << QList<int>{};
 }
 
@@ -387,7 +468,7 @@ void tst_Console::extractsLinesFromCsoundItself()
         m_console->appendMessage(message);
     QCOMPARE(m_console->errorLines, lines);
     QCOMPARE(m_console->errorTexts.size(), lines.size());
-    if (!compiles)
+    if (file == QLatin1String("syntax-error.csd"))
         QVERIFY(messages.join(QString()).contains(syntaxErrorMessages.at(1)));
 }
 

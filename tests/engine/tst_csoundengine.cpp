@@ -595,7 +595,7 @@ void tst_CsoundEngine::stopSignalFollowsTheRunsLastMessages()
                     return;
                 QMutexLocker locker(&m_engine->messageMutex);
                 m_engine->m_outbox << QStringLiteral("last");
-                ++m_engine->m_pendingStops;
+                m_engine->m_pendingStops << 1;
             });
     connect(m_engine.get(), &CsoundEngine::stopSignal, this,
             [&heard, &heardAtStop] { heardAtStop << heard; });

@@ -821,23 +821,32 @@ void tst_CsoundHtmlOnlyWrapper::performanceMessagesInOrderOrCounted()
     m_bridge->Play();
     QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("messages discarded")),
                              exchangeTimeoutMs);
-    // What arrived is whole and in order; every line missing is counted as discarded.
-    static const QRegularExpression pattern(QStringLiteral("line (\\d+) end\n"));
+    // What arrived is whole and in order; every line missing is counted as discarded, once
+    // the note has printed them all (a drain while it prints counts the drops so far, a slow
+    // machine's next drain the others).
     int received = 0;
-    int last = -1;
-    for (const QRegularExpressionMatch &match : pattern.globalMatch(console.text)) {
-        const int number = match.captured(1).toInt();
-        QVERIFY2(number > last, qPrintable(QString::number(number)));
-        last = number;
-        ++received;
-    }
-    static const QRegularExpression notice(QStringLiteral("(\\d+) Csound messages discarded"));
     int discarded = 0;
-    for (const QRegularExpressionMatch &match : notice.globalMatch(console.text))
-        discarded += match.captured(1).toInt();
+    bool inOrder = true;
+    const auto count = [&] {
+        static const QRegularExpression pattern(QStringLiteral("line (\\d+) end\n"));
+        static const QRegularExpression notice(QStringLiteral("(\\d+) Csound messages discarded"));
+        received = 0;
+        discarded = 0;
+        int last = -1;
+        for (const QRegularExpressionMatch &match : pattern.globalMatch(console.text)) {
+            const int number = match.captured(1).toInt();
+            inOrder = inOrder && number > last;
+            last = number;
+            ++received;
+        }
+        for (const QRegularExpressionMatch &match : notice.globalMatch(console.text))
+            discarded += match.captured(1).toInt();
+        return received + discarded;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(count() >= 3000, exchangeTimeoutMs);
+    QVERIFY(inOrder);
     QVERIFY2(received > 500, qPrintable(QString::number(received)));
     QVERIFY(received < 3000);
-    QVERIFY(received + discarded >= 3000);
     // Later messages arrive again.
     m_bridge->message(QStringLiteral("after the flood\n"));
     QVERIFY(console.text.contains(QStringLiteral("after the flood")));

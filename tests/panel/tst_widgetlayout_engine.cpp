@@ -46,6 +46,8 @@ private slots:
     void cleanup();
     void consolesShowTheEngineText();
     void consolesCutALineWithoutEnd();
+    void consolesShowLinesAsATerminal_data();
+    void consolesShowLinesAsATerminal();
     void orchestraRecallsAPreset();
     void orchestraRecallsWhileTheGuiEditsPresets();
     void newRangeHoldsTheValue_data();
@@ -169,7 +171,7 @@ void tst_WidgetLayoutEngine::consolesShowTheEngineText()
 
 // A printks without a line end sends one ever longer line for the whole run: the document's
 // console and the panel's show it cut, with a note of its size, and the run ends with its
-// score, the line ended.
+// score, the line ended (and, past the longest line a console shows whole, still cut).
 void tst_WidgetLayoutEngine::consolesCutALineWithoutEnd()
 {
     m_panel->createNewConsole(10, 10);
@@ -184,10 +186,41 @@ void tst_WidgetLayoutEngine::consolesCutALineWithoutEnd()
         const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
         const QStringList cut = lines.filter(QStringLiteral("0123456789"));
         QCOMPARE(cut.size(), 1);
-        QVERIFY(cut.first().toUtf8().size() <= BoundedLines::maxLineBytes);
+        QVERIFY(cut.first().toUtf8().size() <= BoundedLines::maxShownLineBytes);
         const QRegularExpressionMatch match = note.match(cut.first());
         QVERIFY2(match.hasMatch(), qPrintable(cut.first().right(80)));
         QVERIFY(match.captured(1).toLongLong() > 100000); // about a second's worth
+    }
+}
+
+void tst_WidgetLayoutEngine::consolesShowLinesAsATerminal_data()
+{
+    QTest::addColumn<QString>("line"); // as the consoles show it once the run has ended
+    const QString digits = QStringLiteral("0123456789");
+    // clang-format off
+    QTest::addRow("progress line written over") << QStringLiteral("AFTER CR 499");
+    QTest::addRow("10,000 bytes in 100 pieces") << "LONG " + digits.repeated(1000) + " END";
+    QTest::addRow("ended by CR LF")             << QStringLiteral("CR LF line");
+    QTest::addRow("written over in a message")  << QStringLiteral("new text");
+    // clang-format on
+}
+
+// Csound's lines, printed in pieces, as a terminal shows them: the document's console and the
+// panel's hold each whole, written over after a carriage return, and nothing but lines.
+void tst_WidgetLayoutEngine::consolesShowLinesAsATerminal()
+{
+    QFETCH(QString, line);
+    m_panel->createNewConsole(10, 10);
+    QVERIFY(console(0));
+    play(QStringLiteral("console_lines.csd"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), exchangeTimeoutMs);
+    for (QTextEdit *view : {static_cast<QTextEdit *>(m_console.get()), console(0)->view()}) {
+        QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("LAST LINE\n")),
+                                 exchangeTimeoutMs);
+        const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(line), qPrintable(view->toPlainText().right(400)));
+        QVERIFY(lines.filter(QStringLiteral("progress")).isEmpty());
+        QVERIFY(!view->toPlainText().contains(QLatin1Char('\r')));
     }
 }
 

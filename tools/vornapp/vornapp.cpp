@@ -8,6 +8,7 @@
 
 #include "tools/vornapp/panelplayer.h"
 
+#include "base/consolecopy.h"
 #include "engine/csoundengine.h"
 
 #include <QApplication>
@@ -76,10 +77,9 @@ int playWithPanel(int &argc, char **argv, const std::string &csd,
     int status = 0;
     {
         PanelPlayer player;
-        QObject::connect(&player, &PanelPlayer::message, &app, [](const QString &message) {
-            const QByteArray bytes = message.toLocal8Bit();
-            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-        });
+        ConsoleCopy copy(stderr); // the lines the console shows
+        QObject::connect(&player, &PanelPlayer::message, &app,
+                         [&copy](const QString &message) { (void)copy.write(message); });
         // Queued: a performance that ends before the event loop runs still ends it.
         QObject::connect(&player, &PanelPlayer::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
