@@ -453,13 +453,29 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
                                    std::unique_lock<QMutex> &lock,
                                    const std::function<void()> &discard)
 {
-    // The vector is sized from the flag count: no number of flags overruns it.
+    // The vector is sized from the flag count: no number of flags overruns it. A run's flags
+    // that size the audio buffers wait for the compile, which reads the document's own
+    // numbers, and are counted with them before the start.
     QStringList leftOut;
-    CsoundOptions::ArgumentVector arguments = runOptions.generateCmdLine(&leftOut);
+    std::vector<QByteArray> bufferFlags;
+    const bool run = !runOptions.syntaxCheckOnly;
+    CsoundOptions::ArgumentVector arguments =
+        runOptions.generateCmdLine(&leftOut, run ? &bufferFlags : nullptr);
     for (const QString &line : std::as_const(leftOut))
         queueMessage(line + QLatin1Char('\n'));
-    ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+    leftOut.clear();
+    if (run) {
+        ud->compileResult = compileArguments(csound, arguments.argc(), arguments.argv());
+        if (ud->compileResult == success)
+            CsoundOptions::setDeferredBufferFlags(csound, bufferFlags, &leftOut);
+    } else {
+        ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+    }
+    for (const QString &line : std::as_const(leftOut))
+        queueMessage(line + QLatin1Char('\n'));
     for (const QByteArray &argument : arguments.arguments())
+        qCDebug(lcEngine) << argument;
+    for (const QByteArray &argument : bufferFlags)
         qCDebug(lcEngine) << argument;
     if (ud->compileResult == success)
         return true;
@@ -558,13 +574,7 @@ int CsoundEngine::runCsound()
                 cleanupCsound();
             }))
             return -3;
-#ifdef TONELITH_CSOUND_HAS_NEW_API
-        startResult = csoundStart(csound);
-#else
-        // Csound 6's csoundCompile has already started the instance: a second
-        // csoundStart would fail with "Csound is already started".
-        startResult = 0;
-#endif
+        startResult = csoundStart(csound); // compileOrGiveUp compiled without starting
     }
     if (startResult != 0) {
         qCDebug(lcEngine) << "runCsound:"

@@ -251,9 +251,11 @@ private:
     // The message refresh period, the run file's folder as the working folder, fresh
     // consoles. perfMutex held.
     void enterRunFolder(const CsoundOptions &runOptions);
-    // Compiles csound with runOptions' command line; true when Csound returns success. On
-    // failure: discard shows the instance's messages and destroys it, lock (perfMutex) is
-    // released, the run is stopped and errorLines emitted; false.
+    // Compiles csound with runOptions' command line; true when Csound returns success. A
+    // run's instance is compiled without starting (csoundStart is the caller's), its buffer
+    // sizes of the run options given after the compile, counted with the document's own
+    // numbers. On failure: discard shows the instance's messages and destroys it, lock
+    // (perfMutex) is released, the run is stopped and errorLines emitted; false.
     bool compileOrGiveUp(CSOUND_ *csound, const CsoundOptions &runOptions, int success,
                          std::unique_lock<QMutex> &lock, const std::function<void()> &discard);
     // Creates the instance with its message buffer under destroyMutex. perfMutex held.

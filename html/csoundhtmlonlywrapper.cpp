@@ -580,7 +580,7 @@ void CsoundHtmlOnlyWrapper::applyOptions(CSOUND *csound)
                                           : QStringLiteral(": ") + refusal.reason));
     // They come after the page's own flags and its orchestra header: the buffers are counted
     // with the numbers in force.
-    CsoundArgumentCheck::BufferNumbers numbers = bufferNumbers(csound);
+    CsoundArgumentCheck::BufferNumbers numbers = CsoundArgumentCheck::numbersInForce(csound);
     for (const QByteArray &flag : flags) {
         const QString reason = CsoundArgumentCheck::bufferRefusal(flag, &numbers);
         if (reason.isEmpty())
