@@ -67,6 +67,19 @@ inline qint64 residentBytes()
     return 0;
 }
 
+/// The threads of this process (Linux; 0 where it cannot be read).
+inline int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return 0;
+}
+
 /// Puts an entry of `kind` at `path`, as a user may name one where a file is expected:
 /// "fifo", "1 GB" (a sparse file of 1 GiB), "device link" (a link to /dev/zero), "dangling
 /// link" (to `path` + ".missing"), "directory". Whether it was made.

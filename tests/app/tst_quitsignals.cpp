@@ -133,6 +133,8 @@ private slots:
     void pipelineEndedByTheSameCtrlC();
     void pageEndedByCsoundThenASignal_data();
     void pageEndedByCsoundThenASignal();
+    void longBufferQuitsOnASignal_data();
+    void longBufferQuitsOnASignal();
     void signalDuringAStartUpQuestion_data();
     void signalDuringAStartUpQuestion();
 
@@ -396,6 +398,47 @@ void tst_QuitSignals::pageEndedByCsoundThenASignal()
     QVERIFY(program.waitForStarted(waitLimitMs));
     QByteArray seen;
     QVERIFY2(waitForErrorOutput(program, seen, "Ended CsoundThreaded::PerformRoutine()"),
+             seen.constData());
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+}
+
+void tst_QuitSignals::longBufferQuitsOnASignal_data()
+{
+    QTest::addColumn<QString>("file"); // a fixture whose performance reads a long buffer
+    QTest::addRow("an .html page's performance") << QStringLiteral("html/long_buffer.html");
+    QTest::addRow("a document's run") << QStringLiteral("long_buffer.csd");
+}
+
+void tst_QuitSignals::longBufferQuitsOnASignal()
+{
+    // A performance inside a control cycle of minutes (a buffer of 1,048,576 sample frames
+    // at 4,410 Hz): SIGTERM gives it up as a stop does, after its two seconds, and the program
+    // ends without waiting the buffer out (which would outlast the wait here).
+    QFETCH(QString, file);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home, "[Options]\nRun\\rtAudioModule=null\n"));
+    const QString document = home.filePath(QFileInfo(file).fileName());
+    QVERIFY(QFile::copy(fixture(file), document));
+    const bool page = document.endsWith(QLatin1String(".html"));
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment(home);
+    // The page's Csound messages on standard error; a document's console is on the output.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.html*.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY),
+                  page ? QStringList{document} : QStringList{QStringLiteral("--play"), document});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    // Printed as the first cycle begins, which then reads its input buffer.
+    const QByteArray started = "new alloc for instr 1";
+    QByteArray seen;
+    QVERIFY2(page ? waitForErrorOutput(program, seen, started)
+                  : waitForOutput(program, seen, started),
              seen.constData());
     sendSignal(program, SIGTERM);
     QVERIFY(program.waitForFinished(waitLimitMs));

@@ -9,8 +9,10 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
+#include "engine/instanceretirement.h"
 #include "enginetesting.h"
 #include "panel/widgetlayout.h"
+#include "tests/html/performanceendings.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -30,6 +32,8 @@ private slots:
     void cleanup();
 
     void exitnowEndsTheRun();
+    void endedRunsLeaveNothingBehind_data();
+    void endedRunsLeaveNothingBehind();
     void stuckThreadDoesNotHoldTheDestructor();
     void longScoreTextArrivesInOrder();
     void fullQueueSaysSoOnce();
@@ -75,8 +79,8 @@ void tst_CsoundEngineFaults::cleanup()
     m_console.reset();
 }
 
-// Csound's own reset never returns after exitnow: the run still ends with one stop signal,
-// the engine's lock stays free and the next run works.
+// After exitnow Csound keeps the instance's lock held by the performance thread: the run still
+// ends with one stop signal, the engine's lock stays free and the next run works.
 void tst_CsoundEngineFaults::exitnowEndsTheRun()
 {
     QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
@@ -93,6 +97,39 @@ void tst_CsoundEngineFaults::exitnowEndsTheRun()
     CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
     QCOMPARE(m_engine->play(&next), 0);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, exchangeTimeoutMs);
+}
+
+void tst_CsoundEngineFaults::endedRunsLeaveNothingBehind_data()
+{
+    addPerformanceEndingRows();
+}
+
+// Runs that Csound ends itself, by its exit jump or an "e": each run's instance is destroyed
+// once the run has stopped, and the threads the runs made end (an instance left by exitnow
+// used to keep a thread waiting for its lock, and its memory, for good).
+void tst_CsoundEngineFaults::endedRunsLeaveNothingBehind()
+{
+    QFETCH(QString, ending);
+    const QString csd = m_dir.filePath(QStringLiteral("ends.csd"));
+    QVERIFY(writeFile(csd, fixtureText(QStringLiteral("exitnow.csd"))
+                               .replace(QStringLiteral("  exitnow\n"),
+                                        QStringLiteral("  ") + ending + QStringLiteral("\n"))
+                               .toUtf8()));
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(csd);
+    constexpr int runs = 10;
+    int before = 0;
+    for (int run = 1; run <= runs; ++run) {
+        QCOMPARE(m_engine->play(&options), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), run, exchangeTimeoutMs);
+        QVERIFY(InstanceRetirement::waitForDestroyed(std::chrono::steady_clock::now()
+                                                     + std::chrono::milliseconds(waitLimitMs)));
+        if (run == 1)
+            before = threadCount();
+    }
+    QVERIFY(consoleText().contains(QLatin1String("before exitnow")));
+    QVERIFY(before > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, waitLimitMs);
 }
 
 // An endless control cycle: the engine's destructor gives the thread up like a stop does.
