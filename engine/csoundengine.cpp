@@ -276,10 +276,21 @@ bool CsoundEngine::visitPerformingRun(const std::function<void(CSOUND *, quint64
     return true;
 }
 
+CSOUND *CsoundEngine::callableInstance()
+{
+    CSOUND *csound = ud->csound;
+    // While destroyMutex is held and the record names an instance, the run's thread object
+    // stays: it is deleted only once the instance has left the record.
+    PerformanceThread *thread = ud->perfThread;
+    if (csound && thread && thread->leftByExitJump())
+        return nullptr; // until the dispatcher stops the run and retires its instance
+    return csound;
+}
+
 bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it is used
-    CSOUND *csound = ud->csound;
+    CSOUND *csound = callableInstance();
     if (!csound)
         return false;
     use(csound);
@@ -514,10 +525,12 @@ void CsoundEngine::releaseLeftoversLocked()
     if (thread) {
         thread->stop();
         thread->join();
+        // It performed on that thread, which may hold its lock (the exit jump): retired. The
+        // thread object goes once the instance has left the record (callableInstance).
+        CSOUND *csound = takeRunInstance();
         ud->perfThread = nullptr;
         delete thread;
-        // It performed on that thread, which may hold its lock (the exit jump): retired.
-        if (CSOUND *csound = takeRunInstance())
+        if (csound)
             retireRunInstance(csound);
         return;
     }
@@ -653,10 +666,10 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
         // instance out of the run record and retire it, destroyed off the locks and off this
         // thread (after the exit jump, by the performance thread itself).
         thread->join();
+        CSOUND *csound = takeRunInstance(); // before the thread object goes (callableInstance)
         ud->perfThread = nullptr;
         delete thread;
         m_recorder.stop(); // the run is over: so is its recording
-        CSOUND *csound = takeRunInstance();
         lock.unlock();
         if (csound) {
             retireRunInstance(csound);
@@ -1109,7 +1122,7 @@ void CsoundEngine::processEventQueue()
 void CsoundEngine::evaluate(QString code)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
-    CSOUND *csound = ud->csound;
+    CSOUND *csound = callableInstance();
     if (csound) {
         // Csound runs the code's global init here, beside the performance thread: a channel
         // it reads or writes goes through the panel's calls for any thread.
@@ -1127,7 +1140,7 @@ void CsoundEngine::evaluate(QString code)
 bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it parses
-    CSOUND *csound = ud->csound;
+    CSOUND *csound = callableInstance();
     if (hadInstance)
         *hadInstance = csound != nullptr;
     if (!csound)

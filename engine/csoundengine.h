@@ -89,7 +89,8 @@ public:
     bool visitPerformingRun(const std::function<void(CSOUND_ *, quint64)> &visit);
     /// Calls use with the current instance while holding destroyMutex, as evaluate does, so
     /// that the instance cannot be destroyed meanwhile (it need not be performing). False,
-    /// without a call, when there is none. GUI thread; use must not take perfMutex or
+    /// without a call, when there is none, or when Csound's exit jump ended its performance
+    /// (its lock is held until it goes). GUI thread; use must not take perfMutex or
     /// eventMutex (they nest outside destroyMutex).
     bool useInstance(const std::function<void(CSOUND_ *)> &use);
     /// How many instances the engine has created: it changes only under destroyMutex, so
@@ -215,7 +216,7 @@ public slots:
     /// line was refused (too long, or one Csound's line events cannot take: the console says
     /// so, and the text's other lines are queued). GUI thread.
     [[nodiscard]] int queueScore(const QString &text);
-    /// Compiles orchestra code into the running instance.
+    /// Compiles orchestra code into the running instance (none after Csound's exit jump).
     void evaluate(QString code);
     /// Whether code parses as orchestra code in the current instance (nothing is compiled).
     /// Holds destroyMutex, so the dispatcher cannot destroy the instance meanwhile; false
@@ -258,6 +259,10 @@ private:
     // (perfMutex) is released, the run is stopped and errorLines emitted; false.
     bool compileOrGiveUp(CSOUND_ *csound, const CsoundOptions &runOptions, int success,
                          std::unique_lock<QMutex> &lock, const std::function<void()> &discard);
+    // destroyMutex held: the current instance, or null when there is none or when its
+    // performance has left by Csound's exit jump, which keeps its lock held for good: every
+    // call that takes it would wait for ever (and hold destroyMutex meanwhile).
+    CSOUND_ *callableInstance();
     // Creates the instance with its message buffer under destroyMutex. perfMutex held.
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).

@@ -5,6 +5,11 @@
 
 #include <thread>
 
+bool PerformanceThread::isExitJump(int result)
+{
+    return result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
+}
+
 PerformanceThread::PerformanceThread(CSOUND *csound, CycleCallback callback, void *data)
     : m_csound(csound)
     , m_callback(callback)
@@ -73,9 +78,7 @@ void PerformanceThread::run()
     }
     if (result == 0)
         result = 1; // stopped between two cycles
-    // Csound's exit jump gives (code - 256) | 256: negative, or from 256 up. A negative answer
-    // of another kind is taken for it too: such an instance is only destroyed here as well.
-    const bool leftByJump = result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
+    const bool leftByJump = isExitJump(result);
     if (leftByJump)
         InstanceRetirement::holdForRetirement(csound); // before anyone can see the end
     m_status.store(result, std::memory_order_release);

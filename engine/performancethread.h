@@ -37,6 +37,15 @@ public:
     /// Csound's (code - 256) | 256, negative or from 256 up. Set before Csound's clean-up
     /// runs. Any thread.
     int status() const { return m_status.load(std::memory_order_acquire); }
+    /// Whether the performance has ended by Csound's exit jump (status() says so): this thread
+    /// holds the instance's API lock then, and any other call that takes it waits for good.
+    /// Any thread.
+    bool leftByExitJump() const { return isExitJump(status()); }
+    /// Whether result, an answer of csoundPerformKsmps, comes from Csound's exit jump, which
+    /// gives (code - 256) | 256: negative, or from 256 up. A negative answer of another kind
+    /// is taken for it too (nothing is lost: such an instance is only destroyed by the thread
+    /// that performed it).
+    static bool isExitJump(int result);
     /// Queues score text for Csound, handed to it before the next control cycle (the text is
     /// copied). Any thread, the performance thread's cycle callback included.
     void inputMessage(const char *text);

@@ -10,6 +10,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 #include "engine/instanceretirement.h"
+#include "engine/performancethread.h"
 #include "engine/scorelines.h"
 
 #include <QByteArray>
@@ -264,10 +265,9 @@ private:
             sendEvents(csound);
             result = csoundPerformKsmps(csound);
             if (result != 0) {
-                // Csound returns from its exit jump with (code - 256) | 256, below 0 or from
-                // 256 up; from a score's end (its last event, an "e", a stop) with 1 or 2. A
-                // stop is no end of Csound's own.
-                m_leftByJump = result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
+                // From a score's end (its last event, an "e", a stop) Csound returns 1 or 2.
+                // A stop is no end of Csound's own.
+                m_leftByJump = PerformanceThread::isExitJump(result);
                 m_endedByCsound = m_leftByJump || m_keepRunning;
                 csoundMessage(csound,
                               "CsoundThreaded::PerformRoutine(): CsoundThreaded::PerformKsmps() "

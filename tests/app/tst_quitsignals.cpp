@@ -113,6 +113,19 @@ bool waitForErrorOutput(QProcess &process, QByteArray &seen, const QByteArray &t
     }
 }
 
+// Starts the program in home with arguments, a page's Csound messages (those its console shows
+// included) on its standard error.
+void startWithPageMessages(QProcess &program, const QTemporaryDir &home,
+                           const QStringList &arguments)
+{
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.html*.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY), arguments);
+}
+
 // The program's debug line once its event loop reads the quit signals.
 const QByteArray signalsRead = "the event loop reads the quit signals";
 
@@ -388,13 +401,7 @@ void tst_QuitSignals::pageEndedByCsoundThenASignal()
                                     .replace(QStringLiteral("ENDING"), line)
                                     .toUtf8()));
     QProcess program;
-    QProcessEnvironment environment = programEnvironment(home);
-    // The page's Csound messages, those the console shows included, on standard error.
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("tonelith.html*.debug=true"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(TONELITH_BINARY), {document});
+    startWithPageMessages(program, home, {document});
     QVERIFY(program.waitForStarted(waitLimitMs));
     QByteArray seen;
     QVERIFY2(waitForErrorOutput(program, seen, "Ended CsoundThreaded::PerformRoutine()"),
@@ -424,15 +431,10 @@ void tst_QuitSignals::longBufferQuitsOnASignal()
     const QString document = home.filePath(QFileInfo(file).fileName());
     QVERIFY(QFile::copy(fixture(file), document));
     const bool page = document.endsWith(QLatin1String(".html"));
-    QProcess program;
-    QProcessEnvironment environment = programEnvironment(home);
-    // The page's Csound messages on standard error; a document's console is on the output.
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("tonelith.html*.debug=true"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(TONELITH_BINARY),
-                  page ? QStringList{document} : QStringList{QStringLiteral("--play"), document});
+    QProcess program; // a document's console goes to the standard output
+    startWithPageMessages(program, home,
+                          page ? QStringList{document}
+                               : QStringList{QStringLiteral("--play"), document});
     QVERIFY(program.waitForStarted(waitLimitMs));
     // Printed as the first cycle begins, which then reads its input buffer.
     const QByteArray started = "new alloc for instr 1";

@@ -193,12 +193,11 @@ void tst_CsoundEngine::runOptionsBuffersCountedWithTheDocument()
     QFETCH(bool, leftOut);
     QFETCH(QString, buffered);
     const QString csd = m_dir.filePath(QStringLiteral("header.csd"));
-    QVERIFY(writeFile(csd, QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n%1\n0dbfs = 1\n"
-                                          "instr 1\n prints \"header plays\\n\"\nendin\n"
-                                          "</CsInstruments>\n<CsScore>\ni1 0 0.1\n</CsScore>\n"
-                                          "</CsoundSynthesizer>\n")
-                               .arg(header)
-                               .toUtf8()));
+    QVERIFY(writeFile(csd, csdText(QString(),
+                                   header
+                                       + QStringLiteral("\n0dbfs = 1\ninstr 1\n"
+                                                        " prints \"header plays\\n\"\nendin"),
+                                   QStringLiteral("i1 0 0.1"))));
     CsoundOptions options = runOptions(csd);
     options.additionalFlagsActive = true;
     options.additionalFlags = flag;
@@ -667,10 +666,11 @@ void tst_CsoundEngine::stuckThreadIsReaped()
     QCOMPARE(m_stops.count.load(), 1);
     QVERIFY(m_engine->getCsound() == nullptr);
     QVERIFY(!m_engine->isRunning());
-    // The reaper joins and destroys them once the thread ends; the engine waits for it.
+    // The reaper joins and destroys them once the thread ends, after the engine has gone.
     m_engine.reset();
     QCOMPARE(m_stops.count.load(), 1);
     // The thread's sleep ends within a few seconds; then its instance is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(PerformanceReaper::stillRunning(), 0, waitLimitMs);
     QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds(waitLimitMs)));
 }
 

@@ -10,6 +10,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
 #include "engine/instanceretirement.h"
+#include "engine/performancethread.h"
 #include "enginetesting.h"
 #include "panel/widgetlayout.h"
 #include "tests/html/performanceendings.h"
@@ -32,6 +33,7 @@ private slots:
     void cleanup();
 
     void exitnowEndsTheRun();
+    void callsRefusedAfterTheExitJump();
     void endedRunsLeaveNothingBehind_data();
     void endedRunsLeaveNothingBehind();
     void stuckThreadDoesNotHoldTheDestructor();
@@ -97,6 +99,32 @@ void tst_CsoundEngineFaults::exitnowEndsTheRun()
     CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
     QCOMPARE(m_engine->play(&next), 0);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, exchangeTimeoutMs);
+}
+
+// Between Csound's exit jump and the dispatcher's stop, the instance's lock is held by its
+// performance thread: a page's call, an evaluation or a parse must not reach it (each would
+// wait for good, holding the engine's destroy lock, which the stop needs).
+void tst_CsoundEngineFaults::callsRefusedAfterTheExitJump()
+{
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exitnow.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QMutex *perfMutex = m_engine->getUserData()->perfMutex;
+    perfMutex->lock(); // the dispatcher does not stop the ended run meanwhile
+    PerformanceThread *thread = m_engine->getUserData()->perfThread;
+    QVERIFY(thread);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->leftByExitJump(), exchangeTimeoutMs);
+    bool used = false;
+    QVERIFY(!m_engine->useInstance([&used](CSOUND *) { used = true; }));
+    QVERIFY(!used);
+    bool hadInstance = true;
+    QVERIFY(!m_engine->parsesAsOrchestra(QStringLiteral("instr 5\nendin\n"), &hadInstance));
+    QVERIFY(!hadInstance);
+    m_engine->evaluate(QStringLiteral("instr 5\nendin\n"));
+    perfMutex->unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("Code not evaluated")),
+                             exchangeTimeoutMs);
 }
 
 void tst_CsoundEngineFaults::endedRunsLeaveNothingBehind_data()

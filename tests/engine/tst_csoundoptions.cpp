@@ -551,12 +551,8 @@ void tst_CsoundOptions::bufferFlagsCountedWithTheDocument()
     QFETCH(QString, leftOut);
     QFETCH(int, bufferFrames);
     const QString csd = m_dir.filePath(QStringLiteral("buffers.csd"));
-    QVERIFY(writeFile(csd, QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n"
-                                          "<CsInstruments>\n%2\ninstr 1\nendin\n"
-                                          "</CsInstruments>\n<CsScore>\ni1 0 1\n</CsScore>\n"
-                                          "</CsoundSynthesizer>\n")
-                               .arg(csOptions, header)
-                               .toUtf8()));
+    QVERIFY(writeFile(csd, csdText(csOptions, header + QStringLiteral("\ninstr 1\nendin"),
+                                   QStringLiteral("i1 0 1"))));
     CsoundOptions options(m_lists.get());
     options.rtAudioModule = QStringLiteral("null");
     options.additionalFlagsActive = true;

@@ -51,11 +51,12 @@ CSOUND *countingInstance(Reached *reached, const QString &line, const char *scor
     for (const char *flag : {"-+rtaudio=null", "-odac", "-d", "--env:CSNOSTOP=yes"})
         (void)csoundSetOption(csound, flag);
     const QByteArray orchestra =
-        (QStringLiteral("sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\ninstr 1\n prints \"one\\n\"\n ")
+        (QStringLiteral(
+             "sr = 44100\nksmps = 32\nnchnls = 2\n0dbfs = 1\ninstr 1\n prints \"one\\n\"\n ")
          + line + QStringLiteral("\nendin\n"))
             .toUtf8();
-    if (csoundCompileOrc(csound, orchestra.constData()) != 0
-        || csoundReadScore(csound, score) != 0 || csoundStart(csound) != 0) {
+    if (csoundCompileOrc(csound, orchestra.constData()) != 0 || csoundReadScore(csound, score) != 0
+        || csoundStart(csound) != 0) {
         InstanceRetirement::destroyHere(csound);
         return nullptr;
     }
@@ -118,8 +119,8 @@ void tst_InstanceRetirement::retiredInstanceReachesNothing()
     QFETCH(QString, life);
     Reached reached;
     const bool exitJump = life == QLatin1String("exitnow");
-    CSOUND *csound = countingInstance(&reached, exitJump ? QStringLiteral("exitnow") : QString(),
-                                      "i1 0 0.01\n");
+    CSOUND *csound =
+        countingInstance(&reached, exitJump ? QStringLiteral("exitnow") : QString(), "i1 0 0.01\n");
     QVERIFY(csound);
     if (life == QLatin1String("performed") || exitJump) {
         const int status = performToTheEnd(csound);
@@ -176,8 +177,8 @@ void tst_InstanceRetirement::stopAndScoreTextOfAPerformanceThread()
         std::atomic<int> count{0};
     } cycles;
     Reached reached;
-    CSOUND *csound = countingInstance(
-        &reached, QStringLiteral("chnset p4, \"heard\""), "f 0 3600\n");
+    CSOUND *csound =
+        countingInstance(&reached, QStringLiteral("chnset p4, \"heard\""), "f 0 3600\n");
     QVERIFY(csound);
     auto thread = std::make_unique<PerformanceThread>(
         csound,
@@ -189,8 +190,7 @@ void tst_InstanceRetirement::stopAndScoreTextOfAPerformanceThread()
         &cycles);
     cycles.thread = thread.get();
     thread->play();
-    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "heard", nullptr), 7.0,
-                              waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "heard", nullptr), 7.0, waitLimitMs);
     QCOMPARE(thread->status(), 0);
     thread->stop();
     QCOMPARE(thread->join(), 1);
