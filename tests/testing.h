@@ -81,7 +81,8 @@ inline int threadCount()
 }
 
 /// The text of a CSD with these sections (each line ended), to write into a test's folder.
-inline QByteArray csdText(const QString &options, const QString &orchestra, const QString &score)
+inline QByteArray csdWithSections(const QString &options, const QString &orchestra,
+                                  const QString &score)
 {
     return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n<CsInstruments>\n"
                           "%2\n</CsInstruments>\n<CsScore>\n%3\n</CsScore>\n</CsoundSynthesizer>\n")

@@ -193,11 +193,12 @@ void tst_CsoundEngine::runOptionsBuffersCountedWithTheDocument()
     QFETCH(bool, leftOut);
     QFETCH(QString, buffered);
     const QString csd = m_dir.filePath(QStringLiteral("header.csd"));
-    QVERIFY(writeFile(csd, csdText(QString(),
-                                   header
-                                       + QStringLiteral("\n0dbfs = 1\ninstr 1\n"
-                                                        " prints \"header plays\\n\"\nendin"),
-                                   QStringLiteral("i1 0 0.1"))));
+    QVERIFY(
+        writeFile(csd, csdWithSections(QString(),
+                                       header
+                                           + QStringLiteral("\n0dbfs = 1\ninstr 1\n"
+                                                            " prints \"header plays\\n\"\nendin"),
+                                       QStringLiteral("i1 0 0.1"))));
     CsoundOptions options = runOptions(csd);
     options.additionalFlagsActive = true;
     options.additionalFlags = flag;

@@ -551,8 +551,8 @@ void tst_CsoundOptions::bufferFlagsCountedWithTheDocument()
     QFETCH(QString, leftOut);
     QFETCH(int, bufferFrames);
     const QString csd = m_dir.filePath(QStringLiteral("buffers.csd"));
-    QVERIFY(writeFile(csd, csdText(csOptions, header + QStringLiteral("\ninstr 1\nendin"),
-                                   QStringLiteral("i1 0 1"))));
+    QVERIFY(writeFile(csd, csdWithSections(csOptions, header + QStringLiteral("\ninstr 1\nendin"),
+                                           QStringLiteral("i1 0 1"))));
     CsoundOptions options(m_lists.get());
     options.rtAudioModule = QStringLiteral("null");
     options.additionalFlagsActive = true;
