@@ -32,8 +32,11 @@
 //   CsoundUserData::pauseHold       a paused run's hold (base/cyclehold.h): the GUI sets or
 //                                   clears it under its mutex; the performance thread waits
 //                                   on it between two cycles while the run is paused
-//   CsoundEngine::m_reaperMutex     the list of given-up performance threads (released
-//                                   around each join and destroy)
+//   PerformanceReaper::m_mutex      the list of given-up performances (released around
+//                                   each finish: a join, a retirement)
+//   PerformanceThread::m_messageMutex  the score text for the next cycle (the performance
+//                                   thread queues it from its callback and swaps it out)
+//   PerformanceThread::m_doneMutex, the retired instances' list of InstanceRetirement
 //   Csound's own channel spin locks (one string copy under each)
 //
 // On Csound's performance thread nothing waits for a lock the GUI may hold for long:

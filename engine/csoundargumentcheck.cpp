@@ -1,5 +1,6 @@
 #include "engine/csoundargumentcheck.h"
 
+#include "base/clampedint.h"
 #include "engine/csoundcompat.h"
 
 #include <QCoreApplication>
@@ -721,6 +722,33 @@ QString CsoundArgumentCheck::bufferRefusal(const QByteArray &flag, BufferNumbers
     if (refusal.isEmpty())
         *numbers = after;
     return refusal;
+}
+
+bool CsoundArgumentCheck::setsBufferSize(const QByteArray &flag)
+{
+    // No flag within the bounds sets a size of 0 (Csound's own).
+    BufferNumbers probe;
+    if (!refusalReason(flag, Origin::RunOptions, nullptr, &probe).isEmpty())
+        return false;
+    return probe.softwareBuffer != 0 || probe.hardwareBuffer != 0;
+}
+
+CsoundArgumentCheck::BufferNumbers CsoundArgumentCheck::numbersInForce(CSOUND *csound)
+{
+    // The flags' numbers wait in the parameters until a compile reads the orchestra header,
+    // which they override; one set after that compile changes nothing any more.
+    CSOUND_PARAMS parameters = {};
+    csoundGetParams(csound, &parameters);
+    BufferNumbers numbers;
+    numbers.softwareBuffer = parameters.buffer_frames;
+    numbers.hardwareBuffer = parameters.hardware_buffer_frames;
+    numbers.ksmps = std::max(clampedInt(csoundGetKsmps(csound)), parameters.ksmps_override);
+    numbers.outputChannels = std::max(csoundGetChannels(csound, 0), parameters.nchnls_override);
+    // Without its flag, the input has as many channels as the output until the header says.
+    numbers.inputChannels = std::max(csoundGetChannels(csound, 1),
+                                     parameters.nchnls_i_override > 0 ? parameters.nchnls_i_override
+                                                                      : numbers.outputChannels);
+    return numbers;
 }
 
 QString CsoundArgumentCheck::bufferRefusal(const BufferNumbers &numbers)

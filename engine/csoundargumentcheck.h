@@ -5,6 +5,8 @@
 
 #include <vector>
 
+struct CSOUND_;
+
 /// Decides whether a command-line flag may go to csoundSetOption before an instance is given
 /// it. Csound answers a flag it refuses (a missing value, an unknown long name, a value it
 /// cannot read) by jumping to the exit point that only its own command-line compile sets
@@ -77,6 +79,14 @@ public:
     static QString bufferRefusal(const QByteArray &flag, BufferNumbers *numbers);
     /// Why numbers make an audio buffer larger than maxBufferBytes; empty when none is.
     static QString bufferRefusal(const BufferNumbers &numbers);
+    /// Whether flag, a flag accepted, sets an audio buffer's size (-b, -B, --iobufsamps=,
+    /// --hardwarebufsamps=, in a run of short flags too).
+    static bool setsBufferSize(const QByteArray &flag);
+    /// The numbers that size an instance's audio buffers as they stand, for a flag set or a
+    /// start now: its flags', and its orchestra header's once compiled. Where the two may
+    /// differ (a flag set after the header was read), the larger. Asks the instance: the
+    /// thread that uses it, while no other does.
+    static BufferNumbers numbersInForce(CSOUND_ *csound);
 
     /// The arguments of a command line (without "csound" and the file names), as
     /// csoundSetOption arguments: a flag whose value stands in the next argument ("-o",

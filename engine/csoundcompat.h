@@ -27,6 +27,18 @@ inline CSOUND *createCsound(void *hostData)
     return csoundCreate(hostData);
 }
 
+/// Reads the command line and compiles the orchestra and score it names, without starting the
+/// instance (csoundStart does): flags set meanwhile that Csound reads as it starts, the audio
+/// buffers' sizes, still count. Csound's result.
+inline int compileArguments(CSOUND *csound, int argc, const char **argv)
+{
+#ifdef TONELITH_CSOUND_HAS_NEW_API
+    return csoundCompile(csound, argc, argv);
+#else
+    return csoundCompileArgs(csound, argc, argv);
+#endif
+}
+
 /// The environment variable the linked library reads its plugin folder from (the 64-bit
 /// build's name of its major version).
 #ifdef TONELITH_CSOUND_HAS_NEW_API

@@ -9,7 +9,9 @@
 #include "engine/enginedisplaysource.h"
 #include "engine/enginelogging.h"
 #include "engine/enginescopesource.h"
+#include "engine/instanceretirement.h"
 #include "engine/midihandler.h"
+#include "engine/performancethread.h"
 #include "engine/scorelines.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornconsole.h"
@@ -28,9 +30,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <csound.hpp> // declares Csound, which csPerfThread.hpp needs first
-
-#include <csPerfThread.hpp>
 #include <cwindow.h>
 
 #include <algorithm>
@@ -43,7 +42,7 @@ namespace {
 constexpr int eventQueueCapacity = 4096;
 
 // How long the engine's destructor waits for the destruction of an ended instance before
-// giving it up (Csound's clean-up never returns after exitnow).
+// giving it up (a clean-up of Csound's that does not return).
 constexpr int destroyWaitMs = 2000;
 
 // How often a stop looks whether the performance thread has left its loop: it does so
@@ -94,48 +93,12 @@ bool leavesLineOpen(const QStringList &messages, bool lineOpen)
     return lineOpen;
 }
 
-// Clean-ups left to threads of their own, still to finish: runs left by destroyed engines
-// to their orphan reapers, and ended instances being destroyed.
-struct AbandonedRuns
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    int count = 0;    // orphan reapers
-    int retiring = 0; // instances being destroyed
-    std::chrono::steady_clock::time_point lastRetired;
-};
-
-AbandonedRuns &abandonedRuns()
-{
-    static AbandonedRuns *runs = new AbandonedRuns; // outlives every reaper, even at exit
-    return *runs;
-}
-
-// Keeps what an instance says while it is destroyed (its message buffer is gone by then)
-// off the terminal.
-void silentMessage(CSOUND *, int, const char *, va_list) {}
-
-// Destroys an instance whose messages have been taken. csoundDestroy cleans up by itself:
-// no csoundReset before it, which would load every plugin again only to unload it. What the
-// instance says meanwhile goes nowhere (of an instance without a message buffer, Csound says
-// that it has none).
+// Destroys an instance of this engine's that never performed, on this thread: its keyboard
+// callback off, then the rest (InstanceRetirement).
 void destroyInstance(CSOUND *csound)
 {
-    csoundSetMessageCallback(csound, &silentMessage);
-    csoundDestroyMessageBuffer(csound);
-    csoundSetMessageCallback(csound, &silentMessage);
-    csoundDestroy(csound);
-}
-
-// Takes the host's graph and keyboard callbacks off an instance that is about to go.
-void detachHost(CSOUND *csound)
-{
-    csoundSetIsGraphable(csound, 0);
-    csoundSetMakeGraphCallback(csound, nullptr);
-    csoundSetDrawGraphCallback(csound, nullptr);
-    csoundSetKillGraphCallback(csound, nullptr);
-    csoundSetExitGraphCallback(csound, nullptr);
     csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
+    InstanceRetirement::destroyHere(csound);
 }
 
 } // namespace
@@ -208,52 +171,25 @@ CsoundEngine::~CsoundEngine()
         releaseLeftoversLocked();
     }
     // The reaper ends at once; a performance thread still stuck in its cycle keeps using the
-    // run record and its instance, so both go to an orphan reaper of their own, which waits
-    // for the thread without holding anything of this engine.
-    {
-        std::lock_guard<std::mutex> lock(m_reaperMutex);
-        m_reaperQuit = true;
-    }
-    m_reaperWake.notify_all();
-    if (m_reaper.joinable())
-        m_reaper.join();
+    // run record and its instance, so both go to a thread of their own, which waits for the
+    // thread without holding anything of this engine and frees the record after it.
     waitForRetiredInstances();
-    if (m_abandoned.empty()) {
-        delete ud;
+    CsoundUserData *record = ud;
+    if (m_reaper.handOver([record] { delete record; })) {
+        qCDebug(lcEngine)
+            << "~CsoundEngine: a performance thread is still running; left to the reaper";
         return;
     }
-    qCDebug(lcEngine) << "~CsoundEngine: a performance thread is still running; left to the reaper";
-    {
-        std::lock_guard<std::mutex> lock(abandonedRuns().mutex);
-        ++abandonedRuns().count;
-    }
-    std::thread([abandoned = std::move(m_abandoned), record = ud] {
-        for (const Abandoned &item : abandoned) {
-            while (item.thread->GetStatus() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            item.thread->Join();
-            delete item.thread;
-            if (item.csound) {
-                detachHost(item.csound);
-                destroyInstance(item.csound);
-            }
-        }
-        delete record;
-        AbandonedRuns &runs = abandonedRuns();
-        {
-            std::lock_guard<std::mutex> lock(runs.mutex);
-            --runs.count;
-        }
-        runs.done.notify_all();
-    }).detach();
+    delete ud;
 }
 
 bool CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds timeout)
 {
-    AbandonedRuns &runs = abandonedRuns();
-    std::unique_lock<std::mutex> lock(runs.mutex);
-    return runs.done.wait_for(lock, timeout,
-                              [&runs] { return runs.count == 0 && runs.retiring == 0; });
+    // A finish retires the run's instance: the finishes first, then the destructions.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!PerformanceReaper::waitForFinishes(timeout))
+        return false;
+    return InstanceRetirement::waitForDestroyed(deadline);
 }
 
 void CsoundEngine::setWidgetLayout(WidgetLayout *layout)
@@ -346,8 +282,8 @@ bool CsoundEngine::isRunning()
                           << "Could not acquire lock";
         return false;
     }
-    CsoundPerformanceThread *thread = ud->perfThread;
-    const bool running = thread && thread->GetStatus() == 0;
+    PerformanceThread *thread = ud->perfThread;
+    const bool running = thread && thread->status() == 0;
     perfMutex.unlock();
     return running;
 }
@@ -357,18 +293,29 @@ bool CsoundEngine::visitPerformingRun(const std::function<void(CSOUND *, quint64
     std::unique_lock<QMutex> lock(perfMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false; // a run starts or stops: the caller keeps what it had
-    CsoundPerformanceThread *thread = ud->perfThread;
+    PerformanceThread *thread = ud->perfThread;
     CSOUND *csound = ud->csound;
-    if (!thread || !csound || thread->GetStatus() != 0)
+    if (!thread || !csound || thread->status() != 0)
         return false;
     visit(csound, m_runNumber);
     return true;
 }
 
+CSOUND *CsoundEngine::callableInstance()
+{
+    CSOUND *csound = ud->csound;
+    // While destroyMutex is held and the record names an instance, the run's thread object
+    // stays: it is deleted only once the instance has left the record.
+    PerformanceThread *thread = ud->perfThread;
+    if (csound && thread && thread->leftByExitJump())
+        return nullptr; // until the dispatcher stops the run and retires its instance
+    return csound;
+}
+
 bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it is used
-    CSOUND *csound = ud->csound;
+    CSOUND *csound = callableInstance();
     if (!csound)
         return false;
     use(csound);
@@ -391,12 +338,12 @@ bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
     CSOUND *csound = ud->csound;
     if (!csound)
         return false;
-    CsoundPerformanceThread *thread = ud->perfThread;
+    PerformanceThread *thread = ud->perfThread;
     if (!thread) {
         use(csound); // only this thread could start one, under perfMutex
         return true;
     }
-    if (thread->GetStatus() != 0)
+    if (thread->status() != 0)
         return false; // left its loop: its clean-up may free tables until it is joined
     if (ud->pauseHold.isHeld()) {
         use(csound); // paused between two cycles: none runs until this thread resumes it
@@ -408,9 +355,8 @@ bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
             *cycle = request.cycles();
         use(csound);
     };
-    const CycleRequest::Outcome outcome = request.call(call, timeout, [this, thread] {
-        return thread->GetStatus() != 0 || ud->pauseHold.isHeld();
-    });
+    const CycleRequest::Outcome outcome = request.call(
+        call, timeout, [this, thread] { return thread->status() != 0 || ud->pauseHold.isHeld(); });
     if (outcome == CycleRequest::Outcome::Ended && ud->pauseHold.isHeld()) {
         use(csound); // paused meanwhile, the call not taken
         return true;
@@ -423,8 +369,8 @@ quint64 CsoundEngine::performanceCycle()
     std::unique_lock<QMutex> lock(perfMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return 0; // a run starts or stops
-    CsoundPerformanceThread *thread = ud->perfThread;
-    if (!thread || !ud->csound || thread->GetStatus() != 0 || ud->pauseHold.isHeld())
+    PerformanceThread *thread = ud->perfThread;
+    if (!thread || !ud->csound || thread->status() != 0 || ud->pauseHold.isHeld())
         return 0;
     return ud->betweenCycles.cycles();
 }
@@ -458,8 +404,8 @@ int CsoundEngine::play(CsoundOptions *newOptions)
 {
     {
         QMutexLocker locker(&perfMutex);
-        CsoundPerformanceThread *thread = ud->perfThread;
-        if (thread && thread->GetStatus() == 0) {
+        PerformanceThread *thread = ud->perfThread;
+        if (thread && thread->status() == 0) {
             qCDebug(lcEngine) << "play:"
                               << "Already playing";
             return 0;
@@ -543,13 +489,29 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
                                    std::unique_lock<QMutex> &lock,
                                    const std::function<void()> &discard)
 {
-    // The vector is sized from the flag count: no number of flags overruns it.
+    // The vector is sized from the flag count: no number of flags overruns it. A run's flags
+    // that size the audio buffers wait for the compile, which reads the document's own
+    // numbers, and are counted with them before the start.
     QStringList leftOut;
-    CsoundOptions::ArgumentVector arguments = runOptions.generateCmdLine(&leftOut);
+    std::vector<QByteArray> bufferFlags;
+    const bool run = !runOptions.syntaxCheckOnly;
+    CsoundOptions::ArgumentVector arguments =
+        runOptions.generateCmdLine(&leftOut, run ? &bufferFlags : nullptr);
     for (const QString &line : std::as_const(leftOut))
         queueMessage(line + QLatin1Char('\n'));
-    ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+    leftOut.clear();
+    if (run) {
+        ud->compileResult = compileArguments(csound, arguments.argc(), arguments.argv());
+        if (ud->compileResult == success)
+            CsoundOptions::setDeferredBufferFlags(csound, bufferFlags, &leftOut);
+    } else {
+        ud->compileResult = csoundCompile(csound, arguments.argc(), arguments.argv());
+    }
+    for (const QString &line : std::as_const(leftOut))
+        queueMessage(line + QLatin1Char('\n'));
     for (const QByteArray &argument : arguments.arguments())
+        qCDebug(lcEngine) << argument;
+    for (const QByteArray &argument : bufferFlags)
         qCDebug(lcEngine) << argument;
     if (ud->compileResult == success)
         return true;
@@ -584,14 +546,20 @@ void CsoundEngine::releaseLeftoversLocked()
 {
     // A run that ended by itself and that the dispatcher has not stopped yet: join it
     // quietly (the caller starts a new run at once, so no stopSignal).
-    CsoundPerformanceThread *thread = ud->perfThread;
+    PerformanceThread *thread = ud->perfThread;
     if (thread) {
-        thread->Stop();
-        thread->Join();
+        thread->stop();
+        thread->join();
+        // It performed on that thread, which may hold its lock (the exit jump): retired. The
+        // thread object goes once the instance has left the record (callableInstance).
+        CSOUND *csound = takeRunInstance();
         ud->perfThread = nullptr;
         delete thread;
+        if (csound)
+            retireRunInstance(csound);
+        return;
     }
-    // An instance kept for an HTML page.
+    // An instance kept for an HTML page, or one whose compile or start failed.
     if (ud->csound)
         cleanupCsound();
 }
@@ -600,8 +568,8 @@ int CsoundEngine::runCsound()
 {
     resetEventQueue();
     std::unique_lock<QMutex> lock(perfMutex);
-    CsoundPerformanceThread *running = ud->perfThread;
-    if (running && running->GetStatus() == 0) {
+    PerformanceThread *running = ud->perfThread;
+    if (running && running->status() == 0) {
         qCDebug(lcEngine) << "runCsound:"
                           << "Already playing";
         return 0;
@@ -644,13 +612,7 @@ int CsoundEngine::runCsound()
                 cleanupCsound();
             }))
             return -3;
-#ifdef TONELITH_CSOUND_HAS_NEW_API
-        startResult = csoundStart(csound);
-#else
-        // Csound 6's csoundCompile has already started the instance: a second
-        // csoundStart would fail with "Csound is already started".
-        startResult = 0;
-#endif
+        startResult = csoundStart(csound); // compileOrGiveUp compiled without starting
     }
     if (startResult != 0) {
         qCDebug(lcEngine) << "runCsound:"
@@ -673,14 +635,13 @@ int CsoundEngine::runCsound()
     // Sized before the performance thread writes into it.
     ud->audioOutputBuffer.allocate(ud->numChnls * 2048);
     if (!html) {
-        auto *thread = new CsoundPerformanceThread(csound);
+        auto *thread = new PerformanceThread(csound, &CsoundEngine::csThread, ud);
         ChannelExchange::forgetPerformanceThread(ud);
-        thread->SetProcessCallback(&CsoundEngine::csThread, ud);
         ud->perfThread = thread;
         ++m_runNumber;
         ud->pauseHold.release();
         ud->betweenCycles.beginRun(); // no stamp of an earlier run's cycles holds for this one
-        thread->Play();
+        thread->play();
         paused = false;
     }
     return 0;
@@ -702,39 +663,31 @@ void CsoundEngine::stopCsound()
 
 void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
 {
-    CsoundPerformanceThread *thread = ud->perfThread;
+    PerformanceThread *thread = ud->perfThread;
     if (!thread)
         return;
     if (stopRecord)
         m_recorder.stop(); // under perfMutex: no race with the dispatcher's stop
-    thread->Stop();
+    thread->stop();
     // A paused thread goes on from its hold into its last cycle and then takes the stop.
     ud->pauseHold.release();
     paused = false;
     // Wait about two seconds at most for the thread to end (a stopped performance ends
     // within a control cycle; nothing on that thread waits for perfMutex).
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(2000);
-    while (thread->GetStatus() == 0 && steady_clock::now() < deadline)
+    const auto deadline = steady_clock::now() + PerformanceReaper::stopAllowance;
+    while (thread->status() == 0 && steady_clock::now() < deadline)
         std::this_thread::sleep_for(stopPollPeriod);
-    const int status = thread->GetStatus();
+    const int status = thread->status();
     if (status != 0) {
-        // The thread has left its loop (end, stop or error): join, take the instance out of
-        // the run record and destroy it off the locks and off this thread (Csound's clean-up
-        // never returns after exitnow, and it need not hold the GUI anyway).
-        thread->Join();
+        // The thread has left its loop (end, stop, error or the exit jump): join, take the
+        // instance out of the run record and retire it, destroyed off the locks and off this
+        // thread (after the exit jump, by the performance thread itself).
+        thread->join();
+        CSOUND *csound = takeRunInstance(); // before the thread object goes (callableInstance)
         ud->perfThread = nullptr;
         delete thread;
         m_recorder.stop(); // the run is over: so is its recording
-        CSOUND *csound = nullptr;
-        {
-            QMutexLocker locker(&destroyMutex);
-            forgetMidiBuffers();
-            csound = ud->csound;
-            ud->csound = nullptr;
-            if (csound && ud->wl)
-                ud->wl->releaseDisplays(); // they point into the instance's tables
-        }
         lock.unlock();
         if (csound) {
             retireRunInstance(csound);
@@ -779,17 +732,27 @@ void CsoundEngine::cleanupCsound()
     // The circular buffers go with the instance: no MIDI write may reach them once its
     // destruction has begun.
     forgetMidiBuffers();
-    detachHost(csound);
     if (ud->wl)
         ud->wl->releaseDisplays(); // they point into the instance's tables
     flushQueues();
-    destroyInstance(csound);
+    destroyInstance(csound); // it never performed: no thread holds its lock
     ud->csound = nullptr;
+}
+
+CSOUND *CsoundEngine::takeRunInstance()
+{
+    QMutexLocker locker(&destroyMutex);
+    forgetMidiBuffers();
+    CSOUND *csound = ud->csound;
+    ud->csound = nullptr;
+    if (csound && ud->wl)
+        ud->wl->releaseDisplays(); // they point into the instance's tables
+    return csound;
 }
 
 void CsoundEngine::retireRunInstance(CSOUND *csound)
 {
-    detachHost(csound);
+    csoundRemoveKeyboardCallback(csound, &CsoundEngine::keyEventCallback);
     {
         // Its last words (the performance's summary) go to the consoles first; read before
         // messageMutex is taken, as the dispatcher reads them.
@@ -798,36 +761,16 @@ void CsoundEngine::retireRunInstance(CSOUND *csound)
         QMutexLocker messages(&messageMutex);
         messageQueue.append(std::move(last));
     }
-    retireInstance(csound);
-}
-
-void CsoundEngine::retireInstance(CSOUND *csound)
-{
-    AbandonedRuns &runs = abandonedRuns();
-    {
-        std::lock_guard<std::mutex> lock(runs.mutex);
-        ++runs.retiring;
-        runs.lastRetired = std::chrono::steady_clock::now();
-    }
-    std::thread([csound, &runs] {
-        destroyInstance(csound);
-        {
-            std::lock_guard<std::mutex> lock(runs.mutex);
-            --runs.retiring;
-        }
-        runs.done.notify_all();
-    }).detach();
+    InstanceRetirement::retire(csound);
 }
 
 void CsoundEngine::waitForRetiredInstances()
 {
-    AbandonedRuns &runs = abandonedRuns();
-    std::unique_lock<std::mutex> lock(runs.mutex);
-    const auto deadline = runs.lastRetired + std::chrono::milliseconds(destroyWaitMs);
-    if (!runs.done.wait_until(lock, deadline, [&runs] { return runs.retiring == 0; }))
-        qCDebug(lcEngine)
-            << "~CsoundEngine: Csound's clean-up of an ended instance did not return; "
-               "the instance is given up";
+    const auto deadline =
+        InstanceRetirement::lastRetired() + std::chrono::milliseconds(destroyWaitMs);
+    if (!InstanceRetirement::waitForDestroyed(deadline))
+        qCDebug(lcEngine) << "~CsoundEngine: Csound's clean-up of an ended instance did not "
+                             "return; the instance is given up";
 }
 
 void CsoundEngine::forgetMidiBuffers()
@@ -837,46 +780,26 @@ void CsoundEngine::forgetMidiBuffers()
     ud->virtualMidiBuffer = nullptr;
 }
 
-void CsoundEngine::handToReaper(CsoundPerformanceThread *thread, CSOUND *csound)
+void CsoundEngine::handToReaper(PerformanceThread *thread, CSOUND *csound)
 {
-    std::lock_guard<std::mutex> lock(m_reaperMutex);
-    m_abandoned.push_back({thread, csound});
-    if (!m_reaper.joinable())
-        m_reaper = std::thread(&CsoundEngine::reaperLoop, this);
-    m_reaperWake.notify_all();
-}
-
-void CsoundEngine::reaperLoop()
-{
-    std::unique_lock<std::mutex> lock(m_reaperMutex);
-    for (;;) {
-        for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
-            if (it->thread->GetStatus() == 0) {
-                ++it;
-                continue;
-            }
-            const Abandoned item = *it;
-            it = m_abandoned.erase(it);
-            lock.unlock();
-            item.thread->Join();
-            delete item.thread;
-            if (item.csound)
-                retireRunInstance(item.csound); // its last words reach the consoles
-            lock.lock();
-            it = m_abandoned.begin();
-        }
-        // On quitting, threads still stuck stay in the list: the destructor hands them on.
-        if (m_reaperQuit)
-            return;
-        m_reaperWake.wait_for(lock, std::chrono::milliseconds(100));
-    }
+    m_reaper.take([thread] { return thread->status() != 0; },
+                  [this, thread, csound](bool engineGone) {
+                      thread->join();
+                      delete thread;
+                      if (!csound)
+                          return;
+                      if (engineGone)
+                          InstanceRetirement::retire(csound);
+                      else
+                          retireRunInstance(csound); // its last words reach the consoles
+                  });
 }
 
 void CsoundEngine::pause()
 {
     QMutexLocker locker(&perfMutex);
-    CsoundPerformanceThread *thread = ud->perfThread;
-    if (thread && thread->GetStatus() == 0) {
+    PerformanceThread *thread = ud->perfThread;
+    if (thread && thread->status() == 0) {
         // Held in the per-cycle callback, between two cycles, rather than by the thread's
         // own pause, which takes effect after the cycle in progress at a moment nobody can
         // see: held there, the GUI thread knows when no cycle runs (useBetweenCycles).
@@ -896,7 +819,7 @@ int CsoundEngine::startRecording(int format, QString filename)
             filename.toLocal8Bit().constData());
     // A recording neither pauses nor resumes the performance: `paused` stays as it is.
     QMutexLocker locker(&perfMutex);
-    CsoundPerformanceThread *thread = ud->perfThread;
+    PerformanceThread *thread = ud->perfThread;
     if (thread) {
         ud->outputFileName = filename;
         // Our own recorder: Csound 6.18's Record/StopRecord can deadlock the
@@ -937,8 +860,8 @@ void CsoundEngine::dispatchOnce()
     {
         std::unique_lock<QMutex> lock(perfMutex, std::try_to_lock);
         if (lock.owns_lock()) {
-            CsoundPerformanceThread *thread = ud->perfThread;
-            if (thread && thread->GetStatus() != 0) {
+            PerformanceThread *thread = ud->perfThread;
+            if (thread && thread->status() != 0) {
                 recording = false;
                 paused = false;
                 stopLocked(lock, true);
@@ -1252,7 +1175,7 @@ void CsoundEngine::processEventQueue()
     std::unique_lock<QMutex> lock(eventMutex, std::try_to_lock);
     if (!lock.owns_lock() || eventQueueSize == 0)
         return;
-    CsoundPerformanceThread *thread = ud->perfThread;
+    PerformanceThread *thread = ud->perfThread;
     // At most a cycle's budget of whole parts (always at least one); the rest moves to the
     // front of the queue (swaps: nothing is allocated) for the next cycle.
     int sent = 0;
@@ -1262,7 +1185,7 @@ void CsoundEngine::processEventQueue()
         if (!budget.admit(part.text.size(), part.lines))
             break;
         if (thread)
-            thread->InputMessage(part.text.constData());
+            thread->inputMessage(part.text.constData());
         else
             qCDebug(lcEngineRealtime) << "processEventQueue:"
                                       << "WARNING: ud->perfThread is NULL";
@@ -1275,7 +1198,7 @@ void CsoundEngine::processEventQueue()
 void CsoundEngine::evaluate(QString code)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
-    CSOUND *csound = ud->csound;
+    CSOUND *csound = callableInstance();
     if (csound) {
         // Csound runs the code's global init here, beside the performance thread: a channel
         // it reads or writes goes through the panel's calls for any thread.
@@ -1293,7 +1216,7 @@ void CsoundEngine::evaluate(QString code)
 bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it parses
-    CSOUND *csound = ud->csound;
+    CSOUND *csound = callableInstance();
     if (hadInstance)
         *hadInstance = csound != nullptr;
     if (!csound)

@@ -7,6 +7,7 @@
 #include "engine/audiorecorder.h"
 #include "engine/csoundoptions.h"
 #include "engine/perfflags.h"
+#include "engine/performancereaper.h"
 #include "engine/scorelines.h"
 
 #include <QByteArray>
@@ -30,7 +31,7 @@
 
 class ConfigLists;
 class ConsoleWidget;
-class CsoundPerformanceThread;
+class PerformanceThread;
 class MidiHandler;
 class VornGraph;
 class VornScope;
@@ -53,19 +54,12 @@ public:
     /// Stops any run (waiting for the thread to end) and ends the dispatcher.
     ~CsoundEngine() override;
 
-    /// Waits at most `timeout` for the runs that destroyed engines left to a reaper of their
-    /// own (performance threads stuck in a cycle) to be joined and their instances destroyed,
-    /// and for ended instances still being destroyed after a stop; true when none is left.
-    /// Call it before the process ends: Csound destroys every instance still alive at exit,
-    /// under a thread that may still be using it.
+    /// Waits at most `timeout` for the clean-ups still under way: the instances of ended runs
+    /// being destroyed (their output files closed) and the runs given up by a stop that have
+    /// ended since and are being finished; true when none is left. A run still inside the
+    /// cycle it was given up in is not waited for: its stop gave it two seconds, and it goes
+    /// with the process. Call it before the process ends.
     static bool waitForAbandonedRuns(std::chrono::milliseconds timeout);
-    /// Gives up an instance whose performance has ended (its thread joined): destroys it on a
-    /// thread of its own, what it says from now on going nowhere, so that neither the caller
-    /// nor a lock waits for Csound's clean-up. That never returns when Csound left the
-    /// performance by its exit jump (exitnow), which keeps the instance's API lock held.
-    /// waitForAbandonedRuns and every engine's destructor wait for it, each a bounded time.
-    /// Any thread.
-    static void retireInstance(CSOUND_ *csound);
 
     /// Stores the panel in the run record and connects it to the engine.
     void setWidgetLayout(WidgetLayout *layout);
@@ -95,7 +89,8 @@ public:
     bool visitPerformingRun(const std::function<void(CSOUND_ *, quint64)> &visit);
     /// Calls use with the current instance while holding destroyMutex, as evaluate does, so
     /// that the instance cannot be destroyed meanwhile (it need not be performing). False,
-    /// without a call, when there is none. GUI thread; use must not take perfMutex or
+    /// without a call, when there is none, or when Csound's exit jump ended its performance
+    /// (its lock is held until it goes). GUI thread; use must not take perfMutex or
     /// eventMutex (they nest outside destroyMutex).
     bool useInstance(const std::function<void(CSOUND_ *)> &use);
     /// How many instances the engine has created: it changes only under destroyMutex, so
@@ -147,8 +142,8 @@ public:
     int popKeyReleaseEvent();
     /// Performance thread, every control cycle: sends the queued score lines, oldest first.
     /// Never waits for eventMutex: while the GUI holds it the lines wait for the next cycle.
-    /// Each line goes through CsoundPerformanceThread::InputMessage, which allocates and
-    /// takes that thread's own queue lock (held only briefly by Csound's threads).
+    /// Each line goes through PerformanceThread::inputMessage, which copies it and takes that
+    /// thread's own queue lock (held by nothing else but for a swap).
     void processEventQueue();
     /// Performance thread, every control cycle: hands the cycle's output to the recorder.
     void recordCycle(const double *samples, long count, double factor);
@@ -221,7 +216,7 @@ public slots:
     /// line was refused (too long, or one Csound's line events cannot take: the console says
     /// so, and the text's other lines are queued). GUI thread.
     [[nodiscard]] int queueScore(const QString &text);
-    /// Compiles orchestra code into the running instance.
+    /// Compiles orchestra code into the running instance (none after Csound's exit jump).
     void evaluate(QString code);
     /// Whether code parses as orchestra code in the current instance (nothing is compiled).
     /// Holds destroyMutex, so the dispatcher cannot destroy the instance meanwhile; false
@@ -260,11 +255,17 @@ private:
     // The message refresh period, the run file's folder as the working folder, fresh
     // consoles. perfMutex held.
     void enterRunFolder(const CsoundOptions &runOptions);
-    // Compiles csound with runOptions' command line; true when Csound returns success. On
-    // failure: discard shows the instance's messages and destroys it, lock (perfMutex) is
-    // released, the run is stopped and errorLines emitted; false.
+    // Compiles csound with runOptions' command line; true when Csound returns success. A
+    // run's instance is compiled without starting (csoundStart is the caller's), its buffer
+    // sizes of the run options given after the compile, counted with the document's own
+    // numbers. On failure: discard shows the instance's messages and destroys it, lock
+    // (perfMutex) is released, the run is stopped and errorLines emitted; false.
     bool compileOrGiveUp(CSOUND_ *csound, const CsoundOptions &runOptions, int success,
                          std::unique_lock<QMutex> &lock, const std::function<void()> &discard);
+    // destroyMutex held: the current instance, or null when there is none or when its
+    // performance has left by Csound's exit jump, which keeps its lock held for good: every
+    // call that takes it would wait for ever (and hold destroyMutex meanwhile).
+    CSOUND_ *callableInstance();
     // Creates the instance with its message buffer under destroyMutex. perfMutex held.
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).
@@ -288,12 +289,15 @@ private:
     void forgetMidiBuffers();
     // Copies one message into a MIDI circular buffer of the current instance, or drops it.
     void writeMidiBytes(std::atomic<void *> &buffer, const unsigned char *bytes, std::size_t size);
-    // Takes over a performance thread that did not stop, and its instance.
-    void handToReaper(CsoundPerformanceThread *thread, CSOUND_ *csound);
-    void reaperLoop();
+    // Takes over a performance thread that did not stop, and its instance: the reaper joins
+    // and frees the thread and gives the instance up once the thread has left its cycle.
+    void handToReaper(PerformanceThread *thread, CSOUND_ *csound);
+    // Takes the instance of the run whose thread has ended (joined) out of the run record,
+    // the panel's displays let go first, and returns it. perfMutex held.
+    CSOUND_ *takeRunInstance();
     // Takes the run's instance, whose performance has ended (and is joined), out of service:
-    // its callbacks off, its last messages to messageQueue, then retireInstance. The panel has
-    // let go of its displays before. Any thread.
+    // its last messages to messageQueue, then InstanceRetirement::retire. The panel has let
+    // go of its displays before. Any thread.
     void retireRunInstance(CSOUND_ *csound);
     // Destructor: waits for the retired instances' destruction (this engine's and others'),
     // giving up an instance that has not gone within two seconds of its retirement.
@@ -343,16 +347,6 @@ private:
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
 
-    // Performance threads that did not stop in time, with their instances: the reaper
-    // thread joins and destroys each once it has ended.
-    struct Abandoned
-    {
-        CsoundPerformanceThread *thread;
-        CSOUND_ *csound;
-    };
-    std::mutex m_reaperMutex;
-    std::condition_variable m_reaperWake;
-    std::vector<Abandoned> m_abandoned;
-    std::thread m_reaper;
-    bool m_reaperQuit = false;
+    // Performance threads that did not stop in time, with their instances.
+    PerformanceReaper m_reaper;
 };

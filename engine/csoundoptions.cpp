@@ -246,13 +246,19 @@ QString CsoundOptions::generateCmdLineFlags() const
     return generateCmdLineFlagsList().join(QLatin1Char(' '));
 }
 
-CsoundOptions::ArgumentVector CsoundOptions::generateCmdLine(QStringList *leftOut) const
+CsoundOptions::ArgumentVector
+CsoundOptions::generateCmdLine(QStringList *leftOut, std::vector<QByteArray> *bufferFlags) const
 {
     const std::vector<QByteArray> flags = generateFlagArguments(leftOut);
     std::vector<QByteArray> arguments;
     arguments.reserve(flags.size() + 3);
     arguments.push_back(QByteArrayLiteral("csound"));
-    arguments.insert(arguments.end(), flags.begin(), flags.end());
+    for (const QByteArray &flag : flags) {
+        if (bufferFlags && CsoundArgumentCheck::setsBufferSize(flag))
+            bufferFlags->push_back(flag);
+        else
+            arguments.push_back(flag);
+    }
     arguments.push_back(runFileName1.toLocal8Bit());
     if (!runFileName2.isEmpty())
         arguments.push_back(runFileName2.toLocal8Bit());
@@ -267,6 +273,25 @@ std::vector<QByteArray> CsoundOptions::generateFlagArguments(QStringList *leftOu
     for (const QString &flag : flags)
         arguments.push_back(flag.simplified().toLocal8Bit());
     return arguments;
+}
+
+void CsoundOptions::setDeferredBufferFlags(CSOUND *csound,
+                                           const std::vector<QByteArray> &bufferFlags,
+                                           QStringList *leftOut)
+{
+    // The document's <CsOptions> and header are read by now; they run as the csound program
+    // runs them, uncounted, but these flags are the program's own.
+    CsoundArgumentCheck::BufferNumbers numbers = CsoundArgumentCheck::numbersInForce(csound);
+    for (const QByteArray &flag : bufferFlags) {
+        const QString refusal = CsoundArgumentCheck::bufferRefusal(flag, &numbers);
+        if (refusal.isEmpty()) {
+            (void)csoundSetOption(csound, flag.constData()); // checked: Csound takes it
+            continue;
+        }
+        qCDebug(lcEngine) << "CsoundOptions: left out" << flag << refusal;
+        if (leftOut)
+            *leftOut << leftOutLine(QString::fromLocal8Bit(flag), refusal);
+    }
 }
 
 QString CsoundOptions::leftOutLine(const QString &flag, const QString &reason)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class ConfigLists;
+struct CSOUND_;
 
 /// How one performance is run: files, real time or render, buffers, modules and devices,
 /// output format, overrides, limiter, extra flags and environment directories; with the
@@ -52,8 +53,18 @@ public:
     QString generateCmdLineFlags() const;
     /// The whole argument vector: "csound", each flag simplified, runFileName1, and
     /// runFileName2 when not empty. Sized from the flag count: any number of flags fits.
-    /// leftOut as for generateCmdLineFlagsList.
-    ArgumentVector generateCmdLine(QStringList *leftOut = nullptr) const;
+    /// leftOut as for generateCmdLineFlagsList. With bufferFlags, the flags that set an audio
+    /// buffer's size go there instead, in order, for the caller to count with the numbers
+    /// the document's own options and orchestra header set and to give Csound between the
+    /// compile and the start (setDeferredBufferFlags).
+    ArgumentVector generateCmdLine(QStringList *leftOut = nullptr,
+                                   std::vector<QByteArray> *bufferFlags = nullptr) const;
+    /// Gives csound, compiled and not started, the flags generateCmdLine deferred: each that
+    /// makes an audio buffer larger than Csound can count with the numbers in force (the
+    /// document's <CsOptions> and header, the other flags) is left out instead, and leftOut
+    /// gets its console line. The thread that compiled csound.
+    static void setDeferredBufferFlags(CSOUND_ *csound, const std::vector<QByteArray> &bufferFlags,
+                                       QStringList *leftOut);
     /// The flag arguments of generateCmdLine(), without "csound" and the file names.
     std::vector<QByteArray> generateFlagArguments(QStringList *leftOut = nullptr) const;
     /// The console line saying that the run options' flag is left out, and why.

@@ -21,7 +21,7 @@
 #include <vector>
 
 class CsoundEngine;
-class CsoundPerformanceThread;
+class PerformanceThread;
 class MidiHandler;
 class QMutex;
 class PanelChannels;
@@ -71,7 +71,7 @@ struct CsoundUserData
     /// The current instance, null when none. Written under destroyMutex (and perfMutex).
     std::atomic<CSOUND_ *> csound{nullptr};
     /// The current performance thread, null when none. Written under perfMutex.
-    std::atomic<CsoundPerformanceThread *> perfThread{nullptr};
+    std::atomic<PerformanceThread *> perfThread{nullptr};
     CsoundEngine *csEngine = nullptr;
     WidgetLayout *wl = nullptr;         // the document's panel; set before any run
     MidiHandler *midiHandler = nullptr; // receiver of Csound's MIDI output

@@ -3,12 +3,14 @@
 #include "html/htmllogging.h"
 
 #include "base/cyclerequest.h"
+#include "base/textring.h"
 
 #include "engine/consolewidget.h"
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
-#include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
+#include "engine/instanceretirement.h"
+#include "engine/performancethread.h"
 #include "engine/scorelines.h"
 
 #include <QByteArray>
@@ -18,7 +20,9 @@
 #include <csound_threaded.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -34,15 +38,17 @@ constexpr std::size_t maxRetiredPerTick = 20000;
 
 } // namespace
 
-// The instance, its performance thread and run flag, as the library's threaded class keeps
-// them, with a performance routine and an event queue of our own: the library's queue locks
-// its mutex every cycle, where a page pushing an event would make the performance thread
-// wait, and hands Csound the whole queue in one cycle. Here the thread only tries the lock
-// (a busy queue waits for the next cycle) and sends at most a cycle's share of score text
-// (CycleEventBudget), so that a cycle's cost stays bounded however much a page queued, and a
-// stop comes within a cycle. A page's text is queued in one piece, sent in one cycle while
-// it fits a cycle's share. Sent events stay in the queue for the GUI thread to free.
-class PageCsound : public CsoundThreaded
+// The instance of a page, its performance thread with a routine of our own, its event queue
+// and the ring its performance's messages wait in. The library's threaded class locks its
+// queue's mutex every cycle, where a page pushing an event would make the performance
+// thread wait, and hands Csound the whole queue in one cycle. Here the thread only tries the
+// lock (a busy queue waits for the next cycle) and sends at most a cycle's share of score
+// text (CycleEventBudget), so that a cycle's cost stays bounded however much a page queued,
+// and a stop comes within a cycle. A page's text is queued in one piece, sent in one cycle
+// while it fits a cycle's share. Sent events stay in the queue for the GUI thread to free.
+// The instance's host data is this object, which outlives its performance: a performance
+// given up by a stop may go on printing after the bridge has gone.
+class PageCsound
 {
 public:
     /// A queued event: a part of a page's score text, lines ended by their line feeds
@@ -54,15 +60,40 @@ public:
         qsizetype bytes = 0; // the event's share of a cycle's budget
         int lines = 1;
     };
+    using MessageRing = TextRing<256, 1024>;
 
+    /// GUI thread: a new instance, its messages for bridge.
     explicit PageCsound(CsoundHtmlOnlyWrapper *bridge)
-        : CsoundThreaded(static_cast<void *>(bridge))
+        : m_bridge(bridge)
+        , m_messages(std::make_unique<MessageRing>())
+        , m_csound(createCsound(this))
     {}
-    ~PageCsound() override
+    /// GUI thread, the performance ended: its instance, if it still has one, is retired.
+    ~PageCsound()
     {
         Stop();
         Join();
+        InstanceRetirement::retire(takeInstance());
     }
+    PageCsound(const PageCsound &) = delete;
+    PageCsound &operator=(const PageCsound &) = delete;
+
+    CSOUND *GetCsound() const { return m_csound; }
+    /// GUI thread, no performance thread: the instance goes to the caller (this object has
+    /// none from now on).
+    CSOUND *takeInstance()
+    {
+        CSOUND *csound = m_csound;
+        m_csound = nullptr;
+        return csound;
+    }
+    /// The bridge the instance's messages are for: GUI thread only; null once the bridge has
+    /// given the performance up.
+    CsoundHtmlOnlyWrapper *bridge() const { return m_bridge; }
+    void forgetBridge() { m_bridge = nullptr; }
+    std::thread::id guiThread() const { return m_guiThread; }
+    /// GUI thread: the messages printed on other threads.
+    MessageRing &messages() { return *m_messages; }
 
     /// GUI thread: queues events (parts of score text, or an event object) for the
     /// performance thread, all under one hold of the queue's lock, so that the thread sends
@@ -78,7 +109,7 @@ public:
             m_queue.push_back(std::move(event));
         return lock;
     }
-    int ScoreEvent(char opcode, const MYFLT *pfields, long pfield_count) override
+    int ScoreEvent(char opcode, const MYFLT *pfields, long pfield_count)
     {
         // Counted as the text it stands for, about a number's width a field.
         std::vector<QueuedEvent> events(1);
@@ -86,13 +117,6 @@ public:
         events[0].bytes = 8 * std::max(1L, pfield_count);
         pushAndHold(std::move(events));
         return 0;
-    }
-    void InputMessage(const char *message) override { (void)ReadScore(message); }
-    int ReadScore(const char *score) override
-    {
-        ScoreLines split = splitScoreLines(QString::fromUtf8(score));
-        queueParts(std::move(split.parts));
-        return split.tooLong.isEmpty() && split.refused.isEmpty() ? 0 : -1;
     }
     /// GUI thread: queues the parts of one score text together (splitScoreLines); returns
     /// with the queue's lock held.
@@ -120,44 +144,65 @@ public:
         m_retired.resize(m_retired.size() - std::min(m_retired.size(), maxRetiredPerTick));
     }
 
-    /// GUI thread: starts the performance thread unless one plays, after joining one that
-    /// has ended. False while one plays.
+    /// GUI thread: starts the performance thread unless one plays, after letting go of one
+    /// that has ended. False while one plays.
     bool startThread()
     {
         if (m_playing)
             return false;
-        if (performance_thread.joinable())
-            performance_thread.join(); // ended by itself: nothing left to wait for
+        Join(); // ended by itself: nothing left to wait for
         m_endedByCsound = false;
         m_leftByJump = false;
+        m_routineDone = false;
         // Set here, not on the new thread, so that a stop right after the start is not lost.
-        keep_running = true;
+        m_keepRunning = true;
         m_request.beginRun();
         m_playing = true;
-        Perform(); // runs PerformRoutine on a new thread
+        m_thread = std::thread(&PageCsound::performRoutine, this);
         return true;
+    }
+    /// Any thread: asks the performance to end before its next cycle (a cycle under way ends
+    /// first).
+    void Stop()
+    {
+        m_keepRunning = false;
+        if (m_csound)
+            csoundStop(m_csound);
+    }
+    /// GUI thread: waits until the performance thread is done with this object (after an exit
+    /// jump it goes on without it until the instance is retired, and destroys it).
+    void Join()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::unique_lock<std::mutex> lock(m_endMutex);
+            m_routineEnded.wait(lock, [this] { return m_routineDone; });
+        }
+        m_thread.detach();
+    }
+    /// GUI thread: waits at most timeout for the performance to leave its loop; true when it
+    /// has (or none plays).
+    bool waitForEnd(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_endMutex);
+        return m_routineEnded.wait_for(lock, timeout, [this] { return !m_playing; });
     }
     bool isPlaying() const { return m_playing; }
     /// Any thread: whether Csound ended the last performance itself (the end of its score, an
     /// "e" event, exitnow, an error), not a stop.
     bool endedByCsound() const { return m_endedByCsound; }
     /// Any thread: whether Csound left the last performance by its exit jump (exitnow, a fatal
-    /// error). Csound 6.18 keeps the instance's API lock held then, for good: a call that
-    /// takes it (a compile, a score, a reset, a performance) would wait for ever. The
-    /// performance thread is ending or has ended.
+    /// error). Csound 6.18 keeps the instance's API lock held then by the performance thread:
+    /// a call that takes it (a compile, a score, a reset, a performance) would wait for ever.
+    /// The performance thread destroys the instance once it is retired.
     bool leftByJump() const { return m_leftByJump; }
-    /// GUI thread: joins a performance thread that has left its loop or is leaving it.
-    void joinEnded()
-    {
-        if (performance_thread.joinable())
-            performance_thread.join();
-    }
     /// GUI thread, no performance thread: puts fresh, a new instance, in the place of this
     /// one, which it returns for the caller to give up.
     CSOUND *replaceInstance(CSOUND *fresh)
     {
-        CSOUND *old = csound;
-        csound = fresh;
+        CSOUND *old = m_csound;
+        m_csound = fresh;
         m_endedByCsound = false;
         m_leftByJump = false;
         return old;
@@ -182,18 +227,18 @@ public:
     {
         *cycle = 0;
         if (!m_playing) {
-            use(csound); // only this thread could start a performance
+            use(m_csound); // only this thread could start a performance
             return true;
         }
         const std::function<void()> call = [&use, cycle, this] {
             *cycle = m_request.cycles();
-            use(csound);
+            use(m_csound);
         };
         switch (m_request.call(call, timeout, [this] { return !m_playing; })) {
         case CycleRequest::Outcome::Done:
             return true;
         case CycleRequest::Outcome::Ended:
-            use(csound); // the performance has left its loop
+            use(m_csound); // the performance has left its loop
             return true;
         case CycleRequest::Outcome::TimedOut:
             break;
@@ -201,30 +246,40 @@ public:
         return false; // the cycle took too long: nothing was done
     }
 
-    /// Performance thread.
-    int PerformRoutine() override
+    /// Performance thread (any thread but the GUI's): copies one formatted message into the
+    /// ring, or counts it dropped; one past 4,095 bytes is cut after its last whole character
+    /// and ends its line there. Never waits, allocates nothing.
+    void writeMessage(const char *format, va_list arguments);
+
+private:
+    friend class tst_CsoundHtmlOnlyWrapper;
+
+    // Performance thread.
+    int performRoutine()
     {
-        Message("Began CsoundThreaded::PerformRoutine()...\n");
+        CSOUND *const csound = m_csound; // replaced only while no performance plays
+        csoundMessage(csound, "Began CsoundThreaded::PerformRoutine()...\n");
         int result = 0;
-        while (keep_running) {
+        while (m_keepRunning) {
             m_request.serve();
-            sendEvents();
-            result = PerformKsmps();
+            sendEvents(csound);
+            result = csoundPerformKsmps(csound);
             if (result != 0) {
-                // Csound returns from its exit jump with (code - 256) | 256, below 0 or from
-                // 256 up; from a score's end (its last event, an "e", a stop) with 1 or 2. A
-                // stop is no end of Csound's own.
-                m_leftByJump = result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
-                m_endedByCsound = m_leftByJump || keep_running;
-                Message("CsoundThreaded::PerformRoutine(): CsoundThreaded::PerformKsmps() "
-                        "ended with %d...\n",
-                        result);
+                // From a score's end (its last event, an "e", a stop) Csound returns 1 or 2.
+                // A stop is no end of Csound's own.
+                m_leftByJump = PerformanceThread::isExitJump(result);
+                m_endedByCsound = m_leftByJump || m_keepRunning;
+                csoundMessage(csound,
+                              "CsoundThreaded::PerformRoutine(): CsoundThreaded::PerformKsmps() "
+                              "ended with %d...\n",
+                              result);
                 break;
             }
         }
-        keep_running = false;
+        m_keepRunning = false;
         m_request.serve();
-        if (!m_leftByJump) {
+        const bool leftByJump = m_leftByJump;
+        if (!leftByJump) {
             // Events queued during the run go with it (the GUI thread frees them). The last
             // cycle is over: waiting here for a page that is queueing delays no cycle. After
             // Csound's exit jump this thread holds Csound's API lock for good, which a cycle
@@ -233,17 +288,24 @@ public:
             const std::lock_guard<std::mutex> lock(m_queueMutex);
             m_sent = m_queue.size();
         }
-        Message("Ended CsoundThreaded::PerformRoutine() with %d.\n", result);
-        m_playing = false;
+        csoundMessage(csound, "Ended CsoundThreaded::PerformRoutine() with %d.\n", result);
+        if (leftByJump)
+            InstanceRetirement::holdForRetirement(csound); // before anyone can see the end
+        {
+            // Notified under the lock: once the GUI thread sees the end, it may free this.
+            const std::lock_guard<std::mutex> lock(m_endMutex);
+            m_playing = false;
+            m_routineDone = true;
+            m_routineEnded.notify_all();
+        }
+        if (leftByJump)
+            InstanceRetirement::destroyWhenRetired(csound); // only this thread can
         return result;
     }
 
-private:
-    friend class tst_CsoundHtmlOnlyWrapper;
-
     // Performance thread, every cycle: hands the queued events to Csound, oldest first, at
     // most a cycle's budget of them; they stay where they are for the GUI thread to free.
-    void sendEvents()
+    void sendEvents(CSOUND *csound)
     {
         std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
         if (!lock.owns_lock())
@@ -272,6 +334,17 @@ private:
         m_sent = 0;
     }
 
+    CsoundHtmlOnlyWrapper *m_bridge; // the GUI thread's
+    const std::thread::id m_guiThread = std::this_thread::get_id();
+    // Messages printed on the performance thread wait in a fixed ring for the GUI thread's
+    // timer, which formats, logs and shows them: that thread takes no lock, allocates
+    // nothing and writes no log. m_writingMessage keeps a second printing thread (an audio
+    // module's, rare) out of the single-producer ring: it drops its message instead.
+    std::unique_ptr<MessageRing> m_messages;
+    std::atomic_flag m_writingMessage = ATOMIC_FLAG_INIT;
+    CSOUND *m_csound;
+    std::thread m_thread;
+    std::atomic<bool> m_keepRunning{false};
     std::mutex m_queueMutex;
     std::vector<QueuedEvent> m_queue;   // m_queueMutex
     std::size_t m_sent = 0;             // m_queueMutex: the front that went to Csound
@@ -279,14 +352,39 @@ private:
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_endedByCsound{false}; // set before m_playing goes false
     std::atomic<bool> m_leftByJump{false};    // the same
+    std::mutex m_endMutex;
+    std::condition_variable m_routineEnded;
+    bool m_routineDone = false; // m_endMutex: the performance thread is done with this
     // One table call of the GUI thread for the performance thread: the GUI thread posts it
     // and waits; the thread takes it between two cycles and marks it done.
     CycleRequest m_request;
 };
 
+void PageCsound::writeMessage(const char *format, va_list arguments)
+{
+    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB), after
+    // its last whole character, and ends its line there: what follows it is another message,
+    // which must not run on in the console line of the cut one.
+    char text[4096];
+    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    if (length <= 0)
+        return;
+    std::size_t size = static_cast<std::size_t>(length);
+    if (size >= sizeof text) {
+        size = wholeUtf8Length(text, sizeof text - 1);
+        if (size == 0 || text[size - 1] != '\n')
+            text[size++] = '\n'; // in the byte vsnprintf's terminator took
+    }
+    if (m_writingMessage.test_and_set(std::memory_order_acquire)) {
+        m_messages->countDropped(); // another thread is writing
+        return;
+    }
+    (void)m_messages->tryWrite(text, size); // a full ring counts the drop
+    m_writingMessage.clear(std::memory_order_release);
+}
+
 CsoundHtmlOnlyWrapper::CsoundHtmlOnlyWrapper(QObject *parent)
     : CsoundPageBridge(parent)
-    , m_messages(std::make_unique<MessageRing>())
 {
     m_messageTimer.setInterval(50); // the engine consoles' refresh period
     connect(&m_messageTimer, &QTimer::timeout, this, [this] {
@@ -301,12 +399,10 @@ CsoundHtmlOnlyWrapper::~CsoundHtmlOnlyWrapper()
 {
     if (!m_csound)
         return;
-    m_csound->Stop();
-    m_csound->Join();
-    // The messages of the reset and the destruction go to the debug log only.
+    // The messages of the instance's end go to the debug log only.
     m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
-    resetInstance();
-    csoundSetHostData(m_csound->GetCsound(), nullptr);
+    if (endPerformance())
+        InstanceRetirement::retire(m_csound->takeInstance());
     m_csound.reset();
 }
 
@@ -314,13 +410,42 @@ void CsoundHtmlOnlyWrapper::createInstance()
 {
     if (m_csound)
         return;
+    // Until the first start the instance's messages go to the debug log only; Csound's own
+    // printer would write them, with colour escapes, to the terminal.
+    makeInstance(&CsoundHtmlOnlyWrapper::logMessage);
+}
+
+void CsoundHtmlOnlyWrapper::makeInstance(MessageHandler handler)
+{
     initializeCsoundLibrary(); // before the instance the page's Csound object makes
     m_csound = std::make_unique<PageCsound>(this);
     ++m_instanceNumber;
-    // Until the first start the instance's messages go to the debug log only; Csound's own
-    // printer would write them, with colour escapes, to the terminal.
-    m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
+    m_messageHandler = handler;
     csoundSetMessageCallback(m_csound->GetCsound(), m_messageHandler);
+    m_startState = StartState::Idle;
+}
+
+bool CsoundHtmlOnlyWrapper::endPerformance()
+{
+    m_csound->Stop();
+    if (m_csound->waitForEnd(PerformanceReaper::stopAllowance)) {
+        m_csound->Join();
+        return true;
+    }
+    // A cycle that does not end, a long audio buffer being written: given up as the engine
+    // gives up a document's run, with everything the performance thread uses; a reaper
+    // finishes it once the cycle has ended. What it says from now on goes to the debug log.
+    qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper: the performance did not stop in time; given up";
+    deliverWaitingMessages();
+    m_csound->forgetBridge();
+    PageCsound *page = m_csound.release();
+    m_reaper.take([page] { return !page->isPlaying(); },
+                  [page](bool) {
+                      page->Join();
+                      InstanceRetirement::retire(page->takeInstance());
+                      delete page;
+                  });
+    return false;
 }
 
 void CsoundHtmlOnlyWrapper::resetInstance()
@@ -344,10 +469,11 @@ void CsoundHtmlOnlyWrapper::replaceInstance()
 {
     if (m_csound->leftByJump())
         m_csound->dropQueued(); // its performance could not let them go
-    CSOUND *fresh = createCsound(this);
+    CSOUND *fresh = createCsound(m_csound.get());
     if (m_messageHandler)
         csoundSetMessageCallback(fresh, m_messageHandler);
-    CsoundEngine::retireInstance(m_csound->replaceInstance(fresh));
+    // After the exit jump its performance thread destroys it, once retired.
+    InstanceRetirement::retire(m_csound->replaceInstance(fresh));
     ++m_instanceNumber; // its channels went with it
     m_startState = StartState::Idle;
     qCDebug(lcHtml) << "CsoundHtmlOnlyWrapper: the instance whose performance Csound ended is "
@@ -359,7 +485,7 @@ bool CsoundHtmlOnlyWrapper::hasUsableInstance()
     if (!m_csound)
         return false;
     if (m_csound->leftByJump()) {
-        m_csound->joinEnded(); // it only has its last message to print
+        m_csound->Join(); // it only has its last message to print
         replaceInstance();
     }
     return true;
@@ -454,7 +580,7 @@ void CsoundHtmlOnlyWrapper::applyOptions(CSOUND *csound)
                                           : QStringLiteral(": ") + refusal.reason));
     // They come after the page's own flags and its orchestra header: the buffers are counted
     // with the numbers in force.
-    CsoundArgumentCheck::BufferNumbers numbers = bufferNumbers(csound);
+    CsoundArgumentCheck::BufferNumbers numbers = CsoundArgumentCheck::numbersInForce(csound);
     for (const QByteArray &flag : flags) {
         const QString reason = CsoundArgumentCheck::bufferRefusal(flag, &numbers);
         if (reason.isEmpty())
@@ -522,22 +648,27 @@ void CsoundHtmlOnlyWrapper::stop()
 {
     if (!m_csound)
         return;
-    m_csound->Stop();
-    m_csound->Join();
-    resetInstance();
+    if (endPerformance())
+        resetInstance();
+    else
+        makeInstance(m_messageHandler); // in place of the one given up
 }
 
 void CsoundHtmlOnlyWrapper::leavePage()
 {
     if (!m_csound)
         return;
-    m_csound->Stop();
-    m_csound->Join();
-    m_csound->dropQueued();
+    const bool ended = endPerformance();
+    if (ended)
+        m_csound->dropQueued();
     deliverWaitingMessages(); // the performance's last words, to the page's console
     // As a new instance: its messages go to the debug log until the next page starts it.
-    m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
-    resetInstance();
+    if (ended) {
+        m_messageHandler = &CsoundHtmlOnlyWrapper::logMessage;
+        resetInstance();
+    } else {
+        makeInstance(&CsoundHtmlOnlyWrapper::logMessage);
+    }
 }
 
 bool CsoundHtmlOnlyWrapper::isPlaying()
@@ -616,12 +747,13 @@ void CsoundHtmlOnlyWrapper::logMessage(CSOUND *csound, int, const char *format, 
     if (!lcHtml().isDebugEnabled())
         return; // nothing is formatted for nobody
     const QString text = formatMessage(format, arguments);
-    auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
-    if (bridge && std::this_thread::get_id() == bridge->m_guiThread) {
-        bridge->logText(text, false);
+    const auto *page = static_cast<const PageCsound *>(csoundGetHostData(csound));
+    if (page && std::this_thread::get_id() == page->guiThread() && page->bridge()) {
+        page->bridge()->logText(text, false);
         return;
     }
-    // Another thread, or an instance being destroyed: each line of the piece on its own.
+    // Another thread, an instance given up or being destroyed: each line of the piece on its
+    // own.
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         qCDebug(lcHtml).noquote() << line;
 }
@@ -633,13 +765,14 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
     // Runs on the thread that makes Csound print: the GUI thread during page calls, the
     // performance thread while it performs. Only the GUI thread formats into a QString,
     // logs and looks at the console; the others leave the text in the ring.
-    auto *bridge = static_cast<CsoundHtmlOnlyWrapper *>(csoundGetHostData(csound));
-    if (!bridge) {
-        logMessage(csound, attributes, format, arguments);
+    auto *page = static_cast<PageCsound *>(csoundGetHostData(csound));
+    if (page && std::this_thread::get_id() != page->guiThread()) {
+        page->writeMessage(format, arguments);
         return;
     }
-    if (std::this_thread::get_id() != bridge->m_guiThread) {
-        bridge->writeMessage(format, arguments);
+    CsoundHtmlOnlyWrapper *bridge = page ? page->bridge() : nullptr;
+    if (!bridge) {
+        logMessage(csound, attributes, format, arguments);
         return;
     }
     const QString text = formatMessage(format, arguments);
@@ -649,37 +782,17 @@ void CsoundHtmlOnlyWrapper::messageCallback(CSOUND *csound, int attributes, cons
     bridge->deliverMessage(text);
 }
 
-void CsoundHtmlOnlyWrapper::writeMessage(const char *format, va_list arguments)
-{
-    // Performance thread. A longer message is cut (Csound's own buffer cuts at 16 KB), after
-    // its last whole character, and ends its line there: what follows it is another message,
-    // which must not run on in the console line of the cut one.
-    char text[4096];
-    const int length = std::vsnprintf(text, sizeof text, format, arguments);
-    if (length <= 0)
-        return;
-    std::size_t size = static_cast<std::size_t>(length);
-    if (size >= sizeof text) {
-        size = wholeUtf8Length(text, sizeof text - 1);
-        if (size == 0 || text[size - 1] != '\n')
-            text[size++] = '\n'; // in the byte vsnprintf's terminator took
-    }
-    if (m_writingMessage.test_and_set(std::memory_order_acquire)) {
-        m_messages->countDropped(); // another thread is writing
-        return;
-    }
-    (void)m_messages->tryWrite(text, size); // a full ring counts the drop
-    m_writingMessage.clear(std::memory_order_release);
-}
-
 void CsoundHtmlOnlyWrapper::deliverWaitingMessages()
 {
+    if (!m_csound)
+        return;
+    PageCsound::MessageRing &messages = m_csound->messages();
     // All that waits in one edit of the console: it is laid out once.
     QStringList waiting;
     QByteArray bytes;
-    while (m_messages->tryRead(bytes))
+    while (messages.tryRead(bytes))
         waiting.append(QString::fromUtf8(bytes));
-    if (const int dropped = m_messages->takeDropped(); dropped > 0)
+    if (const int dropped = messages.takeDropped(); dropped > 0)
         waiting.append(tr("Tonelith: %n Csound messages discarded: they came faster than the "
                           "console could take them.\n",
                           nullptr, dropped));

@@ -2,17 +2,15 @@
 
 #include "html/csoundpagebridge.h"
 
-#include "base/textring.h"
+#include "engine/performancereaper.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdarg>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class ConsoleWidget;
 class CsoundOptions;
@@ -21,13 +19,16 @@ class PageCsound;
 /// The "csound" object of an .html document's page: a Csound instance of its own, with one
 /// performance thread, which the page compiles, starts, feeds and stops itself. Its Csound
 /// messages go to the registered consoles while the one registered last is shown. The
-/// calls of the page run on the GUI thread; the instance performs on its own thread.
+/// calls of the page run on the GUI thread; the instance performs on its own thread. A stop
+/// (stop, leavePage, the bridge's end) waits at most two seconds for the performance to leave
+/// its cycle, as a document's does, and then gives it up, instance and thread, to a reaper:
+/// the bridge goes on with a new instance.
 class CsoundHtmlOnlyWrapper : public CsoundPageBridge
 {
     Q_OBJECT
 public:
     explicit CsoundHtmlOnlyWrapper(QObject *parent = nullptr);
-    /// Stops and joins the performance thread, then destroys the instance.
+    /// Stops the performance, then gives the instance up (destroyed off this thread).
     ~CsoundHtmlOnlyWrapper() override;
 
     // For the program's own code, not published to pages (they take native pointers).
@@ -39,9 +40,9 @@ public:
     void registerConsole(ConsoleWidget *console);
     /// The run options start applies; not owned.
     void setOptions(CsoundOptions *options);
-    /// The page that drove the instance is gone: stops and joins the performance, drops the
-    /// events still queued and resets the instance, which then is as a new one (its messages
-    /// reach the consoles again from the next start). GUI thread.
+    /// The page that drove the instance is gone: stops the performance, drops the events
+    /// still queued and resets the instance, which then is as a new one (its messages reach
+    /// the consoles again from the next start). GUI thread.
     void leavePage();
     /// Queues one score event ('f': a table, any other type: an instrument) for the
     /// performance thread; 0, or -1 without an instance.
@@ -57,7 +58,8 @@ public slots:
     /// Starts the performance thread: 0; -1 while one plays (an ended one is joined first)
     /// and, with a console line, after a start that failed, until a stop or reset.
     int perform();
-    /// Stops and joins the performance thread, then resets the instance.
+    /// Stops the performance, then resets the instance (a performance given up leaves a new
+    /// one in its place).
     void stop();
     /// Whether the performance thread plays.
     bool isPlaying();
@@ -143,9 +145,17 @@ private:
     // whose performance Csound ended itself is replaced instead (replaceInstance).
     void resetInstance();
     // GUI thread, no performance thread: a new instance, with the instance's handler, takes
-    // the place of the one there, which is given up (destroyed on a thread of its own, as the
-    // engine gives up the instance of an ended run).
+    // the place of the one there, which is given up (InstanceRetirement, as the engine gives
+    // up the instance of an ended run).
     void replaceInstance();
+    // GUI thread: a new instance (and PageCsound), its messages to handler, in the place of
+    // none.
+    void makeInstance(MessageHandler handler);
+    // GUI thread: stops the performance and waits for it to leave its cycle, at most two
+    // seconds: true when it has (none played, or it ended; its thread let go). Otherwise the
+    // performance, its instance and thread, goes to the reaper, and there is no instance
+    // until makeInstance: false.
+    bool endPerformance();
     // GUI thread: whether there is an instance to call. One that Csound's exit jump left
     // unusable is replaced first, before any call can wait for its API lock.
     bool hasUsableInstance();
@@ -162,23 +172,12 @@ private:
     // Any thread: the message callback before the first start (debug log only, whole lines
     // on the GUI thread).
     static void logMessage(CSOUND_ *csound, int attributes, const char *format, va_list arguments);
-    // Any thread: Csound's message callback (host data: the bridge).
+    // Any thread: Csound's message callback (host data: the PageCsound). The GUI thread's
+    // messages go to the consoles at once; those of other threads wait in its ring.
     static void messageCallback(CSOUND_ *csound, int attributes, const char *format,
                                 va_list arguments);
-    // Performance thread (any thread but the GUI's): copies one formatted message into the
-    // ring, or counts it dropped; one past 4,095 bytes is cut after its last whole character
-    // and ends its line there. Never waits, allocates nothing.
-    void writeMessage(const char *format, va_list arguments);
 
     QPointer<ConsoleWidget> m_console; // not owned; may go first
-    // Messages printed on the performance thread wait in a fixed ring for the GUI thread's
-    // timer, which formats, logs and shows them: that thread takes no lock, allocates
-    // nothing and writes no log. m_writingMessage keeps a second printing thread (an audio
-    // module's, rare) out of the single-producer ring: it drops its message instead.
-    using MessageRing = TextRing<256, 1024>;
-    std::unique_ptr<MessageRing> m_messages;
-    std::atomic_flag m_writingMessage = ATOMIC_FLAG_INIT;
-    const std::thread::id m_guiThread = std::this_thread::get_id();
     QTimer m_messageTimer;
     CsoundOptions *m_options = nullptr;
     MessageHandler m_messageHandler = nullptr; // the one the instance has; null: none yet
@@ -187,4 +186,6 @@ private:
     // performance thread runs.
     quint64 m_instanceNumber = 0;
     std::unique_ptr<PageCsound> m_csound;
+    // Performances a stop gave up, with their PageCsound: their thread may outlive the bridge.
+    PerformanceReaper m_reaper;
 };

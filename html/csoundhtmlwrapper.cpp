@@ -69,7 +69,7 @@ CSOUND *CsoundHtmlWrapper::getCsound()
     return m_engine ? m_engine->getCsound() : nullptr;
 }
 
-CsoundPerformanceThread *CsoundHtmlWrapper::getThread()
+PerformanceThread *CsoundHtmlWrapper::getThread()
 {
     return m_engine ? m_engine->getUserData()->perfThread.load() : nullptr;
 }

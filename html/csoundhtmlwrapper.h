@@ -5,7 +5,7 @@
 #include <QPointer>
 
 class CsoundEngine;
-class CsoundPerformanceThread;
+class PerformanceThread;
 struct CsoundUserData;
 
 /// The "csound" object of a page inside a .csd document: the page's calls reach the Csound
@@ -24,7 +24,7 @@ public:
     /// The engine's current instance; null while detached or between runs.
     CSOUND_ *getCsound();
     /// The performance thread of the engine's run; null while detached or without a run.
-    CsoundPerformanceThread *getThread();
+    PerformanceThread *getThread();
     /// The engine's run record; null while detached.
     CsoundUserData *getUserData();
     /// Sends one score event ('f': a table, any other type: an instrument) with numFields

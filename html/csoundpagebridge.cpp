@@ -2,7 +2,6 @@
 
 #include "html/htmllogging.h"
 
-#include "base/clampedint.h"
 #include "base/filereading.h"
 #include "engine/channelexchange.h"
 #include "engine/csoundargumentcheck.h"
@@ -209,7 +208,8 @@ int CsoundPageBridge::setOption(const QString &name)
         withInstance([&](CSOUND *csound) {
             // Numbers each within their bounds may together make a buffer Csound cannot
             // count.
-            CsoundArgumentCheck::BufferNumbers numbers = bufferNumbers(csound);
+            CsoundArgumentCheck::BufferNumbers numbers =
+                CsoundArgumentCheck::numbersInForce(csound);
             reason = CsoundArgumentCheck::bufferRefusal(option, &numbers);
             if (reason.isEmpty())
                 result = csoundSetOption(csound, option.constData());
@@ -514,7 +514,8 @@ int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
     // The buffers are counted from the numbers in force in the instance, which the text's
     // flags then change as Csound reads them.
     CsoundArgumentCheck::BufferNumbers numbers; // Csound's own without an instance
-    withInstance([&numbers](CSOUND *csound) { numbers = bufferNumbers(csound); });
+    withInstance(
+        [&numbers](CSOUND *csound) { numbers = CsoundArgumentCheck::numbersInForce(csound); });
     std::vector<CsoundArgumentCheck::Refusal> refused;
     QString problem;
     const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &problem, &numbers);
@@ -532,27 +533,10 @@ int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
     return result;
 }
 
-CsoundArgumentCheck::BufferNumbers CsoundPageBridge::bufferNumbers(CSOUND *csound)
-{
-    // The flags' numbers wait in the parameters until a compile reads the orchestra header,
-    // which they override; one set after that compile changes nothing any more.
-    CSOUND_PARAMS parameters = {};
-    csoundGetParams(csound, &parameters);
-    CsoundArgumentCheck::BufferNumbers numbers;
-    numbers.softwareBuffer = parameters.buffer_frames;
-    numbers.hardwareBuffer = parameters.hardware_buffer_frames;
-    numbers.ksmps = std::max(clampedInt(csoundGetKsmps(csound)), parameters.ksmps_override);
-    numbers.outputChannels = std::max(csoundGetChannels(csound, 0), parameters.nchnls_override);
-    // Without its flag, the input has as many channels as the output until the header says.
-    numbers.inputChannels = std::max(csoundGetChannels(csound, 1),
-                                     parameters.nchnls_i_override > 0 ? parameters.nchnls_i_override
-                                                                      : numbers.outputChannels);
-    return numbers;
-}
-
 bool CsoundPageBridge::refusedForBuffers(const char *call, CSOUND *csound)
 {
-    const QString reason = CsoundArgumentCheck::bufferRefusal(bufferNumbers(csound));
+    const QString reason =
+        CsoundArgumentCheck::bufferRefusal(CsoundArgumentCheck::numbersInForce(csound));
     if (reason.isEmpty())
         return false;
     report(tr("%1: Csound is not started: %2\n").arg(QLatin1String(call), reason));

@@ -132,10 +132,6 @@ protected:
     int compileCsdFile(const QString &filename, bool *refused);
     /// The start of a flag, as a console line shows it.
     static QString shownOption(const QString &flag);
-    /// The numbers that size the instance's audio buffers as they stand, for a flag set or a
-    /// start now: its flags', and its orchestra header's once compiled. Where the two may
-    /// differ (a flag set after the header was read), the larger. Inside use of withInstance.
-    static CsoundArgumentCheck::BufferNumbers bufferNumbers(CSOUND_ *csound);
     /// Whether the instance's audio buffers, as they stand, are too large to start it: then
     /// true, and the console says why, naming call. Inside use of withInstance.
     bool refusedForBuffers(const char *call, CSOUND_ *csound);

@@ -54,17 +54,40 @@ inline QString fixtureText(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
-/// The resident memory of this process in bytes (Linux; 0 where it cannot be read).
-inline qint64 residentBytes()
+/// The number of a field of this process's status ("VmRSS:", "Threads:"), its first word
+/// (Linux; 0 where it cannot be read).
+inline qint64 processStatusNumber(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').constFirst().toLongLong();
     }
     return 0;
+}
+
+/// The resident memory of this process in bytes.
+inline qint64 residentBytes()
+{
+    return processStatusNumber("VmRSS:") * 1024;
+}
+
+/// The threads of this process.
+inline int threadCount()
+{
+    return int(processStatusNumber("Threads:"));
+}
+
+/// The text of a CSD with these sections (each line ended), to write into a test's folder.
+inline QByteArray csdWithSections(const QString &options, const QString &orchestra,
+                                  const QString &score)
+{
+    return QStringLiteral("<CsoundSynthesizer>\n<CsOptions>\n%1\n</CsOptions>\n<CsInstruments>\n"
+                          "%2\n</CsInstruments>\n<CsScore>\n%3\n</CsScore>\n</CsoundSynthesizer>\n")
+        .arg(options, orchestra, score)
+        .toUtf8();
 }
 
 /// Puts an entry of `kind` at `path`, as a user may name one where a file is expected:

@@ -113,6 +113,19 @@ bool waitForErrorOutput(QProcess &process, QByteArray &seen, const QByteArray &t
     }
 }
 
+// Starts the program in home with arguments, a page's Csound messages (those its console shows
+// included) on its standard error.
+void startWithPageMessages(QProcess &program, const QTemporaryDir &home,
+                           const QStringList &arguments)
+{
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tonelith.html*.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(TONELITH_BINARY), arguments);
+}
+
 // The program's debug line once its event loop reads the quit signals.
 const QByteArray signalsRead = "the event loop reads the quit signals";
 
@@ -133,6 +146,8 @@ private slots:
     void pipelineEndedByTheSameCtrlC();
     void pageEndedByCsoundThenASignal_data();
     void pageEndedByCsoundThenASignal();
+    void longBufferQuitsOnASignal_data();
+    void longBufferQuitsOnASignal();
     void signalDuringAStartUpQuestion_data();
     void signalDuringAStartUpQuestion();
 
@@ -386,16 +401,46 @@ void tst_QuitSignals::pageEndedByCsoundThenASignal()
                                     .replace(QStringLiteral("ENDING"), line)
                                     .toUtf8()));
     QProcess program;
-    QProcessEnvironment environment = programEnvironment(home);
-    // The page's Csound messages, those the console shows included, on standard error.
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("tonelith.html*.debug=true"));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(TONELITH_BINARY), {document});
+    startWithPageMessages(program, home, {document});
     QVERIFY(program.waitForStarted(waitLimitMs));
     QByteArray seen;
     QVERIFY2(waitForErrorOutput(program, seen, "Ended CsoundThreaded::PerformRoutine()"),
+             seen.constData());
+    sendSignal(program, SIGTERM);
+    QVERIFY(program.waitForFinished(waitLimitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+}
+
+void tst_QuitSignals::longBufferQuitsOnASignal_data()
+{
+    QTest::addColumn<QString>("file"); // a fixture whose performance reads a long buffer
+    QTest::addRow("an .html page's performance") << QStringLiteral("html/long_buffer.html");
+    QTest::addRow("a document's run") << QStringLiteral("long_buffer.csd");
+}
+
+void tst_QuitSignals::longBufferQuitsOnASignal()
+{
+    // A performance inside a control cycle of minutes (a buffer of 1,048,576 sample frames
+    // at 4,410 Hz): SIGTERM gives it up as a stop does, after its two seconds, and the program
+    // ends without waiting the buffer out (which would outlast the wait here).
+    QFETCH(QString, file);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(writeSettings(home, "[Options]\nRun\\rtAudioModule=null\n"));
+    const QString document = home.filePath(QFileInfo(file).fileName());
+    QVERIFY(QFile::copy(fixture(file), document));
+    const bool page = document.endsWith(QLatin1String(".html"));
+    QProcess program; // a document's console goes to the standard output
+    startWithPageMessages(program, home,
+                          page ? QStringList{document}
+                               : QStringList{QStringLiteral("--play"), document});
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    // Printed as the first cycle begins, which then reads its input buffer.
+    const QByteArray started = "new alloc for instr 1";
+    QByteArray seen;
+    QVERIFY2(page ? waitForErrorOutput(program, seen, started)
+                  : waitForOutput(program, seen, started),
              seen.constData());
     sendSignal(program, SIGTERM);
     QVERIFY(program.waitForFinished(waitLimitMs));

@@ -46,6 +46,8 @@ private slots:
     void freshEngine();
     void playsInRealTime();
     void rendersToFile();
+    void runOptionsBuffersCountedWithTheDocument_data();
+    void runOptionsBuffersCountedWithTheDocument();
     void syntaxCheckOnly_data();
     void syntaxCheckOnly();
     void checkBeforeRunNeverStartsAThread();
@@ -167,6 +169,48 @@ void tst_CsoundEngine::playsInRealTime()
     QVERIFY(m_console->toPlainText().contains(QLatin1String("end of score")));
     // The ring buffer keeps the run's size: 2 channels x 2048 samples.
     QCOMPARE(m_engine->getUserData()->audioOutputBuffer.size, 2 * 2048);
+}
+
+void tst_CsoundEngine::runOptionsBuffersCountedWithTheDocument_data()
+{
+    // A buffer size of the run options, within its bound, and the document's own header: the
+    // two together past what Csound can count (the flag is left out), or not (it reaches
+    // Csound after the compile). The run plays either way.
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("leftOut");
+    QTest::addColumn<QString>("buffered"); // what Csound says of the buffer it made
+    // clang-format off
+    QTest::addRow("past the bound with the header's channels") << "--iobufsamps=1048576" << "nchnls = 129" << true << QString();
+    QTest::addRow("within the bound with the header's ksmps") << "-b-4" << "ksmps = 32\nnchnls = 2" << false << "audio buffered in 128 sample-frame blocks";
+    // clang-format on
+}
+
+void tst_CsoundEngine::runOptionsBuffersCountedWithTheDocument()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, header);
+    QFETCH(bool, leftOut);
+    QFETCH(QString, buffered);
+    const QString csd = m_dir.filePath(QStringLiteral("header.csd"));
+    QVERIFY(
+        writeFile(csd, csdWithSections(QString(),
+                                       header
+                                           + QStringLiteral("\n0dbfs = 1\ninstr 1\n"
+                                                            " prints \"header plays\\n\"\nendin"),
+                                       QStringLiteral("i1 0 0.1"))));
+    CsoundOptions options = runOptions(csd);
+    options.additionalFlagsActive = true;
+    options.additionalFlags = flag;
+    QCOMPARE(m_engine->play(&options), 0);
+    waitForStop(m_stops);
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
+    const QString text = m_console->toPlainText();
+    QVERIFY2(text.contains(QLatin1String("header plays")), qPrintable(text));
+    const QString line = QStringLiteral("The run options' flag \"%1\" is left out: ").arg(flag);
+    QCOMPARE(text.contains(line), leftOut);
+    if (!buffered.isEmpty())
+        QVERIFY2(text.contains(buffered), qPrintable(text));
 }
 
 void tst_CsoundEngine::rendersToFile()
@@ -623,10 +667,11 @@ void tst_CsoundEngine::stuckThreadIsReaped()
     QCOMPARE(m_stops.count.load(), 1);
     QVERIFY(m_engine->getCsound() == nullptr);
     QVERIFY(!m_engine->isRunning());
-    // The reaper joins and destroys them once the thread ends; the engine waits for it.
+    // The reaper joins and destroys them once the thread ends, after the engine has gone.
     m_engine.reset();
     QCOMPARE(m_stops.count.load(), 1);
     // The thread's sleep ends within a few seconds; then its instance is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(PerformanceReaper::stillRunning(), 0, waitLimitMs);
     QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds(waitLimitMs)));
 }
 

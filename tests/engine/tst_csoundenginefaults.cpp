@@ -9,8 +9,11 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
+#include "engine/instanceretirement.h"
+#include "engine/performancethread.h"
 #include "enginetesting.h"
 #include "panel/widgetlayout.h"
+#include "tests/html/performanceendings.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -30,6 +33,9 @@ private slots:
     void cleanup();
 
     void exitnowEndsTheRun();
+    void callsRefusedAfterTheExitJump();
+    void endedRunsLeaveNothingBehind_data();
+    void endedRunsLeaveNothingBehind();
     void stuckThreadDoesNotHoldTheDestructor();
     void longScoreTextArrivesInOrder();
     void fullQueueSaysSoOnce();
@@ -75,8 +81,8 @@ void tst_CsoundEngineFaults::cleanup()
     m_console.reset();
 }
 
-// Csound's own reset never returns after exitnow: the run still ends with one stop signal,
-// the engine's lock stays free and the next run works.
+// After exitnow Csound keeps the instance's lock held by the performance thread: the run still
+// ends with one stop signal, the engine's lock stays free and the next run works.
 void tst_CsoundEngineFaults::exitnowEndsTheRun()
 {
     QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
@@ -93,6 +99,65 @@ void tst_CsoundEngineFaults::exitnowEndsTheRun()
     CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
     QCOMPARE(m_engine->play(&next), 0);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, exchangeTimeoutMs);
+}
+
+// Between Csound's exit jump and the dispatcher's stop, the instance's lock is held by its
+// performance thread: a page's call, an evaluation or a parse must not reach it (each would
+// wait for good, holding the engine's destroy lock, which the stop needs).
+void tst_CsoundEngineFaults::callsRefusedAfterTheExitJump()
+{
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(fixture(QStringLiteral("exitnow.csd")));
+    QCOMPARE(m_engine->play(&options), 0);
+    QMutex *perfMutex = m_engine->getUserData()->perfMutex;
+    perfMutex->lock(); // the dispatcher does not stop the ended run meanwhile
+    PerformanceThread *thread = m_engine->getUserData()->perfThread;
+    QVERIFY(thread);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->leftByExitJump(), exchangeTimeoutMs);
+    bool used = false;
+    QVERIFY(!m_engine->useInstance([&used](CSOUND *) { used = true; }));
+    QVERIFY(!used);
+    bool hadInstance = true;
+    QVERIFY(!m_engine->parsesAsOrchestra(QStringLiteral("instr 5\nendin\n"), &hadInstance));
+    QVERIFY(!hadInstance);
+    m_engine->evaluate(QStringLiteral("instr 5\nendin\n"));
+    perfMutex->unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(consoleText().contains(QLatin1String("Code not evaluated")),
+                             exchangeTimeoutMs);
+}
+
+void tst_CsoundEngineFaults::endedRunsLeaveNothingBehind_data()
+{
+    addPerformanceEndingRows();
+}
+
+// Runs that Csound ends itself, by its exit jump or an "e": each run's instance is destroyed
+// once the run has stopped, and the threads the runs made end (an instance left by exitnow
+// used to keep a thread waiting for its lock, and its memory, for good).
+void tst_CsoundEngineFaults::endedRunsLeaveNothingBehind()
+{
+    QFETCH(QString, ending);
+    const QString csd = m_dir.filePath(QStringLiteral("ends.csd"));
+    QVERIFY(writeFile(csd, fixtureText(QStringLiteral("exitnow.csd"))
+                               .replace(QStringLiteral("  exitnow\n"),
+                                        QStringLiteral("  ") + ending + QStringLiteral("\n"))
+                               .toUtf8()));
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(csd);
+    constexpr int runs = 10;
+    int before = 0;
+    for (int run = 1; run <= runs; ++run) {
+        QCOMPARE(m_engine->play(&options), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), run, exchangeTimeoutMs);
+        QVERIFY(InstanceRetirement::waitForDestroyed(std::chrono::steady_clock::now()
+                                                     + std::chrono::milliseconds(waitLimitMs)));
+        if (run == 1)
+            before = threadCount();
+    }
+    QVERIFY(consoleText().contains(QLatin1String("before exitnow")));
+    QVERIFY(before > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, waitLimitMs);
 }
 
 // An endless control cycle: the engine's destructor gives the thread up like a stop does.

@@ -1,4 +1,5 @@
 #include "engine/configlists.h"
+#include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
 #include "engine/csoundoptions.h"
 #include "tests/testing.h"
@@ -49,6 +50,8 @@ private slots:
     void withoutTables();
     void unusableNumbersLeftOut_data();
     void unusableNumbersLeftOut();
+    void bufferFlagsCountedWithTheDocument_data();
+    void bufferFlagsCountedWithTheDocument();
 
 private:
     std::unique_ptr<ConfigLists> m_lists;
@@ -527,6 +530,69 @@ void tst_CsoundOptions::unusableNumbersLeftOut()
     const CsoundOptions::ArgumentVector arguments = options.generateCmdLine(&vectorLines);
     QCOMPARE(vectorLines, lines);
     QCOMPARE(arguments.argc(), flags.size() + 2);
+}
+
+void tst_CsoundOptions::bufferFlagsCountedWithTheDocument_data()
+{
+    // The run options' buffer sizes, each within its bound, with the numbers a document's
+    // own <CsOptions> and orchestra header set: together past what Csound can count, or not.
+    QTest::addColumn<QString>("flags");     // the further flags of the run options
+    QTest::addColumn<QString>("csOptions"); // the document's
+    QTest::addColumn<QString>("header");    // the document's
+    QTest::addColumn<QString>("leftOut");   // the flag left out; empty: none
+    QTest::addColumn<int>("bufferFrames");  // -b in force at the start (0: Csound's own)
+    // clang-format off
+    QTest::addRow("the header's ksmps and channels") << "-b-16" << "" << "sr = 65536\nksmps = 65536\nnchnls = 256" << "-b-16" << 0;
+    QTest::addRow("the header's input channels") << "-b-16" << "" << "sr = 65536\nksmps = 65536\nnchnls = 1\nnchnls_i = 256" << "-b-16" << 0;
+    QTest::addRow("<CsOptions> ksmps and channels") << "-b-16" << "--ksmps=65536 --nchnls=256" << "sr = 65536" << "-b-16" << 0;
+    QTest::addRow("sample frames and the header's channels") << "--iobufsamps=1048576" << "" << "nchnls = 129" << "--iobufsamps=1048576" << 0;
+    QTest::addRow("hardware buffer") << "-B-16" << "" << "sr = 65536\nksmps = 65536\nnchnls = 256" << "-B-16" << 0;
+    QTest::addRow("the first of two passes") << "-b-4 -b-16" << "" << "sr = 65536\nksmps = 65536\nnchnls = 256" << "-b-16" << -4;
+    QTest::addRow("within the bound") << "-b-16" << "" << "ksmps = 32\nnchnls = 2" << "" << -16;
+    QTest::addRow("over the document's own size") << "-b-2" << "-b-16" << "ksmps = 32\nnchnls = 2" << "" << -2;
+    // clang-format on
+}
+
+void tst_CsoundOptions::bufferFlagsCountedWithTheDocument()
+{
+    QFETCH(QString, flags);
+    QFETCH(QString, csOptions);
+    QFETCH(QString, header);
+    QFETCH(QString, leftOut);
+    QFETCH(int, bufferFrames);
+    const QString csd = m_dir.filePath(QStringLiteral("buffers.csd"));
+    QVERIFY(writeFile(csd, csdWithSections(csOptions, header + QStringLiteral("\ninstr 1\nendin"),
+                                           QStringLiteral("i1 0 1"))));
+    CsoundOptions options(m_lists.get());
+    options.rtAudioModule = QStringLiteral("null");
+    options.additionalFlagsActive = true;
+    options.additionalFlags = flags;
+    options.runFileName1 = csd;
+    QStringList lines;
+    std::vector<QByteArray> bufferFlags;
+    CsoundOptions::ArgumentVector arguments = options.generateCmdLine(&lines, &bufferFlags);
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n')))); // each within bounds
+    QCOMPARE(int(bufferFlags.size()), int(flags.split(QLatin1Char(' ')).size()));
+    for (const QByteArray &argument : arguments.arguments())
+        QVERIFY(!CsoundArgumentCheck::setsBufferSize(argument));
+
+    // Compiled, not started: the buffers are made at the start, so nothing large is allocated.
+    CSOUND *csound = createCsound(nullptr);
+    csoundSetMessageLevel(csound, 0);
+    QCOMPARE(compileArguments(csound, arguments.argc(), arguments.argv()), 0);
+    CsoundOptions::setDeferredBufferFlags(csound, bufferFlags, &lines);
+    CSOUND_PARAMS parameters = {};
+    csoundGetParams(csound, &parameters);
+    csoundDestroy(csound);
+    QCOMPARE(parameters.buffer_frames, bufferFrames);
+    if (leftOut.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(
+                 QStringLiteral("The run options' flag \"%1\" is left out: ").arg(leftOut)),
+             qPrintable(lines.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_CsoundOptions)

@@ -3,6 +3,8 @@
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundargumentcheck.h"
+#include "engine/instanceretirement.h"
+#include "engine/performancereaper.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/engine/scorelinechecks.h"
 #include "tests/html/bridgehostilecalls.h"
@@ -102,6 +104,10 @@ private slots:
     void channelsMadeWhilePagePolls();
     void performanceEndedByCsound_data();
     void performanceEndedByCsound();
+    void endedPerformancesLeaveNothingBehind_data();
+    void endedPerformancesLeaveNothingBehind();
+    void longBufferIsGivenUp_data();
+    void longBufferIsGivenUp();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -998,6 +1004,82 @@ void tst_CsoundHtmlOnlyWrapper::performanceEndedByCsound()
         init();
     }
     m_bridge->stop();
+    playInstrumentOne();
+}
+
+void tst_CsoundHtmlOnlyWrapper::endedPerformancesLeaveNothingBehind_data()
+{
+    addPerformanceEndingRows();
+}
+
+void tst_CsoundHtmlOnlyWrapper::endedPerformancesLeaveNothingBehind()
+{
+    // A page plays an orchestra that ends its own performance, again and again: each
+    // instance Csound ended goes (one left by the exit jump through its own performance
+    // thread, which alone can destroy it), and the threads with it.
+    QFETCH(QString, ending);
+    const QString ends =
+        orchestra + QStringLiteral("instr 9\n ") + ending + QStringLiteral("\nendin\n");
+    constexpr int runs = 20;
+    int before = 0;
+    for (int run = 0; run < runs; ++run) {
+        QCOMPARE(m_bridge->compileOrc(ends), 0);
+        QCOMPARE(m_bridge->readScore(QStringLiteral("i2 0 3600\ni9 0.01 1")), 0);
+        QCOMPARE(m_bridge->Play(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
+        m_bridge->stop();
+        QVERIFY(InstanceRetirement::waitForDestroyed(std::chrono::steady_clock::now()
+                                                     + std::chrono::milliseconds(waitLimitMs)));
+        if (run == 0)
+            before = threadCount();
+    }
+    QVERIFY(before > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, exchangeTimeoutMs);
+    playInstrumentOne();
+}
+
+void tst_CsoundHtmlOnlyWrapper::longBufferIsGivenUp_data()
+{
+    QTest::addColumn<QString>("end"); // what ends the performance
+    QTest::addRow("stop") << QStringLiteral("stop");
+    QTest::addRow("page left") << QStringLiteral("page left");
+    QTest::addRow("bridge destroyed") << QStringLiteral("bridge destroyed");
+}
+
+void tst_CsoundHtmlOnlyWrapper::longBufferIsGivenUp()
+{
+    // A page's flags, each within its bound, make audio buffers of 1,048,576 sample frames:
+    // at 4,410 Hz the null module takes four minutes to write one, inside one control cycle.
+    // A stop gives the performance up after the two seconds a document's run gets, rather
+    // than wait the buffer out (which would outlast this test's own time limit), and the
+    // page plays again at once.
+    QFETCH(QString, end);
+    CsoundOptions options = *m_options;
+    options.bufferSizeActive = options.HwBufferSizeActive = false; // the page's sizes count
+    m_bridge->setOptions(&options);
+    for (const char *flag : {"-b-16", "--ksmps=65536", "--sample-rate=4410"})
+        QCOMPARE(m_bridge->setOption(QLatin1String(flag)), 0);
+    QCOMPARE(m_bridge->compileOrc(QStringLiteral("nchnls = 1\n0dbfs = 1\ninstr 1\n"
+                                                 " a1 oscili 0.1, 440\n out a1\nendin\n")),
+             0);
+    QCOMPARE(m_bridge->readScore(QStringLiteral("i1 0 3600")), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    // Its first cycle has begun (the count starts at 1 with the run): it reads a buffer of
+    // the input, and then writes one.
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->performanceCycle() >= 2, exchangeTimeoutMs);
+    const int running = PerformanceReaper::stillRunning();
+    if (end == QLatin1String("stop")) {
+        m_bridge->stop();
+    } else if (end == QLatin1String("page left")) {
+        m_bridge->leavePage();
+    } else {
+        m_bridge.reset();
+        init();
+    }
+    QVERIFY(!m_bridge->isPlaying());
+    // Given up inside its cycle, not waited for.
+    QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
+    m_bridge->setOptions(m_options.get());
     playInstrumentOne();
 }
 

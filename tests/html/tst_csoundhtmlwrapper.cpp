@@ -292,7 +292,7 @@ void tst_CsoundHtmlWrapper::drivesTheDocumentRun()
     QCOMPARE(m_bridge->evalCode(QStringLiteral("return 2 + 3")), 5.0);
 
     // perform keeps the playing thread, which goes on in real time.
-    CsoundPerformanceThread *thread = m_bridge->getThread();
+    PerformanceThread *thread = m_bridge->getThread();
     QVERIFY(thread);
     QCOMPARE(m_bridge->perform(), 0);
     QCOMPARE(m_bridge->getThread(), thread);
