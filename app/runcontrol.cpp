@@ -540,6 +540,11 @@ void RunControl::stopAllOthers()
 
 void RunControl::markStopped(DocumentPage *stopped)
 {
+    // A run's stop is signalled after its last messages, which may come after the document
+    // has started its next run: that run keeps its icon, the actions and the keyboard it was
+    // lent.
+    if (stopped && stopped->isRunning())
+        return;
     const QList<DocumentPage *> &pages = m_window->documents();
     // Every document's stop signal reaches here: a run that ended in the background clears
     // only its own icon; the current one's end also resets the actions.

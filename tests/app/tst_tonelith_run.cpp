@@ -99,6 +99,7 @@ private slots:
     void stopCurrent();
     void stopOutOfRange();
     void backgroundEndClearsOwnIcon();
+    void lateStopLeavesTheNextRun();
     void modifiedMarkOnTab();
     void closeTabMidRun();
     void stopAllOthersKeepsCurrent();
@@ -338,6 +339,23 @@ void tst_TonelithRun::backgroundEndClearsOwnIcon()
     QVERIFY(page(3)->isRunning());
     QVERIFY(window->mainActions()->runAct->isChecked());
     QCOMPARE(iconImage(window->tabs()->tabIcon(3)), themeImage("media-play.png"));
+}
+
+// The stop of a run is signalled once its last messages are out, which a burst of output can
+// put after the start of the document's next run: that run stays shown as running.
+void tst_TonelithRun::lateStopLeavesTheNextRun()
+{
+    openThree();
+    Tonelith *window = m_fixture.window;
+    window->play();
+    QVERIFY(page(2)->isRunning());
+    emit page(2)->stopSignal(); // as the end of the run before it arrives
+    QVERIFY(page(2)->isRunning());
+    QVERIFY(window->mainActions()->runAct->isChecked());
+    QCOMPARE(iconImage(window->tabs()->tabIcon(2)), themeImage("media-play.png"));
+    window->stop();
+    QVERIFY(!window->mainActions()->runAct->isChecked());
+    QVERIFY(window->tabs()->tabIcon(2).isNull());
 }
 
 // Two documents, the first edited, the second current: the first tab shows the modified
