@@ -59,7 +59,7 @@ void BaseDocument::loadTextString(QString &text)
 {
     setTextString(text);
     if (view)
-        view->clearUndoRedoStack();
+        view->markTextUnmodified();
 }
 
 void BaseDocument::setFileName(QString name)
@@ -282,7 +282,7 @@ void BaseDocument::setModified(bool mod)
     // Every flag is down before the signal: a receiver reads the new state from isModified().
     // The text as it stands is the one an undo or a redo comes back to as unmodified.
     if (view)
-        view->clearUndoRedoStack();
+        view->markTextUnmodified();
     m_modified = false;
     for (WidgetLayout *panel : std::as_const(widgetLayouts))
         panel->setModified(false);

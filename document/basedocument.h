@@ -135,7 +135,7 @@ public slots:
     void queueEvent(QString line, int delay = 0);
     virtual void registerButton(VornButton *button) = 0;
     /// true: marks the document modified and emits modified(); false: marks the view's text as
-    /// it stands unmodified (BaseView::clearUndoRedoStack()), clears the document's and every
+    /// it stands unmodified (BaseView::markTextUnmodified()), clears the document's and every
     /// panel's modified flag, then emits unmodified().
     virtual void setModified(bool mod);
     void setModified() { setModified(true); }

@@ -207,7 +207,7 @@ void BaseView::setViewMode(int mode)
     setFullText(text, false);
     // The editors of the new mode start their undo histories at the text they were given:
     // it differs from the one last marked unmodified exactly when the text did before.
-    clearUndoRedoStack();
+    markTextUnmodified();
     m_modifiedAtViewChange = modified;
     hideAllEditors();
     if (!isSplitView()) {
@@ -354,7 +354,7 @@ void BaseView::hideAllEditors()
     }
 }
 
-void BaseView::clearUndoRedoStack()
+void BaseView::markTextUnmodified()
 {
     m_modifiedAtViewChange = false;
     if (!isSplitView()) {
@@ -364,9 +364,7 @@ void BaseView::clearUndoRedoStack()
     for (TextEditor *editor :
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
         editor->document()->setModified(false);
-    scoreEditor->clearUndoRedoStacks();
     scoreEditor->setModified(false);
-    filebEditor->clearUndoRedoStacks();
     m_filesChanged = false;
 }
 

@@ -71,8 +71,8 @@ public:
     void hideAllEditors();
     /// Marks the text as it stands unmodified: the editors' documents (split view: the section
     /// editors; single view: the main editor only), which an undo or a redo may come back to.
-    void clearUndoRedoStack();
-    /// Whether the text differs from the one last marked unmodified (clearUndoRedoStack()),
+    void markTextUnmodified();
+    /// Whether the text differs from the one last marked unmodified (markTextUnmodified()),
     /// as the editors of the view mode judge it from their undo histories: an undo or a redo
     /// back to that text reads as unmodified. A text modified when the view mode last changed
     /// stays so: the editors' histories start at the change.

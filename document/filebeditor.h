@@ -33,8 +33,6 @@ public:
 
     /// Empties the list and the entries.
     void clear();
-    /// Does nothing: the editor keeps no history.
-    void clearUndoRedoStacks() {}
     /// Adds one file from one `CsFileB` block. Returns false, adding nothing, when the block's
     /// start tag has no filename attribute.
     [[nodiscard]] bool appendText(const QString &block);

@@ -141,12 +141,6 @@ void ScoreEditor::redo()
         textEditor->redo();
 }
 
-void ScoreEditor::clearUndoRedoStacks()
-{
-    // The caller marks its section texts unmodified at the same time; the children's own undo
-    // histories stay, so the user can still step back over a save.
-}
-
 void ScoreEditor::modified()
 {
     // The sheet has no flag of its own: it is judged by its text, which an undo or a redo

@@ -42,8 +42,6 @@ public slots:
     void paste();
     void undo();
     void redo();
-    /// Leaves both children's undo histories as they are.
-    void clearUndoRedoStacks();
     /// Emits textChanged(); follows every change in either child.
     void modified();
     /// false: the score as it stands is the unmodified one, which an undo or a redo may come

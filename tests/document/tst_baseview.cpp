@@ -113,8 +113,8 @@ private slots:
     void largeTextShownThenColoured();
     void fileBlocksBeforeTheirStartTagStay();
     void malformedAppSectionIsDroppedAndRecordKept();
-    void clearUndoRedoStackInTheSingleView();
-    void clearUndoRedoStackInTheSplitView();
+    void markTextUnmodifiedInTheSingleView();
+    void markTextUnmodifiedInTheSplitView();
     void viewModesShowTheirEditors_data();
     void viewModesShowTheirEditors();
     void splitViewDistributesTheSections();
@@ -451,17 +451,17 @@ void tst_BaseView::malformedAppSectionIsDroppedAndRecordKept()
     QCOMPARE(m_view->getFullText(), csd + before.toCsAppText());
 }
 
-void tst_BaseView::clearUndoRedoStackInTheSingleView()
+void tst_BaseView::markTextUnmodifiedInTheSingleView()
 {
     m_view->setFullText(csd, false);
     m_view->orcEditor->document()->setModified(true);
     m_view->mainEditor->document()->setModified(true);
-    m_view->clearUndoRedoStack();
+    m_view->markTextUnmodified();
     QVERIFY(!m_view->mainEditor->document()->isModified());
     QVERIFY(m_view->orcEditor->document()->isModified());
 }
 
-void tst_BaseView::clearUndoRedoStackInTheSplitView()
+void tst_BaseView::markTextUnmodifiedInTheSplitView()
 {
     m_view->setFullText(csd, false);
     m_view->setViewMode(allSections);
@@ -469,7 +469,7 @@ void tst_BaseView::clearUndoRedoStackInTheSplitView()
     for (TextEditor *editor : {m_view->orcEditor, m_view->optionsEditor, m_view->otherEditor,
                                m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor})
         editor->document()->setModified(true);
-    m_view->clearUndoRedoStack();
+    m_view->markTextUnmodified();
     for (TextEditor *editor : {m_view->orcEditor, m_view->optionsEditor, m_view->otherEditor,
                                m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor})
         QVERIFY(!editor->document()->isModified());
@@ -775,7 +775,7 @@ void tst_BaseView::splitViewSectionSettersAreEdits()
     QVERIFY(m_view->isTextModified());
     m_view->findChild<TextEditor *>(QStringLiteral("orcEditor"))->undo();
     QVERIFY(m_view->isTextModified());
-    m_view->clearUndoRedoStack();
+    m_view->markTextUnmodified();
     QVERIFY(!m_view->isTextModified());
     m_view->setOptionsText("-n\n");
     QCOMPARE(edited.count(), 2);

@@ -190,7 +190,7 @@ void tst_ScoreEditor::undoRedo()
     // Undo and redo are edits of the score: the document must learn of them.
     QCOMPARE(changed.size(), 2);
 
-    m_editor->clearUndoRedoStacks(); // leaves the history as it is
+    m_editor->setModified(false); // marked unmodified (a save): the history stays
     m_editor->undo();
     QCOMPARE(sheet()->item(0, 1)->text(), QString("1"));
 }
