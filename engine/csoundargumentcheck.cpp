@@ -921,10 +921,62 @@ QString wordRefusal(const QByteArray &word)
     return QString();
 }
 
+// The flags of one <CsOptions> section (words, emptied) as a page's setOption takes them, one
+// a line onto *text, their buffers counted with *numbers; the others onto *refused.
+void appendSectionFlags(std::vector<QByteArray> *words, CsoundArgumentCheck::BufferNumbers *numbers,
+                        QByteArray *text, std::vector<CsoundArgumentCheck::Refusal> *refused)
+{
+    std::vector<QByteArray> handed;
+    for (QByteArray &word : *words) {
+        const QString refusal = wordRefusal(word);
+        if (refusal.isEmpty())
+            handed.push_back(std::move(word));
+        else
+            refused->push_back({QString::fromLocal8Bit(word), refusal});
+    }
+    words->clear();
+    // "csound" may begin the options, as on a command line: Csound passes it over.
+    if (!handed.empty() && handed.front() == "csound")
+        handed.erase(handed.begin());
+    std::vector<CsoundArgumentCheck::Refusal> unsettable;
+    for (const QByteArray &flag : CsoundArgumentCheck::settableFlags(
+             handed, &unsettable, CsoundArgumentCheck::Origin::Page)) {
+        // Written on a line of its own, the flag and its line end must fit in one piece: of a
+        // piece without its line end, Csound's reader of options drops the last byte.
+        QString refusal;
+        if (flag.size() >= CsoundArgumentCheck::csdLineBytes)
+            refusal = reasonText("it is longer than a line of <CsOptions> Csound reads whole "
+                                 "(%1 bytes with its line end)")
+                          .arg(CsoundArgumentCheck::csdLineBytes);
+        else
+            refusal = CsoundArgumentCheck::bufferRefusal(flag, numbers);
+        if (refusal.isEmpty())
+            *text += flag + '\n';
+        else
+            unsettable.push_back({QString::fromLocal8Bit(flag), refusal});
+    }
+    refused->insert(refused->end(), unsettable.begin(), unsettable.end());
+}
+
+// Why a text read to its end must not reach Csound; empty when it may. inside: a section
+// was still open at the end; outsideAfterFiles: the text outside the sections after a
+// section of files, read in pieces that may not be Csound's.
+QString csdProblem(bool inside, const QByteArray &outsideAfterFiles)
+{
+    if (inside)
+        return reasonText("a <CsOptions> section has no end: Csound would read the rest of the "
+                          "text as options");
+    if (outsideAfterFiles.contains("<CsOptions>"))
+        return reasonText("a <CsOptions> tag stands inside a line after a section of files "
+                          "(<CsFileB>, <CsSampleB>, <CsMidifileB>), whose data Csound reads by "
+                          "other rules: it may take the tag for a section's start");
+    return QString();
+}
+
 } // namespace
 
-QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                               QString *problem, BufferNumbers *inForce)
+CsoundArgumentCheck::CheckedCsd CsoundArgumentCheck::checkedCsdText(const QByteArray &csd,
+                                                                    const BufferNumbers &inForce)
 {
     // Csound reads a CSD in pieces of at most csdLineBytes bytes, each ending a line or
     // going on with it. A section starts at a piece that begins with <CsOptions> as spelt
@@ -937,11 +989,11 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
     // they are, each from where Csound begins it.
     constexpr char startTag[] = "<CsOptions>";
     constexpr char endTag[] = "</CsOptions>";
-    problem->clear();
+    CheckedCsd checked;
+    checked.numbers = inForce;
     const qsizetype nul = csd.indexOf('\0');
     const QByteArray text = nul < 0 ? csd : csd.left(nul);
-    QByteArray result;
-    result.reserve(text.size());
+    checked.text.reserve(text.size());
     // After a section of files Csound may begin a piece inside a line, where the check does
     // not: a start tag there must not be left outside a section.
     bool afterFiles = false;
@@ -949,41 +1001,6 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
     bool inside = false;
     bool inComment = false;
     std::vector<QByteArray> words;
-    BufferNumbers ownNumbers;
-    BufferNumbers *numbers = inForce ? inForce : &ownNumbers;
-    const auto writeFlags = [&] {
-        std::vector<QByteArray> handed;
-        for (QByteArray &word : words) {
-            const QString refusal = wordRefusal(word);
-            if (refusal.isEmpty()) {
-                handed.push_back(std::move(word));
-            } else if (refused) {
-                refused->push_back({QString::fromLocal8Bit(word), refusal});
-            }
-        }
-        words.clear();
-        // "csound" may begin the options, as on a command line: Csound passes it over.
-        if (!handed.empty() && handed.front() == "csound")
-            handed.erase(handed.begin());
-        std::vector<Refusal> unsettable;
-        for (const QByteArray &flag : settableFlags(handed, &unsettable, Origin::Page)) {
-            // Written on a line of its own, the flag and its line end must fit in one piece:
-            // of a piece without its line end, Csound's reader of options drops the last byte.
-            QString refusal;
-            if (flag.size() >= csdLineBytes)
-                refusal = reasonText("it is longer than a line of <CsOptions> Csound reads "
-                                     "whole (%1 bytes with its line end)")
-                              .arg(csdLineBytes);
-            else
-                refusal = bufferRefusal(flag, numbers);
-            if (refusal.isEmpty())
-                result += flag + '\n';
-            else
-                unsettable.push_back({QString::fromLocal8Bit(flag), refusal});
-        }
-        if (refused)
-            refused->insert(refused->end(), unsettable.begin(), unsettable.end());
-    };
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype next = pieceEnd(text, at);
@@ -991,8 +1008,8 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
         at = next;
         if (!inside) {
             if (beginsWithTag(piece, startTag)) {
-                result += startTag;
-                result += '\n';
+                checked.text += startTag;
+                checked.text += '\n';
                 if (afterFiles)
                     outsideAfterFiles += '\n'; // no tag is made of the pieces around a section
                 inside = true;
@@ -1002,13 +1019,13 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
             afterFiles = afterFiles || beginsFileSection(piece);
             if (afterFiles)
                 outsideAfterFiles += piece;
-            result += piece;
+            checked.text += piece;
             continue;
         }
         if (beginsWithTag(piece, endTag)) {
-            writeFlags();
-            result += endTag;
-            result += '\n';
+            appendSectionFlags(&words, &checked.numbers, &checked.text, &checked.refused);
+            checked.text += endTag;
+            checked.text += '\n';
             inside = false;
             continue;
         }
@@ -1017,15 +1034,13 @@ QByteArray CsoundArgumentCheck::checkedCsdText(const QByteArray &csd, std::vecto
             --length;
         splitOptionWords(piece.left(length), &inComment, &words);
     }
-    if (inside) {
-        *problem = reasonText("a <CsOptions> section has no end: Csound would read the rest of "
-                              "the text as options");
-    } else if (outsideAfterFiles.contains(startTag)) {
-        *problem = reasonText("a <CsOptions> tag stands inside a line after a section of files "
-                              "(<CsFileB>, <CsSampleB>, <CsMidifileB>), whose data Csound reads "
-                              "by other rules: it may take the tag for a section's start");
-    }
-    if (!problem->isEmpty())
-        return QByteArray();
-    return result;
+    checked.problem = csdProblem(inside, outsideAfterFiles);
+    if (!checked.problem.isEmpty())
+        checked.text.clear();
+    return checked;
+}
+
+CsoundArgumentCheck::CheckedCsd CsoundArgumentCheck::checkedCsdText(const QByteArray &csd)
+{
+    return checkedCsdText(csd, BufferNumbers());
 }

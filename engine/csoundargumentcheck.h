@@ -96,15 +96,23 @@ public:
                                                  std::vector<Refusal> *refused,
                                                  Origin origin = Origin::RunOptions);
 
+    /// What checkedCsdText() makes of a CSD text.
+    struct CheckedCsd
+    {
+        QByteArray text;              // what Csound may read; empty when problem is set
+        std::vector<Refusal> refused; // the flags of <CsOptions> left out, and why
+        QString problem;              // why the text must not reach Csound at all; empty: it may
+        BufferNumbers numbers;        // the numbers in force after the text
+    };
+
     /// A page's CSD text (cut at its first NUL, as Csound reads it) with the flags of its
     /// <CsOptions> sections checked as a page's setOption checks them, the buffers' bytes
-    /// with inForce (the numbers in force before the text; Csound's own when null), which
-    /// becomes those in force after it. The sections are those Csound 6.18 finds, its lines
-    /// read as it reads them; each is written anew, its tags as Csound reads them and only
-    /// the flags taken between them, one a line. Those refused are listed in refused.
-    /// *problem becomes why the text must not reach Csound at all (a section without its
-    /// end, whose flags Csound would read to the end of the text; a tag Csound may read
-    /// where the check cannot follow its reading), empty when it may.
-    static QByteArray checkedCsdText(const QByteArray &csd, std::vector<Refusal> *refused,
-                                     QString *problem, BufferNumbers *inForce = nullptr);
+    /// counted from inForce (the numbers in force before the text). The sections are those
+    /// Csound 6.18 finds, its lines read as it reads them; each is written anew, its tags as
+    /// Csound reads them and only the flags taken between them, one a line. The problem is a
+    /// section without its end (whose flags Csound would read to the end of the text), or a
+    /// tag Csound may read where the check cannot follow its reading. Any thread.
+    static CheckedCsd checkedCsdText(const QByteArray &csd, const BufferNumbers &inForce);
+    /// The same from Csound's own numbers. Any thread.
+    static CheckedCsd checkedCsdText(const QByteArray &csd);
 };

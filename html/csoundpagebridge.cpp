@@ -516,19 +516,18 @@ int CsoundPageBridge::compileCheckedCsd(const char *call, const QByteArray &csd)
     CsoundArgumentCheck::BufferNumbers numbers; // Csound's own without an instance
     withInstance(
         [&numbers](CSOUND *csound) { numbers = CsoundArgumentCheck::numbersInForce(csound); });
-    std::vector<CsoundArgumentCheck::Refusal> refused;
-    QString problem;
-    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refused, &problem, &numbers);
-    for (const CsoundArgumentCheck::Refusal &refusal : refused)
+    const CsoundArgumentCheck::CheckedCsd checked =
+        CsoundArgumentCheck::checkedCsdText(csd, numbers);
+    for (const CsoundArgumentCheck::Refusal &refusal : checked.refused)
         report(tr("%1: the option \"%2\" of <CsOptions> is left out: %3\n")
                    .arg(QLatin1String(call), shownOption(refusal.flag), refusal.reason));
-    if (!problem.isEmpty()) {
-        report(tr("%1: %2, so nothing is compiled\n").arg(QLatin1String(call), problem));
+    if (!checked.problem.isEmpty()) {
+        report(tr("%1: %2, so nothing is compiled\n").arg(QLatin1String(call), checked.problem));
         return -1;
     }
     int result = -1;
     compileWithInstance([&](CSOUND *csound) {
-        result = csoundCompileCSD(csound, text.constData(), 1, 0); // mode 1: the CSD text
+        result = csoundCompileCSD(csound, checked.text.constData(), 1, 0); // mode 1: CSD text
     });
     return result;
 }

@@ -504,9 +504,10 @@ void tst_CsoundArgumentCheck::csdText()
     QFETCH(QByteArray, checked);
     QFETCH(QStringList, refused);
     QFETCH(QString, problem);
-    std::vector<CsoundArgumentCheck::Refusal> refusals;
-    QString why;
-    const QByteArray text = CsoundArgumentCheck::checkedCsdText(csd, &refusals, &why);
+    const CsoundArgumentCheck::CheckedCsd result = CsoundArgumentCheck::checkedCsdText(csd);
+    const QByteArray &text = result.text;
+    const QString &why = result.problem;
+    const std::vector<CsoundArgumentCheck::Refusal> &refusals = result.refused;
     if (!problem.isEmpty()) {
         QVERIFY2(why.contains(problem), qPrintable(why));
         QVERIFY(text.isEmpty()); // the text must not reach Csound
