@@ -676,26 +676,40 @@ void tst_AppWizard::endToEnd()
 void tst_AppWizard::launcherPlays_data()
 {
     QTest::addColumn<QString>("document"); // a fixture
-    QTest::addColumn<bool>("moved");       // the Linux folder copied elsewhere and run there
+    QTest::addColumn<QString>("folder");   // where the Linux folder is copied and run, or ""
+    QTest::addColumn<QString>("started");  // "": its launcher; "link", "relative links"
     QTest::addColumn<bool>("display");     // offscreen, else no display at all
     QTest::addColumn<QString>("printed");
     QTest::addColumn<bool>("panelShown");
     const QString amp = QStringLiteral("amp from the slider: 0.500000");
+    const QString panel = QStringLiteral("vornapp/widgetamp.csd");
+    const QString link = QStringLiteral("link");
+    const QString chain = QStringLiteral("relative links");
     // clang-format off
-    QTest::addRow("panel")                  << "vornapp/widgetamp.csd" << false << true  << amp << true;
-    QTest::addRow("panel, folder elsewhere") << "vornapp/widgetamp.csd" << true  << true  << amp << true;
-    QTest::addRow("panel, no display")      << "vornapp/widgetamp.csd" << false << false << amp << true;
-    QTest::addRow("no panel, no display")   << "appwizard/loop.csd"    << false << false
-                                            << "overall amps" << false;
+    QTest::addRow("panel")                   << panel << "" << "" << true  << amp << true;
+    // Copied as a user copies it, to a folder whose name holds a blank.
+    QTest::addRow("panel, folder elsewhere") << panel << "my apps/song" << "" << true << amp << true;
+    QTest::addRow("panel, no display")       << panel << "" << "" << false << amp << true;
+    QTest::addRow("no panel, no display")    << "appwizard/loop.csd" << "" << "" << false
+                                             << "overall amps" << false;
+    QTest::addRow("through a link")          << panel << "" << link << true << amp << true;
+    QTest::addRow("through relative links, blanks and accents")
+        << panel << "Mes Applis/Grüße Öl – «Song»" << chain << true << amp << true;
+    QTest::addRow("through a link, a colon and a line end in the folder's name")
+        << panel << "apps:1/two\nlines" << link << false << amp << true;
+    QTest::addRow("no panel, through relative links")
+        << "appwizard/loop.csd" << "Mes Applis/Grüße" << chain << false << "overall amps" << false;
     // clang-format on
 }
 
 void tst_AppWizard::launcherPlays()
 {
     // The application made from a document plays it from its launcher, through the document's
-    // panel when it has one, with the widget values stored in it.
+    // panel when it has one, with the widget values stored in it; started through a link from
+    // another folder, the launcher finds its own folder first.
     QFETCH(QString, document);
-    QFETCH(bool, moved);
+    QFETCH(QString, folder);
+    QFETCH(QString, started);
     QFETCH(bool, display);
     QFETCH(QString, printed);
     QFETCH(bool, panelShown);
@@ -705,17 +719,32 @@ void tst_AppWizard::launcherPlays()
     build(appWizard.get(), "song", path("target"));
     QCOMPARE(titles(), QStringList{"Done"});
     QString app = path("target/song/linux");
-    if (moved) {
-        // Copied as a user copies it, to a folder whose name holds a blank.
-        QVERIFY(QDir().mkpath(path("my apps")));
-        QVERIFY(QProcess::execute("cp", {"-a", app, path("my apps/song")}) == 0);
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path(folder)).absolutePath()));
+        QVERIFY(QProcess::execute("cp", {"-a", app, path(folder)}) == 0);
         QVERIFY(QDir(path("target/song")).removeRecursively());
-        app = path("my apps/song");
+        app = path(folder);
+    }
+    QString launcher = app + "/song.sh";
+    if (!started.isEmpty()) {
+        // ~/bin/song names the launcher, or a link in another folder, which names the launcher
+        // by a relative path.
+        QVERIFY(QDir().mkpath(path("bin")) && QDir().mkpath(path("links")));
+        if (started == QLatin1String("link")) {
+            QVERIFY(QFile::link(launcher, path("bin/song")));
+        } else {
+            const QByteArray toLauncher =
+                QFile::encodeName(QDir(path("links")).relativeFilePath(launcher));
+            QCOMPARE(::symlink(toLauncher.constData(), QFile::encodeName(path("links/song"))), 0);
+            QCOMPARE(::symlink("../links/song", QFile::encodeName(path("bin/song"))), 0);
+        }
+        launcher = path("bin/song");
     }
 
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.setWorkingDirectory(m_dir->path());
+    QVERIFY(QDir().mkpath(path("elsewhere")));
+    run.setWorkingDirectory(path("elsewhere"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LOGGING_RULES", "tonelith.vornapp.debug=true");
     environment.remove("DISPLAY");
@@ -725,7 +754,7 @@ void tst_AppWizard::launcherPlays()
     else
         environment.remove("QT_QPA_PLATFORM");
     run.setProcessEnvironment(environment);
-    run.start(app + "/song.sh", {});
+    run.start(launcher, {});
     QVERIFY(run.waitForFinished(waitLimitMs * 3));
     const QByteArray output = run.readAll();
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
