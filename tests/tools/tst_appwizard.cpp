@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -124,6 +125,8 @@ private slots:
     void scan_data();
     void scan();
     void scanOfADeletedDocument();
+    void htmlSection_data();
+    void htmlSection();
     void outsideFilesUnselected();
     void dataFilesAsChosen_data();
     void dataFilesAsChosen();
@@ -354,7 +357,12 @@ void tst_AppWizard::scan_data()
                       "a1 diskin2 \"cwd.wav\"")
         << QStringList();
     QTest::newRow("twice") << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\"")
-                           << QStringList{"loop.wav", "loop.wav"};
+                           << QStringList{"loop.wav"};
+    QTest::newRow("one file under four names, another beside it")
+        << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"./loop.wav\"\n"
+                      "a3 diskin2 \"@DOC@/loop.wav\"\na4 diskin2 \"sub/../loop.wav\"\n"
+                      "a5 diskin2 \"sub/x.wav\"")
+        << QStringList{"loop.wav", "sub/x.wav"};
     QTest::newRow("after the closing tag") << QByteArray(
         "a1 diskin2 \"loop.wav\"\n   </CsoundSynthesizer>  \na2 diskin2 \"sub/x.wav\"")
                                            << QStringList{"loop.wav"};
@@ -386,11 +394,52 @@ void tst_AppWizard::scanOfADeletedDocument()
     QCOMPARE(appWizard->processDataFiles(), QStringList());
 }
 
+void tst_AppWizard::htmlSection_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("note");
+    const QByteArray html = "<script src=\"lib.js\"></script>\n<script>\n"
+                            "loadScript(\"lib.js\");\nshow(\"pic.png\");\n</script>\n";
+    // clang-format off
+    QTest::newRow("no page")           << QByteArray()                                     << false;
+    QTest::newRow("a page")            << "<html>\n<head>\n" + html + "</head>\n</html>\n" << true;
+    QTest::newRow("a page, capitals")  << "<HTML><HEAD>\n" + html + "</HEAD></HTML>\n"    << true;
+    QTest::newRow("a page on one line") << QByteArray("<html><body>x</body></html>\n")    << true;
+    // clang-format on
+}
+
+void tst_AppWizard::htmlSection()
+{
+    // The player shows no page: the wizard says so, and offers the files the orchestra uses,
+    // each once, and none that only the page uses.
+    QFETCH(QByteArray, page);
+    QFETCH(bool, note);
+    QVERIFY(appWizardTestWrite(path("doc/lib.js"), "var x;\n"));
+    QVERIFY(appWizardTestWrite(path("doc/pic.png"), "PNG"));
+    QString csd = document("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\"");
+    QByteArray text = readFile(csd);
+    text.replace("</CsoundSynthesizer>", page + "a3 diskin2 \"sub/x.wav\"\n</CsoundSynthesizer>");
+    QVERIFY(writeFile(csd, text));
+    auto appWizard = wizard(csd, QString());
+    QWizardPage *files = appWizard->page(appWizard->pageIds().last());
+    auto *list = files->findChild<QListWidget *>();
+    QStringList listed;
+    for (int row = 0; row < list->count(); ++row)
+        listed << list->item(row)->text();
+    QCOMPARE(listed, (QStringList{"loop.wav", "sub/x.wav"}));
+    QCOMPARE(appWizard->documentHasHtml(), note);
+    auto *label = files->findChild<QLabel *>("htmlNoteLabel");
+    QVERIFY(label);
+    QCOMPARE(!label->isHidden(), note);
+    QVERIFY(label->text().contains("<html>"));
+}
+
 void tst_AppWizard::outsideFilesUnselected()
 {
     QVERIFY(appWizardTestWrite(path("out.wav"), "RIFF"));
+    QVERIFY(appWizardTestWrite(path("out2.wav"), "RIFF"));
     const QByteArray lines = "a1 diskin2 \"loop.wav\"\na2 diskin2 \"" + path("out.wav").toUtf8()
-                             + "\"\na3 diskin2 \"../out.wav\"\na4 diskin2 \"sub/x.wav\"";
+                             + "\"\na3 diskin2 \"../out2.wav\"\na4 diskin2 \"sub/x.wav\"";
     auto appWizard = wizard(document(lines), QString());
     auto *list = appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>();
     QCOMPARE(list->count(), 4);
@@ -398,7 +447,7 @@ void tst_AppWizard::outsideFilesUnselected()
     QVERIFY(!list->item(1)->isSelected());
     QVERIFY(!list->item(2)->isSelected());
     QVERIFY(list->item(3)->isSelected());
-    QCOMPARE(list->item(2)->toolTip(), QFileInfo(path("out.wav")).canonicalFilePath());
+    QCOMPARE(list->item(2)->toolTip(), QFileInfo(path("out2.wav")).canonicalFilePath());
 
     // Unselected, they stay out of the application.
     build(appWizard.get(), "demo", path("target"));
