@@ -320,13 +320,12 @@ void tst_PanelPlayer::cannotStartShowsWhy()
     const int status = PlayerProgram::run(count, arguments);
     initTestCase(); // the recording handler again
     QCOMPARE(status, 1);
-    QVERIFY2(
-        shown.contains(
-            QStringLiteral("The performance of %1 cannot start.").arg(QFileInfo(csd).fileName())),
-        qPrintable(shown));
-    // Csound's reason, without the terminal's colours.
-    QVERIFY2(shown.contains(QStringLiteral("hw:99")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("The performance cannot start. Csound says:")),
+             qPrintable(shown));
+    // Csound's reason, without the terminal's colours and without its report of the end.
+    QVERIFY2(shown.contains(QStringLiteral("Cannot open device 'hw:99,0'")), qPrintable(shown));
     QVERIFY2(!shown.contains(QChar(0x1b)), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("end of score")), qPrintable(shown));
 }
 
 void tst_PanelPlayer::cannotStartWithoutADisplay_data()
@@ -358,9 +357,9 @@ void tst_PanelPlayer::cannotStartWithoutADisplay()
     QCOMPARE(player.exitStatus(), QProcess::NormalExit);
     QCOMPARE(player.exitCode(), 1);
     QVERIFY2(errors.contains("hw:99"), errors.constData());
-    QVERIFY2(errors.contains("The performance of " + QFile::encodeName(QFileInfo(csd).fileName())
-                             + " cannot start."),
-             errors.constData());
+    QVERIFY2(
+        errors.contains("VornApp: the performance of " + QFile::encodeName(csd) + " cannot start."),
+        errors.constData());
 }
 
 void tst_PanelPlayer::quitSignalClosesTheRenderFile_data()

@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
@@ -56,10 +55,11 @@ public:
         m_keeping = false;
         m_text.clear();
     }
-    /// The last lines that hold text, without the terminal's colour sequences.
+    /// The last lines that hold text before Csound's report of the performance's end, without
+    /// the terminal's colour sequences.
     QString reason() const
     {
-        constexpr qsizetype shownLines = 12;
+        constexpr qsizetype shownLines = 8;
         static const QRegularExpression escapes(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
         static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
         QString text;
@@ -70,8 +70,13 @@ public:
         text.remove(escapes);
         QStringList lines;
         for (const QString &line : text.split(lineEnds, Qt::SkipEmptyParts)) {
-            if (!line.trimmed().isEmpty())
-                lines << line.trimmed();
+            const QString trimmed = line.trimmed();
+            // What follows is the same after any failure: the score's end and its counts.
+            if (trimmed.startsWith(QLatin1String("inactive allocs returned"))
+                || trimmed.startsWith(QLatin1String("end of score.")))
+                break;
+            if (!trimmed.isEmpty())
+                lines << trimmed;
         }
         return lines.mid(qMax<qsizetype>(0, lines.size() - shownLines)).join(QLatin1Char('\n'));
     }
@@ -146,16 +151,16 @@ void makeApplication(std::optional<QApplication> &app, int &argc, char **argv,
 int reportFailure(int &argc, char **argv, const QString &csd, const QString &reason, bool display,
                   QuitSignals &quitSignals)
 {
-    const QString text =
-        QCoreApplication::translate("VornApp", "The performance of %1 cannot start.")
-            .arg(QFileInfo(csd).fileName());
-    const QString why = reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason;
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    // Csound's messages, the reason among them, went to standard error as they came.
+    std::fprintf(stderr, "VornApp: the performance of %s cannot start.\n",
+                 QFile::encodeName(csd).constData());
     if (display && QuitSignals::signalNumber() == 0) {
         std::optional<QApplication> app;
         makeApplication(app, argc, argv, quitSignals);
-        UserPrompt::critical(nullptr, QCoreApplication::translate("VornApp", "VornApp"),
-                             text + why);
+        QString text = QCoreApplication::translate("VornApp", "The performance cannot start.");
+        if (!reason.isEmpty())
+            text += QCoreApplication::translate("VornApp", " Csound says:\n\n") + reason;
+        UserPrompt::critical(nullptr, QCoreApplication::translate("VornApp", "VornApp"), text);
     }
     return QuitSignals::exitStatus(failedStatus);
 }
