@@ -73,6 +73,9 @@ private:
     /// written in UTF-8 or, `latin1`, in Latin-1.
     QString copy(const QString &name, const QString &from = QString(),
                  const QString &to = QString(), bool latin1 = false);
+    /// A copy of the fixture vornapp/widgetamp.csd with these options and this score, and,
+    /// without `panel`, no panel Csound's messages show.
+    QString widgetAmp(bool panel, const QString &options, const QString &score = "i 1 0 1");
     /// Whether one of Csound's messages so far holds `text`.
     bool said(const QString &text) const { return m_messages.join(QString()).contains(text); }
 
@@ -116,6 +119,17 @@ QString tst_PanelPlayer::copy(const QString &name, const QString &from, const QS
         text.replace(from, to);
     const QString path = m_dir->filePath(name);
     return writeFile(path, latin1 ? text.toLatin1() : text.toUtf8()) ? path : QString();
+}
+
+QString tst_PanelPlayer::widgetAmp(bool panel, const QString &options, const QString &score)
+{
+    QString text = fixtureText(QStringLiteral("vornapp/widgetamp.csd"))
+                       .replace(QStringLiteral("-d -o widgetamp-out.wav -W"), options)
+                       .replace(QStringLiteral("i 1 0 1"), score);
+    if (!panel)
+        text.replace(QStringLiteral("<bsbPanel>"), QStringLiteral("<bsbPanelNot>"));
+    const QString path = m_dir->filePath(QStringLiteral("widgetamp.csd"));
+    return writeFile(path, text.toUtf8()) ? path : QString();
 }
 
 void tst_PanelPlayer::readPanelText_data()
@@ -270,25 +284,17 @@ void tst_PanelPlayer::doesNotCompile()
 
 void tst_PanelPlayer::cannotStartShowsWhy_data()
 {
-    QTest::addColumn<QString>("document");
-    // clang-format off
-    QTest::addRow("with a panel")    << "widgetamp.csd";
-    QTest::addRow("without a panel") << "noaudio.csd";
-    // clang-format on
+    QTest::addColumn<bool>("panel");
+    QTest::addRow("with a panel") << true;
+    QTest::addRow("without a panel") << false;
 }
 
 void tst_PanelPlayer::cannotStartShowsWhy()
 {
     // The player started from a file manager, its document asking for an audio device that
     // cannot open: it says why in a message box, then ends with 1.
-    QFETCH(QString, document);
-    const QString csd = document == QLatin1String("noaudio.csd")
-                            ? copy(QStringLiteral("widgetamp.csd"), QStringLiteral("<bsbPanel>"),
-                                   QStringLiteral("<bsbPanelNot>"))
-                            : copy(document);
-    QString text = QString::fromUtf8(readFile(csd));
-    text.replace(QStringLiteral("-d -o widgetamp-out.wav -W"), unopenableAudio);
-    QVERIFY(writeFile(csd, text.toUtf8()));
+    QFETCH(bool, panel);
+    const QString csd = widgetAmp(panel, unopenableAudio);
     m_player.reset();
     // A desktop session: the player shows its box (here, on the test's offscreen platform).
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -336,14 +342,8 @@ void tst_PanelPlayer::cannotStartWithoutADisplay_data()
 void tst_PanelPlayer::cannotStartWithoutADisplay()
 {
     // Without a display the reason goes to standard error only: the player ends by itself.
-    QFETCH(QString, document);
-    const QString csd = document == QLatin1String("noaudio.csd")
-                            ? copy(QStringLiteral("widgetamp.csd"), QStringLiteral("<bsbPanel>"),
-                                   QStringLiteral("<bsbPanelNot>"))
-                            : copy(document);
-    QString text = QString::fromUtf8(readFile(csd));
-    text.replace(QStringLiteral("-d -o widgetamp-out.wav -W"), unopenableAudio);
-    QVERIFY(writeFile(csd, text.toUtf8()));
+    QFETCH(bool, panel);
+    const QString csd = widgetAmp(panel, unopenableAudio);
     QProcess player;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -364,13 +364,13 @@ void tst_PanelPlayer::cannotStartWithoutADisplay()
 
 void tst_PanelPlayer::quitSignalClosesTheRenderFile_data()
 {
-    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("panel");
     QTest::addColumn<int>("number");
     // clang-format off
-    QTest::addRow("with a panel, Ctrl+C")    << "widgetamp.csd" << int(SIGINT);
-    QTest::addRow("with a panel, SIGTERM")   << "widgetamp.csd" << int(SIGTERM);
-    QTest::addRow("without a panel, Ctrl+C") << "noaudio.csd"   << int(SIGINT);
-    QTest::addRow("without a panel, SIGHUP") << "noaudio.csd"   << int(SIGHUP);
+    QTest::addRow("with a panel, Ctrl+C")    << true  << int(SIGINT);
+    QTest::addRow("with a panel, SIGTERM")   << true  << int(SIGTERM);
+    QTest::addRow("without a panel, Ctrl+C") << false << int(SIGINT);
+    QTest::addRow("without a panel, SIGHUP") << false << int(SIGHUP);
     // clang-format on
 }
 
@@ -378,17 +378,11 @@ void tst_PanelPlayer::quitSignalClosesTheRenderFile()
 {
     // A long render, paced in real time by the null audio device's input: still rendering
     // when the signal comes, however fast the machine. The player ends as the program does.
-    QFETCH(QString, document);
+    QFETCH(bool, panel);
     QFETCH(int, number);
     const QString output = m_dir->filePath(QStringLiteral("render.wav"));
-    QString csd = copy(QStringLiteral("widgetamp.csd"), QStringLiteral("i 1 0 1"),
-                       QStringLiteral("i 1 0 600"));
-    QString text = QString::fromUtf8(readFile(csd));
-    text.replace(QStringLiteral("-d -o widgetamp-out.wav -W"),
-                 QStringLiteral("-d -iadc -+rtaudio=null -o render.wav -W"));
-    if (document == QLatin1String("noaudio.csd"))
-        text.replace(QStringLiteral("<bsbPanel>"), QStringLiteral("<bsbPanelNot>"));
-    QVERIFY(writeFile(csd, text.toUtf8()));
+    const QString csd = widgetAmp(panel, QStringLiteral("-d -iadc -+rtaudio=null -o render.wav -W"),
+                                  QStringLiteral("i 1 0 600"));
     QProcess player;
     player.setWorkingDirectory(m_dir->path());
     player.start(QStringLiteral(TONELITH_VORNAPP_LIB "/VornApp_d"), {csd});
