@@ -211,10 +211,7 @@ int playWithPanel(int &argc, char **argv, const QString &csd, const CsdPanel::Wi
     return QuitSignals::exitStatus(status);
 }
 
-} // namespace
-
-namespace PlayerProgram {
-
+/// The csd played without an argument: data/vornapp.csd beside the folder of the program.
 QString defaultCsd()
 {
     const QString fallback = QStringLiteral("../data/vornapp.csd");
@@ -229,6 +226,7 @@ QString defaultCsd()
     return program.left(slash + 1) + fallback;
 }
 
+/// Whether the player may show a window the user sees.
 bool hasDisplay()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -241,6 +239,10 @@ bool hasDisplay()
     return true;
 #endif
 }
+
+} // namespace
+
+namespace PlayerProgram {
 
 int run(int &argc, char **argv)
 {
