@@ -64,21 +64,12 @@ class TextSnapshot;
 class WidgetPanel;
 struct InspectorOutline;
 
-/// A document file's text in the file's own encoding (stored in *encoding when given): the
-/// lines of embedded-file blocks ("<CsFileB " to "</CsFileB>") byte for byte; every other line
-/// with its line end made "\n" (one added where the last line has none).
-QString readDocumentFile(QIODevice *device, FileEncoding *encoding = nullptr);
-/// readDocumentFile() of a file's bytes already read.
-QString readDocumentText(const QByteArray &bytes, FileEncoding *encoding = nullptr);
 /// True for a file the program edits only as a copy: one inside `manualDir` (when given) or
 /// inside a folder of the installed system, and one the user cannot write (or, when it does
 /// not exist, cannot create).
 bool isProtectedFile(const QString &fileName, const QString &manualDir);
 /// The installed Csound manual's folder when it is there, else empty.
 QString defaultManualDir();
-/// Replaces every "\r\n" by "\n", then every remaining "\r" by "\n": each line end counts once,
-/// so "\r\r\n" (a lone carriage return, then a pair) becomes two "\n".
-void changeNewLines(QByteArray &line);
 /// The orchestra's companion score: `fileName` (ending ".orc") gets the suffix ".sco" (only the
 /// suffix changes). When that file exists and can be read, `text` becomes the csd skeleton
 /// around the orchestra and the score. Returns true when the two were joined.

@@ -6,12 +6,13 @@
 #include "app/documentrecovery.h"
 #include "app/privatetemp.h"
 #include "app/runcontrol.h"
+#include "base/documenttext.h"
+#include "base/fileencoding.h"
 #include "base/filereading.h"
 #include "base/filewriting.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
-#include "document/fileencoding.h"
 #include "document/filestamp.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
@@ -71,16 +72,6 @@ QString saveFilter()
         "Be careful to respect spacing parenthesis and usage of punctuation");
 }
 
-// One line of text outside embedded-file blocks: line ends normalised, decoded in the file's
-// encoding, ended by "\n".
-void appendTextLine(QString &text, QByteArray line, const FileEncoding &encoding)
-{
-    changeNewLines(line);
-    text += encoding.decode(line);
-    if (!line.endsWith('\n'))
-        text += QLatin1Char('\n');
-}
-
 // The lines of a companion file, each read as a text line.
 bool readCompanionLines(const QString &fileName, QString &text)
 {
@@ -100,39 +91,6 @@ QString joinSkeleton(const QString &orc, const QString &sco)
 }
 
 } // namespace
-
-QString readDocumentFile(QIODevice *device, FileEncoding *encoding)
-{
-    return readDocumentText(device->readAll(), encoding);
-}
-
-QString readDocumentText(const QByteArray &bytes, FileEncoding *encoding)
-{
-    const FileEncoding found = FileEncoding::detect(bytes);
-    if (encoding)
-        *encoding = found;
-    // The file's byte-order mark is skipped here, once: a U+FEFF that starts a line is text.
-    const FileEncoding lines(found.kind());
-    QString text;
-    bool insideBlock = false;
-    qsizetype start = found.hasByteOrderMark() ? 3 : 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        QByteArray line = bytes.mid(start, end - start);
-        start = end;
-        if (line.contains("<CsFileB "))
-            insideBlock = true;
-        if (insideBlock) {
-            text += lines.decode(line);
-            if (line.contains("</CsFileB>") && !line.contains("<CsFileB "))
-                insideBlock = false;
-            continue;
-        }
-        appendTextLine(text, std::move(line), lines);
-    }
-    return text;
-}
 
 bool isProtectedFile(const QString &fileName, const QString &manualDir)
 {
@@ -165,13 +123,6 @@ QString defaultManualDir()
 {
     const QString dir = QStringLiteral("/usr/share/doc/csound-doc/html");
     return QFileInfo(dir).isDir() ? dir : QString();
-}
-
-void changeNewLines(QByteArray &line)
-{
-    // Every line end counts once: CR LF, LF, or a lone CR ("\r\r\n" is two of them).
-    line.replace("\r\n", "\n");
-    line.replace('\r', '\n');
 }
 
 QString replaceSuffix(const QString &fileName, const QString &suffix)

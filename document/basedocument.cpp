@@ -7,6 +7,7 @@
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "panel/csdpanel.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornbutton.h"
 
@@ -153,38 +154,18 @@ QString BaseDocument::getPresetsText() const
 
 int BaseDocument::parseAndRemoveWidgetText(QString &text)
 {
-    const CsdText::WidgetText found = CsdText::takeWidgetText(text);
+    const CsdPanel::WidgetText found = CsdPanel::takeWidgetText(text);
     WidgetLayout *panel = widgetLayouts.first();
-    if (found.panels.isEmpty()) {
-        if (!found.panelsComplete)
-            return 0; // only a broken panel: nothing is loaded, not even the default
-        panel->loadXmlWidgets(CsdText::defaultPanelText());
-        // A document stored only in the old one-line format shows its widgets on the default
-        // panel. The block stays in the text: the panel is written as XML beside it, and a
-        // text holding both is read from the XML, as before.
-        const QString legacyBlock = CsdText::legacyPanelBlock(text);
-        if (!legacyBlock.isEmpty())
-            panel->loadMacWidgets(legacyBlock);
-        panel->markHistory();
-        panel->clearPresets(); // the text's presets replace the panel's, as its widgets do
-        if (!found.presets.isEmpty())
-            panel->loadXmlPresets(found.presets);
-        return 0;
-    }
-    QElapsedTimer timer;
-    timer.start();
     // One panel per document: later blocks are gone from the text and not loaded. The user
     // hears of it now, while the file on disk still holds them.
     if (found.panels.size() > 1)
         panel->warnMoreThanOnePanel(fileName);
-    panel->loadXmlWidgets(found.panels.first());
+    QElapsedTimer timer;
+    timer.start();
+    CsdPanel::load(panel, found);
     qCDebug(lcDocument) << "BaseDocument::parseAndRemoveWidgetText: panel loaded in"
                         << timer.elapsed() << "ms";
-    panel->markHistory();
-    panel->clearPresets();
-    if (!found.presets.isEmpty())
-        panel->loadXmlPresets(found.presets);
-    if (!found.panelsComplete || !found.presetsComplete)
+    if (found.panels.isEmpty() || !found.panelsComplete || !found.presetsComplete)
         return 0;
     return int(found.panels.size());
 }

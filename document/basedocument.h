@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/fileencoding.h"
 #include "document/editormode.h"
-#include "document/fileencoding.h"
 #include "document/filestamp.h"
 #include "document/textparts.h"
 #include "tools/appproperties.h"

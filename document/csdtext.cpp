@@ -3,6 +3,7 @@
 #include "document/documentlogging.h"
 #include "editormode.h"
 
+#include "panel/csdpanel.h"
 #include "panel/panelxmlscanner.h"
 #include "panel/xmlstreamtokens.h"
 
@@ -12,23 +13,6 @@
 #include <QXmlStreamWriter>
 
 namespace {
-
-const QLatin1String panelStart("<bsbPanel");
-const QLatin1String panelEnd("</bsbPanel>");
-const QLatin1String presetsStart("<bsbPresets>");
-const QLatin1String presetsEnd("</bsbPresets>");
-
-// Removes text[start, end) and the line feed right after it, returning the removed block
-// without that line feed. The line feed goes with the block: the writer puts the block back
-// on lines of its own, so leaving it would add a blank line on every save.
-QString cutBlock(QString &text, qsizetype start, qsizetype end)
-{
-    const QString block = text.mid(start, end - start);
-    if (end < text.size() && text.at(end) == QLatin1Char('\n'))
-        ++end;
-    text.remove(start, end - start);
-    return block;
-}
 
 // Cuts every complete <tag>...</tag> block; stops at a start tag without end tag.
 void removeBlocks(QString &text, const QString &tag)
@@ -42,7 +26,7 @@ void removeBlocks(QString &text, const QString &tag)
         const qsizetype to = text.indexOf(end, from);
         if (to < 0)
             return;
-        cutBlock(text, from, to + end.size());
+        CsdPanel::cutBlock(text, from, to + end.size());
     }
 }
 
@@ -135,54 +119,9 @@ QString withLineEnds(QString out)
 
 namespace CsdText {
 
-QString defaultPanelText()
-{
-    return QStringLiteral("<bsbPanel><visible>true</visible><x>100</x><y>100</y>"
-                          "<width>320</width><height>240</height></bsbPanel>");
-}
-
 bool carriesPanel(const QString &fileName)
 {
     return editorModeForFileName(fileName) == CsdMode;
-}
-
-WidgetText takeWidgetText(QString &text)
-{
-    WidgetText result;
-    for (;;) {
-        const qsizetype start = text.indexOf(panelStart);
-        if (start < 0)
-            break;
-        const qsizetype end = text.indexOf(panelEnd, start);
-        if (end < 0) {
-            // Keep what was found: a broken later panel must not cost the good one. The
-            // broken tail stays in the text for the user to see.
-            qCDebug(lcDocument) << "CsdText::takeWidgetText: Did not find matching </bsbPanel> tag";
-            result.panelsComplete = false;
-            break;
-        }
-        result.panels.append(cutBlock(text, start, end + panelEnd.size()));
-    }
-    if (!result.panelsComplete && result.panels.isEmpty())
-        return result; // only a broken panel: nothing is taken
-    if (result.panelsComplete)
-        qCDebug(lcDocument) << "CsdText::takeWidgetText: Didn't find any more panels";
-    // Presets are taken even without a panel: left in the text, they would be read by the
-    // next opening in place of the ones written after the (default) panel, and the two
-    // blocks would change places on every save.
-    // The last block is the one a save writes (after the panel, at the end): taking it keeps
-    // two blocks in their places from one save to the next.
-    const qsizetype start = text.lastIndexOf(presetsStart);
-    if (start >= 0) {
-        const qsizetype end = text.indexOf(presetsEnd, start);
-        if (end < 0) {
-            qCDebug(lcDocument) << "CsdText::takeWidgetText: Missing </bsbPresets> tag";
-            result.presetsComplete = false;
-        } else {
-            result.presets = cutBlock(text, start, end + presetsEnd.size());
-        }
-    }
-    return result;
 }
 
 QString reindentXml(const QString &xml, int indent)
@@ -224,19 +163,6 @@ QString removeTagBlocks(const QString &text, const QString &tag)
     QString result = text;
     removeBlocks(result, tag);
     return result;
-}
-
-QString legacyPanelBlock(const QString &text)
-{
-    const QLatin1String start("<MacGUI>");
-    const QLatin1String end("</MacGUI>");
-    const qsizetype from = text.indexOf(start);
-    if (from < 0)
-        return QString();
-    const qsizetype to = text.indexOf(end, from);
-    if (to < 0)
-        return QString();
-    return text.mid(from, to + end.size() - from);
 }
 
 QString legacyText(const QStringList &macOptions, const QString &macGui, const QString &macPresets)

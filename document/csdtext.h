@@ -3,32 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-/// The string side of a document's file text: the widget panel and presets blocks, the legacy
-/// (old-format) blocks, the re-indented panel XML and the line endings. Pure functions on
-/// strings; any thread.
+/// The string side of a document's file text: the legacy (old-format) blocks, the re-indented
+/// panel XML and the line endings (the panel's own blocks are read in panel/csdpanel.h). Pure
+/// functions on strings; any thread.
 namespace CsdText {
-
-/// The panel a Csound document gets when its text holds none.
-QString defaultPanelText();
 
 /// True when a document of this name carries a panel in its file: it ends with ".csd"
 /// (case-sensitive) or is empty.
 bool carriesPanel(const QString &fileName);
-
-/// What takeWidgetText() cut out of a text.
-struct WidgetText
-{
-    QStringList panels;          ///< every complete bsbPanel block, in text order
-    QString presets;             ///< the last bsbPresets block when complete, or empty
-    bool panelsComplete = true;  ///< false: a bsbPanel start without end tag stopped the search
-    bool presetsComplete = true; ///< false: a bsbPresets start without end tag
-};
-
-/// Cuts the bsbPanel blocks out of `text`, each with the line feed right after it. A start tag
-/// without end tag stops the search and stays in the text with everything after it; the
-/// complete blocks before it are kept. Unless the only panel found was broken, the last
-/// bsbPresets block is cut too (with its line feed); an unterminated one stays.
-WidgetText takeWidgetText(QString &text);
 
 /// `xml` re-indented with `indent` blanks per level, elements in order, attributes in their
 /// order, each element on its own line, ending in a line feed; an element nested deeper than
@@ -44,10 +26,6 @@ QString removeLegacyBlocks(const QString &text);
 /// `text` without its blocks of `tag` (from `<tag>` to `</tag>`, each with the line feed that
 /// follows its end tag). A start tag without end tag is left alone.
 QString removeTagBlocks(const QString &text, const QString &tag);
-
-/// The first complete `MacGUI` block of `text` (from its start tag to its end tag), or an
-/// empty string when there is none. The text is left as it is.
-QString legacyPanelBlock(const QString &text);
 
 /// The old-format tail: the option lines, the legacy panel block and the presets text, each
 /// followed by a line feed and each left out when empty.

@@ -28,6 +28,13 @@ QStringList lineTokens(const QString &text)
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
+// The lines of a block of legacy lines, as the panel reads them.
+QStringList blockLines(const QString &text)
+{
+    static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
+    return text.split(lineEnds, Qt::SkipEmptyParts);
+}
+
 // A line's quoted fields: cut at every double quote, empty pieces kept.
 QStringList quotedFields(const QString &line)
 {
@@ -450,8 +457,7 @@ QString WidgetLayout::newMacWidget(QString line, bool offset)
 void WidgetLayout::loadMacWidgets(QString text)
 {
     clearWidgetLayout();
-    static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
-    const QStringList lines = text.split(lineEnds, Qt::SkipEmptyParts);
+    const QStringList lines = blockLines(text);
     beginWidgetBlock(); // the channel index is built once, after the last line
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1Char('i'))) {
@@ -469,6 +475,21 @@ void WidgetLayout::loadMacWidgets(QString text)
     if (m_editMode)
         setEditMode(true);
     widgetChanged(nullptr);
+}
+
+bool WidgetLayout::holdsLegacyWidgets(const QString &text)
+{
+    // The lines loadMacWidgets() hands newMacWidget(), of which it makes a widget unless it
+    // is the view's line or shorter than any kind's.
+    const QStringList lines = blockLines(text);
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1Char('i')))
+            continue;
+        const QStringList tokens = lineTokens(line);
+        if (tokens.size() >= 5 && tokens[0] != QLatin1String("ioView"))
+            return true;
+    }
+    return false;
 }
 
 QString WidgetLayout::getMacWidgetsText()

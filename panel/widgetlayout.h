@@ -118,6 +118,10 @@ public:
     /// Replaces every widget by those of a block of legacy lines; lines that make no
     /// widget are reported on the debug log.
     void loadMacWidgets(QString text);
+    /// Whether a block of legacy lines names a widget, told without making one: a line that
+    /// loadMacWidgets() takes for a widget of a kind it knows, or for a placeholder of one it
+    /// does not (it may still refuse one too short for its kind). Any thread.
+    [[nodiscard]] static bool holdsLegacyWidgets(const QString &text);
     /// Reads one legacy line (offset adds 20 to x and y): the new widget's uuid, or empty
     /// when none was made (also for the ioView line, which sets the background).
     QString newMacWidget(QString line, bool offset = false);

@@ -50,6 +50,11 @@ void AdditionalFilesPage::setFiles(const QStringList &files, const QString &insi
     }
 }
 
+void AdditionalFilesPage::setHtmlNoteShown(bool shown)
+{
+    m_ui->htmlNoteLabel->setVisible(shown);
+}
+
 void AdditionalFilesPage::changeEvent(QEvent *event)
 {
     QWizardPage::changeEvent(event);

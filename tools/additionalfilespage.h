@@ -28,6 +28,9 @@ public:
     /// only by the user's choice (and a FIFO or a device, which the build leaves out, not at
     /// all unless chosen).
     void setFiles(const QStringList &files, const QString &insideFolder = QString());
+    /// Shows (or hides) the note that the document has an <html> section, which the
+    /// application does not carry.
+    void setHtmlNoteShown(bool shown);
 
 protected:
     void changeEvent(QEvent *event) override;

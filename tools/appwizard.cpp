@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <type_traits>
@@ -26,6 +27,7 @@ AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QS
     dataFilesPageId = addPage(filesPage);
     scannedDataFiles = processDataFiles();
     filesPage->setFiles(scannedDataFiles, QFileInfo(this->csdFileName).absolutePath());
+    filesPage->setHtmlNoteShown(documentHasHtml());
     setWindowTitle(tr("Standalone Application Generator"));
 }
 
@@ -152,9 +154,16 @@ QStringList AppWizard::processDataFiles()
     static const char *const channelOpcodes[] = {"invalue", "outvalue", "chnget", "chnset"};
     QTextStream in(&file);
     QString line;
+    QSet<QString> files; // each file once, whatever names it
+    bool page = false;   // inside the <html> section
     while (in.readLineInto(&line)) {
         if (line.trimmed().startsWith(QLatin1String("</CsoundSynthesizer>")))
             break;
+        // The player shows no page: what only the page uses is no data file of the application.
+        if (page || line.contains(QLatin1String("<html"), Qt::CaseInsensitive)) {
+            page = !line.contains(QLatin1String("</html>"), Qt::CaseInsensitive);
+            continue;
+        }
         if (line.count(QLatin1Char('"')) != 2)
             continue;
         bool channel = false;
@@ -176,10 +185,24 @@ QStringList AppWizard::processDataFiles()
             continue;
         // A relative name only counts beside the document, where the builders take it from.
         const QString path = QDir::isAbsolutePath(name) ? name : folder.filePath(name);
-        if (QFileInfo::exists(path))
-            names << name;
+        const QFileInfo found(path);
+        if (!found.exists())
+            continue;
+        const QString canonical = found.canonicalFilePath();
+        if (files.contains(canonical))
+            continue;
+        files.insert(canonical);
+        names << name;
     }
     return names;
+}
+
+bool AppWizard::documentHasHtml() const
+{
+    QFile file(csdFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll().toLower().contains("<html");
 }
 
 QString AppWizard::dataFileSource(const QString &name) const

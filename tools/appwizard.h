@@ -54,8 +54,12 @@ public:
 
     /// The names of the data files the document refers to: the quoted text of each line that
     /// looks like it names a file and names one that exists (a relative name beside the
-    /// document), in line order, repeats kept.
+    /// document), in line order, each file once (under the first name that names it). The
+    /// lines of an <html> section are left out: the application shows no page.
     QStringList processDataFiles();
+    /// Whether the document has an <html> section (found as the program finds its page),
+    /// which the application does not carry.
+    bool documentHasHtml() const;
 
     /// The builders. Each returns false when it stopped early (after its own message box);
     /// copies that fail are collected for makeApp's report. plugins, libDir, opcodeDir and

@@ -3,7 +3,7 @@
 // says which signal ended it. QuitSignals alone runs in a child process of this very program;
 // the whole program is started as a user would start it.
 
-#include "app/quitsignals.h"
+#include "base/quitsignals.h"
 #include "tests/app/programenvironment.h"
 #include "tests/app/wavcheck.h"
 #include "tests/html/performanceendings.h"
@@ -126,7 +126,7 @@ void startWithPageMessages(QProcess &program, const QTemporaryDir &home,
     program.start(QStringLiteral(TONELITH_BINARY), arguments);
 }
 
-// The program's debug line once its event loop reads the quit signals.
+// The program's debug line once its event loop reads the quit signals ("tonelith.base").
 const QByteArray signalsRead = "the event loop reads the quit signals";
 
 } // namespace
@@ -464,8 +464,9 @@ void tst_QuitSignals::signalDuringAStartUpQuestion()
     QVERIFY(home.isValid());
     QVERIFY(writeSettings(home));
     QProcessEnvironment environment = programEnvironment(home);
+    // The window's lines, and those of the quit signals' reader (a helper of no subsystem).
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("tonelith.app.debug=true"));
+                       QStringLiteral("tonelith.app.debug=true;tonelith.base.debug=true"));
     // Another instance, running already: a start without files asks whether to open a
     // second window.
     QProcess first;

@@ -2,6 +2,7 @@
 
 #include "app/fileopeneater.h"
 #include "app/tonelith.h"
+#include "base/documenttext.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"

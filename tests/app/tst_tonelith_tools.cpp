@@ -7,12 +7,15 @@
 #include "document/documentpage.h"
 #include "engine/csoundcompat.h"
 #include "engine/options.h"
+#include "panel/widgetlayout.h"
 #include "tests/testing.h"
 #include "tools/appproperties.h"
 #include "tools/appwizard.h"
 #include "tools/codegraphjob.h"
 #include "tools/graphicwindow.h"
 #include "tools/utilitiesdialog.h"
+#include "tools/vornapp/panelplayer.h"
+#include "widgets/vornwidget.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -137,6 +140,8 @@ private slots:
     void createAppBuildsAndStores();
     void createAppCancel();
     void createAppFromToolsMenu();
+    void playerReadsTheWindowsPanel_data();
+    void playerReadsTheWindowsPanel();
 
 private:
     DocumentPage *openCopy(const QString &fixture, const QString &name);
@@ -877,6 +882,56 @@ void tst_TonelithTools::createAppFromToolsMenu()
     QVERIFY(m_seenWizard);
     QCOMPARE(m_seenFields.value("appName").toString(), QStringLiteral("menu"));
     QVERIFY(m_fixture.prompts.isEmpty());
+}
+
+void tst_TonelithTools::playerReadsTheWindowsPanel_data()
+{
+    QTest::addColumn<QString>("document"); // a fixture
+    QTest::addColumn<bool>("latin1");      // written in Latin-1
+    QTest::addColumn<QStringList>("labels");
+    const QStringList labels{QStringLiteral("Gr\u00f6\u00dfe: \u00d6l, K\u00e4se")};
+    // clang-format off
+    QTest::addRow("a panel")             << "vornapp/widgetamp.csd" << false << QStringList();
+    QTest::addRow("an old-format panel") << "vornapp/macgui.csd"    << false << labels;
+    QTest::addRow("labels in UTF-8")     << "vornapp/labels.csd"    << false << labels;
+    QTest::addRow("labels in Latin-1")   << "vornapp/labels.csd"    << true  << labels;
+    // clang-format on
+}
+
+void tst_TonelithTools::playerReadsTheWindowsPanel()
+{
+    // A standalone application plays the panel the window shows of the same file.
+    QFETCH(QString, document);
+    QFETCH(bool, latin1);
+    QFETCH(QStringList, labels);
+    const QString text = fixtureText(document);
+    const QString path = m_fixture.writeFile(QStringLiteral("player-panel.csd"),
+                                             latin1 ? text.toLatin1() : text.toUtf8());
+    QVERIFY(m_window->loadFile(path) >= 0);
+    WidgetLayout *shown = m_window->documents().value(m_window->currentIndex())->getWidgetLayout();
+    QVERIFY(shown);
+    PanelPlayer player;
+    player.loadPanel(PanelPlayer::readPanelText(path));
+    WidgetLayout *played = player.panel();
+    const auto described = [](WidgetLayout *panel) {
+        // The panel as written, but for the uuids that a load of the old format makes anew.
+        static const QRegularExpression uuids(QStringLiteral("<uuid>[^<]*</uuid>"));
+        return panel->getWidgetsText().remove(uuids);
+    };
+    const auto labelsOf = [](WidgetLayout *panel) {
+        QStringList found;
+        for (VornWidget *widget : panel->getWidgets()) {
+            if (widget->getWidgetType() == QLatin1String("BSBLabel"))
+                found << widget->property("TNLT_label").toString();
+        }
+        return found;
+    };
+    QVERIFY(shown->widgetCount() > 0);
+    QCOMPARE(played->widgetCount(), shown->widgetCount());
+    QCOMPARE(described(played), described(shown));
+    QCOMPARE(played->windowTitle(), shown->windowTitle());
+    QCOMPARE(labelsOf(shown), labels);
+    QCOMPARE(labelsOf(played), labels);
 }
 
 QTEST_MAIN(tst_TonelithTools)

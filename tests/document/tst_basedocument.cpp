@@ -441,7 +441,7 @@ void tst_BaseDocument::brokenLaterPanelKeepsTheGoodOne()
     QString text = synth + panelA + "\n" + broken + "\n" + presets + "\n";
     m_doc->setFileName("x.csd");
     QTest::ignoreMessage(QtDebugMsg,
-                         "CsdText::takeWidgetText: Did not find matching </bsbPanel> tag");
+                         "CsdPanel::takeWidgetText: Did not find matching </bsbPanel> tag");
     QCOMPARE(m_doc->parseAndRemoveWidgetText(text), 0);
     QVERIFY(m_doc->getWidgetsText().contains("<x>11</x>"));
     QVERIFY(m_doc->getPresetsText().contains("name=\"p\""));

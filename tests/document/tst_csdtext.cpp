@@ -7,8 +7,6 @@ class tst_CsdText : public QObject
     Q_OBJECT
 
 private slots:
-    void takeWidgetText_data();
-    void takeWidgetText();
     void reindentXml_data();
     void reindentXml();
     void reindentXmlKeepsAttributeOrder();
@@ -16,8 +14,6 @@ private slots:
     void reindentDeepXml();
     void removeLegacyBlocks_data();
     void removeLegacyBlocks();
-    void legacyPanelBlock_data();
-    void legacyPanelBlock();
     void legacyText_data();
     void legacyText();
     void changeLineEndings_data();
@@ -27,69 +23,6 @@ private slots:
 };
 
 static const QString body = QStringLiteral("<CsoundSynthesizer>\n</CsoundSynthesizer>\n");
-static const QString panelA = QStringLiteral("<bsbPanel><label>A</label></bsbPanel>");
-static const QString panelB = QStringLiteral("<bsbPanel><label>B</label></bsbPanel>");
-static const QString presets = QStringLiteral("<bsbPresets>\n</bsbPresets>");
-
-void tst_CsdText::takeWidgetText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("panels");
-    QTest::addColumn<QString>("presets");
-    QTest::addColumn<bool>("panelsComplete");
-    QTest::addColumn<bool>("presetsComplete");
-    QTest::addColumn<QString>("rest");
-
-    const QString broken = QStringLiteral("<bsbPanel><label>broken");
-    // clang-format off
-    QTest::addRow("no panel")
-        << body << QStringList() << "" << true << true << body;
-    QTest::addRow("panel and presets, each with its line feed")
-        << body + panelA + "\n" + presets + "\n"
-        << QStringList{panelA} << presets << true << true << body;
-    QTest::addRow("two panels: both cut, presets once")
-        << body + panelA + "\n" + panelB + "\n" + presets + "\n" + presets + "\n"
-        << QStringList{panelA, panelB} << presets << true << true << body + presets + "\n";
-    QTest::addRow("good panel then an unterminated one keeps the good one")
-        << body + panelA + "\n" + broken + "\n" + presets + "\n"
-        << QStringList{panelA} << presets << false << true << body + broken + "\n";
-    QTest::addRow("only an unterminated panel: nothing taken")
-        << body + broken + "\n" + presets + "\n"
-        << QStringList() << "" << false << true << body + broken + "\n" + presets + "\n";
-    QTest::addRow("unterminated presets stay in the text")
-        << body + panelA + "\n<bsbPresets>\n<preset>"
-        << QStringList{panelA} << "" << true << false << body + "<bsbPresets>\n<preset>";
-    QTest::addRow("two presets blocks: the last one, which a save writes, is taken")
-        << body + "<bsbPresets>1</bsbPresets>\n" + panelA + "\n" + presets + "\n"
-        << QStringList{panelA} << presets << true << true
-        << body + "<bsbPresets>1</bsbPresets>\n";
-    QTest::addRow("presets without a panel are taken too")
-        << body + presets + "\n"
-        << QStringList() << presets << true << true << body;
-    QTest::addRow("panel at the very end without line feed")
-        << body + panelA << QStringList{panelA} << "" << true << true << body;
-    QTest::addRow("end tag search starts at the start tag")
-        << "</bsbPanel>\n" + panelA
-        << QStringList{panelA} << "" << true << true << "</bsbPanel>\n";
-    // clang-format on
-}
-
-void tst_CsdText::takeWidgetText()
-{
-    QFETCH(QString, text);
-    QFETCH(QStringList, panels);
-    QFETCH(QString, presets);
-    QFETCH(bool, panelsComplete);
-    QFETCH(bool, presetsComplete);
-    QFETCH(QString, rest);
-
-    const CsdText::WidgetText found = CsdText::takeWidgetText(text);
-    QCOMPARE(found.panels, panels);
-    QCOMPARE(found.presets, presets);
-    QCOMPARE(found.panelsComplete, panelsComplete);
-    QCOMPARE(found.presetsComplete, presetsComplete);
-    QCOMPARE(text, rest);
-}
 
 void tst_CsdText::reindentXml_data()
 {
@@ -211,26 +144,6 @@ void tst_CsdText::removeLegacyBlocks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(CsdText::removeLegacyBlocks(text), expected);
-}
-
-void tst_CsdText::legacyPanelBlock_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    const QString gui = QStringLiteral("<MacGUI>\nioView nobackground {0, 0, 0}\n</MacGUI>");
-    // clang-format off
-    QTest::addRow("none") << body << "";
-    QTest::addRow("after the synthesizer") << body + gui + "\n<MacPresets>\n</MacPresets>\n" << gui;
-    QTest::addRow("first of two") << body + gui + "\n<MacGUI>\n</MacGUI>\n" << gui;
-    QTest::addRow("unterminated") << body + "<MacGUI>\nioView" << "";
-    // clang-format on
-}
-
-void tst_CsdText::legacyPanelBlock()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QCOMPARE(CsdText::legacyPanelBlock(text), expected);
 }
 
 void tst_CsdText::legacyText_data()

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -124,6 +125,8 @@ private slots:
     void scan_data();
     void scan();
     void scanOfADeletedDocument();
+    void htmlSection_data();
+    void htmlSection();
     void outsideFilesUnselected();
     void dataFilesAsChosen_data();
     void dataFilesAsChosen();
@@ -354,7 +357,12 @@ void tst_AppWizard::scan_data()
                       "a1 diskin2 \"cwd.wav\"")
         << QStringList();
     QTest::newRow("twice") << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\"")
-                           << QStringList{"loop.wav", "loop.wav"};
+                           << QStringList{"loop.wav"};
+    QTest::newRow("one file under four names, another beside it")
+        << QByteArray("a1 diskin2 \"loop.wav\"\na2 diskin2 \"./loop.wav\"\n"
+                      "a3 diskin2 \"@DOC@/loop.wav\"\na4 diskin2 \"sub/../loop.wav\"\n"
+                      "a5 diskin2 \"sub/x.wav\"")
+        << QStringList{"loop.wav", "sub/x.wav"};
     QTest::newRow("after the closing tag") << QByteArray(
         "a1 diskin2 \"loop.wav\"\n   </CsoundSynthesizer>  \na2 diskin2 \"sub/x.wav\"")
                                            << QStringList{"loop.wav"};
@@ -386,11 +394,52 @@ void tst_AppWizard::scanOfADeletedDocument()
     QCOMPARE(appWizard->processDataFiles(), QStringList());
 }
 
+void tst_AppWizard::htmlSection_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("note");
+    const QByteArray html = "<script src=\"lib.js\"></script>\n<script>\n"
+                            "loadScript(\"lib.js\");\nshow(\"pic.png\");\n</script>\n";
+    // clang-format off
+    QTest::newRow("no page")           << QByteArray()                                     << false;
+    QTest::newRow("a page")            << "<html>\n<head>\n" + html + "</head>\n</html>\n" << true;
+    QTest::newRow("a page, capitals")  << "<HTML><HEAD>\n" + html + "</HEAD></HTML>\n"    << true;
+    QTest::newRow("a page on one line") << QByteArray("<html><body>x</body></html>\n")    << true;
+    // clang-format on
+}
+
+void tst_AppWizard::htmlSection()
+{
+    // The player shows no page: the wizard says so, and offers the files the orchestra uses,
+    // each once, and none that only the page uses.
+    QFETCH(QByteArray, page);
+    QFETCH(bool, note);
+    QVERIFY(appWizardTestWrite(path("doc/lib.js"), "var x;\n"));
+    QVERIFY(appWizardTestWrite(path("doc/pic.png"), "PNG"));
+    QString csd = document("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\"");
+    QByteArray text = readFile(csd);
+    text.replace("</CsoundSynthesizer>", page + "a3 diskin2 \"sub/x.wav\"\n</CsoundSynthesizer>");
+    QVERIFY(writeFile(csd, text));
+    auto appWizard = wizard(csd, QString());
+    QWizardPage *files = appWizard->page(appWizard->pageIds().last());
+    auto *list = files->findChild<QListWidget *>();
+    QStringList listed;
+    for (int row = 0; row < list->count(); ++row)
+        listed << list->item(row)->text();
+    QCOMPARE(listed, (QStringList{"loop.wav", "sub/x.wav"}));
+    QCOMPARE(appWizard->documentHasHtml(), note);
+    auto *label = files->findChild<QLabel *>("htmlNoteLabel");
+    QVERIFY(label);
+    QCOMPARE(!label->isHidden(), note);
+    QVERIFY(label->text().contains("<html>"));
+}
+
 void tst_AppWizard::outsideFilesUnselected()
 {
     QVERIFY(appWizardTestWrite(path("out.wav"), "RIFF"));
+    QVERIFY(appWizardTestWrite(path("out2.wav"), "RIFF"));
     const QByteArray lines = "a1 diskin2 \"loop.wav\"\na2 diskin2 \"" + path("out.wav").toUtf8()
-                             + "\"\na3 diskin2 \"../out.wav\"\na4 diskin2 \"sub/x.wav\"";
+                             + "\"\na3 diskin2 \"../out2.wav\"\na4 diskin2 \"sub/x.wav\"";
     auto appWizard = wizard(document(lines), QString());
     auto *list = appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>();
     QCOMPARE(list->count(), 4);
@@ -398,7 +447,7 @@ void tst_AppWizard::outsideFilesUnselected()
     QVERIFY(!list->item(1)->isSelected());
     QVERIFY(!list->item(2)->isSelected());
     QVERIFY(list->item(3)->isSelected());
-    QCOMPARE(list->item(2)->toolTip(), QFileInfo(path("out.wav")).canonicalFilePath());
+    QCOMPARE(list->item(2)->toolTip(), QFileInfo(path("out2.wav")).canonicalFilePath());
 
     // Unselected, they stay out of the application.
     build(appWizard.get(), "demo", path("target"));
@@ -676,26 +725,40 @@ void tst_AppWizard::endToEnd()
 void tst_AppWizard::launcherPlays_data()
 {
     QTest::addColumn<QString>("document"); // a fixture
-    QTest::addColumn<bool>("moved");       // the Linux folder copied elsewhere and run there
+    QTest::addColumn<QString>("folder");   // where the Linux folder is copied and run, or ""
+    QTest::addColumn<QString>("started");  // "": its launcher; "link", "relative links"
     QTest::addColumn<bool>("display");     // offscreen, else no display at all
     QTest::addColumn<QString>("printed");
     QTest::addColumn<bool>("panelShown");
     const QString amp = QStringLiteral("amp from the slider: 0.500000");
+    const QString panel = QStringLiteral("vornapp/widgetamp.csd");
+    const QString link = QStringLiteral("link");
+    const QString chain = QStringLiteral("relative links");
     // clang-format off
-    QTest::addRow("panel")                  << "vornapp/widgetamp.csd" << false << true  << amp << true;
-    QTest::addRow("panel, folder elsewhere") << "vornapp/widgetamp.csd" << true  << true  << amp << true;
-    QTest::addRow("panel, no display")      << "vornapp/widgetamp.csd" << false << false << amp << true;
-    QTest::addRow("no panel, no display")   << "appwizard/loop.csd"    << false << false
-                                            << "overall amps" << false;
+    QTest::addRow("panel")                   << panel << "" << "" << true  << amp << true;
+    // Copied as a user copies it, to a folder whose name holds a blank.
+    QTest::addRow("panel, folder elsewhere") << panel << "my apps/song" << "" << true << amp << true;
+    QTest::addRow("panel, no display")       << panel << "" << "" << false << amp << true;
+    QTest::addRow("no panel, no display")    << "appwizard/loop.csd" << "" << "" << false
+                                             << "overall amps" << false;
+    QTest::addRow("through a link")          << panel << "" << link << true << amp << true;
+    QTest::addRow("through relative links, blanks and accents")
+        << panel << "Mes Applis/Grüße Öl – «Song»" << chain << true << amp << true;
+    QTest::addRow("through a link, a colon and a line end in the folder's name")
+        << panel << "apps:1/two\nlines" << link << false << amp << true;
+    QTest::addRow("no panel, through relative links")
+        << "appwizard/loop.csd" << "Mes Applis/Grüße" << chain << false << "overall amps" << false;
     // clang-format on
 }
 
 void tst_AppWizard::launcherPlays()
 {
     // The application made from a document plays it from its launcher, through the document's
-    // panel when it has one, with the widget values stored in it.
+    // panel when it has one, with the widget values stored in it; started through a link from
+    // another folder, the launcher finds its own folder first.
     QFETCH(QString, document);
-    QFETCH(bool, moved);
+    QFETCH(QString, folder);
+    QFETCH(QString, started);
     QFETCH(bool, display);
     QFETCH(QString, printed);
     QFETCH(bool, panelShown);
@@ -705,17 +768,32 @@ void tst_AppWizard::launcherPlays()
     build(appWizard.get(), "song", path("target"));
     QCOMPARE(titles(), QStringList{"Done"});
     QString app = path("target/song/linux");
-    if (moved) {
-        // Copied as a user copies it, to a folder whose name holds a blank.
-        QVERIFY(QDir().mkpath(path("my apps")));
-        QVERIFY(QProcess::execute("cp", {"-a", app, path("my apps/song")}) == 0);
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path(folder)).absolutePath()));
+        QVERIFY(QProcess::execute("cp", {"-a", app, path(folder)}) == 0);
         QVERIFY(QDir(path("target/song")).removeRecursively());
-        app = path("my apps/song");
+        app = path(folder);
+    }
+    QString launcher = app + "/song.sh";
+    if (!started.isEmpty()) {
+        // ~/bin/song names the launcher, or a link in another folder, which names the launcher
+        // by a relative path.
+        QVERIFY(QDir().mkpath(path("bin")) && QDir().mkpath(path("links")));
+        if (started == QLatin1String("link")) {
+            QVERIFY(QFile::link(launcher, path("bin/song")));
+        } else {
+            const QByteArray toLauncher =
+                QFile::encodeName(QDir(path("links")).relativeFilePath(launcher));
+            QCOMPARE(::symlink(toLauncher.constData(), QFile::encodeName(path("links/song"))), 0);
+            QCOMPARE(::symlink("../links/song", QFile::encodeName(path("bin/song"))), 0);
+        }
+        launcher = path("bin/song");
     }
 
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.setWorkingDirectory(m_dir->path());
+    QVERIFY(QDir().mkpath(path("elsewhere")));
+    run.setWorkingDirectory(path("elsewhere"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LOGGING_RULES", "tonelith.vornapp.debug=true");
     environment.remove("DISPLAY");
@@ -725,7 +803,7 @@ void tst_AppWizard::launcherPlays()
     else
         environment.remove("QT_QPA_PLATFORM");
     run.setProcessEnvironment(environment);
-    run.start(app + "/song.sh", {});
+    run.start(launcher, {});
     QVERIFY(run.waitForFinished(waitLimitMs * 3));
     const QByteArray output = run.readAll();
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);

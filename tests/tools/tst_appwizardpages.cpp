@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -122,6 +123,11 @@ void tst_AppWizardPages::platformChoiceFollowsTabs()
     QCOMPARE(changed.count(), 2);
     QVERIFY(additional->isEnabled());
     QVERIFY(advanced->isEnabled());
+    // Where the platform is chosen, whichever it is: which options the application plays with.
+    auto *note = child<QLabel>(page, "optionsNoteLabel");
+    QCOMPARE(note->parentWidget(), child<QWidget>(page, "groupBox"));
+    QVERIFY(!note->isHidden());
+    QVERIFY(note->text().contains(QStringLiteral("document's own <CsOptions>")));
     QCOMPARE(m_wizard->field("author").toString(), QStringLiteral("Ann"));
     QCOMPARE(m_wizard->field("libDir").toString(), QStringLiteral("/l"));
 }

@@ -2,52 +2,23 @@
 
 #include "tools/vornapp/vornapplogging.h"
 
+#include "base/documenttext.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
 #include "engine/csoundoptions.h"
-#include "panel/panelxmlreader.h"
 #include "panel/widgetlayout.h"
 #include "widgets/vornbutton.h"
 
 #include <QFile>
-#include <QLatin1String>
 #include <QRect>
 
-PanelPlayer::PanelText PanelPlayer::panelText(const QString &csdText)
-{
-    // As the program takes a panel out of a csd: the first complete bsbPanel element (a later
-    // one is never loaded), and the last bsbPresets element, the one a save writes.
-    static const QLatin1String panelStart("<bsbPanel");
-    static const QLatin1String panelEnd("</bsbPanel>");
-    static const QLatin1String presetsStart("<bsbPresets>");
-    static const QLatin1String presetsEnd("</bsbPresets>");
-    PanelText text;
-    const qsizetype start = csdText.indexOf(panelStart);
-    const qsizetype end = start < 0 ? -1 : csdText.indexOf(panelEnd, start);
-    if (end < 0)
-        return text;
-    text.panel = csdText.mid(start, end + panelEnd.size() - start);
-    const qsizetype presets = csdText.lastIndexOf(presetsStart);
-    const qsizetype presetsStop = presets < 0 ? -1 : csdText.indexOf(presetsEnd, presets);
-    if (presetsStop >= 0)
-        text.presets = csdText.mid(presets, presetsStop + presetsEnd.size() - presets);
-    return text;
-}
-
-PanelPlayer::PanelText PanelPlayer::readPanelText(const QString &path)
+CsdPanel::WidgetText PanelPlayer::readPanelText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return PanelText();
-    return panelText(QString::fromUtf8(file.readAll()));
-}
-
-bool PanelPlayer::hasWidgets(const QString &panel)
-{
-    if (panel.isEmpty())
-        return false;
-    const PanelXmlRead read = readPanelXml(panel);
-    return read.wellFormed && !read.objects.isEmpty();
+        return CsdPanel::WidgetText();
+    QString text = readDocumentFile(&file);
+    return CsdPanel::takeWidgetText(text);
 }
 
 PanelPlayer::PanelPlayer()
@@ -79,12 +50,9 @@ PanelPlayer::~PanelPlayer()
     m_panel->hide();
 }
 
-void PanelPlayer::loadPanel(const PanelText &text)
+void PanelPlayer::loadPanel(const CsdPanel::WidgetText &text)
 {
-    m_panel->loadXmlWidgets(text.panel);
-    m_panel->clearPresets();
-    if (!text.presets.isEmpty())
-        m_panel->loadXmlPresets(text.presets);
+    CsdPanel::load(m_panel.get(), text);
 }
 
 int PanelPlayer::play(const QString &csd)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/csdpanel.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,27 +21,17 @@ class PanelPlayer : public QObject
 {
     Q_OBJECT
 public:
-    /// What a document's text holds of a panel: its first complete bsbPanel element and its
-    /// last bsbPresets element, as the program reads them from a csd (empty when missing).
-    struct PanelText
-    {
-        QString panel;
-        QString presets;
-    };
-
-    /// The panel text of a csd's whole text. Any thread (no Qt object is made).
-    static PanelText panelText(const QString &csdText);
-    /// The panel text of the csd file at `path`: empty when it cannot be read. Any thread.
-    static PanelText readPanelText(const QString &path);
-    /// Whether `panel` (a bsbPanel element) holds a widget. Any thread.
-    [[nodiscard]] static bool hasWidgets(const QString &panel);
+    /// The panel of the csd file at `path`, read as the program reads a document (its
+    /// encoding detected) and taken out of its text as a document takes it: nothing when the
+    /// file cannot be read. Any thread (no Qt object is made).
+    static CsdPanel::WidgetText readPanelText(const QString &path);
 
     PanelPlayer();
     /// Stops a run that still plays (its last messages come out first), then lets the panel go.
     ~PanelPlayer() override;
 
-    /// Replaces the panel's widgets and presets by those of `text`.
-    void loadPanel(const PanelText &text);
+    /// Replaces the panel's widgets and presets by those of `text`, as a document loads them.
+    void loadPanel(const CsdPanel::WidgetText &text);
     /// Compiles `csd` with the options written in it alone (no audio module, device, limiter
     /// or MIDI port of the program's settings) from the csd's folder, starts its performance
     /// and shows the panel. 0 once it plays; the engine's failure (-3) when it does not

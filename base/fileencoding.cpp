@@ -1,4 +1,4 @@
-#include "document/fileencoding.h"
+#include "base/fileencoding.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "app/quitsignals.h"
+#include "base/quitsignals.h"
 
-#include "app/applogging.h"
+#include "base/baselogging.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -90,7 +90,7 @@ QuitSignals::QuitSignals(QObject *parent)
             continue;
         // Ignored by whoever started the program (nohup, a background job): it stays so.
         if (current.sa_handler == SIG_IGN) {
-            qCDebug(lcApp) << "QuitSignals: signal" << quitSignalNumbers[i] << "stays ignored";
+            qCDebug(lcBase) << "QuitSignals: signal" << quitSignalNumbers[i] << "stays ignored";
             continue;
         }
         if (::sigaction(quitSignalNumbers[i], &action, &previousActions[i]) == 0)
@@ -120,7 +120,7 @@ void QuitSignals::start()
     // A signal that came before is in the pipe already: the notifier reports it at once.
     m_notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
-    qCDebug(lcApp) << "QuitSignals: the event loop reads the quit signals from now on";
+    qCDebug(lcBase) << "QuitSignals: the event loop reads the quit signals from now on";
 #endif
 }
 
@@ -158,7 +158,7 @@ void QuitSignals::onReadable()
     // Only the first signal writes; later ones end the program in the handler.
     m_notifier->setEnabled(false);
     const int number = signalNumber();
-    qCDebug(lcApp) << "QuitSignals: signal" << number << "received: the program quits";
+    qCDebug(lcBase) << "QuitSignals: signal" << number << "received: the program quits";
     emit received(number);
 #endif
 }
