@@ -3,10 +3,11 @@
 #include "app/applogging.h"
 #include "app/privatetemp.h"
 #include "app/tonelith.h"
+#include "base/documenttext.h"
+#include "base/fileencoding.h"
 #include "base/filereading.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
-#include "document/fileencoding.h"
 #include "document/filestamp.h"
 #include "engine/options.h"
 

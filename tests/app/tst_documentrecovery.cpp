@@ -8,11 +8,11 @@
 
 #include "app/crashsignals.h"
 #include "app/documentrecovery.h"
-#include "app/quitsignals.h"
 #include "app/recoverystore.h"
+#include "base/fileencoding.h"
+#include "base/quitsignals.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
-#include "document/fileencoding.h"
 #include "document/texteditlinenumbers.h"
 #include "tests/app/childprocess.h"
 #include "tests/app/programenvironment.h"
