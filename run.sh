@@ -2,10 +2,14 @@
 # Installs what Tonelith needs, builds it and starts it with the given files.
 set -euo pipefail
 
-# File names are taken relative to where the command was given, not to this checkout.
+# File names are taken relative to where the command was given, not to this checkout; after
+# "--" every argument is a file, whatever it begins with.
 args=()
+files_only=0
 for arg in "$@"; do
-    if [[ "$arg" != -* && "$arg" != /* ]]; then
+    if [ "$files_only" = 0 ] && [ "$arg" = "--" ]; then
+        files_only=1
+    elif [[ ("$files_only" = 1 || "$arg" != -*) && "$arg" != /* && -n "$arg" ]]; then
         arg="$PWD/$arg"
     fi
     args+=("$arg")
