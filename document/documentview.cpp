@@ -157,11 +157,6 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     syntaxMenu = new MySyntaxMenu(mainEditor);
     syntaxMenu->setAutoFillBackground(true);
-    // Typing goes on in the editor the popup completes in (the orchestra editor when split).
-    connect(syntaxMenu, &MySyntaxMenu::keyPressed, this, [this](const QString &text) {
-        keyTyped = true; // typing goes on through the popup
-        completionEditor()->insertPlainText(text);
-    });
     mainEditor->installEventFilter(this);
     orcEditor->installEventFilter(this);
     wordIndex = new WordIndex(mainEditor->document(), this);
@@ -430,7 +425,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
     if (!autoCompleteTimer) {
         autoCompleteTimer = new QTimer(this);
         autoCompleteTimer->setSingleShot(true);
-        connect(autoCompleteTimer, &QTimer::timeout, this, &DocumentView::autoCompleteAtCursor);
+        connect(autoCompleteTimer, &QTimer::timeout, this, [this] { showCompletion(false); });
     }
     // Restarted by every key: the popup opens the delay after the last one.
     autoCompleteTimer->start(autoCompleteDelay);

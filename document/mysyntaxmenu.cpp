@@ -60,14 +60,28 @@ void MySyntaxMenu::setEntryFont(const QFont &font)
         setStyleSheet(sheet);
 }
 
+void MySyntaxMenu::passToTarget(QKeyEvent *event)
+{
+    close();
+    if (m_target)
+        QCoreApplication::sendEvent(m_target, event);
+}
+
 void MySyntaxMenu::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
         hide();
         return;
-    case Qt::Key_Tab:
-    case Qt::Key_Return: {
+    case Qt::Key_Return:
+        // A list that came by itself, with no entry chosen in it (by the arrows or the
+        // mouse): the Return was meant for the text, as the user typed it.
+        if (!m_askedFor && !activeAction()) {
+            passToTarget(event);
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_Tab: {
         QAction *action = activeAction() ? activeAction() : defaultAction();
         returnPressed = event->key() == Qt::Key_Return;
         close();
@@ -81,14 +95,16 @@ void MySyntaxMenu::keyPressEvent(QKeyEvent *event)
         returnPressed = false;
         return;
     case Qt::Key_Backspace:
-        close();
-        if (m_target)
-            QCoreApplication::sendEvent(m_target, event);
+    case Qt::Key_Enter:
+        passToTarget(event);
         return;
     default:
-        close();
+        // Typing goes on in the editor as if the popup had not been there (a blank or a comma
+        // there opens no new list, a comma and a blank show the parameter hint).
         if (isTypedText(event))
-            emit keyPressed(event->text());
+            passToTarget(event);
+        else
+            close();
         return;
     }
 }

@@ -1524,6 +1524,10 @@ void tst_DocumentView::syntaxLine_data()
         << "ares rand xamp [, iseed] [, isel] [, ioffset]<br />"
            "[ Output is a controlled random number series. ]";
     QTest::addRow("no opcode") << "kx = 1" << 6 << 1 << 7 << "";
+    // A name in a string is no opcode; a comment mark in one starts no comment.
+    QTest::addRow("opcode name in a string") << "aout oscil \"rand\", 1" << 20 << 1 << 21 << oscil;
+    QTest::addRow("; in a string") << "aout oscil \"a;b\", 1" << 19 << 1 << 20 << oscil;
+    QTest::addRow("in the comment after a string") << "aout oscil \"a\" ; rand" << 21 << 1 << 22 << "";
     // clang-format on
 }
 
