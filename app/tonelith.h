@@ -35,6 +35,7 @@ class CsoundHtmlView;
 class DockConsole;
 class DockHelp;
 class DocumentPage;
+class DocumentView;
 class FileEncoding;
 class FileStamp;
 class HandOverServer;
@@ -371,6 +372,9 @@ public:
     void applySettings();
     /// Pushes the page settings of the record into `page`, its colours last.
     void setCurrentOptionsForPage(DocumentPage *page);
+    /// Pushes the editor settings of the record (font, tabs, wrapping, line numbers,
+    /// completion, variable colours) into an editor view: a document's or the code pad's.
+    void applyEditorOptions(DocumentView *view);
     /// Gives `page` the highlighting theme, the console colours (text and background ordered
     /// by lightness for the dark or light palette) and, unless its document sets one, the
     /// theme's panel background. A null page does nothing.

@@ -102,10 +102,7 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     hoverWidget = new HoverWidget(mainEditor);
     hoverLabel = new QLabel(QStringLiteral("Hello"), hoverWidget);
-    hoverLabel->setStyleSheet(
-        "QLabel {  border: 1px solid #505050;  border-radius: 4px;  padding: 2px;  "
-        "background-color: #eaeac5;  color: #202020; };");
-    hoverLabel->setWordWrap(true);
+    hoverLabel->setWordWrap(true); // its look follows the editor's as it is shown
     hoverLabel->setMinimumWidth(300);
     hoverLabel->show();
     hoverWidget->hide();
@@ -565,6 +562,8 @@ void DocumentView::setAutoComplete(bool enabled, int delay)
     autoComplete = enabled;
     if (delay > 0)
         autoCompleteDelay = delay;
+    if (!enabled && autoCompleteTimer)
+        autoCompleteTimer->stop(); // no list comes from the typing before
 }
 
 bool DocumentView::isCompletionPending() const

@@ -69,6 +69,13 @@ QList<CsoundLinePiece> csoundPiecesOf(const QTextBlock &block)
     return pieces;
 }
 
+/// Whether the editor's text stands on a dark ground (the dark theme).
+bool isDarkGround(const QWidget *editor)
+{
+    const QPalette &palette = editor->palette();
+    return palette.color(QPalette::Base).lightness() < palette.color(QPalette::Text).lightness();
+}
+
 /// The parenthesis list of a line; empty when the highlighter left no record there.
 QList<ParenthesisInfo *> parenthesesOf(const QTextBlock &block)
 {
@@ -499,7 +506,8 @@ void DocumentView::showCompletion(bool asked)
     // the user to choose, so that Return still ends the line.
     syntaxMenu->setAskedFor(asked);
     syntaxMenu->setTarget(editor);
-    syntaxMenu->setEntryFont(editor->font()); // the entries as large as the text they complete
+    // The entries as large as the text they complete, on a ground as dark as the editor's.
+    syntaxMenu->setEntryFont(editor->font(), isDarkGround(editor));
     // Below the cursor's line; above it when the screen has no room below (Qt would move
     // the popup up over the line being typed).
     const QRect cursorLine = editor->cursorRect();
@@ -708,6 +716,16 @@ void DocumentView::updateHoverText(int x, int y, QString text)
     if (!text.isEmpty())
         shown.replace(text, QStringLiteral("<b>") + text + QStringLiteral("</b>"));
     hoverLabel->setText(shown);
+    // Pale yellow on a light editor, a dark olive on a dark one.
+    const QString look = isDarkGround(mainEditor)
+                             ? QStringLiteral("QLabel { border: 1px solid #a0a080; border-radius: "
+                                              "4px; padding: 2px; background-color: #3d3d30; "
+                                              "color: #eff0f1; }")
+                             : QStringLiteral("QLabel { border: 1px solid #505050; border-radius: "
+                                              "4px; padding: 2px; background-color: #eaeac5; "
+                                              "color: #202020; }");
+    if (hoverLabel->styleSheet() != look)
+        hoverLabel->setStyleSheet(look);
     hoverLabel->adjustSize();
     const QRect contents = hoverLabel->contentsRect();
     const int viewWidth = width();

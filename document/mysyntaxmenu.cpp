@@ -23,17 +23,21 @@ bool isTypedText(const QKeyEvent *event)
     return true;
 }
 
-/// The popup's look, its entries in the font the rule gives.
-QString menuSheet(const QString &fontRule)
+/// The popup's look, light or dark as the editor it completes, its entries in the font the
+/// rule gives.
+QString menuSheet(const QString &fontRule, bool dark)
 {
-    return QStringLiteral(
-               "QMenu { background-color: #f8f8f8; color: #5050A0 !important; border-radius: 4px;"
-               " menu-scrollable: 1; padding: 4px; }"
-               "QMenu::item { ")
+    const QString ground = dark ? QStringLiteral("#31363b") : QStringLiteral("#f8f8f8");
+    const QString text = dark ? QStringLiteral("#b4b4f0") : QStringLiteral("#5050A0");
+    return QStringLiteral("QMenu { background-color: %1; color: %2 !important; border-radius: 4px;"
+                          " menu-scrollable: 1; padding: 4px; }"
+                          "QMenu::item { ")
+               .arg(ground, text)
            + fontRule
            + QStringLiteral(" padding: 0px 4px 0px 4px; }"
-                            "QMenu::item:selected { color: #f8f8f8; background-color: #3daee9; }"
-                            "QMenu::separator { background-color: #7070c0; }");
+                            "QMenu::item:selected { color: %1; background-color: #3daee9; }"
+                            "QMenu::separator { background-color: #7070c0; }")
+                 .arg(dark ? QStringLiteral("#fcfcfc") : ground);
 }
 
 } // namespace
@@ -42,10 +46,10 @@ MySyntaxMenu::MySyntaxMenu(QWidget *parent)
     : QMenu(parent)
     , m_target(parent)
 {
-    setStyleSheet(menuSheet(QStringLiteral("font-family: monospace; font-size: 12px;")));
+    setStyleSheet(menuSheet(QStringLiteral("font-family: monospace; font-size: 12px;"), false));
 }
 
-void MySyntaxMenu::setEntryFont(const QFont &font)
+void MySyntaxMenu::setEntryFont(const QFont &font, bool dark)
 {
     setFont(font);
     // The sheet decides the entries' font: the editor's goes into it.
@@ -55,7 +59,7 @@ void MySyntaxMenu::setEntryFont(const QFont &font)
     QString family = font.family();
     family.remove(QLatin1Char('"'));
     const QString sheet =
-        menuSheet(QStringLiteral("font-family: \"%1\"; font-size: %2;").arg(family, size));
+        menuSheet(QStringLiteral("font-family: \"%1\"; font-size: %2;").arg(family, size), dark);
     if (styleSheet() != sheet) // a new sheet polishes the popup again
         setStyleSheet(sheet);
 }

@@ -22,8 +22,9 @@ public:
 
     /// The editor that gets Backspace (the parent until set).
     void setTarget(QWidget *target) { m_target = target; }
-    /// Shows the entries in font (the editor's: the list reads like the text it completes).
-    void setEntryFont(const QFont &font);
+    /// Shows the entries in font (the editor's: the list reads like the text it completes), on
+    /// a dark ground when `dark` (the editor's is dark).
+    void setEntryFont(const QFont &font, bool dark = false);
     /// Whether the user asked for the coming list (Edit > Autocomplete), so that Return takes
     /// its default entry, or it comes by itself while the user types (set before popup()).
     void setAskedFor(bool asked) { m_askedFor = asked; }
