@@ -91,6 +91,9 @@ private:
     /// The run of `page` has ended: the keyboard its panel took goes back, if it is still there,
     /// to the widget that had it (the shown document's editor when that one is gone or hidden).
     void returnKeyboard(DocumentPage *page);
+    /// The name the status bar and the recordings give the document: its file's name,
+    /// "untitled.csd" for an untitled one.
+    static QString shownName(const DocumentPage *page);
     /// Makes the window of `widget` the active one when another window of the program is, so
     /// that it takes the keys (a floating dock and a panel of its own are windows of their own).
     static void activateWindowOf(QWidget *widget);
@@ -109,4 +112,5 @@ private:
     int m_curCsdPage = -1;
     QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names
     QString m_renderMessage;             // "Rendering to ...", until that render ends
+    QString m_renderFile;                // the file that render writes
 };

@@ -789,6 +789,8 @@ void DocumentView::gotoLineDialog()
     spinBox->setObjectName(QStringLiteral("lineSpinBox"));
     spinBox->setRange(0, 99999999);
     spinBox->setLocale(QLocale());
+    // The line the cursor is on: a Return alone leaves it there.
+    spinBox->setValue(jumpTarget()->textCursor().blockNumber() + 1);
     auto *okButton = new QPushButton(tr("Ok"), dialog);
     okButton->setObjectName(QStringLiteral("okButton"));
     layout->addWidget(label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);

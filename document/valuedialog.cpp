@@ -1,8 +1,15 @@
 #include "valuedialog.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+
+ValueDialog::ValueDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QCoreApplication::translate("ValueDialog", "Tonelith"));
+}
 
 void ValueDialog::addButtons(QBoxLayout *layout)
 {

@@ -14,7 +14,8 @@ public:
     QDialogButtonBox *buttons() const { return m_buttons; }
 
 protected:
-    using QDialog::QDialog;
+    /// Titled with the program's name, as the other dialogs of the program.
+    explicit ValueDialog(QWidget *parent);
 
     /// Puts OK and Cancel at the end of `layout`; called once the boxes are in it.
     void addButtons(QBoxLayout *layout);

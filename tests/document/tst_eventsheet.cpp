@@ -1577,7 +1577,8 @@ void tst_EventSheet::transformationBoxes()
     bool buttons = false;
     answerDialog([&buttons](QDialog *dialog) {
         auto *box = dialog->findChild<QDialogButtonBox *>();
-        buttons = box && box->button(QDialogButtonBox::Ok) && box->button(QDialogButtonBox::Cancel);
+        buttons = box && box->button(QDialogButtonBox::Ok) && box->button(QDialogButtonBox::Cancel)
+                  && dialog->windowTitle() == QLatin1String("Tonelith"); // the program's name
         if (!buttons) {
             dialog->reject();
             return;
