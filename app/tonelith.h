@@ -452,6 +452,10 @@ private:
 public slots:
     // Desktop requests.
     void loadFileFromSystem(QString fileName);
+    /// Opens files the desktop handed over together (autoplay as the settings say), as the
+    /// command line's: those beyond the document limit are named in one message. Nothing
+    /// while the window closes.
+    void loadFilesFromSystem(const QStringList &fileNames);
 
     // Files.
     void newFile();
