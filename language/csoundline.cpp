@@ -2,12 +2,6 @@
 
 namespace {
 
-/// Where the mark `mark` (two characters) next stands in `text` from `from`, or -1.
-int nextMark(const QString &text, int from, QLatin1String mark)
-{
-    return int(text.indexOf(mark, from));
-}
-
 void addPiece(QList<CsoundLinePiece> *pieces, CsoundLinePiece::Kind kind, int start, int end,
               bool continued, bool closed)
 {
@@ -22,30 +16,36 @@ void addPiece(QList<CsoundLinePiece> *pieces, CsoundLinePiece::Kind kind, int st
     pieces->append(piece);
 }
 
+/// A piece that begins at `start` and ends with the mark `close` searched from `from`:
+/// appended, and the index after that mark returned; without the mark on the line it runs to
+/// the line's end and -1 is returned (the piece goes on in the next line).
+int readPieceTo(const QString &text, int start, int from, QLatin1String close,
+                CsoundLinePiece::Kind kind, bool continued, QList<CsoundLinePiece> *pieces)
+{
+    const int mark = int(text.indexOf(close, from));
+    const int end = mark < 0 ? int(text.size()) : mark + int(close.size());
+    addPiece(pieces, kind, start, end, continued, mark >= 0);
+    return mark < 0 ? -1 : end;
+}
+
 } // namespace
 
 CsoundLineState readCsoundLine(const QString &text, CsoundLineState state, bool braceStrings,
                                QList<CsoundLinePiece> *pieces)
 {
+    const QLatin1String commentEnd("*/");
+    const QLatin1String braceEnd("}}");
     const int length = int(text.size());
     int i = 0;
     // A comment or a brace string carried over from the line before.
     if (state == CsoundLineState::Comment) {
-        const int close = nextMark(text, 0, QLatin1String("*/"));
-        if (close < 0) {
-            addPiece(pieces, CsoundLinePiece::BlockComment, 0, length, true, false);
+        i = readPieceTo(text, 0, 0, commentEnd, CsoundLinePiece::BlockComment, true, pieces);
+        if (i < 0)
             return CsoundLineState::Comment;
-        }
-        i = close + 2;
-        addPiece(pieces, CsoundLinePiece::BlockComment, 0, i, true, true);
     } else if (state == CsoundLineState::BraceString && braceStrings) {
-        const int close = nextMark(text, 0, QLatin1String("}}"));
-        if (close < 0) {
-            addPiece(pieces, CsoundLinePiece::String, 0, length, true, false);
+        i = readPieceTo(text, 0, 0, braceEnd, CsoundLinePiece::String, true, pieces);
+        if (i < 0)
             return CsoundLineState::BraceString;
-        }
-        i = close + 2;
-        addPiece(pieces, CsoundLinePiece::String, 0, i, true, true);
     }
 
     while (i < length) {
@@ -56,23 +56,16 @@ CsoundLineState readCsoundLine(const QString &text, CsoundLineState state, bool 
             return CsoundLineState::Code;
         }
         if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const int close = nextMark(text, i + 2, QLatin1String("*/"));
-            if (close < 0) {
-                addPiece(pieces, CsoundLinePiece::BlockComment, i, length, false, false);
+            i = readPieceTo(text, i, i + 2, commentEnd, CsoundLinePiece::BlockComment, false,
+                            pieces);
+            if (i < 0)
                 return CsoundLineState::Comment;
-            }
-            addPiece(pieces, CsoundLinePiece::BlockComment, i, close + 2, false, true);
-            i = close + 2;
             continue;
         }
         if (braceStrings && c == QLatin1Char('{') && next == QLatin1Char('{')) {
-            const int close = nextMark(text, i + 2, QLatin1String("}}"));
-            if (close < 0) {
-                addPiece(pieces, CsoundLinePiece::String, i, length, false, false);
+            i = readPieceTo(text, i, i + 2, braceEnd, CsoundLinePiece::String, false, pieces);
+            if (i < 0)
                 return CsoundLineState::BraceString;
-            }
-            addPiece(pieces, CsoundLinePiece::String, i, close + 2, false, true);
-            i = close + 2;
             continue;
         }
         if (c == QLatin1Char('"')) {

@@ -22,6 +22,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -104,6 +105,34 @@ QString darkHelpStyleSheet(const QString &light)
                "code { color: #e0e0e0 !important; }\n");
 }
 
+// Gives every piece of text of the document the format `change` makes of its own, where it
+// changes it (returns true); the pieces are found first, as a new format may join them.
+void changeCharFormats(QTextDocument *document,
+                       const std::function<bool(QTextCharFormat &)> &change)
+{
+    struct Change
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Change> changes;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (change(format))
+                changes.append({fragment.position(), fragment.length(), format});
+        }
+    }
+    QTextCursor cursor(document);
+    for (const Change &piece : std::as_const(changes)) {
+        cursor.setPosition(piece.position);
+        cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(piece.format);
+    }
+}
+
 // A colour of a page made for a light ground, on the dark one: text at least as light as it
 // was dark, a ground at least as dark as it was light; the hue stays.
 QColor onDarkGround(const QColor &color, bool text)
@@ -157,33 +186,18 @@ void darkenPage(QTextDocument *document)
             }
         }
     }
-    struct Change
-    {
-        int position;
-        int length;
-        QTextCharFormat format;
-    };
-    QList<Change> changes;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
         if (darken(blockFormat, QTextFormat::BackgroundBrush, false)) {
             cursor.setPosition(block.position());
             cursor.setBlockFormat(blockFormat);
         }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            const bool text = darken(format, QTextFormat::ForegroundBrush, true);
-            const bool ground = darken(format, QTextFormat::BackgroundBrush, false);
-            if (text || ground)
-                changes.append({fragment.position(), fragment.length(), format});
-        }
     }
-    for (const Change &change : std::as_const(changes)) {
-        cursor.setPosition(change.position);
-        cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(change.format);
-    }
+    changeCharFormats(document, [](QTextCharFormat &format) {
+        const bool text = darken(format, QTextFormat::ForegroundBrush, true);
+        const bool ground = darken(format, QTextFormat::BackgroundBrush, false);
+        return text || ground;
+    });
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
 }
@@ -192,42 +206,24 @@ void darkenPage(QTextDocument *document)
 // from the page shown before it: make them absolute, from the page's own file.
 void resolveRelativeLinks(QTextDocument *document, const QUrl &base)
 {
-    struct Change
-    {
-        int position;
-        int length;
-        QTextCharFormat format;
-    };
-    QList<Change> changes;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            bool changed = false;
-            const QUrl href(format.anchorHref());
-            if (format.isAnchor() && href.isRelative() && !href.path().isEmpty()) {
-                format.setAnchorHref(base.resolved(href).toString());
+    changeCharFormats(document, [&base](QTextCharFormat &format) {
+        bool changed = false;
+        const QUrl href(format.anchorHref());
+        if (format.isAnchor() && href.isRelative() && !href.path().isEmpty()) {
+            format.setAnchorHref(base.resolved(href).toString());
+            changed = true;
+        }
+        if (format.isImageFormat()) {
+            QTextImageFormat image = format.toImageFormat();
+            const QUrl name(image.name());
+            if (name.isRelative()) {
+                image.setName(base.resolved(name).toString());
+                format = image;
                 changed = true;
             }
-            if (format.isImageFormat()) {
-                QTextImageFormat image = format.toImageFormat();
-                const QUrl name(image.name());
-                if (name.isRelative()) {
-                    image.setName(base.resolved(name).toString());
-                    format = image;
-                    changed = true;
-                }
-            }
-            if (changed)
-                changes.append({fragment.position(), fragment.length(), format});
         }
-    }
-    for (const Change &change : std::as_const(changes)) {
-        QTextCursor cursor(document);
-        cursor.setPosition(change.position);
-        cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(change.format);
-    }
+        return changed;
+    });
 }
 
 } // namespace
