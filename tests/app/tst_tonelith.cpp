@@ -1457,9 +1457,10 @@ void tst_Tonelith::fileOpenRequests()
     eater.setMainWindow(m_window);
     QVERIFY(eater.pendingFiles.isEmpty());
     QCOMPARE(current()->getFileName(), first);
+    // A later request opens from the event loop, with those that come in the same turn.
     QFileOpenEvent late(second);
     QCoreApplication::sendEvent(qApp, &late);
-    QCOMPARE(current()->getFileName(), second);
+    QTRY_COMPARE_WITH_TIMEOUT(current()->getFileName(), second, waitLimitMs);
     qApp->removeEventFilter(&eater);
 }
 
