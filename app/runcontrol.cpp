@@ -231,6 +231,10 @@ void RunControl::play(bool realtime, int index)
     } else if (result == 0) {
         m_playStarted = true;
         m_window->tabs()->setTabIcon(index, runStateIcon(QStringLiteral("media-play.png")));
+        // Over what the bar said (the Run button's tip under the pointer); a render names its
+        // file instead (render()).
+        if (realtime)
+            m_window->statusBarMessage(tr("Running %1").arg(shownName(page)));
         if (options->enableWidgets && options->showWidgetsOnRun
             && firstFile.endsWith(QLatin1String(".csd"))) {
             if (page->usesFltk()) {
@@ -343,6 +347,13 @@ void RunControl::activateWindowOf(QWidget *widget)
     // Only while the program is active: the keyboard is never taken from another program.
     if (QApplication::activeWindow() && !widget->isActiveWindow())
         widget->activateWindow();
+}
+
+QString RunControl::shownName(const DocumentPage *page)
+{
+    const QString name = page->getFileName();
+    return name.isEmpty() || PrivateTemp::isUntitledRunPath(name) ? QStringLiteral("untitled.csd")
+                                                                  : QFileInfo(name).fileName();
 }
 
 QString RunControl::notStartedMessage() const
@@ -495,6 +506,7 @@ void RunControl::pause(int index)
     const bool paused = engine && engine->isPaused();
     m_window->tabs()->setTabIcon(index, runStateIcon(paused ? QStringLiteral("media-pause.png")
                                                             : QStringLiteral("media-play.png")));
+    m_window->statusBarMessage((paused ? tr("Paused %1") : tr("Running %1")).arg(shownName(page)));
 }
 
 void RunControl::stop(int index)
@@ -548,6 +560,15 @@ void RunControl::markStopped(DocumentPage *stopped)
     const QList<DocumentPage *> &pages = m_window->documents();
     // Every document's stop signal reaches here: a run that ended in the background clears
     // only its own icon; the current one's end also resets the actions.
+    // The status bar says that the run is over, over what it said while it went on (the Run
+    // button's tip under the pointer, "Rendering to ..."): a render names the file it wrote.
+    // A run Csound refused keeps the word on why nothing ran.
+    if (stopped && pages.contains(stopped)
+        && m_window->statusBar()->currentMessage() != notStartedMessage()) {
+        const bool rendered = !m_renderMessage.isEmpty() && m_renderPage == stopped;
+        m_window->statusBarMessage(rendered ? tr("Rendered to %1").arg(m_renderFile)
+                                            : tr("Stopped %1").arg(shownName(stopped)));
+    }
     // The render's message goes when its render has ended (its document gone counts too).
     if (!m_renderMessage.isEmpty()
         && (!m_renderPage || m_renderPage == stopped || !m_renderPage->isRunning())) {
@@ -747,6 +768,7 @@ void RunControl::render()
     // play() made the document's folder current: a relative name lands there.
     const QString written = QFileInfo(output).absoluteFilePath();
     m_renderPage = pages[index];
+    m_renderFile = written;
     m_renderMessage = tr("Rendering to %1").arg(written);
     m_window->statusBarMessage(m_renderMessage);
     if (CsoundEngine *engine = pages[index]->getEngine())

@@ -101,6 +101,9 @@ private:
     /// The run of `page` has ended: the keyboard its panel took goes back, if it is still there,
     /// to the widget that had it (the shown document's editor when that one is gone or hidden).
     void returnKeyboard(DocumentPage *page);
+    /// The name the status bar and the recordings give the document: its file's name,
+    /// "untitled.csd" for an untitled one.
+    static QString shownName(const DocumentPage *page);
 
     /// A panel that took the keyboard at the start of its document's run, and the widget that
     /// had the keyboard then.
@@ -116,4 +119,5 @@ private:
     int m_curCsdPage = -1;
     QPointer<DocumentPage> m_renderPage; // the document of the render the status bar names
     QString m_renderMessage;             // "Rendering to ...", until that render ends
+    QString m_renderFile;                // the file that render writes
 };

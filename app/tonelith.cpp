@@ -608,10 +608,17 @@ void Tonelith::openHandedOverFiles()
 
 void Tonelith::loadFileFromSystem(QString fileName)
 {
-    if (!m_options)
+    loadFilesFromSystem({fileName});
+}
+
+void Tonelith::loadFilesFromSystem(const QStringList &fileNames)
+{
+    if (!m_options || m_closing || m_forcedQuit) {
+        qCDebug(lcApp) << "Tonelith::loadFilesFromSystem the window closes; not opened:"
+                       << fileNames;
         return;
-    if (loadFile(fileName, m_options->autoplay) < 0)
-        qCDebug(lcApp) << "Tonelith::loadFileFromSystem could not open" << fileName;
+    }
+    openFiles(fileNames, m_options->autoplay);
 }
 
 QStringList Tonelith::storedFileList() const

@@ -362,6 +362,9 @@ public:
     void applySettings();
     /// Pushes the page settings of the record into `page`, its colours last.
     void setCurrentOptionsForPage(DocumentPage *page);
+    /// Pushes the editor settings of the record (font, tabs, wrapping, line numbers,
+    /// completion, variable colours) into an editor view: a document's or the code pad's.
+    void applyEditorOptions(DocumentView *view);
     /// Gives `page` the highlighting theme, the console colours (text and background ordered
     /// by lightness for the dark or light palette) and, unless its document sets one, the
     /// theme's panel background. A null page does nothing.
@@ -439,6 +442,10 @@ private:
 public slots:
     // Desktop requests.
     void loadFileFromSystem(QString fileName);
+    /// Opens files the desktop handed over together (autoplay as the settings say), as the
+    /// command line's: those beyond the document limit are named in one message. Nothing
+    /// while the window closes.
+    void loadFilesFromSystem(const QStringList &fileNames);
 
     // Files.
     void newFile();

@@ -100,6 +100,7 @@ void Tonelith::about()
     // Every link leaves for the browser; the text stays.
     box->getTextEdit()->setOpenLinks(false);
     box->setHtmlText(aboutText());
+    box->setDarkMode(m_options->highlightingTheme == QLatin1String("dark"));
     connect(box->getTextEdit(), &QTextBrowser::anchorClicked, this, &Tonelith::openExternalBrowser);
     box->exec();
     delete box;

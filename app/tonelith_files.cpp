@@ -855,6 +855,7 @@ bool Tonelith::saveFile(QString fileName, bool saveWidgets)
 bool Tonelith::join(bool ask)
 {
     QDialog dialog(this);
+    dialog.setWindowTitle(tr("Tonelith"));
     dialog.resize(700, 350);
     dialog.setModal(true);
     auto *layout = new QGridLayout(&dialog);
@@ -928,6 +929,7 @@ void Tonelith::getCompanionFileName()
         return;
     DocumentPage *page = documentPages[curPage];
     QDialog dialog(this);
+    dialog.setWindowTitle(tr("Tonelith"));
     dialog.resize(400, 200);
     dialog.setModal(true);
     auto *splitter = new QSplitter(&dialog);

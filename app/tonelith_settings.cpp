@@ -230,9 +230,9 @@ void Tonelith::applySettings()
     fillFavoriteMenu();
     fillFileMenu();    // the templates folder may have changed
     fillExampleMenu(); // and the examples folder, or the manual that stands in for it
+    // The code pad's editor follows the editor settings as the documents' do.
     if (auto *pad = qobject_cast<LiveCodeEditor *>(m_scratchPad->widget())) {
-        if (DocumentView *view = pad->getDocumentView())
-            view->setFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
+        applyEditorOptions(pad->getDocumentView());
         pad->enableScoreSyntaxHighlighting(m_options->highlightScore);
     }
     // The new parser is all there is from Csound 5.14 on.

@@ -96,8 +96,10 @@ void Tonelith::setColors(QString themeMode)
         m_options->theme = darkMode ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
         m_options->highlightingTheme = darkMode ? QStringLiteral("dark") : QStringLiteral("light");
     }
-    if (helpPanel)
+    if (helpPanel) {
         helpPanel->setIconTheme(m_options->theme);
+        helpPanel->setDarkMode(m_options->highlightingTheme == QLatin1String("dark"));
+    }
     m_actions->applyIconSet(m_options->theme);
     for (int i = 0; i < documentPages.size(); ++i) {
         DocumentPage *page = documentPages[i];
@@ -174,17 +176,27 @@ int Tonelith::pageFlags() const
            | (m_options->noMessages ? 4 : 0) | (m_options->noEvents ? 8 : 0);
 }
 
+void Tonelith::applyEditorOptions(DocumentView *view)
+{
+    if (!view)
+        return;
+    view->setColorVariables(m_options->colorvariables);
+    view->setTabStopWidth(m_options->tabWidth);
+    view->setTabIndents(m_options->tabIndents);
+    view->setLineWrapMode(m_options->wrapLines ? QPlainTextEdit::WidgetWidth
+                                               : QPlainTextEdit::NoWrap);
+    view->setAutoComplete(m_options->autoComplete, m_options->autoCompleteDelay);
+    view->setAutoParameterMode(m_options->autoParameterMode);
+    // Point sizes are kept as fractions; a font takes whole points.
+    view->setFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
+    view->showLineArea(m_options->showLineNumberArea);
+}
+
 void Tonelith::setCurrentOptionsForPage(DocumentPage *page)
 {
     if (!page)
         return;
-    page->setColorVariables(m_options->colorvariables);
-    page->setTabStopWidth(m_options->tabWidth);
-    page->setTabIndents(m_options->tabIndents);
-    page->setLineWrapMode(m_options->wrapLines ? QPlainTextEdit::WidgetWidth
-                                               : QPlainTextEdit::NoWrap);
-    page->setAutoComplete(m_options->autoComplete, m_options->autoCompleteDelay);
-    page->setAutoParameterMode(m_options->autoParameterMode);
+    applyEditorOptions(page->getView());
     page->setWidgetEnabled(m_options->enableWidgets);
     page->showWidgetTooltips(m_options->showTooltips);
     page->setKeyRepeatMode(m_options->keyRepeat);
@@ -192,8 +204,6 @@ void Tonelith::setCurrentOptionsForPage(DocumentPage *page)
     page->setFontOffset(m_options->fontOffset);
     page->setFontScaling(m_options->fontScaling);
     page->setGraphUpdateRate(m_options->graphUpdateRate);
-    // Point sizes are kept as fractions; a font takes whole points.
-    page->setTextFont(QFont(m_options->font, static_cast<int>(m_options->fontsize)));
     page->setLineEnding(m_options->lineEnding);
     page->setConsoleFont(
         QFont(m_options->consolefont, static_cast<int>(m_options->consolefontsize)));
@@ -201,7 +211,6 @@ void Tonelith::setCurrentOptionsForPage(DocumentPage *page)
     page->setSheetDebug(m_options->debugLiveEvents);
     page->useOldFormat(m_options->oldFormat);
     page->setConsoleBufferSize(m_options->consoleBufferSize);
-    page->showLineNumbers(m_options->showLineNumberArea);
     page->enableScoreSyntaxHighlighting(m_options->highlightScore);
     page->setFlags(pageFlags());
     if (DocumentView *view = page->getView())

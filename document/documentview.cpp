@@ -102,10 +102,7 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     hoverWidget = new HoverWidget(mainEditor);
     hoverLabel = new QLabel(QStringLiteral("Hello"), hoverWidget);
-    hoverLabel->setStyleSheet(
-        "QLabel {  border: 1px solid #505050;  border-radius: 4px;  padding: 2px;  "
-        "background-color: #eaeac5;  color: #202020; };");
-    hoverLabel->setWordWrap(true);
+    hoverLabel->setWordWrap(true); // its look follows the editor's as it is shown
     hoverLabel->setMinimumWidth(300);
     hoverLabel->show();
     hoverWidget->hide();
@@ -157,11 +154,6 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
 
     syntaxMenu = new MySyntaxMenu(mainEditor);
     syntaxMenu->setAutoFillBackground(true);
-    // Typing goes on in the editor the popup completes in (the orchestra editor when split).
-    connect(syntaxMenu, &MySyntaxMenu::keyPressed, this, [this](const QString &text) {
-        keyTyped = true; // typing goes on through the popup
-        completionEditor()->insertPlainText(text);
-    });
     mainEditor->installEventFilter(this);
     orcEditor->installEventFilter(this);
     wordIndex = new WordIndex(mainEditor->document(), this);
@@ -437,7 +429,7 @@ void DocumentView::editorTextChanged(TextEditor *editor)
     if (!autoCompleteTimer) {
         autoCompleteTimer = new QTimer(this);
         autoCompleteTimer->setSingleShot(true);
-        connect(autoCompleteTimer, &QTimer::timeout, this, &DocumentView::autoCompleteAtCursor);
+        connect(autoCompleteTimer, &QTimer::timeout, this, [this] { showCompletion(false); });
     }
     // Restarted by every key: the popup opens the delay after the last one.
     autoCompleteTimer->start(autoCompleteDelay);
@@ -577,6 +569,8 @@ void DocumentView::setAutoComplete(bool enabled, int delay)
     autoComplete = enabled;
     if (delay > 0)
         autoCompleteDelay = delay;
+    if (!enabled && autoCompleteTimer)
+        autoCompleteTimer->stop(); // no list comes from the typing before
 }
 
 bool DocumentView::isCompletionPending() const
@@ -807,6 +801,8 @@ void DocumentView::gotoLineDialog()
     spinBox->setObjectName(QStringLiteral("lineSpinBox"));
     spinBox->setRange(0, 99999999);
     spinBox->setLocale(QLocale());
+    // The line the cursor is on: a Return alone leaves it there.
+    spinBox->setValue(jumpTarget()->textCursor().blockNumber() + 1);
     auto *okButton = new QPushButton(tr("Ok"), dialog);
     okButton->setObjectName(QStringLiteral("okButton"));
     layout->addWidget(label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);

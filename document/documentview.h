@@ -151,12 +151,14 @@ public slots:
     /// names. The argument is not used.
     void updateOrcContext(QString orc = QString());
     /// Builds the completion popup for the word before the cursor and shows it when it has
-    /// entries (the page's "Autocomplete" action also calls it).
+    /// entries, as the user's request (the page's "Autocomplete" action): Return takes its
+    /// first entry unless another is chosen. The popup that comes while typing is built by
+    /// showCompletion(false).
     void autoCompleteAtCursor();
     /// Inserts the completion entry that sent the signal (see insertCompletion()).
     void insertAutoCompleteText();
-    /// Parameter mode: selects the next / previous argument of the cursor's line (a run
-    /// between blanks, brackets, commas and "\"; a string's contents) and shows the hover box.
+    /// Parameter mode: selects the next / previous argument of the cursor's line (see
+    /// argumentsOf()) and shows the hover box.
     void nextParameter();
     void prevParameter();
     /// Shows the hover box above the main editor's cursor, the selected text in bold.
@@ -369,11 +371,19 @@ private:
     static int codeLength(const QString &line);
     /// syntaxCheck() on one editor.
     void syntaxCheckIn(QPlainTextEdit *editor);
+    /// Builds and shows the completion popup (see autoCompleteAtCursor()); `asked` false for
+    /// the one that comes by itself after typing, where Return takes an entry only when the
+    /// user has chosen one.
+    void showCompletion(bool asked);
     /// Puts the completion entry `action` in place of the typed word: its name after Tab or a
     /// click, its data after Return (and then parameter mode when so set).
     void insertCompletion(QAction *action);
     /// Inserts an "Opcodes" menu entry's synopsis over the main editor's selection.
     void insertSynopsis(QAction *action);
+    /// The arguments parameter mode walks on a line, as [start, end) in order: the runs
+    /// between blanks, brackets, commas and "\" and a string's contents, in the code before
+    /// the comment; the line's opcode names (and operators) are none of them.
+    QList<std::pair<int, int>> argumentsOf(const QString &text) const;
     /// Selects `start`..`end` of the main editor's block `block` as the current argument,
     /// without a syntax check, and shows the hover box.
     void selectParameter(const QTextBlock &block, int start, int end);

@@ -9,6 +9,7 @@
 #include "texteditlinenumbers.h"
 #include "texteditor.h"
 
+#include "language/csoundline.h"
 #include "language/highlighter.h"
 #include "language/opentryparser.h"
 
@@ -49,17 +50,30 @@ bool isParameterSeparator(QChar c)
     }
 }
 
-/// The run of non-separators around `p` of `text` (the run that ends at `p` when `p` stands
-/// on a separator): [start, end).
-std::pair<int, int> parameterAt(const QString &text, int p)
+/// The strings and comments of a line of Csound code, read from the state the highlighter
+/// left at the end of the line before (code where it has coloured nothing yet).
+QList<CsoundLinePiece> csoundPiecesOf(const QTextBlock &block)
 {
-    int start = p;
-    while (start > 0 && !isParameterSeparator(text.at(start - 1)))
-        --start;
-    int end = p;
-    while (end < text.size() && !isParameterSeparator(text.at(end)))
-        ++end;
-    return {start, end};
+    const QTextBlock previous = block.previous();
+    const int state = previous.isValid() ? previous.userState() : Highlighter::NoBlockOpen;
+    CsoundLineState before = CsoundLineState::Code;
+    if (state == Highlighter::CommentOpen)
+        before = CsoundLineState::Comment;
+    else if (state == Highlighter::DoubleBraceStringOpen)
+        before = CsoundLineState::BraceString;
+    // Strings between "{{" and "}}" are the orchestra's: not in the options or the score.
+    const auto *data = dynamic_cast<TextBlockData *>(block.userData());
+    const bool braceStrings = !data || (data->section != 1 && data->section != 3);
+    QList<CsoundLinePiece> pieces;
+    readCsoundLine(block.text(), before, braceStrings, &pieces);
+    return pieces;
+}
+
+/// Whether the editor's text stands on a dark ground (the dark theme).
+bool isDarkGround(const QWidget *editor)
+{
+    const QPalette &palette = editor->palette();
+    return palette.color(QPalette::Base).lightness() < palette.color(QPalette::Text).lightness();
 }
 
 /// The parenthesis list of a line; empty when the highlighter left no record there.
@@ -225,14 +239,14 @@ QString DocumentView::syntaxAt(const QTextCursor &cursor, bool *lastWord) const
 
 int DocumentView::codeLength(const QString &line)
 {
-    qsizetype code = line.size();
-    for (const QLatin1String start :
-         {QLatin1String(";"), QLatin1String("//"), QLatin1String("/*")}) {
-        const qsizetype at = line.indexOf(start);
-        if (at >= 0)
-            code = std::min(code, at);
+    // A comment mark inside a string is text.
+    QList<CsoundLinePiece> pieces;
+    readCsoundLine(line, CsoundLineState::Code, true, &pieces);
+    for (const CsoundLinePiece &piece : std::as_const(pieces)) {
+        if (piece.kind != CsoundLinePiece::String)
+            return piece.start;
     }
-    return int(code);
+    return int(line.size());
 }
 
 QString DocumentView::lineSyntax(const QString &line, int end, bool *lastWord) const
@@ -243,10 +257,16 @@ QString DocumentView::lineSyntax(const QString &line, int end, bool *lastWord) c
     // writes for it (the code before its comment).
     const QString code = line.left(codeLength(line));
     const QString before = code.left(end);
+    // The words of the code, not those inside its strings.
+    QList<CsoundLinePiece> strings;
+    readCsoundLine(code, CsoundLineState::Code, true, &strings);
     static const QRegularExpression word(QStringLiteral("\\w+"));
     QList<QRegularExpressionMatch> words;
-    for (QRegularExpressionMatchIterator it = word.globalMatch(before); it.hasNext();)
-        words.append(it.next());
+    for (QRegularExpressionMatchIterator it = word.globalMatch(before); it.hasNext();) {
+        QRegularExpressionMatch match = it.next();
+        if (!csoundPieceAt(strings, int(match.capturedStart()) + 1))
+            words.append(std::move(match));
+    }
     for (qsizetype i = words.size() - 1; i >= 0; --i) {
         const QRegularExpressionMatch &match = words.at(i);
         const QString name = match.captured();
@@ -365,6 +385,11 @@ void DocumentView::destroySyntaxMenu()
 
 void DocumentView::autoCompleteAtCursor()
 {
+    showCompletion(true);
+}
+
+void DocumentView::showCompletion(bool asked)
+{
     TextEditor *editor = completionEditor();
     const QTextCursor cursor = editor->textCursor();
     const QString line = cursor.block().text();
@@ -381,10 +406,11 @@ void DocumentView::autoCompleteAtCursor()
     const QString word = wordMatch.captured(1);
     if (word.size() < 3)
         return;
-    const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
-    const qsizetype slashes = line.indexOf(QStringLiteral("//"));
-    if ((semicolon >= 0 && semicolon < column) || (slashes >= 0 && slashes < column))
-        return; // in a comment
+    // Nothing for a word in a string or a comment (a channel's name, "amp" of `chnget "amp"`,
+    // also with the cursor after its closing quote), nor with the cursor in one.
+    const QList<CsoundLinePiece> pieces = csoundPiecesOf(cursor.block());
+    if (csoundPieceAt(pieces, int(wordMatch.capturedStart(1)) + 1) || csoundPieceAt(pieces, column))
+        return;
     static const QRegularExpression header(QStringLiteral("^\\s*(opcode|instr)"));
     if (header.match(line).hasMatch())
         return;
@@ -476,8 +502,12 @@ void DocumentView::autoCompleteAtCursor()
         return;
     }
     syntaxMenu->setDefaultAction(first);
+    // A list asked for offers its first entry to Return; one that came by itself waits for
+    // the user to choose, so that Return still ends the line.
+    syntaxMenu->setAskedFor(asked);
     syntaxMenu->setTarget(editor);
-    syntaxMenu->setEntryFont(editor->font()); // the entries as large as the text they complete
+    // The entries as large as the text they complete, on a ground as dark as the editor's.
+    syntaxMenu->setEntryFont(editor->font(), isDarkGround(editor));
     // Below the cursor's line; above it when the screen has no room below (Qt would move
     // the popup up over the line being typed).
     const QRect cursorLine = editor->cursorRect();
@@ -578,69 +608,94 @@ void DocumentView::selectParameter(const QTextBlock &block, int start, int end)
     showHoverText();
 }
 
+QList<std::pair<int, int>> DocumentView::argumentsOf(const QString &text) const
+{
+    // The code before the line's comment: the runs between separators, a string's contents
+    // without its quotes, and no comment between "/*" and "*/".
+    QList<CsoundLinePiece> pieces;
+    readCsoundLine(text, CsoundLineState::Code, true, &pieces);
+    QList<std::pair<int, int>> arguments;
+    int p = 0;
+    qsizetype next = 0; // the first piece not passed yet
+    const auto pieceAt = [&](int at) -> const CsoundLinePiece * {
+        return next < pieces.size() && pieces.at(next).start == at ? &pieces.at(next) : nullptr;
+    };
+    while (p < text.size()) {
+        if (const CsoundLinePiece *piece = pieceAt(p)) {
+            if (piece->kind == CsoundLinePiece::LineComment)
+                break;
+            if (piece->kind == CsoundLinePiece::String) {
+                const int marks = text.at(p) == QLatin1Char('"') ? 1 : 2; // "..." or {{...}}
+                arguments.append({p + marks, piece->closed ? piece->end() - marks : piece->end()});
+            }
+            p = piece->end();
+            ++next;
+            continue;
+        }
+        if (isParameterSeparator(text.at(p))) {
+            ++p;
+            continue;
+        }
+        const int start = p;
+        while (p < text.size() && !isParameterSeparator(text.at(p)) && !pieceAt(p))
+            ++p;
+        // The opcode (or operator) the arguments are given to is none of them.
+        if (!opcodeParser || !opcodeParser->isOpcode(text.mid(start, p - start)))
+            arguments.append({start, p});
+    }
+    return arguments;
+}
+
 void DocumentView::nextParameter()
 {
     const QTextCursor cursor = mainEditor->textCursor();
     QTextBlock block = cursor.block();
-    QString text = block.text();
-    int p = cursor.position() - block.position();
-    bool selection = cursor.hasSelection();
-    const int selectionEnd = cursor.selectionEnd() - block.position();
-    // A move right with a selection only collapses it onto its end.
-    const auto moveRight = [&] {
-        p = selection ? qMax(p, selectionEnd) : p + 1;
-        selection = false;
-    };
-    while (p < text.size() && !isParameterSeparator(text.at(p)))
-        moveRight();
-    while (p < text.size() && isParameterSeparator(text.at(p)))
-        moveRight();
-    if (p == 0 && block.previous().isValid()) { // an empty line: to the previous line's end
+    // From the end of the selected argument, or from the cursor.
+    int p = cursor.selectionEnd() - block.position();
+    if (block.length() <= 1 && block.previous().isValid()) {
+        // An empty line: the previous line's last argument.
         block = block.previous();
-        text = block.text();
-        p = int(text.size());
+        p = block.length() - 1;
     }
-    if (p < text.size() && text.at(p) == QLatin1Char('"')) {
-        // A string: its contents up to the closing quote or the end of the line.
-        int end = p + 1;
-        while (end < text.size() && text.at(end) != QLatin1Char('"'))
-            ++end;
-        selectParameter(block, p + 1, end);
+    const QList<std::pair<int, int>> arguments = argumentsOf(block.text());
+    if (arguments.isEmpty()) {
+        selectParameter(block, p, p);
         return;
     }
-    // At the end of the line the last argument is selected again, also past trailing
-    // separators (a final "\").
-    if (p == text.size()) {
-        while (p > 0 && isParameterSeparator(text.at(p - 1)))
-            --p;
+    // The first argument after the place; at the end of the line the last one again.
+    for (const auto &[start, end] : arguments) {
+        if (start > p) {
+            selectParameter(block, start, end);
+            return;
+        }
     }
-    const auto [start, end] = parameterAt(text, p);
-    selectParameter(block, start, end);
+    selectParameter(block, arguments.last().first, arguments.last().second);
 }
 
 void DocumentView::prevParameter()
 {
     const QTextCursor cursor = mainEditor->textCursor();
     const QTextBlock block = cursor.block();
-    const QString text = block.text();
-    int p = cursor.position() - block.position();
-    // A move left with a selection only collapses it onto its start.
-    if (p > 0)
-        p = cursor.hasSelection() ? cursor.selectionStart() - block.position() : p - 1;
-    while (p > 0 && (p >= text.size() || !isParameterSeparator(text.at(p))))
-        --p;
-    while (p > 0 && p < text.size() && isParameterSeparator(text.at(p)))
-        --p;
-    if (p < text.size() && text.at(p) == QLatin1Char('"')) {
-        // The end of a string: its contents back to the opening quote or the line's start.
-        int start = p - 1;
-        while (start >= 0 && text.at(start) != QLatin1Char('"'))
-            --start;
-        selectParameter(block, start + 1, p);
+    // From the start of the selected argument, or from the cursor.
+    const int p = cursor.selectionStart() - block.position();
+    const QList<std::pair<int, int>> arguments = argumentsOf(block.text());
+    if (arguments.isEmpty()) {
+        selectParameter(block, p, p);
         return;
     }
-    const auto [start, end] = parameterAt(text, p);
-    selectParameter(block, start, end);
+    // The argument before the one at the place (the place in a gap: the one before the gap);
+    // at the line's first argument that one again.
+    qsizetype previous = 0;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const auto &[start, end] = arguments.at(i);
+        if (start <= p && p <= end) {
+            previous = std::max<qsizetype>(i - 1, 0);
+            break;
+        }
+        if (end < p)
+            previous = i;
+    }
+    selectParameter(block, arguments.at(previous).first, arguments.at(previous).second);
 }
 
 void DocumentView::showHoverText()
@@ -661,6 +716,16 @@ void DocumentView::updateHoverText(int x, int y, QString text)
     if (!text.isEmpty())
         shown.replace(text, QStringLiteral("<b>") + text + QStringLiteral("</b>"));
     hoverLabel->setText(shown);
+    // Pale yellow on a light editor, a dark olive on a dark one.
+    const QString look = isDarkGround(mainEditor)
+                             ? QStringLiteral("QLabel { border: 1px solid #a0a080; border-radius: "
+                                              "4px; padding: 2px; background-color: #3d3d30; "
+                                              "color: #eff0f1; }")
+                             : QStringLiteral("QLabel { border: 1px solid #505050; border-radius: "
+                                              "4px; padding: 2px; background-color: #eaeac5; "
+                                              "color: #202020; }");
+    if (hoverLabel->styleSheet() != look)
+        hoverLabel->setStyleSheet(look);
     hoverLabel->adjustSize();
     const QRect contents = hoverLabel->contentsRect();
     const int viewWidth = width();

@@ -1129,14 +1129,14 @@ void EventSheet::add()
 
 void EventSheet::multiply()
 {
-    OneValueDialog dialog(this, tr("Multiply by"), 0);
+    OneValueDialog dialog(this, tr("Multiply by"), 1); // a Return alone changes nothing
     if (dialog.exec() == QDialog::Accepted)
         multiply(dialog.value());
 }
 
 void EventSheet::divide()
 {
-    OneValueDialog dialog(this, tr("Divide by"), 0);
+    OneValueDialog dialog(this, tr("Divide by"), 1);
     if (dialog.exec() == QDialog::Accepted)
         divide(dialog.value());
 }

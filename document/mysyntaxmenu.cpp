@@ -23,17 +23,21 @@ bool isTypedText(const QKeyEvent *event)
     return true;
 }
 
-/// The popup's look, its entries in the font the rule gives.
-QString menuSheet(const QString &fontRule)
+/// The popup's look, light or dark as the editor it completes, its entries in the font the
+/// rule gives.
+QString menuSheet(const QString &fontRule, bool dark)
 {
-    return QStringLiteral(
-               "QMenu { background-color: #f8f8f8; color: #5050A0 !important; border-radius: 4px;"
-               " menu-scrollable: 1; padding: 4px; }"
-               "QMenu::item { ")
+    const QString ground = dark ? QStringLiteral("#31363b") : QStringLiteral("#f8f8f8");
+    const QString text = dark ? QStringLiteral("#b4b4f0") : QStringLiteral("#5050A0");
+    return QStringLiteral("QMenu { background-color: %1; color: %2 !important; border-radius: 4px;"
+                          " menu-scrollable: 1; padding: 4px; }"
+                          "QMenu::item { ")
+               .arg(ground, text)
            + fontRule
            + QStringLiteral(" padding: 0px 4px 0px 4px; }"
-                            "QMenu::item:selected { color: #f8f8f8; background-color: #3daee9; }"
-                            "QMenu::separator { background-color: #7070c0; }");
+                            "QMenu::item:selected { color: %1; background-color: #3daee9; }"
+                            "QMenu::separator { background-color: #7070c0; }")
+                 .arg(dark ? QStringLiteral("#fcfcfc") : ground);
 }
 
 } // namespace
@@ -42,10 +46,10 @@ MySyntaxMenu::MySyntaxMenu(QWidget *parent)
     : QMenu(parent)
     , m_target(parent)
 {
-    setStyleSheet(menuSheet(QStringLiteral("font-family: monospace; font-size: 12px;")));
+    setStyleSheet(menuSheet(QStringLiteral("font-family: monospace; font-size: 12px;"), false));
 }
 
-void MySyntaxMenu::setEntryFont(const QFont &font)
+void MySyntaxMenu::setEntryFont(const QFont &font, bool dark)
 {
     setFont(font);
     // The sheet decides the entries' font: the editor's goes into it.
@@ -55,9 +59,16 @@ void MySyntaxMenu::setEntryFont(const QFont &font)
     QString family = font.family();
     family.remove(QLatin1Char('"'));
     const QString sheet =
-        menuSheet(QStringLiteral("font-family: \"%1\"; font-size: %2;").arg(family, size));
+        menuSheet(QStringLiteral("font-family: \"%1\"; font-size: %2;").arg(family, size), dark);
     if (styleSheet() != sheet) // a new sheet polishes the popup again
         setStyleSheet(sheet);
+}
+
+void MySyntaxMenu::passToTarget(QKeyEvent *event)
+{
+    close();
+    if (m_target)
+        QCoreApplication::sendEvent(m_target, event);
 }
 
 void MySyntaxMenu::keyPressEvent(QKeyEvent *event)
@@ -66,8 +77,15 @@ void MySyntaxMenu::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Escape:
         hide();
         return;
-    case Qt::Key_Tab:
-    case Qt::Key_Return: {
+    case Qt::Key_Return:
+        // A list that came by itself, with no entry chosen in it (by the arrows or the
+        // mouse): the Return was meant for the text, as the user typed it.
+        if (!m_askedFor && !activeAction()) {
+            passToTarget(event);
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_Tab: {
         QAction *action = activeAction() ? activeAction() : defaultAction();
         returnPressed = event->key() == Qt::Key_Return;
         close();
@@ -81,14 +99,16 @@ void MySyntaxMenu::keyPressEvent(QKeyEvent *event)
         returnPressed = false;
         return;
     case Qt::Key_Backspace:
-        close();
-        if (m_target)
-            QCoreApplication::sendEvent(m_target, event);
+    case Qt::Key_Enter:
+        passToTarget(event);
         return;
     default:
-        close();
+        // Typing goes on in the editor as if the popup had not been there (a blank or a comma
+        // there opens no new list, a comma and a blank show the parameter hint).
         if (isTypedText(event))
-            emit keyPressed(event->text());
+            passToTarget(event);
+        else
+            close();
         return;
     }
 }

@@ -16,8 +16,8 @@ OneValueDialog::OneValueDialog(QWidget *parent, const QString &label, double def
     m_spinBox->selectAll();
     m_layout->addWidget(m_label);
     m_layout->addWidget(m_spinBox);
-    // Return ends the editing, and so does leaving the box: both accept the value.
-    acceptWhenEditingEnds(m_spinBox);
+    addButtons(m_layout);
+    m_spinBox->setFocus(Qt::OtherFocusReason);
 }
 
 double OneValueDialog::value() const

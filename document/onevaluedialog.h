@@ -9,7 +9,7 @@ class QLabel;
 class QVBoxLayout;
 
 /// A small modal dialog asking for one number: a label above a spin box (-999999 to 999999,
-/// 8 decimals). Return in the box, or leaving it, accepts; Escape rejects. GUI thread only.
+/// 8 decimals), OK and Cancel. Return in the box accepts; Escape rejects. GUI thread only.
 class OneValueDialog : public ValueDialog
 {
 public:

@@ -37,8 +37,9 @@ ThreeValueDialog::ThreeValueDialog(QWidget *parent, const QStringList &labels,
         m_spinBox3 = makeBox(this, defaults.value(2));
         m_layout->addWidget(m_label3);
         m_layout->addWidget(m_spinBox3);
-        acceptWhenEditingEnds(m_spinBox3);
     }
+    addButtons(m_layout);
+    m_spinBox1->setFocus(Qt::OtherFocusReason);
 }
 
 QDoubleSpinBox *ThreeValueDialog::spinBox(int index) const
@@ -63,8 +64,8 @@ double ThreeValueDialog::value(int index) const
 
 void ThreeValueDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return) {
-        // Return walks through the boxes; in the third it ends the editing, which accepts.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Return walks through the boxes; in the last one it reaches OK, which accepts.
         if (m_spinBox1->hasFocus()) {
             m_spinBox2->setFocus(Qt::TabFocusReason);
             return;

@@ -12,9 +12,9 @@ class QLabel;
 class QVBoxLayout;
 
 /// A small modal dialog asking for up to three numbers, each a label above a spin box
-/// (-999999 to 999999, 8 decimals). Return moves from the first box to the second and from
-/// the second to the third; Return in the third (or leaving it) accepts; Escape rejects.
-/// The third box exists only when its label is not empty. GUI thread only.
+/// (-999999 to 999999, 8 decimals), then OK and Cancel. Return moves from the first box to
+/// the second and from the second to the third; Return in the last box accepts; Escape
+/// rejects. The third box exists only when its label is not empty. GUI thread only.
 class ThreeValueDialog : public ValueDialog
 {
 public:

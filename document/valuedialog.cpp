@@ -1,26 +1,24 @@
 #include "valuedialog.h"
 
-#include <QDoubleSpinBox>
-#include <QShowEvent>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
-void ValueDialog::acceptWhenEditingEnds(QDoubleSpinBox *box)
+ValueDialog::ValueDialog(QWidget *parent)
+    : QDialog(parent)
 {
-    // The box also finishes editing when an Escape hides the dialog: that must not turn the
-    // rejection into an acceptance.
-    connect(box, &QDoubleSpinBox::editingFinished, this, [this] {
-        if (isVisible() && !m_closing)
-            accept();
-    });
+    setWindowTitle(QCoreApplication::translate("ValueDialog", "Tonelith"));
 }
 
-void ValueDialog::done(int result)
+void ValueDialog::addButtons(QBoxLayout *layout)
 {
-    m_closing = true;
-    QDialog::done(result);
-}
-
-void ValueDialog::showEvent(QShowEvent *event)
-{
-    m_closing = false;
-    QDialog::showEvent(event);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setObjectName(QStringLiteral("buttons"));
+    // Return in a box ends its editing and reaches the dialog, whose default button accepts;
+    // leaving a box (for Cancel, say) accepts nothing.
+    m_buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_buttons);
 }

@@ -2,21 +2,24 @@
 
 #include <QDialog>
 
-class QDoubleSpinBox;
-class QShowEvent;
+class QBoxLayout;
+class QDialogButtonBox;
 
-/// The common ground of the sheet's small value dialogs: a spin box whose editing ends (Return
-/// in it, or leaving it) accepts the dialog. GUI thread only.
+/// The common ground of the sheet's small value dialogs: OK (the default button, so that
+/// Return in a box accepts) and Cancel below the boxes; Escape rejects. GUI thread only.
 class ValueDialog : public QDialog
 {
-protected:
-    using QDialog::QDialog;
+public:
+    /// The OK and Cancel buttons (null before addButtons()).
+    QDialogButtonBox *buttons() const { return m_buttons; }
 
-    /// Accepts when `box` finishes editing while the dialog is shown and not closing.
-    void acceptWhenEditingEnds(QDoubleSpinBox *box);
-    void done(int result) override;
-    void showEvent(QShowEvent *event) override;
+protected:
+    /// Titled with the program's name, as the other dialogs of the program.
+    explicit ValueDialog(QWidget *parent);
+
+    /// Puts OK and Cancel at the end of `layout`; called once the boxes are in it.
+    void addButtons(QBoxLayout *layout);
 
 private:
-    bool m_closing = false; // done() was called: leaving the box no longer accepts
+    QDialogButtonBox *m_buttons = nullptr;
 };

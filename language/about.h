@@ -25,6 +25,9 @@ public:
     void setHtmlText(QString html);
     /// The text's browser, so that the caller decides where its links go.
     QTextBrowser *getTextEdit();
+    /// The box in the application's dark colours (true), or in the form's own light ones;
+    /// set once, before it is shown.
+    void setDarkMode(bool dark);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -17,7 +17,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -86,9 +91,24 @@ QString makeHelpStyleSheet()
     return sheet;
 }
 
-// A page shown without a source of its own would have its relative links and images taken
-// from the page shown before it: make them absolute, from the page's own file.
-void resolveRelativeLinks(QTextDocument *document, const QUrl &base)
+// The page's own dark colours over the manual's sheet, for the dark theme: the body and its
+// code on the editor's dark ground.
+QString darkHelpStyleSheet(const QString &light)
+{
+    return light
+           + QStringLiteral(
+               "body { background-color: #232629 !important; color: #eff0f1 !important; }\n"
+               "a { color: #3daee9 !important; }\n"
+               "td.linenos { background-color: #2b2f33 !important; }\n"
+               "span.lineno { background-color: #2b2f33 !important; }\n"
+               "pre { background-color: #2b2f33 !important; color: #eff0f1 !important; }\n"
+               "code { color: #e0e0e0 !important; }\n");
+}
+
+// Gives every piece of text of the document the format `change` makes of its own, where it
+// changes it (returns true); the pieces are found first, as a new format may join them.
+void changeCharFormats(QTextDocument *document,
+                       const std::function<bool(QTextCharFormat &)> &change)
 {
     struct Change
     {
@@ -101,31 +121,109 @@ void resolveRelativeLinks(QTextDocument *document, const QUrl &base)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QTextCharFormat format = fragment.charFormat();
-            bool changed = false;
-            const QUrl href(format.anchorHref());
-            if (format.isAnchor() && href.isRelative() && !href.path().isEmpty()) {
-                format.setAnchorHref(base.resolved(href).toString());
-                changed = true;
-            }
-            if (format.isImageFormat()) {
-                QTextImageFormat image = format.toImageFormat();
-                const QUrl name(image.name());
-                if (name.isRelative()) {
-                    image.setName(base.resolved(name).toString());
-                    format = image;
-                    changed = true;
-                }
-            }
-            if (changed)
+            if (change(format))
                 changes.append({fragment.position(), fragment.length(), format});
         }
     }
-    for (const Change &change : std::as_const(changes)) {
-        QTextCursor cursor(document);
-        cursor.setPosition(change.position);
-        cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(change.format);
+    QTextCursor cursor(document);
+    for (const Change &piece : std::as_const(changes)) {
+        cursor.setPosition(piece.position);
+        cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(piece.format);
     }
+}
+
+// A colour of a page made for a light ground, on the dark one: text at least as light as it
+// was dark, a ground at least as dark as it was light; the hue stays.
+QColor onDarkGround(const QColor &color, bool text)
+{
+    int hue = 0;
+    int saturation = 0;
+    int lightness = 0;
+    int alpha = 0;
+    color.getHsl(&hue, &saturation, &lightness, &alpha);
+    const int mirrored = 255 - lightness;
+    lightness = text ? std::max({lightness, mirrored, 150}) : std::min({lightness, mirrored, 60});
+    return QColor::fromHsl(hue, saturation, lightness, alpha);
+}
+
+// Whether the format sets the brush, which then becomes its colour on the dark ground.
+bool darken(QTextFormat &format, QTextFormat::Property property, bool text)
+{
+    if (!format.hasProperty(property))
+        return false;
+    const QBrush brush = format.brushProperty(property);
+    if (brush.style() != Qt::SolidPattern)
+        return false;
+    format.setProperty(property, QBrush(onDarkGround(brush.color(), text)));
+    return true;
+}
+
+// Gives every colour a page sets (its own style sheets, the manual's and the syntax
+// colours') its counterpart on the dark ground: the ground of its frames, tables, cells and
+// paragraphs, and the text.
+void darkenPage(QTextDocument *document)
+{
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    QList<QTextFrame *> frames = {document->rootFrame()};
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeLast();
+        frames.append(frame->childFrames());
+        QTextFrameFormat frameFormat = frame->frameFormat();
+        if (darken(frameFormat, QTextFormat::BackgroundBrush, false))
+            frame->setFrameFormat(frameFormat);
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    QTextTableCell cell = table->cellAt(row, column);
+                    QTextCharFormat cellFormat = cell.format();
+                    if (darken(cellFormat, QTextFormat::BackgroundBrush, false))
+                        cell.setFormat(cellFormat);
+                }
+            }
+        }
+    }
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (darken(blockFormat, QTextFormat::BackgroundBrush, false)) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(blockFormat);
+        }
+    }
+    changeCharFormats(document, [](QTextCharFormat &format) {
+        const bool text = darken(format, QTextFormat::ForegroundBrush, true);
+        const bool ground = darken(format, QTextFormat::BackgroundBrush, false);
+        return text || ground;
+    });
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+}
+
+// A page shown without a source of its own would have its relative links and images taken
+// from the page shown before it: make them absolute, from the page's own file.
+void resolveRelativeLinks(QTextDocument *document, const QUrl &base)
+{
+    changeCharFormats(document, [&base](QTextCharFormat &format) {
+        bool changed = false;
+        const QUrl href(format.anchorHref());
+        if (format.isAnchor() && href.isRelative() && !href.path().isEmpty()) {
+            format.setAnchorHref(base.resolved(href).toString());
+            changed = true;
+        }
+        if (format.isImageFormat()) {
+            QTextImageFormat image = format.toImageFormat();
+            const QUrl name(image.name());
+            if (name.isRelative()) {
+                image.setName(base.resolved(name).toString());
+                format = image;
+                changed = true;
+            }
+        }
+        return changed;
+    });
 }
 
 } // namespace
@@ -161,18 +259,52 @@ DockHelp::DockHelp(QWidget *parent)
     ui->toggleFindButton->setChecked(false);
     setFindBarVisible(false);
     helpStyleSheet = makeHelpStyleSheet();
-    ui->text->document()->setDefaultStyleSheet(helpStyleSheet);
+    applyLook();
+    // Every page shown, also from the history, takes the theme's ground.
+    connect(ui->text, &QTextBrowser::sourceChanged, this, [this] {
+        m_markdownFile.clear(); // a page of the history now
+        if (m_dark)
+            darkenPage(ui->text->document());
+    });
+}
+
+void DockHelp::applyLook()
+{
+    ui->text->document()->setDefaultStyleSheet(m_dark ? darkHelpStyleSheet(helpStyleSheet)
+                                                      : helpStyleSheet);
     ui->text->setStyleSheet(
-        QStringLiteral("QTextEdit { background-color: #f0f0f0; color: #202020; }"));
+        m_dark ? QStringLiteral("QTextEdit { background-color: #232629; color: #eff0f1; }")
+               : QStringLiteral("QTextEdit { background-color: #f0f0f0; color: #202020; }"));
+}
+
+void DockHelp::setDarkMode(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    applyLook();
+    // The page shown again in the new colours.
+    if (!m_markdownFile.isEmpty()) {
+        loadFile(m_markdownFile);
+    } else if (!ui->text->source().isEmpty()) {
+        ui->text->reload();
+    } else if (m_dark) {
+        darkenPage(ui->text->document());
+    } else {
+        ui->text->setHtml(ui->text->toHtml());
+    }
 }
 
 DockHelp::~DockHelp() = default;
 
 void DockHelp::loadFile(QString fileName, QString anchor)
 {
+    m_markdownFile.clear();
     if (!QFile::exists(fileName)) {
         ui->text->setText(tr("Not Found! Make sure the documentation path is set in the "
                              "Configuration Dialog."));
+        if (m_dark)
+            darkenPage(ui->text->document());
         return;
     }
     if (fileName.endsWith(QLatin1String(".md"))) {
@@ -187,6 +319,9 @@ void DockHelp::loadFile(QString fileName, QString anchor)
         resolveRelativeLinks(&markdown,
                              QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
         ui->text->setHtml(markdown.toHtml());
+        m_markdownFile = fileName;
+        if (m_dark)
+            darkenPage(ui->text->document());
         return;
     }
     QUrl url = QUrl::fromLocalFile(fileName);

@@ -32,6 +32,10 @@ public:
     bool hasFocus() const;
     /// Sets the back, forward, home and find icons of the given icon theme.
     void setIconTheme(QString theme);
+    /// The dark theme's colours (true) or the light ones: the page, its code and the colours
+    /// its own style sheets give, on a dark ground. The page shown is shown again.
+    void setDarkMode(bool dark);
+    bool isDarkMode() const { return m_dark; }
     /// Changes the page's font by `points` (negative: smaller).
     void changeFontSize(int points);
     /// Searches the page for `text` with findFlags from the cursor, wrapping once to the
@@ -79,7 +83,11 @@ protected:
 private:
     void setFindBarVisible(bool visible);
     void showPage(const QString &page);
+    /// The style sheets of the page and of its view, for the theme.
+    void applyLook();
 
     std::unique_ptr<Ui::DockHelp> ui;
     QString helpStyleSheet;
+    bool m_dark = false;
+    QString m_markdownFile; // the Markdown page shown (it has no source), else empty
 };

@@ -1,4 +1,5 @@
 #include "highlighter.h"
+#include "language/csoundline.h"
 #include "language/languagelogging.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -362,9 +363,6 @@ PagePart readPageLine(const QString &text, PagePart part,
 Highlighter::Highlighter(QTextDocument *parent)
     : QSyntaxHighlighter(parent)
 {
-    commentStartExpression = QRegularExpression(QStringLiteral("/\\*"));
-    commentEndExpression = QRegularExpression(QStringLiteral("\\*/"));
-
     // clang-format off
     csdTags = {
         "<CsoundSynthesizer>", "</CsoundSynthesizer>", "<CsInstruments>", "</CsInstruments>",
@@ -415,7 +413,6 @@ Highlighter::Highlighter(QTextDocument *parent)
         "parseFloat", "setTimeout", "setInterval", "Promise", "RegExp", "Error"};
     // clang-format on
     scoreStatementExpression = QRegularExpression(QStringLiteral("^\\s*(i|f|e|d|s)"));
-    quotationExpression = QRegularExpression(QStringLiteral("\"[^\"]*\""));
 }
 
 Highlighter::~Highlighter() = default;
@@ -676,59 +673,14 @@ void Highlighter::highlightCsoundBlock(const QString &text)
     if (theme == QLatin1String("none"))
         return;
     const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
+    const bool tagLine = sectionTagExpression().match(text).hasMatch();
     // A line of the html section is the page's: none of the Csound comments below are
     // comments there. A section tag line stays Csound's.
-    if (((data && data->section == 4) || defaultSection == 4)
-        && !sectionTagExpression().match(text).hasMatch()) {
+    if (((data && data->section == 4) || defaultSection == 4) && !tagLine) {
         highlightHtmlBlock(text);
         return;
     }
-    setCurrentBlockState(NoBlockOpen);
     const int len = int(text.size());
-
-    // Multi-line comments between "/*" and "*/".
-    bool beginsInComment = false;
-    int startIndex = -1;
-    if (previousBlockState() == CommentOpen) {
-        startIndex = 0;
-    } else {
-        const QRegularExpressionMatch start = commentStartExpression.match(text);
-        if (start.hasMatch())
-            startIndex = int(start.capturedStart());
-    }
-    while (startIndex >= 0) {
-        if (startIndex == 0)
-            beginsInComment = true;
-        const QRegularExpressionMatch end = commentEndExpression.match(text, startIndex);
-        int commentLength;
-        if (end.hasMatch()) {
-            commentLength = int(end.capturedEnd()) - startIndex;
-        } else {
-            setCurrentBlockState(CommentOpen);
-            commentLength = len - startIndex;
-        }
-        setFormat(startIndex, commentLength, multiLineCommentFormat);
-        const QRegularExpressionMatch next =
-            commentStartExpression.match(text, startIndex + commentLength);
-        startIndex = next.hasMatch() ? int(next.capturedStart()) : -1;
-    }
-
-    // Comments to the end of the line: from the first ";", else the first "//".
-    int commentPosition = int(text.indexOf(QLatin1Char(';')));
-    if (commentPosition < 0)
-        commentPosition = int(text.indexOf(QLatin1String("//")));
-    if (commentPosition < 0) {
-        commentPosition = len + 1;
-    } else if (commentPosition + 1 < len && text.at(commentPosition) == QLatin1Char(';')
-               && text.at(commentPosition + 1) == QLatin1Char(';')) {
-        setFormat(commentPosition, len - commentPosition, doubleSemicolonCommentFormat);
-        return;
-    } else {
-        setFormat(commentPosition, len - commentPosition, singleLineCommentFormat);
-    }
-
-    if (highlightSectionTag(text))
-        return;
 
     int section = data ? data->section : 0;
     // A line before any section tag (all lines of a file without tags) takes the section its
@@ -739,12 +691,59 @@ void Highlighter::highlightCsoundBlock(const QString &text)
         if (m_codePad && mode == 0 && scoreEventExpression().match(text).hasMatch())
             section = 3;
     }
-    if (section == 3 || defaultSection == 3) {
+    const bool score = section == 3 || defaultSection == 3;
+    const bool options = !score && (section == 1 || defaultSection == 1);
+    const bool orchestra = !score && !options && (section == 2 || defaultSection == 2);
+
+    // The line's strings and comments as Csound reads them: a ";", "//" or "/*" inside a
+    // string is text. Only the orchestra has strings between "{{" and "}}", which may run
+    // across lines; a section tag ends one.
+    const bool braceStrings = orchestra && !tagLine;
+    CsoundLineState before = CsoundLineState::Code;
+    if (previousBlockState() == CommentOpen)
+        before = CsoundLineState::Comment;
+    else if (previousBlockState() == DoubleBraceStringOpen && braceStrings)
+        before = CsoundLineState::BraceString;
+    QList<CsoundLinePiece> pieces;
+    const CsoundLineState after = readCsoundLine(text, before, braceStrings, &pieces);
+    setCurrentBlockState(after == CsoundLineState::Comment       ? CommentOpen
+                         : after == CsoundLineState::BraceString ? DoubleBraceStringOpen
+                                                                 : NoBlockOpen);
+
+    int commentPosition = len + 1; // the comment to the end of the line, if any
+    bool beginsInComment = false;
+    for (const CsoundLinePiece &piece : std::as_const(pieces)) {
+        if (piece.kind == CsoundLinePiece::LineComment)
+            commentPosition = piece.start;
+        else if (piece.kind == CsoundLinePiece::BlockComment && piece.start == 0)
+            beginsInComment = true;
+    }
+    const bool doubleSemicolon = commentPosition + 1 < len
+                                 && text.at(commentPosition) == QLatin1Char(';')
+                                 && text.at(commentPosition + 1) == QLatin1Char(';');
+    // Comments cover what lies in them: coloured first, and again after the code.
+    const auto colourComments = [&] {
+        for (const CsoundLinePiece &piece : std::as_const(pieces)) {
+            if (piece.kind == CsoundLinePiece::BlockComment)
+                setFormat(piece.start, piece.length, multiLineCommentFormat);
+            else if (piece.kind == CsoundLinePiece::LineComment)
+                setFormat(piece.start, piece.length,
+                          doubleSemicolon ? doubleSemicolonCommentFormat : singleLineCommentFormat);
+        }
+    };
+    colourComments();
+    if (doubleSemicolon)
+        return; // nothing else on a line with a ";;" comment is coloured
+
+    if (highlightSectionTag(text))
+        return;
+
+    if (score) {
         if (scoreSyntaxHighlighting)
-            highlightScore(text, 0, commentPosition);
+            highlightScore(text, pieces);
         return;
     }
-    if (section == 1 || defaultSection == 1) {
+    if (options) {
         // The search position grows by the length of each match.
         int searchPosition = 0;
         while (true) {
@@ -756,7 +755,7 @@ void Highlighter::highlightCsoundBlock(const QString &text)
         }
         return;
     }
-    if (section != 2 && defaultSection != 2)
+    if (!orchestra)
         return;
 
     // Orchestra. Only the code before the comment is classified.
@@ -846,50 +845,27 @@ void Highlighter::highlightCsoundBlock(const QString &text)
         }
     }
 
-    formatMatches(quotationExpression, code, quotationFormat);
+    // Strings, those between "{{" and "}}" too, and the comments among the code over what the
+    // words gave them.
+    for (const CsoundLinePiece &piece : std::as_const(pieces)) {
+        if (piece.kind == CsoundLinePiece::String)
+            setFormat(piece.start, piece.length, quotationFormat);
+    }
+    colourComments();
 
     const QRegularExpressionMatch label = labelExpression().match(code);
-    if (label.hasMatch()) {
+    if (label.hasMatch())
         setFormat(int(label.capturedStart()), int(label.capturedLength()), labelFormat);
-        return;
-    }
-
-    // Strings between "{{" and "}}", which may run across lines.
-    const QLatin1String open("{{");
-    const QLatin1String close("}}");
-    if (previousBlockState() == DoubleBraceStringOpen) {
-        const int end = int(text.indexOf(close));
-        if (end < 0) {
-            setFormat(0, len, quotationFormat);
-            setCurrentBlockState(DoubleBraceStringOpen);
-            return;
-        }
-        setFormat(0, end + 2, quotationFormat);
-        setCurrentBlockState(NoBlockOpen);
-    }
-    for (int start = int(text.indexOf(open)); start >= 0;) {
-        const int end = int(text.indexOf(close, start + 2));
-        if (end < 0) {
-            setFormat(start, len - start, quotationFormat);
-            setCurrentBlockState(DoubleBraceStringOpen);
-            return;
-        }
-        setFormat(start, end + 2 - start, quotationFormat);
-        start = int(text.indexOf(open, end + 2));
-    }
 }
 
-void Highlighter::highlightScore(const QString &text, int start, int end)
+void Highlighter::highlightScore(const QString &text, const QList<CsoundLinePiece> &pieces)
 {
-    const QRegularExpressionMatch statement = scoreStatementExpression.match(text, start);
+    const QRegularExpressionMatch statement = scoreStatementExpression.match(text);
     if (statement.hasMatch())
         setFormat(int(statement.capturedStart(1)), 1, scoreStatementFormat);
-    while (start < end) {
-        const QRegularExpressionMatch string = quotationExpression.match(text, start);
-        if (!string.hasMatch())
-            break;
-        setFormat(int(string.capturedStart()), int(string.capturedLength()), quotationFormat);
-        start = int(string.capturedEnd()) + 1;
+    for (const CsoundLinePiece &piece : pieces) {
+        if (piece.kind == CsoundLinePiece::String)
+            setFormat(piece.start, piece.length, quotationFormat);
     }
 }
 

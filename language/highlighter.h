@@ -15,6 +15,7 @@
 #include <functional>
 
 class QTextDocument;
+struct CsoundLinePiece;
 
 /// One parenthesis of a line, recorded by the highlighter. A plain record.
 struct ParenthesisInfo
@@ -170,7 +171,9 @@ public:
 protected:
     void highlightBlock(const QString &text) override;
     void highlightCsoundBlock(const QString &text);
-    void highlightScore(const QString &text, int start, int end);
+    /// Colours a score line's statement letter and its strings (`pieces`, the line's strings
+    /// and comments as readCsoundLine() gives them).
+    void highlightScore(const QString &text, const QList<CsoundLinePiece> &pieces);
     void highlightPythonBlock(const QString &text);
     void highlightHtmlBlock(const QString &text);
     void highlightXmlBlock(const QString &text);
@@ -194,10 +197,7 @@ private:
     void applyThemeTable(const QString &name);
     void applyCommonThemePart();
 
-    QRegularExpression commentStartExpression;
-    QRegularExpression commentEndExpression;
     QRegularExpression scoreStatementExpression;
-    QRegularExpression quotationExpression;
 
     QTextCharFormat csdtagFormat;
     QTextCharFormat instFormat;

@@ -1,4 +1,5 @@
 #include "inspector.h"
+#include "language/csoundline.h"
 #include "language/languagelogging.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -190,27 +192,30 @@ InspectorOutline Inspector::csoundOutline(const QString &text)
         return outline;
     outline.groupLines[Instruments] = int(orchestraStart + 1);
     bool inInstrument = false;
-    bool inBlockComment = false;
+    // Read as Csound reads it: a "/*" or "}}" inside a string is text, and the lines inside a
+    // comment or a "{{ }}" string hold no outline.
+    CsoundLineState state = CsoundLineState::Code;
+    QList<CsoundLinePiece> pieces;
     OutlineEntry *udoEntry = nullptr; // the open user-defined opcode, if any
     QString udoName;
     qsizetype orchestraEnd = -1;
     for (qsizetype i = orchestraStart + 1; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         const int lineNumber = int(i + 1);
+        const CsoundLineState before = state;
+        pieces.clear();
+        state = readCsoundLine(line, before, true, &pieces);
+        if (before != CsoundLineState::Code)
+            continue;
         if (line.isEmpty() || line.startsWith(QLatin1Char(';'))
             || line.startsWith(QLatin1String("//")))
             continue;
-        if (inBlockComment) {
-            if (line.contains(QLatin1String("*/")))
-                inBlockComment = false;
+        const bool blockComment =
+            std::any_of(pieces.cbegin(), pieces.cend(), [](const CsoundLinePiece &piece) {
+                return piece.kind == CsoundLinePiece::BlockComment;
+            });
+        if (blockComment)
             continue;
-        }
-        const qsizetype commentStart = line.indexOf(QLatin1String("/*"));
-        if (commentStart >= 0) {
-            if (line.indexOf(QLatin1String("*/"), commentStart) < 0)
-                inBlockComment = true;
-            continue;
-        }
         if (line.startsWith(QLatin1Char('<'))) {
             if (!line.startsWith(QLatin1String("</CsInstruments>")))
                 qCDebug(lcLanguage).noquote() << "parseText"

@@ -570,6 +570,7 @@ void VornWidget::createPropertiesDialog()
     delete dialog; // each opening shows fresh contents
     dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("propertiesDialog"));
+    dialog->setWindowTitle(tr("Tonelith")); // each kind that has a name of its own gives it
     dialog->resize(360, 300);
     layout = new QGridLayout(dialog);
     const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;

@@ -100,6 +100,7 @@ void tst_DebugPanel::dialogDefaults()
     QSignalSpy added(m_panel, &DebugPanel::addBreakpoint);
     QSignalSpy changed(breakpoints(), &QTableWidget::cellChanged);
     addBreakpoint([](NewBreakpointDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Tonelith")); // the program's name
         QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("typeComboBox"))->currentText(),
                  QStringLiteral("Line"));
         QCOMPARE(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("instrumentSpinBox"))->value(),

@@ -90,6 +90,8 @@ private slots:
     void padInPythonMode();
     void syntaxLine_data();
     void syntaxLine();
+    void padFollowsEditorSettings_data();
+    void padFollowsEditorSettings();
 
 private:
     LiveCodeEditor *pad() const
@@ -395,6 +397,92 @@ void tst_LiveCodeEditor::syntaxLine()
         QVERIFY2(message.isEmpty() || message == QStringLiteral("Ready"), qPrintable(message));
     } else {
         QVERIFY2(message.startsWith(syntax), qPrintable(message));
+    }
+}
+
+void tst_LiveCodeEditor::padFollowsEditorSettings_data()
+{
+    QTest::addColumn<int>("setting");
+    // clang-format off
+    QTest::addRow("line numbers off") << 0;
+    QTest::addRow("tab width")        << 1;
+    QTest::addRow("wrap lines")       << 2;
+    QTest::addRow("font")             << 3;
+    QTest::addRow("font size")        << 4;
+    QTest::addRow("tab indents")      << 5;
+    QTest::addRow("score colours")    << 6;
+    QTest::addRow("completion off")   << 7;
+    // clang-format on
+}
+
+// The code pad's editor follows the editor settings as the documents' editors do, when the
+// preferences are applied.
+void tst_LiveCodeEditor::padFollowsEditorSettings()
+{
+    QFETCH(int, setting);
+    DocumentView *view = pad()->getDocumentView();
+    TextEditLineNumbers *editor = view->getMainEditor();
+    Options *options = m_window->options();
+    const auto probe = [&]() -> QVariant {
+        switch (setting) {
+        case 0:
+            return editor->isLineAreaVisible();
+        case 1:
+            return editor->tabStopDistance();
+        case 2:
+            return int(editor->lineWrapMode());
+        case 3:
+            return editor->font().family();
+        case 4:
+            return editor->font().pointSize();
+        case 5:
+            return editor->tabIndents;
+        case 6:
+            return view->getHighlighter()->scoreSyntaxHighlighting;
+        default: {
+            // Typing a word starts the completion's delay only with completion on.
+            m_window->mainActions()->showScratchPadAct->trigger();
+            editor->setPlainText(QString());
+            QTest::keyClicks(editor, QStringLiteral("osc"));
+            return view->isCompletionPending();
+        }
+        }
+    };
+    m_window->applySettings();
+    const QVariant before = probe();
+    switch (setting) {
+    case 0:
+        options->showLineNumberArea = !options->showLineNumberArea;
+        break;
+    case 1:
+        options->tabWidth += 40;
+        break;
+    case 2:
+        options->wrapLines = !options->wrapLines;
+        break;
+    case 3:
+        options->font = QStringLiteral("Courier");
+        break;
+    case 4:
+        options->fontsize += 3;
+        break;
+    case 5:
+        options->tabIndents = !options->tabIndents;
+        break;
+    case 6:
+        options->highlightScore = !options->highlightScore;
+        break;
+    default:
+        options->autoComplete = !options->autoComplete;
+        break;
+    }
+    m_window->applySettings();
+    QVERIFY2(probe() != before, qPrintable(before.toString()));
+    // As the document's editor shows it.
+    if (setting == 0) {
+        QCOMPARE(editor->isLineAreaVisible(), options->showLineNumberArea);
+        QCOMPARE(current()->getView()->getMainEditor()->isLineAreaVisible(),
+                 options->showLineNumberArea);
     }
 }
 

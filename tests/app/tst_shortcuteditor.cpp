@@ -110,6 +110,7 @@ private slots:
     void editorStoresWithoutAmpersand();
     void editorRefusesUsedKey();
     void restoreOnlyWritesNothingMore();
+    void tableHeadersNamed();
 };
 
 Tonelith *tst_ShortcutEditor::makeWindow()
@@ -282,6 +283,17 @@ void tst_ShortcutEditor::restoreOnlyWritesNothingMore()
         editor->findChild<QPushButton *>(QStringLiteral("restorePushButton"))->click();
     });
     QVERIFY(QSettings(QStringLiteral("tonelith"), QStringLiteral("tonelith")).allKeys().isEmpty());
+}
+
+void tst_ShortcutEditor::tableHeadersNamed()
+{
+    makeWindow();
+    runEditor([](KeyboardShortcuts *editor) {
+        auto *table = editor->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QVERIFY(table->horizontalHeaderItem(0) && table->horizontalHeaderItem(1));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Action"));
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Shortcut"));
+    });
 }
 
 QTEST_MAIN(tst_ShortcutEditor)

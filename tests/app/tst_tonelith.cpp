@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -1422,6 +1423,17 @@ void tst_Tonelith::joinCommand()
     QVERIFY(m_window->loadFile(dir.filePath("p.sco"), false) >= 0);
     QCOMPARE(m_window->documents().size(), 3);
     const auto count = m_window->documents().size();
+    // The dialog that asks shows the program's name; cancelled, it joins nothing.
+    QString title;
+    QTimer::singleShot(0, m_window, [&title] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    QVERIFY(!m_window->join(true));
+    QCOMPARE(title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_window->documents().size(), count);
     QVERIFY(m_window->join(false));
     QCOMPARE(m_window->documents().size(), count + 1);
     QVERIFY(current()->getFileName().isEmpty());
@@ -1446,9 +1458,10 @@ void tst_Tonelith::fileOpenRequests()
     eater.setMainWindow(m_window);
     QVERIFY(eater.pendingFiles.isEmpty());
     QCOMPARE(current()->getFileName(), first);
+    // A later request opens from the event loop, with those that come in the same turn.
     QFileOpenEvent late(second);
     QCoreApplication::sendEvent(qApp, &late);
-    QCOMPARE(current()->getFileName(), second);
+    QTRY_COMPARE_WITH_TIMEOUT(current()->getFileName(), second, waitLimitMs);
     qApp->removeEventFilter(&eater);
 }
 

@@ -261,9 +261,25 @@ void tst_TonelithPages::fileOpenEvents()
     QCOMPARE(window->documents()[0]->getFileName(), first);
     QCOMPARE(window->documents()[1]->getFileName(), second);
     QCoreApplication::postEvent(qApp, new QFileOpenEvent(later));
-    QCoreApplication::processEvents();
-    QCOMPARE(window->documents().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(window->documents().size(), 3, waitLimitMs);
     QCOMPARE(window->documents()[window->currentIndex()]->getFileName(), later);
+
+    // Files handed over together, more than the window holds: opened in order, those
+    // beyond the limit named in one message.
+    m_fixture.prompts.clear();
+    QStringList many;
+    for (int i = 0; i < 32; ++i)
+        many << file(QStringLiteral("many-%1.csd").arg(i));
+    for (const QString &path : std::as_const(many))
+        QCoreApplication::postEvent(qApp, new QFileOpenEvent(path));
+    QTRY_COMPARE_WITH_TIMEOUT(window->documents().size(), 32, waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.prompts.size(), 1, waitLimitMs);
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Document number limit"));
+    for (const QString &path : many.mid(29))
+        QVERIFY2(m_fixture.prompts[0].text.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(m_fixture.prompts[0].text));
+    QVERIFY(!m_fixture.prompts[0].text.contains(QDir::toNativeSeparators(many.at(28))));
+    QCOMPARE(window->documents().last()->getFileName(), many.at(28));
     qApp->removeEventFilter(&eater);
 }
 

@@ -129,6 +129,8 @@ private slots:
     void codePadScoreLineToCurrent();
     void outputsOutsideOwnFolder_data();
     void outputsOutsideOwnFolder();
+    void statusBarFollowsTheRun_data();
+    void statusBarFollowsTheRun();
 };
 
 void tst_TonelithRun::openThree()
@@ -208,6 +210,9 @@ void tst_TonelithRun::refusedRunSaysWhy()
              QStringLiteral("The run could not start: Csound's reason is in the console."));
     QTRY_VERIFY_WITH_TIMEOUT(console(0).contains(reason + QLatin1Char('\n')), exchangeTimeoutMs);
     QVERIFY2(console(0).endsWith(QLatin1Char('\n')), qPrintable(console(0)));
+    // The word stays once the refused run's end has come.
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("The run could not start: Csound's reason is in the console."));
     window->options()->logFile.clear();
     window->openLogFile();
     QVERIFY2(readFile(log).contains(reason.toUtf8() + '\n'), readFile(log).constData());
@@ -217,7 +222,7 @@ void tst_TonelithRun::refusedRunSaysWhy()
     QVERIFY(window->loadFile(write(QStringLiteral("plays.csd"), csd("", "i 1 0 2\n"))) >= 0);
     window->play();
     QVERIFY(page(1)->isRunning());
-    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Running plays.csd"));
 }
 
 void tst_TonelithRun::refusedRunLeavesTheErrorLineToFix_data()
@@ -672,8 +677,11 @@ void tst_TonelithRun::renderDefaultName()
     QVERIFY(window->statusBar()->currentMessage().startsWith(QLatin1String("Rendering to ")));
     QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
                              exchangeTimeoutMs);
-    // The status bar says so only while the render lasts.
-    QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), QString(), exchangeTimeoutMs);
+    // The status bar says so while the render lasts, then names the file written.
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
+                              QStringLiteral("Rendered to ")
+                                  + m_fixture.files.filePath(QStringLiteral("test.wav")),
+                              exchangeTimeoutMs);
     const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
@@ -1125,6 +1133,51 @@ void tst_TonelithRun::outputsOutsideOwnFolder()
         QTRY_VERIFY_WITH_TIMEOUT(console(index).contains(expected), exchangeTimeoutMs);
     }
     QVERIFY(readFile(expected).startsWith("RIFF"));
+}
+
+void tst_TonelithRun::statusBarFollowsTheRun_data()
+{
+    QTest::addColumn<QString>("ending");   // how the run goes on and ends
+    QTest::addColumn<QStringList>("said"); // the status bar after each step
+    // clang-format off
+    QTest::addRow("end of the score") << "end"   << QStringList{"Running state.csd", "Stopped state.csd"};
+    QTest::addRow("stop")             << "stop"  << QStringList{"Running state.csd", "Stopped state.csd"};
+    QTest::addRow("pause, resume")    << "pause" << QStringList{"Running state.csd", "Paused state.csd", "Running state.csd", "Stopped state.csd"};
+    QTest::addRow("stop all")         << "all"   << QStringList{"Running state.csd", "Stopped state.csd"};
+    // clang-format on
+}
+
+// The status bar says what the run does, over the Run button's tip under the pointer
+// ("Play (Audio:...)"), and what the run did once it is over.
+void tst_TonelithRun::statusBarFollowsTheRun()
+{
+    QFETCH(QString, ending);
+    QFETCH(QStringList, said);
+    Tonelith *window = m_fixture.makeWindow();
+    const QByteArray score = ending == "end" ? "i 1 0 0.2\n" : "i 1 0 20\n";
+    QVERIFY(window->loadFile(write(QStringLiteral("state.csd"), csd("", score))) >= 0);
+    const int index = window->currentIndex();
+    // What the pointer on the Run button shows.
+    window->statusBar()->showMessage(window->mainActions()->runAct->statusTip());
+    QStringList seen;
+    window->play();
+    QVERIFY(page(index)->isRunning());
+    seen << window->statusBar()->currentMessage();
+    if (ending == "pause") {
+        window->pause();
+        seen << window->statusBar()->currentMessage();
+        window->pause();
+        seen << window->statusBar()->currentMessage();
+    }
+    if (ending == "stop" || ending == "pause")
+        window->stop();
+    else if (ending == "all")
+        window->stopAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!page(index)->isRunning(), exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), said.last(),
+                              exchangeTimeoutMs);
+    seen << window->statusBar()->currentMessage();
+    QCOMPARE(seen, said);
 }
 
 QTEST_MAIN(tst_TonelithRun)

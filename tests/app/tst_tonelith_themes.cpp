@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
 
@@ -154,6 +157,8 @@ private slots:
     void noPopupAfterPreferences();
     void themeChangeKeepsConsoleAndTurnsPanel_data();
     void themeChangeKeepsConsoleAndTurnsPanel();
+    void darkDocksAndDialogs_data();
+    void darkDocksAndDialogs();
 };
 
 void tst_TonelithThemes::pageOptions_data()
@@ -626,8 +631,7 @@ void tst_TonelithThemes::darkEditors()
         editors.append(editor);
     int shown = 0;
     for (QWidget *editor : std::as_const(editors)) {
-        // The manual's pages bring their own light colours: the help view keeps a light page.
-        if (!editor->isVisible() || window->findChild<DockHelp *>()->isAncestorOf(editor))
+        if (!editor->isVisible())
             continue;
         ++shown;
         const QPalette palette = editor->palette();
@@ -755,6 +759,106 @@ void tst_TonelithThemes::themeChangeKeepsConsoleAndTurnsPanel()
     }
     // Following the theme is not an edit of the document.
     QVERIFY(!page()->isModified());
+}
+
+void tst_TonelithThemes::darkDocksAndDialogs_data()
+{
+    QTest::addColumn<QString>("dock");   // a dock's title, else
+    QTest::addColumn<QString>("action"); // the action that shows a dialog or a popup
+    // clang-format off
+    QTest::addRow("help dock")          << "Help"                 << "";
+    QTest::addRow("inspector")          << "Inspector"            << "";
+    QTest::addRow("console")            << "Output Console"       << "";
+    QTest::addRow("code pad")           << "Interactive Code Pad" << "";
+    QTest::addRow("widgets")            << "Widgets"              << "";
+    QTest::addRow("keyboard shortcuts") << "" << "setShortcutsAct";
+    QTest::addRow("configuration")      << "" << "configureAct";
+    QTest::addRow("goto line")          << "" << "gotoLineAct";
+    QTest::addRow("find and replace")   << "" << "findAct";
+    QTest::addRow("utilities")          << "" << "utilitiesAct";
+    QTest::addRow("midi learn")         << "" << "midiLearnAct";
+    QTest::addRow("about")              << "" << "aboutAct";
+    QTest::addRow("completion list")    << "" << "autoCompleteAct";
+    // clang-format on
+}
+
+// In the dark theme every dock and dialog, the help page and the editor's completion list
+// included, stands on a dark ground (the colour most of it shows).
+void tst_TonelithThemes::darkDocksAndDialogs()
+{
+    QFETCH(QString, dock);
+    QFETCH(QString, action);
+    const auto ground = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2)
+                ++counts[image.pixel(x, y)];
+        }
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(most))
+                most = it.key();
+        }
+        return QColor(most).lightness();
+    };
+    const QPalette before = QApplication::palette();
+    m_fixture.makeWindow();
+    Tonelith *window = m_fixture.window;
+    window->options()->themeMode = QStringLiteral("dark");
+    window->applySettings();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    int lightness = -1;
+    QString shown;
+    if (!dock.isEmpty()) {
+        auto *widget = window->findChild<QDockWidget *>(dock);
+        if (!widget) {
+            for (QDockWidget *candidate : window->findChildren<QDockWidget *>()) {
+                if (candidate->windowTitle() == dock)
+                    widget = candidate;
+            }
+        }
+        QVERIFY(widget);
+        widget->show();
+        widget->raise();
+        QVERIFY(QTest::qWaitForWindowExposed(widget->window()));
+        lightness = ground(widget);
+        shown = widget->windowTitle();
+    } else {
+        if (action == QLatin1String("autoCompleteAct")) {
+            TextEditLineNumbers *editor = page()->getView()->getMainEditor();
+            editor->setPlainText(QStringLiteral("instr 1\nosc"));
+            editor->moveCursor(QTextCursor::End);
+        }
+        // A modal dialog is looked at from its own event loop, a window or popup once shown.
+        const auto look = [&] {
+            QWidget *widget = QApplication::activeModalWidget();
+            if (!widget)
+                widget = QApplication::activePopupWidget();
+            if (!widget) {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
+                        widget = top;
+                }
+            }
+            if (!widget || lightness >= 0)
+                return;
+            lightness = ground(widget);
+            shown = widget->windowTitle() + QLatin1Char(' ') + widget->metaObject()->className();
+            if (auto *dialog = qobject_cast<QDialog *>(widget))
+                dialog->reject();
+            else
+                widget->close();
+        };
+        QTimer::singleShot(0, window, look);
+        auto *trigger = window->findChild<QAction *>(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT((look(), lightness >= 0), waitLimitMs);
+    }
+    QApplication::setPalette(before);
+    QVERIFY2(lightness < 100, qPrintable(QStringLiteral("%1: %2").arg(shown).arg(lightness)));
 }
 
 QTEST_MAIN(tst_TonelithThemes)

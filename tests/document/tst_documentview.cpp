@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPrinter>
@@ -243,6 +244,8 @@ private slots:
     void splitViewJumpsInTheOrchestra();
     void gotoNextLine();
     void gotoLineDialog();
+    void gotoLineStartsAtTheCursorsLine_data();
+    void gotoLineStartsAtTheCursorsLine();
 
     // Line commands.
     void lineCommands_data();
@@ -1027,6 +1030,41 @@ void tst_DocumentView::gotoLineDialog()
     QCOMPARE(m_view->findChildren<QDialog *>("gotoLineDialog").size(), 2);
 }
 
+void tst_DocumentView::gotoLineStartsAtTheCursorsLine_data()
+{
+    QTest::addColumn<int>("line"); // of the editor the jump moves
+    QTest::addColumn<bool>("split");
+    QTest::addRow("first line") << 1 << false;
+    QTest::addRow("third line") << 3 << false;
+    QTest::addRow("split view's orchestra") << 4 << true;
+}
+
+// The box starts at the cursor's line (of the orchestra editor in the split view), selected,
+// so that a Return alone changes nothing and typed digits replace it.
+void tst_DocumentView::gotoLineStartsAtTheCursorsLine()
+{
+    QFETCH(int, line);
+    QFETCH(bool, split);
+    m_view->setFullText(orchestra, true);
+    if (split) {
+        m_view->setViewMode(6);
+        m_view->jumpToLine(line, false);
+    } else {
+        putCursorOnLine(*m_view, line);
+    }
+    const TextEditor *editor = split ? m_view->orcEditor : m_view->mainEditor;
+    const int position = editor->textCursor().position();
+    m_view->gotoLineDialog();
+    auto *dialog = m_view->findChild<QDialog *>("gotoLineDialog");
+    QVERIFY(dialog);
+    auto *spinBox = dialog->findChild<QSpinBox *>("lineSpinBox");
+    QCOMPARE(spinBox->value(), line);
+    QCOMPARE(spinBox->findChild<QLineEdit *>()->selectedText(), QString::number(line));
+    dialog->findChild<QPushButton *>("okButton")->click();
+    QCOMPARE(editor->textCursor().blockNumber(), line - 1);
+    QCOMPARE(editor->textCursor().position(), position);
+}
+
 // ---------------------------------------------------------------------------------------
 // Line commands
 
@@ -1523,6 +1561,10 @@ void tst_DocumentView::syntaxLine_data()
         << "ares rand xamp [, iseed] [, isel] [, ioffset]<br />"
            "[ Output is a controlled random number series. ]";
     QTest::addRow("no opcode") << "kx = 1" << 6 << 1 << 7 << "";
+    // A name in a string is no opcode; a comment mark in one starts no comment.
+    QTest::addRow("opcode name in a string") << "aout oscil \"rand\", 1" << 20 << 1 << 21 << oscil;
+    QTest::addRow("; in a string") << "aout oscil \"a;b\", 1" << 19 << 1 << 20 << oscil;
+    QTest::addRow("in the comment after a string") << "aout oscil \"a\" ; rand" << 21 << 1 << 22 << "";
     // clang-format on
 }
 

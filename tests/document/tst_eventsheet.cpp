@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -208,6 +210,8 @@ private slots:
     void dialogsRunTheirOperation();
     void fillDialogFromSetsTo();
     void escapeChangesNothing();
+    void transformationBoxes_data();
+    void transformationBoxes();
 
     // Rows, columns and menu.
     void appendRows_data();
@@ -1526,6 +1530,92 @@ void tst_EventSheet::escapeChangesNothing()
         QCOMPARE(m_sheet->getPlainText(false), QString("1 2 3 "));
         QCOMPARE(m_sheet->rowCount(), 10);
         QCOMPARE(m_sheet->columnCount(), 6);
+    }
+}
+
+// Every box of the sheet has OK and Cancel; Return at once, or OK, with the starting value of
+// the four arithmetic boxes changes nothing, and Cancel after an edit (the box left for the
+// button) changes nothing either.
+void tst_EventSheet::transformationBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<bool>("neutral"); // Return at once leaves the cells as they are
+    // clang-format off
+    QTest::addRow("subtract")       << "&Subtract"         << 0.0  << true;
+    QTest::addRow("add")            << "&Add"              << 0.0  << true;
+    QTest::addRow("multiply")       << "&Multiply"         << 1.0  << true;
+    QTest::addRow("divide")         << "&Divide"           << 1.0  << true;
+    QTest::addRow("randomize")      << "&Randomize"        << 0.0  << false;
+    QTest::addRow("shuffle")        << "&Shuffle"          << 10.0 << false;
+    QTest::addRow("rotate")         << "&Rotate"           << 1.0  << false;
+    QTest::addRow("fill")           << "&Fill Cells"       << 1.0  << false;
+    QTest::addRow("append rows")    << "Append Rows..."    << 10.0 << false;
+    QTest::addRow("append columns") << "Append Columns..." << 5.0  << false;
+    // clang-format on
+}
+
+void tst_EventSheet::transformationBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(double, start);
+    QFETCH(bool, neutral);
+    const QString text = QStringLiteral("1.5 2 3 ");
+    const auto selectLine = [this] {
+        m_sheet->clearSelection();
+        for (int column = 0; column < 3; ++column)
+            select(*m_sheet, 0, column);
+    };
+    m_sheet->setFromText(text);
+    selectLine();
+    const auto unchanged = [this, &text] {
+        return m_sheet->getPlainText(false) == text && m_sheet->rowCount() == 10
+               && m_sheet->columnCount() == 6;
+    };
+
+    // Cancel, after a new value was typed and the box left for the button.
+    bool buttons = false;
+    answerDialog([&buttons](QDialog *dialog) {
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        buttons = box && box->button(QDialogButtonBox::Ok) && box->button(QDialogButtonBox::Cancel)
+                  && dialog->windowTitle() == QLatin1String("Tonelith"); // the program's name
+        if (!buttons) {
+            dialog->reject();
+            return;
+        }
+        QDoubleSpinBox *first = dialog->findChildren<QDoubleSpinBox *>().value(0);
+        first->setFocus();
+        first->setValue(7);
+        box->button(QDialogButtonBox::Cancel)->setFocus(); // leaving the box accepts nothing
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    action(*m_sheet, name)->trigger();
+    QVERIFY(buttons);
+    QVERIFY2(unchanged(), qPrintable(m_sheet->getPlainText(false)));
+
+    // The starting value; OK with it, or a Return alone.
+    double shown = -1;
+    answerDialog([&shown](QDialog *dialog) {
+        QDoubleSpinBox *first = dialog->findChildren<QDoubleSpinBox *>().value(0);
+        shown = first->value();
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        // The other boxes, in turn, until OK takes the values.
+        for (int i = 1; dialog->isVisible() && i < 3; ++i)
+            QTest::keyClick(dialog->findChildren<QDoubleSpinBox *>().value(i), Qt::Key_Return);
+    });
+    action(*m_sheet, name)->trigger();
+    QCOMPARE(shown, start);
+    if (neutral) {
+        QVERIFY2(unchanged(), qPrintable(m_sheet->getPlainText(false)));
+        selectLine();
+        answerDialog([](QDialog *dialog) {
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        action(*m_sheet, name)->trigger();
+        QVERIFY2(unchanged(), qPrintable(m_sheet->getPlainText(false)));
+    } else {
+        QVERIFY2(!unchanged(), "the box's Return took no value");
     }
 }
 

@@ -112,22 +112,39 @@ void tst_HoverWidget::walk_data()
     const QString line = QStringLiteral("aout oscil 0.5, \"my file.wav\", 1");
     // clang-format off
     QTest::addRow("tab from the start") << line << 0 << ">>>>>"
-        << QStringList{"oscil", "0.5", "my file.wav", "1", "1"};
+        << QStringList{"0.5", "my file.wav", "1", "1", "1"};
     QTest::addRow("backtab from the end") << line << 0 << ">>>>><<<<<"
-        << QStringList{"oscil", "0.5", "my file.wav", "1", "1",
-                       "my file.wav", "0.5", "oscil", "aout", "aout"};
+        << QStringList{"0.5", "my file.wav", "1", "1", "1",
+                       "my file.wav", "0.5", "aout", "aout", "aout"};
     QTest::addRow("whole numbers and expressions") << "a1 oscil -1, kcps*2" << 0 << ">>>"
-        << QStringList{"oscil", "-1", "kcps*2"};
+        << QStringList{"-1", "kcps*2", "kcps*2"};
     QTest::addRow("tabs and blank runs") << "a1\toscil   0.5,\t\t440" << 0 << ">>>"
-        << QStringList{"oscil", "0.5", "440"};
+        << QStringList{"0.5", "440", "440"};
     QTest::addRow("brackets") << "a1 = oscil(0.5, [ifn])" << 3 << ">>>"
-        << QStringList{"oscil", "0.5", "ifn"};
+        << QStringList{"0.5", "ifn", "ifn"};
     QTest::addRow("final backslash") << "a1 oscil 0.5, \\" << 0 << ">>>"
-        << QStringList{"oscil", "0.5", "0.5"};
+        << QStringList{"0.5", "0.5", "0.5"};
     QTest::addRow("unterminated string") << "prints \"abc def" << 0 << ">"
         << QStringList{"abc def"};
-    QTest::addRow("backtab without an opening quote") << "abc def\", x" << 11 << "<"
-        << QStringList{"abc def"};
+    QTest::addRow("a quote left open") << "abc def\", x" << 11 << "<"
+        << QStringList{"def"};
+    // The opcode the arguments go to is none of them: typing there must not replace it.
+    QTest::addRow("string after the opcode") << "kamp oscil \"amp\"" << 0 << ">><<"
+        << QStringList{"amp", "amp", "kamp", "kamp"};
+    QTest::addRow("opcode first on its line") << "out a1, a2" << 0 << ">><<<"
+        << QStringList{"a1", "a2", "a1", "a1", "a1"};
+    QTest::addRow("opcode name alone") << "kamp oscil" << 0 << "><"
+        << QStringList{"kamp", "kamp"};
+    QTest::addRow("opcode name inside a string is an argument") << "out \"oscil\", 1" << 0 << ">>"
+        << QStringList{"oscil", "1"};
+    QTest::addRow("escaped quote in a string") << "out \"a\\\" b\", 1" << 0 << ">>"
+        << QStringList{"a\\\" b", "1"};
+    QTest::addRow("not into the comment") << "a1 oscil 1, 2 ; kx ky" << 0 << ">>>"
+        << QStringList{"1", "2", "2"};
+    QTest::addRow("over a /* */ comment") << "a1 oscil /* kx */ 1" << 0 << ">>"
+        << QStringList{"1", "1"};
+    QTest::addRow("a {{ }} string") << "out {{a b}}" << 0 << ">>"
+        << QStringList{"a b", "a b"};
     // clang-format on
 }
 
@@ -167,8 +184,7 @@ void tst_HoverWidget::hoverBox()
              QStringLiteral("ares oscil xamp, xcps[, ifn, iphs]<br />[ A simple oscillator. ]"));
     m_view->mainEditor->moveCursor(QTextCursor::StartOfBlock);
     m_view->toggleParameterMode();
-    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
-    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab); // past "oscil": no argument
     QCOMPARE(m_view->mainEditor->textCursor().selectedText(), QStringLiteral("xamp"));
     QVERIFY(m_view->hoverWidget->isVisible());
     QVERIFY(m_view->hoverLabel->text().contains(QStringLiteral("<b>xamp</b>")));
@@ -208,7 +224,6 @@ void tst_HoverWidget::wideSyntaxFitsTheView()
 void tst_HoverWidget::escapeLeavesTheMode()
 {
     start(QStringLiteral("aout oscil 0.5, 440"), 0);
-    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
     QTest::keyClick(m_view->mainEditor, Qt::Key_Tab); // "0.5", ending at 14
     QVERIFY(m_view->hoverWidget->isVisible());
     QTest::keyClick(m_view->mainEditor, Qt::Key_Escape);
@@ -223,7 +238,6 @@ void tst_HoverWidget::escapeLeavesTheMode()
 void tst_HoverWidget::returnDropsUnfilledArguments()
 {
     start(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]\nendin"), 0);
-    QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
     QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
     QTest::keyClicks(m_view->mainEditor, QStringLiteral("0.5"));
     QTest::keyClick(m_view->mainEditor, Qt::Key_Return);
@@ -310,7 +324,7 @@ void tst_HoverWidget::savedLooks()
     m_view->mainEditor->setTextCursor(line);
     m_view->mainEditor->moveCursor(QTextCursor::StartOfBlock);
     m_view->toggleParameterMode();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         QTest::keyClick(m_view->mainEditor, Qt::Key_Tab);
     QCOMPARE(m_view->mainEditor->textCursor().selectedText(), QStringLiteral("xamp"));
     QVERIFY(m_view->hoverWidget->isVisible());

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
@@ -86,6 +87,11 @@ private slots:
     void orchestraEditorOfTheSplitView();
     void splitViewListFollowsTheOrchestra_data();
     void splitViewListFollowsTheOrchestra();
+    void typedAtAPersonsPace_data();
+    void typedAtAPersonsPace();
+    void returnTakesAChosenEntry_data();
+    void returnTakesAChosenEntry();
+    void noListInAStringEvenAsked();
 
 private:
     /// Types `text` at the end of the main editor as the user would.
@@ -448,7 +454,7 @@ void tst_MySyntaxMenu::accepting_data()
     QTest::addColumn<QString>("selected");
     // clang-format off
     QTest::addRow("return, empty line") << "osc" << int(Qt::Key_Return)
-        << "oscil(xamp, xcps[, ifn, iphs])" << true << "oscil";
+        << "oscil(xamp, xcps[, ifn, iphs])" << true << "xamp";
     QTest::addRow("return after outputs") << "aout osc" << int(Qt::Key_Return)
         << "aout oscil xamp, xcps[, ifn, iphs]" << true << "aout";
     QTest::addRow("return before a bracket") << "a1 = (osc)" << int(Qt::Key_Return)
@@ -552,6 +558,7 @@ void tst_MySyntaxMenu::orchestraEditorOfTheSplitView()
     orchestra->setFocus();
     QTest::keyClicks(orchestra, QStringLiteral("aout osc"));
     QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
+    QTest::keyClick(m_view->syntaxMenu, Qt::Key_Down); // the first entry chosen
     QTest::keyClick(m_view->syntaxMenu, Qt::Key_Return);
     QVERIFY(
         orchestra->toPlainText().contains(QStringLiteral("aout oscil xamp, xcps[, ifn, iphs]")));
@@ -628,6 +635,159 @@ void tst_MySyntaxMenu::splitViewListFollowsTheOrchestra()
     QTest::keyClicks(m_view->mainEditor, prefix);
     QTRY_VERIFY_WITH_TIMEOUT(listed().contains(offered), 2000);
     QVERIFY2(missing.isEmpty() || !listed().contains(missing), qPrintable(listed().join(' ')));
+}
+
+// Lines typed key by key at a person's pace, the list coming whenever the typing pauses (the
+// next key then goes to it, as the list has the keyboard), then Return: a list that came by
+// itself takes nothing the user did not choose, and none comes for a word in a string or a
+// comment, in every editor that completes.
+void tst_MySyntaxMenu::typedAtAPersonsPace_data()
+{
+    QTest::addColumn<int>(
+        "editor"); // 0 the main editor, 1 the split view's orchestra, 2 the code pad
+    QTest::addColumn<QString>("above"); // the text above the line
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("offered"); // a name the list offered on the way ("": no list came)
+    // clang-format off
+    for (const int editor : {0, 1, 2}) {
+        const char *in = editor == 0 ? "main editor" : editor == 1 ? "split view" : "code pad";
+        QTest::addRow("%s: chnget channel", in) << editor << "" << "kamp chnget \"amp\"" << "chnget";
+        QTest::addRow("%s: string variable", in) << editor << "" << "Sname = \"osc\"" << "";
+        QTest::addRow("%s: prints", in) << editor << "" << "prints \"instr 2\"" << "prints";
+        QTest::addRow("%s: opcode outside a string", in) << editor << "" << "aout oscil" << "oscili";
+        QTest::addRow("%s: brace string", in) << editor << "" << "Sdoc = {{osc amp}}" << "";
+        QTest::addRow("%s: brace string's next line", in) << editor << "Sdoc = {{ the\n" << "oscil amp" << "";
+        QTest::addRow("%s: comment", in) << editor << "" << "kx = 1 ; oscil" << "";
+        QTest::addRow("%s: block comment's next line", in) << editor << "/* notes\n" << "oscil amp" << "";
+        QTest::addRow("%s: after a string holding ;", in) << editor << "" << "Sx = \"a;b\" osc" << "oscil";
+    }
+    // clang-format on
+}
+
+void tst_MySyntaxMenu::typedAtAPersonsPace()
+{
+    QFETCH(int, editor);
+    QFETCH(QString, above);
+    QFETCH(QString, typed);
+    QFETCH(QString, offered);
+    OpEntryParser catalogue(committedCatalogueFile);
+    TestView view(&catalogue);
+    view.resize(700, 400);
+    view.setAutoComplete(true, 5); // the pause after each key need not be long
+    if (editor == 2)
+        view.getHighlighter()->setCodePad(true);
+    const QString head = QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\n");
+    const QString tail = QStringLiteral("\nendin\n</CsInstruments>\n<CsScore>\n</CsScore>\n"
+                                        "</CsoundSynthesizer>\n");
+    QPlainTextEdit *target = view.mainEditor;
+    if (editor == 1) {
+        view.setFullText(head + above + tail, true);
+        view.setViewMode(6);
+        target = view.findChild<QPlainTextEdit *>(QStringLiteral("orcEditor"));
+        QVERIFY(target);
+    } else {
+        view.mainEditor->setPlainText(editor == 2 ? above : head + above + tail);
+    }
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    target->setFocus();
+    // At the end of the text above (the empty line of the instrument).
+    QTextCursor cursor(target->document());
+    if (editor == 2) {
+        cursor.movePosition(QTextCursor::End);
+    } else {
+        cursor = target->document()->find(QStringLiteral("endin"));
+        cursor.movePosition(QTextCursor::PreviousBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+    }
+    target->setTextCursor(cursor);
+    const int line = target->textCursor().blockNumber();
+
+    QStringList seen;
+    for (const QChar c : typed) {
+        QWidget *keys =
+            view.syntaxMenu->isVisible() ? static_cast<QWidget *>(view.syntaxMenu) : target;
+        QTest::keyClick(keys, c.toLatin1());
+        // The pause after the key: the list comes now if it comes (looked at often, as the
+        // typing delay is short).
+        QDeadlineTimer limit(waitLimitMs);
+        while (view.isCompletionPending() && !limit.hasExpired())
+            QTest::qWait(1);
+        QVERIFY(!view.isCompletionPending());
+        QCoreApplication::processEvents();
+        if (!view.syntaxMenu->isVisible())
+            continue;
+        // A blank, also typed while a list was shown, opens none.
+        QVERIFY2(c != QLatin1Char(' '), qPrintable(target->textCursor().block().text()));
+        seen << names(view.syntaxMenu);
+    }
+    if (offered.isEmpty())
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(' ')));
+    else
+        QVERIFY2(seen.contains(offered), qPrintable(seen.join(' ')));
+    QWidget *keys = view.syntaxMenu->isVisible() ? static_cast<QWidget *>(view.syntaxMenu) : target;
+    QTest::keyClick(keys, Qt::Key_Return);
+    QVERIFY(!view.syntaxMenu->isVisible());
+    // The line as typed, ended: the cursor on the next line.
+    QCOMPARE(target->document()->findBlockByNumber(line).text(), typed);
+    QCOMPARE(target->textCursor().blockNumber(), line + 1);
+    QVERIFY(!view.mainEditor->parameterMode);
+}
+
+// What Return takes from a list: the entry the user chose with the arrows, or the first of a
+// list the user asked for; nothing of a list that came by itself.
+void tst_MySyntaxMenu::returnTakesAChosenEntry_data()
+{
+    QTest::addColumn<bool>("asked");   // Edit > Autocomplete, else the list came by itself
+    QTest::addColumn<QString>("keys"); // "v" Down, "^" Up, "r" Return, "e" the keypad's Enter
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::addRow("came by itself, Return") << false << "r" << "aout osc\n";
+    QTest::addRow("came by itself, Enter") << false << "e" << "aout osc\n";
+    QTest::addRow("came by itself, Down, Return") << false << "vr" << "aout oscil xamp, xcps[, ifn, iphs]";
+    QTest::addRow("came by itself, Down twice, Up, Return") << false << "vv^r" << "aout oscil xamp, xcps[, ifn, iphs]";
+    QTest::addRow("asked for, Return") << true << "r" << "aout oscil xamp, xcps[, ifn, iphs]";
+    QTest::addRow("asked for, Down twice, Return") << true << "vvr" << "aout oscili xamp, xcps[, ifn, iphs]";
+    QTest::addRow("asked for, Enter") << true << "e" << "aout osc\n";
+    // clang-format on
+}
+
+void tst_MySyntaxMenu::returnTakesAChosenEntry()
+{
+    QFETCH(bool, asked);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    if (asked) {
+        complete(QStringLiteral("aout osc"));
+    } else {
+        type(QStringLiteral("aout osc"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->syntaxMenu->isVisible(), waitLimitMs);
+    }
+    QVERIFY(m_view->syntaxMenu->isVisible());
+    for (const QChar key : keys) {
+        const Qt::Key code = key == 'v'   ? Qt::Key_Down
+                             : key == '^' ? Qt::Key_Up
+                             : key == 'r' ? Qt::Key_Return
+                                          : Qt::Key_Enter;
+        QTest::keyClick(m_view->syntaxMenu, code,
+                        code == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    QVERIFY(!m_view->syntaxMenu->isVisible());
+    QCOMPARE(m_view->mainEditor->toPlainText(), expected);
+}
+
+void tst_MySyntaxMenu::noListInAStringEvenAsked()
+{
+    for (const char *line : {"kamp chnget \"osc\"", "kamp chnget \"osc", "kamp chnget \"osc\")",
+                             "S1 = {{osc", "S1 = {{osc}}", "k1 = 1 /* osc", "k1 = 1 ; \"x\" osc"}) {
+        complete(QString::fromLatin1(line));
+        QVERIFY2(!m_view->syntaxMenu->isVisible(), line);
+    }
+    // Past the string the code goes on: its words are offered.
+    complete(QStringLiteral("kamp = \"a;b\" + osc"));
+    QVERIFY(m_view->syntaxMenu->isVisible());
+    complete(QStringLiteral("k1 = 1 /* \"x */ osc"));
+    QVERIFY(m_view->syntaxMenu->isVisible());
 }
 
 QTEST_MAIN(tst_MySyntaxMenu)

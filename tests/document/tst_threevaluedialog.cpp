@@ -56,7 +56,7 @@ void tst_ThreeValueDialog::escapeRejects()
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.spinBox(2)->setFocus();
     QTRY_VERIFY(dialog.spinBox(2)->hasFocus());
-    // Leaving the third box accepts, but not when Escape hides the dialog.
+    // Escape rejects, whatever box has the keyboard.
     QTest::keyClick(dialog.spinBox(2), Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));

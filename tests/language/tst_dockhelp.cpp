@@ -41,6 +41,8 @@ private slots:
     void languageChangeKeepsTheTitle();
     void closingTellsTheWindow();
     void grabManualPageWithFindBar();
+    void darkModeDarkensThePage_data();
+    void darkModeDarkensThePage();
 
 private:
     QTextBrowser *browser() const { return m_dock->findChild<QTextBrowser *>("text"); }
@@ -339,6 +341,61 @@ void tst_DockHelp::grabManualPageWithFindBar()
     const QString grabs = qEnvironmentVariable("TONELITH_GRAB_DIR");
     if (!grabs.isEmpty())
         QVERIFY(image.save(grabs + QStringLiteral("/helpdock.png")));
+}
+
+void tst_DockHelp::darkModeDarkensThePage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("darkFirst"); // the theme set before the page is shown
+    // clang-format off
+    QTest::addRow("page, then dark")        << "helpdock/coloured.html" << false;
+    QTest::addRow("dark, then page")        << "helpdock/coloured.html" << true;
+    QTest::addRow("markdown, then dark")    << "helpdock/plugin.md"     << false;
+    QTest::addRow("not found, then dark")   << "helpdock/missing.html"  << false;
+    // clang-format on
+}
+
+// In the dark theme the page's ground is dark and its text light, whatever its own style
+// sheet gave it; back in the light theme it is the page it was.
+void tst_DockHelp::darkModeDarkensThePage()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, darkFirst);
+    const auto lightness = [this](bool text) {
+        // The darkest text and the lightest ground of the page's characters and paragraphs.
+        int found = text ? 255 : 0;
+        for (QTextBlock block = browser()->document()->begin(); block.isValid();
+             block = block.next()) {
+            if (block.blockFormat().hasProperty(QTextFormat::BackgroundBrush) && !text)
+                found = std::max(found, block.blockFormat().background().color().lightness());
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (text && format.hasProperty(QTextFormat::ForegroundBrush))
+                    found = std::min(found, format.foreground().color().lightness());
+                if (!text && format.hasProperty(QTextFormat::BackgroundBrush))
+                    found = std::max(found, format.background().color().lightness());
+            }
+        }
+        return found;
+    };
+    const auto viewGround = [this] {
+        return browser()->grab().toImage().pixelColor(3, 3).lightness();
+    };
+    if (darkFirst)
+        m_dock->setDarkMode(true);
+    m_dock->loadFile(fixture(file));
+    const QString text = browser()->toPlainText();
+    m_dock->setDarkMode(true);
+    QVERIFY(m_dock->isDarkMode());
+    QCOMPARE(browser()->toPlainText(), text); // the same page
+    QVERIFY2(lightness(true) >= 150, qPrintable(QString::number(lightness(true))));
+    QVERIFY2(lightness(false) <= 60, qPrintable(QString::number(lightness(false))));
+    QVERIFY2(viewGround() < 80, qPrintable(QString::number(viewGround())));
+    m_dock->setDarkMode(false);
+    QCOMPARE(browser()->toPlainText(), text);
+    QVERIFY2(viewGround() > 200, qPrintable(QString::number(viewGround())));
+    if (file.endsWith(QLatin1String(".html")) && !file.contains(QLatin1String("missing")))
+        QVERIFY2(lightness(true) < 100, "the page's own dark text is back");
 }
 
 QTEST_MAIN(tst_DockHelp)

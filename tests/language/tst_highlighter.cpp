@@ -1,5 +1,7 @@
 #include "language/highlighter.h"
 
+#include "language/csoundline.h"
+
 #include "tests/testing.h"
 #include "tests/textformats.h"
 
@@ -26,6 +28,8 @@ private slots:
 
     void csoundColouring_data();
     void csoundColouring();
+    void readCsoundLine_data();
+    void readCsoundLine();
     void doubleBraceStringAcrossLines();
     void multiLineComment();
     void htmlCommentDoesNotOpenCsoundComment_data();
@@ -59,7 +63,7 @@ private slots:
     void wordListSizes();
     void optionFlagPattern_data();
     void optionFlagPattern();
-    void scoreStatementAndQuotationPatterns();
+    void scoreStatementPattern();
     void findOpcode();
 
     void pythonColouring_data();
@@ -227,10 +231,32 @@ void tst_Highlighter::csoundColouring_data()
         << QStringList{"oscili => opcode", "; note => singleLineComment"} << true << false << 0;
     QTest::addRow("// comment") << orc + "k1 = 1 // c" << 1
         << QStringList{"k1 => krate", "// c => singleLineComment"} << true << true << 0;
-    QTest::addRow("; before //") << orc + "prints \"x\" // c; d" << 1
-        << QStringList{"prints => opcode", "\"x\" => quotation", "; d => singleLineComment"} << true << true << 0;
+    QTest::addRow("// before ;") << orc + "prints \"x\" // c; d" << 1
+        << QStringList{"prints => opcode", "\"x\" => quotation", "// c; d => singleLineComment"} << true << true << 0;
     QTest::addRow("; inside a string") << orc + "S1 = \"a;b\"" << 1
-        << QStringList{"S1 => stringVar", "a => arate", ";b\" => singleLineComment"} << true << true << 0;
+        << QStringList{"S1 => stringVar", "\"a;b\" => quotation"} << true << true << 0;
+    QTest::addRow("; inside a string, then a comment") << orc + "ir system_i 1, \"grep x; yes | head -1\" ; run" << 1
+        << QStringList{"ir => irate", "\"grep x; yes | head -1\" => quotation", "; run => singleLineComment"} << true << true << 0;
+    QTest::addRow("// inside a string, then a comment") << orc + "Su = \"http://x.org\" // c" << 1
+        << QStringList{"Su => stringVar", "\"http://x.org\" => quotation", "// c => singleLineComment"} << true << true << 0;
+    QTest::addRow("/* inside a string") << orc + "Sg = \"*.wav /* x\"\nk1 = 1" << 2
+        << QStringList{"k1 => krate"} << true << true << 0;
+    QTest::addRow("/* inside a string, the string") << orc + "Sg = \"*.wav /* x\" ; c" << 1
+        << QStringList{"Sg => stringVar", "\"*.wav /* x\" => quotation", "; c => singleLineComment"} << true << true << 0;
+    QTest::addRow("escaped quote in a string") << orc + "prints \"a\\\"; b\" ; c" << 1
+        << QStringList{"prints => opcode", "\"a\\\"; b\" => quotation", "; c => singleLineComment"} << true << true << 0;
+    QTest::addRow("string left open") << orc + "prints \"a; b" << 1
+        << QStringList{"prints => opcode", "\"a; b => quotation"} << true << true << 0;
+    QTest::addRow("quote inside a comment") << orc + "k1 = 1 ; it's \"x" << 1
+        << QStringList{"k1 => krate", "; it's \"x => singleLineComment"} << true << true << 0;
+    QTest::addRow("words inside /* */ stay comment") << orc + "k1 = 1 /* oscili k2 */ + k3" << 1
+        << QStringList{"k1 => krate", "/* oscili k2 */ => multiLineComment", "k3 => krate"} << true << true << 0;
+    QTest::addRow("/* after ; opens nothing") << orc + "k1 = 1 ; see /* x\nk2 = 1" << 2
+        << QStringList{"k2 => krate"} << true << true << 0;
+    QTest::addRow("{{ inside a comment opens nothing") << orc + "k1 = 1 ; {{\nk2 = 1" << 2
+        << QStringList{"k2 => krate"} << true << true << 0;
+    QTest::addRow("; inside {{ }}") << orc + "S1 = {{a; b // c /* d}} ; e" << 1
+        << QStringList{"S1 => stringVar", "{{a; b // c /* d}} => quotation", "; e => singleLineComment"} << true << true << 0;
     QTest::addRow("/* */ after code") << orc + "k1 = 1 /* c */" << 1
         << QStringList{"k1 => krate", "/* c */ => multiLineComment"} << true << true << 0;
     QTest::addRow("line begins with /*") << orc + "/* c */ a1 oscili" << 1
@@ -289,6 +315,14 @@ void tst_Highlighter::csoundColouring_data()
         << QStringList{"i => scoreStatement", "\"file.wav\" => quotation", "; c => singleLineComment"} << true << true << 0;
     QTest::addRow("score line, no score colours") << "<CsScore>\ni 1 0 1 \"file.wav\" ; c" << 1
         << QStringList{"; c => singleLineComment"} << false << true << 0;
+    QTest::addRow("score string holding ; // /*") << "<CsScore>\ni 1 0 1 \"a;b//c/*d\" 7 ; c\ni 2 0 1" << 1
+        << QStringList{"i => scoreStatement", "\"a;b//c/*d\" => quotation", "; c => singleLineComment"} << true << true << 0;
+    QTest::addRow("score line after a string holding /*") << "<CsScore>\ni 1 0 1 \"a/*d\"\ni 2 0 1" << 2
+        << QStringList{"i => scoreStatement"} << true << true << 0;
+    QTest::addRow("score string, no score colours") << "<CsScore>\ni 1 0 1 \"a;b\" ; c" << 1
+        << QStringList{"; c => singleLineComment"} << false << true << 0;
+    QTest::addRow("options: ; inside quotes") << "<CsOptions>\n-o \"a;b.wav\" --nosound ; c" << 1
+        << QStringList{"--nosound => csOptions", "; c => singleLineComment"} << true << true << 0;
     QTest::addRow("options flags") << "<CsOptions>\n-odac --nosound -+rtaudio=null --limiter" << 1
         << QStringList{"--nosound => csOptions", "-+rtaudio= => csOptions"} << true << true << 0;
     QTest::addRow("options --nchnls_i") << "<CsOptions>\n--nchnls_i=2" << 1
@@ -312,6 +346,83 @@ void tst_Highlighter::csoundColouring()
     load(text);
     const QString error = checkLine(line, spans);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// How a line is read: its strings and comments ("S" string, "B" block comment, "L" line
+// comment; "+" when continued from the line before, "]" when closed on the line) and the state
+// its end leaves ("code", "comment", "brace").
+void tst_Highlighter::readCsoundLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("braceStrings");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("after");
+    // clang-format off
+    QTest::addRow("code") << "a1 oscili 1, 2" << "code" << true << QStringList{} << "code";
+    QTest::addRow("; comment") << "k1 = 1 ; c" << "code" << true << QStringList{"L ; c"} << "code";
+    QTest::addRow("// comment") << "k1 = 1 // c; d" << "code" << true << QStringList{"L // c; d"} << "code";
+    QTest::addRow("; in a string") << "S1 = \"a;b\" ; c" << "code" << true
+        << QStringList{"S] \"a;b\"", "L ; c"} << "code";
+    QTest::addRow("// and /* in a string") << "S1 = \"//x/*y\"" << "code" << true
+        << QStringList{"S] \"//x/*y\""} << "code";
+    QTest::addRow("escaped quote") << "S1 = \"a\\\";b\" ; c" << "code" << true
+        << QStringList{"S] \"a\\\";b\"", "L ; c"} << "code";
+    QTest::addRow("escaped backslash") << "S1 = \"a\\\\\" ; c" << "code" << true
+        << QStringList{"S] \"a\\\\\"", "L ; c"} << "code";
+    QTest::addRow("string left open") << "prints \"a; b" << "code" << true
+        << QStringList{"S \"a; b"} << "code";
+    QTest::addRow("quote in a comment") << "; it's \"x" << "code" << true << QStringList{"L ; it's \"x"} << "code";
+    QTest::addRow("/* */ then code") << "k1 /* \"c */ = 1" << "code" << true
+        << QStringList{"B] /* \"c */"} << "code";
+    QTest::addRow("/* left open") << "k1 = 1 /* c ; d" << "code" << true << QStringList{"B /* c ; d"} << "comment";
+    QTest::addRow("/* after ;") << "k1 = 1 ; c /* d" << "code" << true << QStringList{"L ; c /* d"} << "code";
+    QTest::addRow("comment continued") << "c \"; d */ k1 ; e" << "comment" << true
+        << QStringList{"B+] c \"; d */", "L ; e"} << "code";
+    QTest::addRow("comment still open") << "c ; d" << "comment" << true << QStringList{"B+ c ; d"} << "comment";
+    QTest::addRow("{{ }}") << "S1 = {{a; \"b}} ; c" << "code" << true
+        << QStringList{"S] {{a; \"b}}", "L ; c"} << "code";
+    QTest::addRow("{{ left open") << "S1 = {{a; b" << "code" << true << QStringList{"S {{a; b"} << "brace";
+    QTest::addRow("{{ continued") << "a; b}} k1 ; c" << "brace" << true
+        << QStringList{"S+] a; b}}", "L ; c"} << "code";
+    QTest::addRow("{{ still open") << "a; b" << "brace" << true << QStringList{"S+ a; b"} << "brace";
+    QTest::addRow("{{ without brace strings") << "i 1 {{a ; b" << "code" << false << QStringList{"L ; b"} << "code";
+    QTest::addRow("{{ in a string") << "S1 = \"{{\" ; c" << "code" << true
+        << QStringList{"S] \"{{\"", "L ; c"} << "code";
+    // clang-format on
+}
+
+void tst_Highlighter::readCsoundLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, before);
+    QFETCH(bool, braceStrings);
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, after);
+    const QHash<QString, CsoundLineState> states = {{"code", CsoundLineState::Code},
+                                                    {"comment", CsoundLineState::Comment},
+                                                    {"brace", CsoundLineState::BraceString}};
+    QList<CsoundLinePiece> read;
+    const CsoundLineState end = ::readCsoundLine(text, states.value(before), braceStrings, &read);
+    QStringList seen;
+    for (const CsoundLinePiece &piece : std::as_const(read)) {
+        const QString kind = piece.kind == CsoundLinePiece::String         ? "S"
+                             : piece.kind == CsoundLinePiece::BlockComment ? "B"
+                                                                           : "L";
+        seen << kind + (piece.continued ? "+" : "") + (piece.closed ? "]" : "") + " "
+                    + text.mid(piece.start, piece.length);
+    }
+    QCOMPARE(seen, pieces);
+    QCOMPARE(states.key(end), after);
+    // Without a list the state is the same.
+    QCOMPARE(::readCsoundLine(text, states.value(before), braceStrings), end);
+
+    // A place inside a piece: after its opening mark, before its closing one.
+    for (const CsoundLinePiece &piece : std::as_const(read)) {
+        QCOMPARE(csoundPieceAt(read, piece.start + 1), &piece);
+        QCOMPARE(csoundPieceAt(read, piece.start) == &piece, piece.continued);
+        QCOMPARE(csoundPieceAt(read, piece.end()) == &piece, !piece.closed);
+    }
 }
 
 void tst_Highlighter::doubleBraceStringAcrossLines()
@@ -550,6 +661,10 @@ void tst_Highlighter::codePad_data()
     QTest::addRow("opcode") << 0 << true << true << "a1 oscili 0.5, 440 ; c"
         << QStringList{"a1 => arate", "oscili => opcode", "; c => singleLineComment"};
     QTest::addRow("string") << 0 << true << true << "prints \"hi\"" << QStringList{"prints => opcode", "\"hi\" => quotation"};
+    QTest::addRow("; inside a string") << 0 << true << true << "prints \"a; b // c\" ; d"
+        << QStringList{"prints => opcode", "\"a; b // c\" => quotation", "; d => singleLineComment"};
+    QTest::addRow("score event, ; inside a string") << 0 << true << true << "i \"a;b\" 0 1 ; c"
+        << QStringList{"i => scoreStatement", "\"a;b\" => quotation", "; c => singleLineComment"};
     QTest::addRow("if") << 0 << true << true << "if i1 > 0 then"
         << QStringList{"if => keyword", "i1 => irate", "> => operator", "then => keyword"};
     QTest::addRow("i-variable") << 0 << true << true << "i1 = 5" << QStringList{"i1 => irate"};
@@ -887,7 +1002,7 @@ void tst_Highlighter::optionFlagPattern()
     QCOMPARE(m_highlighter->csOptionsExpression.match(flag).captured(0), match);
 }
 
-void tst_Highlighter::scoreStatementAndQuotationPatterns()
+void tst_Highlighter::scoreStatementPattern()
 {
     const QRegularExpression &statement = m_highlighter->scoreStatementExpression;
     QCOMPARE(statement.match("instr 1").captured(1), QStringLiteral("i"));
@@ -895,10 +1010,6 @@ void tst_Highlighter::scoreStatementAndQuotationPatterns()
     QCOMPARE(statement.match("  f 1 0 8 10 1").captured(1), QStringLiteral("f"));
     for (const char *line : {"a 0 1", "t 0 60", "S", "1 2", "; i 1"})
         QVERIFY2(!statement.match(line).hasMatch(), line);
-
-    // No backslash escape: the string ends at the escaped quote.
-    const QString text = QStringLiteral("\"a\\\"b\"");
-    QCOMPARE(m_highlighter->quotationExpression.match(text).captured(0), QStringLiteral("\"a\\\""));
 }
 
 void tst_Highlighter::findOpcode()

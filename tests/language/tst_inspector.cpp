@@ -164,6 +164,15 @@ void tst_Inspector::orchestraEdgeCases_data()
     QTest::addRow("unclosed block comment hides the rest")
         << "instr 1\nendin\n/* open\ninstr 2\nendin"
         << QStringList{"1 @2"} << QStringList{};
+    QTest::addRow("/* inside a string opens no comment")
+        << "gSmask = \"*.wav /* all\"\ninstr 1\nendin"
+        << QStringList{"1 @3"} << QStringList{};
+    QTest::addRow("*/ inside a comment's string still ends it")
+        << "/* \"x\ninstr 1 */\ninstr 2\nendin"
+        << QStringList{"2 @4"} << QStringList{};
+    QTest::addRow("lines of a {{ }} string hold no outline")
+        << "gSdoc = {{\ninstr 7\n<p>\n}}\ninstr 1\nendin"
+        << QStringList{"1 @6"} << QStringList{};
     QTest::addRow("comments and // lines skipped")
         << "; instr 8\n// instr 9\ninstr 1\nendin"
         << QStringList{"1 @4"} << QStringList{};

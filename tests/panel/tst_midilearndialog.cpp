@@ -83,7 +83,7 @@ void tst_MidiLearnDialog::click(const char *button)
 
 void tst_MidiLearnDialog::form()
 {
-    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Tonelith")); // the program's name
     QCOMPARE(m_dialog->size(), QSize(366, 121));
     QCOMPARE(channelText(), QStringLiteral("(none)"));
     QCOMPARE(ccText(), QStringLiteral("(none)"));

@@ -5,11 +5,13 @@
 #include "tests/testing.h"
 #include "widgets/vorndummy.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <thread>
 
@@ -25,6 +27,7 @@ private slots:
     void messagesReachTheViewOnTheGuiThreadOnly();
     void placeholderTexts();
     void placeholderIsDroppedByTheXmlReader();
+    void propertiesTitledWithTheProgramsName();
 };
 
 namespace {} // namespace
@@ -131,6 +134,25 @@ void tst_VornConsole::placeholderIsDroppedByTheXmlReader()
     panel.loadXmlWidgets(QStringLiteral("<bsbPanel>") + dummy.getWidgetXmlText()
                          + QStringLiteral("</bsbPanel>"));
     QCOMPARE(panel.widgetCount(), 0);
+}
+
+// A kind without a name of its own for its properties dialog (the console) shows the
+// program's, as the other dialogs spell it.
+void tst_VornConsole::propertiesTitledWithTheProgramsName()
+{
+    WidgetLayout panel;
+    panel.createNewConsole(10, 20);
+    VornWidget *console = panel.getWidgets().value(0);
+    QString title;
+    QTimer::singleShot(0, console, [console, &title] {
+        auto *dialog = console->findChild<QDialog *>(QStringLiteral("propertiesDialog"));
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    console->openProperties();
+    QCOMPARE(title, QStringLiteral("Tonelith"));
 }
 
 QTEST_MAIN(tst_VornConsole)
