@@ -487,6 +487,12 @@ void Tonelith::focusToTab(int index)
         action->setChecked(true);
         dock->raise();
     }
+    // The code pad is raised to be typed into: it takes the keyboard, in its own window when
+    // it floats.
+    if (dock == m_scratchPad && dock->isVisible()) {
+        RunControl::activateWindowOf(dock);
+        dock->setFocus(Qt::ShortcutFocusReason);
+    }
 }
 
 void Tonelith::setWidgetTooltipsVisible(bool visible)

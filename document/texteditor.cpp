@@ -48,6 +48,17 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     lastKey = key;
 
+#ifndef Q_OS_MACOS
+    // Alt with a letter is a command (a shortcut), never text: one that no action holds types
+    // nothing. (AltGr is no Alt to Qt; macOS's Option types characters of its own.)
+    const Qt::KeyboardModifiers commands =
+        event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+    if (commands == Qt::AltModifier && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+#endif
+
     // A comma directly followed by a blank asks for the parameter hint; the blank is typed.
     if (commaTyped) {
         commaTyped = false;

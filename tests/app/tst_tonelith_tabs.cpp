@@ -1108,6 +1108,7 @@ void tst_TonelithTabs::keyboardStaysInSight_data()
     QTest::addRow("File > Reload")                     << "reload"                << "editor"    << "";
     QTest::addRow("split view: the pane hidden")       << "hide pane"             << "section editor" << "";
     QTest::addRow("widgets full screen, own windows")  << "own window full screen" << "panel"    << "editor";
+    QTest::addRow("Show/Raise Code Pad (Ctrl+8)")      << "raise pad"             << "code pad"  << "";
     // clang-format on
 }
 
@@ -1295,6 +1296,9 @@ void tst_TonelithTabs::keyboardStaysInSight()
                                   waitLimitMs);
         actions->showOptionsAct->setChecked(false); // View > Show CsOptions
         QVERIFY(!options->isVisible());
+    } else if (action == QLatin1String("raise pad")) {
+        actions->raiseScratchPadAct->trigger();
+        QVERIFY(window()->codePadDock()->isVisible());
     } else if (action == QLatin1String("reload")) {
         QTest::keyClicks(second->getView()->getMainEditor(), QStringLiteral("edit"));
         m_fixture.answers = {int(QMessageBox::Yes)};
@@ -1319,6 +1323,8 @@ void tst_TonelithTabs::keyboardStaysInSight()
             target = help->findChild<QTextBrowser *>();
         else if (where == QLatin1String("section editor"))
             target = shown->getView();
+        else if (where == QLatin1String("code pad"))
+            target = window()->codePadDock();
         const bool arrived = QTest::qWaitFor(
             [&] {
                 QWidget *focus = QApplication::focusWidget();
@@ -1356,6 +1362,12 @@ void tst_TonelithTabs::keyboardStaysInSight()
         }
         if (where == QLatin1String("editor") || where == QLatin1String("section editor"))
             return QString();
+        if (where == QLatin1String("code pad")) {
+            auto *padEditor = qobject_cast<QPlainTextEdit *>(focus);
+            return padEditor && padEditor->toPlainText().contains(typed)
+                       ? QString()
+                       : QStringLiteral("the keys typed are not in the code pad");
+        }
         // The text the user sees nothing of, the code pad's, takes no key either.
         auto *pad = window()->codePadDock()->focusProxy();
         if (pad && pad->findChild<QPlainTextEdit *>()

@@ -26,6 +26,7 @@ private slots:
     void mouseReleaseEndsParameterModeOnly_data();
     void mouseReleaseEndsParameterModeOnly();
     void pastedRichTextArrivesAsPlainText();
+    void altWithALetterTypesNothing();
 
 private:
     std::unique_ptr<TextEditor> m_editor;
@@ -216,6 +217,23 @@ void tst_TextEditor::pastedRichTextArrivesAsPlainText()
     m_editor->paste();
     QCOMPARE(m_editor->toPlainText(), QString("bold word"));
     QVERIFY(!m_editor->document()->toHtml().contains("font-weight:700"));
+}
+
+// Alt with a letter that no shortcut holds (Alt+E) is left to the window: no letter is typed.
+void tst_TextEditor::altWithALetterTypesNothing()
+{
+    m_editor->setPlainText(QStringLiteral("ab"));
+#ifndef Q_OS_MACOS // where Option with a letter types a character of its own
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_E, modifiers, QStringLiteral("e"));
+        QApplication::sendEvent(m_editor.get(), &press);
+        QVERIFY(!press.isAccepted());
+    }
+    QCOMPARE(m_editor->toPlainText(), QStringLiteral("ab"));
+#endif
+    QTest::keyClicks(m_editor.get(), QStringLiteral("c")); // a letter alone is typed
+    QVERIFY(m_editor->toPlainText().contains(QLatin1Char('c')));
 }
 
 QTEST_MAIN(tst_TextEditor)
