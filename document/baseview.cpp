@@ -213,12 +213,12 @@ void BaseView::setViewMode(int mode)
     if (!isSplitView()) {
         mainEditor->show();
         // The single view's text carries its own section tags: no section is assumed.
-        highlighter.fixedSection = 0;
+        highlighter.fixedSection = CsdSection::Other;
         highlighter.setDocument(mainEditor->document());
         return;
     }
     highlighter.setDocument(orcEditor->document());
-    highlighter.fixedSection = 2;
+    highlighter.fixedSection = CsdSection::Instruments;
     for (int i = 1; i < editors.size(); ++i)
         editors.at(i)->setVisible(mode & (1 << i));
     if (mode & 2) {

@@ -914,6 +914,77 @@ LineComment pageLineComment(PagePart part)
     return {QLatin1String("<!--"), QLatin1String("-->")};
 }
 
+/// Where a line lies in a csd: its section and, in the html section, the part of the page.
+struct PagePlace
+{
+    int section = CsdSection::Other;
+    PagePart part = PagePart::Markup;
+};
+
+/// Where `line` begins: the section of the nearest tag line above it, as the highlighter
+/// takes it, and in the html section the part of the page the lines between leave.
+PagePlace placeOfLine(const QTextBlock &line)
+{
+    PagePlace place;
+    QTextBlock tagLine = line.previous();
+    while (tagLine.isValid() && sectionOfTagLine(tagLine.text()) < 0)
+        tagLine = tagLine.previous();
+    if (!tagLine.isValid())
+        return place;
+    place.section = sectionOfTagLine(tagLine.text());
+    if (place.section == CsdSection::Html) {
+        for (QTextBlock block = tagLine.next(); block != line; block = block.next())
+            place.part = readPageLine(block.text(), place.part);
+    }
+    return place;
+}
+
+/// The section a tag line sets, commented or not (a tag line is Csound's: it takes ";");
+/// -1 for a line that is no tag line.
+int pageTagSection(const QString &line)
+{
+    return sectionOfTagLine(line.startsWith(QLatin1Char(';')) ? line.mid(1) : line);
+}
+
+/// The lines first to last, beginning at `place`, commented (or uncommented) each as the
+/// language it lies in takes comments. Each line is placed by the commented text above it:
+/// commenting a script's start tag makes the script's lines markup, which "<!--" then
+/// comments, and uncommenting reads the same places back. *inPage: whether a line lay in the
+/// html section.
+QStringList commentedPageLines(const QTextBlock &first, const QTextBlock &last, PagePlace place,
+                               bool uncommenting, bool *inPage)
+{
+    const LineComment csound{QLatin1String(";"), QLatin1String()};
+    QStringList lines;
+    *inPage = false;
+    for (QTextBlock block = first;; block = block.next()) {
+        const QString text = block.text();
+        const int tag = pageTagSection(text);
+        LineComment marks = csound;
+        if (tag >= 0) {
+            place = {tag, PagePart::Markup};
+        } else if (place.section == CsdSection::Html) {
+            marks = pageLineComment(place.part);
+            *inPage = true;
+        }
+        QString changed = text;
+        if (!uncommenting) {
+            changed = marks.open + text + marks.close;
+        } else {
+            if (changed.startsWith(marks.open))
+                changed.remove(0, marks.open.size());
+            if (!marks.close.isEmpty() && changed.endsWith(marks.close))
+                changed.chop(marks.close.size());
+        }
+        if (tag < 0 && place.section == CsdSection::Html)
+            place.part = readPageLine(uncommenting ? text : changed, place.part);
+        lines << changed;
+        if (block == last)
+            break;
+    }
+    return lines;
+}
+
 } // namespace
 
 bool DocumentView::commentPageLines(bool uncommentOnly)
@@ -928,62 +999,16 @@ bool DocumentView::commentPageLines(bool uncommentOnly)
     if (last != first && selection.selectionEnd() == last.position())
         last = last.previous();
 
-    // Where the first line lies: the section of the nearest tag line above it, as the
-    // highlighter takes it, and in the html section the part of the page.
-    int section = 0;
-    PagePart part = PagePart::Markup;
-    QTextBlock tagLine = first.previous();
-    while (tagLine.isValid() && sectionOfTagLine(tagLine.text()) < 0)
-        tagLine = tagLine.previous();
-    if (tagLine.isValid()) {
-        section = sectionOfTagLine(tagLine.text());
-        if (section == 4) {
-            for (QTextBlock block = tagLine.next(); block != first; block = block.next())
-                part = readPageLine(block.text(), part);
-        }
-    }
-
-    // A tag line, commented or not, is Csound's: it takes ";" and sets the section.
-    const LineComment csound{QLatin1String(";"), QLatin1String()};
-    const auto tagSection = [](const QString &line) {
-        return sectionOfTagLine(line.startsWith(QLatin1Char(';')) ? line.mid(1) : line);
-    };
+    // The first line decides whether the lines are commented or uncommented.
+    const PagePlace place = placeOfLine(first);
     const QString firstText = first.text();
-    const LineComment firstComment =
-        tagSection(firstText) >= 0 || section != 4 ? csound : pageLineComment(part);
-    const bool uncommenting = uncommentOnly || firstText.startsWith(firstComment.open);
+    const bool csoundLine = pageTagSection(firstText) >= 0 || place.section != CsdSection::Html;
+    const QLatin1String firstOpen =
+        csoundLine ? QLatin1String(";") : pageLineComment(place.part).open;
+    const bool uncommenting = uncommentOnly || firstText.startsWith(firstOpen);
 
-    // Each line is placed by the commented text above it: commenting a script's start tag
-    // makes the script's lines markup, which "<!--" then comments, and uncommenting reads
-    // the same places back.
-    QStringList lines;
     bool inPage = false;
-    for (QTextBlock block = first;; block = block.next()) {
-        const QString text = block.text();
-        const int tag = tagSection(text);
-        LineComment marks = csound;
-        if (tag >= 0) {
-            section = tag;
-            part = PagePart::Markup;
-        } else if (section == 4) {
-            marks = pageLineComment(part);
-            inPage = true;
-        }
-        QString changed = text;
-        if (!uncommenting) {
-            changed = marks.open + text + marks.close;
-        } else {
-            if (changed.startsWith(marks.open))
-                changed.remove(0, marks.open.size());
-            if (!marks.close.isEmpty() && changed.endsWith(marks.close))
-                changed.chop(marks.close.size());
-        }
-        if (tag < 0 && section == 4)
-            part = readPageLine(uncommenting ? text : changed, part);
-        lines << changed;
-        if (block == last)
-            break;
-    }
+    const QStringList lines = commentedPageLines(first, last, place, uncommenting, &inPage);
     if (!inPage)
         return false;
     QTextCursor cursor(document);

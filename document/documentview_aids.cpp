@@ -63,7 +63,8 @@ QList<CsoundLinePiece> csoundPiecesOf(const QTextBlock &block)
         before = CsoundLineState::BraceString;
     // Strings between "{{" and "}}" are the orchestra's: not in the options or the score.
     const auto *data = dynamic_cast<TextBlockData *>(block.userData());
-    const bool braceStrings = !data || (data->section != 1 && data->section != 3);
+    const bool braceStrings =
+        !data || (data->section != CsdSection::Options && data->section != CsdSection::Score);
     QList<CsoundLinePiece> pieces;
     readCsoundLine(block.text(), before, braceStrings, &pieces);
     return pieces;
@@ -220,7 +221,8 @@ QString DocumentView::syntaxAt(const QTextCursor &cursor, bool *lastWord) const
         return QString();
     const QTextBlock block = cursor.block();
     if (const auto *data = dynamic_cast<TextBlockData *>(block.userData())) {
-        if (data->section == 1 || data->section == 3 || data->section == 4)
+        if (data->section == CsdSection::Options || data->section == CsdSection::Score
+            || data->section == CsdSection::Html)
             return QString();
     }
     // Nothing in a comment: not on a line that begins inside a "/*" comment, nor with the

@@ -169,14 +169,14 @@ QList<QRegularExpression> wordListExpressions(const QList<QString> &words)
 int sectionFromTag(const QString &tag)
 {
     if (tag == QLatin1String("CsInstruments"))
-        return 2;
+        return CsdSection::Instruments;
     if (tag == QLatin1String("CsScore"))
-        return 3;
+        return CsdSection::Score;
     if (tag == QLatin1String("CsOptions"))
-        return 1;
+        return CsdSection::Options;
     if (tag == QLatin1String("html"))
-        return 4;
-    return 0;
+        return CsdSection::Html;
+    return CsdSection::Other;
 }
 
 } // namespace
@@ -186,39 +186,30 @@ int sectionFromTag(const QString &tag)
 
 namespace {
 
+// Each part of a page that goes on past a line's end, and the block state that carries it to
+// the next line; a line that ends in the markup carries no state.
+constexpr std::pair<PagePart, int> pageStates[] = {
+    {PagePart::MarkupComment, Highlighter::HtmlCommentOpen},
+    {PagePart::Script, Highlighter::ScriptOpen},
+    {PagePart::ScriptComment, Highlighter::ScriptCommentOpen},
+    {PagePart::Style, Highlighter::StyleOpen},
+    {PagePart::StyleComment, Highlighter::StyleCommentOpen},
+};
+
 PagePart pagePartOfState(int state)
 {
-    switch (state) {
-    case Highlighter::HtmlCommentOpen:
-        return PagePart::MarkupComment;
-    case Highlighter::ScriptOpen:
-        return PagePart::Script;
-    case Highlighter::ScriptCommentOpen:
-        return PagePart::ScriptComment;
-    case Highlighter::StyleOpen:
-        return PagePart::Style;
-    case Highlighter::StyleCommentOpen:
-        return PagePart::StyleComment;
-    default:
-        return PagePart::Markup;
+    for (const auto &[part, open] : pageStates) {
+        if (open == state)
+            return part;
     }
+    return PagePart::Markup;
 }
 
 int stateOfPagePart(PagePart part)
 {
-    switch (part) {
-    case PagePart::MarkupComment:
-        return Highlighter::HtmlCommentOpen;
-    case PagePart::Script:
-        return Highlighter::ScriptOpen;
-    case PagePart::ScriptComment:
-        return Highlighter::ScriptCommentOpen;
-    case PagePart::Style:
-        return Highlighter::StyleOpen;
-    case PagePart::StyleComment:
-        return Highlighter::StyleCommentOpen;
-    case PagePart::Markup:
-        break;
+    for (const auto &[known, open] : pageStates) {
+        if (known == part)
+            return open;
     }
     return Highlighter::NoBlockOpen;
 }
@@ -231,130 +222,184 @@ int sectionOfTagLine(const QString &line)
     return tag.hasMatch() ? sectionFromTag(tag.captured(1)) : -1;
 }
 
-PagePart readPageLine(const QString &text, PagePart part,
-                      const std::function<void(int, int, bool)> &comment)
+namespace {
+
+// The first of the positions that is not -1; -1 when all are.
+int earliestOf(std::initializer_list<int> positions)
 {
-    const int len = int(text.size());
-    // No comment begins inside a quoted string (an attribute's value, a script's text).
-    std::vector<std::pair<int, int>> strings;
-    for (const QRegularExpression *expression :
-         {&doubleQuotedExpression(), &singleQuotedExpression()}) {
-        QRegularExpressionMatchIterator it = expression->globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            strings.emplace_back(int(match.capturedStart()), int(match.capturedEnd()));
+    int first = -1;
+    for (const int at : positions) {
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first;
+}
+
+// One line of an html page read from the part it begins in. The markup knows "<!--"
+// comments, a script "//" and "/*" comments, a style sheet "/*" comments; the end tag of a
+// script or style element ends it, a comment in it too. Each step reads from `at` up to
+// where the part changes, or past the line's end.
+class PageLineReader
+{
+public:
+    PageLineReader(const QString &text, PagePart part,
+                   const std::function<void(int, int, bool)> &comment)
+        : m_text(text)
+        , m_len(int(text.size()))
+        , m_part(part)
+        , m_comment(comment)
+    {
+        // No comment begins inside a quoted string (an attribute's value, a script's text).
+        for (const QRegularExpression *expression :
+             {&doubleQuotedExpression(), &singleQuotedExpression()}) {
+            QRegularExpressionMatchIterator it = expression->globalMatch(text);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch match = it.next();
+                m_strings.emplace_back(int(match.capturedStart()), int(match.capturedEnd()));
+            }
         }
     }
-    const auto insideString = [&strings](int position) {
-        return std::any_of(strings.cbegin(), strings.cend(),
+
+    PagePart read()
+    {
+        while (m_at <= m_len) {
+            switch (m_part) {
+            case PagePart::Markup:
+                readMarkup();
+                break;
+            case PagePart::MarkupComment:
+                readMarkupComment();
+                break;
+            case PagePart::Script:
+            case PagePart::Style:
+                readElement(m_part == PagePart::Script);
+                break;
+            case PagePart::ScriptComment:
+            case PagePart::StyleComment:
+                readElementComment(m_part == PagePart::ScriptComment);
+                break;
+            }
+        }
+        return m_part;
+    }
+
+private:
+    bool insideString(int position) const
+    {
+        return std::any_of(m_strings.cbegin(), m_strings.cend(),
                            [position](const std::pair<int, int> &range) {
                                return position >= range.first && position < range.second;
                            });
-    };
-    // The first `marker` at or after `from` outside the line's strings; -1 when none.
-    const auto findOutsideStrings = [&text, &insideString](QLatin1String marker, int from) {
-        int at = int(text.indexOf(marker, from));
-        while (at >= 0 && insideString(at))
-            at = int(text.indexOf(marker, at + 1));
-        return at;
-    };
-    const auto earliest = [](std::initializer_list<int> positions) {
-        int first = -1;
-        for (const int at : positions) {
-            if (at >= 0 && (first < 0 || at < first))
-                first = at;
-        }
-        return first;
-    };
-    const auto report = [&comment](int start, int length, bool lineComment) {
-        if (comment)
-            comment(start, length, lineComment);
-    };
+    }
 
-    // The markup knows "<!--" comments, a script "//" and "/*" comments, a style sheet "/*"
-    // comments; the end tag of a script or style element ends it, a comment in it too.
-    int commentStart = 0; // of a comment open at the start of the line: its start
-    int at = 0;
-    while (at <= len) {
-        switch (part) {
-        case PagePart::Markup: {
-            const int markupComment = findOutsideStrings(QLatin1String("<!--"), at);
-            const int script = findTag(text, QLatin1String("<script"), at);
-            const int style = findTag(text, QLatin1String("<style"), at);
-            const int next = earliest({markupComment, script, style});
-            if (next < 0) {
-                at = len + 1;
-            } else if (next == markupComment) {
-                part = PagePart::MarkupComment;
-                commentStart = markupComment;
-                at = markupComment + 4;
-            } else {
-                // The element's content begins after its start tag.
-                part = next == script ? PagePart::Script : PagePart::Style;
-                const int tagEnd = int(text.indexOf(QLatin1Char('>'), next));
-                at = tagEnd < 0 ? len + 1 : tagEnd + 1;
-            }
-            break;
-        }
-        case PagePart::MarkupComment: {
-            const int end = int(text.indexOf(QLatin1String("-->"), at));
-            const int commentEnd = end < 0 ? len : end + 3;
-            report(commentStart, commentEnd - commentStart, false);
-            if (end < 0) {
-                at = len + 1;
-            } else {
-                part = PagePart::Markup;
-                at = commentEnd;
-            }
-            break;
-        }
-        case PagePart::Script:
-        case PagePart::Style: {
-            const bool script = part == PagePart::Script;
-            const int close =
-                findTag(text, script ? QLatin1String("</script") : QLatin1String("</style"), at);
-            const int line = script ? findOutsideStrings(QLatin1String("//"), at) : -1;
-            const int block = findOutsideStrings(QLatin1String("/*"), at);
-            const int next = earliest({close, line, block});
-            if (next < 0) {
-                at = len + 1;
-            } else if (next == close) {
-                part = PagePart::Markup;
-                at = close;
-            } else if (next == line) {
-                // To the end of the line, or of the element.
-                report(line, (close < 0 ? len : close) - line, true);
-                at = close < 0 ? len + 1 : close;
-            } else {
-                part = script ? PagePart::ScriptComment : PagePart::StyleComment;
-                commentStart = block;
-                at = block + 2;
-            }
-            break;
-        }
-        case PagePart::ScriptComment:
-        case PagePart::StyleComment: {
-            const bool script = part == PagePart::ScriptComment;
-            const int close =
-                findTag(text, script ? QLatin1String("</script") : QLatin1String("</style"), at);
-            const int end = int(text.indexOf(QLatin1String("*/"), at));
-            if (close >= 0 && (end < 0 || close < end)) {
-                report(commentStart, close - commentStart, false);
-                part = PagePart::Markup;
-                at = close;
-            } else if (end >= 0) {
-                report(commentStart, end + 2 - commentStart, false);
-                part = script ? PagePart::Script : PagePart::Style;
-                at = end + 2;
-            } else {
-                report(commentStart, len - commentStart, false);
-                at = len + 1;
-            }
-            break;
-        }
+    // The first `marker` at or after `from` outside the line's strings; -1 when none.
+    int findOutsideStrings(QLatin1String marker, int from) const
+    {
+        int at = int(m_text.indexOf(marker, from));
+        while (at >= 0 && insideString(at))
+            at = int(m_text.indexOf(marker, at + 1));
+        return at;
+    }
+
+    void report(int start, int length, bool lineComment) const
+    {
+        if (m_comment)
+            m_comment(start, length, lineComment);
+    }
+
+    static QLatin1String endTag(bool script)
+    {
+        return script ? QLatin1String("</script") : QLatin1String("</style");
+    }
+
+    void readMarkup()
+    {
+        const int markupComment = findOutsideStrings(QLatin1String("<!--"), m_at);
+        const int script = findTag(m_text, QLatin1String("<script"), m_at);
+        const int style = findTag(m_text, QLatin1String("<style"), m_at);
+        const int next = earliestOf({markupComment, script, style});
+        if (next < 0) {
+            m_at = m_len + 1;
+        } else if (next == markupComment) {
+            m_part = PagePart::MarkupComment;
+            m_commentStart = markupComment;
+            m_at = markupComment + 4;
+        } else {
+            // The element's content begins after its start tag.
+            m_part = next == script ? PagePart::Script : PagePart::Style;
+            const int tagEnd = int(m_text.indexOf(QLatin1Char('>'), next));
+            m_at = tagEnd < 0 ? m_len + 1 : tagEnd + 1;
         }
     }
-    return part;
+
+    void readMarkupComment()
+    {
+        const int end = int(m_text.indexOf(QLatin1String("-->"), m_at));
+        const int commentEnd = end < 0 ? m_len : end + 3;
+        report(m_commentStart, commentEnd - m_commentStart, false);
+        if (end < 0) {
+            m_at = m_len + 1;
+        } else {
+            m_part = PagePart::Markup;
+            m_at = commentEnd;
+        }
+    }
+
+    void readElement(bool script)
+    {
+        const int close = findTag(m_text, endTag(script), m_at);
+        const int line = script ? findOutsideStrings(QLatin1String("//"), m_at) : -1;
+        const int block = findOutsideStrings(QLatin1String("/*"), m_at);
+        const int next = earliestOf({close, line, block});
+        if (next < 0) {
+            m_at = m_len + 1;
+        } else if (next == close) {
+            m_part = PagePart::Markup;
+            m_at = close;
+        } else if (next == line) {
+            // To the end of the line, or of the element.
+            report(line, (close < 0 ? m_len : close) - line, true);
+            m_at = close < 0 ? m_len + 1 : close;
+        } else {
+            m_part = script ? PagePart::ScriptComment : PagePart::StyleComment;
+            m_commentStart = block;
+            m_at = block + 2;
+        }
+    }
+
+    void readElementComment(bool script)
+    {
+        const int close = findTag(m_text, endTag(script), m_at);
+        const int end = int(m_text.indexOf(QLatin1String("*/"), m_at));
+        if (close >= 0 && (end < 0 || close < end)) {
+            report(m_commentStart, close - m_commentStart, false);
+            m_part = PagePart::Markup;
+            m_at = close;
+        } else if (end >= 0) {
+            report(m_commentStart, end + 2 - m_commentStart, false);
+            m_part = script ? PagePart::Script : PagePart::Style;
+            m_at = end + 2;
+        } else {
+            report(m_commentStart, m_len - m_commentStart, false);
+            m_at = m_len + 1;
+        }
+    }
+
+    const QString &m_text;
+    const int m_len;
+    PagePart m_part;
+    const std::function<void(int, int, bool)> &m_comment;
+    std::vector<std::pair<int, int>> m_strings; // the line's quoted strings: [start, end)
+    int m_at = 0;
+    int m_commentStart = 0; // of a comment open at the start of the line: its start
+};
+
+} // namespace
+
+PagePart readPageLine(const QString &text, PagePart part,
+                      const std::function<void(int, int, bool)> &comment)
+{
+    return PageLineReader(text, part, comment).read();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,16 +581,16 @@ int Highlighter::sectionOfMode() const
 {
     switch (mode) {
     case 0: // .csd; the code pad holds orchestra code without tags
-        return m_codePad ? 2 : 0;
+        return m_codePad ? CsdSection::Instruments : CsdSection::Other;
     case 3: // .orc, .udo
     case 5: // .inc
-        return 2;
+        return CsdSection::Instruments;
     case 4: // .sco
-        return 3;
+        return CsdSection::Score;
     default:
         // A csd's lines lie in the sections its tags open. Never the html section: the HTML
         // colouring hands every line outside it back to the Csound colouring.
-        return 0;
+        return CsdSection::Other;
     }
 }
 
@@ -676,24 +721,28 @@ void Highlighter::highlightCsoundBlock(const QString &text)
     const bool tagLine = sectionTagExpression().match(text).hasMatch();
     // A line of the html section is the page's: none of the Csound comments below are
     // comments there. A section tag line stays Csound's.
-    if (((data && data->section == 4) || defaultSection == 4) && !tagLine) {
+    if (((data && data->section == CsdSection::Html) || defaultSection == CsdSection::Html)
+        && !tagLine) {
         highlightHtmlBlock(text);
         return;
     }
     const int len = int(text.size());
 
-    int section = data ? data->section : 0;
+    int section = data ? data->section : CsdSection::Other;
     // A line before any section tag (all lines of a file without tags) takes the section its
     // document's kind stands for; the section an editor view assumes comes first.
-    if (section == 0 && defaultSection == 0) {
+    if (section == CsdSection::Other && defaultSection == CsdSection::Other) {
         section = sectionOfMode();
         // The score events among the code pad's orchestra code.
         if (m_codePad && mode == 0 && scoreEventExpression().match(text).hasMatch())
-            section = 3;
+            section = CsdSection::Score;
     }
-    const bool score = section == 3 || defaultSection == 3;
-    const bool options = !score && (section == 1 || defaultSection == 1);
-    const bool orchestra = !score && !options && (section == 2 || defaultSection == 2);
+    const auto assumed = [&](CsdSection::Section which) {
+        return section == which || defaultSection == which;
+    };
+    const bool score = assumed(CsdSection::Score);
+    const bool options = !score && assumed(CsdSection::Options);
+    const bool orchestra = !score && !options && assumed(CsdSection::Instruments);
 
     // The line's strings and comments as Csound reads them: a ";", "//" or "/*" inside a
     // string is text. Only the orchestra has strings between "{{" and "}}", which may run
@@ -893,10 +942,10 @@ void Highlighter::highlightHtmlBlock(const QString &text)
         return;
 
     const auto *data = dynamic_cast<TextBlockData *>(currentBlockUserData());
-    const int section = data ? data->section : 0;
+    const int section = data ? data->section : CsdSection::Other;
     // Lines of other sections go to the Csound colouring; with an assumed html section that
     // colouring would hand them straight back, so they stay here then.
-    if (section < 4 && defaultSection != 4) {
+    if (section != CsdSection::Html && defaultSection != CsdSection::Html) {
         highlightCsoundBlock(text);
         return;
     }

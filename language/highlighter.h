@@ -24,6 +24,12 @@ struct ParenthesisInfo
     int position = 0;     ///< index in the line's text (UTF-16 code units)
 };
 
+/// The sections of a csd the highlighter tells apart, as each line's TextBlockData records
+/// them and as an editor view may assume one for all its lines.
+namespace CsdSection {
+enum Section : int { Other = 0, Options = 1, Instruments = 2, Score = 3, Html = 4 };
+}
+
 /// The per-line record the highlighter attaches to every line it colours: the csd section of
 /// the line and its parentheses in ascending position. Owned by the text document once
 /// attached. GUI thread only.
@@ -44,8 +50,8 @@ public:
     /// Releases every recorded parenthesis.
     void clearParentheses();
 
-    /// csd section of the line: 0 other, 1 CsOptions, 2 CsInstruments, 3 CsScore, 4 html.
-    int section = 0;
+    /// csd section of the line (a CsdSection value).
+    int section = CsdSection::Other;
     /// The line's parentheses in ascending position; owned.
     QList<ParenthesisInfo *> parenthesisList;
 };
@@ -61,9 +67,8 @@ enum class PagePart { Markup, MarkupComment, Script, ScriptComment, Style, Style
 PagePart readPageLine(const QString &text, PagePart part,
                       const std::function<void(int, int, bool)> &comment = {});
 
-/// The csd section a section tag line opens or closes (0 other, 1 CsOptions, 2 CsInstruments,
-/// 3 CsScore, 4 html), as the highlighter records it; -1 for a line that is no section tag
-/// line. Any thread.
+/// The csd section a section tag line opens or closes (a CsdSection value), as the
+/// highlighter records it; -1 for a line that is no section tag line. Any thread.
 int sectionOfTagLine(const QString &line);
 
 /// Derives a colour: the hue, the saturation scaled by percent/100 (at most 255) and the
@@ -140,10 +145,10 @@ public:
     /// Colour score statements inside the score section; written directly by the document
     /// page. True after construction.
     bool scoreSyntaxHighlighting = true;
-    /// Section assumed in addition to each line's own: 0 (none) or 2 (orchestra, for the
-    /// orchestra editor of the split view). Written directly by the editor view. When set, it
-    /// replaces the section the document kind gives untagged lines.
-    int defaultSection = 0;
+    /// Section assumed in addition to each line's own: CsdSection::Other (none) or
+    /// CsdSection::Instruments (for the orchestra editor of the split view). Written directly by
+    /// the editor view. When set, it replaces the section the document kind gives untagged lines.
+    int defaultSection = CsdSection::Other;
     /// The same switch under the name the editor views use.
     int &fixedSection = defaultSection;
 
