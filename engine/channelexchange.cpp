@@ -365,6 +365,7 @@ void CsoundUserData::setPanel(WidgetLayout *panel)
 namespace ChannelExchange {
 
 CompileIntoRun::CompileIntoRun()
+    : m_outer(t_compilingIntoRun)
 {
     t_compilingIntoRun = true;
     // This thread's callbacks go the thread-safe way until its next cycle, if it runs any.
@@ -373,7 +374,7 @@ CompileIntoRun::CompileIntoRun()
 
 CompileIntoRun::~CompileIntoRun()
 {
-    t_compilingIntoRun = false;
+    t_compilingIntoRun = m_outer;
 }
 
 void performCycle(CsoundUserData *ud)
@@ -400,10 +401,13 @@ void performCycle(CsoundUserData *ud)
         ud->audioOutputBuffer.writeScaled(spout, count, scale);
     ud->csEngine->recordCycle(spout, count, scale);
     if (ud->enableWidgets) {
-        // Only tried: a panel going away holds it while it detaches (then the exchange waits
-        // for the next cycle and finds no panel).
-        std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
-        if (panelLock.owns_lock() && ud->wl) {
+        // Both only tried. Code evaluated into the run compiles on another thread under the
+        // first: its init finds and makes channels in the table the exchange reads and grows
+        // too. A panel going away holds the second while it detaches. Either way the exchange
+        // waits for the next cycle (and then finds no panel, or the channels the code made).
+        std::unique_lock<std::mutex> compileLock(ud->compileMutex, std::try_to_lock);
+        std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::defer_lock);
+        if (compileLock.owns_lock() && panelLock.try_lock() && ud->wl) {
             // The panel's values first: what the panel wrote is then known to the watch, which
             // so finds in a channel only what someone else wrote there, and a value the user
             // gave a widget before this cycle is never undone by the older one it replaces.

@@ -11,16 +11,21 @@
 //   5. CsoundEngine::destroyMutex  creating, swapping and destroying an instance; the
 //                                  dispatcher holds it around "read the instance, drain its
 //                                  messages, read the mouse"
-//   6. CsoundUserData::panelMutex  the run record's panel pointer (wl) while the performance
+//   6. CsoundUserData::compileMutex  held while code evaluated during a run compiles beside
+//                                  the performance thread (its init writes Csound's channel
+//                                  table); the performance thread tries it for the cycle's
+//                                  exchange with the panel, which also looks up and makes
+//                                  channels
+//   7. CsoundUserData::panelMutex  the run record's panel pointer (wl) while the performance
 //                                  thread exchanges values with it once a cycle; a panel that
 //                                  goes away clears wl under it (after destroyMutex), and
 //                                  then waits until no channel callback uses it (they hold
 //                                  no lock: callbackReader, base/readerflag.h)
-//   7. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
-//   8. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
+//   8. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
+//   9. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
 //      valuesMutex or stringValuesMutex (the panel's channels' own, panel/panelchannels.h);
 //      layoutMutex and mouseLock stand apart
-//   9. VornWidget's m_stringMutex and m_messageMutex (widgets/vornwidget.h), taken inside
+//  10. VornWidget's m_stringMutex and m_messageMutex (widgets/vornwidget.h), taken inside
 //      widgetsMutex for one copy
 //
 // Leaf locks, never held around another lock:
@@ -40,11 +45,11 @@
 //   Csound's own channel spin locks (one string copy under each)
 //
 // On Csound's performance thread nothing waits for a lock the GUI may hold for long:
-// eventMutex, keyMutex, panelMutex, valuesMutex, stringValuesMutex and stringBufferMutex
-// are only tried (busy work waits for the next cycle). It takes the panel's widgetsMutex (held by
-// the GUI only for short list work) and AudioRingBuffer::mutex (held by readers for one
-// copy). It never takes perfMutex, destroyMutex or messageMutex. The dispatcher only ever
-// tries perfMutex.
+// eventMutex, keyMutex, compileMutex, panelMutex, valuesMutex, stringValuesMutex and
+// stringBufferMutex are only tried (busy work waits for the next cycle). It takes the panel's
+// widgetsMutex (held by the GUI only for short list work) and AudioRingBuffer::mutex (held by
+// readers for one copy). It never takes perfMutex, destroyMutex or messageMutex. The
+// dispatcher only ever tries perfMutex.
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -99,6 +104,9 @@ public:
     ~CompileIntoRun();
     CompileIntoRun(const CompileIntoRun &) = delete;
     CompileIntoRun &operator=(const CompileIntoRun &) = delete;
+
+private:
+    bool m_outer; // a scope around this one (they nest)
 };
 
 /// Any thread but the performance thread: the whole text of a string channel, copied under

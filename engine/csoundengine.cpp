@@ -322,6 +322,18 @@ bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
     return true;
 }
 
+bool CsoundEngine::compileIntoInstance(const std::function<void(CSOUND *)> &use)
+{
+    QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
+    CSOUND *csound = callableInstance();
+    if (!csound)
+        return false;
+    const std::lock_guard<std::mutex> compiling(ud->compileMutex);
+    ChannelExchange::CompileIntoRun scope;
+    use(csound);
+    return true;
+}
+
 bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
                                     std::chrono::milliseconds timeout, quint64 *cycle)
 {
@@ -1197,20 +1209,12 @@ void CsoundEngine::processEventQueue()
 
 void CsoundEngine::evaluate(QString code)
 {
-    QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
-    CSOUND *csound = callableInstance();
-    if (csound) {
-        // Csound runs the code's global init here, beside the performance thread: a channel
-        // it reads or writes goes through the panel's calls for any thread.
-        ChannelExchange::CompileIntoRun compiling;
-        csoundCompileOrc(csound, code.toUtf8().constData());
-        locker.unlock();
-        queueMessage(tr("Csound code evaluated.\n"));
-    } else {
-        locker.unlock();
-        // With its line end: the console shows text only once a line is complete.
-        queueMessage(tr("Csound is not running. Code not evaluated.\n"));
-    }
+    const QByteArray text = code.toUtf8();
+    const bool compiled = compileIntoInstance(
+        [&text](CSOUND *csound) { csoundCompileOrc(csound, text.constData()); });
+    // With its line end: the console shows text only once a line is complete.
+    queueMessage(compiled ? tr("Csound code evaluated.\n")
+                          : tr("Csound is not running. Code not evaluated.\n"));
 }
 
 bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)

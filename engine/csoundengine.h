@@ -93,6 +93,11 @@ public:
     /// (its lock is held until it goes). GUI thread; use must not take perfMutex or
     /// eventMutex (they nest outside destroyMutex).
     bool useInstance(const std::function<void(CSOUND_ *)> &use);
+    /// The same for compiling code into the instance, whose global init Csound runs in use
+    /// beside the performance thread: the cycles' exchange with the panel waits meanwhile
+    /// (it looks up and makes channels in the table that init writes), and a channel
+    /// callback on this thread takes the panel's calls for any thread (CompileIntoRun).
+    bool compileIntoInstance(const std::function<void(CSOUND_ *)> &use);
     /// How many instances the engine has created: it changes only under destroyMutex, so
     /// inside use of useInstance or useBetweenCycles it numbers the instance use was given
     /// (an address may come again for a later instance; this number does not). Any thread.

@@ -97,6 +97,11 @@ struct CsoundUserData
     /// try-locks stringBufferMutex.
     std::vector<char> stringBuffer;
     std::mutex stringBufferMutex;
+    /// Held by CsoundEngine::evaluate while Csound compiles the code into the run on the GUI
+    /// thread: its global init finds and makes channels in Csound's channel table, which the
+    /// exchange with the panel reads and grows too. The performance thread only tries it, and
+    /// leaves the exchange of a cycle that finds it held for the next cycle.
+    std::mutex compileMutex;
     /// Held by the performance thread (only tried) while it exchanges values with wl, and by
     /// a panel that goes away while it clears wl.
     std::mutex panelMutex;

@@ -38,6 +38,16 @@ bool CsoundHtmlWrapper::withInstance(const std::function<void(CSOUND *)> &use)
     return false;
 }
 
+bool CsoundHtmlWrapper::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
+{
+    if (m_engine && m_engine->compileIntoInstance(use)) {
+        reached();
+        return true;
+    }
+    refuse(Refusal::NoInstance);
+    return false;
+}
+
 bool CsoundHtmlWrapper::withTables(const std::function<void(CSOUND *)> &use, quint64 *cycle)
 {
     *cycle = 0;

@@ -65,6 +65,8 @@ protected:
     void report(const QString &line) override;
     /// Without an instance: false, said once in the console.
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+    /// Through the engine's compileIntoInstance; without an instance, false, said once.
+    bool withInstanceCompiling(const std::function<void(CSOUND_ *)> &use) override;
     /// Between two control cycles of the run's performance (on its thread), so that no ftgen
     /// or ftfree of the orchestra frees a table meanwhile; directly while the run has no
     /// performance thread or is paused (CsoundEngine::useBetweenCycles). Without an instance,

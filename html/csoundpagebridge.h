@@ -123,8 +123,12 @@ protected:
     /// which changes whenever that instance is replaced or reset (its channels go with it).
     virtual quint64 instanceNumber() = 0;
     /// The same for code compiled into the instance: its init-time channel callbacks run on
-    /// this thread beside a performance.
+    /// this thread beside a performance. Forgets the tables and channels found so far.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
+    /// withInstance for compiling code into the instance: use runs inside a CompileIntoRun
+    /// scope (engine/channelexchange.h), and an instance that exchanges values with a panel
+    /// leaves that exchange alone meanwhile.
+    virtual bool withInstanceCompiling(const std::function<void(CSOUND_ *)> &use);
     /// The largest CSD file compileCsd reads.
     static constexpr qint64 maxCsdBytes = qint64(64) << 20;
     /// compileCsd; *refused becomes true when the name opens what is no regular file of at

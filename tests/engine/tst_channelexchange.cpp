@@ -15,6 +15,7 @@
 #include "enginetesting.h"
 #include "panel/widgetlayout.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -151,6 +152,7 @@ private slots:
     void evaluatedOutvalueLeavesLaterWritesStanding();
     void outvalueLeavesLaterWritesStanding();
     void busyPendingValuesArriveLater();
+    void exchangeWaitsForCodeThatCompiles();
     void sentValuesAreNotReadBack();
     void sentStoresGoToTheDispatcher();
     void pendingTextsReachCsound_data();
@@ -374,6 +376,31 @@ void tst_ChannelExchange::busyPendingValuesArriveLater()
                               exchangeTimeoutMs);
     QMutexLocker locker(&m_run.panel->valuesMutex);
     QVERIFY(!m_run.panel->newValues.contains(QStringLiteral("in")));
+}
+
+void tst_ChannelExchange::exchangeWaitsForCodeThatCompiles()
+{
+    // Code compiled into the run finds and makes channels in the table where the exchange
+    // with the panel looks them up and makes them: the exchange leaves the cycles that run
+    // while the code compiles, and takes the panel's values at the next one after it.
+    playChannels();
+    CSOUND *csound = m_run.engine->getCsound();
+    const auto channel = [csound](const char *name) {
+        return csoundGetControlChannel(csound, name, nullptr);
+    };
+    bool waited = false;
+    const bool compiled = m_run.engine->compileIntoInstance([&](CSOUND *) {
+        m_run.panel->channels().newValue(QStringLiteral("in"), 3.0);
+        // Cycles go on meanwhile (no event loop here: the instance's lock is held).
+        const double start = channel("cycles");
+        QDeadlineTimer limit(exchangeTimeoutMs);
+        while (channel("cycles") <= start + 20 && !limit.hasExpired())
+            QThread::yieldCurrentThread();
+        waited = channel("cycles") > start + 20 && channel("inEcho") == 0.0;
+    });
+    QVERIFY(compiled);
+    QVERIFY(waited);
+    QTRY_COMPARE_WITH_TIMEOUT(channel("inEcho"), 3.0, exchangeTimeoutMs);
 }
 
 void tst_ChannelExchange::sentValuesAreNotReadBack()
