@@ -389,6 +389,10 @@ void performCycle(CsoundUserData *ud)
     notePerformanceThread(ud);
     ud->betweenCycles.serve(); // one atomic load while no call waits
     ud->pauseHold.pass();      // a paused run waits here, between two cycles
+    // Code compiled into the run needs Csound's own lock, which a cycle holds from its start
+    // to its end (the audio module's wait for the device among it): the next cycle waits here
+    // until the compile is done, as it would wait for that lock.
+    ud->compileTurn.pass();
     // Csound's opcodes run at full speed only with the upper vector state clear; the thread
     // inherits it from the GUI thread, and a host lookup may have dirtied it since.
     clearUpperVectorState();
@@ -405,7 +409,7 @@ void performCycle(CsoundUserData *ud)
         // first: its init finds and makes channels in the table the exchange reads and grows
         // too. A panel going away holds the second while it detaches. Either way the exchange
         // waits for the next cycle (and then finds no panel, or the channels the code made).
-        std::unique_lock<std::mutex> compileLock(ud->compileMutex, std::try_to_lock);
+        const std::unique_lock<std::mutex> compileLock = ud->compileTurn.tryHold();
         std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::defer_lock);
         if (compileLock.owns_lock() && panelLock.try_lock() && ud->wl) {
             // The panel's values first: what the panel wrote is then known to the watch, which

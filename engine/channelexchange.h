@@ -11,11 +11,12 @@
 //   5. CsoundEngine::destroyMutex  creating, swapping and destroying an instance; the
 //                                  dispatcher holds it around "read the instance, drain its
 //                                  messages, read the mouse"
-//   6. CsoundUserData::compileMutex  held while code evaluated during a run compiles beside
-//                                  the performance thread (its init writes Csound's channel
-//                                  table); the performance thread tries it for the cycle's
-//                                  exchange with the panel, which also looks up and makes
-//                                  channels
+//   6. CsoundUserData::compileTurn  taken while code compiles into the run beside the
+//                                  performance thread (base/cycleyield.h), which waits for it
+//                                  between two cycles meanwhile; its init writes Csound's
+//                                  channel table, where the cycle's exchange with the panel,
+//                                  which holds the turn (only tried), looks up and makes
+//                                  channels too
 //   7. CsoundUserData::panelMutex  the run record's panel pointer (wl) while the performance
 //                                  thread exchanges values with it once a cycle; a panel that
 //                                  goes away clears wl under it (after destroyMutex), and
@@ -45,10 +46,11 @@
 //   Csound's own channel spin locks (one string copy under each)
 //
 // On Csound's performance thread nothing waits for a lock the GUI may hold for long:
-// eventMutex, keyMutex, compileMutex, panelMutex, valuesMutex, stringValuesMutex and
-// stringBufferMutex are only tried (busy work waits for the next cycle). It takes the panel's
-// widgetsMutex (held by the GUI only for short list work) and AudioRingBuffer::mutex (held by
-// readers for one copy). It never takes perfMutex, destroyMutex or messageMutex. The
+// eventMutex, keyMutex, panelMutex, valuesMutex, stringValuesMutex and stringBufferMutex are
+// only tried (busy work waits for the next cycle). It takes the panel's widgetsMutex (held by
+// the GUI only for short list work) and AudioRingBuffer::mutex (held by readers for one
+// copy), and waits for compileTurn only while code compiles into the run, where Csound's own
+// lock would hold the cycle as long. It never takes perfMutex, destroyMutex or messageMutex. The
 // dispatcher only ever tries perfMutex.
 
 #include <QByteArray>

@@ -328,9 +328,10 @@ bool CsoundEngine::compileIntoInstance(const std::function<void(CSOUND *)> &use)
     CSOUND *csound = callableInstance();
     if (!csound)
         return false;
-    const std::lock_guard<std::mutex> compiling(ud->compileMutex);
-    ChannelExchange::CompileIntoRun scope;
-    use(csound);
+    ud->compileTurn.take([&use, csound] {
+        ChannelExchange::CompileIntoRun scope;
+        use(csound);
+    });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "html/htmllogging.h"
 
 #include "base/cyclerequest.h"
+#include "base/cycleyield.h"
 #include "base/textring.h"
 
 #include "engine/consolewidget.h"
@@ -79,6 +80,12 @@ public:
     PageCsound &operator=(const PageCsound &) = delete;
 
     CSOUND *GetCsound() const { return m_csound; }
+    /// GUI thread: compiles code into the instance with use, beside a performance too, which
+    /// then waits between two cycles (a cycle holds the Csound lock the compile needs).
+    void compileInto(const std::function<void(CSOUND *)> &use)
+    {
+        m_compileTurn.take([this, &use] { use(m_csound); });
+    }
     /// GUI thread, no performance thread: the instance goes to the caller (this object has
     /// none from now on).
     CSOUND *takeInstance()
@@ -262,6 +269,7 @@ private:
         int result = 0;
         while (m_keepRunning) {
             m_request.serve();
+            m_compileTurn.pass(); // code compiled into the instance needs Csound's lock
             sendEvents(csound);
             result = csoundPerformKsmps(csound);
             if (result != 0) {
@@ -350,6 +358,7 @@ private:
     std::size_t m_sent = 0;             // m_queueMutex: the front that went to Csound
     std::vector<QueuedEvent> m_retired; // the GUI thread's: sent, freed a part a tick
     std::atomic<bool> m_playing{false};
+    CycleYield m_compileTurn; // a compile's turn at Csound's lock, between two cycles
     std::atomic<bool> m_endedByCsound{false}; // set before m_playing goes false
     std::atomic<bool> m_leftByJump{false};    // the same
     std::mutex m_endMutex;
@@ -496,6 +505,14 @@ bool CsoundHtmlOnlyWrapper::withInstance(const std::function<void(CSOUND *)> &us
     if (!hasUsableInstance())
         return false;
     use(m_csound->GetCsound());
+    return true;
+}
+
+bool CsoundHtmlOnlyWrapper::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
+{
+    if (!hasUsableInstance())
+        return false;
+    m_csound->compileInto(use);
     return true;
 }
 

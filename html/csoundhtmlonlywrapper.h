@@ -117,6 +117,8 @@ protected:
     /// To the consoles, as a message of the instance goes (deliverMessage).
     void report(const QString &line) override;
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
+    /// The same, and the page's performance waits between two cycles meanwhile.
+    bool withInstanceCompiling(const std::function<void(CSOUND_ *)> &use) override;
     /// Between two control cycles of a performance (on its thread), so that no ftgen or
     /// ftfree of the orchestra frees a table meanwhile; directly while none plays. A
     /// performance that does not reach the end of a cycle in time: false, said once.

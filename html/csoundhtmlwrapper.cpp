@@ -30,17 +30,17 @@ CsoundEngine *CsoundHtmlWrapper::engine() const
 
 bool CsoundHtmlWrapper::withInstance(const std::function<void(CSOUND *)> &use)
 {
-    if (m_engine && m_engine->useInstance(use)) {
-        reached();
-        return true;
-    }
-    refuse(Refusal::NoInstance);
-    return false;
+    return withEngine(&CsoundEngine::useInstance, use);
 }
 
 bool CsoundHtmlWrapper::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
 {
-    if (m_engine && m_engine->compileIntoInstance(use)) {
+    return withEngine(&CsoundEngine::compileIntoInstance, use);
+}
+
+bool CsoundHtmlWrapper::withEngine(EngineCall call, const std::function<void(CSOUND *)> &use)
+{
+    if (m_engine && (m_engine.data()->*call)(use)) {
         reached();
         return true;
     }

@@ -77,6 +77,11 @@ protected:
     quint64 instanceNumber() override;
 
 private:
+    using EngineCall = bool (CsoundEngine::*)(const std::function<void(CSOUND_ *)> &);
+    // use through the engine's call (useInstance, compileIntoInstance); without an instance,
+    // false, said once.
+    bool withEngine(EngineCall call, const std::function<void(CSOUND_ *)> &use);
+
     QPointer<CsoundEngine> m_engine;        // closing its document deletes it
     QPointer<CsoundEngine> m_consoleEngine; // the last one attached: its console hears us
 };

@@ -65,17 +65,17 @@ bool CsoundPageBridge::compileWithInstance(const std::function<void(CSOUND *)> &
 {
     forgetTables();   // the code may make or free tables at once
     forgetChannels(); // and export a variable as a channel in place of the channel's value
-    return withInstanceCompiling(use);
-}
-
-bool CsoundPageBridge::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
-{
-    return withInstance([&use](CSOUND *csound) {
+    return withInstanceCompiling([&use](CSOUND *csound) {
         // Csound runs the code's global init here, beside a performance thread: an invalue
         // or outvalue there takes the panel's calls for any thread.
         ChannelExchange::CompileIntoRun compiling;
         use(csound);
     });
+}
+
+bool CsoundPageBridge::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
+{
+    return withInstance(use);
 }
 
 double CsoundPageBridge::get0dBFS()

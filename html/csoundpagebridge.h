@@ -125,9 +125,9 @@ protected:
     /// The same for code compiled into the instance: its init-time channel callbacks run on
     /// this thread beside a performance. Forgets the tables and channels found so far.
     bool compileWithInstance(const std::function<void(CSOUND_ *)> &use);
-    /// withInstance for compiling code into the instance: use runs inside a CompileIntoRun
-    /// scope (engine/channelexchange.h), and an instance that exchanges values with a panel
-    /// leaves that exchange alone meanwhile.
+    /// withInstance for compiling code into the instance (compileWithInstance): a performance
+    /// lets the compile have Csound's lock between two of its cycles, and leaves its exchange
+    /// with a panel alone meanwhile.
     virtual bool withInstanceCompiling(const std::function<void(CSOUND_ *)> &use);
     /// The largest CSD file compileCsd reads.
     static constexpr qint64 maxCsdBytes = qint64(64) << 20;

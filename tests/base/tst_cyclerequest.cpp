@@ -1,10 +1,12 @@
 // CycleRequest between a waiting thread and a thread that works in cycles: a call runs on
 // the cycling thread, between two of its cycles, never beside one; a cycling thread that
 // stalls or stops sends the caller back without running the call. Run under ThreadSanitizer
-// too. A held cycling thread runs no cycle until it is let go.
+// too. A held cycling thread runs no cycle until it is let go. A thread that takes its turn
+// at a lock every cycle holds gets it, and no cycle but the one under way runs meanwhile.
 
 #include "base/cyclehold.h"
 #include "base/cyclerequest.h"
+#include "base/cycleyield.h"
 
 #include "tests/testing.h"
 
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -31,6 +34,7 @@ private slots:
     void stalledOrStoppedThread_data();
     void stalledOrStoppedThread();
     void heldThreadRunsNoCycle();
+    void turnsComeBetweenCycles();
 };
 
 void tst_CycleRequest::callsRunBetweenCycles()
@@ -150,6 +154,54 @@ void tst_CycleRequest::heldThreadRunsNoCycle()
     const quint64 last = request.cycles();
     request.beginRun();
     QVERIFY(request.cycles() > last);
+}
+
+void tst_CycleRequest::turnsComeBetweenCycles()
+{
+    // Each cycle holds a lock from its start to its end, as Csound's performance holds its
+    // own, and lets it go only for a moment. A turn gets that lock. While it is taken, the
+    // cycle under way may end, but no other begins, and the cycles' own work that may not
+    // run beside a turn (tryHold) does not run. Cycles go on after the turn.
+    CycleYield turn;
+    std::mutex cycleLock;
+    std::atomic<bool> running{true};
+    std::atomic<int> cycles{0};
+    std::atomic<int> exchanges{0};
+    std::thread cycling([&] {
+        while (running.load()) {
+            turn.pass();
+            {
+                const std::unique_lock<std::mutex> exchange = turn.tryHold();
+                if (exchange.owns_lock())
+                    exchanges.fetch_add(1);
+            }
+            const std::lock_guard<std::mutex> lock(cycleLock);
+            cycles.fetch_add(1);
+            std::this_thread::sleep_for(20us);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        int cyclesMeanwhile = 0;
+        int exchangesMeanwhile = 0;
+        turn.take([&] {
+            {
+                const std::lock_guard<std::mutex> lock(cycleLock);
+            }
+            const int cyclesBefore = cycles.load();
+            const int exchangesBefore = exchanges.load();
+            for (int i = 0; i < 2000; ++i)
+                std::this_thread::yield();
+            cyclesMeanwhile = cycles.load() - cyclesBefore;
+            exchangesMeanwhile = exchanges.load() - exchangesBefore;
+        });
+        QVERIFY2(cyclesMeanwhile <= 1, qPrintable(QString::number(cyclesMeanwhile)));
+        QCOMPARE(exchangesMeanwhile, 0);
+        const int after = cycles.load();
+        QTRY_VERIFY_WITH_TIMEOUT(cycles.load() > after + 1, waitLimitMs);
+    }
+    running = false;
+    cycling.join();
+    QVERIFY(exchanges.load() > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRequest)

@@ -380,27 +380,36 @@ void tst_ChannelExchange::busyPendingValuesArriveLater()
 
 void tst_ChannelExchange::exchangeWaitsForCodeThatCompiles()
 {
-    // Code compiled into the run finds and makes channels in the table where the exchange
-    // with the panel looks them up and makes them: the exchange leaves the cycles that run
-    // while the code compiles, and takes the panel's values at the next one after it.
+    // Code compiled into the run needs Csound's lock, which a cycle holds from its start to
+    // its end, and finds and makes channels in the table where the exchange with the panel
+    // looks them up and makes them. While it compiles, the cycle under way may end, but no
+    // other begins and no exchange runs; the panel's values given meanwhile arrive after.
     playChannels();
     CSOUND *csound = m_run.engine->getCsound();
     const auto channel = [csound](const char *name) {
         return csoundGetControlChannel(csound, name, nullptr);
     };
-    bool waited = false;
-    const bool compiled = m_run.engine->compileIntoInstance([&](CSOUND *) {
-        m_run.panel->channels().newValue(QStringLiteral("in"), 3.0);
-        // Cycles go on meanwhile (no event loop here: the instance's lock is held).
-        const double start = channel("cycles");
-        QDeadlineTimer limit(exchangeTimeoutMs);
-        while (channel("cycles") <= start + 20 && !limit.hasExpired())
-            QThread::yieldCurrentThread();
-        waited = channel("cycles") > start + 20 && channel("inEcho") == 0.0;
-    });
-    QVERIFY(compiled);
-    QVERIFY(waited);
-    QTRY_COMPARE_WITH_TIMEOUT(channel("inEcho"), 3.0, exchangeTimeoutMs);
+    const double running = channel("cycles");
+    QTRY_VERIFY_WITH_TIMEOUT(channel("cycles") > running + 2, exchangeTimeoutMs);
+    for (int round = 0; round < 20; ++round) {
+        const double echoed = round;
+        const double value = round + 1;
+        double cyclesMeanwhile = -1;
+        double echoMeanwhile = -1;
+        const bool compiled = m_run.engine->compileIntoInstance([&](CSOUND *) {
+            m_run.panel->channels().newValue(QStringLiteral("in"), value);
+            const double start = channel("cycles");
+            // No event loop here: the instance's lock is held.
+            for (int i = 0; i < 20000; ++i)
+                QThread::yieldCurrentThread();
+            cyclesMeanwhile = channel("cycles") - start;
+            echoMeanwhile = channel("inEcho");
+        });
+        QVERIFY(compiled);
+        QVERIFY2(cyclesMeanwhile <= 1, qPrintable(QString::number(cyclesMeanwhile)));
+        QCOMPARE(echoMeanwhile, echoed);
+        QTRY_COMPARE_WITH_TIMEOUT(channel("inEcho"), value, exchangeTimeoutMs);
+    }
 }
 
 void tst_ChannelExchange::sentValuesAreNotReadBack()
