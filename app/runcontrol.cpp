@@ -754,9 +754,12 @@ void RunControl::render()
     options->fileOutputFilenameActive = true;
     options->fileOutputFilename = output;
     const int index = m_window->currentIndex();
+    // Where Csound writes it: a relative name goes into the sound-file folder when one is set.
+    const QString written =
+        index >= 0 && index < pages.size() ? renderTarget(output, pages[index]) : QString();
     std::optional<PreviousRenderFile> previous;
-    if (index >= 0 && index < pages.size())
-        previous.emplace(renderTarget(output, pages[index]));
+    if (!written.isEmpty())
+        previous.emplace(written);
     play(false, -1);
     if (previous)
         previous->settle(m_playStarted);
@@ -765,8 +768,6 @@ void RunControl::render()
     // A short render may already be over here: what counts is that it started.
     if (!m_playStarted || index < 0 || index >= pages.size())
         return;
-    // play() made the document's folder current: a relative name lands there.
-    const QString written = QFileInfo(output).absoluteFilePath();
     m_renderPage = pages[index];
     m_renderFile = written;
     m_renderMessage = tr("Rendering to %1").arg(written);

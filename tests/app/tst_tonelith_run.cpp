@@ -29,6 +29,7 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -111,6 +112,7 @@ private slots:
     void sendEventDelay_data();
     void sendEventDelay();
     void codePadScoreLine();
+    void renderDefaultName_data();
     void renderDefaultName();
     void renderEveryTypeAndFormat_data();
     void renderEveryTypeAndFormat();
@@ -665,24 +667,44 @@ void tst_TonelithRun::codePadScoreLine()
                              exchangeTimeoutMs);
 }
 
+void tst_TonelithRun::renderDefaultName_data()
+{
+    QTest::addColumn<QString>("soundFolder"); // the sound-file folder set; empty: none
+    QTest::newRow("beside the document") << QString();
+    QTest::newRow("sound-file folder") << QStringLiteral("sounds");
+}
+
 void tst_TonelithRun::renderDefaultName()
 {
+    QFETCH(QString, soundFolder);
     Tonelith *window = m_fixture.makeWindow();
     const QString path = write(QStringLiteral("render.csd"), csd("-odac\n", "i 1 0 0.2\n"));
     QVERIFY(window->loadFile(path) >= 0);
     window->options()->fileAskFilename = false;
     window->options()->fileOutputFilename.clear();
+    // Csound writes a relative name into the sound-file folder when one is set.
+    const auto noSoundFolder = qScopeGuard([window] {
+        window->options()->sfdirActive = false;
+        window->setupEnvironment();
+    });
+    QString folder = m_fixture.files.path();
+    if (!soundFolder.isEmpty()) {
+        QVERIFY(QDir(folder).mkpath(soundFolder));
+        folder = m_fixture.files.filePath(soundFolder);
+        window->options()->sfdir = folder;
+        window->options()->sfdirActive = true;
+        window->setupEnvironment();
+    }
+    const QString written = QDir(folder).filePath(QStringLiteral("test.wav"));
     window->render();
     QCOMPARE(window->currentAudioFileName(), QStringLiteral("test.wav"));
-    QVERIFY(window->statusBar()->currentMessage().startsWith(QLatin1String("Rendering to ")));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Rendering to ") + written);
     QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
                              exchangeTimeoutMs);
     // The status bar says so while the render lasts, then names the file written.
     QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
-                              QStringLiteral("Rendered to ")
-                                  + m_fixture.files.filePath(QStringLiteral("test.wav")),
-                              exchangeTimeoutMs);
-    const QByteArray wav = readFile(m_fixture.files.filePath(QStringLiteral("test.wav")));
+                              QStringLiteral("Rendered to ") + written, exchangeTimeoutMs);
+    const QByteArray wav = readFile(written);
     QVERIFY(wav.startsWith("RIFF"));
     QVERIFY(wav.size() > 44 + 4);
     QVERIFY(window->options()->fileOutputFilename.isEmpty());
