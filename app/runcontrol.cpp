@@ -611,13 +611,8 @@ void RunControl::record(bool on, int index)
         // "Record" goes back unchecked without the stop-recording path and its message.
         // Not beside a document that has no folder of the user's that takes it.
         QString stem;
-        if (const QString dir = outsideOutputDir(page); !dir.isEmpty()) {
-            const QString name = page->getFileName();
-            stem = dir
-                   + (name.isEmpty() || PrivateTemp::isUntitledRunPath(name)
-                          ? QStringLiteral("untitled.csd")
-                          : QFileInfo(name).fileName());
-        }
+        if (const QString dir = outsideOutputDir(page); !dir.isEmpty())
+            stem = dir + shownName(page);
         const bool refused = !page->isRunning() || page->record(options->sampleFormat, stem) != 0;
         if (refused) {
             const QSignalBlocker blocker(m_window->mainActions()->recordAct);
