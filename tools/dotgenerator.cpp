@@ -400,12 +400,25 @@ Node DotGenerator::createNode(QStringList words)
     node.setName(words.at(opcode));
     // The words are joined without a separator: "a1," "a2" read "a1,a2".
     const QString outputText = words.mid(0, opcode).join(QString());
+    // The arguments end at a ";" outside strings: one inside a string is text.
     QString inputText;
-    for (int i = opcode + 1; i < words.size() && words.at(i) != QLatin1String(";"); ++i)
-        inputText += words.at(i);
-    const int comment = inputText.indexOf(QLatin1Char(';'));
-    if (comment >= 0)
-        inputText.truncate(comment);
+    bool quoted = false;
+    for (int i = opcode + 1; i < words.size(); ++i) {
+        const QString &word = words.at(i);
+        qsizetype comment = -1;
+        for (qsizetype k = 0; k < word.size() && comment < 0; ++k) {
+            const QChar c = word.at(k);
+            if (quoted && c == QLatin1Char('\\'))
+                ++k; // the escaped character is text
+            else if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (!quoted && c == QLatin1Char(';'))
+                comment = k;
+        }
+        inputText += comment < 0 ? word : word.left(comment);
+        if (comment >= 0)
+            break;
+    }
 
     // A string constant cut by the split comes back as one port, its blanks lost and each
     // comma in it become one blank.
