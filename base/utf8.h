@@ -2,6 +2,16 @@
 
 #include <cstddef>
 
+/// The bytes of a UTF-8 character that starts with `lead`: 2 to 4 for a lead byte, 1 for an
+/// ASCII byte, a continuation byte or a byte no UTF-8 character starts with. Any thread.
+constexpr std::size_t utf8SequenceLength(unsigned char lead)
+{
+    return lead >= 0xf0 && lead < 0xf8   ? 4
+           : lead >= 0xe0 && lead < 0xf0 ? 3
+           : lead >= 0xc0 && lead < 0xe0 ? 2
+                                         : 1;
+}
+
 /// The length of the longest start of text, at most length bytes, that does not end inside
 /// a UTF-8 character: where a text cut to a byte limit may end. Bytes that are not UTF-8 are
 /// kept as they are. Any thread; allocates nothing.
@@ -14,11 +24,7 @@ inline std::size_t wholeUtf8Length(const char *text, std::size_t length)
         --start;
     if (start == 0)
         return length; // continuation bytes only: not UTF-8
-    const auto lead = static_cast<unsigned char>(text[start - 1]);
-    const std::size_t needed = lead >= 0xf0 && lead < 0xf8   ? 4
-                               : lead >= 0xe0 && lead < 0xf0 ? 3
-                               : lead >= 0xc0 && lead < 0xe0 ? 2
-                                                             : 1;
+    const std::size_t needed = utf8SequenceLength(static_cast<unsigned char>(text[start - 1]));
     if (needed == 1)
         return length; // an ASCII byte, or a byte no UTF-8 character starts with
     return length - (start - 1) < needed ? start - 1 : length;
@@ -29,11 +35,7 @@ inline std::size_t wholeUtf8Length(const char *text, std::size_t length)
 /// its own. Any thread; allocates nothing.
 inline std::size_t utf8CharacterLength(const char *text, std::size_t length)
 {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t needed = lead >= 0xf0 && lead < 0xf8   ? 4
-                               : lead >= 0xe0 && lead < 0xf0 ? 3
-                               : lead >= 0xc0 && lead < 0xe0 ? 2
-                                                             : 1;
+    const std::size_t needed = utf8SequenceLength(static_cast<unsigned char>(text[0]));
     std::size_t bytes = 1;
     while (bytes < needed && bytes < length
            && (static_cast<unsigned char>(text[bytes]) & 0xc0) == 0x80)

@@ -1,5 +1,6 @@
 #include "tools/appwizard.h"
 
+#include "base/documenttext.h"
 #include "base/userprompt.h"
 #include "tools/additionalfilespage.h"
 #include "tools/appbuilder.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextStream>
 
 #include <type_traits>
 
@@ -148,15 +148,16 @@ QStringList AppWizard::processDataFiles()
 {
     QStringList names;
     QFile file(csdFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return names;
     const QDir folder = QFileInfo(csdFileName).absoluteDir();
     static const char *const channelOpcodes[] = {"invalue", "outvalue", "chnget", "chnset"};
-    QTextStream in(&file);
-    QString line;
+    // The lines as the program and the player read the document: in its own encoding (a
+    // Latin-1 file's names too), each line end counted once, a lone "\r" as well.
+    const QStringList lines = readDocumentFile(&file).split(QLatin1Char('\n'));
     QSet<QString> files; // each file once, whatever names it
     bool page = false;   // inside the <html> section
-    while (in.readLineInto(&line)) {
+    for (const QString &line : lines) {
         if (line.trimmed().startsWith(QLatin1String("</CsoundSynthesizer>")))
             break;
         // The player shows no page: what only the page uses is no data file of the application.

@@ -1,5 +1,6 @@
 #include "dotgenerator.h"
 
+#include "language/csoundline.h"
 #include "language/opentryparser.h"
 #include "tools/toolslogging.h"
 
@@ -109,8 +110,9 @@ bool writesVariable(const QString &name)
     }
 }
 
-/// The first word of an orchestra line outside strings and comments, read line after line: a
-/// block comment or a {{ }} string left open goes on into the next lines.
+/// The first word of an orchestra line outside strings and comments, read line after line as
+/// Csound reads it (readCsoundLine()): a block comment or a {{ }} string left open goes on into
+/// the next lines.
 class LineScanner
 {
 public:
@@ -126,83 +128,45 @@ public:
     Line scan(const QString &line)
     {
         Line result;
-        result.inString = m_inBraceString;
+        result.inString = m_state == CsoundLineState::BraceString;
+        m_pieces.clear();
+        m_state = readCsoundLine(line, m_state, true, &m_pieces);
+        // The code keeps the strings; a comment closed on the line stands as a blank. The
+        // statement starts at the first character outside comments that is no blank.
         result.code.reserve(line.size());
-        bool tokenSeen = false;
-        const qsizetype n = line.size();
-        qsizetype i = 0;
-        const auto at = [&line, n](qsizetype k) { return k < n ? line.at(k) : QChar(); };
-        // Copies the line up to `end` (not included) into the code.
+        qsizetype start = -1;
+        bool startsString = false;
+        qsizetype at = 0;
         const auto keep = [&](qsizetype end) {
-            result.code += QStringView(line).mid(i, end - i);
-            i = end;
+            for (qsizetype k = at; start < 0 && k < end; ++k) {
+                if (!line.at(k).isSpace())
+                    start = k;
+            }
+            result.code += QStringView(line).mid(at, end - at);
+            at = end;
         };
-        while (i < n) {
-            if (m_inBlockComment) {
-                const qsizetype end = line.indexOf(QLatin1String("*/"), i);
-                if (end < 0)
-                    break;
-                m_inBlockComment = false;
-                i = end + 2;
+        for (const CsoundLinePiece &piece : std::as_const(m_pieces)) {
+            keep(piece.start);
+            if (piece.kind == CsoundLinePiece::String) {
+                if (start < 0 && piece.length > 0) {
+                    start = piece.start;
+                    startsString = true;
+                }
+                keep(piece.end());
+                continue;
+            }
+            if (piece.closed)
                 result.code += QLatin1Char(' ');
-                continue;
-            }
-            if (m_inBraceString) {
-                result.hasCode = true;
-                tokenSeen = true;
-                const qsizetype end = line.indexOf(QLatin1String("}}"), i);
-                if (end < 0) {
-                    keep(n);
-                    break;
-                }
-                m_inBraceString = false;
-                keep(end + 2);
-                continue;
-            }
-            const QChar c = line.at(i);
-            if (c.isSpace()) {
-                keep(i + 1);
-                continue;
-            }
-            if (c == QLatin1Char(';') || (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('/')))
-                break; // the rest of the line is a comment
-            if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
-                m_inBlockComment = true;
-                i += 2;
-                continue;
-            }
-            result.hasCode = true;
-            if (c == QLatin1Char('"')) {
-                // To its closing quote, a backslash escaping the character after it; an open
-                // string ends with its line.
-                tokenSeen = true;
-                qsizetype end = i + 1;
-                for (; end < n; ++end) {
-                    if (line.at(end) == QLatin1Char('\\'))
-                        ++end;
-                    else if (line.at(end) == QLatin1Char('"'))
-                        break;
-                }
-                keep(std::min(end + 1, n));
-                continue;
-            }
-            if (c == QLatin1Char('{') && at(i + 1) == QLatin1Char('{')) {
-                tokenSeen = true;
-                m_inBraceString = true;
-                keep(i + 2);
-                continue;
-            }
-            if (!tokenSeen && isWordCharacter(c)) {
-                qsizetype end = i;
-                while (end < n && isWordCharacter(line.at(end)))
-                    ++end;
-                result.firstWord = line.mid(i, end - i);
-                result.firstWordAt = i;
-                keep(end);
-            } else {
-                keep(i + 1);
-            }
-            tokenSeen = true;
+            at = piece.end();
+        }
+        keep(line.size());
+        result.hasCode = start >= 0;
+        if (start >= 0 && !startsString && isWordCharacter(line.at(start))) {
+            qsizetype end = start;
+            while (end < line.size() && isWordCharacter(line.at(end)))
+                ++end;
+            result.firstWord = line.mid(start, end - start);
+            result.firstWordAt = start;
         }
         return result;
     }
@@ -210,8 +174,8 @@ public:
 private:
     static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
-    bool m_inBlockComment = false;
-    bool m_inBraceString = false;
+    CsoundLineState m_state = CsoundLineState::Code;
+    QList<CsoundLinePiece> m_pieces; // of the line read last; kept for its capacity
 };
 
 /// Clusters in one row of the picture: all of a small orchestra's; a larger one is laid out
@@ -436,12 +400,25 @@ Node DotGenerator::createNode(QStringList words)
     node.setName(words.at(opcode));
     // The words are joined without a separator: "a1," "a2" read "a1,a2".
     const QString outputText = words.mid(0, opcode).join(QString());
+    // The arguments end at a ";" outside strings: one inside a string is text.
     QString inputText;
-    for (int i = opcode + 1; i < words.size() && words.at(i) != QLatin1String(";"); ++i)
-        inputText += words.at(i);
-    const int comment = inputText.indexOf(QLatin1Char(';'));
-    if (comment >= 0)
-        inputText.truncate(comment);
+    bool quoted = false;
+    for (int i = opcode + 1; i < words.size(); ++i) {
+        const QString &word = words.at(i);
+        qsizetype comment = -1;
+        for (qsizetype k = 0; k < word.size() && comment < 0; ++k) {
+            const QChar c = word.at(k);
+            if (quoted && c == QLatin1Char('\\'))
+                ++k; // the escaped character is text
+            else if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (!quoted && c == QLatin1Char(';'))
+                comment = k;
+        }
+        inputText += comment < 0 ? word : word.left(comment);
+        if (comment >= 0)
+            break;
+    }
 
     // A string constant cut by the split comes back as one port, its blanks lost and each
     // comma in it become one blank.

@@ -44,8 +44,8 @@ public:
 
     /// One statement line, given as its words: a node named after the first word the
     /// catalogue knows as an opcode, with an output port per name before it and an input port
-    /// per argument after it (a quoted string is one port), the formal names filled in by the
-    /// catalogue. Without a known opcode: an empty node.
+    /// per argument after it up to a ";" outside strings (a quoted string is one port), the
+    /// formal names filled in by the catalogue. Without a known opcode: an empty node.
     Node createNode(QStringList words);
 
     /// The record node statement "Node<instrument>_<node>" of one opcode statement.

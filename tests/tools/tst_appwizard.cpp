@@ -367,6 +367,12 @@ void tst_AppWizard::scan_data()
         "a1 diskin2 \"loop.wav\"\n   </CsoundSynthesizer>  \na2 diskin2 \"sub/x.wav\"")
                                            << QStringList{"loop.wav"};
     QTest::newRow("empty name") << QByteArray("prints \"\"") << QStringList();
+    // Read as the program reads the document.
+    QTest::newRow("a Latin-1 document")
+        << QByteArray("a1 diskin2 \"s\xf3n.wav\"") << QStringList{"s\u00f3n.wav"};
+    QTest::newRow("lone carriage returns")
+        << QByteArray("a1 diskin2 \"loop.wav\"\ra2 diskin2 \"sub/x.wav\"")
+        << QStringList{"loop.wav", "sub/x.wav"};
 }
 
 void tst_AppWizard::scan()
@@ -378,6 +384,7 @@ void tst_AppWizard::scan()
     names.replaceInStrings("@DOC@", folder);
     // A name found only in the working directory does not count.
     QVERIFY(appWizardTestWrite(path("cwd/cwd.wav"), "RIFF"));
+    QVERIFY(appWizardTestWrite(path("doc/s\u00f3n.wav"), "RIFF"));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(path("cwd")));
     auto appWizard = wizard(document(lines), QString());

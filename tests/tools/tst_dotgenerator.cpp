@@ -349,6 +349,15 @@ void tst_DotGenerator::createNode_data()
     QTest::addRow("a lone semicolon ends the arguments")
         << "out a1 ; a2"
         << "out" << QStringList{} << QStringList{"a1"} << QStringList{"asig1"};
+    QTest::addRow("a semicolon in a string is text")
+        << "prints \"a;b\""
+        << "prints" << QStringList{} << QStringList{"\"a;b\""} << QStringList{"string"};
+    QTest::addRow("a lone semicolon in a string is text")
+        << "prints \"a ; b\""
+        << "prints" << QStringList{} << QStringList{"\"a;b\""} << QStringList{"string"};
+    QTest::addRow("a semicolon after a string ends the arguments")
+        << "prints \"a\" ; \"b\""
+        << "prints" << QStringList{} << QStringList{"\"a\""} << QStringList{"string"};
     QTest::addRow("no opcode") << "x y z"
                                << "" << QStringList{} << QStringList{} << QStringList{};
 }
