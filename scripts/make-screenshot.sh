@@ -11,6 +11,7 @@ build=${1:-build}
 output=${2:-docs/screenshot.png}
 program=$build/tonelith
 [ -x "$program" ] || { echo "no program at $program: build it first (./run.sh or scripts/build.sh build)" >&2; exit 1; }
+program=$(realpath "$program") # started from the picture's own folder
 for tool in Xvfb openbox xdotool import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (apt install xvfb openbox xdotool imagemagick)" >&2; exit 1; }
 done
@@ -43,7 +44,7 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-(cd "$work" && exec "$OLDPWD/$program" fm-pad.csd) >"$work/out.txt" 2>&1 &
+(cd "$work" && exec "$program" fm-pad.csd) >"$work/out.txt" 2>&1 &
 pids+=($!)
 window=
 for _ in $(seq 1 150); do

@@ -114,7 +114,9 @@ int childMain(int argc, char **argv, const QString &mode)
     std::printf("typed\n");
     std::fflush(stdout);
     if (mode == QLatin1String("SIGSEGV")) {
-        if (window->loadFile(fixture(QStringLiteral("app/csound_crash.csd"))) < 0)
+        const QString crashing = folder + QStringLiteral("/csound_crash.csd");
+        if (!QFile::copy(fixture(QStringLiteral("app/csound_crash.csd")), crashing)
+            || window->loadFile(crashing) < 0)
             return 4;
         window->play(true, -1);
     }
@@ -584,8 +586,9 @@ void tst_DocumentRecovery::programSaysCsoundCrashed()
         home.path(),
         QStringLiteral("tst_documentrecovery_%1").arg(QCoreApplication::applicationPid())));
     program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(TONELITH_BINARY),
-                  {QStringLiteral("--play"), fixture(QStringLiteral("app/csound_crash.csd"))});
+    const QString crashing = home.filePath(QStringLiteral("csound_crash.csd"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("app/csound_crash.csd")), crashing));
+    program.start(QStringLiteral(TONELITH_BINARY), {QStringLiteral("--play"), crashing});
     QVERIFY(program.waitForStarted(waitLimitMs));
     QVERIFY(program.waitForFinished(waitLimitMs));
     QVERIFY(endedByFault(program, SIGSEGV));
