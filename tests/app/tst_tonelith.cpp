@@ -1133,7 +1133,9 @@ void tst_Tonelith::saveAsAddsSuffix()
 {
     sharedWindow();
     QTemporaryDir plain(QDir::tempPath() + QStringLiteral("/tonelithXXXXXX"));
-    QVERIFY(!plain.path().contains(QLatin1Char('.')));
+    // A folder name without a dot: the name typed below has no suffix (the folders above may
+    // have dots, as a temporary folder's often do).
+    QVERIFY(!QFileInfo(plain.path()).fileName().contains(QLatin1Char('.')));
     m_answers = {plain.filePath("noSuffix")};
     QVERIFY(m_window->saveAs());
     QCOMPARE(current()->getFileName(), plain.filePath("noSuffix.csd"));
