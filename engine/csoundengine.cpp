@@ -1178,10 +1178,9 @@ void CsoundEngine::processEventQueue()
     // oldest first, so an "f" row reaches Csound before the "i" rows queued after it. The
     // thread pointer is read without perfMutex: a stop joins this very thread before it
     // clears the pointer (only a thread that a stop gave up may find it null, and then
-    // drops the lines). InputMessage is not free of waits: it allocates the text's copy and
-    // takes the performance thread's own message-queue lock, which Csound's threads hold
-    // only to link or unlink one message. The messages sent here all reach Csound before its
-    // next cycle, which reads them together.
+    // drops the lines). On this thread inputMessage hands each text to Csound at once
+    // (Csound copies it into its own line buffer): the messages sent here all reach Csound
+    // before its next cycle, which reads them together.
     ChannelExchange::checkPerformanceThread(ud, "processEventQueue");
     if (eventQueueSize.load(std::memory_order_relaxed) == 0)
         return; // a text queued meanwhile goes out next cycle

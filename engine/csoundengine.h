@@ -147,8 +147,8 @@ public:
     int popKeyReleaseEvent();
     /// Performance thread, every control cycle: sends the queued score lines, oldest first.
     /// Never waits for eventMutex: while the GUI holds it the lines wait for the next cycle.
-    /// Each line goes through PerformanceThread::inputMessage, which copies it and takes that
-    /// thread's own queue lock (held by nothing else but for a swap).
+    /// Each line goes through PerformanceThread::inputMessage, which on that thread hands it
+    /// to Csound at once.
     void processEventQueue();
     /// Performance thread, every control cycle: hands the cycle's output to the recorder.
     void recordCycle(const double *samples, long count, double factor);

@@ -5,6 +5,14 @@
 
 #include <thread>
 
+namespace {
+
+// The performance whose cycles this thread runs: score text queued from its cycle callback
+// goes to Csound at once.
+thread_local const PerformanceThread *t_performing = nullptr;
+
+} // namespace
+
 bool PerformanceThread::isExitJump(int result)
 {
     return result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
@@ -37,6 +45,12 @@ void PerformanceThread::stop()
 
 void PerformanceThread::inputMessage(const char *text)
 {
+    if (t_performing == this) {
+        // Between two cycles on the thread itself: no copy, no lock, and Csound reads the
+        // text in the cycle that follows.
+        csoundInputMessage(m_csound, text);
+        return;
+    }
     const std::lock_guard<std::mutex> lock(m_messageMutex);
     m_messages.emplace_back(text);
     m_messagesWaiting.store(true, std::memory_order_release);
@@ -67,6 +81,7 @@ void PerformanceThread::sendMessages()
 void PerformanceThread::run()
 {
     CSOUND *const csound = m_csound;
+    t_performing = this;
     int result = 0;
     while (!m_stopRequested.load(std::memory_order_acquire)) {
         sendMessages(); // the text queued during the last cycle, before the next one
@@ -76,6 +91,7 @@ void PerformanceThread::run()
         if (result != 0)
             break;
     }
+    t_performing = nullptr; // this object may go once the thread says it is done
     if (result == 0)
         result = 1; // stopped between two cycles
     const bool leftByJump = isExitJump(result);

@@ -47,7 +47,8 @@ public:
     /// that performed it).
     static bool isExitJump(int result);
     /// Queues score text for Csound, handed to it before the next control cycle (the text is
-    /// copied). Any thread, the performance thread's cycle callback included.
+    /// copied). Any thread; from the performance thread's cycle callback the text goes to
+    /// Csound at once, neither copied nor locked.
     void inputMessage(const char *text);
     /// Waits until the performance has ended and the thread is done with this object,
     /// Csound's clean-up included, but not the destruction of an instance left by the exit

@@ -65,12 +65,10 @@ bool CsoundPageBridge::compileWithInstance(const std::function<void(CSOUND *)> &
 {
     forgetTables();   // the code may make or free tables at once
     forgetChannels(); // and export a variable as a channel in place of the channel's value
-    return withInstanceCompiling([&use](CSOUND *csound) {
-        // Csound runs the code's global init here, beside a performance thread: an invalue
-        // or outvalue there takes the panel's calls for any thread.
-        ChannelExchange::CompileIntoRun compiling;
-        use(csound);
-    });
+    // An invalue or outvalue of the code's global init, which Csound runs here beside a
+    // performance thread, takes the panel's calls for any thread: the engine's compile says
+    // so (a page's own instance has no panel).
+    return withInstanceCompiling(use);
 }
 
 bool CsoundPageBridge::withInstanceCompiling(const std::function<void(CSOUND *)> &use)

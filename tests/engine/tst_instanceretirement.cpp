@@ -170,11 +170,14 @@ void tst_InstanceRetirement::endedPerformancesLeaveNothing()
 void tst_InstanceRetirement::stopAndScoreTextOfAPerformanceThread()
 {
     // A stop ends the performance between two cycles (status 1), and score text queued from
-    // the cycle callback reaches Csound before the next cycle.
+    // the cycle callback reaches Csound before the next cycle: the note it starts has set its
+    // channel by the callback after that cycle.
     struct Cycles
     {
         PerformanceThread *thread = nullptr;
+        CSOUND *csound = nullptr;
         std::atomic<int> count{0};
+        std::atomic<double> heardNextCycle{-1.0};
     } cycles;
     Reached reached;
     CSOUND *csound =
@@ -184,13 +187,20 @@ void tst_InstanceRetirement::stopAndScoreTextOfAPerformanceThread()
         csound,
         [](void *data) {
             auto *cycles = static_cast<Cycles *>(data);
-            if (++cycles->count == 2)
+            const int count = ++cycles->count;
+            if (count == 2)
                 cycles->thread->inputMessage("i1 0 0.01 7\n");
+            else if (count == 3)
+                cycles->heardNextCycle = csoundGetControlChannel(cycles->csound, "heard", nullptr);
         },
         &cycles);
     cycles.thread = thread.get();
+    cycles.csound = csound;
+    // Made before the performance, so that no two threads make it at once.
+    csoundSetControlChannel(csound, "heard", 0.0);
     thread->play();
     QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "heard", nullptr), 7.0, waitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.heardNextCycle.load(), 7.0, waitLimitMs);
     QCOMPARE(thread->status(), 0);
     thread->stop();
     QCOMPARE(thread->join(), 1);
