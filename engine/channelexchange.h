@@ -47,11 +47,11 @@
 //
 // On Csound's performance thread nothing waits for a lock the GUI may hold for long:
 // eventMutex, keyMutex, panelMutex, valuesMutex, stringValuesMutex and stringBufferMutex are
-// only tried (busy work waits for the next cycle). It takes the panel's widgetsMutex (held by
-// the GUI only for short list work) and AudioRingBuffer::mutex (held by readers for one
-// copy), and waits for compileTurn only while code compiles into the run, where Csound's own
-// lock would hold the cycle as long. It never takes perfMutex, destroyMutex or messageMutex. The
-// dispatcher only ever tries perfMutex.
+// only tried (busy work waits for the next cycle). It reaches the widgets through the panel's
+// channel index, never through widgetsMutex. It takes AudioRingBuffer::mutex (held by readers
+// for one copy), and waits for compileTurn only while code compiles into the run, where
+// Csound's own lock would hold the cycle as long. It never takes perfMutex, destroyMutex or
+// messageMutex. The dispatcher only ever tries perfMutex.
 
 #include <QByteArray>
 #include <QLoggingCategory>
