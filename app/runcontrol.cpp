@@ -8,6 +8,7 @@
 #include "app/privatetemp.h"
 #include "app/tonelith.h"
 #include "base/fileencoding.h"
+#include "base/filewriting.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -62,11 +63,14 @@ public:
         m_existed = true;
         m_path = file.canonicalFilePath();
         const QFileInfo real(m_path);
+        // The aside's name keeps to the folder's limit: a name of many bytes is cut.
+        const QString mark = QStringLiteral(".previous-");
+        const QString stem =
+            cutFileName(real.fileName(), fileNameLimit(real.absolutePath()) - 1 - mark.size() - 7);
         for (int attempt = 0; attempt < 16 && m_aside.isEmpty(); ++attempt) {
-            const QString aside = real.dir().filePath(
-                QStringLiteral(".%1.previous-%2")
-                    .arg(real.fileName(),
-                         QString::number(QRandomGenerator::global()->generate(), 36)));
+            const QString aside =
+                real.dir().filePath(QLatin1Char('.') + stem + mark
+                                    + QString::number(QRandomGenerator::global()->generate(), 36));
             if (!QFileInfo::exists(aside) && QFile::rename(m_path, aside))
                 m_aside = aside;
         }

@@ -106,6 +106,7 @@ private slots:
     void stopAllOthersKeepsCurrent();
     void stopWhileLockBusy();
     void recordIdlePage();
+    void recordBesideALongName();
     void forcedQuitClosesRecording();
     void recordExampleRefused();
     void sendEvent();
@@ -534,6 +535,31 @@ void tst_TonelithRun::recordIdlePage()
     }
 }
 
+// Beside a document whose name takes nearly all the bytes a name may have (83 CJK characters
+// and ".csd": 253 of 255), the recording's name is cut to fit, and the recording is made.
+void tst_TonelithRun::recordBesideALongName()
+{
+    Tonelith *window = m_fixture.sharedWindow();
+    QString stem;
+    for (int i = 0; i < 83; ++i)
+        stem += QChar(0x4E00 + i);
+    const QString path = write(stem + QStringLiteral(".csd"), csd("", "i 1 0 2\n"));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(window->loadFile(path) >= 0);
+    m_fixture.prompts.clear();
+    window->mainActions()->recordAct->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), exchangeTimeoutMs);
+    const QFileInfo recorded(window->currentAudioFileName());
+    QCOMPARE(recorded.absolutePath(), QFileInfo(path).absolutePath());
+    QVERIFY2(QFile::encodeName(recorded.fileName()).size() <= 255, qPrintable(recorded.fileName()));
+    QVERIFY(recorded.fileName().startsWith(stem.left(80)));
+    QVERIFY(recorded.fileName().endsWith(QLatin1String("-000.wav")));
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].text,
+             QStringLiteral("Recorded to audiofile ") + recorded.filePath());
+    QVERIFY(readFile(recorded.filePath()).startsWith("RIFF"));
+}
+
 void tst_TonelithRun::forcedQuitClosesRecording()
 {
     // A signal from outside ends the program while a document plays and records, its text
@@ -769,15 +795,18 @@ void tst_TonelithRun::renderRefusedKeepsThePreviousFile_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<bool>("previous"); // a file of the name was there
     QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("longName"); // a name of 244 of the 255 bytes a name may have
     // Csound refuses these after it has emptied the file it was to write.
     // clang-format off
-    QTest::addRow("stereo HTK")             << 6  << 1 << 2 << true  << false;
-    QTest::addRow("stereo 8SVX")            << 16 << 3 << 2 << true  << false;
-    QTest::addRow("eight channels of VOC")  << 17 << 1 << 8 << true  << false;
-    QTest::addRow("stereo SDS, none there") << 15 << 1 << 2 << false << false;
+    QTest::addRow("stereo HTK")             << 6  << 1 << 2 << true  << false << false;
+    QTest::addRow("stereo HTK, a long name") << 6 << 1 << 2 << true  << false << true;
+    QTest::addRow("stereo 8SVX")            << 16 << 3 << 2 << true  << false << false;
+    QTest::addRow("eight channels of VOC")  << 17 << 1 << 8 << true  << false << false;
+    QTest::addRow("stereo SDS, none there") << 15 << 1 << 2 << false << false << false;
     // A render that starts writes over the file, and keeps nothing aside.
-    QTest::addRow("stereo FLAC")            << 5  << 0 << 2 << true  << true;
-    QTest::addRow("stereo WAVE, none there") << 0 << 1 << 2 << false << true;
+    QTest::addRow("stereo FLAC")            << 5  << 0 << 2 << true  << true  << false;
+    QTest::addRow("stereo FLAC, a long name") << 5 << 0 << 2 << true << true  << true;
+    QTest::addRow("stereo WAVE, none there") << 0 << 1 << 2 << false << true  << false;
     // clang-format on
 }
 
@@ -788,6 +817,7 @@ void tst_TonelithRun::renderRefusedKeepsThePreviousFile()
     QFETCH(int, channels);
     QFETCH(bool, previous);
     QFETCH(bool, started);
+    QFETCH(bool, longName);
     Tonelith *window = m_fixture.sharedWindow();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("doc.csd"));
@@ -800,8 +830,17 @@ void tst_TonelithRun::renderRefusedKeepsThePreviousFile()
     window->options()->fileOutputFilename.clear();
     window->options()->fileFileType = type;
     window->options()->fileSampleFormat = format;
-    const QString output =
+    QString output =
         folder.filePath(window->configLists()->defaultOutputName(window->options()->fileFileType));
+    if (longName) {
+        // 80 CJK characters and the type's suffix: the name kept aside must be cut to fit.
+        QString stem;
+        for (int i = 0; i < 80; ++i)
+            stem += QChar(0x4E00 + i);
+        output = folder.filePath(stem + QLatin1Char('.') + QFileInfo(output).suffix());
+        window->options()->fileOutputFilename = output;
+    }
+    const auto forget = qScopeGuard([window] { window->options()->fileOutputFilename.clear(); });
     const QByteArray before = QByteArrayLiteral("the previous render, byte for byte\n\x00\xff");
     if (previous)
         QVERIFY(writeFile(output, before));

@@ -1,5 +1,6 @@
 #include "base/filewriting.h"
 
+#include "tests/closedfolder.h"
 #include "tests/testing.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #define TRAPS_SYSTEM_CALLS 1
 #include <linux/audit.h>
 #include <linux/filter.h>
-#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -74,58 +74,6 @@ QString nameOf(char32_t first, int count, const QString &suffix)
     }
     return name + suffix;
 }
-
-// While it lives, a folder takes no new file, and its files may still be written: it is
-// read-only for its owner, or immutable for the superuser, whom permissions do not stop.
-class ClosedFolder
-{
-public:
-    explicit ClosedFolder(const QString &path)
-        : m_path(QFile::encodeName(path))
-    {
-        if (::geteuid() != 0) {
-            m_closed = ::chmod(m_path.constData(), 0500) == 0;
-            return;
-        }
-#ifdef TRAPS_SYSTEM_CALLS
-        m_closed = setImmutable(true);
-#endif
-    }
-    ~ClosedFolder()
-    {
-        if (!m_closed)
-            return;
-        if (::geteuid() != 0)
-            ::chmod(m_path.constData(), 0700);
-#ifdef TRAPS_SYSTEM_CALLS
-        else
-            setImmutable(false);
-#endif
-    }
-    ClosedFolder(const ClosedFolder &) = delete;
-    ClosedFolder &operator=(const ClosedFolder &) = delete;
-    bool isClosed() const
-    {
-        return m_closed;
-    }
-
-private:
-#ifdef TRAPS_SYSTEM_CALLS
-    bool setImmutable(bool on)
-    {
-        const int descriptor = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        const bool done = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0
-                          && (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                              ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
-        if (descriptor >= 0)
-            ::close(descriptor);
-        return done;
-    }
-#endif
-    QByteArray m_path;
-    bool m_closed = false;
-};
 
 // The child: this program again, which writes a file under a trap (a system call that kills
 // it, or fails as a file system would) and says what came of it.
