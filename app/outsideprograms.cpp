@@ -390,6 +390,13 @@ void OutsidePrograms::runScript(QString fileName)
 void OutsidePrograms::runUtility(QString flags)
 {
     qCDebug(lcApp) << "Tonelith::runUtility";
+    // A utility opens its input and output by name, in the window's own thread when it runs
+    // here: a FIFO or a socket there would hold the window, maybe for good.
+    const QStringList names = utilityArguments(flags, utilityDirectory());
+    if (names.size() >= 2
+        && (!m_window->mayHandToCsound(names.at(names.size() - 2), false)
+            || !m_window->mayHandToCsound(names.last(), true)))
+        return;
     if (!m_window->options()->useAPI) {
         if (utilityArguments(flags, QString()).isEmpty()) {
             qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
@@ -409,7 +416,7 @@ void OutsidePrograms::runUtility(QString flags)
         return;
     }
     // The names are taken in the current document's folder, as a terminal run takes them.
-    const QStringList words = utilityArguments(flags, utilityDirectory());
+    const QStringList &words = names;
     if (words.isEmpty()) {
         qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
         return;

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include <stdio.h>
 
@@ -204,6 +205,15 @@ void RunControl::play(bool realtime, int index)
             return;
         }
         runFile = copy.fileName();
+    }
+    // Csound reads them on this thread: a FIFO or a socket in their place would hold the
+    // window.
+    if (!m_window->mayHandToCsound(runFile, false)
+        || !m_window->mayHandToCsound(secondFile, false)) {
+        if (index == savedIndex)
+            m_window->mainActions()->runAct->setChecked(false);
+        m_window->setCurrentIndex(savedIndex);
+        return;
     }
     // The run options name them.
     options->fileName = firstFile;
@@ -682,6 +692,26 @@ QString RunControl::renderTarget(const QString &output, const DocumentPage *page
     return QFileInfo(output).absoluteFilePath();
 }
 
+QString RunControl::renderSource(const QString &input, const DocumentPage *page) const
+{
+    if (QFileInfo(input).isAbsolute())
+        return input;
+    const Options *options = m_window->options();
+    const QString name = page->getFileName();
+    const QString own = name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1String(":/"))
+                            ? QDir(QFileInfo(name).absolutePath()).filePath(input)
+                            : QFileInfo(input).absoluteFilePath();
+    if (QFileInfo::exists(own))
+        return own;
+    for (const auto &[active, folder] : {std::pair(options->ssdirActive, options->ssdir),
+                                         std::pair(options->sfdirActive, options->sfdir)}) {
+        const QString there = QDir(folder).filePath(input);
+        if (active && !folder.isEmpty() && QFileInfo::exists(there))
+            return there;
+    }
+    return own;
+}
+
 QString RunControl::askRenderFileName()
 {
     Options *const options = m_window->options();
@@ -714,6 +744,8 @@ QString RunControl::askRenderFileName()
            });
     if (!known)
         chosen += suffix;
+    if (!m_window->mayHandToCsound(chosen, true))
+        return QString();
     options->fileOutputFilename = chosen;
     if (QFile::exists(chosen)) {
         const auto answer = UserPrompt::warning(
@@ -756,6 +788,16 @@ void RunControl::render()
     // Where Csound writes it: a relative name goes into the sound-file folder when one is set.
     const QString written =
         index >= 0 && index < pages.size() ? renderTarget(output, pages[index]) : QString();
+    // Csound opens them on this thread: a FIFO or a socket would hold the window, maybe for
+    // good.
+    const QString input = options->fileInputFilenameActive && index >= 0 && index < pages.size()
+                              ? renderSource(options->fileInputFilename, pages[index])
+                              : QString();
+    if (!m_window->mayHandToCsound(written, true) || !m_window->mayHandToCsound(input, false)) {
+        options->fileOutputFilenameActive = active;
+        options->fileOutputFilename = stored;
+        return;
+    }
     std::optional<PreviousRenderFile> previous;
     if (!written.isEmpty())
         previous.emplace(written);

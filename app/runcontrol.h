@@ -95,6 +95,10 @@ private:
     /// Where a render of `page` into `output` writes: `output` itself when absolute, else in
     /// the sound-file folder when one is set, else in the document's folder.
     QString renderTarget(const QString &output, const DocumentPage *page) const;
+    /// The file a render of `page` reads for the input file `input`, as Csound looks for it:
+    /// `input` itself when absolute, else in the document's folder, the sample folder or the
+    /// sound-file folder, the first that holds it (the document's when none does).
+    QString renderSource(const QString &input, const DocumentPage *page) const;
     /// A run of `page` has started: its panel takes the keyboard, for Csound's sensekey, when
     /// the user sees it; the widget that had it is remembered for the run's end.
     void lendKeyboardToPanel(DocumentPage *page);

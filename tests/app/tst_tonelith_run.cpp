@@ -1,3 +1,4 @@
+#include "fifounblocker.h"
 #include "windowfixture.h"
 
 #include "app/mainactions.h"
@@ -41,7 +42,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <limits>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +133,9 @@ private slots:
     void renderSuffixes();
     void renderOverwriteCancelled();
     void renderManualExample();
+    void pipesNotHandedToCsound_data();
+    void pipesNotHandedToCsound();
+    void recordBesideAFifo();
     void recordWhilePaused();
     void codePadScoreLineToCurrent_data();
     void codePadScoreLineToCurrent();
@@ -1044,6 +1053,136 @@ void tst_TonelithRun::renderManualExample()
 
 // Starting and stopping a recording leave a paused performance paused: the icon says so and
 // the next Pause resumes.
+void tst_TonelithRun::pipesNotHandedToCsound_data()
+{
+    // Which name Csound would open on the GUI thread, and what is there.
+    QTest::addColumn<QString>("route");   // "preferences' file", "asked for" (Ask for filename),
+                                          // "sound-file folder" (a relative name in SFDIR),
+                                          // "input file" (the run options'), "run file" (the
+                                          // document's own, replaced since it was opened)
+    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (/dev/null: allowed)
+    QTest::addColumn<QString>("message"); // empty: the render goes ahead
+    const QString fifo = QStringLiteral("it is a FIFO (a named pipe), not a file");
+    const QString socket = QStringLiteral("it is a socket, not a file");
+    // clang-format off
+    QTest::addRow("the preferences' file, a FIFO")   << "preferences' file" << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("the preferences' file, a socket") << "preferences' file" << "socket" << "Cannot write file %1:\n" + socket + ".";
+    QTest::addRow("the preferences' file, /dev/null") << "preferences' file" << "device" << "";
+    QTest::addRow("asked for, a FIFO")               << "asked for"         << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("in the sound-file folder, a FIFO") << "sound-file folder" << "fifo"  << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("the input file, a FIFO")          << "input file"        << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
+    QTest::addRow("the input file, a socket")        << "input file"        << "socket" << "Cannot read file %1:\n" + socket + ".";
+    QTest::addRow("the run file, a FIFO")            << "run file"          << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
+    // clang-format on
+}
+
+// A FIFO or a socket is never handed to Csound, which would open it on the GUI thread and
+// hold the window until another program opens the FIFO, maybe for good: the render does not
+// start and the user is told what the file is, as a save tells. A device that opens at once
+// stays allowed.
+void tst_TonelithRun::pipesNotHandedToCsound()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Tonelith *window = m_fixture.sharedWindow();
+    Options *options = window->options();
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("doc.csd"));
+    QVERIFY(writeFile(document, csd("", "i 1 0 0.05\n")));
+    QVERIFY(window->loadFile(document) >= 0);
+    const auto restore = qScopeGuard([window, options] {
+        options->fileAskFilename = false;
+        options->fileOutputFilename.clear();
+        options->fileInputFilenameActive = false;
+        options->fileInputFilename.clear();
+        options->sfdirActive = false;
+        window->setupEnvironment();
+    });
+    options->fileAskFilename = false;
+    options->fileFileType = 0;
+    options->fileSampleFormat = 1;
+    QString entry = folder.filePath(QStringLiteral("entry.wav"));
+    if (route == QLatin1String("preferences' file")) {
+        options->fileOutputFilename =
+            kind == QLatin1String("device") ? QStringLiteral("/dev/null") : entry;
+    } else if (route == QLatin1String("asked for")) {
+        options->fileAskFilename = true;
+        m_fixture.answers << QStringList{entry, QStringLiteral("WAVE Files (*.wav)")};
+    } else if (route == QLatin1String("sound-file folder")) {
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("sounds")));
+        options->sfdir = folder.filePath(QStringLiteral("sounds"));
+        options->sfdirActive = true;
+        window->setupEnvironment();
+        options->fileOutputFilename = QStringLiteral("entry.wav");
+        entry = QDir(options->sfdir).filePath(QStringLiteral("entry.wav"));
+    } else if (route == QLatin1String("input file")) {
+        options->fileInputFilenameActive = true;
+        options->fileInputFilename = QStringLiteral("entry.wav"); // found beside the document
+        options->fileOutputFilename = folder.filePath(QStringLiteral("out.wav"));
+    } else {
+        options->fileOutputFilename = folder.filePath(QStringLiteral("out.wav"));
+        QVERIFY(QFile::remove(document));
+        entry = document;
+    }
+    const QByteArray native = QFile::encodeName(entry);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    else if (kind == QLatin1String("socket"))
+        QCOMPARE(::mknod(native.constData(), S_IFSOCK | 0600, 0), 0);
+    // Should the FIFO be opened after all, the test fails rather than hangs.
+    std::optional<FifoUnblocker> unblocker;
+    std::optional<FifoDrainer> drainer;
+    if (kind == QLatin1String("fifo")) {
+        unblocker.emplace(entry, std::chrono::milliseconds(waitLimitMs));
+        drainer.emplace(entry, std::chrono::milliseconds(waitLimitMs));
+    }
+    m_fixture.prompts.clear();
+    window->render();
+    QVERIFY(m_fixture.answers.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(window->runControl()->playStarted());
+        QVERIFY(m_fixture.prompts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
+                                 exchangeTimeoutMs);
+        return;
+    }
+    QVERIFY(!window->runControl()->playStarted());
+    QVERIFY(!window->documents()[window->currentIndex()]->isRunning());
+    QList<PromptRequest> warnings;
+    for (const PromptRequest &request : std::as_const(m_fixture.prompts)) {
+        if (request.kind == PromptRequest::Warning)
+            warnings << request;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings[0].title, QStringLiteral("Tonelith"));
+    QCOMPARE(warnings[0].text, message.arg(entry));
+    QVERIFY(!window->mainActions()->runAct->isChecked());
+    // Left as it was: nothing was kept aside, nothing written in its place.
+    struct stat status;
+    QCOMPARE(::lstat(native.constData(), &status), 0);
+    QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(status.st_mode) : S_ISSOCK(status.st_mode));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("out.wav"))));
+}
+
+// A recording never writes into a FIFO that has its name: it takes the next free name.
+void tst_TonelithRun::recordBesideAFifo()
+{
+    Tonelith *window = m_fixture.sharedWindow();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("take.csd"));
+    QVERIFY(writeFile(path, csd("", "i 1 0 1\n")));
+    const QString fifo = path + QStringLiteral("-000.wav");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const FifoDrainer drainer(fifo, std::chrono::milliseconds(waitLimitMs));
+    QVERIFY(window->loadFile(path) >= 0);
+    m_fixture.prompts.clear();
+    window->mainActions()->recordAct->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), exchangeTimeoutMs);
+    QCOMPARE(window->currentAudioFileName(), path + QStringLiteral("-001.wav"));
+    QVERIFY(readFile(path + QStringLiteral("-001.wav")).startsWith("RIFF"));
+}
+
 void tst_TonelithRun::recordWhilePaused()
 {
     Tonelith *window = m_fixture.makeWindow();
