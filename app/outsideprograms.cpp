@@ -391,11 +391,15 @@ void OutsidePrograms::runUtility(QString flags)
 {
     qCDebug(lcApp) << "Tonelith::runUtility";
     // A utility opens its input and output by name, in the window's own thread when it runs
-    // here: a FIFO or a socket there would hold the window, maybe for good.
+    // here: a FIFO or a socket there would hold the window, maybe for good. The refusal shows
+    // over the utilities dialog the user works in, which keeps the keyboard after it.
     const QStringList names = utilityArguments(flags, utilityDirectory());
+    QWidget *dialog = m_utilitiesDialog && m_utilitiesDialog->isActiveWindow()
+                          ? m_utilitiesDialog.data()
+                          : nullptr;
     if (names.size() >= 2
-        && (!m_window->mayHandToCsound(names.at(names.size() - 2), false)
-            || !m_window->mayHandToCsound(names.last(), true)))
+        && (!m_window->mayHandToCsound(names.at(names.size() - 2), false, dialog)
+            || !m_window->mayHandToCsound(names.last(), true, dialog)))
         return;
     if (!m_window->options()->useAPI) {
         if (utilityArguments(flags, QString()).isEmpty()) {
