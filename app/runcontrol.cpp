@@ -39,7 +39,10 @@
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -712,6 +715,25 @@ QString RunControl::renderSource(const QString &input, const DocumentPage *page)
     return own;
 }
 
+bool RunControl::mayRenderInto(const QString &path)
+{
+    if (!m_window->mayHandToCsound(path, true))
+        return false;
+    // The entry itself, not what a link leads to: Csound removes the link, not the device.
+    struct stat status;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0
+        || !(S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        || ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return true;
+    const QString why =
+        S_ISCHR(status.st_mode)
+            ? tr("it is a character device, which Csound would remove to write a file in its place")
+            : tr("it is a block device, which Csound would remove to write a file in its place");
+    UserPrompt::warning(m_window, tr("Tonelith"), tr("Cannot write file %1:\n%2.").arg(path, why));
+    return false;
+}
+
 QString RunControl::askRenderFileName()
 {
     Options *const options = m_window->options();
@@ -744,7 +766,7 @@ QString RunControl::askRenderFileName()
            });
     if (!known)
         chosen += suffix;
-    if (!m_window->mayHandToCsound(chosen, true))
+    if (!mayRenderInto(chosen))
         return QString();
     options->fileOutputFilename = chosen;
     if (QFile::exists(chosen)) {
@@ -793,7 +815,7 @@ void RunControl::render()
     const QString input = options->fileInputFilenameActive && index >= 0 && index < pages.size()
                               ? renderSource(options->fileInputFilename, pages[index])
                               : QString();
-    if (!m_window->mayHandToCsound(written, true) || !m_window->mayHandToCsound(input, false)) {
+    if (!mayRenderInto(written) || !m_window->mayHandToCsound(input, false)) {
         options->fileOutputFilenameActive = active;
         options->fileOutputFilename = stored;
         return;

@@ -34,6 +34,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -683,7 +684,7 @@ void tst_TonelithOutside::utilityPipesRefused_data()
 {
     QTest::addColumn<bool>("api");        // run in the program (else in a terminal)
     QTest::addColumn<QString>("which");   // "input", "output"
-    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (/dev/null: allowed)
+    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (opens at once: allowed)
     QTest::addColumn<QString>("message"); // empty: the utility runs
     const QString fifo = QStringLiteral("it is a FIFO (a named pipe), not a file");
     const QString socket = QStringLiteral("it is a socket, not a file");
@@ -691,7 +692,7 @@ void tst_TonelithOutside::utilityPipesRefused_data()
     QTest::addRow("in the program, a FIFO to read")     << true  << "input"  << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
     QTest::addRow("in the program, a FIFO to write")    << true  << "output" << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
     QTest::addRow("in the program, a socket to write")  << true  << "output" << "socket" << "Cannot write file %1:\n" + socket + ".";
-    QTest::addRow("in the program, /dev/null to write") << true  << "output" << "device" << "";
+    QTest::addRow("in the program, a device to write")  << true  << "output" << "device" << "";
     QTest::addRow("in a terminal, a FIFO to read")      << false << "input"  << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
     QTest::addRow("in a terminal, a socket to write")   << false << "output" << "socket" << "Cannot write file %1:\n" + socket + ".";
     // clang-format on
@@ -719,23 +720,21 @@ void tst_TonelithOutside::utilityPipesRefused()
     QString output = QDir(folder.path()).filePath(QStringLiteral("out.txt"));
     QVERIFY(writeFile(input, silentWav(0.1)));
     QString &entry = which == QLatin1String("input") ? input : output;
-    if (kind == QLatin1String("device")) {
+    if (kind == QLatin1String("device") && ::geteuid() == 0) {
+        // A device of the test's own: the superuser's utility, were it wrong, could replace
+        // /dev/null.
+        QFile::remove(entry);
+        QCOMPARE(::mknod(QFile::encodeName(entry).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else if (kind == QLatin1String("device")) {
         entry = QStringLiteral("/dev/null");
     } else {
         QFile::remove(entry);
-        const QByteArray native = QFile::encodeName(entry);
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-        else
-            QCOMPARE(::mknod(native.constData(), S_IFSOCK | 0600, 0), 0);
+        QVERIFY(makeEntry(kind, entry));
     }
     // Should the FIFO be opened after all, the test fails rather than hangs.
     std::optional<FifoUnblocker> unblocker;
-    std::optional<FifoDrainer> drainer;
-    if (kind == QLatin1String("fifo")) {
+    if (kind == QLatin1String("fifo"))
         unblocker.emplace(entry, std::chrono::milliseconds(waitLimitMs));
-        drainer.emplace(entry, std::chrono::milliseconds(waitLimitMs));
-    }
     m_fixture.prompts.clear();
     window->outsidePrograms()->runUtility(
         QStringLiteral("-U sndinfo \"%1\" \"%2\" ").arg(input, output));

@@ -47,6 +47,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -1060,14 +1061,22 @@ void tst_TonelithRun::pipesNotHandedToCsound_data()
                                           // "sound-file folder" (a relative name in SFDIR),
                                           // "input file" (the run options'), "run file" (the
                                           // document's own, replaced since it was opened)
-    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (/dev/null: allowed)
+    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (a device of the test's
+                                          // own: the superuser only), "/dev/null" (not for the
+                                          // superuser, whose render Csound would let remove it),
+                                          // "device link" (a link to /dev/null)
     QTest::addColumn<QString>("message"); // empty: the render goes ahead
     const QString fifo = QStringLiteral("it is a FIFO (a named pipe), not a file");
     const QString socket = QStringLiteral("it is a socket, not a file");
     // clang-format off
     QTest::addRow("the preferences' file, a FIFO")   << "preferences' file" << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
     QTest::addRow("the preferences' file, a socket") << "preferences' file" << "socket" << "Cannot write file %1:\n" + socket + ".";
-    QTest::addRow("the preferences' file, /dev/null") << "preferences' file" << "device" << "";
+    QTest::addRow("the preferences' file, /dev/null") << "preferences' file" << "/dev/null" << "";
+    QTest::addRow("the preferences' file, a link to /dev/null") << "preferences' file" << "device link" << "";
+    QTest::addRow("the preferences' file, a device Csound would remove") << "preferences' file" << "device"
+        << "Cannot write file %1:\nit is a character device, which Csound would remove to write a file in its place.";
+    QTest::addRow("asked for, a device Csound would remove") << "asked for" << "device"
+        << "Cannot write file %1:\nit is a character device, which Csound would remove to write a file in its place.";
     QTest::addRow("asked for, a FIFO")               << "asked for"         << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
     QTest::addRow("in the sound-file folder, a FIFO") << "sound-file folder" << "fifo"  << "Cannot write file %1:\n" + fifo + ".";
     QTest::addRow("the input file, a FIFO")          << "input file"        << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
@@ -1079,12 +1088,17 @@ void tst_TonelithRun::pipesNotHandedToCsound_data()
 // A FIFO or a socket is never handed to Csound, which would open it on the GUI thread and
 // hold the window until another program opens the FIFO, maybe for good: the render does not
 // start and the user is told what the file is, as a save tells. A device that opens at once
-// stays allowed.
+// stays allowed, unless Csound, which removes its output file before it writes it, could remove
+// it: the superuser's render would put a file in place of /dev/null.
 void tst_TonelithRun::pipesNotHandedToCsound()
 {
     QFETCH(QString, route);
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    if (kind == QLatin1String("device") && ::geteuid() != 0)
+        QSKIP("only the superuser makes a device");
+    if (kind == QLatin1String("/dev/null") && ::geteuid() == 0)
+        QSKIP("Csound would remove /dev/null for the superuser");
     Tonelith *window = m_fixture.sharedWindow();
     Options *options = window->options();
     QTemporaryDir folder;
@@ -1104,8 +1118,9 @@ void tst_TonelithRun::pipesNotHandedToCsound()
     options->fileSampleFormat = 1;
     QString entry = folder.filePath(QStringLiteral("entry.wav"));
     if (route == QLatin1String("preferences' file")) {
-        options->fileOutputFilename =
-            kind == QLatin1String("device") ? QStringLiteral("/dev/null") : entry;
+        if (kind == QLatin1String("/dev/null"))
+            entry = kind;
+        options->fileOutputFilename = entry;
     } else if (route == QLatin1String("asked for")) {
         options->fileAskFilename = true;
         m_fixture.answers << QStringList{entry, QStringLiteral("WAVE Files (*.wav)")};
@@ -1125,18 +1140,16 @@ void tst_TonelithRun::pipesNotHandedToCsound()
         QVERIFY(QFile::remove(document));
         entry = document;
     }
-    const QByteArray native = QFile::encodeName(entry);
-    if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-    else if (kind == QLatin1String("socket"))
-        QCOMPARE(::mknod(native.constData(), S_IFSOCK | 0600, 0), 0);
+    if (kind == QLatin1String("device"))
+        QCOMPARE(::mknod(QFile::encodeName(entry).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    else if (kind == QLatin1String("device link"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
+    else if (kind != QLatin1String("/dev/null"))
+        QVERIFY(makeEntry(kind, entry));
     // Should the FIFO be opened after all, the test fails rather than hangs.
     std::optional<FifoUnblocker> unblocker;
-    std::optional<FifoDrainer> drainer;
-    if (kind == QLatin1String("fifo")) {
+    if (kind == QLatin1String("fifo"))
         unblocker.emplace(entry, std::chrono::milliseconds(waitLimitMs));
-        drainer.emplace(entry, std::chrono::milliseconds(waitLimitMs));
-    }
     m_fixture.prompts.clear();
     window->render();
     QVERIFY(m_fixture.answers.isEmpty());
@@ -1160,8 +1173,10 @@ void tst_TonelithRun::pipesNotHandedToCsound()
     QVERIFY(!window->mainActions()->runAct->isChecked());
     // Left as it was: nothing was kept aside, nothing written in its place.
     struct stat status;
-    QCOMPARE(::lstat(native.constData(), &status), 0);
-    QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(status.st_mode) : S_ISSOCK(status.st_mode));
+    QCOMPARE(::lstat(QFile::encodeName(entry).constData(), &status), 0);
+    QVERIFY(kind == QLatin1String("fifo")     ? S_ISFIFO(status.st_mode)
+            : kind == QLatin1String("socket") ? S_ISSOCK(status.st_mode)
+                                              : S_ISCHR(status.st_mode));
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("out.wav"))));
 }
 
@@ -1173,8 +1188,8 @@ void tst_TonelithRun::recordBesideAFifo()
     const QString path = folder.filePath(QStringLiteral("take.csd"));
     QVERIFY(writeFile(path, csd("", "i 1 0 1\n")));
     const QString fifo = path + QStringLiteral("-000.wav");
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const FifoDrainer drainer(fifo, std::chrono::milliseconds(waitLimitMs));
+    QVERIFY(makeEntry(QStringLiteral("fifo"), fifo));
+    const FifoUnblocker unblocker(fifo, std::chrono::milliseconds(waitLimitMs));
     QVERIFY(window->loadFile(path) >= 0);
     m_fixture.prompts.clear();
     window->mainActions()->recordAct->setChecked(true);
