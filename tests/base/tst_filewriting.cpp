@@ -21,7 +21,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -81,6 +80,8 @@ const char childVariable[] = "TONELITH_FILEWRITING_CHILD";
 const char childFileVariable[] = "TONELITH_FILEWRITING_FILE";
 const char childBytesVariable[] = "TONELITH_FILEWRITING_BYTES";
 const char childLimitVariable[] = "TONELITH_FILEWRITING_LIMIT";
+// The child's status when its trap could not be set.
+constexpr int trapRefused = 2;
 
 #ifdef TRAPS_SYSTEM_CALLS
 #if defined(__x86_64__)
@@ -123,7 +124,7 @@ std::vector<long> renameCalls()
 #endif
 
 // The child's part: the trap named by `mode` ("no trap" for none), then the write. Prints "written"
-// or "refused: <reason>"; 2 when the trap could not be set.
+// or "refused: <reason>"; trapRefused when the trap could not be set.
 int childMain(int argc, char **argv, const QByteArray &mode)
 {
     QCoreApplication app(argc, argv);
@@ -135,7 +136,7 @@ int childMain(int argc, char **argv, const QByteArray &mode)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit size{rlim_t(limit), rlim_t(limit)};
         if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
-            return 2;
+            return trapRefused;
     }
     bool trapped = true;
     if (mode == "kill at ftruncate")
@@ -147,7 +148,7 @@ int childMain(int argc, char **argv, const QByteArray &mode)
     else if (mode == "fallocate: no space")
         trapped = trapSystemCalls({__NR_fallocate}, SECCOMP_RET_ERRNO | ENOSPC);
     if (!trapped)
-        return 2;
+        return trapRefused;
     QString error;
     const bool written = writeRegularFile(name, bytes, &error);
     std::printf("%s\n", written ? "written" : qPrintable(QStringLiteral("refused: ") + error));
@@ -155,7 +156,7 @@ int childMain(int argc, char **argv, const QByteArray &mode)
     return 0;
 #else
     Q_UNUSED(mode)
-    return 2;
+    return trapRefused;
 #endif
 }
 
@@ -515,6 +516,8 @@ void tst_FileWriting::interrupted()
         }
         end = runChild(trap, name, shorter);
     }
+    if (!end.killed && end.status == trapRefused)
+        QSKIP("this system takes no filter of system calls");
     QVERIFY2(end.killed, end.output.constData());
     const QByteArray left = readFile(name);
     const QStringList copies = entriesOf(copiesFolder());
@@ -576,6 +579,8 @@ void tst_FileWriting::failsWithin()
     QVERIFY(hardLink(name, dir.filePath(QStringLiteral("second"))));
     const struct stat before = statusOf(name);
     const ChildEnd end = runChild(trap, name, longer, full ? 6000 : 0);
+    if (!end.killed && end.status == trapRefused)
+        QSKIP("this system takes no filter of system calls");
     QVERIFY2(!end.killed && end.status == 0, end.output.constData());
     if (reason.isEmpty()) {
         QCOMPARE(end.output, QByteArray("written"));
