@@ -390,6 +390,17 @@ void OutsidePrograms::runScript(QString fileName)
 void OutsidePrograms::runUtility(QString flags)
 {
     qCDebug(lcApp) << "Tonelith::runUtility";
+    // A utility opens its input and output by name, in the window's own thread when it runs
+    // here: a FIFO or a socket there would hold the window, maybe for good. The refusal shows
+    // over the utilities dialog the user works in, which keeps the keyboard after it.
+    const QStringList names = utilityArguments(flags, utilityDirectory());
+    QWidget *dialog = m_utilitiesDialog && m_utilitiesDialog->isActiveWindow()
+                          ? m_utilitiesDialog.data()
+                          : nullptr;
+    if (names.size() >= 2
+        && (!m_window->mayHandToCsound(names.at(names.size() - 2), false, dialog)
+            || !m_window->mayHandToCsound(names.last(), true, dialog)))
+        return;
     if (!m_window->options()->useAPI) {
         if (utilityArguments(flags, QString()).isEmpty()) {
             qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
@@ -409,7 +420,7 @@ void OutsidePrograms::runUtility(QString flags)
         return;
     }
     // The names are taken in the current document's folder, as a terminal run takes them.
-    const QStringList words = utilityArguments(flags, utilityDirectory());
+    const QStringList &words = names;
     if (words.isEmpty()) {
         qCDebug(lcApp) << "Tonelith::runUtility: Error: empty flags";
         return;

@@ -8,6 +8,7 @@
 #include "app/privatetemp.h"
 #include "app/tonelith.h"
 #include "base/fileencoding.h"
+#include "base/filewriting.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -36,8 +37,12 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,11 +67,14 @@ public:
         m_existed = true;
         m_path = file.canonicalFilePath();
         const QFileInfo real(m_path);
+        // The aside's name keeps to the folder's limit: a name of many bytes is cut.
+        const QString mark = QStringLiteral(".previous-");
+        const QString stem =
+            cutFileName(real.fileName(), fileNameLimit(real.absolutePath()) - 1 - mark.size() - 7);
         for (int attempt = 0; attempt < 16 && m_aside.isEmpty(); ++attempt) {
-            const QString aside = real.dir().filePath(
-                QStringLiteral(".%1.previous-%2")
-                    .arg(real.fileName(),
-                         QString::number(QRandomGenerator::global()->generate(), 36)));
+            const QString aside =
+                real.dir().filePath(QLatin1Char('.') + stem + mark
+                                    + QString::number(QRandomGenerator::global()->generate(), 36));
             if (!QFileInfo::exists(aside) && QFile::rename(m_path, aside))
                 m_aside = aside;
         }
@@ -200,6 +208,15 @@ void RunControl::play(bool realtime, int index)
             return;
         }
         runFile = copy.fileName();
+    }
+    // Csound reads them on this thread: a FIFO or a socket in their place would hold the
+    // window.
+    if (!m_window->mayHandToCsound(runFile, false)
+        || !m_window->mayHandToCsound(secondFile, false)) {
+        if (index == savedIndex)
+            m_window->mainActions()->runAct->setChecked(false);
+        m_window->setCurrentIndex(savedIndex);
+        return;
     }
     // The run options name them.
     options->fileName = firstFile;
@@ -678,6 +695,45 @@ QString RunControl::renderTarget(const QString &output, const DocumentPage *page
     return QFileInfo(output).absoluteFilePath();
 }
 
+QString RunControl::renderSource(const QString &input, const DocumentPage *page) const
+{
+    if (QFileInfo(input).isAbsolute())
+        return input;
+    const Options *options = m_window->options();
+    const QString name = page->getFileName();
+    const QString own = name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1String(":/"))
+                            ? QDir(QFileInfo(name).absolutePath()).filePath(input)
+                            : QFileInfo(input).absoluteFilePath();
+    if (QFileInfo::exists(own))
+        return own;
+    for (const auto &[active, folder] : {std::pair(options->ssdirActive, options->ssdir),
+                                         std::pair(options->sfdirActive, options->sfdir)}) {
+        const QString there = QDir(folder).filePath(input);
+        if (active && !folder.isEmpty() && QFileInfo::exists(there))
+            return there;
+    }
+    return own;
+}
+
+bool RunControl::mayRenderInto(const QString &path)
+{
+    if (!m_window->mayHandToCsound(path, true))
+        return false;
+    // The entry itself, not what a link leads to: Csound removes the link, not the device.
+    struct stat status;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0
+        || !(S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        || ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return true;
+    const QString why =
+        S_ISCHR(status.st_mode)
+            ? tr("it is a character device, which Csound would remove to write a file in its place")
+            : tr("it is a block device, which Csound would remove to write a file in its place");
+    UserPrompt::warning(m_window, tr("Tonelith"), tr("Cannot write file %1:\n%2.").arg(path, why));
+    return false;
+}
+
 QString RunControl::askRenderFileName()
 {
     Options *const options = m_window->options();
@@ -710,6 +766,8 @@ QString RunControl::askRenderFileName()
            });
     if (!known)
         chosen += suffix;
+    if (!mayRenderInto(chosen))
+        return QString();
     options->fileOutputFilename = chosen;
     if (QFile::exists(chosen)) {
         const auto answer = UserPrompt::warning(
@@ -752,6 +810,16 @@ void RunControl::render()
     // Where Csound writes it: a relative name goes into the sound-file folder when one is set.
     const QString written =
         index >= 0 && index < pages.size() ? renderTarget(output, pages[index]) : QString();
+    // Csound opens them on this thread: a FIFO or a socket would hold the window, maybe for
+    // good.
+    const QString input = options->fileInputFilenameActive && index >= 0 && index < pages.size()
+                              ? renderSource(options->fileInputFilename, pages[index])
+                              : QString();
+    if (!mayRenderInto(written) || !m_window->mayHandToCsound(input, false)) {
+        options->fileOutputFilenameActive = active;
+        options->fileOutputFilename = stored;
+        return;
+    }
     std::optional<PreviousRenderFile> previous;
     if (!written.isEmpty())
         previous.emplace(written);

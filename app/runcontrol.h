@@ -95,6 +95,15 @@ private:
     /// Where a render of `page` into `output` writes: `output` itself when absolute, else in
     /// the sound-file folder when one is set, else in the document's folder.
     QString renderTarget(const QString &output, const DocumentPage *page) const;
+    /// The file a render of `page` reads for the input file `input`, as Csound looks for it:
+    /// `input` itself when absolute, else in the document's folder, the sample folder or the
+    /// sound-file folder, the first that holds it (the document's when none does).
+    QString renderSource(const QString &input, const DocumentPage *page) const;
+    /// Whether a render may write into `path`. False, once the user has been told why, for a
+    /// FIFO or a socket (Tonelith::mayHandToCsound()) and for a device Csound would remove: it
+    /// opens its output file and removes it again before it writes, so a device whose folder
+    /// the user may write (the superuser may write every folder) would become a file.
+    bool mayRenderInto(const QString &path);
     /// A run of `page` has started: its panel takes the keyboard, for Csound's sensekey, when
     /// the user sees it; the widget that had it is remembered for the run's end.
     void lendKeyboardToPanel(DocumentPage *page);

@@ -155,6 +155,13 @@ public:
     [[nodiscard]] bool saveDocumentAs(DocumentPage *page, bool saveWidgets);
     /// Writes `page` to `fileName`, with or without its panel; the document takes that name.
     [[nodiscard]] bool saveDocumentFile(DocumentPage *page, QString fileName, bool saveWidgets);
+    /// Whether the file `fileName` may be handed to Csound or a utility, which open it on the
+    /// GUI thread, to read (`written` false) or to write. False, once the user has been told
+    /// what it is ("Cannot read file" / "Cannot write file", as a save says, in a box over
+    /// `parent`, the window when null), when the name leads to a FIFO or a socket, whose
+    /// opening may wait for good.
+    [[nodiscard]] bool mayHandToCsound(const QString &fileName, bool written,
+                                       QWidget *parent = nullptr);
     /// The tab of `page` shows its file name, and so does the window's title when the page
     /// is the document on view.
     void showFileName(DocumentPage *page);

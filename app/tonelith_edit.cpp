@@ -5,6 +5,7 @@
 #include "app/tonelith.h"
 
 #include "app/applogging.h"
+#include "base/filewriting.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 
@@ -122,8 +123,11 @@ QString Tonelith::qmlExportName(const QString &fileName) const
     if (!isRememberedFile(fileName))
         return dialogStartDir(lastUsedDir) + QStringLiteral("untitled.qml");
     const QFileInfo info(fileName);
-    // Beside the document, never the document itself.
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qml");
+    // Beside the document, never the document itself, within the folder's limit.
+    const QString suffix = QStringLiteral(".qml");
+    return info.path() + QLatin1Char('/')
+           + cutFileName(info.completeBaseName(), fileNameLimit(info.path()) - suffix.size())
+           + suffix;
 }
 
 void Tonelith::saveWidgetsToQml()

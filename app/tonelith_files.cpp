@@ -581,6 +581,19 @@ bool Tonelith::writeFileOrWarn(const QString &fileName, const QByteArray &bytes)
     return false;
 }
 
+bool Tonelith::mayHandToCsound(const QString &fileName, bool written, QWidget *parent)
+{
+    const QString why = pipeOrSocketReason(fileName);
+    if (why.isEmpty())
+        return true;
+    UserPrompt::warning(
+        parent ? parent : this, tr("Tonelith"),
+        (written ? tr("Cannot write file %1:\n%2.") : tr("Cannot read file %1:\n%2."))
+            .arg(fileName, why));
+    qCDebug(lcApp) << "Tonelith::mayHandToCsound: not handed to Csound" << fileName << why;
+    return false;
+}
+
 void Tonelith::openTemplate()
 {
     if (auto *action = qobject_cast<QAction *>(sender()))

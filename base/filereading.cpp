@@ -22,6 +22,15 @@ QString notRegularReason(mode_t mode)
     return QCoreApplication::translate("Tonelith", "it is not a regular file");
 }
 
+QString pipeOrSocketReason(const QString &fileName)
+{
+    struct stat status;
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &status) != 0
+        || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+        return QString();
+    return notRegularReason(status.st_mode);
+}
+
 bool openRegularFile(const QString &fileName, QFile *file, QString *problem)
 {
     const int descriptor = ::open(QFile::encodeName(fileName).constData(),

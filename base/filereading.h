@@ -36,6 +36,12 @@ inline bool readFromStart(int descriptor, qint64 size, QByteArray *bytes)
 /// file" and the like.
 QString notRegularReason(mode_t mode);
 
+/// Why the entry `fileName` leads to (its links followed) is one that a program opening it by
+/// name may wait on for good: "it is a FIFO (a named pipe), not a file" or "it is a socket, not
+/// a file"; empty for every other entry (a regular file, a folder, a device) or none. For the
+/// names handed to Csound and its utilities, which open them on the calling thread. Any thread.
+QString pipeOrSocketReason(const QString &fileName);
+
 /// Opens the regular file `fileName` for reading into `file`, without waiting: should the entry
 /// be a FIFO or a device, O_NONBLOCK lets the opening return at once, and what was opened is
 /// refused. False with the reason in *problem.

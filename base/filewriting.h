@@ -41,13 +41,26 @@ struct WriteTarget
 /// tells (root included). Any thread.
 bool isWritableFile(const QString &path);
 
+/// The most bytes the name of an entry in `folder` may have: the system's limit there, 255
+/// where it cannot tell. Any thread.
+qsizetype fileNameLimit(const QString &folder);
+
+/// The longest start of the file name `name` whose bytes on disk (QFile::encodeName()) number
+/// at most `bytes`, never cut within a character: for a name made from a user's file name.
+/// Any thread.
+QString cutFileName(const QString &name, qsizetype bytes);
+
 /// Writes `bytes` as the whole content of the regular file `name` (its links followed), or of
 /// a new file there. A file of one name is replaced at once by a complete new file (written
-/// beside it, synced, then renamed over it), keeping its mode, owner and group; a file of more
-/// than one name (a hard link), or one whose owner or group a new file could not keep, is
-/// written in place, so that every name keeps reaching it and it keeps its owner: the space is
-/// reserved first, so that a full disk fails before a byte of it changes. A folder that takes
-/// no new file is not written in.
+/// beside it under a hidden name of at most the folder's limit, synced, then renamed over it,
+/// the rename synced too), keeping its mode, owner and group. A file of more than one name (a
+/// hard link), one whose owner or group a new file could not keep, or one in a folder that
+/// takes no new file, is written in place, so that every name keeps reaching it and it keeps
+/// its owner: its old text is first copied whole into the user's own folder ("saving" in the
+/// program's data folder) and synced, and the space it grows by is reserved where the file
+/// system can; a write that fails within puts the old text back, and a crash within leaves
+/// that copy. Once the file is written whole, what earlier saves of it that did not end left
+/// beside it or among the copies (files no program holds) is removed.
 /// Nothing is written to a folder, FIFO, device or socket, nor to a read-only file. False with
 /// the reason in *error. Any thread.
 [[nodiscard]] bool writeRegularFile(const QString &name, const QByteArray &bytes,

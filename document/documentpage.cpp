@@ -5,6 +5,7 @@
 #include "document/documentview.h"
 #include "document/texteditlinenumbers.h"
 
+#include "base/filewriting.h"
 #include "base/userprompt.h"
 #include "engine/consolewidget.h"
 #include "engine/csoundengine.h"
@@ -1077,11 +1078,15 @@ int DocumentPage::record(int format, const QString &stem)
                              tr("You must save the examples to use Record."));
         return -1;
     }
+    // Beside a file of a name of many bytes, the recording's name is cut to the folder's limit.
+    const QFileInfo base(stem.isEmpty() ? fileName : stem);
+    const qsizetype limit = fileNameLimit(base.absolutePath());
     int number = 0;
     QString name;
     do {
-        name = (stem.isEmpty() ? fileName : stem)
-               + QStringLiteral("-%1.wav").arg(number++, 3, 10, QLatin1Char('0'));
+        const QString suffix = QStringLiteral("-%1.wav").arg(number++, 3, 10, QLatin1Char('0'));
+        name = base.absolutePath() + QLatin1Char('/')
+               + cutFileName(base.fileName(), limit - suffix.size()) + suffix;
     } while (QFile::exists(name));
     emit setCurrentAudioFile(name);
     return engine->startRecording(format, name);

@@ -91,12 +91,14 @@ inline QByteArray csdWithSections(const QString &options, const QString &orchest
 }
 
 /// Puts an entry of `kind` at `path`, as a user may name one where a file is expected:
-/// "fifo", "1 GB" (a sparse file of 1 GiB), "device link" (a link to /dev/zero), "dangling
-/// link" (to `path` + ".missing"), "directory". Whether it was made.
+/// "fifo", "socket", "1 GB" (a sparse file of 1 GiB), "device link" (a link to /dev/zero),
+/// "dangling link" (to `path` + ".missing"), "directory". Whether it was made.
 inline bool makeEntry(const QString &kind, const QString &path)
 {
     if (kind == QLatin1String("fifo"))
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("socket"))
+        return ::mknod(QFile::encodeName(path).constData(), S_IFSOCK | 0600, 0) == 0;
     if (kind == QLatin1String("1 GB")) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30);

@@ -5,6 +5,7 @@
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "language/highlighter.h"
+#include "tests/closedfolder.h"
 #include "tests/testing.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -60,6 +62,15 @@ QTextCharFormat formatAt(DocumentPage *page, int line, int column)
             return range.format;
     }
     return QTextCharFormat();
+}
+
+// A file name of `count` CJK characters (three bytes each on disk), then `suffix`.
+QString cjkName(int count, const QString &suffix)
+{
+    QString name;
+    for (int i = 0; i < count; ++i)
+        name += QChar(0x4E00 + i);
+    return name + suffix;
 }
 
 } // namespace
@@ -138,6 +149,8 @@ private slots:
     void saveIntoChangedName();
     void saveKeepsTheFile_data();
     void saveKeepsTheFile();
+    void longNameSaved_data();
+    void longNameSaved();
     void savedStampSettles();
     void openOnlyRegularFiles_data();
     void openOnlyRegularFiles();
@@ -1121,6 +1134,112 @@ void tst_TonelithFiles::saveKeepsTheFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              linked ? QStringList({QStringLiteral("b.csd"), QStringLiteral("bh.csd")})
                     : QStringList{QStringLiteral("b.csd")});
+}
+
+void tst_TonelithFiles::longNameSaved_data()
+{
+    // route: "save" (of a document opened from its file; "hard link": it has a second name;
+    // "closed folder": its folder takes no new file), "save as", "export" (without widgets),
+    // "close prompt" (Yes on an untitled document), "template", "qml" (the Qt Quick export of
+    // a document named without a suffix, whose proposed name is cut to fit)
+    QTest::addColumn<QString>("route");
+    for (const char *route : {"save", "save, hard link", "save, closed folder", "save as", "export",
+                              "close prompt", "template", "qml"})
+        QTest::newRow(route) << QString::fromLatin1(route);
+}
+
+// A file whose name is as long as the system takes, in bytes (80 CJK characters and ".csd":
+// 244 bytes; 85 of them for the Qt Quick export's document: 255), is saved by every route that
+// writes a document's file, and nothing is left beside it.
+void tst_TonelithFiles::longNameSaved()
+{
+    QFETCH(QString, route);
+    QTemporaryDir row(m_fixture.files.filePath(QStringLiteral("longXXXXXX")));
+    QVERIFY(row.isValid());
+    const QString written = row.filePath(cjkName(80, QStringLiteral(".csd")));
+    const QByteArray draft = untitledText(QStringLiteral("draft")).toUtf8();
+    QStringList entries;
+    std::unique_ptr<ClosedFolder> closed;
+    if (route.startsWith(QLatin1String("save,")) || route == QLatin1String("save")) {
+        QVERIFY(writeFile(written, draft));
+        entries << QFileInfo(written).fileName();
+        if (route == QLatin1String("save, hard link")) {
+            QCOMPARE(
+                ::link(QFile::encodeName(written).constData(),
+                       QFile::encodeName(row.filePath(QStringLiteral("second.csd"))).constData()),
+                0);
+            entries << QStringLiteral("second.csd");
+        }
+        QVERIFY(window()->loadFile(written, false) >= 0);
+        DocumentPage *page = current();
+        page->insertText(QStringLiteral("; saved\n"), 0);
+        page->setModified(true);
+        if (route == QLatin1String("save, closed folder")) {
+            closed = std::make_unique<ClosedFolder>(row.path());
+            if (!closed->isClosed())
+                QSKIP("no folder here can be made to take no new file");
+        }
+        m_fixture.prompts.clear();
+        QVERIFY(window()->save());
+        closed.reset();
+        QVERIFY(m_fixture.prompts.isEmpty());
+        QVERIFY(readFile(written).startsWith("; saved\n"));
+        QVERIFY(!page->isModified());
+    } else if (route == QLatin1String("qml")) {
+        // The document's own name takes the whole limit: the export's is cut to fit.
+        const QString document = row.filePath(cjkName(85, QString()));
+        QVERIFY(writeFile(document, draft));
+        QVERIFY(window()->loadFile(document, false) >= 0);
+        entries << QFileInfo(document).fileName();
+        m_fixture.prompts.clear();
+        window()->saveWidgetsToQml(); // the dialog cancelled: only its proposal is seen
+        QCOMPARE(m_fixture.prompts.size(), 1);
+        const QString proposed = m_fixture.prompts.first().text;
+        const QString proposedName = QFileInfo(proposed).fileName();
+        QVERIFY2(QFile::encodeName(proposedName).size() <= 255, qPrintable(proposedName));
+        QVERIFY(proposedName.endsWith(QLatin1String(".qml")));
+        QVERIFY(proposedName.startsWith(cjkName(80, QString())));
+        m_fixture.answers << proposed;
+        window()->saveWidgetsToQml();
+        QVERIFY(m_fixture.answers.isEmpty());
+        QVERIFY(!readFile(proposed).isEmpty());
+        entries << proposedName;
+    } else {
+        const QString typed = row.filePath(cjkName(80, QString())); // the suffix comes
+        if (route == QLatin1String("close prompt")) {
+            window()->newFile();
+            QString text = QString::fromUtf8(draft);
+            current()->loadTextString(text);
+            current()->setModified(true);
+            m_fixture.answers << static_cast<int>(QMessageBox::Yes) << typed;
+            window()->closeTab(false, window()->currentIndex());
+        } else if (route == QLatin1String("template")) {
+            const QString templateFile = m_fixture.writeFile(QStringLiteral("t.csd"), draft);
+            m_fixture.answers << typed;
+            window()->openTemplateFile(templateFile);
+        } else {
+            const QString document = row.filePath(QStringLiteral("draft.csd"));
+            QVERIFY(writeFile(document, draft));
+            entries << QStringLiteral("draft.csd");
+            QVERIFY(window()->loadFile(document, false) >= 0);
+            current()->insertText(QStringLiteral("; saved\n"), 0);
+            m_fixture.answers << typed;
+            if (route == QLatin1String("save as"))
+                window()->mainActions()->saveAsAct->trigger();
+            else
+                window()->mainActions()->exportNoWidgetsAct->trigger();
+        }
+        QVERIFY(m_fixture.answers.isEmpty());
+        QVERIFY2(readFile(written).contains("draft"),
+                 qPrintable(m_fixture.logLines().join(QLatin1Char('\n'))));
+        entries << QFileInfo(written).fileName();
+        if (route != QLatin1String("close prompt"))
+            QCOMPARE(current()->getFileName(), written);
+    }
+    entries.sort();
+    QCOMPARE(QDir(row.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             entries);
 }
 
 // A save (as an opening) leaves a stamp that must read the file back while the time cannot

@@ -1,3 +1,4 @@
+#include "fifounblocker.h"
 #include "recordinglauncher.h"
 #include "rendertestwav.h"
 #include "windowfixture.h"
@@ -28,6 +29,13 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +165,8 @@ private slots:
     void utilityFlagErrors();
     void utilityInTerminal();
     void utilityTerminalNotStarted();
+    void utilityPipesRefused_data();
+    void utilityPipesRefused();
     void utilitiesKeepTheirFields_data();
     void utilitiesKeepTheirFields();
     void utilityNamesAndFolder_data();
@@ -668,6 +678,79 @@ void tst_TonelithOutside::utilityTerminalNotStarted()
                  QStringLiteral("Could not run terminal program: 'my-term'\n"))
                  && m_fixture.prompts[0].text.endsWith(QStringLiteral("execvp: Permission denied")),
              qPrintable(m_fixture.prompts[0].text));
+}
+
+void tst_TonelithOutside::utilityPipesRefused_data()
+{
+    QTest::addColumn<bool>("api");        // run in the program (else in a terminal)
+    QTest::addColumn<QString>("which");   // "input", "output"
+    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (opens at once: allowed)
+    QTest::addColumn<QString>("message"); // empty: the utility runs
+    const QString fifo = QStringLiteral("it is a FIFO (a named pipe), not a file");
+    const QString socket = QStringLiteral("it is a socket, not a file");
+    // clang-format off
+    QTest::addRow("in the program, a FIFO to read")     << true  << "input"  << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
+    QTest::addRow("in the program, a FIFO to write")    << true  << "output" << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("in the program, a socket to write")  << true  << "output" << "socket" << "Cannot write file %1:\n" + socket + ".";
+    QTest::addRow("in the program, a device to write")  << true  << "output" << "device" << "";
+    QTest::addRow("in a terminal, a FIFO to read")      << false << "input"  << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
+    QTest::addRow("in a terminal, a socket to write")   << false << "output" << "socket" << "Cannot write file %1:\n" + socket + ".";
+    // clang-format on
+}
+
+// A utility is never handed a FIFO or a socket as its input or output file: in the program it
+// would open it on the GUI thread and hold the window until another program opens the FIFO.
+// Refused with a message that says what the file is, as a save says; a device that opens at
+// once stays allowed.
+void tst_TonelithOutside::utilityPipesRefused()
+{
+    QFETCH(bool, api);
+    QFETCH(QString, which);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Tonelith *window = m_fixture.sharedWindow();
+    QTemporaryDir folder;
+    const QString document = QDir(folder.path()).filePath(QStringLiteral("u.csd"));
+    QVERIFY(writeFile(document, kCsd));
+    QVERIFY(window->makeNewPage(document, QString::fromUtf8(kCsd)));
+    window->options()->useAPI = api;
+    window->options()->terminal = QStringLiteral("my-term");
+    RecordingLauncher *recorder = installRecorder();
+    QString input = QDir(folder.path()).filePath(QStringLiteral("in.wav"));
+    QString output = QDir(folder.path()).filePath(QStringLiteral("out.txt"));
+    QVERIFY(writeFile(input, silentWav(0.1)));
+    QString &entry = which == QLatin1String("input") ? input : output;
+    if (kind == QLatin1String("device") && ::geteuid() == 0) {
+        // A device of the test's own: the superuser's utility, were it wrong, could replace
+        // /dev/null.
+        QFile::remove(entry);
+        QCOMPARE(::mknod(QFile::encodeName(entry).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else if (kind == QLatin1String("device")) {
+        entry = QStringLiteral("/dev/null");
+    } else {
+        QFile::remove(entry);
+        QVERIFY(makeEntry(kind, entry));
+    }
+    // Should the FIFO be opened after all, the test fails rather than hangs.
+    std::optional<FifoUnblocker> unblocker;
+    if (kind == QLatin1String("fifo"))
+        unblocker.emplace(entry, std::chrono::milliseconds(waitLimitMs));
+    m_fixture.prompts.clear();
+    window->outsidePrograms()->runUtility(
+        QStringLiteral("-U sndinfo \"%1\" \"%2\" ").arg(input, output));
+    if (message.isEmpty()) {
+        QVERIFY(m_fixture.prompts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            current()->getConsole()->toPlainText().contains(QStringLiteral("util sndinfo:")),
+            waitLimitMs);
+        return;
+    }
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_fixture.prompts[0].text, message.arg(entry));
+    QCOMPARE(recorder->starts.size(), 0); // no terminal either
+    QVERIFY(!current()->getConsole()->toPlainText().contains(QStringLiteral("util sndinfo:")));
 }
 
 void tst_TonelithOutside::utilitiesKeepTheirFields_data()

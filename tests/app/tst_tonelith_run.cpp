@@ -1,3 +1,4 @@
+#include "fifounblocker.h"
 #include "windowfixture.h"
 
 #include "app/mainactions.h"
@@ -41,7 +42,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <limits>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +113,7 @@ private slots:
     void stopAllOthersKeepsCurrent();
     void stopWhileLockBusy();
     void recordIdlePage();
+    void recordBesideALongName();
     void forcedQuitClosesRecording();
     void recordExampleRefused();
     void sendEvent();
@@ -126,6 +134,9 @@ private slots:
     void renderSuffixes();
     void renderOverwriteCancelled();
     void renderManualExample();
+    void pipesNotHandedToCsound_data();
+    void pipesNotHandedToCsound();
+    void recordBesideAFifo();
     void recordWhilePaused();
     void codePadScoreLineToCurrent_data();
     void codePadScoreLineToCurrent();
@@ -534,6 +545,31 @@ void tst_TonelithRun::recordIdlePage()
     }
 }
 
+// Beside a document whose name takes nearly all the bytes a name may have (83 CJK characters
+// and ".csd": 253 of 255), the recording's name is cut to fit, and the recording is made.
+void tst_TonelithRun::recordBesideALongName()
+{
+    Tonelith *window = m_fixture.sharedWindow();
+    QString stem;
+    for (int i = 0; i < 83; ++i)
+        stem += QChar(0x4E00 + i);
+    const QString path = write(stem + QStringLiteral(".csd"), csd("", "i 1 0 2\n"));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(window->loadFile(path) >= 0);
+    m_fixture.prompts.clear();
+    window->mainActions()->recordAct->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), exchangeTimeoutMs);
+    const QFileInfo recorded(window->currentAudioFileName());
+    QCOMPARE(recorded.absolutePath(), QFileInfo(path).absolutePath());
+    QVERIFY2(QFile::encodeName(recorded.fileName()).size() <= 255, qPrintable(recorded.fileName()));
+    QVERIFY(recorded.fileName().startsWith(stem.left(80)));
+    QVERIFY(recorded.fileName().endsWith(QLatin1String("-000.wav")));
+    QCOMPARE(m_fixture.prompts.size(), 1);
+    QCOMPARE(m_fixture.prompts[0].text,
+             QStringLiteral("Recorded to audiofile ") + recorded.filePath());
+    QVERIFY(readFile(recorded.filePath()).startsWith("RIFF"));
+}
+
 void tst_TonelithRun::forcedQuitClosesRecording()
 {
     // A signal from outside ends the program while a document plays and records, its text
@@ -769,15 +805,18 @@ void tst_TonelithRun::renderRefusedKeepsThePreviousFile_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<bool>("previous"); // a file of the name was there
     QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("longName"); // a name of 244 of the 255 bytes a name may have
     // Csound refuses these after it has emptied the file it was to write.
     // clang-format off
-    QTest::addRow("stereo HTK")             << 6  << 1 << 2 << true  << false;
-    QTest::addRow("stereo 8SVX")            << 16 << 3 << 2 << true  << false;
-    QTest::addRow("eight channels of VOC")  << 17 << 1 << 8 << true  << false;
-    QTest::addRow("stereo SDS, none there") << 15 << 1 << 2 << false << false;
+    QTest::addRow("stereo HTK")             << 6  << 1 << 2 << true  << false << false;
+    QTest::addRow("stereo HTK, a long name") << 6 << 1 << 2 << true  << false << true;
+    QTest::addRow("stereo 8SVX")            << 16 << 3 << 2 << true  << false << false;
+    QTest::addRow("eight channels of VOC")  << 17 << 1 << 8 << true  << false << false;
+    QTest::addRow("stereo SDS, none there") << 15 << 1 << 2 << false << false << false;
     // A render that starts writes over the file, and keeps nothing aside.
-    QTest::addRow("stereo FLAC")            << 5  << 0 << 2 << true  << true;
-    QTest::addRow("stereo WAVE, none there") << 0 << 1 << 2 << false << true;
+    QTest::addRow("stereo FLAC")            << 5  << 0 << 2 << true  << true  << false;
+    QTest::addRow("stereo FLAC, a long name") << 5 << 0 << 2 << true << true  << true;
+    QTest::addRow("stereo WAVE, none there") << 0 << 1 << 2 << false << true  << false;
     // clang-format on
 }
 
@@ -788,6 +827,7 @@ void tst_TonelithRun::renderRefusedKeepsThePreviousFile()
     QFETCH(int, channels);
     QFETCH(bool, previous);
     QFETCH(bool, started);
+    QFETCH(bool, longName);
     Tonelith *window = m_fixture.sharedWindow();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("doc.csd"));
@@ -800,8 +840,17 @@ void tst_TonelithRun::renderRefusedKeepsThePreviousFile()
     window->options()->fileOutputFilename.clear();
     window->options()->fileFileType = type;
     window->options()->fileSampleFormat = format;
-    const QString output =
+    QString output =
         folder.filePath(window->configLists()->defaultOutputName(window->options()->fileFileType));
+    if (longName) {
+        // 80 CJK characters and the type's suffix: the name kept aside must be cut to fit.
+        QString stem;
+        for (int i = 0; i < 80; ++i)
+            stem += QChar(0x4E00 + i);
+        output = folder.filePath(stem + QLatin1Char('.') + QFileInfo(output).suffix());
+        window->options()->fileOutputFilename = output;
+    }
+    const auto forget = qScopeGuard([window] { window->options()->fileOutputFilename.clear(); });
     const QByteArray before = QByteArrayLiteral("the previous render, byte for byte\n\x00\xff");
     if (previous)
         QVERIFY(writeFile(output, before));
@@ -1005,6 +1054,150 @@ void tst_TonelithRun::renderManualExample()
 
 // Starting and stopping a recording leave a paused performance paused: the icon says so and
 // the next Pause resumes.
+void tst_TonelithRun::pipesNotHandedToCsound_data()
+{
+    // Which name Csound would open on the GUI thread, and what is there.
+    QTest::addColumn<QString>("route");   // "preferences' file", "asked for" (Ask for filename),
+                                          // "sound-file folder" (a relative name in SFDIR),
+                                          // "input file" (the run options'), "run file" (the
+                                          // document's own, replaced since it was opened)
+    QTest::addColumn<QString>("kind");    // "fifo", "socket", "device" (a device of the test's
+                                          // own: the superuser only), "/dev/null" (not for the
+                                          // superuser, whose render Csound would let remove it),
+                                          // "device link" (a link to /dev/null)
+    QTest::addColumn<QString>("message"); // empty: the render goes ahead
+    const QString fifo = QStringLiteral("it is a FIFO (a named pipe), not a file");
+    const QString socket = QStringLiteral("it is a socket, not a file");
+    // clang-format off
+    QTest::addRow("the preferences' file, a FIFO")   << "preferences' file" << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("the preferences' file, a socket") << "preferences' file" << "socket" << "Cannot write file %1:\n" + socket + ".";
+    QTest::addRow("the preferences' file, /dev/null") << "preferences' file" << "/dev/null" << "";
+    QTest::addRow("the preferences' file, a link to /dev/null") << "preferences' file" << "device link" << "";
+    QTest::addRow("the preferences' file, a device Csound would remove") << "preferences' file" << "device"
+        << "Cannot write file %1:\nit is a character device, which Csound would remove to write a file in its place.";
+    QTest::addRow("asked for, a device Csound would remove") << "asked for" << "device"
+        << "Cannot write file %1:\nit is a character device, which Csound would remove to write a file in its place.";
+    QTest::addRow("asked for, a FIFO")               << "asked for"         << "fifo"   << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("in the sound-file folder, a FIFO") << "sound-file folder" << "fifo"  << "Cannot write file %1:\n" + fifo + ".";
+    QTest::addRow("the input file, a FIFO")          << "input file"        << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
+    QTest::addRow("the input file, a socket")        << "input file"        << "socket" << "Cannot read file %1:\n" + socket + ".";
+    QTest::addRow("the run file, a FIFO")            << "run file"          << "fifo"   << "Cannot read file %1:\n" + fifo + ".";
+    // clang-format on
+}
+
+// A FIFO or a socket is never handed to Csound, which would open it on the GUI thread and
+// hold the window until another program opens the FIFO, maybe for good: the render does not
+// start and the user is told what the file is, as a save tells. A device that opens at once
+// stays allowed, unless Csound, which removes its output file before it writes it, could remove
+// it: the superuser's render would put a file in place of /dev/null.
+void tst_TonelithRun::pipesNotHandedToCsound()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    if (kind == QLatin1String("device") && ::geteuid() != 0)
+        QSKIP("only the superuser makes a device");
+    if (kind == QLatin1String("/dev/null") && ::geteuid() == 0)
+        QSKIP("Csound would remove /dev/null for the superuser");
+    Tonelith *window = m_fixture.sharedWindow();
+    Options *options = window->options();
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("doc.csd"));
+    QVERIFY(writeFile(document, csd("", "i 1 0 0.05\n")));
+    QVERIFY(window->loadFile(document) >= 0);
+    const auto restore = qScopeGuard([window, options] {
+        options->fileAskFilename = false;
+        options->fileOutputFilename.clear();
+        options->fileInputFilenameActive = false;
+        options->fileInputFilename.clear();
+        options->sfdirActive = false;
+        window->setupEnvironment();
+    });
+    options->fileAskFilename = false;
+    options->fileFileType = 0;
+    options->fileSampleFormat = 1;
+    QString entry = folder.filePath(QStringLiteral("entry.wav"));
+    if (route == QLatin1String("preferences' file")) {
+        if (kind == QLatin1String("/dev/null"))
+            entry = kind;
+        options->fileOutputFilename = entry;
+    } else if (route == QLatin1String("asked for")) {
+        options->fileAskFilename = true;
+        m_fixture.answers << QStringList{entry, QStringLiteral("WAVE Files (*.wav)")};
+    } else if (route == QLatin1String("sound-file folder")) {
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("sounds")));
+        options->sfdir = folder.filePath(QStringLiteral("sounds"));
+        options->sfdirActive = true;
+        window->setupEnvironment();
+        options->fileOutputFilename = QStringLiteral("entry.wav");
+        entry = QDir(options->sfdir).filePath(QStringLiteral("entry.wav"));
+    } else if (route == QLatin1String("input file")) {
+        options->fileInputFilenameActive = true;
+        options->fileInputFilename = QStringLiteral("entry.wav"); // found beside the document
+        options->fileOutputFilename = folder.filePath(QStringLiteral("out.wav"));
+    } else {
+        options->fileOutputFilename = folder.filePath(QStringLiteral("out.wav"));
+        QVERIFY(QFile::remove(document));
+        entry = document;
+    }
+    if (kind == QLatin1String("device"))
+        QCOMPARE(::mknod(QFile::encodeName(entry).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    else if (kind == QLatin1String("device link"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
+    else if (kind != QLatin1String("/dev/null"))
+        QVERIFY(makeEntry(kind, entry));
+    // Should the FIFO be opened after all, the test fails rather than hangs.
+    std::optional<FifoUnblocker> unblocker;
+    if (kind == QLatin1String("fifo"))
+        unblocker.emplace(entry, std::chrono::milliseconds(waitLimitMs));
+    m_fixture.prompts.clear();
+    window->render();
+    QVERIFY(m_fixture.answers.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(window->runControl()->playStarted());
+        QVERIFY(m_fixture.prompts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
+                                 exchangeTimeoutMs);
+        return;
+    }
+    QVERIFY(!window->runControl()->playStarted());
+    QVERIFY(!window->documents()[window->currentIndex()]->isRunning());
+    QList<PromptRequest> warnings;
+    for (const PromptRequest &request : std::as_const(m_fixture.prompts)) {
+        if (request.kind == PromptRequest::Warning)
+            warnings << request;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings[0].title, QStringLiteral("Tonelith"));
+    QCOMPARE(warnings[0].text, message.arg(entry));
+    QVERIFY(!window->mainActions()->runAct->isChecked());
+    // Left as it was: nothing was kept aside, nothing written in its place.
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(entry).constData(), &status), 0);
+    QVERIFY(kind == QLatin1String("fifo")     ? S_ISFIFO(status.st_mode)
+            : kind == QLatin1String("socket") ? S_ISSOCK(status.st_mode)
+                                              : S_ISCHR(status.st_mode));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("out.wav"))));
+}
+
+// A recording never writes into a FIFO that has its name: it takes the next free name.
+void tst_TonelithRun::recordBesideAFifo()
+{
+    Tonelith *window = m_fixture.sharedWindow();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("take.csd"));
+    QVERIFY(writeFile(path, csd("", "i 1 0 1\n")));
+    const QString fifo = path + QStringLiteral("-000.wav");
+    QVERIFY(makeEntry(QStringLiteral("fifo"), fifo));
+    const FifoUnblocker unblocker(fifo, std::chrono::milliseconds(waitLimitMs));
+    QVERIFY(window->loadFile(path) >= 0);
+    m_fixture.prompts.clear();
+    window->mainActions()->recordAct->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), exchangeTimeoutMs);
+    QCOMPARE(window->currentAudioFileName(), path + QStringLiteral("-001.wav"));
+    QVERIFY(readFile(path + QStringLiteral("-001.wav")).startsWith("RIFF"));
+}
+
 void tst_TonelithRun::recordWhilePaused()
 {
     Tonelith *window = m_fixture.makeWindow();
