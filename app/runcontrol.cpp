@@ -8,6 +8,7 @@
 #include "app/privatetemp.h"
 #include "app/tonelith.h"
 #include "base/fileencoding.h"
+#include "base/filenames.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -165,7 +166,7 @@ void RunControl::play(bool realtime, int index)
         + QStringLiteral(" Play: ") + fileName + QStringLiteral("\n"));
     // The run starts in the document's folder.
     if (fileName.contains(QLatin1Char('/')))
-        QDir::setCurrent(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
+        setCurrentFolder(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
     // HTML documents are not run here.
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
         UserPrompt::warning(m_window, tr("Tonelith"),

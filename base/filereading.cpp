@@ -1,5 +1,7 @@
 #include "base/filereading.h"
 
+#include "base/filenames.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -24,8 +26,8 @@ QString notRegularReason(mode_t mode)
 
 bool openRegularFile(const QString &fileName, QFile *file, QString *problem)
 {
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
-                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::open(encodeFileName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         *problem = qt_error_string(errno);
         return false;

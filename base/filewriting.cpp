@@ -1,5 +1,6 @@
 #include "base/filewriting.h"
 
+#include "base/filenames.h"
 #include "base/filereading.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ QString changedMeanwhile()
 // this way.
 bool writeInPlace(const WriteTarget &target, const QByteArray &bytes, QString *error)
 {
-    const QByteArray native = QFile::encodeName(target.path);
+    const QByteArray native = encodeFileName(target.path);
     const int descriptor =
         ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
@@ -113,7 +114,7 @@ Replaced writeReplacing(const WriteTarget &target, const QByteArray &bytes, QStr
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporary = info.absolutePath() + QLatin1Char('/') + stem
                     + QString::number(QRandomGenerator::global()->generate() % 0x1000000, 16);
-        native = QFile::encodeName(temporary);
+        native = encodeFileName(temporary);
         // A new file gets the mode new files get (the umask applies); a replacement is private
         // until it has the old file's mode.
         descriptor =
@@ -153,7 +154,7 @@ Replaced writeReplacing(const WriteTarget &target, const QByteArray &bytes, QStr
     }
     // The name still leads where it led when the save began: what another program put there
     // meanwhile is not replaced unseen.
-    const QByteArray finalName = QFile::encodeName(target.path);
+    const QByteArray finalName = encodeFileName(target.path);
     struct stat now;
     const bool found = ::lstat(finalName.constData(), &now) == 0;
     if (existing ? !found || !isSameFile(now, target) : found || errno != ENOENT) {
@@ -177,7 +178,7 @@ WriteTarget WriteTarget::of(const QString &name)
     QString path = QFileInfo(name).absoluteFilePath();
     for (int depth = 0; depth <= maxLinks; ++depth) {
         target.path = path;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = encodeFileName(path);
         struct stat status;
         if (::lstat(native.constData(), &status) != 0) {
             target.error = errno;
@@ -195,7 +196,7 @@ WriteTarget WriteTarget::of(const QString &name)
                 return target;
             }
             link.truncate(length);
-            const QString next = QFile::decodeName(link);
+            const QString next = decodeFileName(link);
             path = QDir::isAbsolutePath(next) ? next : QFileInfo(path).absolutePath() + '/' + next;
             continue;
         }
@@ -232,7 +233,7 @@ QString WriteTarget::whyNotWritable() const
     }
     // The system's answer for the effective user (a read-only mount, an access list); root,
     // whom the permission bits do not stop, is stopped by a file without any write bit.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, encodeFileName(path).constData(), W_OK, AT_EACCESS) != 0)
         return errno == EACCES ? tr("it is read-only") : qt_error_string(errno);
     if (::geteuid() == 0 && (mode & 0222) == 0)
         return tr("it is read-only");
