@@ -288,6 +288,25 @@ int listenAsOtherUser(int output, const sockaddr_un &address)
     return 0;
 }
 
+/// A process of another user listening at `path` (listenAsOtherUser()).
+class OtherUsersListener
+{
+public:
+    explicit OtherUsersListener(const QString &path)
+        : m_address(socketAddress(QFile::encodeName(path)))
+        , m_process([this](int output) { return listenAsOtherUser(output, m_address); })
+    {}
+    /// Whether it listens: false when it could not start or bind.
+    bool isListening() { return m_process.isStarted() && m_process.read(1) == "L"; }
+    /// What its connection brought, once it has ended.
+    QByteArray received() { return m_process.read(); }
+    int wait() { return m_process.wait(); }
+
+private:
+    sockaddr_un m_address; // before the process, which forks in its constructor
+    OtherUsersProcess m_process;
+};
+
 /// A folder another user may make entries in, inside this program's temporary folder, which
 /// it may pass through while it exists (given back as it was).
 class SharedFolder
@@ -455,14 +474,11 @@ void tst_SingleInstance::otherUsersListener()
         QSKIP("acting as another user needs root");
     const SharedFolder folder;
     const QString path = folder.filePath("tonelith-socket");
-    const sockaddr_un address = socketAddress(QFile::encodeName(path));
-    OtherUsersProcess squatter(
-        [&address](int output) { return listenAsOtherUser(output, address); });
-    QVERIFY(squatter.isStarted());
-    QCOMPARE(squatter.read(1), QByteArray("L"));
+    OtherUsersListener squatter(path);
+    QVERIFY(squatter.isListening());
     QCOMPARE(SingleInstance::handOver(path, files, waitLimitMs, waitLimitMs),
              SingleInstance::ClientResult::NoInstance);
-    QCOMPARE(squatter.read(), QByteArray());
+    QCOMPARE(squatter.received(), QByteArray());
     QCOMPARE(squatter.wait(), 0);
 }
 
@@ -484,11 +500,8 @@ void tst_SingleInstance::otherUsersSocketInTheWay()
     QCOMPARE(QFileInfo(name).absolutePath(), runtime.path());
     const SharedFolder folder;
     const QString made = folder.filePath("made");
-    const sockaddr_un address = socketAddress(QFile::encodeName(made));
-    OtherUsersProcess squatter(
-        [&address](int output) { return listenAsOtherUser(output, address); });
-    QVERIFY(squatter.isStarted());
-    QCOMPARE(squatter.read(1), QByteArray("L"));
+    OtherUsersListener squatter(made);
+    QVERIFY(squatter.isListening());
     QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(name).constData()), 0);
     const QString csd = runtime.filePath("secret-plan.csd");
     QVERIFY(writeFile(csd, "<CsoundSynthesizer>\n</CsoundSynthesizer>\n"));
@@ -504,7 +517,7 @@ void tst_SingleInstance::otherUsersSocketInTheWay()
     QByteArray seen;
     QVERIFY2(waitForErrorOutput(&program, &seen, "main: the window is shown"), seen.constData());
     QVERIFY2(seen.contains("is another user's: not used"), seen.constData());
-    QCOMPARE(squatter.read(), QByteArray());
+    QCOMPARE(squatter.received(), QByteArray());
     // The window listens where the other socket was.
     std::unique_ptr<QLocalSocket> client = connectedClient(name);
     QVERIFY(client);
