@@ -152,11 +152,11 @@ bool waitForErrorOutput(QProcess *program, QByteArray *seen, const QByteArray &t
         waitLimitMs * 2);
 }
 
-/// The program started as the running instance for the instance name `base`, once its window
-/// is shown (its debug lines on standard error, kept in `seen`): the path of its socket, empty
-/// when it did not get there.
+/// The program started as the running instance for the instance name `base` (with the
+/// `arguments` given), once its window is shown (its debug lines on standard error, kept in
+/// `seen`): the path of its socket, empty when it did not get there.
 QString startInstance(QProcess *program, const QString &base, const QString &folder,
-                      QByteArray *seen)
+                      QByteArray *seen, const QStringList &arguments = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -165,7 +165,7 @@ QString startInstance(QProcess *program, const QString &base, const QString &fol
     environment.insert("QT_LOGGING_RULES", "tonelith.app.debug=true");
     program->setProcessEnvironment(environment);
     program->setWorkingDirectory(folder);
-    program->start(TONELITH_BINARY, {});
+    program->start(TONELITH_BINARY, arguments);
     if (!waitForErrorOutput(program, seen, "main: the window is shown"))
         return QString();
     return SingleInstance::serverName(base);
@@ -489,14 +489,10 @@ void tst_SingleInstance::otherUsersSocketInTheWay()
     if (::geteuid() != 0)
         QSKIP("acting as another user needs root");
     QTemporaryDir runtime;
+    const ScopedVariable variable("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData());
     const QString base =
         QStringLiteral("tst_singleinstance_squat_%1").arg(QCoreApplication::applicationPid());
-    QString name;
-    {
-        const ScopedVariable variable("XDG_RUNTIME_DIR",
-                                      QFile::encodeName(runtime.path()).constData());
-        name = SingleInstance::serverName(base);
-    }
+    const QString name = SingleInstance::serverName(base);
     QCOMPARE(QFileInfo(name).absolutePath(), runtime.path());
     const SharedFolder folder;
     const QString made = folder.filePath("made");
@@ -506,16 +502,8 @@ void tst_SingleInstance::otherUsersSocketInTheWay()
     const QString csd = runtime.filePath("secret-plan.csd");
     QVERIFY(writeFile(csd, "<CsoundSynthesizer>\n</CsoundSynthesizer>\n"));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", runtime.filePath("config"));
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment.insert("TONELITH_INSTANCE_NAME", base);
-    environment.insert("QT_LOGGING_RULES", "tonelith.app.debug=true");
-    program.setProcessEnvironment(environment);
-    program.start(TONELITH_BINARY, {csd});
     QByteArray seen;
-    QVERIFY2(waitForErrorOutput(&program, &seen, "main: the window is shown"), seen.constData());
+    QCOMPARE(startInstance(&program, base, runtime.path(), &seen, {csd}), name);
     QVERIFY2(seen.contains("is another user's: not used"), seen.constData());
     QCOMPARE(squatter.received(), QByteArray());
     // The window listens where the other socket was.
