@@ -21,9 +21,16 @@ struct CommandLine
 /// an empty one is skipped. Options a platform plugin not in use leaves (the X11 plugin's
 /// "-display", "-geometry", ...: the application object takes Qt's other options) and the
 /// "-psn_..." argument macOS may give are skipped; any other argument beginning with "-" is an
-/// unknown option. File arguments are made absolute against the current directory, so a
-/// hand-over to another instance names the same files.
+/// unknown option. File arguments (every byte of a name kept: decodeFileName()) are made
+/// absolute against the current directory as the system resolves them (a ".." after a linked
+/// folder goes up from its target), so a hand-over to another instance names the same files.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+/// `text` as the terminal is given it: every control character written as "\x1b" (C0 and
+/// DEL) or "\u0085" (C1), and every byte of a file name that is no UTF-8 as "\xff", so that
+/// no text a file name or another program brings moves the cursor, sets the title or forges a
+/// line. Line feeds and tabs stay when `keepLineEnds` (a message's own lines).
+QString terminalText(const QString &text, bool keepLineEnds = false);
 
 /// The text "--help" prints, line ends included.
 QString commandLineHelpText();

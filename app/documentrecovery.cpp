@@ -5,6 +5,7 @@
 #include "app/tonelith.h"
 #include "base/documenttext.h"
 #include "base/fileencoding.h"
+#include "base/filenames.h"
 #include "base/filereading.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
@@ -26,7 +27,7 @@ namespace {
 bool statFile(const QString &fileName, qint64 *size, qint64 *timeNs)
 {
     struct stat info = {};
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+    if (fileName.isEmpty() || ::stat(encodeFileName(fileName).constData(), &info) != 0)
         return false;
     *size = info.st_size;
     *timeNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;

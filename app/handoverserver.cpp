@@ -111,6 +111,10 @@ HandOverServer::~HandOverServer()
 bool HandOverServer::listen(const QString &serverName)
 {
     close();
+    if (serverName.isEmpty()) {
+        qCDebug(lcApp) << "HandOverServer::listen: no folder of this user's for the socket";
+        return false;
+    }
     const QString path = socketPath(serverName);
     const QByteArray encoded = QFile::encodeName(path);
     sockaddr_un address;
@@ -235,6 +239,12 @@ void HandOverServer::onNewConnection()
                 m_acceptRetry->start();
             }
             return;
+        }
+        // Only this user may reach the socket; whoever else got through (root) hears nothing.
+        if (!SingleInstance::isSameUser(descriptor)) {
+            qCDebug(lcApp) << "HandOverServer: closed a connection of another user";
+            ::close(descriptor);
+            continue;
         }
         qCDebug(lcApp) << "NEW connection";
         auto *socket = new QLocalSocket(this);

@@ -17,14 +17,16 @@ class QSocketNotifier;
 class QTimer;
 
 /// The running instance's end of the hand-over (the message and its answers: singleinstance.h).
-/// It listens on a local socket only its user can reach, reads each second start's message
-/// whole, however it comes in pieces, and answers it as the taker decides. Any client of the
-/// same user may connect, so what they can hold is bounded: a connection whose message is not
-/// whole by its deadline is answered "refused" and closed; the messages not whole yet hold at
-/// most maxPendingBytes together, and one whose head announces more than is left is refused at
-/// once; at most maxConnections are served at a time, the others wait in the socket's queue.
-/// When the process has no descriptor left for a connection, the server keeps listening and
-/// accepts again once descriptors are free. GUI thread only.
+/// It listens on a local socket only its user can reach, closes at once, unanswered, a
+/// connection of another user (one whose process the system does not say is this user's),
+/// reads each second start's message whole, however it comes in pieces, and answers it as the
+/// taker decides. Any client of the same user may connect, so what they can hold is bounded: a
+/// connection whose message is not whole by its deadline is answered "refused" and closed; the
+/// messages not whole yet hold at most maxPendingBytes together, and one whose head announces
+/// more than is left is refused at once; at most maxConnections are served at a time, the
+/// others wait in the socket's queue. When the process has no descriptor left for a
+/// connection, the server keeps listening and accepts again once descriptors are free. GUI
+/// thread only.
 class HandOverServer : public QObject
 {
     Q_OBJECT
@@ -45,9 +47,10 @@ public:
     /// Stops listening as close() does.
     ~HandOverServer() override;
 
-    /// Listens on `serverName` (resolved as QLocalSocket resolves it: in the temporary
-    /// folder unless it is a path), replacing a stale entry of that name; only this user can
-    /// reach the socket, from the moment it appears. False, with a debug line, when it cannot.
+    /// Listens on `serverName` (a path, as SingleInstance::serverName() gives; a bare name is
+    /// resolved as QLocalSocket resolves it, in the temporary folder), replacing a stale entry
+    /// of that name; only this user can reach the socket, from the moment it appears. False,
+    /// with a debug line, when it cannot.
     [[nodiscard]] bool listen(const QString &serverName);
     /// Stops listening and removes the socket's entry when it is still the one listen() made
     /// (another instance may have taken the name since). Messages not whole yet are refused.

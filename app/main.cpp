@@ -7,6 +7,7 @@
 #include "app/singleinstance.h"
 #include "app/tonelith.h"
 #include "base/consolecopy.h"
+#include "base/filenames.h"
 #include "base/filereading.h"
 #include "base/quitsignals.h"
 #include "base/userprompt.h"
@@ -20,9 +21,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QSet>
 #include <QSettings>
 #include <QSplashScreen>
 #include <QTextStream>
@@ -69,10 +70,17 @@ void followHeadlessRun(Tonelith *window, const QString &audioModule)
         Qt::QueuedConnection);
 }
 
-/// Writes one line on standard error.
+/// Writes one line on standard error, its control characters made visible (its own line ends
+/// kept): a file name or an answer in it never acts on the terminal.
 void sayOnTerminal(const QString &line)
 {
-    QTextStream(stderr) << line << "\n";
+    QTextStream(stderr) << terminalText(line, true) << "\n";
+}
+
+/// A file's name as a terminal line shows it, whatever characters it holds.
+QString shownOnTerminal(const QString &file)
+{
+    return file.isEmpty() ? QStringLiteral("\"\"") : terminalText(QDir::toNativeSeparators(file));
 }
 
 // Without a display nobody sees a question: in a "--play" run it is answered as if its box
@@ -92,13 +100,15 @@ QVariant answerUnseenQuestion(const PromptRequest &request)
 }
 
 // Why a file named on the command line cannot be read, as the window would find when it
-// opens it (a file larger than a document can hold is refused there too); empty when it can.
-QString unreadableReason(const QString &fileName)
+// opens it (a file larger than a document can hold is refused there too); empty when it can,
+// with its size in *size.
+QString unreadableReason(const QString &fileName, qint64 *size)
 {
     QFile file;
     QString problem;
     if (!openRegularFile(fileName, &file, &problem))
         return problem;
+    *size = file.size();
     if (file.size() > Tonelith::maxFileBytes) {
         return QCoreApplication::translate("main", "it holds %1 bytes, more than a document can "
                                                    "hold")
@@ -123,11 +133,15 @@ QMetaObject::Connection closeQuestionsOnSignal(QuitSignals *quitSignals, bool *s
     return beforeWindow;
 }
 
-// The command line. Its help, and what is wrong with it, end the start here: the exit
-// status is returned then.
-std::optional<int> readCommandLine(CommandLine *commandLine)
+// The command line (the arguments the application object left, every byte of a file name
+// kept: QCoreApplication::arguments() has lost those of a name that is no UTF-8). Its help,
+// and what is wrong with it, end the start here: the exit status is returned then.
+std::optional<int> readCommandLine(CommandLine *commandLine, int argc, char **argv)
 {
-    *commandLine = parseCommandLine(QCoreApplication::arguments().mid(1));
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << decodeFileName(QByteArray(argv[i]));
+    *commandLine = parseCommandLine(arguments);
     if (commandLine->help) {
         QTextStream out(stdout);
         out << commandLineHelpText();
@@ -155,10 +169,10 @@ bool mayPlay(const CommandLine &commandLine, bool headless)
         playable = false;
     }
     for (const QString &file : commandLine.files) {
-        QString reason = unreadableReason(file);
+        qint64 size = 0;
+        QString reason = unreadableReason(file, &size);
         // A large file opens in the window only when the user says so: nobody can without a
         // display.
-        const qint64 size = QFileInfo(file).size();
         if (reason.isEmpty() && headless && size > Tonelith::largeFileBytes) {
             reason =
                 QCoreApplication::translate("main", "it holds %1 bytes, and a file larger than "
@@ -170,7 +184,7 @@ bool mayPlay(const CommandLine &commandLine, bool headless)
         if (reason.isEmpty())
             continue;
         sayOnTerminal(QCoreApplication::translate("main", "Cannot read file %1: %2.")
-                          .arg(QDir::toNativeSeparators(file), reason));
+                          .arg(shownOnTerminal(file), reason));
         playable = false;
     }
     return playable;
@@ -201,9 +215,27 @@ std::optional<int> handOverToRunningInstance(const QString &serverName,
             QCoreApplication::translate("main", "The running Tonelith did not take the files."));
         return 1;
     case SingleInstance::ClientResult::PartlyTaken: {
+        // Only the files this start sent are named, each once, as many as the window's own
+        // message names: whatever else the answer holds is no file of this start's. An answer
+        // that names none of them refuses the files.
+        QSet<QString> named(notTaken.cbegin(), notTaken.cend());
+        QStringList left;
+        for (const QString &file : commandLine.files) {
+            if (named.remove(file))
+                left << file;
+        }
+        if (left.isEmpty()) {
+            sayOnTerminal(QCoreApplication::translate(
+                "main", "The running Tonelith did not take the files."));
+            return 1;
+        }
         QStringList names;
-        for (const QString &file : std::as_const(notTaken))
-            names << (file.isEmpty() ? QStringLiteral("\"\"") : QDir::toNativeSeparators(file));
+        for (qsizetype i = 0; i < std::min(left.size(), Tonelith::maxNamesShown); ++i)
+            names << shownOnTerminal(left.at(i));
+        if (left.size() > Tonelith::maxNamesShown) {
+            names << QCoreApplication::translate("main", "and %n more", nullptr,
+                                                 int(left.size() - Tonelith::maxNamesShown));
+        }
         sayOnTerminal(QCoreApplication::translate("main", "The running Tonelith did not open "
                                                           "these files: %1.")
                           .arg(names.join(QStringLiteral(", "))));
@@ -281,7 +313,7 @@ int main(int argc, char *argv[])
     }
     // The command line: help, version and its errors end here.
     CommandLine commandLine;
-    if (const std::optional<int> status = readCommandLine(&commandLine))
+    if (const std::optional<int> status = readCommandLine(&commandLine, argc, argv))
         return *status;
     const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (commandLine.play) {

@@ -8,6 +8,7 @@
 #include "app/privatetemp.h"
 #include "app/tonelith.h"
 #include "base/fileencoding.h"
+#include "base/filenames.h"
 #include "base/filewriting.h"
 #include "base/iconnames.h"
 #include "base/userprompt.h"
@@ -92,8 +93,7 @@ public:
         }
         if (!m_aside.isEmpty()) {
             // Over whatever the refused render left, in one step.
-            if (::rename(QFile::encodeName(m_aside).constData(),
-                         QFile::encodeName(m_path).constData())
+            if (::rename(encodeFileName(m_aside).constData(), encodeFileName(m_path).constData())
                 != 0)
                 qWarning() << "The file" << m_path << "could not be put back from" << m_aside;
             return;
@@ -173,7 +173,7 @@ void RunControl::play(bool realtime, int index)
         + QStringLiteral(" Play: ") + fileName + QStringLiteral("\n"));
     // The run starts in the document's folder.
     if (fileName.contains(QLatin1Char('/')))
-        QDir::setCurrent(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
+        setCurrentFolder(fileName.left(fileName.lastIndexOf(QLatin1Char('/'))));
     // HTML documents are not run here.
     if (fileName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
         UserPrompt::warning(m_window, tr("Tonelith"),
@@ -721,8 +721,8 @@ bool RunControl::mayRenderInto(const QString &path)
         return false;
     // The entry itself, not what a link leads to: Csound removes the link, not the device.
     struct stat status;
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0
+    const QByteArray folder = encodeFileName(QFileInfo(path).absolutePath());
+    if (path.isEmpty() || ::lstat(encodeFileName(path).constData(), &status) != 0
         || !(S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
         || ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
         return true;

@@ -1,6 +1,8 @@
 #include "app/singleinstance.h"
 
 #include "app/applogging.h"
+#include "app/privatetemp.h"
+#include "base/filenames.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SingleInstance {
@@ -29,15 +33,15 @@ bool allDigits(const QByteArray &bytes)
 }
 
 /// Paths framed after `word`: the word, their length in bytes and a line end, then each path
-/// in UTF-8 ended by a NUL byte (a path holding a NUL character, which names no file, is left
-/// out).
+/// as the system names it ended by a NUL byte (a path holding a NUL character, which names no
+/// file, is left out).
 QByteArray framedNames(const QByteArray &word, const QStringList &files)
 {
     QByteArray body;
     for (const QString &file : files) {
         if (file.contains(QChar(0)))
             continue;
-        body += file.toUtf8();
+        body += encodeFileName(file);
         body += '\0';
     }
     return word + QByteArray::number(body.size()) + '\n' + body;
@@ -79,7 +83,7 @@ std::optional<QStringList> namesFromFraming(const QByteArray &word, const QByteA
     QStringList files;
     for (qsizetype start = 0; start < body.size();) {
         const qsizetype end = body.indexOf('\0', start);
-        files.append(QString::fromUtf8(body.constData() + start, end - start));
+        files.append(decodeFileName(body.sliced(start, end - start)));
         start = end + 1;
     }
     return files;
@@ -112,12 +116,49 @@ QString displayKey()
     return display;
 }
 
+QString socketFolder()
+{
+    // The runtime folder is the user's own while it is the user's and shut to everyone else;
+    // the system makes it so, but a variable may name any folder.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat entry;
+    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &entry) == 0
+        && S_ISDIR(entry.st_mode) && entry.st_uid == ::geteuid() && (entry.st_mode & 077) == 0)
+        return decodeFileName(runtime);
+    if (!runtime.isEmpty())
+        qCDebug(lcApp) << "SingleInstance: XDG_RUNTIME_DIR" << runtime
+                       << "is no folder of this user alone: not used";
+    return PrivateTemp::directory();
+}
+
 QString serverName(const QString &base)
 {
-    const QString name =
-        base + QLatin1Char('-') + QString::number(static_cast<qulonglong>(::getuid()));
+    const QString folder = socketFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QString name = folder + QLatin1Char('/') + base + QLatin1Char('-')
+                         + QString::number(static_cast<qulonglong>(::getuid()));
     const QString display = displayKey();
     return display.isEmpty() ? name : name + QLatin1Char('-') + display;
+}
+
+bool isSameUser(qintptr descriptor)
+{
+#if defined(__linux__)
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+        || size != sizeof(peer))
+        return false;
+    return peer.uid == ::geteuid();
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+    uid_t uid = 0;
+    gid_t group = 0;
+    return ::getpeereid(int(descriptor), &uid, &group) == 0 && uid == ::geteuid();
+#else
+    Q_UNUSED(descriptor)
+    return false; // nobody can say whose it is: never used
+#endif
 }
 
 QByteArray handOverMessage(const QStringList &files)
@@ -167,9 +208,17 @@ ClientResult handOver(const QString &serverName, const QStringList &files, int c
                       int answerTimeout, QStringList *notTaken)
 {
     QLocalSocket socket;
+    if (serverName.isEmpty())
+        return ClientResult::NoInstance;
     socket.connectToServer(serverName, QIODevice::ReadWrite);
     if (!socket.waitForConnected(connectTimeout))
         return ClientResult::NoInstance;
+    if (!isSameUser(socket.socketDescriptor())) {
+        qCDebug(lcApp) << "SingleInstance::handOver: the socket" << serverName
+                       << "is another user's: not used";
+        socket.abort();
+        return ClientResult::NoInstance;
+    }
     if (files.isEmpty()) {
         socket.close();
         return ClientResult::Connected;

@@ -8,15 +8,16 @@
 
 class QLocalServer;
 
-/// The local-socket hand-over between two running copies of the program. The second start
-/// sends "open <n>\n" and then n bytes: its file paths in UTF-8, each ended by a NUL byte (a
-/// byte no path holds). The running instance reads the message whole, however it comes in
-/// pieces, and answers "taken\n" when it takes every file, "refused\n" when it takes none (it
-/// is closing, or the message is no hand-over), or "refused <n>\n" and n bytes naming the files
-/// it did not take, framed as the message is (it took the others: a window holds so many
-/// documents, an empty path names no file). The second start ends once the answer is there. A
-/// second start of an earlier version, which knows only the first two answers, takes the third
-/// for a refusal.
+/// The local-socket hand-over between two running copies of the program of one user. The
+/// second start sends "open <n>\n" and then n bytes: its file paths as the system names them
+/// (encodeFileName(): UTF-8 for a name that is, every byte of one that is not), each ended by
+/// a NUL byte (a byte no path holds). The running instance reads the message whole, however it
+/// comes in pieces, and answers "taken\n" when it takes every file, "refused\n" when it takes
+/// none (it is closing, or the message is no hand-over), or "refused <n>\n" and n bytes naming
+/// the files it did not take, framed as the message is (it took the others: a window holds so
+/// many documents, an empty path names no file). The second start ends once the answer is
+/// there. A second start of an earlier version, which knows only the first two answers, takes
+/// the third for a refusal.
 namespace SingleInstance {
 
 /// The largest message a running instance reads: far more than any command line holds.
@@ -31,10 +32,21 @@ QString baseName();
 /// display when there is one, else the X display without its screen number, every character
 /// but letters, digits, "." and "-" made "_" (":0.1" gives "_0"); empty with neither.
 QString displayKey();
-/// The server name for the current user on the current display: base name, "-" and the user
-/// id, then "-" and displayKey() when there is one, so that users never reach each other's
-/// instances and a start on one display never hands its files to a window on another.
+/// The folder the socket lives in, which only this user may enter: the user's runtime folder
+/// (XDG_RUNTIME_DIR) when it is a folder of this user that nobody else may enter (not a link),
+/// else the program's private temporary folder (PrivateTemp::directory()); empty when neither
+/// is. GUI thread.
+QString socketFolder();
+/// The path of the socket for the current user on the current display: in socketFolder(),
+/// the base name, "-" and the user id, then "-" and displayKey() when there is one, so that a
+/// start on one display never hands its files to a window on another. Empty when there is no
+/// folder to put it in: no hand-over then. GUI thread.
 QString serverName(const QString &base = baseName());
+/// Whether the process at the other end of the connected local socket `descriptor` runs as
+/// this process's user, as the system says (SO_PEERCRED, getpeereid()); false when it cannot
+/// say. Both ends ask before a byte goes out: a socket another user put in the way is never
+/// told a path. Any thread.
+bool isSameUser(qintptr descriptor);
 
 /// The hand-over message for the given files (a path holding a NUL character, which names
 /// no file, is left out).
@@ -61,7 +73,7 @@ std::optional<QStringList> notTakenFromAnswer(const QByteArray &answer);
 constexpr int answerTimeoutMs = 10000;
 
 enum class ClientResult {
-    NoInstance,  // nothing answered: this process becomes the running instance
+    NoInstance,  // nothing of this user answered: this process becomes the running instance
     Connected,   // an instance answered and there were no files to hand over
     HandedOver,  // the running instance took the files
     WriteFailed, // the connection ended before the message was written whole
@@ -69,7 +81,8 @@ enum class ClientResult {
     PartlyTaken, // the running instance took some of the files; notTaken names the others
     NoAnswer     // no answer came in time: the files may open later, or not at all
 };
-/// Tries the server for connectTimeout ms; with files, writes the message and waits at most
+/// Tries the server for connectTimeout ms (a server of another user is none); with files,
+/// writes the message and waits at most
 /// answerTimeout ms for it to leave and for the answer. notTaken, when given, receives the
 /// files the running instance did not take (PartlyTaken).
 ClientResult handOver(const QString &serverName, const QStringList &files, int connectTimeout = 500,

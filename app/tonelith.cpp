@@ -10,6 +10,7 @@
 #include "app/runcontrol.h"
 #include "app/singleinstance.h"
 #include "app/textsnapshot.h"
+#include "base/filenames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -55,6 +56,8 @@
 
 #include <algorithm>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -512,8 +515,9 @@ QStringList Tonelith::beyondDocumentLimit(const QStringList &files, const QStrin
     QSet<QString> counted;
     // What cannot be read gives its own message and takes no place.
     const auto needsDocument = [this, &counted](const QString &file) {
+        struct stat entry;
         return !file.endsWith(QLatin1String(".pdf")) && !counted.contains(file) && isOpen(file) < 0
-               && QFileInfo(file).isFile();
+               && ::stat(encodeFileName(file).constData(), &entry) == 0 && S_ISREG(entry.st_mode);
     };
     for (const QString &file : before) {
         if (needsDocument(file)) {
@@ -548,13 +552,11 @@ void Tonelith::openFiles(const QStringList &files, bool runNow)
 
 void Tonelith::sayNotOpened(const QStringList &files)
 {
-    // A long list is cut: the box must fit on the screen.
-    constexpr qsizetype shown = 20;
     QStringList lines;
-    for (qsizetype i = 0; i < std::min(files.size(), shown); ++i)
+    for (qsizetype i = 0; i < std::min(files.size(), maxNamesShown); ++i)
         lines << QDir::toNativeSeparators(files.at(i));
-    if (files.size() > shown)
-        lines << tr("and %n more", nullptr, int(files.size() - shown));
+    if (files.size() > maxNamesShown)
+        lines << tr("and %n more", nullptr, int(files.size() - maxNamesShown));
     UserPrompt::warning(this, tr("Document number limit"),
                         tr("At most %1 documents can be open at once. These files were not "
                            "opened:\n\n%2\n\nPlease close a document before opening another.")

@@ -93,6 +93,9 @@ public:
     static constexpr qint64 largeFileBytes = qint64(256) << 20;
     /// The largest file a document can hold: the editor counts its characters in an int.
     static constexpr qint64 maxFileBytes = std::numeric_limits<int>::max();
+    /// The most file names a message lists one by one, the others counted ("and 5 more"):
+    /// the message must fit on the screen, and on a terminal.
+    static constexpr qsizetype maxNamesShown = 20;
 
     explicit Tonelith(QStringList fileNames);
     ~Tonelith() override;

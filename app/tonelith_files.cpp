@@ -8,6 +8,7 @@
 #include "app/runcontrol.h"
 #include "base/documenttext.h"
 #include "base/fileencoding.h"
+#include "base/filenames.h"
 #include "base/filereading.h"
 #include "base/filewriting.h"
 #include "base/userprompt.h"
@@ -166,7 +167,7 @@ int Tonelith::isOpen(QString fileName)
     // hard link): the same device and inode.
     const auto fileOf = [](const QString &name, struct stat *status) {
         return !name.isEmpty() && !name.startsWith(QLatin1String(":/"))
-               && ::stat(QFile::encodeName(name).constData(), status) == 0;
+               && ::stat(encodeFileName(name).constData(), status) == 0;
     };
     struct stat wanted;
     const bool exists = fileOf(fileName, &wanted);
@@ -314,7 +315,7 @@ bool Tonelith::openDocumentFile(const QString &fileName, QFile *file)
     // Only a regular file is read, and it is looked at before it is opened: opening a FIFO
     // waits for a writer, a device may act on being opened or never end. A link is followed.
     struct stat entry;
-    if (::stat(QFile::encodeName(fileName).constData(), &entry) != 0)
+    if (::stat(encodeFileName(fileName).constData(), &entry) != 0)
         return cannotRead(qt_error_string(errno));
     if (!S_ISREG(entry.st_mode))
         return cannotRead(notRegularReason(entry.st_mode));

@@ -1,5 +1,7 @@
 #include "base/filereading.h"
 
+#include "base/filenames.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -25,7 +27,7 @@ QString notRegularReason(mode_t mode)
 QString pipeOrSocketReason(const QString &fileName)
 {
     struct stat status;
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &status) != 0
+    if (fileName.isEmpty() || ::stat(encodeFileName(fileName).constData(), &status) != 0
         || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
         return QString();
     return notRegularReason(status.st_mode);
@@ -33,8 +35,8 @@ QString pipeOrSocketReason(const QString &fileName)
 
 bool openRegularFile(const QString &fileName, QFile *file, QString *problem)
 {
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
-                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::open(encodeFileName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         *problem = qt_error_string(errno);
         return false;

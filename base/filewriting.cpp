@@ -1,6 +1,7 @@
 #include "base/filewriting.h"
 
 #include "base/baselogging.h"
+#include "base/filenames.h"
 #include "base/filereading.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ bool writeAll(int descriptor, const QByteArray &bytes)
 void syncFolder(const QString &folder)
 {
     const int descriptor =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0 || ::fsync(descriptor) != 0)
         qCDebug(lcBase) << "writeRegularFile: cannot sync the folder" << folder
                         << qt_error_string(errno);
@@ -92,10 +93,10 @@ QString changedMeanwhile()
 // of `identity`, so that the names made for two files never meet.
 QString nameTag(const QString &fileName, const QString &identity, qsizetype room, bool digest)
 {
-    if (!digest && QFile::encodeName(fileName).size() <= room)
+    if (!digest && encodeFileName(fileName).size() <= room)
         return fileName;
     const QByteArray sum =
-        QCryptographicHash::hash(QFile::encodeName(identity), QCryptographicHash::Sha1);
+        QCryptographicHash::hash(encodeFileName(identity), QCryptographicHash::Sha1);
     const QString tail = QLatin1Char('~') + QString::fromLatin1(sum.toHex().left(8));
     return cutFileName(fileName, room - tail.size()) + tail;
 }
@@ -132,7 +133,7 @@ MadeFile makeLockedFile(const QString &folder, const QString &prefix, mode_t mod
     for (int attempt = 0; attempt < uniqueAttempts; ++attempt) {
         const QString digits = QStringLiteral("%1").arg(
             QRandomGenerator::global()->bounded(0x1000000), uniqueDigits, 16, QLatin1Char('0'));
-        made.name = QFile::encodeName(folder + QLatin1Char('/') + prefix + digits);
+        made.name = encodeFileName(folder + QLatin1Char('/') + prefix + digits);
         const int descriptor = ::open(made.name.constData(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (descriptor < 0) {
@@ -163,8 +164,8 @@ MadeFile makeLockedFile(const QString &folder, const QString &prefix, mode_t mod
 // lock is free), looked at without following a link.
 void removeLeftovers(const QString &folder, const QString &prefix)
 {
-    const QByteArray start = QFile::encodeName(prefix);
-    DIR *entries = ::opendir(QFile::encodeName(folder).constData());
+    const QByteArray start = encodeFileName(prefix);
+    DIR *entries = ::opendir(encodeFileName(folder).constData());
     if (!entries)
         return;
     const int folderDescriptor = ::dirfd(entries);
@@ -187,7 +188,7 @@ void removeLeftovers(const QString &folder, const QString &prefix)
             && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
             && ::unlinkat(folderDescriptor, name.constData(), 0) == 0) {
             qCDebug(lcBase) << "writeRegularFile: removed what an unfinished save left:"
-                            << QFile::decodeName(name);
+                            << decodeFileName(name);
         }
         ::close(descriptor);
     }
@@ -208,7 +209,7 @@ QString copiesFolder(bool make, QString *problem = nullptr)
         setError(problem, tr("the folder %1 cannot be made").arg(folder));
         return QString();
     }
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = encodeFileName(folder);
     struct stat status;
     if (::lstat(native.constData(), &status) != 0) {
         setError(problem, qt_error_string(errno));
@@ -263,7 +264,7 @@ public:
         ::close(m_descriptor);
         m_descriptor = -1;
     }
-    QString path() const { return QFile::decodeName(m_name); }
+    QString path() const { return decodeFileName(m_name); }
 
 private:
     int m_descriptor = -1;
@@ -299,7 +300,7 @@ bool reserve(int descriptor, qint64 size)
 // copy, which the next save of the file removes once it has written the file whole.
 bool writeInPlace(const WriteTarget &target, const QByteArray &bytes, QString *error)
 {
-    const QByteArray native = QFile::encodeName(target.path);
+    const QByteArray native = encodeFileName(target.path);
     const int descriptor =
         ::open(native.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
@@ -397,7 +398,7 @@ Replaced writeReplacing(const WriteTarget &target, const QByteArray &bytes, QStr
         return fail(Replaced::Failed, qt_error_string(errno));
     // The name still leads where it led when the save began: what another program put there
     // meanwhile is not replaced unseen.
-    const QByteArray finalName = QFile::encodeName(target.path);
+    const QByteArray finalName = encodeFileName(target.path);
     struct stat now;
     const bool found = ::lstat(finalName.constData(), &now) == 0;
     if (existing ? !found || !isSameFile(now, target) : found || errno != ENOENT)
@@ -429,7 +430,7 @@ WriteTarget WriteTarget::of(const QString &name)
     QString path = QFileInfo(name).absoluteFilePath();
     for (int depth = 0; depth <= maxLinks; ++depth) {
         target.path = path;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = encodeFileName(path);
         struct stat status;
         if (::lstat(native.constData(), &status) != 0) {
             target.error = errno;
@@ -447,7 +448,7 @@ WriteTarget WriteTarget::of(const QString &name)
                 return target;
             }
             link.truncate(length);
-            const QString next = QFile::decodeName(link);
+            const QString next = decodeFileName(link);
             path = QDir::isAbsolutePath(next) ? next : QFileInfo(path).absolutePath() + '/' + next;
             continue;
         }
@@ -484,7 +485,7 @@ QString WriteTarget::whyNotWritable() const
     }
     // The system's answer for the effective user (a read-only mount, an access list); root,
     // whom the permission bits do not stop, is stopped by a file without any write bit.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, encodeFileName(path).constData(), W_OK, AT_EACCESS) != 0)
         return errno == EACCES ? tr("it is read-only") : qt_error_string(errno);
     if (::geteuid() == 0 && (mode & 0222) == 0)
         return tr("it is read-only");
@@ -498,17 +499,18 @@ bool isWritableFile(const QString &path)
 
 qsizetype fileNameLimit(const QString &folder)
 {
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const long limit = ::pathconf(encodeFileName(folder).constData(), _PC_NAME_MAX);
     return limit > 0 ? qsizetype(limit) : 255;
 }
 
 QString cutFileName(const QString &name, qsizetype bytes)
 {
     qsizetype length = name.size();
-    while (length > 0 && QFile::encodeName(name.left(length)).size() > bytes) {
+    while (length > 0 && encodeFileName(name.left(length)).size() > bytes) {
         --length;
-        // Never between the two halves of a character beyond the first plane.
-        if (length > 0 && name.at(length).isLowSurrogate())
+        // Never between the two halves of a character beyond the first plane (a lone low
+        // surrogate stands for a byte of a name that is not UTF-8: it is a character of its own).
+        if (length > 0 && name.at(length).isLowSurrogate() && name.at(length - 1).isHighSurrogate())
             --length;
     }
     return name.left(length);

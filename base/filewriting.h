@@ -45,7 +45,7 @@ bool isWritableFile(const QString &path);
 /// where it cannot tell. Any thread.
 qsizetype fileNameLimit(const QString &folder);
 
-/// The longest start of the file name `name` whose bytes on disk (QFile::encodeName()) number
+/// The longest start of the file name `name` whose bytes on disk (encodeFileName()) number
 /// at most `bytes`, never cut within a character: for a name made from a user's file name.
 /// Any thread.
 QString cutFileName(const QString &name, qsizetype bytes);

@@ -1,5 +1,6 @@
 #include "filestamp.h"
 
+#include "base/filenames.h"
 #include "base/filereading.h"
 #include "base/filewriting.h"
 
@@ -42,7 +43,7 @@ FileStamp FileStamp::of(const QString &fileName, const QByteArray &bytes)
     stamp.m_digest = digest(bytes);
     stamp.m_madeAt = monotonicMs();
     struct stat status;
-    if (::stat(QFile::encodeName(fileName).constData(), &status) == 0) {
+    if (::stat(encodeFileName(fileName).constData(), &status) == 0) {
         stamp.m_modified = nanoseconds(status.st_mtim);
         stamp.m_device = status.st_dev;
         stamp.m_inode = status.st_ino;
@@ -58,7 +59,7 @@ bool FileStamp::holds(const QByteArray &bytes) const
 bool FileStamp::looksAsStamped(bool *gone) const
 {
     struct stat status;
-    *gone = ::stat(QFile::encodeName(m_fileName).constData(), &status) != 0;
+    *gone = ::stat(encodeFileName(m_fileName).constData(), &status) != 0;
     return !*gone && S_ISREG(status.st_mode) && status.st_size == m_size
            && nanoseconds(status.st_mtim) == m_modified && status.st_dev == m_device
            && status.st_ino == m_inode;

@@ -1,6 +1,7 @@
 #include "csoundengine.h"
 
 #include "base/clampedint.h"
+#include "base/filenames.h"
 #include "base/mousechannel.h"
 #include "engine/channelexchange.h"
 #include "engine/consolewidget.h"
@@ -22,7 +23,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -494,7 +494,7 @@ void CsoundEngine::enterRunFolder(const CsoundOptions &runOptions)
 {
     ud->msgRefreshTime = refreshTime * 1000;
     if (!runOptions.runFileName1.isEmpty())
-        QDir::setCurrent(QFileInfo(runOptions.runFileName1).absolutePath());
+        setCurrentFolder(QFileInfo(runOptions.runFileName1).absolutePath());
     resetConsoles();
 }
 

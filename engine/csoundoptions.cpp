@@ -1,5 +1,6 @@
 #include "csoundoptions.h"
 
+#include "base/filenames.h"
 #include "configlists.h"
 #include "csoundcompat.h"
 #include "engine/csoundargumentcheck.h"
@@ -259,9 +260,9 @@ CsoundOptions::generateCmdLine(QStringList *leftOut, std::vector<QByteArray> *bu
         else
             arguments.push_back(flag);
     }
-    arguments.push_back(runFileName1.toLocal8Bit());
+    arguments.push_back(encodeFileName(runFileName1));
     if (!runFileName2.isEmpty())
-        arguments.push_back(runFileName2.toLocal8Bit());
+        arguments.push_back(encodeFileName(runFileName2));
     return ArgumentVector(std::move(arguments));
 }
 

@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 #include "app/singleinstance.h"
+#include "base/filenames.h"
+#include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
 #include <QDir>
@@ -10,19 +12,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-/// Starts the program without a display, in `folder`, its settings in `config`.
+/// Starts the program without a display, in `folder`, its settings in `config`; each argument
+/// reaches it as the bytes encodeFileName() makes of it.
 void startProgram(QProcess *program, const QString &config, const QString &folder,
                   const QStringList &arguments)
 {
+    QList<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes << encodeFileName(argument);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", config);
     environment.insert("TONELITH_INSTANCE_NAME", "tst_commandline_program");
     program->setProcessEnvironment(environment);
     program->setWorkingDirectory(folder);
-    program->start(TONELITH_BINARY, arguments);
+    startWithBytes(program, TONELITH_BINARY, bytes);
 }
 
 } // namespace
@@ -32,8 +41,11 @@ class tst_CommandLine : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void parse_data();
     void parse();
+    void terminalText_data();
+    void terminalText();
     void helpText();
     void helpFromProgram_data();
     void helpFromProgram();
@@ -90,6 +102,29 @@ void tst_CommandLine::parse_data()
     QTest::addRow("relative")       << QStringList{"sub/x.csd", "../y.sco"} << false << false
                                     << QStringList{QDir::cleanPath(cwd + "/sub/x.csd"),
                                                    QDir::cleanPath(cwd + "/../y.sco")} << "";
+    // ".." as the system takes it: "linked" is a link to "real/sub".
+    const QString files = m_files.path();
+    const QString real = QDir(files).canonicalPath() + "/real";
+    QTest::addRow("'..' after a linked folder") << QStringList{files + "/linked/../x.csd"}
+                                    << false << false << QStringList{real + "/x.csd"} << "";
+    QTest::addRow("'..' twice after it") << QStringList{files + "/linked/../../x.csd"}
+                                    << false << false
+                                    << QStringList{QDir(files).canonicalPath() + "/x.csd"} << "";
+    QTest::addRow("a linked folder without '..'") << QStringList{files + "/linked/x.csd"}
+                                    << false << false << QStringList{files + "/linked/x.csd"}
+                                    << "";
+    QTest::addRow("'..' after a missing folder") << QStringList{files + "/missing/../x.csd"}
+                                    << false << false << QStringList{files + "/x.csd"} << "";
+    QTest::addRow("'.' and doubled slashes") << QStringList{"/a/./b//c.csd/"} << false << false
+                                    << QStringList{"/a/b/c.csd"} << "";
+    QTest::addRow("'..' above the root") << QStringList{"/../../a.csd"} << false << false
+                                    << QStringList{"/a.csd"} << "";
+    const QString latin1 = decodeFileName("/d/\xff\xfename.csd");
+    QTest::addRow("a name that is no UTF-8") << QStringList{latin1} << false << false
+                                    << QStringList{latin1} << "";
+    QTest::addRow("an unknown option said as text") << QStringList{"--x\x1b[2J\n"} << false
+                                    << false << QStringList{}
+                                    << "Unknown option --x\\x1b[2J\\x0a:";
     // clang-format on
 }
 
@@ -106,6 +141,33 @@ void tst_CommandLine::parse()
     QCOMPARE(result.files, files);
     QVERIFY2(error.isEmpty() ? result.error.isEmpty() : result.error.startsWith(error),
              qPrintable(result.error));
+}
+
+void tst_CommandLine::terminalText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keepLineEnds");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::addRow("plain")            << "/a b/x.csd" << false << "/a b/x.csd";
+    QTest::addRow("other characters") << QString::fromUtf8("/é€😀\\x") << false
+                                      << QString::fromUtf8("/é€😀\\x");
+    QTest::addRow("escape sequences") << "\x1b]0;T\x07\x1b[2J" << false << "\\x1b]0;T\\x07\\x1b[2J";
+    QTest::addRow("line ends")        << "a\r\nb\tc" << false << "a\\x0d\\x0ab\\x09c";
+    QTest::addRow("a message's lines") << "a\r\nb\tc" << true << "a\\x0d\nb\tc";
+    QTest::addRow("NUL, DEL and C1")  << QString::fromUtf16(u"\u0000\u007f\u0085\u009b", 4) << true
+                                      << "\\x00\\x7f\\u0085\\u009b";
+    QTest::addRow("bytes of a name")  << decodeFileName("/\xff\xfe.csd") << false << "/\\xff\\xfe.csd";
+    // clang-format on
+}
+
+// What reaches the terminal of a name or a message holds no control character: each is shown.
+void tst_CommandLine::terminalText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, keepLineEnds);
+    QFETCH(QString, shown);
+    QCOMPARE(::terminalText(text, keepLineEnds), shown);
 }
 
 void tst_CommandLine::helpText()
@@ -157,9 +219,26 @@ void tst_CommandLine::initTestCase()
         QVERIFY(writeFile(m_files.filePath(QStringLiteral("f%1.csd").arg(i)), csd));
     for (const char *name : {"-x.csd", "f.csd", "big.csd", "huge.csd"})
         QVERIFY(writeFile(m_files.filePath(name), csd));
+    // A name of the Latin-1 years, which Qt's own decoding does not reach.
+    QFile latin1;
+    QVERIFY(
+        latin1.open(::open((QFile::encodeName(m_files.path()) + "/\xff\xfeplayed.csd").constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600),
+                    QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(latin1.write(csd), qint64(csd.size()));
+    latin1.close();
+    // A folder reached through a link.
+    QVERIFY(QDir(m_files.path()).mkpath("real/sub"));
+    QVERIFY(QFile::link(m_files.filePath("real/sub"), m_files.filePath("linked")));
     // Sparse: no disk is used.
     QVERIFY(QFile(m_files.filePath("big.csd")).resize(qint64(300) << 20));
     QVERIFY(QFile(m_files.filePath("huge.csd")).resize(qint64(2500) << 20));
+}
+
+void tst_CommandLine::cleanupTestCase()
+{
+    // Qt's own removal of the folder does not reach it.
+    ::unlink((QFile::encodeName(m_files.path()) + "/\xff\xfeplayed.csd").constData());
 }
 
 void tst_CommandLine::fromProgram_data()
@@ -197,6 +276,18 @@ void tst_CommandLine::fromProgram_data()
                                       << QByteArray("more than a document can hold");
     QTest::addRow("--play of 40 files") << forty << 1
                                       << QByteArray("Cannot play 40 files: at most 32 documents");
+    QTest::addRow("--play of a name that is no UTF-8")
+                                      << QStringList{"--play", decodeFileName("\xff\xfeplayed.csd")}
+                                      << 0 << played;
+    QTest::addRow("--play of a missing name with control characters")
+                                      << QStringList{"--play", "e\x1b[2J\rx.csd"} << 1
+                                      << ("Cannot read file " + folder
+                                          + "/e\\x1b[2J\\x0dx.csd: No such file").toUtf8();
+    QTest::addRow("--play of a name that is no UTF-8, missing")
+                                      << QStringList{"--play", decodeFileName("\xfe\xff.csd")} << 1
+                                      << ("Cannot read file " + folder + "/\\xfe\\xff.csd: ").toUtf8();
+    QTest::addRow("--play through a linked folder's '..'")
+                                      << QStringList{"--play", "linked/../../f.csd"} << 0 << played;
     // clang-format on
 }
 

@@ -1,6 +1,7 @@
 #include "app/handoverserver.h"
 #include "app/singleinstance.h"
 
+#include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
 #include <QDir>
@@ -17,8 +18,14 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class tst_SingleInstance : public QObject
@@ -28,6 +35,12 @@ private slots:
     void serverNameIsPerUser();
     void serverNameIsPerDisplay_data();
     void serverNameIsPerDisplay();
+    void socketFolder_data();
+    void socketFolder();
+    void otherUsersListener_data();
+    void otherUsersListener();
+    void otherUsersSocketInTheWay();
+    void otherUsersConnection();
     void message();
     void messageSize_data();
     void messageSize();
@@ -40,6 +53,8 @@ private slots:
     void handOverFromProgram();
     void notTakenFromProgram_data();
     void notTakenFromProgram();
+    void answerShownFromProgram_data();
+    void answerShownFromProgram();
     void playIsOwnRun_data();
     void playIsOwnRun();
     void serverRefusesUnfinished_data();
@@ -137,11 +152,11 @@ bool waitForErrorOutput(QProcess *program, QByteArray *seen, const QByteArray &t
         waitLimitMs * 2);
 }
 
-/// The program started as the running instance for the instance name `base`, once its window
-/// is shown (its debug lines on standard error, kept in `seen`): the path of its socket, empty
-/// when it did not get there.
+/// The program started as the running instance for the instance name `base` (with the
+/// `arguments` given), once its window is shown (its debug lines on standard error, kept in
+/// `seen`): the path of its socket, empty when it did not get there.
 QString startInstance(QProcess *program, const QString &base, const QString &folder,
-                      QByteArray *seen)
+                      QByteArray *seen, const QStringList &arguments = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -150,11 +165,174 @@ QString startInstance(QProcess *program, const QString &base, const QString &fol
     environment.insert("QT_LOGGING_RULES", "tonelith.app.debug=true");
     program->setProcessEnvironment(environment);
     program->setWorkingDirectory(folder);
-    program->start(TONELITH_BINARY, {});
+    program->start(TONELITH_BINARY, arguments);
     if (!waitForErrorOutput(program, seen, "main: the window is shown"))
         return QString();
-    return QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(base);
+    return SingleInstance::serverName(base);
 }
+
+/// The user a process of another user runs as: nobody.
+constexpr uid_t otherUser = 65534;
+
+/// A process of another user (nobody) that runs `work`, which may call only what a forked
+/// child of a threaded program may (async-signal-safe calls), with the writing end of a pipe
+/// to this process; its return value is the process's exit code. Root only.
+class OtherUsersProcess
+{
+public:
+    template <class Work> explicit OtherUsersProcess(Work work)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ends[0]);
+            ::alarm(60); // never outlives a test that went wrong
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(otherUser, otherUser, otherUser) != 0
+                || ::setresuid(otherUser, otherUser, otherUser) != 0)
+                ::_exit(100);
+            ::_exit(work(ends[1]));
+        }
+        ::close(ends[1]);
+        m_output = ends[0];
+    }
+    ~OtherUsersProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    bool isStarted() const { return m_pid > 0; }
+    /// Reads from the pipe until `count` bytes have come or the other end closes it.
+    QByteArray read(qsizetype count = -1)
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        while (count < 0 || bytes.size() < count) {
+            const ssize_t got = ::read(m_output, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+    /// The exit code, once it has ended; -1 when it was killed.
+    int wait()
+    {
+        while (!hasEnded(0)) {
+        }
+        return m_exitCode;
+    }
+    /// Whether it has ended (its exit code then kept for wait()); `flags` WNOHANG: without
+    /// waiting.
+    bool hasEnded(int flags = WNOHANG)
+    {
+        if (m_pid <= 0)
+            return true;
+        int status = 0;
+        const pid_t ended = ::waitpid(m_pid, &status, flags);
+        if (ended == 0 || (ended < 0 && errno == EINTR))
+            return false;
+        m_pid = -1;
+        m_exitCode = ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_exitCode = -1;
+};
+
+sockaddr_un socketAddress(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(),
+                std::min(size_t(path.size()), sizeof(address.sun_path) - 1));
+    return address;
+}
+
+/// Listens at `address` as another user: writes "L" once it listens, then everything the
+/// first connection brings until it is ended or quiet for two seconds, answers "taken" as a
+/// squatter would (which a second start that wrote its message took for the window's) and
+/// ends. The socket's entry anyone may use.
+int listenAsOtherUser(int output, const sockaddr_un &address)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (listener < 0
+        || ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+        || ::chmod(address.sun_path, 0777) != 0 || ::listen(listener, 4) != 0)
+        return 1;
+    if (::write(output, "L", 1) != 1)
+        return 2;
+    const int connection = ::accept(listener, nullptr, nullptr);
+    if (connection < 0)
+        return 3;
+    char buffer[4096];
+    pollfd waiting{connection, POLLIN, 0};
+    while (::poll(&waiting, 1, 2000) > 0) {
+        const ssize_t got = ::read(connection, buffer, sizeof(buffer));
+        if (got <= 0)
+            break;
+        if (::write(output, buffer, size_t(got)) != got)
+            return 4;
+    }
+    (void)!::send(connection, "taken\n", 6, MSG_NOSIGNAL); // the start may have gone
+    return 0;
+}
+
+/// A process of another user listening at `path` (listenAsOtherUser()).
+class OtherUsersListener
+{
+public:
+    explicit OtherUsersListener(const QString &path)
+        : m_address(socketAddress(QFile::encodeName(path)))
+        , m_process([this](int output) { return listenAsOtherUser(output, m_address); })
+    {}
+    /// Whether it listens: false when it could not start or bind.
+    bool isListening() { return m_process.isStarted() && m_process.read(1) == "L"; }
+    /// What its connection brought, once it has ended.
+    QByteArray received() { return m_process.read(); }
+    int wait() { return m_process.wait(); }
+
+private:
+    sockaddr_un m_address; // before the process, which forks in its constructor
+    OtherUsersProcess m_process;
+};
+
+/// A folder another user may make entries in, inside this program's temporary folder, which
+/// it may pass through while it exists (given back as it was).
+class SharedFolder
+{
+public:
+    SharedFolder()
+    {
+        const QByteArray temp = QFile::encodeName(QDir::tempPath());
+        struct stat entry;
+        if (::stat(temp.constData(), &entry) == 0) {
+            m_tempMode = entry.st_mode & 07777;
+            ::chmod(temp.constData(), *m_tempMode | 0711);
+        }
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 01777);
+    }
+    ~SharedFolder()
+    {
+        if (m_tempMode)
+            ::chmod(QFile::encodeName(QDir::tempPath()).constData(), *m_tempMode);
+    }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    std::optional<mode_t> m_tempMode;
+    QTemporaryDir m_dir;
+};
 
 int openDescriptors(qint64 pid)
 {
@@ -169,7 +347,8 @@ void tst_SingleInstance::serverNameIsPerUser()
 {
     const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
     const ScopedVariable display("DISPLAY", nullptr);
-    QCOMPARE(SingleInstance::serverName("tonelith"), QStringLiteral("tonelith-%1").arg(::getuid()));
+    QCOMPARE(SingleInstance::serverName("tonelith"),
+             SingleInstance::socketFolder() + QStringLiteral("/tonelith-%1").arg(::getuid()));
     qputenv("TONELITH_INSTANCE_NAME", "other");
     QCOMPARE(SingleInstance::baseName(), QStringLiteral("other"));
     qunsetenv("TONELITH_INSTANCE_NAME");
@@ -201,7 +380,188 @@ void tst_SingleInstance::serverNameIsPerDisplay()
     const ScopedVariable displayVariable("DISPLAY",
                                          display.isEmpty() ? nullptr : display.constData());
     QCOMPARE(SingleInstance::serverName("tonelith"),
-             QStringLiteral("tonelith-%1").arg(::getuid()) + suffix);
+             SingleInstance::socketFolder() + QStringLiteral("/tonelith-%1").arg(::getuid())
+                 + suffix);
+}
+
+void tst_SingleInstance::socketFolder_data()
+{
+    QTest::addColumn<QString>("runtime");    // what XDG_RUNTIME_DIR names
+    QTest::addColumn<bool>("privateOthers"); // the private folder's name is another user's
+    QTest::addColumn<QString>("used");       // "runtime", "private" or "none"
+    // clang-format off
+    QTest::addRow("the user's runtime folder")  << "private"  << false << "runtime";
+    QTest::addRow("no runtime folder")          << "unset"    << false << "private";
+    QTest::addRow("one others may enter")       << "open"     << false << "private";
+    QTest::addRow("one of another user")        << "others"   << false << "private";
+    QTest::addRow("a link to a private folder") << "link"     << false << "private";
+    QTest::addRow("a relative name")            << "relative" << false << "private";
+    QTest::addRow("a file")                     << "file"     << false << "private";
+    QTest::addRow("another user's private folder") << "unset" << true  << "none";
+    // clang-format on
+}
+
+// The socket lives in a folder only the user may enter: the runtime folder when it is one,
+// else the private temporary folder once it is found to be the user's own; else nowhere, and
+// nothing is handed over (a start then opens its own window).
+void tst_SingleInstance::socketFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(bool, privateOthers);
+    QFETCH(QString, used);
+    if ((runtime == QLatin1String("others") || privateOthers) && ::geteuid() != 0)
+        QSKIP("another user's folder needs root");
+    QTemporaryDir dir;
+    const QString temp = dir.filePath("temp");
+    QVERIFY(QDir().mkpath(temp));
+    const QString privateFolder = temp + QStringLiteral("/tonelith-tmp-%1").arg(::getuid());
+    if (privateOthers) {
+        QVERIFY(QDir().mkpath(privateFolder));
+        QCOMPARE(::chown(QFile::encodeName(privateFolder).constData(), otherUser, otherUser), 0);
+        // Once for the folder, once for the name in it.
+        for (int i = 0; i < 2; ++i) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("not a private directory of this user"));
+        }
+    }
+    const QString folder = dir.filePath("runtime");
+    QByteArray named = QFile::encodeName(folder);
+    if (runtime == QLatin1String("file")) {
+        QVERIFY(writeFile(folder, "x"));
+    } else if (runtime != QLatin1String("unset")) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(named.constData(), runtime == QLatin1String("open") ? 0755 : 0700), 0);
+    }
+    if (runtime == QLatin1String("others"))
+        QCOMPARE(::chown(named.constData(), otherUser, otherUser), 0);
+    if (runtime == QLatin1String("link")) {
+        named = QFile::encodeName(dir.filePath("link"));
+        QVERIFY(QFile::link(folder, dir.filePath("link")));
+    }
+    if (runtime == QLatin1String("relative"))
+        named = "runtime";
+    const ScopedVariable runtimeVariable(
+        "XDG_RUNTIME_DIR", runtime == QLatin1String("unset") ? nullptr : named.constData());
+    const ScopedVariable tempVariable("TMPDIR", QFile::encodeName(temp).constData());
+    const QString expected = used == QLatin1String("runtime")   ? folder
+                             : used == QLatin1String("private") ? privateFolder
+                                                                : QString();
+    QCOMPARE(SingleInstance::socketFolder(), expected);
+    const QString name = SingleInstance::serverName("tst_folder");
+    QCOMPARE(QFileInfo(name).absolutePath(), expected.isEmpty() ? QString() : expected);
+    if (used == QLatin1String("none")) {
+        QVERIFY(name.isEmpty());
+        QCOMPARE(SingleInstance::handOver(name, {"/a.csd"}, 100, 100),
+                 SingleInstance::ClientResult::NoInstance);
+        HandOverServer server([](const QStringList &) { return std::nullopt; });
+        QVERIFY(!server.listen(name));
+    }
+}
+
+void tst_SingleInstance::otherUsersListener_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addRow("with files") << QStringList{"/home/u/secret-plan.csd"};
+    QTest::addRow("without files") << QStringList{};
+}
+
+// A socket another user listens on is no instance of this user's: not a byte goes to it
+// (not even a question whether to open a second window), and the start is the instance.
+void tst_SingleInstance::otherUsersListener()
+{
+    QFETCH(QStringList, files);
+    if (::geteuid() != 0)
+        QSKIP("acting as another user needs root");
+    const SharedFolder folder;
+    const QString path = folder.filePath("tonelith-socket");
+    OtherUsersListener squatter(path);
+    QVERIFY(squatter.isListening());
+    QCOMPARE(SingleInstance::handOver(path, files, waitLimitMs, waitLimitMs),
+             SingleInstance::ClientResult::NoInstance);
+    QCOMPARE(squatter.received(), QByteArray());
+    QCOMPARE(squatter.wait(), 0);
+}
+
+// The user's own socket folder holds a socket another user listens on (how it got there,
+// root knows): the start says nothing to it, opens its own window, and listens in its place.
+void tst_SingleInstance::otherUsersSocketInTheWay()
+{
+    if (::geteuid() != 0)
+        QSKIP("acting as another user needs root");
+    QTemporaryDir runtime;
+    const ScopedVariable variable("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData());
+    const QString base =
+        QStringLiteral("tst_singleinstance_squat_%1").arg(QCoreApplication::applicationPid());
+    const QString name = SingleInstance::serverName(base);
+    QCOMPARE(QFileInfo(name).absolutePath(), runtime.path());
+    const SharedFolder folder;
+    const QString made = folder.filePath("made");
+    OtherUsersListener squatter(made);
+    QVERIFY(squatter.isListening());
+    QCOMPARE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(name).constData()), 0);
+    const QString csd = runtime.filePath("secret-plan.csd");
+    QVERIFY(writeFile(csd, "<CsoundSynthesizer>\n</CsoundSynthesizer>\n"));
+    QProcess program;
+    QByteArray seen;
+    QCOMPARE(startInstance(&program, base, runtime.path(), &seen, {csd}), name);
+    QVERIFY2(seen.contains("is another user's: not used"), seen.constData());
+    QCOMPARE(squatter.received(), QByteArray());
+    // The window listens where the other socket was.
+    std::unique_ptr<QLocalSocket> client = connectedClient(name);
+    QVERIFY(client);
+    QVERIFY(SingleInstance::isSameUser(client->socketDescriptor()));
+    client.reset();
+    program.terminate();
+    QVERIFY(program.waitForFinished(waitLimitMs));
+}
+
+// A connection of another user that reached the window's socket gets nothing, not even a
+// refusal, and its files are not taken.
+void tst_SingleInstance::otherUsersConnection()
+{
+    if (::geteuid() != 0)
+        QSKIP("acting as another user needs root");
+    int taken = 0;
+    HandOverServer server([&taken](const QStringList &) {
+        ++taken;
+        return std::optional<QStringList>(QStringList());
+    });
+    const SharedFolder folder;
+    const QString path = folder.filePath("window-socket");
+    QVERIFY(server.listen(path));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0); // as if it could be reached
+    const sockaddr_un address = socketAddress(QFile::encodeName(path));
+    const QByteArray message = SingleInstance::handOverMessage({"/tmp/planted.csd"});
+    OtherUsersProcess intruder([&address, &message](int output) {
+        const int connection = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connection < 0
+            || ::connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof(address))
+                   != 0)
+            return 1;
+        (void)!::send(connection, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+        // What comes back until the window ends the connection (or 30 s have passed); a
+        // window that closes it with the message unread resets it.
+        char buffer[256];
+        pollfd waiting{connection, POLLIN, 0};
+        while (::poll(&waiting, 1, 30000) > 0) {
+            const ssize_t got = ::read(connection, buffer, sizeof(buffer));
+            if (got == 0 || (got < 0 && errno == ECONNRESET))
+                return 0;
+            if (got < 0)
+                return 2;
+            (void)!::write(output, buffer, size_t(got));
+        }
+        return 3;
+    });
+    QVERIFY(intruder.isStarted());
+    // The window's event loop runs while the intruder waits for the connection's end.
+    QVERIFY(QTest::qWaitFor([&intruder] { return intruder.hasEnded(); }, waitLimitMs * 2));
+    const QByteArray answered = intruder.read();
+    const int code = intruder.wait();
+    QCOMPARE(code, 0);
+    QCOMPARE(answered, QByteArray());
+    QCOMPARE(taken, 0);
+    QCOMPARE(server.connectionCount(), 0);
 }
 
 // The length of the names first, then each name ended by a NUL byte, which no name holds.
@@ -404,6 +764,95 @@ void tst_SingleInstance::notTakenFromProgram()
     QCOMPARE(received, SingleInstance::handOverMessage({"/a/x.csd"}));
 }
 
+void tst_SingleInstance::answerShownFromProgram_data()
+{
+    QTest::addColumn<QList<QByteArray>>("files"); // the arguments, bytes, in the test's folder
+    QTest::addColumn<bool>("echoed");             // the answer names every file sent, after...
+    QTest::addColumn<QByteArray>("more");         // ... these names (each ended by a NUL byte)
+    QTest::addColumn<QByteArray>("said");         // on standard error (DIR: the test's folder)
+    QTest::addColumn<QList<QByteArray>>("unsaid");
+    const QByteArray escape("\x1b");
+    QList<QByteArray> many;
+    for (int i = 1; i <= 25; ++i)
+        many << "f" + QByteArray::number(i) + ".csd";
+    QByteArray manyNames;
+    for (int i = 0; i < 60000; ++i)
+        manyNames += "/" + QByteArray::number(i).rightJustified(999, 'x') + '\0';
+    // clang-format off
+    QTest::addRow("control characters, a forged line")
+        << QList<QByteArray>{"a.csd"} << false
+        << QByteArrayLiteral("\x1b]0;TITLE\x07\x1b[2J\x1b[31mred\x1b[0m\r\nforged line\0")
+        << QByteArray("did not take the files.") << QList<QByteArray>{escape, "forged", "\a"};
+    QTest::addRow("refused 0") << QList<QByteArray>{"a.csd"} << false << QByteArray()
+        << QByteArray("did not take the files.") << QList<QByteArray>{"these files: ."};
+    QTest::addRow("names of files not sent") << QList<QByteArray>{"a.csd"} << false
+        << QByteArrayLiteral("/elsewhere.csd\0")
+        << QByteArray("did not take the files.") << QList<QByteArray>{"elsewhere"};
+    QTest::addRow("a sent name with control characters")
+        << QList<QByteArray>{"e\x1b[2J\rx.csd"} << true << QByteArray()
+        << QByteArray("did not open these files: DIR/e\\x1b[2J\\x0dx.csd.\n")
+        << QList<QByteArray>{escape, "\r"};
+    QTest::addRow("a sent name that is no UTF-8") << QList<QByteArray>{"\xff\xfe.csd"} << true
+        << QByteArray() << QByteArray("did not open these files: DIR/\\xff\\xfe.csd.\n")
+        << QList<QByteArray>{"\xef\xbf\xbd"};
+    QTest::addRow("60,000 names of 1,000 bytes, 25 sent") << many << true << manyNames
+        << QByteArray("DIR/f19.csd, DIR/f20.csd, and 5 more.\n")
+        << QList<QByteArray>{"f21.csd", "xxxxxxxxxx"};
+    // clang-format on
+}
+
+// A second start names, of the files a window's answer says it did not open, only those it
+// sent, with their control characters made visible, at most as many as the window's own
+// message; an answer that names none of them says that the window refused the files.
+void tst_SingleInstance::answerShownFromProgram()
+{
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(bool, echoed);
+    QFETCH(QByteArray, more);
+    QFETCH(QByteArray, said);
+    QFETCH(QList<QByteArray>, unsaid);
+    QTemporaryDir dir;
+    const QString base =
+        QStringLiteral("tst_singleinstance_shown_%1").arg(QCoreApplication::applicationPid());
+    QLocalServer server;
+    QVERIFY(SingleInstance::listen(&server, SingleInstance::serverName(base)));
+    connect(&server, &QLocalServer::newConnection, this, [&server, echoed, more] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        auto *received = new QByteArray;
+        connect(socket, &QLocalSocket::destroyed, socket, [received] { delete received; });
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, received, echoed, more] {
+            *received += socket->readAll();
+            const qint64 size = SingleInstance::messageSize(*received);
+            if (size <= 0 || received->size() < size)
+                return;
+            const QByteArray names =
+                more + (echoed ? received->mid(received->indexOf('\n') + 1) : QByteArray());
+            socket->write("refused " + QByteArray::number(names.size()) + "\n" + names);
+            socket->disconnectFromServer();
+        });
+    });
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", dir.path());
+    environment.insert("TONELITH_INSTANCE_NAME", base);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    startWithBytes(&program, TONELITH_BINARY, files);
+    QVERIFY(program.waitForStarted(waitLimitMs));
+    QSignalSpy finished(&program, &QProcess::finished);
+    QVERIFY(finished.wait(waitLimitMs * 2));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QByteArray errors = program.readAllStandardError();
+    const QByteArray expected =
+        said.replace("DIR", QFile::encodeName(QDir(dir.path()).canonicalPath()));
+    QVERIFY2(errors.contains(expected), errors.right(2000).constData());
+    for (const QByteArray &text : unsaid)
+        QVERIFY2(!errors.contains(text), errors.left(2000).constData());
+    QVERIFY2(errors.size() < 4096, QByteArray::number(errors.size()).constData());
+}
+
 void tst_SingleInstance::playIsOwnRun_data()
 {
     QTest::addColumn<QByteArray>("serverDisplay");
@@ -421,10 +870,13 @@ void tst_SingleInstance::playIsOwnRun()
         QStringLiteral("tst_singleinstance_play_%1").arg(QCoreApplication::applicationPid());
     QString name;
     {
+        // Where the program looks: its runtime folder is the one it is given below.
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()).constData());
         const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
         const ScopedVariable display("DISPLAY", serverDisplay.constData());
         name = SingleInstance::serverName(base);
     }
+    QCOMPARE(QFileInfo(name).absolutePath(), dir.path());
     QLocalServer server;
     QVERIFY(SingleInstance::listen(&server, name));
     QByteArray received;

@@ -3,8 +3,11 @@
 
 #include "app/mainactions.h"
 #include "app/singleinstance.h"
+#include "base/filenames.h"
 #include "document/documentpage.h"
+#include "engine/consolewidget.h"
 #include "preferences/configdialog.h"
+#include "tests/app/programenvironment.h"
 #include "tests/testing.h"
 
 #include <QAbstractButton>
@@ -25,6 +28,10 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 // A second start of the program hands its files to the window of this test, the first
 // instance, which opens them once it has read the whole message and let the connection go.
@@ -75,7 +82,10 @@ class tst_TonelithHandOver : public QObject
     }
     /// Starts the program naming `files` and waits, the event loop running (the window
     /// answers from it), until it has ended.
-    SecondStart handOver(const QStringList &files)
+    SecondStart handOver(const QStringList &files) { return handOver(files, {}); }
+    /// The same with the arguments' bytes as given (through a shell: a short list).
+    SecondStart handOver(const QList<QByteArray> &bytes) { return handOver({}, bytes); }
+    SecondStart handOver(const QStringList &files, const QList<QByteArray> &bytes)
     {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -87,7 +97,10 @@ class tst_TonelithHandOver : public QObject
         program.setWorkingDirectory(m_fixture.files.path());
         QSignalSpy finished(&program, &QProcess::finished);
         m_secondStart = &program;
-        program.start(QStringLiteral(TONELITH_BINARY), files);
+        if (bytes.isEmpty())
+            program.start(QStringLiteral(TONELITH_BINARY), files);
+        else
+            startWithBytes(&program, QStringLiteral(TONELITH_BINARY), bytes);
         const bool ended = finished.wait(waitLimitMs * 2);
         m_secondStart = nullptr;
         SecondStart result;
@@ -144,6 +157,8 @@ private slots:
     void emptyPathInHandOver();
     void documentLimit_data();
     void documentLimit();
+    void nameNotUtf8_data();
+    void nameNotUtf8();
 };
 
 void tst_TonelithHandOver::initTestCase()
@@ -557,6 +572,63 @@ void tst_TonelithHandOver::documentLimit()
     }
     if (!m_fixture.isShared())
         m_fixture.destroyWindow(); // the next test gets the shared window again
+}
+
+void tst_TonelithHandOver::nameNotUtf8_data()
+{
+    QTest::addColumn<bool>("handedOver"); // else named on the window's command line
+    QTest::addRow("a hand-over") << true;
+    QTest::addRow("the window's command line") << false;
+}
+
+// A file whose name is no UTF-8 (as csound plays it) opens under its own name, from a second
+// start and from the window's command line, plays, and is saved where it is: no other file
+// appears beside it.
+void tst_TonelithHandOver::nameNotUtf8()
+{
+    QFETCH(bool, handedOver);
+    QTemporaryDir dir;
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/\xff\xfename.csd";
+    const QString name = decodeFileName(bytes);
+    {
+        QFile file;
+        QVERIFY(file.open(::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600),
+                          QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        file.write("<CsoundSynthesizer>\n<CsOptions>\n-n\n</CsOptions>\n<CsInstruments>\n"
+                   "instr 1\nprints \"PLAYED-NOT-UTF-8\\n\"\nendin\n</CsInstruments>\n"
+                   "<CsScore>\ni 1 0 0.01\n</CsScore>\n</CsoundSynthesizer>\n");
+    }
+    if (handedOver) {
+        const SecondStart second = handOver(QList<QByteArray>{bytes});
+        QVERIFY2(second.exitCode == 0, second.errors.constData());
+    } else {
+        m_fixture.makeWindow({name});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(document(name), waitLimitMs);
+    DocumentPage *page = document(name);
+    QCOMPARE(m_fixture.prompts.size(), 0);
+    window()->play(true, int(window()->documents().indexOf(page)));
+    QTRY_VERIFY_WITH_TIMEOUT(page->getConsole()->toPlainText().contains("PLAYED-NOT-UTF-8"),
+                             waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), waitLimitMs);
+    page->insertText(QStringLiteral("; saved in place\n"), 0);
+    QVERIFY(window()->saveDocument(page));
+    QFile saved;
+    QVERIFY(saved.open(::open(bytes.constData(), O_RDONLY | O_CLOEXEC), QIODevice::ReadOnly,
+                       QFileDevice::AutoCloseHandle));
+    QVERIFY(saved.readAll().startsWith("; saved in place\n"));
+    // Only the file itself is there (Qt lists no name it cannot decode: the system's list).
+    QList<QByteArray> entries;
+    if (DIR *folder = ::opendir(QFile::encodeName(dir.path()).constData())) {
+        while (const dirent *entry = ::readdir(folder)) {
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                entries << QByteArray(entry->d_name);
+        }
+        ::closedir(folder);
+    }
+    QCOMPARE(entries, QList<QByteArray>{"\xff\xfename.csd"});
+    window()->deleteTab(int(window()->documents().indexOf(page)));
+    QCOMPARE(::unlink(bytes.constData()), 0);
 }
 
 QTEST_MAIN(tst_TonelithHandOver)
