@@ -117,6 +117,11 @@ AppProperties BaseDocument::getAppProperties() const
     return view ? view->getAppProperties() : AppProperties();
 }
 
+bool BaseDocument::hasUnreadableAppSection() const
+{
+    return view && view->hasUnreadableAppSection();
+}
+
 WidgetLayout *BaseDocument::getWidgetLayout() const
 {
     return widgetLayouts.isEmpty() ? nullptr : widgetLayouts.first();

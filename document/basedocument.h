@@ -68,6 +68,8 @@ public:
     void setAppProperties(AppProperties properties);
     /// The view's application settings (an unused record without a view).
     AppProperties getAppProperties() const;
+    /// Whether the text holds a CsApp section the record cannot read (BaseView's). GUI thread.
+    bool hasUnreadableAppSection() const;
 
     WidgetLayout *getWidgetLayout() const;
     ConsoleWidget *getConsole() const { return console; }
