@@ -629,7 +629,8 @@ QString BaseView::joinFullText(const ViewTextParts &parts)
     }
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    return text + parts.appText;
+    text += parts.appText; // in place: a copy of a large text costs as much as making it
+    return text;
 }
 
 void BaseView::setBasicText(const QString &text)
