@@ -774,6 +774,9 @@ void OutsidePrograms::createApp()
         appName.remove(QStringLiteral(".csd"));
         wizard.setField(AppWizard::fieldName(&AppProperties::appName), appName);
         wizard.setField(AppWizard::fieldName(&AppProperties::targetDir), targetDir);
+        // A section the record could not read stays in the text: the wizard says why it
+        // starts from its defaults.
+        wizard.setUnreadableSectionNoteShown(page->hasUnreadableAppSection());
         if (m_window->options()->sdkDir.isEmpty()) {
             wizard.setField(AppWizard::fieldName(&AppProperties::useCustomPaths), true);
             wizard.setField(AppWizard::fieldName(&AppProperties::libDir),

@@ -706,11 +706,6 @@ bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveW
             tr("The file %1 is read-only. Please save it under another name.").arg(fileName));
         return false;
     }
-    // The HTML view follows the text being saved.
-    if (!page->getHtmlText().isEmpty()) {
-        qCDebug(lcApp) << "Update html on save";
-        updateHtmlView();
-    }
     // The panel geometry and the text to write, with a wait cursor.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (!m_options->widgetsIndependent) {
@@ -721,18 +716,26 @@ bool Tonelith::saveDocumentFile(DocumentPage *page, QString fileName, bool saveW
                              ? page->getFullText()
                              : page->getFullTextWithoutWidgets();
     QGuiApplication::restoreOverrideCursor();
+    // The HTML view follows the text being saved (told from that text: the document's whole
+    // text is not made twice).
+    if (!DocumentPage::htmlSectionOf(text).isEmpty()) {
+        qCDebug(lcApp) << "Update html on save";
+        updateHtmlView();
+    }
     if (!mayWriteOver(page, fileName))
         return false;
     // Write first: the name, the title, the last directory and the recent list change only when
     // the file was really written; a failed save leaves the document modified as it was.
     // The file keeps the encoding it came in; a character that encoding cannot hold makes
     // it UTF-8, so nothing typed is lost.
-    if (!page->fileEncoding.canEncode(text)) {
+    bool encodable = true;
+    QByteArray bytes = page->fileEncoding.encode(text, &encodable);
+    if (!encodable) {
         statusBarMessage(tr("%1 holds characters %2 cannot write: it is saved as UTF-8.")
                              .arg(QFileInfo(fileName).fileName(), page->fileEncoding.name()));
         page->fileEncoding = FileEncoding(FileEncoding::Utf8);
+        bytes = page->fileEncoding.encode(text);
     }
-    const QByteArray bytes = page->fileEncoding.encode(text);
     if (!writeFileOrWarn(fileName, bytes))
         return false;
     page->setFileStamp(FileStamp::of(fileName, bytes));

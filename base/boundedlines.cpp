@@ -41,7 +41,10 @@ QByteArray BoundedLines::boundedLine(const QByteArray &line)
 
 QByteArray BoundedLines::boundedLine(const QByteArray &start, qsizetype fullBytes, qsizetype limit)
 {
-    if (fullBytes <= limit)
+    // Whole only when the start holds all of it: a line written over with narrower
+    // characters after a carriage return may fit the limit again, but the bytes past the
+    // start it kept were only counted.
+    if (fullBytes <= limit && start.size() == fullBytes)
         return start;
     const QByteArray note = " [... cut: the line has " + QByteArray::number(fullBytes) + " bytes]";
     const qsizetype room = std::min(start.size(), limit - note.size());

@@ -31,8 +31,9 @@ public:
     /// character boundary, and a note of its full size, together maxLineBytes at most.
     static QByteArray boundedLine(const QByteArray &line);
     /// The same, at `limit` bytes, for a line of `fullBytes` bytes of which `start` holds the
-    /// first ones (at least `limit` of them, or all): what a line kept only in part is
-    /// written as.
+    /// first ones: what a line kept only in part is written as. A start that is not the whole
+    /// line is cut and noted even when the line fits `limit` (one written over with narrower
+    /// characters: its bytes past the start kept are not known).
     static QByteArray boundedLine(const QByteArray &start, qsizetype fullBytes,
                                   qsizetype limit = maxLineBytes);
 

@@ -17,7 +17,10 @@
 // after the progress line and the last line are shown (a console buffer drops what a period
 // cannot take, with a note).
 //
-// Usage: bench_console [pieces] [--burst]   (default: 100000 pieces, then the burst)
+// The run's end (--run-end alone runs it): see measureRunEnd.
+//
+// Usage: bench_console [pieces] [--burst] [--run-end]
+//        (default: 100000 pieces, then the burst)
 
 #include "app/mainactions.h"
 #include "app/tonelith.h"
@@ -106,31 +109,47 @@ QString burstDocument(bool panelConsole)
     return text;
 }
 
+// The window shown (1200x800) with the document `path` it opened; null, said, when it did not.
+DocumentPage *shownPage(Tonelith &window, const QString &path)
+{
+    window.resize(1200, 800);
+    window.show();
+    DocumentPage *page = window.documents().value(window.currentIndex());
+    if (page && page->getFileName() == path)
+        return page;
+    std::fprintf(stderr, "the document did not open\n");
+    return nullptr;
+}
+
+// Writes the document `text` at `path` and the settings a run of it is measured with: Csound's
+// null audio module, a console buffer of `bufferSize` messages a period (0: no limit) and a log
+// file. False when the document cannot be written.
+bool prepareRun(const QTemporaryDir &dir, const QString &path, const QByteArray &text,
+                int bufferSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
+    settings.setValue(QStringLiteral("Options/Run/rtAudioModule"), QStringLiteral("null"));
+    settings.setValue(QStringLiteral("Options/Run/consoleBufferSize"), bufferSize);
+    settings.setValue(QStringLiteral("Options/Environment/logFile"),
+                      dir.filePath(QStringLiteral("tonelith.log")));
+    return true;
+}
+
 // One run of the burst in a fresh window; false when it did not run to its last line.
 bool measureBurst(const QTemporaryDir &dir, bool panelConsole, int bufferSize)
 {
     const QString path = dir.filePath(panelConsole ? "burst-panel.csd" : "burst.csd");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(burstDocument(panelConsole).toUtf8()) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!prepareRun(dir, path, burstDocument(panelConsole).toUtf8(), bufferSize))
         return false;
-    }
-    file.close();
-    {
-        QSettings settings(QStringLiteral("tonelith"), QStringLiteral("tonelith"));
-        settings.setValue(QStringLiteral("Options/Run/rtAudioModule"), QStringLiteral("null"));
-        settings.setValue(QStringLiteral("Options/Run/consoleBufferSize"), bufferSize);
-        settings.setValue(QStringLiteral("Options/Environment/logFile"),
-                          dir.filePath(QStringLiteral("tonelith.log")));
-    }
     Tonelith window{QStringList{path}};
-    window.resize(1200, 800);
-    window.show();
-    DocumentPage *page = window.documents().value(window.currentIndex());
-    if (!page || page->getFileName() != path) {
-        std::fprintf(stderr, "the document did not open\n");
+    DocumentPage *page = shownPage(window, path);
+    if (!page)
         return false;
-    }
     QEventLoop settle;
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
@@ -167,6 +186,60 @@ bool measureBurst(const QTemporaryDir &dir, bool panelConsole, int bufferSize)
     return stopped;
 }
 
+// A run that prints faster than a console shows (200 lines every control cycle, in real time
+// with Csound's null audio module) for two seconds, then Stop (--run-end alone runs it):
+// the longest turn of the event loop from Stop to a second after its stop signal, when the
+// messages waiting in the queues are handed on at the run's end; with the settings' console
+// buffer and without a limit (a log file set, as for the burst).
+bool measureRunEnd(const QTemporaryDir &dir, int bufferSize)
+{
+    const QString path = dir.filePath(QStringLiteral("run-end.csd"));
+    if (!prepareRun(dir, path,
+                    "<CsoundSynthesizer>\n<CsOptions>\n-n -d -m0\n</CsOptions>\n"
+                    "<CsInstruments>\nsr = 44100\nksmps = 32\nnchnls = 1\n0dbfs = 1\n"
+                    "instr 1\n kcycle init 0\n kk = 0\n while kk < 200 do\n"
+                    "  printf \"cycle %d, line %d of a run that prints fast\\n\", "
+                    "kcycle * 200 + kk + 1, kcycle, kk\n  kk += 1\n od\n kcycle += 1\nendin\n"
+                    "</CsInstruments>\n<CsScore>\ni1 0 3600\n</CsScore>\n"
+                    "</CsoundSynthesizer>\n",
+                    bufferSize))
+        return false;
+    Tonelith window{QStringList{path}};
+    DocumentPage *page = shownPage(window, path);
+    if (!page)
+        return false;
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(1000);
+    bool stopped = false;
+    QObject::connect(page, &DocumentPage::stopSignal, &window, [&stopped] { stopped = true; });
+    window.mainActions()->runAct->trigger();
+    runFor(2000);
+    bench::Heartbeat heartbeat;
+    heartbeat.restart();
+    QElapsedTimer clock;
+    clock.start();
+    window.mainActions()->stopAct->trigger();
+    const double stop = clock.nsecsElapsed() / 1e6;
+    while (!stopped && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double signalled = clock.nsecsElapsed() / 1e6;
+    runFor(1000);
+    std::printf("  %-12s longest turn %7.1f ms (%6.1f working), longest work %7.1f ms; Stop "
+                "returned after %6.1f ms, its stop signal after %7.1f ms; the console holds %d "
+                "lines\n",
+                bufferSize > 0 ? qPrintable(QString::number(bufferSize) + " a period:")
+                               : "no limit:",
+                heartbeat.longestMs(), heartbeat.longestCpuMs(), heartbeat.longestWorkMs(), stop,
+                signalled, page->getConsole()->document()->blockCount());
+    std::fflush(stdout);
+    window.close();
+    return stopped;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -176,13 +249,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int pieces = 100000;
     bool burstOnly = false;
+    bool runEndOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--burst") == 0)
             burstOnly = true;
+        else if (std::strcmp(argv[i], "--run-end") == 0)
+            runEndOnly = true;
         else
             pieces = std::max(10, std::atoi(argv[i]));
     }
-    if (!burstOnly)
+    if (!burstOnly && !runEndOnly)
         measurePieces(pieces);
 
     // Default settings, kept away from the user's.
@@ -190,6 +266,14 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+    if (runEndOnly) {
+        std::printf("bench_console: a run's end, Stop after two seconds of 200 lines a control "
+                    "cycle\n");
+        bool ran = true;
+        for (const int bufferSize : {1024, 0})
+            ran = measureRunEnd(dir, bufferSize) && ran;
+        return ran ? 0 : 1;
+    }
     std::printf("bench_console: a burst of 500,000 pieces of a line, 2,000 pieces ended by \"\\r\" "
                 "and 20,000 lines, from Run to the end of the run\n");
     bool ran = true;

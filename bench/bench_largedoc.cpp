@@ -21,13 +21,15 @@
 // repaint. A fresh copy is typed in at three places (the middle of the text, inside a long
 // line, the end of the text) from the moment it is shown, then fresh copies again at the same
 // places 10 s after they were shown.
+// With --pause-save it measures instead the pauses in typing and the saves of a document of
+// that many megabytes (measurePausesAndSaves).
 // With --code-graph it measures instead the code graph of an orchestra of 5,000 small
 // instruments: the longest stall and the longest work of the GUI thread from the request until
 // graphviz's dot has drawn for two seconds (the window keeps answering while dot runs).
 //
 //   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
 //                              [--long-line-only] [--at-open-only] [--as-typed-only]
-//                              [--key-gap ms] [--code-graph]
+//                              [--key-gap ms] [--code-graph] [--pause-save megabytes]
 //   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
 
 #include "app/mainactions.h"
@@ -38,6 +40,7 @@
 #include "bench/heartbeat.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
+#include "document/filestamp.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/options.h"
 #include "language/highlighter.h"
@@ -365,6 +368,118 @@ int measureCodeGraph(const QTemporaryDir &dir)
     return drew ? 0 : 1;
 }
 
+// A document of `megabytes` MB of comment lines inside its orchestra, no instrument in it, as
+// a generated or pasted document may be (--pause-save): the longest turn of the event loop from
+// the first of three keys typed until a second after the last, which the popup's delay falls
+// in (the work after a pause in typing), on a line of code of its own and at the end of a
+// comment line in the middle and after a closing bracket without its partner (with the time of
+// the completion's context and of the syntax check each key runs, alone); then the
+// longest turn of a save, and of a second save within FileStamp::settleDelayMs of it (with the
+// time of its outside-change check alone).
+int measurePausesAndSaves(const QTemporaryDir &dir, int megabytes)
+{
+    const QString path = dir.filePath(QStringLiteral("pauses.csd"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        const QByteArray line =
+            "; filler line of a large document with some words in it 0123456789\n";
+        QByteArray text = "<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\n";
+        text += line.repeated(int((qint64(megabytes) << 20) / line.size()));
+        text += "</CsInstruments>\n<CsScore>\n</CsScore>\n</CsoundSynthesizer>\n";
+        if (file.write(text) != text.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    QElapsedTimer opening;
+    opening.start();
+    Tonelith window{QStringList{path}};
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    DocumentPage *page = window.documents().value(window.currentIndex());
+    if (!page || page->getFileName() != path) {
+        std::fprintf(stderr, "the document did not open\n");
+        return 1;
+    }
+    QPlainTextEdit *editor = page->getView()->getMainEditor();
+    Highlighter *highlighter = page->getView()->getHighlighter();
+    while (highlighter->isRehighlighting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::printf("%d MB, %d lines: open and coloured after %.0f ms\n", megabytes,
+                editor->document()->blockCount(), opening.nsecsElapsed() / 1e6);
+    runFor(FileStamp::settleDelayMs + 1000); // the stamp of the opening settles
+    editor->setFocus();
+
+    Heartbeat heartbeat;
+    const int middle = editor->document()->blockCount() / 2;
+    const auto typeThenPause = [&](const char *name, const QString &keys) {
+        QTextCursor cursor(editor->document()->findBlockByNumber(middle));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        editor->setTextCursor(cursor);
+        runFor(200);
+        heartbeat.restart();
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\n'))
+                QTest::keyClick(editor, Qt::Key_Return);
+            else
+                QTest::keyClick(editor, key.toLatin1());
+            runFor(80);
+        }
+        runFor(1000);
+        const bool popup = QApplication::activePopupWidget() != nullptr;
+        printPhase(name, heartbeat, {});
+        QElapsedTimer alone;
+        alone.start();
+        page->getView()->updateOrcContext();
+        const double context = alone.nsecsElapsed() / 1e6;
+        alone.start();
+        page->getView()->syntaxCheck(); // what every key and cursor move runs
+        std::printf("%22s (%s; alone: the completion's context %.1f ms, the syntax line and "
+                    "brackets %.1f ms)\n",
+                    "", popup ? "the completion popup opened" : "no popup", context,
+                    alone.nsecsElapsed() / 1e6);
+        if (QWidget *shown = QApplication::activePopupWidget())
+            QTest::keyClick(shown, Qt::Key_Escape);
+        runFor(200);
+    };
+    typeThenPause("pause, code", QStringLiteral("\nkab"));
+    typeThenPause("pause, comment", QStringLiteral(" abc"));
+    typeThenPause("bracket, unmatched", QStringLiteral("\nk1 = 2)"));
+
+    // A save, then a second one a second later, each after a key.
+    QAction *save = window.mainActions()->saveAct;
+    const auto timedSave = [&](const char *name, bool measureCheck) {
+        QTest::keyClick(editor, Qt::Key_X);
+        runFor(200);
+        QElapsedTimer check;
+        check.start();
+        const bool changed = page->fileStamp.isChangedOnDisk();
+        const double checkMs = check.nsecsElapsed() / 1e6;
+        heartbeat.restart();
+        save->trigger();
+        runFor(300);
+        printPhase(name, heartbeat, {});
+        if (measureCheck)
+            std::printf("%22s (its outside-change check alone: %.1f ms%s)\n", "", checkMs,
+                        changed ? ", the file changed" : "");
+        return !page->isModified();
+    };
+    if (!timedSave("save", false))
+        return 1;
+    runFor(1000);
+    if (!timedSave("second save, 1 s", true))
+        return 1;
+    window.options()->askIfTemporary = false;
+    page->setModified(false);
+    window.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -381,6 +496,7 @@ int main(int argc, char **argv)
     bool atOpenOnly = false;
     bool asTypedOnly = false;
     int keyGapMs = 0;
+    int pauseSaveMegabytes = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::max(0, std::atoi(argv[++i]));
@@ -398,6 +514,8 @@ int main(int argc, char **argv)
             asTypedOnly = true;
         else if (std::strcmp(argv[i], "--key-gap") == 0 && i + 1 < argc)
             keyGapMs = std::max(0, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--pause-save") == 0 && i + 1 < argc)
+            pauseSaveMegabytes = std::max(1, std::atoi(argv[++i]));
         else
             lines = std::max(100, std::atoi(argv[i]));
     }
@@ -409,6 +527,8 @@ int main(int argc, char **argv)
     RecoveryStore::setDefaultRoot(dir.filePath("recovery")); // the copies of what is typed
     if (codeGraph)
         return measureCodeGraph(dir);
+    if (pauseSaveMegabytes > 0)
+        return measurePausesAndSaves(dir, pauseSaveMegabytes);
     const QString path = dir.filePath("large.csd");
     const QString csd = bench::makeCsd(lines, 2);
     // The copies opened last, for typing while they are coloured.

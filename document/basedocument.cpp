@@ -117,6 +117,11 @@ AppProperties BaseDocument::getAppProperties() const
     return view ? view->getAppProperties() : AppProperties();
 }
 
+bool BaseDocument::hasUnreadableAppSection() const
+{
+    return view && view->hasUnreadableAppSection();
+}
+
 WidgetLayout *BaseDocument::getWidgetLayout() const
 {
     return widgetLayouts.isEmpty() ? nullptr : widgetLayouts.first();
@@ -354,7 +359,7 @@ void BaseDocument::setFileStamp(const FileStamp &stamp)
     if (!stamp.isValid() || !stamp.needsBytes())
         return;
     // A precise timer: a coarse one may fire early, before the stamp can settle.
-    QTimer::singleShot(FileStamp::settleDelayMs + 500, Qt::PreciseTimer, this, [this, stamp] {
+    QTimer::singleShot(stamp.settleAfterMs() + 50, Qt::PreciseTimer, this, [this, stamp] {
         if (!fileStamp.isSameAs(stamp))
             return; // saved or reloaded meanwhile: that stamp settles in its turn
         auto *watcher = new QFutureWatcher<FileStamp>(this);

@@ -68,6 +68,8 @@ public:
     void setAppProperties(AppProperties properties);
     /// The view's application settings (an unused record without a view).
     AppProperties getAppProperties() const;
+    /// Whether the text holds a CsApp section the record cannot read (BaseView's). GUI thread.
+    bool hasUnreadableAppSection() const;
 
     WidgetLayout *getWidgetLayout() const;
     ConsoleWidget *getConsole() const { return console; }
@@ -115,8 +117,8 @@ public:
     /// The document's file as the main window last read or wrote it (invalid before that).
     FileStamp fileStamp;
     /// Takes `stamp` as fileStamp, and settles it (FileStamp::settled(), on a worker thread)
-    /// once FileStamp::settleDelayMs have passed, unless another stamp has taken its place
-    /// by then: the next save's check then reads nothing of a file that did not change.
+    /// once its FileStamp::settleAfterMs() have passed, unless another stamp has taken its
+    /// place by then: the next save's check then reads nothing of a file that did not change.
     void setFileStamp(const FileStamp &stamp);
 
 public slots:

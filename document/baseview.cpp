@@ -41,7 +41,8 @@ void setEditorColors(QWidget *editor, const QColor &windowText, const QColor &ba
 }
 
 /// One csd section of the split view: the section with the line feed after its end tag is
-/// taken out of `text` (every occurrence of it), and its inner text returned.
+/// taken out of `text` (that stretch only: a copy of it elsewhere stays where it is), and its
+/// inner text returned.
 QString takeSection(QString &text, const QString &tag, QString *foundOpenTag = nullptr)
 {
     QString openTag = QLatin1Char('<') + tag + QLatin1Char('>');
@@ -75,12 +76,28 @@ QString takeSection(QString &text, const QString &tag, QString *foundOpenTag = n
     int end = close + closeTag.size();
     if (end < text.size() && text.at(end) == QLatin1Char('\n'))
         ++end;
-    const QString section = text.mid(open, end - open);
     QString inner = text.mid(open + openTag.size(), close - open - openTag.size());
     if (inner.startsWith(QLatin1Char('\n')))
         inner.remove(0, 1);
-    text.remove(section);
+    text.remove(open, end - open);
     return inner;
+}
+
+/// Where the last CsApp section of `text` is: from its start tag to the first end tag after
+/// it, with the line feed right after that; false when there is none. The last section is
+/// the one a save writes back (at the end of the text).
+bool findAppSection(const QString &text, qsizetype *start, qsizetype *end)
+{
+    const QLatin1String appOpen("<CsApp>");
+    const QLatin1String appClose("</CsApp>");
+    *start = text.lastIndexOf(appOpen);
+    const qsizetype close = *start < 0 ? -1 : text.indexOf(appClose, *start);
+    if (close < 0)
+        return false;
+    *end = close + appClose.size();
+    if (*end < text.size() && text.at(*end) == QLatin1Char('\n'))
+        ++*end;
+    return true;
 }
 
 /// A section's inner text as the split view writes it: ending in a line feed, so that the
@@ -464,23 +481,18 @@ void BaseView::setFullText(QString text, bool moveToStart)
         }
     }
 
-    // The application section.
-    const QLatin1String appOpen("<CsApp>");
-    const QLatin1String appClose("</CsApp>");
-    // The last section is the one a save writes back (at the end of the text): taking it
-    // keeps two sections in their places from one save to the next.
-    const int appStart = text.lastIndexOf(appOpen);
-    const int appEnd = appStart < 0 ? -1 : text.indexOf(appClose, appStart);
-    if (appStart >= 0 && appEnd >= 0) {
-        int sectionEnd = appEnd + appClose.size();
-        if (sectionEnd < text.size() && text.at(sectionEnd) == QLatin1Char('\n'))
-            ++sectionEnd;
-        const QString section = text.mid(appStart, sectionEnd - appStart);
-        text.remove(section);
-        if (!appProperties.readCsAppSection(section)) {
-            // Not well-formed: the section is gone from the text and the record keeps its
-            // values (the reader has logged it).
-        }
+    // The application section, the last one: taking it keeps two sections in their places
+    // from one save to the next. Only that stretch is taken. One that cannot be read stays
+    // in the text as it stands, and so is written back unchanged; the record keeps its values
+    // (the reader has logged why).
+    qsizetype appStart = 0;
+    qsizetype appEnd = 0;
+    if (findAppSection(text, &appStart, &appEnd)) {
+        if (appProperties.readCsAppSection(text.mid(appStart, appEnd - appStart)))
+            text.remove(appStart, appEnd - appStart);
+        else
+            qCDebug(lcDocument)
+                << "BaseView::setFullText unreadable CsApp section kept in the text";
     }
 
     loadingText = true;
@@ -541,6 +553,16 @@ void BaseView::adaptWrapToLongLines()
         editor->setWordWrapMode(longLine ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
+}
+
+bool BaseView::hasUnreadableAppSection() const
+{
+    const QString text = getFullText();
+    qsizetype start = 0;
+    qsizetype end = 0;
+    AppProperties read;
+    return findAppSection(text, &start, &end)
+           && !read.readCsAppSection(text.mid(start, end - start));
 }
 
 QString BaseView::getFullText() const
@@ -607,7 +629,8 @@ QString BaseView::joinFullText(const ViewTextParts &parts)
     }
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    return text + parts.appText;
+    text += parts.appText; // in place: a copy of a large text costs as much as making it
+    return text;
 }
 
 void BaseView::setBasicText(const QString &text)

@@ -101,12 +101,16 @@ public:
     void setAppProperties(const AppProperties &properties) { appProperties = properties; }
     /// The CsApp section and a line feed when the record is in use, else empty.
     QString getAppText() const { return appProperties.toCsAppText(); }
+    /// True when the last CsApp section of the document's text is one the record cannot read
+    /// (not well-formed XML): it stays in the text as it stands. GUI thread.
+    bool hasUnreadableAppSection() const;
 
-    /// Distributes a document text over the editors: embedded files and the CsApp section are
-    /// taken out, then the single view's main editor gets the rest (undo history discarded),
-    /// or the split view's section editors their sections. `moveToStart` puts the main
-    /// editor's cursor at the start. A text of Highlighter::slicedFromLines lines or more is
-    /// shown uncoloured and coloured afterwards from the event loop.
+    /// Distributes a document text over the editors: embedded files and the last CsApp section
+    /// are taken out (each that can be read: one that cannot stays in the text), then the single
+    /// view's main editor gets the rest (undo history discarded), or the split view's section
+    /// editors their sections. `moveToStart` puts the main editor's cursor at the start. A text of
+    /// Highlighter::slicedFromLines lines or more is shown uncoloured and coloured afterwards from
+    /// the event loop.
     void setFullText(QString text, bool moveToStart);
     /// Editors holding a line longer than longLineLength break their lines anywhere, the
     /// others at word boundaries.

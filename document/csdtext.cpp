@@ -192,6 +192,9 @@ QString legacyText(const QStringList &macOptions, const QString &macGui, const Q
 
 QString changeLineEndings(const QString &text, int lineEnding)
 {
+    // A text without a carriage return has line feeds only: nothing to search for twice.
+    if (lineEnding != 1 && !text.contains(QLatin1Char('\r')))
+        return text;
     QString result = text;
     if (lineEnding == 1) {
         result.replace(QLatin1String("\n"), QLatin1String("\r\n"));

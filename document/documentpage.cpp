@@ -237,18 +237,39 @@ void DocumentPage::setPresetsText(QString text)
     widgetLayouts.first()->loadXmlPresets(text);
 }
 
+namespace {
+
+// Where `tag` (lower-case ASCII, from its "<" on) starts in `text` at `from` or after, in any
+// case; -1 where it does not. Each "<" is looked for first: a document of millions of lines
+// with few of them is passed over at the speed of a search for one character.
+qsizetype indexOfTag(const QString &text, QLatin1String tag, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('<'), from); at >= 0;
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (QStringView(text).mid(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString DocumentPage::getHtmlText()
 {
-    const QString text = BaseDocument::getFullText();
+    return htmlSectionOf(BaseDocument::getFullText());
+}
+
+QString DocumentPage::htmlSectionOf(const QString &text)
+{
     const QLatin1String openTag("<html");
     const QLatin1String closeTag("</html>");
-    const int start = text.indexOf(openTag, 0, Qt::CaseInsensitive);
+    const qsizetype start = indexOfTag(text, openTag, 0);
     if (start < 0)
         return QString();
-    const int end = text.indexOf(closeTag, start, Qt::CaseInsensitive);
+    const qsizetype end = indexOfTag(text, closeTag, start);
     if (end < 0)
         return text.mid(start);
-    const int second = text.indexOf(openTag, start + openTag.size(), Qt::CaseInsensitive);
+    const qsizetype second = indexOfTag(text, openTag, start + openTag.size());
     if (second >= 0 && second < end)
         return text.mid(start, second + openTag.size() - start);
     return text.mid(start, end + closeTag.size() - start);

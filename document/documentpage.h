@@ -84,9 +84,11 @@ public:
     void setOptionsText(QString text);
     void setWidgetsText(QString text);
     void setPresetsText(QString text);
-    /// The HTML page of the document's text (from the first "<html" through the following
-    /// "</html>", case-insensitive); empty without one.
+    /// The HTML page of the document's text (htmlSectionOf its full text); empty without one.
     QString getHtmlText();
+    /// The HTML page of a document's text: from the first "<html" through the following
+    /// "</html>", case-insensitive (to the end without one); empty when there is no "<html".
+    static QString htmlSectionOf(const QString &text);
     /// Writes a fresh csLADSPA section describing the panel (replacing an earlier one).
     void updateCsLadspaText();
     /// Writes a Cabbage section converted from the panel; warns and changes nothing when

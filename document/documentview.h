@@ -148,7 +148,10 @@ public slots:
     /// Collects the names (variables, literals; no opcodes, nothing from comment lines) of
     /// the instrument or opcode block around the cursor of the editor completion works in (the
     /// main editor, or the orchestra editor in the split view) into the completion's context
-    /// names. The argument is not used.
+    /// names: from the line after its `instr` or `opcode` line through its `endin` or `endop`,
+    /// and no further than orcContextReach characters before and after the cursor's line
+    /// (the lines within that reach when the block reaches further, or there is none). The
+    /// argument is not used.
     void updateOrcContext(QString orc = QString());
     /// Builds the completion popup for the word before the cursor and shows it when it has
     /// entries, as the user's request (the page's "Autocomplete" action): Return takes its
@@ -274,6 +277,10 @@ public:
     /// stands on no Csound opcode (a window that shows this view asks on switching to it).
     /// GUI thread.
     void reportSyntax();
+    /// How far updateOrcContext reads on either side of the cursor's line, in characters: a
+    /// block of thousands of lines, or a text of millions without one, costs no more at each
+    /// pause in typing than an instrument of about a thousand lines.
+    static constexpr int orcContextReach = 65536;
 
 signals:
     /// The syntax of the opcode before the cursor, for the status bar; empty when the cursor

@@ -348,16 +348,35 @@ void DocumentView::updateOrcContext(QString orc)
     const auto beginsWith = [](const QTextBlock &block, const char *word) {
         return block.text().trimmed().startsWith(QLatin1String(word));
     };
+    const auto isHeader = [&beginsWith](const QTextBlock &block) {
+        return beginsWith(block, "instr") || beginsWith(block, "opcode");
+    };
     // The block around the cursor of the editor being typed in (the hidden one keeps an old
-    // text).
-    QTextBlock header = completionEditor()->textCursor().block();
-    while (!beginsWith(header, "instr") && !beginsWith(header, "opcode")
-           && header.previous().isValid())
-        header = header.previous();
+    // text), read no further than the reach on either side of the cursor's line. It starts
+    // after its header, or after the text's first line when there is none (as the header's
+    // place), or where the reach ends.
+    const QTextBlock cursorBlock = completionEditor()->textCursor().block();
+    QTextBlock first = cursorBlock;
+    bool reachEnded = false;
+    for (qsizetype before = 0; !isHeader(first) && first.previous().isValid();) {
+        before += first.previous().length();
+        reachEnded = before > orcContextReach;
+        if (reachEnded)
+            break;
+        first = first.previous();
+    }
     QStringList lines;
-    for (QTextBlock block = header.next(); block.isValid(); block = block.next()) {
+    const int cursorLine = cursorBlock.blockNumber();
+    qsizetype after = 0;
+    for (QTextBlock block = reachEnded ? first : first.next(); block.isValid();
+         block = block.next()) {
+        if (block.blockNumber() > cursorLine) {
+            after += block.length();
+            if (after > orcContextReach)
+                break;
+        }
         lines << block.text();
-        if (beginsWith(block, "endin"))
+        if (beginsWith(block, "endin") || beginsWith(block, "endop"))
             break;
     }
     static const QRegularExpression separators(QStringLiteral("[\\s,+-/\\*\\.\\^\\(\\)\\[\\]$]"));

@@ -8,16 +8,46 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
 
 // A change check, not a seal: a fast 64-bit digest (a 50 MB document in milliseconds, where a
-// cryptographic one takes as long as writing it). The seed is fixed; digests never leave the
-// program.
+// cryptographic one takes as long as writing it), chained over pieces of digestPiece bytes so
+// that a file is read for it piece by piece, into one buffer, with the same result. The seed is
+// fixed; digests never leave the program.
+constexpr qsizetype digestPiece = qsizetype(1) << 20;
+
+size_t chainDigest(size_t digest, const char *bytes, qsizetype size)
+{
+    return qHashBits(bytes, static_cast<size_t>(size), digest);
+}
+
 size_t digest(const QByteArray &bytes)
 {
-    return qHashBits(bytes.constData(), static_cast<size_t>(bytes.size()), 0);
+    size_t result = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += digestPiece)
+        result =
+            chainDigest(result, bytes.constData() + at, std::min(digestPiece, bytes.size() - at));
+    return result;
+}
+
+// The coarsest time resolution that a modification time of `ns` nanoseconds since the epoch
+// allows: the largest of two seconds (FAT), one second, a tenth, ..., one nanosecond that
+// divides it. A file system keeps its times in whole steps of its resolution, so this is never
+// finer than the resolution of the one that stamped the file (and it is coarser only when the
+// time happens to fall on a coarser step).
+qint64 coarsestResolutionNs(qint64 ns)
+{
+    constexpr qint64 second = 1000000000;
+    if (ns % (2 * second) == 0)
+        return 2 * second;
+    qint64 step = second;
+    while (step > 1 && ns % step != 0)
+        step /= 10;
+    return step;
 }
 
 qint64 nanoseconds(const struct timespec &time)
@@ -71,7 +101,30 @@ int FileStamp::compareBytes() const
     QString problem;
     if (!openRegularFile(m_fileName, &file, &problem))
         return -1;
-    return holds(file.readAll()) ? 1 : 0;
+    // Piece by piece into one buffer: the file's size is never allocated.
+    QByteArray piece(digestPiece, Qt::Uninitialized);
+    size_t read = 0;
+    qsizetype total = 0;
+    while (true) {
+        qsizetype filled = 0;
+        while (filled < piece.size()) {
+            const qint64 got = file.read(piece.data() + filled, piece.size() - filled);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        if (filled == 0)
+            break;
+        total += filled;
+        if (total > m_size)
+            return 0;
+        read = chainDigest(read, piece.constData(), filled);
+        if (filled < piece.size())
+            break;
+    }
+    return total == m_size && read == m_digest ? 1 : 0;
 }
 
 FileStamp FileStamp::outdated(const QString &fileName)
@@ -98,10 +151,22 @@ bool FileStamp::isChangedOnDisk() const
     return !gone;
 }
 
+int FileStamp::settleAfterMs() const
+{
+    // A later write is stamped by the kernel's clock, which steps by a timer tick (10 ms at
+    // most), in whole steps of the file system's resolution: once a step of each has passed
+    // since the stamp was made, after the write, no later write can keep the stamped time.
+    constexpr qint64 clockStepMs = 100; // a tick, with room to spare
+    const qint64 resolutionNs = coarsestResolutionNs(m_modified);
+    if (resolutionNs >= 1000000000)
+        return settleDelayMs;
+    return int((resolutionNs + 999999) / 1000000 + clockStepMs);
+}
+
 FileStamp FileStamp::settled() const
 {
     FileStamp stamp = *this;
-    if (!isValid() || m_settled || monotonicMs() - m_madeAt < settleDelayMs)
+    if (!isValid() || m_settled || monotonicMs() - m_madeAt < settleAfterMs())
         return stamp;
     // As stamped before and after the read: a write during it gives the file a later time.
     bool gone = false;

@@ -31,21 +31,25 @@ public:
     /// True when the file still exists and is no longer what the stamp says: another size,
     /// another modification time, another file in its place, other bytes, or no regular file.
     /// A file that is gone is not changed (writing it again loses nothing); nor is one that
-    /// cannot be read to compare. A file of the stamped size and time is read only while the
-    /// stamp is not settled.
+    /// cannot be read to compare. A file of the stamped size and time is read (a piece at a
+    /// time) only while the stamp is not settled.
     bool isChangedOnDisk() const;
 
-    /// How long after it was made a stamp can be settled: longer than the coarsest time
+    /// The longest a stamp takes to become settleable: longer than the coarsest time
     /// resolution of a file system (FAT's two seconds).
     static constexpr int settleDelayMs = 3000;
+    /// How long after it was made this stamp can be settled: settleDelayMs for a file time of
+    /// whole seconds, else a tenth of a second more than the coarsest resolution the time
+    /// allows (a time with nanoseconds of its own: 101 ms; exFAT's hundredths: 110 ms).
+    int settleAfterMs() const;
     /// True while a file of the stamped size and time must still be read to tell whether it
     /// changed: a rewrite within the file system's time resolution of the stamped write keeps
     /// both. settled() ends it.
     bool needsBytes() const { return !m_settled; }
-    /// This stamp, settled when it was made settleDelayMs or more ago and the file still holds
-    /// the stamped bytes with the stamped size and time: any later write of the file gives it
-    /// a later time, so that time and size tell from then on. Otherwise the stamp as it is.
-    /// Reads the whole file: call it off the GUI thread.
+    /// This stamp, settled when it was made settleAfterMs() or more ago and the file still
+    /// holds the stamped bytes with the stamped size and time: any later write of the file
+    /// gives it a later time, so that time and size tell from then on. Otherwise the stamp as
+    /// it is. Reads the whole file (a piece at a time): call it off the GUI thread.
     FileStamp settled() const;
 
     /// The same stamp, settled or not.

@@ -495,6 +495,8 @@ void CsoundEngine::enterRunFolder(const CsoundOptions &runOptions)
     ud->msgRefreshTime = refreshTime * 1000;
     if (!runOptions.runFileName1.isEmpty())
         setCurrentFolder(QFileInfo(runOptions.runFileName1).absolutePath());
+    // The last run's messages still on their way belong before the fresh start.
+    handOnTaken();
     resetConsoles();
 }
 
@@ -534,6 +536,7 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
     discard(); // the failed instance goes once its messages are shown
     lock.unlock();
     stop();
+    handOnTaken(); // the consoles find the error lines in all of them
     emit errorLines(getErrorLines());
     return false;
 }
@@ -932,6 +935,11 @@ void CsoundEngine::dispatchOnce()
 void CsoundEngine::announceStop(int status)
 {
     if (QThread::currentThread() == thread()) {
+        if (m_delivered < m_taken.size()) {
+            // The run's last messages are still being handed on: its stop comes after them.
+            m_stopsDue.append({m_taken.size(), status});
+            return;
+        }
         logStop(status);
         emit stopSignal();
         return;
@@ -953,18 +961,7 @@ void CsoundEngine::logStop(int status)
 
 void CsoundEngine::deliverMessages()
 {
-    // The stops with the outbox: the dispatcher hands a stopped run's last messages on before
-    // it counts the stop, so every message of a stop counted here is in the outbox taken with
-    // it, and the stop is due once they are out. Whoever ends the program on stopSignal has
-    // heard its run's last messages.
-    {
-        QMutexLocker locker(&messageMutex);
-        m_taken.append(std::move(m_outbox));
-        m_outbox.clear();
-        for (const int status : std::as_const(m_pendingStops))
-            m_stopsDue.append({m_taken.size(), status});
-        m_pendingStops.clear();
-    }
+    takeHandedOn();
     // A share at a time: a burst of messages leaves the window answering.
     QElapsedTimer share;
     share.start();
@@ -1002,6 +999,41 @@ void CsoundEngine::handOn(qsizetype end)
     emit passMessageBatch(slice);
 }
 
+void CsoundEngine::handOnShare()
+{
+    QElapsedTimer share;
+    share.start();
+    while (m_delivered < m_taken.size()) {
+        if (share.elapsed() >= deliveryShareMs) {
+            if (m_deliveryTimer.interval() != 0)
+                m_deliveryTimer.setInterval(0);
+            return;
+        }
+        handOn(sliceEnd(m_taken, m_delivered));
+    }
+}
+
+void CsoundEngine::takeHandedOn()
+{
+    // The stops with the outbox: the dispatcher hands a stopped run's last messages on before
+    // it counts the stop, so every message of a stop counted here is in the outbox taken with
+    // it, and the stop is due once they are out. Whoever ends the program on stopSignal has
+    // heard its run's last messages.
+    QMutexLocker locker(&messageMutex);
+    m_taken.append(std::move(m_outbox));
+    m_outbox.clear();
+    for (const int status : std::as_const(m_pendingStops))
+        m_stopsDue.append({m_taken.size(), status});
+    m_pendingStops.clear();
+}
+
+void CsoundEngine::handOnTaken()
+{
+    takeHandedOn();
+    while (m_delivered < m_taken.size())
+        handOn(sliceEnd(m_taken, m_delivered));
+}
+
 void CsoundEngine::flushQueues()
 {
     const bool onGuiThread = QThread::currentThread() == thread();
@@ -1022,16 +1054,17 @@ void CsoundEngine::flushQueues()
         messageQueue.clear();
         locker.unlock();
     } else {
-        // Messages the dispatcher has already handed on come first, so the order holds; all
-        // are handed on now. Stops the dispatcher made stay for deliverMessages, which
-        // signals them next, after their messages.
+        // Messages the dispatcher has already handed on come first, so the order holds. A
+        // share of them goes now and the rest at the next turns, as deliverMessages hands on
+        // a burst: a run that ends with thousands of messages waiting leaves the window
+        // answering. Stops the dispatcher made stay for deliverMessages, which signals them
+        // after their messages, as it does a stop announced before these are out.
         m_taken.append(std::move(m_outbox));
         m_outbox.clear();
         m_taken.append(messageQueue);
         messageQueue.clear();
         locker.unlock();
-        while (m_delivered < m_taken.size())
-            handOn(sliceEnd(m_taken, m_delivered));
+        handOnShare();
     }
     if (ud->wl)
         ud->wl->flushGraphBuffer();

@@ -124,9 +124,11 @@ public:
     void clearConsoles();
     /// Appends text to the message queue; the dispatcher shows it. Any thread.
     void queueMessage(QString text);
-    /// Moves every pending message to the consoles and the panel now (directly on the GUI
-    /// thread, by queued delivery elsewhere), ending the last line when the text leaves it
-    /// open, then flushes the panel's graph buffer. Called as a run ends or fails to start.
+    /// Moves every pending message towards the consoles and the panel, ending the last line
+    /// when the text leaves it open, then flushes the panel's graph buffer. On the GUI thread
+    /// one share of them is handed on at once and the rest at the next turns of the event
+    /// loop, as the dispatcher's are (a stop announced meanwhile is signalled after them);
+    /// elsewhere the GUI thread hands them on next. Called as a run ends or fails to start.
     void flushQueues();
     /// The first console's error lines: pairs of line number and text. GUI thread.
     QList<std::pair<int, QString>> getErrorLines();
@@ -282,8 +284,18 @@ private:
     // event crosses threads for them. A turn spends deliveryShareMs on them at most; the
     // rest goes at the next turns of the event loop (the timer then fires every turn).
     void deliverMessages();
+    // Takes the outbox into m_taken, each stop the dispatcher counted due where the messages
+    // taken with it end (GUI thread; takes messageMutex).
+    void takeHandedOn();
     // Emits the messages taken from m_delivered up to end (GUI thread).
     void handOn(qsizetype end);
+    // Hands on what is taken for the share of one turn; what is left goes at the next turns,
+    // the delivery timer firing every turn until it is out (GUI thread).
+    void handOnShare();
+    // Hands on every message handed on so far, now: before the consoles start afresh, and
+    // before what they made of a failed compile's messages is read. Stops stay for
+    // deliverMessages (GUI thread).
+    void handOnTaken();
     // stopSignal now on the GUI thread; from another thread through deliverMessages. status:
     // the performance thread's (positive: it ended; negative: it failed; 0: given up).
     void announceStop(int status);

@@ -51,6 +51,11 @@ AppDetailsPage::AppDetailsPage(QWidget *parent)
 
 AppDetailsPage::~AppDetailsPage() = default;
 
+void AppDetailsPage::setUnreadableSectionNoteShown(bool shown)
+{
+    m_ui->unreadableSectionNoteLabel->setVisible(shown);
+}
+
 void AppDetailsPage::changeEvent(QEvent *event)
 {
     QWizardPage::changeEvent(event);

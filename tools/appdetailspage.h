@@ -22,6 +22,10 @@ public:
     explicit AppDetailsPage(QWidget *parent);
     ~AppDetailsPage() override;
 
+    /// Shows or hides the note that the document's CsApp section cannot be read, so that the
+    /// settings start from their defaults.
+    void setUnreadableSectionNoteShown(bool shown);
+
 signals:
     void opcodeDirChangedSignal();
     void libDirChangedSignal();

@@ -129,7 +129,7 @@ bool AppProperties::readCsAppSection(const QString &section)
     QDomDocument document;
     QString error;
     if (!document.setContent(section, &error)) {
-        qCDebug(lcTools) << "Error parsing CsApp. Section will be discarded.";
+        qCDebug(lcTools) << "Error parsing CsApp: the section is not read.";
         qCDebug(lcTools).noquote() << "AppProperties::readCsAppSection:" << error;
         return false;
     }

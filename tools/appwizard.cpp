@@ -21,7 +21,8 @@ AppWizard::AppWizard(QWidget *parent, QString opcodeDir, QString csdFileName, QS
     , sdkDir(std::move(sdkDir))
     , m_libraryFolders(AppBuilder::defaultLibraryFolders())
 {
-    addPage(new AppDetailsPage(this));
+    m_detailsPage = new AppDetailsPage(this);
+    addPage(m_detailsPage);
     setField(fieldName(&AppProperties::opcodeDir), opcodeDir);
     auto *filesPage = new AdditionalFilesPage(this);
     dataFilesPageId = addPage(filesPage);
@@ -73,6 +74,11 @@ void AppWizard::setProperties(const AppProperties &properties)
     for (const AppWizardField &row : propertyFields()) {
         std::visit([&](auto member) { setField(row.name, properties.*member); }, row.member);
     }
+}
+
+void AppWizard::setUnreadableSectionNoteShown(bool shown)
+{
+    m_detailsPage->setUnreadableSectionNoteShown(shown);
 }
 
 AppProperties AppWizard::properties() const

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+class AppDetailsPage;
+
 /// One wizard field that a document's application settings keep: the field's name and the
 /// record's member it fills.
 struct AppWizardField
@@ -45,6 +47,9 @@ public:
     void setProperties(const AppProperties &properties);
     /// The record the fields hold: `used` set, the date empty.
     AppProperties properties() const;
+    /// Says on the first page, or no longer, that the document's CsApp section cannot be read
+    /// and the fields start from their defaults.
+    void setUnreadableSectionNoteShown(bool shown);
 
     /// Builds from the current fields and reports the outcome in a message box: "App Creation
     /// finished!" only when everything was copied, else the list of what was not (each source
@@ -100,6 +105,7 @@ private:
 
     QString csdFileName;
     QString sdkDir;
+    AppDetailsPage *m_detailsPage = nullptr; // a page of the wizard's
     int dataFilesPageId = -1;
     QStringList scannedDataFiles;
     QStringList m_libraryFolders;

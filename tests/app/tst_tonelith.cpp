@@ -677,6 +677,11 @@ void tst_Tonelith::roundTrip_data()
         << int(FileEncoding::Utf8) << false << -1;
     QTest::newRow("score f1") << "score-f1.csd" << QStringLiteral("\nf1 0 1024 10 1\n\ni 1 0")
                               << int(FileEncoding::Utf8) << false << -1;
+    QTest::newRow("application section that is not well-formed")
+        << "csapp-unreadable.csd"
+        << QStringLiteral("<CsApp>\n    <appName>Duo</appName>\n    <author>Tom & Jerry</author>\n"
+                          "</CsApp>\n")
+        << int(FileEncoding::Utf8) << false << -1;
 }
 
 void tst_Tonelith::roundTrip()

@@ -139,6 +139,7 @@ private slots:
     void createAppUnsavedExample();
     void createAppBuildsAndStores();
     void createAppCancel();
+    void createAppFromAnUnreadableSection();
     void createAppFromToolsMenu();
     void playerReadsTheWindowsPanel_data();
     void playerReadsTheWindowsPanel();
@@ -860,6 +861,51 @@ void tst_TonelithTools::createAppCancel()
     QCOMPARE(m_seenFields.value("appName").toString(), QStringLiteral("a"));
     QVERIFY(!page->isModified());
     QCOMPARE(readFile(page->getFileName()), before);
+}
+
+// A document whose CsApp sections are not well-formed XML (an "&" typed by hand) keeps them as
+// they stand: the wizard starts from its defaults and says so, a cancelled wizard writes
+// nothing, and the settings made in it are saved after the sections, which stay.
+void tst_TonelithTools::createAppFromAnUnreadableSection()
+{
+    DocumentPage *page =
+        openCopy(QStringLiteral("csd/csapp-not-well-formed.csd"), QStringLiteral("duo.csd"));
+    QVERIFY(page);
+    QVERIFY(!page->getAppProperties().used);
+    const QByteArray before = readFile(page->getFileName());
+    bool noteShown = false;
+    const auto seeNote = [&noteShown](AppWizard *wizard) {
+        const auto *label =
+            wizard->findChild<QLabel *>(QStringLiteral("unreadableSectionNoteLabel"));
+        noteShown = label && !label->isHidden() && label->text().contains(QLatin1String("<CsApp>"));
+    };
+    answerWizard(false, seeNote);
+    m_window->createApp();
+    QVERIFY(m_seenWizard);
+    QVERIFY(noteShown);
+    QCOMPARE(m_seenFields.value("appName").toString(), QStringLiteral("duo"));
+    QCOMPARE(m_seenFields.value("author").toString(), QString());
+    QVERIFY(!page->isModified());
+    QCOMPARE(readFile(page->getFileName()), before);
+
+    // The build itself stops at once: its folder does not exist.
+    const QString missing = m_fixture.files.filePath(QStringLiteral("no-such-folder"));
+    answerWizard(true, [&seeNote, missing](AppWizard *wizard) {
+        seeNote(wizard);
+        wizard->setField("targetDir", missing);
+        wizard->setField("author", QStringLiteral("Ann"));
+    });
+    m_window->createApp();
+    const QByteArray saved = readFile(page->getFileName());
+    QVERIFY2(saved.startsWith(before), saved.constData());
+    QCOMPARE(saved.count("<CsApp>"), 4);
+    QVERIFY(saved.mid(before.size()).contains("<author>Ann</author>"));
+    // The wizard's own section, written last, is the one read from then on.
+    m_seenFields.clear();
+    answerWizard(false, seeNote);
+    m_window->createApp();
+    QVERIFY(!noteShown);
+    QCOMPARE(m_seenFields.value("author").toString(), QStringLiteral("Ann"));
 }
 
 void tst_TonelithTools::createAppFromToolsMenu()

@@ -125,6 +125,13 @@ void tst_BoundedLines::wholeLines_data()
     QTest::addRow("written over past the start kept")
         << QStringList{QString(3000, QLatin1Char('a')) + '\r', QString(2500, QLatin1Char('b')) + '\n'}
         << QByteArray(2013, 'b') + " [... cut: the line has 3000 bytes]\n" << logLimit;
+    // Once over the limit, written over with narrower characters until it fits again: the
+    // line's last character was only counted, so the line is cut and says its size.
+    QTest::addRow("a long line written over with narrower characters")
+        << QStringList{QString(683, QChar(0x20AC)), "\r", "a\n"}
+        << "a" + QStringLiteral("\u20ac").repeated(670).toUtf8()
+               + " [... cut: the line has 2047 bytes]\n"
+        << logLimit;
     QTest::addRow("10,000 bytes within a console's limit")
         << QStringList(1000, QStringLiteral("0123456789")) + QStringList{"\n"}
         << QByteArray("0123456789").repeated(1000) + '\n' << consoleLimit;
@@ -233,6 +240,10 @@ void tst_BoundedLines::heldLineAsItStands_data()
         << QStringList{"progress 9\r", "progress 10\r"} << QByteArray("progress 10");
     QTest::addRow("written over, not yet ended")
         << QStringList{"abcdef\r", "XY"} << QByteArray("XYcdef");
+    QTest::addRow("long, written over with narrower characters")
+        << QStringList{QString(683, QChar(0x20AC)) + "\r", "a"}
+        << "a" + QStringLiteral("\u20ac").repeated(670).toUtf8()
+               + " [... cut: the line has 2047 bytes]";
     // clang-format on
 }
 

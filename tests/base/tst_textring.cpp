@@ -134,6 +134,23 @@ void tst_TextRing::cutOnACharacter_data()
     QTest::addRow("stray continuations")   << QByteArray("a\x80\x80\x80\x80\x80") << 5
                                            << QByteArray("a\x80\x80\x80\x80");
     QTest::addRow("empty")                 << QByteArray() << 0 << QByteArray();
+    // Bytes no UTF-8 character starts with, and leads whose next byte rules one out (an
+    // overlong form, a surrogate, past U+10FFFF), are kept as the bytes they are.
+    QTest::addRow("0xC0, no lead")         << QByteArray("ab\xc0") << 3 << QByteArray("ab\xc0");
+    QTest::addRow("0xC1, no lead")         << QByteArray("ab\xc1") << 3 << QByteArray("ab\xc1");
+    QTest::addRow("0xF5, no lead")         << QByteArray("ab\xf5") << 3 << QByteArray("ab\xf5");
+    QTest::addRow("0xF7 and a continuation") << QByteArray("ab\xf7\x80") << 4
+                                           << QByteArray("ab\xf7\x80");
+    QTest::addRow("0xFF, no lead")         << QByteArray("ab\xff") << 3 << QByteArray("ab\xff");
+    QTest::addRow("E0 80, overlong")       << QByteArray("ab\xe0\x80") << 4
+                                           << QByteArray("ab\xe0\x80");
+    QTest::addRow("ED A0, a surrogate")    << QByteArray("ab\xed\xa0") << 4
+                                           << QByteArray("ab\xed\xa0");
+    QTest::addRow("F4 90 80, past U+10FFFF") << QByteArray("ab\xf4\x90\x80") << 5
+                                           << QByteArray("ab\xf4\x90\x80");
+    QTest::addRow("C3, 1 of 2")            << QByteArray("ab\xc3") << 3 << QByteArray("ab");
+    QTest::addRow("E2 82, 2 of 3")         << QByteArray("ab\xe2\x82") << 4 << QByteArray("ab");
+    QTest::addRow("F0 9F 98, 3 of 4")      << QByteArray("ab\xf0\x9f\x98") << 5 << QByteArray("ab");
     // clang-format on
 }
 

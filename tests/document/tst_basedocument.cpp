@@ -674,18 +674,19 @@ void tst_BaseDocument::appSection_data()
     QTest::addColumn<bool>("used");
     QTest::addColumn<QString>("appName");
     QTest::addColumn<bool>("autorun");
+    QTest::addColumn<bool>("kept"); // the section stays in the text as it stands
     // clang-format off
     QTest::addRow("only appName")
-        << "<CsApp>\n<appName>Solo</appName>\n</CsApp>\n" << false << true << "Solo" << false;
+        << "<CsApp>\n<appName>Solo</appName>\n</CsApp>\n" << false << true << "Solo" << false << false;
     QTest::addRow("True is not true")
-        << "<CsApp>\n<autorun>True</autorun>\n</CsApp>\n" << false << true << "" << false;
+        << "<CsApp>\n<autorun>True</autorun>\n</CsApp>\n" << false << true << "" << false << false;
     QTest::addRow("true")
-        << "<CsApp>\n<autorun>true</autorun>\n</CsApp>\n" << false << true << "" << true;
-    QTest::addRow("malformed: removed, record unchanged")
-        << "<CsApp>\n<appName>Bad</author>\n</CsApp>\n" << true << true << "Kept" << false;
-    QTest::addRow("malformed, never used")
-        << "<CsApp>\n<appName>Bad</author>\n</CsApp>\n" << false << false << "" << false;
-    QTest::addRow("no section, never used") << "" << false << false << "" << false;
+        << "<CsApp>\n<autorun>true</autorun>\n</CsApp>\n" << false << true << "" << true << false;
+    QTest::addRow("malformed: kept in the text, record unchanged")
+        << "<CsApp>\n<appName>Bad</author>\n</CsApp>\n" << true << true << "Kept" << false << true;
+    QTest::addRow("malformed, never used: kept in the text")
+        << "<CsApp>\n<appName>Bad</author>\n</CsApp>\n" << false << false << "" << false << true;
+    QTest::addRow("no section, never used") << "" << false << false << "" << false << false;
     // clang-format on
 }
 
@@ -696,6 +697,7 @@ void tst_BaseDocument::appSection()
     QFETCH(bool, used);
     QFETCH(QString, appName);
     QFETCH(bool, autorun);
+    QFETCH(bool, kept);
     m_doc->setFileName("app.orc"); // no panel: the text is the view's alone
     if (usedBefore) {
         AppProperties kept;
@@ -711,20 +713,22 @@ void tst_BaseDocument::appSection()
     QCOMPARE(read.used, used);
     QCOMPARE(read.appName, appName);
     QCOMPARE(read.autorun, autorun);
-    QVERIFY(!m_doc->getBasicText().contains("CsApp")); // taken out in every case
+    // Taken out when read; one that cannot be read stays, to be saved as it stands.
+    const QString head = synth + (kept ? section : QString());
+    QCOMPARE(m_doc->getBasicText(), head);
 
     const QString saved = m_doc->getFullText();
     if (!used) {
-        QCOMPARE(saved, synth); // a never-used record writes nothing
+        QCOMPARE(saved, head); // a never-used record writes nothing
         return;
     }
-    QVERIFY(saved.startsWith(synth + "<CsApp>\n"));
+    QVERIFY(saved.startsWith(head + "<CsApp>\n"));
     // Every element, in order, indented by four blanks.
     const QStringList elements = {
         "appName",   "targetDir",    "author",         "version", "date",      "email",
         "website",   "instructions", "autorun",        "showRun", "saveState", "runMode",
         "newParser", "useSdk",       "useCustomPaths", "libDir",  "opcodeDir"};
-    qsizetype at = 0;
+    qsizetype at = head.size();
     for (const QString &element : elements) {
         const qsizetype found = saved.indexOf("\n    <" + element, at);
         QVERIFY2(found > at, qPrintable(element));

@@ -112,7 +112,7 @@ private slots:
     void largeTextShownThenColoured_data();
     void largeTextShownThenColoured();
     void fileBlocksBeforeTheirStartTagStay();
-    void malformedAppSectionIsDroppedAndRecordKept();
+    void malformedAppSectionStaysAndRecordKept();
     void markTextUnmodifiedInTheSingleView();
     void markTextUnmodifiedInTheSplitView();
     void viewModesShowTheirEditors_data();
@@ -120,6 +120,7 @@ private slots:
     void splitViewDistributesTheSections();
     void splitViewOrchestraTakesTheThemeColours();
     void splitViewAndBackKeepsEveryText();
+    void textAfterTheSynthesizerStaysAfterIt_data();
     void textAfterTheSynthesizerStaysAfterIt();
     void splitViewWritesEmptySections();
     void splitViewEndTagsStartTheirLines_data();
@@ -329,6 +330,11 @@ void tst_BaseView::singleViewRoundTrip_data()
 
     const QString head = "<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n";
     const QString tail = "</CsoundSynthesizer>\n";
+    // Not well-formed XML (an "&" typed by hand), as the fuzzed documents hold it.
+    const QString unreadableApp =
+        "<CsApp>\n    <appName>Duo</appName>\n    <author>Tom & Jerry</author>\n</CsApp>\n";
+    const QString unreadableApps = fixtureText(QStringLiteral("csd/csapp-not-well-formed.csd"));
+    QVERIFY(unreadableApps.count(QLatin1String("<CsApp>")) == 3);
     // clang-format off
     QTest::addRow("plain csd")
         << csd << csd << QStringList{} << "" << csd;
@@ -347,11 +353,21 @@ void tst_BaseView::singleViewRoundTrip_data()
     QTest::addRow("application section taken out and written after the text")
         << csd + app << csd << QStringList{} << "Drone"
         << csd + droneApp();
-    QTest::addRow("every copy of the application section goes")
-        << app + csd + app << csd << QStringList{} << "Drone"
-        << csd + droneApp();
+    QTest::addRow("only the last of two copies of the application section goes")
+        << app + csd + app << app + csd << QStringList{} << "Drone"
+        << app + csd + droneApp();
     QTest::addRow("application section without end tag stays")
         << csd + "<CsApp>\n" << csd + "<CsApp>\n" << QStringList{} << "" << csd + "<CsApp>\n";
+    QTest::addRow("unreadable application section stays as it stands")
+        << csd + unreadableApp << csd + unreadableApp << QStringList{} << "" << csd + unreadableApp;
+    QTest::addRow("three unreadable application sections stay")
+        << unreadableApps << unreadableApps << QStringList{} << "" << unreadableApps;
+    QTest::addRow("a readable application section after an unreadable one")
+        << csd + unreadableApp + app << csd + unreadableApp << QStringList{} << "Drone"
+        << csd + unreadableApp + droneApp();
+    QTest::addRow("an unreadable one after a readable one: both stay")
+        << csd + app + unreadableApp << csd + app + unreadableApp << QStringList{} << ""
+        << csd + app + unreadableApp;
     QTest::addRow("missing final line feed is added")
         << "instr 1" << "instr 1" << QStringList{} << "" << "instr 1\n";
     QTest::addRow("unreadable file block stays in the text")
@@ -433,22 +449,30 @@ void tst_BaseView::fileBlocksBeforeTheirStartTagStay()
              "<CsoundSynthesizer>\n</CsFileB>\n" + fileB + "</CsoundSynthesizer>\n");
 }
 
-void tst_BaseView::malformedAppSectionIsDroppedAndRecordKept()
+void tst_BaseView::malformedAppSectionStaysAndRecordKept()
 {
     AppProperties before;
     before.used = true;
     before.appName = "Kept";
     before.runMode = 3;
     m_view->setAppProperties(before);
-    QTest::ignoreMessage(QtDebugMsg, "Error parsing CsApp. Section will be discarded.");
+    QTest::ignoreMessage(QtDebugMsg, "Error parsing CsApp: the section is not read.");
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^AppProperties::readCsAppSection"));
+    QTest::ignoreMessage(QtDebugMsg, "BaseView::setFullText unreadable CsApp section kept in the "
+                                     "text");
 
-    m_view->setFullText(csd + "<CsApp><appName>X</version></CsApp>\n", false);
+    const QString broken = "<CsApp><appName>X</version></CsApp>\n";
+    m_view->setFullText(csd + broken, false);
 
-    QCOMPARE(m_view->mainEditor->toPlainText(), csd);
+    QCOMPARE(m_view->mainEditor->toPlainText(), csd + broken);
     QCOMPARE(m_view->getAppProperties().appName, QString("Kept"));
     QCOMPARE(m_view->getAppProperties().runMode, 3);
-    QCOMPARE(m_view->getFullText(), csd + before.toCsAppText());
+    QCOMPARE(m_view->getFullText(), csd + broken + before.toCsAppText());
+    // The record's section, written last, is the one read: nothing is unreadable then.
+    QVERIFY(!m_view->hasUnreadableAppSection());
+    m_view->setAppProperties(AppProperties());
+    const QuietDebug quiet;
+    QVERIFY(m_view->hasUnreadableAppSection());
 }
 
 void tst_BaseView::markTextUnmodifiedInTheSingleView()
@@ -573,10 +597,22 @@ void tst_BaseView::splitViewAndBackKeepsEveryText()
     QCOMPARE(m_view->getFullText(), once);
 }
 
+void tst_BaseView::textAfterTheSynthesizerStaysAfterIt_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString body = "<CsoundSynthesizer>\n<CsOptions>\n-odac\n</CsOptions>\n"
+                         "<CsInstruments>\n</CsInstruments>\n<CsScore>\n</CsScore>\n"
+                         "</CsoundSynthesizer>\n";
+    QTest::addRow("notes") << "before\n" + body + "notes\n";
+    // The split view takes the section it shows, not every copy of it.
+    QTest::addRow("a copy of the options section") << body + "<CsOptions>\n-odac\n</CsOptions>\n";
+    QTest::addRow("a copy of the orchestra section")
+        << body + "notes\n<CsInstruments>\n</CsInstruments>\n";
+}
+
 void tst_BaseView::textAfterTheSynthesizerStaysAfterIt()
 {
-    const QString text = "before\n<CsoundSynthesizer>\n<CsInstruments>\n</CsInstruments>\n"
-                         "<CsScore>\n</CsScore>\n</CsoundSynthesizer>\nnotes\n";
+    QFETCH(QString, text);
     m_view->setFullText(text, false);
     m_view->setViewMode(allSections);
     QCOMPARE(m_view->getFullText(), text);

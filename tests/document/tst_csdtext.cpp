@@ -192,6 +192,8 @@ void tst_CsdText::changeLineEndings_data()
     QTest::addRow("windows: CR LF not doubled")       << "a\r\n"    << 1 << "a\r\n";
     QTest::addRow("unix: CR CR LF to LF")             << "a\r\r\n"  << 0 << "a\n";
     QTest::addRow("lone CR untouched")                << "a\rb\n"   << 0 << "a\rb\n";
+    QTest::addRow("unix: line feeds only")            << "a\nb\n"   << 0 << "a\nb\n";
+    QTest::addRow("windows: line feeds only")         << "a\nb\n"   << 1 << "a\r\nb\r\n";
     QTest::addRow("empty")                            << ""         << 1 << "";
     // clang-format on
 }

@@ -1084,6 +1084,13 @@ void tst_DocumentPage::htmlTextUpperCase_data()
                                 << "<html>\n<p>\n";
     QTest::addRow("second start first") << head + "<html><html></html>"
                                         << "<html><html";
+    QTest::addRow("mixed case") << head + "<HtMl><p>x</p></hTmL>"
+                                << "<HtMl><p>x</p></hTmL>";
+    QTest::addRow("other tags and a comparison first")
+        << head + "if k1 < 2 then\n<htm>\n<html>x</html>"
+        << "<html>x</html>";
+    QTest::addRow("a start cut short at the end") << head + "<htm"
+                                                  << "";
 }
 
 void tst_DocumentPage::htmlTextUpperCase()

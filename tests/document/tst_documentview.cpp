@@ -281,6 +281,7 @@ private slots:
     void brackets();
     void unmatchedBracketInALongText();
     void allWordsFollowTheText();
+    void orcContext_data();
     void orcContext();
 
     // Context menu
@@ -1655,25 +1656,47 @@ void tst_DocumentView::allWordsFollowTheText()
     QCOMPARE(m_view->getAllWords(), (QStringList{"a", "b", "kNew"}));
 }
 
+void tst_DocumentView::orcContext_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line"); // of the cursor, 1-based
+    QTest::addColumn<QStringList>("expected");
+    // Comment lines beyond the reach of the context on either side of the cursor's line.
+    const QString filler =
+        QStringLiteral("; a comment line of sixty characters, give or take a few.\n")
+            .repeated(DocumentView::orcContextReach / 40);
+    // clang-format off
+    QTest::addRow("inside an instrument")
+        << QStringLiteral("gkLevel init 0\ninstr 1\nkfreq = 440*2\n; kcomment = 1\n"
+                          "aout oscil gkLevel, kfreq\nout aout\nendin\ninstr 2\nkother = 1\nendin\n")
+        << 5 << QStringList{"2", "440", "=", "aout", "endin", "gkLevel", "kfreq"};
+    QTest::addRow("inside an opcode, through its endop")
+        << QStringLiteral("opcode Twice, k, k\nkin xin\nkout = kin*2\nendop\n"
+                          "instr 1\nkafter = 1\nendin\n")
+        << 3 << QStringList{"2", "=", "endop", "kin", "kout", "xin"}; // xin: not in this catalogue
+    QTest::addRow("no instrument: the lines within the reach")
+        << "kFar = 1\n" + filler + "kNear = 2\nkHere\nkAfter = 3\n" + filler + "kBeyond = 4\n"
+        << 1 + int(filler.count(QLatin1Char('\n'))) + 2
+        << QStringList{"2", "3", "=", "kAfter", "kHere", "kNear"};
+    QTest::addRow("an instrument reaching beyond the reach")
+        << "instr 1\nkFar = 1\n" + filler + "kHere\n" + filler + "kBeyond = 4\nendin\n"
+        << 2 + int(filler.count(QLatin1Char('\n'))) + 1 << QStringList{"kHere"};
+    // clang-format on
+}
+
 void tst_DocumentView::orcContext()
 {
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QStringList, expected);
     CatalogueView catalogue;
     TestView &view = catalogue.view;
-    view.mainEditor->setPlainText(QStringLiteral("gkLevel init 0\n"
-                                                 "instr 1\n"
-                                                 "kfreq = 440*2\n"
-                                                 "; kcomment = 1\n"
-                                                 "aout oscil gkLevel, kfreq\n"
-                                                 "out aout\n"
-                                                 "endin\n"
-                                                 "instr 2\n"
-                                                 "kother = 1\n"
-                                                 "endin\n"));
-    putCursorOnLine(view, 5);
+    view.mainEditor->setPlainText(text);
+    putCursorOnLine(view, line);
     view.updateOrcContext();
     QStringList context = view.orcContext;
     context.sort();
-    QCOMPARE(context, (QStringList{"2", "440", "=", "aout", "endin", "gkLevel", "kfreq"}));
+    QCOMPARE(context, expected);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -44,6 +44,9 @@ private slots:
     void changes_data();
     void changes();
     void settles();
+    void settlesAfterTheTimesResolution_data();
+    void settlesAfterTheTimesResolution();
+    void readsALargeFileWhole();
 };
 
 void tst_FileStamp::changes_data()
@@ -110,7 +113,11 @@ void tst_FileStamp::settles()
     const QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.csd"));
     QVERIFY(writeFile(path, original));
+    // A time of whole seconds, as a file system of that resolution keeps it: the stamp waits
+    // the longest.
+    QVERIFY(rewriteKeepingTime(path, original, {modificationTime(path).tv_sec, 0}));
     const FileStamp stamp = FileStamp::of(path, original);
+    QCOMPARE(stamp.settleAfterMs(), FileStamp::settleDelayMs);
     // Too early: the time cannot tell yet.
     QVERIFY(stamp.settled().needsBytes());
     FileStamp settled;
@@ -134,6 +141,66 @@ void tst_FileStamp::settles()
     // A file that no longer holds the stamped bytes does not settle the stamp.
     QVERIFY(rewriteKeepingTime(path, sameSize, time));
     QVERIFY(stamp.settled().needsBytes());
+}
+
+void tst_FileStamp::settlesAfterTheTimesResolution_data()
+{
+    // The file's time, and how long after it a stamp of it can settle: a tenth of a second more
+    // than the coarsest resolution the time allows, the longest wait for whole seconds.
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("nanoseconds");
+    QTest::addColumn<int>("settleAfterMs");
+    // clang-format off
+    QTest::addRow("nanoseconds")        << qint64(1700000001) << qint64(123456789) << 101;
+    QTest::addRow("microseconds")       << qint64(1700000001) << qint64(123456000) << 101;
+    QTest::addRow("hundredths (exFAT)") << qint64(1700000001) << qint64(120000000) << 110;
+    QTest::addRow("tenths")             << qint64(1700000001) << qint64(500000000) << 200;
+    QTest::addRow("whole seconds")      << qint64(1700000001) << qint64(0) << FileStamp::settleDelayMs;
+    QTest::addRow("two seconds (FAT)")  << qint64(1700000002) << qint64(0) << FileStamp::settleDelayMs;
+    // clang-format on
+}
+
+void tst_FileStamp::settlesAfterTheTimesResolution()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, nanoseconds);
+    QFETCH(int, settleAfterMs);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.csd"));
+    QVERIFY(writeFile(path, original));
+    QVERIFY(rewriteKeepingTime(path, original, {time_t(seconds), long(nanoseconds)}));
+    const FileStamp stamp = FileStamp::of(path, original);
+    QCOMPARE(stamp.settleAfterMs(), settleAfterMs);
+    // Settled once that long has passed, and then it reads nothing.
+    FileStamp settled;
+    QTRY_VERIFY_WITH_TIMEOUT(!(settled = stamp.settled()).needsBytes(), waitLimitMs);
+    QVERIFY(rewriteKeepingTime(path, sameSize, {time_t(seconds), long(nanoseconds)}));
+    QVERIFY(stamp.isChangedOnDisk());
+    QVERIFY(!settled.isChangedOnDisk());
+}
+
+// A file of several of the pieces it is read in: a byte changed anywhere shows, the time
+// kept; the same bytes again do not.
+void tst_FileStamp::readsALargeFileWhole()
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.csd"));
+    QByteArray bytes = QByteArray("i 1 0 1 ; a score line\n").repeated(200000); // 4.6 MB
+    QVERIFY(writeFile(path, bytes));
+    const struct timespec time = modificationTime(path);
+    const FileStamp stamp = FileStamp::of(path, bytes);
+    QVERIFY(stamp.holds(bytes));
+    QVERIFY(!stamp.isChangedOnDisk());
+    for (const qsizetype at :
+         {qsizetype(0), (qsizetype(1) << 20) - 1, qsizetype(1) << 20, bytes.size() - 1}) {
+        QByteArray other = bytes;
+        other[at] = other.at(at) == 'x' ? 'y' : 'x';
+        QVERIFY(!stamp.holds(other));
+        QVERIFY(rewriteKeepingTime(path, other, time));
+        QVERIFY2(stamp.isChangedOnDisk(), qPrintable(QString::number(at)));
+    }
+    QVERIFY(rewriteKeepingTime(path, bytes, time));
+    QVERIFY(!stamp.isChangedOnDisk());
 }
 
 QTEST_MAIN(tst_FileStamp)

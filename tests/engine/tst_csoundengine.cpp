@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -68,6 +69,8 @@ private slots:
     void isRunningUnderContention();
     void userStopRacesEndOfScore();
     void stopSignalFollowsTheRunsLastMessages();
+    void runsEndHandsOnAFullQueueInTurns();
+    void nextRunHearsTheLastRunsMessagesFirst();
     void stuckThreadIsReaped();
     void clearConsolesKeepsTheFirst();
     void ansiKeySequences_data();
@@ -80,6 +83,9 @@ private:
     CsoundOptions runOptions(const QString &file) const;
     // A copy of beep.csd whose note lasts 30 s: a run that outlasts what a test does with it.
     QString longBeep();
+    // Starts a run of longBeep() without a limit on its messages and fills its queue with
+    // `count` of them ("burst 0\n", ...), as a run that prints faster than the consoles take.
+    void playWithAFullQueue(int count);
     void waitForStop(SignalCounter &counter);
 
     std::unique_ptr<ConfigLists> m_lists;
@@ -133,6 +139,17 @@ QString tst_CsoundEngine::longBeep()
     QString text = fixtureText(QStringLiteral("beep.csd"));
     file.write(text.replace(QLatin1String("i 1 0 0.5"), QLatin1String("i 1 0 30")).toUtf8());
     return csd;
+}
+
+void tst_CsoundEngine::playWithAFullQueue(int count)
+{
+    CsoundOptions options = runOptions(longBeep());
+    QCOMPARE(m_engine->play(&options), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->isRunning(), exchangeTimeoutMs);
+    m_engine->setConsoleBufferSize(-1);
+    QMutexLocker locker(&m_engine->messageMutex);
+    for (int i = 0; i < count; ++i)
+        m_engine->messageQueue << QStringLiteral("burst %1\n").arg(i);
 }
 
 void tst_CsoundEngine::waitForStop(SignalCounter &counter)
@@ -649,6 +666,64 @@ void tst_CsoundEngine::stopSignalFollowsTheRunsLastMessages()
     }
     QTRY_COMPARE_WITH_TIMEOUT(heardAtStop.size(), 1, exchangeTimeoutMs);
     QCOMPARE(heardAtStop.first(), (QStringList{"first", "last"}));
+}
+
+// A run stopped with a full queue (a burst it printed, not yet shown) hands its messages on
+// over several turns of the event loop, every one of them in order, and its stop is signalled
+// after the last.
+void tst_CsoundEngine::runsEndHandsOnAFullQueueInTurns()
+{
+    constexpr int count = 50000; // far more than the consoles take in a turn's share
+    QStringList heard;
+    connect(m_engine.get(), &CsoundEngine::passMessages, this,
+            [&heard](const QString &message) { heard << message; });
+    int heardAtStop = -1;
+    connect(m_engine.get(), &CsoundEngine::stopSignal, this,
+            [&heard, &heardAtStop] { heardAtStop = int(heard.size()); });
+    playWithAFullQueue(count);
+    if (QTest::currentTestFailed())
+        return;
+    const int before = int(heard.size());
+    m_engine->stop();
+    QVERIFY(!m_engine->isRunning());
+    // Stop has returned with most of them still to go, and no stop signalled yet.
+    QVERIFY2(heard.size() - before < count, qPrintable(QString::number(heard.size() - before)));
+    QCOMPARE(m_stops.count.load(), 0);
+    bool turned = false;
+    QTimer::singleShot(0, this, [&turned] { turned = true; });
+    waitForStop(m_stops);
+    QVERIFY(turned); // the event loop went on meanwhile
+    QCOMPARE(m_stops.count.load(), 1);
+    QCOMPARE(heardAtStop, int(heard.size()));
+    const QStringList burst = heard.filter(QStringLiteral("burst "));
+    QCOMPARE(burst.size(), count);
+    for (int i = 0; i < count; i += 9973)
+        QCOMPARE(burst.at(i), QStringLiteral("burst %1\n").arg(i));
+    QCOMPARE(burst.last(), QStringLiteral("burst %1\n").arg(count - 1));
+}
+
+// A run started while the last one's messages are still being handed on: they all come first,
+// and only then do the consoles start afresh.
+void tst_CsoundEngine::nextRunHearsTheLastRunsMessagesFirst()
+{
+    constexpr int count = 50000;
+    QStringList heard;
+    connect(m_engine.get(), &CsoundEngine::passMessages, this,
+            [&heard](const QString &message) { heard << message; });
+    playWithAFullQueue(count);
+    if (QTest::currentTestFailed())
+        return;
+    m_engine->stop();
+    const int atStop = int(heard.size());
+    CsoundOptions options = runOptions(longBeep());
+    QCOMPARE(m_engine->play(&options), 0);
+    const int atPlay = int(heard.size());
+    QVERIFY(atPlay > atStop);
+    QCOMPARE(heard.filter(QStringLiteral("burst ")).size(), count);
+    // The console shows the new run only.
+    QVERIFY(!m_console->toPlainText().contains(QLatin1String("burst ")));
+    m_engine->stop();
+    waitForStop(m_stops);
 }
 
 void tst_CsoundEngine::stuckThreadIsReaped()

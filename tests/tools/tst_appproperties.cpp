@@ -126,7 +126,7 @@ void tst_AppProperties::malformedSectionLeavesTheRecord()
     AppProperties p = fullRecord();
     p.used = used;
     const QString before = dump(p);
-    QTest::ignoreMessage(QtDebugMsg, "Error parsing CsApp. Section will be discarded.");
+    QTest::ignoreMessage(QtDebugMsg, "Error parsing CsApp: the section is not read.");
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^AppProperties::readCsAppSection:"));
     QVERIFY(!p.readCsAppSection("<CsApp><appName>Other</author></CsApp>\n"));
     QCOMPARE(dump(p), before);
