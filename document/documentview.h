@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <functional>
 #include <utility>
@@ -179,12 +180,14 @@ public slots:
     void exitParameterMode();
 
     /// Paints the reported lines (1-based; out-of-range numbers give the first or last line)
-    /// with the error background, puts the cursor at the start of the last one, selecting
-    /// nothing, scrolls it into view and leaves the modified state as it was. Connected to the
+    /// with the error background across the editor, puts the cursor at the start of the last
+    /// one, selecting nothing, and scrolls it into view. The marks are drawn over the text:
+    /// the text, its undo history and its modified state stay as they were. Connected to the
     /// engine's errorLines. Single view only.
     void markErrorLines(QList<std::pair<int, QString>> lines);
-    /// Removes every error background; the cursor and the scroll position stay. Does nothing
-    /// unless lines are marked; in the split view the marks wait for the single view.
+    /// Removes every error background; the cursor, the scroll position, the undo history and
+    /// the modified state stay. Does nothing unless lines are marked; in the split view the
+    /// marks wait for the single view.
     void unmarkErrorLines();
     /// Jumps to a 1-based line of the jump target (main editor, or the orchestra editor in
     /// the split view), first recording the current line when `mark` is set.
@@ -307,6 +310,8 @@ protected:
     QTimer *autoCompleteTimer = nullptr;
     bool autoParameterMode = false;
     bool errorMarked = false;
+    /// The main editor's error marks, drawn with its bracket highlights.
+    QList<QTextEdit::ExtraSelection> errorSelections;
     /// The next text change comes from the view's own edit: it is ignored once.
     bool internalChange = false;
     /// The editor in which the syntax check last ran.
@@ -428,4 +433,8 @@ private:
     void replaceMainText(const QString &text);
     /// Split view: shows or hides `editor`.
     void showSectionEditor(QWidget *editor, bool show);
+    /// Gives the main editor errorSelections with the bracket highlights it has.
+    void showErrorMarks();
+    /// Drops the marks whose line's text was taken away.
+    void forgetReplacedErrorMarks();
 };

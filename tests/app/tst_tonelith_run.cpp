@@ -15,6 +15,7 @@
 #include "panel/widgetlayout.h"
 #include "tests/app/wavcheck.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/errormarks.h"
 #include "tests/soundfiletype.h"
 #include "tests/testing.h"
 
@@ -270,9 +271,7 @@ void tst_TonelithRun::refusedRunLeavesTheErrorLineToFix()
     QTRY_COMPARE_WITH_TIMEOUT(editor->textCursor().block().text(), QString::fromUtf8(typo),
                               exchangeTimeoutMs);
     const QTextCursor cursor = editor->textCursor();
-    QTextCursor inLine(cursor.block());
-    inLine.movePosition(QTextCursor::NextCharacter);
-    QVERIFY(inLine.charFormat().hasProperty(QTextFormat::BackgroundBrush));
+    QCOMPARE(errorMarkedLines(editor), QList<int>{cursor.blockNumber() + 1});
     QVERIFY(!cursor.hasSelection());
     QCOMPARE(cursor.position(), cursor.block().position());
     QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));

@@ -14,6 +14,7 @@
 #include "language/opentryparser.h"
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/errormarks.h"
 #include "tests/testing.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
@@ -351,18 +352,7 @@ void tst_DocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
     const QString file = fixture("syntax-error.csd");
     load(file, QString::fromUtf8(readFile(file)));
     TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
-    // The background of every piece of a 1-based line's text; invalid when a piece has none.
-    const auto background = [editor](int line) {
-        const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
-        QColor colour;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.hasProperty(QTextFormat::BackgroundBrush))
-                return QColor();
-            colour = format.background().color();
-        }
-        return colour;
-    };
+    const auto background = [editor](int line) { return errorMarkBackground(editor, line); };
     const bool modifiedBefore = m_page->isModified();
 
     CsoundOptions failing = runOptions(file);
