@@ -170,8 +170,6 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     // Through mode 1 to 0, so that the single view's set-up runs once.
     setViewMode(1);
     setViewMode(0);
-    // The round trip has given the empty text a final line feed: a new view starts empty.
-    mainEditor->clear();
 
     setAcceptDrops(true);
     savedCursorPosition = -1;
@@ -397,6 +395,10 @@ void DocumentView::textChanged()
 
 void DocumentView::editorTextChanged(TextEditor *editor)
 {
+    // In the split view the main editor's document takes the panes' edits, which the panes
+    // report through sectionEdited(); the typing is the pane's.
+    if (editor == mainEditor && isSplitView())
+        return;
     // Only typing opens the popup: a text given to the view (a document read in, a view-mode
     // change) or the highlighter's recolouring is no typing.
     const bool typed = std::exchange(keyTyped, false);
@@ -409,9 +411,6 @@ void DocumentView::editorTextChanged(TextEditor *editor)
         return;
     }
     if (editor == mainEditor) {
-        // In the split view the section editors report their edits through sectionEdited().
-        if (isSplitView())
-            return;
         followText();
         if (!modified)
             return;
@@ -1266,13 +1265,20 @@ void DocumentView::paste()
 
 void DocumentView::undo()
 {
-    editorCommand([](auto *editor) { editor->undo(); });
+    // The split view's text panes keep no history: the text's own is undone.
+    if (isTextPane(QApplication::focusWidget()))
+        undoText();
+    else
+        editorCommand([](auto *editor) { editor->undo(); });
     escapePressed();
 }
 
 void DocumentView::redo()
 {
-    editorCommand([](auto *editor) { editor->redo(); });
+    if (isTextPane(QApplication::focusWidget()))
+        redoText();
+    else
+        editorCommand([](auto *editor) { editor->redo(); });
 }
 
 void DocumentView::evaluate()

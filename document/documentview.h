@@ -230,8 +230,9 @@ public slots:
     /// outside it only the hover box hides.
     void finishParameterMode();
     /// Clipboard and undo of the main editor (single view), or of the focused score, options,
-    /// other-text, other-csd or widget-XML editor (split view). undo() also runs
-    /// escapePressed().
+    /// other-text, other-csd or widget-XML editor (split view), where undo and redo in a pane
+    /// of the text (the orchestra's too) take their turn in the text's history (undoText()).
+    /// undo() also runs escapePressed().
     void cut();
     void copy();
     void paste();
