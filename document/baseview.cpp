@@ -157,9 +157,21 @@ QString endedSection(QString text)
     return text;
 }
 
-/// The split view's text of its sections by its writing rules, every part of `plain` a plain
-/// text (BaseView::joinFullText() without its final line feed and application section).
-QString joinSections(const ViewTextParts &plain)
+/// The plain texts of the split view's panes of the text, and what it read with them.
+struct SectionTexts
+{
+    QString other;
+    QString options;
+    QString otherCsd;
+    QString orchestra;
+    QString score;        // the score pane's section text
+    QString otherTail;    // the text that followed "</CsoundSynthesizer>"
+    QString scoreOpenTag; // the score's start tag as read
+    bool hasOptionsSection = false;
+};
+
+/// The split view's text of its sections by its writing rules, ending in a line feed.
+QString joinSections(const SectionTexts &plain)
 {
     const QString &other = plain.other;
     const QString &otherTail = plain.otherTail;
@@ -174,11 +186,12 @@ QString joinSections(const ViewTextParts &plain)
             + QLatin1String("</CsInstruments>\n");
     text += (plain.scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : plain.scoreOpenTag)
             + QLatin1Char('\n') + plain.score + QLatin1String("</CsScore>\n");
-    text += plain.files;
     text += plain.otherCsd;
     text += QLatin1String("</CsoundSynthesizer>");
     if (tailAfter)
         text += QLatin1Char('\n') + otherTail;
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
     return text;
 }
 
@@ -727,8 +740,7 @@ QString BaseView::paneText()
             text = plainTextOf(pane);
         return text;
     };
-    ViewTextParts plain;
-    plain.split = true;
+    SectionTexts plain;
     plain.other = seen(otherEditor);
     plain.options = seen(optionsEditor);
     plain.otherCsd = seen(otherCsdEditor);
@@ -737,10 +749,7 @@ QString BaseView::paneText()
     plain.otherTail = m_otherTail;
     plain.scoreOpenTag = m_scoreOpenTag;
     plain.hasOptionsSection = hasOptionsSection;
-    QString text = joinSections(plain);
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return text;
+    return joinSections(plain);
 }
 
 void BaseView::fillPanes(QString text, bool placeCursors)
@@ -781,15 +790,15 @@ void BaseView::writePanesIntoText(const QPlainTextEdit *pane)
     if (loadingText || !isSplitView())
         return;
     // Typing and deleting go on one step as they do in the main editor: an insertion right
-    // after the last one, a removal right before (or at) the last one, in the same pane.
+    // after the last one, a removal right before (or at) the last one, in the same pane, and
+    // never past the text last marked unmodified.
     const PaneEdit edit = pane && m_paneEdit.pane == pane ? m_paneEdit : PaneEdit();
     const PaneEdit &last = m_lastWritten;
-    const bool typing = edit.pane && edit.pane == last.pane && edit.removed == 0
-                        && last.removed == 0 && edit.added > 0
+    const bool goesOn = edit.pane && edit.pane == last.pane && mainEditor->document()->isModified();
+    const bool typing = goesOn && edit.removed == 0 && last.removed == 0 && edit.added > 0
                         && edit.position == last.position + last.added;
     const bool deleting =
-        edit.pane && edit.pane == last.pane && edit.added == 0 && last.added == 0
-        && edit.removed > 0
+        goesOn && edit.added == 0 && last.added == 0 && edit.removed > 0
         && (edit.position + edit.removed == last.position || edit.position == last.position);
     // The main editor's text as last written needs no copy of its characters either.
     if (m_textWritten.isNull())
@@ -825,24 +834,14 @@ void BaseView::onTextChanged()
 
 QString BaseView::joinFullText(const ViewTextParts &parts)
 {
-    QString text;
+    QString text = plainTextFromRaw(parts.main);
     const QString &files = parts.files;
-    if (!parts.split) {
-        text = plainTextFromRaw(parts.main);
-        if (!files.isEmpty()) {
-            const int end = text.lastIndexOf(QLatin1String("</CsoundSynthesizer>"));
-            if (end > 0)
-                text.insert(end, files);
-            else
-                text += files;
-        }
-    } else {
-        ViewTextParts plain = parts;
-        plain.other = plainTextFromRaw(parts.other);
-        plain.options = plainTextFromRaw(parts.options);
-        plain.otherCsd = plainTextFromRaw(parts.otherCsd);
-        plain.orchestra = plainTextFromRaw(parts.orchestra);
-        text = joinSections(plain);
+    if (!files.isEmpty()) {
+        const int end = text.lastIndexOf(QLatin1String("</CsoundSynthesizer>"));
+        if (end > 0)
+            text.insert(end, files);
+        else
+            text += files;
     }
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
