@@ -40,9 +40,6 @@ namespace {
 
 constexpr int maxPositionHistory = 1000;
 
-/// Carried by the format of the extra selections that mark error lines.
-constexpr int errorMarkProperty = QTextFormat::UserProperty;
-
 /// Whether the block's text, blanks simplified, begins with one of the marks.
 bool beginsWithMark(const QTextBlock &block, const QStringList &marks)
 {
@@ -717,7 +714,6 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
     errorColor.setRed(qMin(255, int(2.5 * errorColor.blue())));
     QTextCharFormat errorFormat;
     errorFormat.setBackground(errorColor);
-    errorFormat.setProperty(QTextFormat::FullWidthSelection, true);
     errorFormat.setProperty(errorMarkProperty, true);
 
     // The marks are drawn over the text, never written into it: the text, its undo history
@@ -732,11 +728,12 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
             block = block.previous();
         last = block;
         errorMarked = true;
+        // A line without text shows no background: there is nothing to mark.
         const bool known = std::any_of(errorSelections.cbegin(), errorSelections.cend(),
                                        [&block](const QTextEdit::ExtraSelection &mark) {
                                            return mark.cursor.block() == block;
                                        });
-        if (known)
+        if (known || block.length() <= 1)
             continue;
         QTextEdit::ExtraSelection mark;
         mark.format = errorFormat;
@@ -778,14 +775,15 @@ void DocumentView::showErrorMarks()
 void DocumentView::forgetReplacedErrorMarks()
 {
     // A mark whose line's text was taken away (a text read in or rewritten as a whole) has
-    // lost its line: its cursor stands empty on a line that has text.
+    // lost its line: its selection is empty (every mark selects a line's text).
     const auto lost = [](const QTextEdit::ExtraSelection &mark) {
-        return !mark.cursor.hasSelection() && mark.cursor.block().length() > 1;
+        return !mark.cursor.hasSelection();
     };
     const auto end = std::remove_if(errorSelections.begin(), errorSelections.end(), lost);
     if (end == errorSelections.end())
         return;
     errorSelections.erase(end, errorSelections.end());
+    errorMarked = !errorSelections.isEmpty();
     showErrorMarks();
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFormat>
 
 #include <functional>
 #include <utility>
@@ -45,6 +46,10 @@ public:
     /// `parser` is the program's opcode catalogue (not owned; may be null in tests).
     DocumentView(QWidget *parent, OpEntryParser *parser);
     ~DocumentView() override;
+
+    /// Carried by the format of the main editor's extra selections that mark error lines
+    /// (markErrorLines()).
+    static constexpr int errorMarkProperty = QTextFormat::UserProperty;
 
     /// As BaseView's; the document's word list then follows the editor completion works in.
     /// A keyboard in the view goes with the text, its cursor to the same place of the same

@@ -1,6 +1,8 @@
 #pragma once
 
-// The error marks an editor shows: extra selections across its width, drawn over the text.
+// The error marks an editor of a document view shows: extra selections over the lines' text.
+
+#include "document/documentview.h"
 
 #include <QColor>
 #include <QList>
@@ -15,7 +17,7 @@
 inline QColor errorMarkBackground(const QPlainTextEdit *editor, int line)
 {
     for (const QTextEdit::ExtraSelection &selection : editor->extraSelections()) {
-        if (selection.format.boolProperty(QTextFormat::FullWidthSelection)
+        if (selection.format.boolProperty(DocumentView::errorMarkProperty)
             && selection.cursor.block().blockNumber() == line - 1)
             return selection.format.background().color();
     }

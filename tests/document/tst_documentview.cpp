@@ -213,6 +213,7 @@ private slots:
     void escapeUnmarks();
     void marksAndHighlightsAreNoEdits_data();
     void marksAndHighlightsAreNoEdits();
+    void marksFollowTheirLines();
 
     // Navigation.
     void jumpToLine_data();
@@ -956,6 +957,28 @@ void tst_DocumentView::marksAndHighlightsAreNoEdits()
     m_view->mainEditor->undo();
     QCOMPARE(m_view->getFullText(), orchestra);
     QVERIFY(!document->isModified());
+}
+
+// A mark stays on its line while the text above it changes; a text read in, or rewritten as a
+// whole, has lost the lines marked.
+void tst_DocumentView::marksFollowTheirLines()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->markErrorLines(errorsOn({9}));
+    putCursorOnLine(*m_view, 3);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Return);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{10});
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Backspace);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{9});
+
+    m_view->setFullText(orchestra, true);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{});
+    QVERIFY(!m_view->errorMarked);
+
+    m_view->markErrorLines(errorsOn({5, 6}));
+    m_view->setBasicText(QString(orchestra).replace("oscili", "poscil")); // one edit of it all
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{});
+    QVERIFY(!m_view->errorMarked);
 }
 
 // ---------------------------------------------------------------------------------------
