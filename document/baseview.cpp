@@ -10,6 +10,9 @@
 #include "language/opentryparser.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -19,15 +22,76 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
-/// Replaces the editor's text without keeping an undo step for it.
-void setTextWithoutUndo(QPlainTextEdit *editor, const QString &text)
+/// How many characters `a` and `b` have in common from their start (`forward`) or from their
+/// end back, of their first (last) `count`. In blocks that memcmp compares at its speed: a
+/// whole document's text is compared at every key typed into a split view's pane.
+qsizetype commonLength(const QString &a, const QString &b, qsizetype count, bool forward)
 {
-    QTextDocument *document = editor->document();
-    document->setUndoRedoEnabled(false);
-    editor->setPlainText(text);
-    document->setUndoRedoEnabled(true);
+    constexpr qsizetype block = 256;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    const auto at = [forward](const QChar *text, const QString &whole, qsizetype i) {
+        return forward ? text + i : text + whole.size() - 1 - i;
+    };
+    qsizetype done = 0;
+    while (done + block <= count) {
+        const QChar *p = forward ? x + done : at(x, a, done + block - 1);
+        const QChar *q = forward ? y + done : at(y, b, done + block - 1);
+        if (std::memcmp(p, q, block * sizeof(QChar)) != 0)
+            break;
+        done += block;
+    }
+    while (done < count && *at(x, a, done) == *at(y, b, done))
+        ++done;
+    return done;
+}
+
+/// Turns the document's text `from` (its plain text as it stands) into `to` by replacing only
+/// the part that differs, as one step of its history, or as part of the step before when
+/// `joinPrevious` is set. Returns a cursor at the end of what was put in, null when the texts
+/// are the same.
+QTextCursor replaceDifference(QTextDocument *document, const QString &from, const QString &to,
+                              bool joinPrevious = false)
+{
+    const qsizetype shorter = std::min(from.size(), to.size());
+    const qsizetype head = commonLength(from, to, shorter, true);
+    if (head == from.size() && head == to.size())
+        return QTextCursor();
+    const qsizetype tail = commonLength(from, to, shorter - head, false);
+    QTextCursor cursor(document);
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(from.size() - tail), QTextCursor::KeepAnchor);
+    const QString inserted = to.mid(head, to.size() - tail - head);
+    if (joinPrevious)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    if (inserted.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(inserted);
+    cursor.endEditBlock();
+    return cursor;
+}
+
+/// Whether the key is the platform's Undo or Redo (the event sheet's Ctrl+Z and
+/// Ctrl+Shift+Z too); `redo` tells which.
+bool isUndoKey(const QKeyEvent *event, bool *redo)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool z = event->key() == Qt::Key_Z;
+    if (event->matches(QKeySequence::Redo)
+        || (z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        *redo = true;
+        return true;
+    }
+    *redo = false;
+    return event->matches(QKeySequence::Undo) || (z && modifiers == Qt::ControlModifier);
 }
 
 void setEditorColors(QWidget *editor, const QColor &windowText, const QColor &base,
@@ -110,6 +174,44 @@ QString endedSection(QString text)
     return text;
 }
 
+/// The plain texts of the split view's panes of the text, and what it read with them.
+struct SectionTexts
+{
+    QString other;
+    QString options;
+    QString otherCsd;
+    QString orchestra;
+    QString score;        // the score pane's section text
+    QString otherTail;    // the text that followed "</CsoundSynthesizer>"
+    QString scoreOpenTag; // the score's start tag as read
+    bool hasOptionsSection = false;
+};
+
+/// The split view's text of its sections by its writing rules, ending in a line feed.
+QString joinSections(const SectionTexts &plain)
+{
+    const QString &other = plain.other;
+    const QString &otherTail = plain.otherTail;
+    // The remembered tail, while the other text still ends with it, goes after the csd.
+    const bool tailAfter = !otherTail.isEmpty() && other.endsWith(otherTail);
+    QString text = tailAfter ? other.left(other.size() - otherTail.size()) : other;
+    text += QLatin1String("<CsoundSynthesizer>\n");
+    if (!plain.options.isEmpty() || plain.hasOptionsSection)
+        text += QLatin1String("<CsOptions>\n") + endedSection(plain.options)
+                + QLatin1String("</CsOptions>\n");
+    text += QLatin1String("<CsInstruments>\n") + endedSection(plain.orchestra)
+            + QLatin1String("</CsInstruments>\n");
+    text += (plain.scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : plain.scoreOpenTag)
+            + QLatin1Char('\n') + plain.score + QLatin1String("</CsScore>\n");
+    text += plain.otherCsd;
+    text += QLatin1String("</CsoundSynthesizer>");
+    if (tailAfter)
+        text += QLatin1Char('\n') + otherTail;
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text;
+}
+
 } // namespace
 
 BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
@@ -176,7 +278,29 @@ BaseView::BaseView(QWidget *parent, OpEntryParser *parser)
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
         connect(editor, &QPlainTextEdit::textChanged, this,
                 [this, editor] { onSectionEditorChanged(editor); });
-    connect(scoreEditor, &ScoreEditor::textChanged, this, &BaseView::onSectionTextChanged);
+    connect(scoreEditor, &ScoreEditor::textChanged, this, [this] {
+        m_scoreText = scoreEditor->getSectionText();
+        writePanesIntoText();
+        onSectionTextChanged();
+    });
+    // The text and its one undo history live in the main editor's document in every view
+    // mode. The split view's panes of its sections keep no history of their own: each of
+    // their edits is written into that document at once, their undo and redo keys undo and
+    // redo there, and what changes there otherwise (an undo) is shown in the panes.
+    for (QWidget *pane : textPanes()) {
+        if (auto *text = qobject_cast<QPlainTextEdit *>(pane)) {
+            text->document()->setUndoRedoEnabled(false);
+            connect(text->document(), &QTextDocument::contentsChange, this,
+                    [this, text](int position, int removed, int added) {
+                        // Colouring changes as many characters as it takes: no typing.
+                        if (removed != added)
+                            m_paneEdit = {text, position, removed, added};
+                    });
+        }
+        pane->installEventFilter(this);
+    }
+    connect(mainEditor->document(), &QTextDocument::contentsChanged, this,
+            &BaseView::onTextChanged);
     connect(scoreEditor, &ScoreEditor::sendEvent, this, &BaseView::sendEvent);
     connect(filebEditor, &FileBEditor::filesChanged, this, [this] {
         m_filesChanged = true; // no undo takes a file back
@@ -193,6 +317,9 @@ BaseView::~BaseView()
     // destroyed view.
     for (QWidget *editor : std::as_const(editors))
         editor->disconnect(this);
+    for (QWidget *pane : textPanes())
+        pane->removeEventFilter(this);
+    mainEditor->document()->disconnect(this);
     highlighter.setDocument(nullptr);
 }
 
@@ -218,14 +345,17 @@ void BaseView::setViewMode(int mode)
 {
     if (mode == viewMode)
         return;
-    const QString text = getFullText();
-    const bool modified = isTextModified();
+    const bool wasSplit = isSplitView();
     viewMode = mode;
-    setFullText(text, false);
-    // The editors of the new mode start their undo histories at the text they were given:
-    // it differs from the one last marked unmodified exactly when the text did before.
-    markTextUnmodified();
-    m_modifiedAtViewChange = modified;
+    // The text, its undo history and its modified state stay in the main editor's document:
+    // the panes entered show it as it stands.
+    if (isSplitView() && !wasSplit) {
+        m_lastWritten = PaneEdit();
+        loadingText = true;
+        fillPanes(plainTextOf(mainEditor), false);
+        loadingText = false;
+        adaptWrapToLongLines();
+    }
     hideAllEditors();
     if (!isSplitView()) {
         mainEditor->show();
@@ -234,7 +364,11 @@ void BaseView::setViewMode(int mode)
         highlighter.setDocument(mainEditor->document());
         return;
     }
+    // Leaving the main editor's document, the highlighter takes its colours away: no change
+    // of the text.
+    loadingText = true;
     highlighter.setDocument(orcEditor->document());
+    loadingText = false;
     highlighter.fixedSection = CsdSection::Instruments;
     for (int i = 1; i < editors.size(); ++i)
         editors.at(i)->setVisible(mode & (1 << i));
@@ -373,11 +507,9 @@ void BaseView::hideAllEditors()
 
 void BaseView::markTextUnmodified()
 {
-    m_modifiedAtViewChange = false;
-    if (!isSplitView()) {
-        mainEditor->document()->setModified(false);
+    mainEditor->document()->setModified(false);
+    if (!isSplitView())
         return;
-    }
     for (TextEditor *editor :
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
         editor->document()->setModified(false);
@@ -387,16 +519,67 @@ void BaseView::markTextUnmodified()
 
 bool BaseView::isTextModified() const
 {
-    if (m_modifiedAtViewChange)
+    // The main editor's document holds the text of every view mode, the split view's edits
+    // too; the embedded files and the widget and application panes are apart from it.
+    if (mainEditor->document()->isModified())
         return true;
     if (!isSplitView())
-        return mainEditor->document()->isModified();
-    for (const TextEditor *editor :
-         {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor}) {
-        if (editor->document()->isModified())
+        return false;
+    return m_filesChanged || widgetEditor->document()->isModified()
+           || appEditor->document()->isModified();
+}
+
+void BaseView::undoText()
+{
+    mainEditor->undo(); // in the split view the panes follow (onTextChanged())
+}
+
+void BaseView::redoText()
+{
+    mainEditor->redo();
+}
+
+bool BaseView::isTextPane(const QWidget *widget) const
+{
+    if (!isSplitView() || !widget)
+        return false;
+    for (const QWidget *pane : textPanes()) {
+        if (pane == widget || pane->isAncestorOf(widget))
             return true;
     }
-    return scoreEditor->isModified() || m_filesChanged;
+    return scoreEditor == widget || scoreEditor->isAncestorOf(widget);
+}
+
+QList<QWidget *> BaseView::textPanes() const
+{
+    QList<QWidget *> panes = {orcEditor, optionsEditor, otherEditor, otherCsdEditor,
+                              scoreEditor->getSheet()};
+    if (auto *scoreText = scoreEditor->findChild<QPlainTextEdit *>())
+        panes.append(scoreText);
+    return panes;
+}
+
+bool BaseView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Undo and redo in a pane of the split view's text take their turn in the text's own
+    // history (a pane keeps none), not in the pane: the key is the pane's, not a shortcut's.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isSplitView()
+        && textPanes().contains(watched)) {
+        bool redo = false;
+        if (isUndoKey(static_cast<QKeyEvent *>(event), &redo)) {
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();
+                return false;
+            }
+            if (redo)
+                redoText();
+            else
+                undoText();
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QString BaseView::getFileB() const
@@ -500,38 +683,26 @@ void BaseView::setFullText(QString text, bool moveToStart)
     // colouring it while it is read in would keep the window from showing for seconds.
     const bool sliced = text.count(QLatin1Char('\n')) >= Highlighter::slicedFromLines;
     highlighter.setHeld(sliced);
-    if (!isSplitView()) {
-        QTextDocument *document = mainEditor->document();
+    // A text read in starts a history of its own.
+    QTextDocument *document = mainEditor->document();
+    const auto setText = [this, document](const QString &newText) {
         document->setUndoRedoEnabled(false);
         QTextCursor cursor(document);
         cursor.select(QTextCursor::Document);
-        cursor.insertText(text);
-        if (moveToStart)
-            mainEditor->moveCursor(QTextCursor::Start);
+        cursor.insertText(newText);
         document->setUndoRedoEnabled(true);
-    } else {
-        const QString orc = takeSection(text, "CsInstruments");
-        const QString sco = takeSection(text, "CsScore", &m_scoreOpenTag);
-        hasOptionsSection = text.contains(QLatin1String("<CsOptions>"));
-        const QString options = takeSection(text, "CsOptions");
-        // Text after the end tag is shown with the text before the start tag; it is
-        // remembered so that joining the sections puts it back where it was.
-        const QLatin1String csdClose("</CsoundSynthesizer>");
-        const int close = text.indexOf(csdClose);
-        int tailStart = close < 0 ? int(text.size()) : close + csdClose.size();
-        if (tailStart < text.size() && text.at(tailStart) == QLatin1Char('\n'))
-            ++tailStart;
-        m_otherTail = text.mid(tailStart);
-        const QString otherCsd = takeSection(text, "CsoundSynthesizer");
-        setTextWithoutUndo(orcEditor, orc);
-        scoreEditor->setPlainText(sco);
-        setTextWithoutUndo(optionsEditor, options);
-        optionsEditor->moveCursor(QTextCursor::Start);
-        setTextWithoutUndo(otherCsdEditor, otherCsd);
-        otherCsdEditor->moveCursor(QTextCursor::Start);
-        setTextWithoutUndo(otherEditor, text);
-        otherEditor->moveCursor(QTextCursor::Start);
+    };
+    setText(text);
+    if (isSplitView()) {
+        fillPanes(text, false);
+        // Read in here, the text is the one the panes write: every end tag at the start of
+        // its line, the orchestra and score sections there even when empty.
+        const QString written = paneText();
+        if (written != text)
+            setText(written);
     }
+    if (moveToStart)
+        mainEditor->moveCursor(QTextCursor::Start);
     loadingText = false;
     if (sliced) {
         highlighter.setHeld(false);
@@ -572,60 +743,127 @@ QString BaseView::getFullText() const
 
 ViewTextParts BaseView::textParts() const
 {
+    // The main editor's document holds the text in the split view too (its panes' edits are
+    // written into it as they are made).
     ViewTextParts parts;
-    parts.split = isSplitView();
     parts.files = filebEditor->toPlainText(true);
-    if (!parts.split) {
-        parts.main = mainEditor->document()->toRawText();
-    } else {
-        parts.other = otherEditor->document()->toRawText();
-        parts.options = optionsEditor->document()->toRawText();
-        parts.otherCsd = otherCsdEditor->document()->toRawText();
-        parts.orchestra = orcEditor->document()->toRawText();
-        parts.score = scoreEditor->getSectionText();
-        parts.otherTail = m_otherTail;
-        parts.scoreOpenTag = m_scoreOpenTag;
-        parts.hasOptionsSection = hasOptionsSection;
-    }
+    parts.main = mainEditor->document()->toRawText();
     parts.appText = getAppText();
     return parts;
 }
 
+QString BaseView::paneText()
+{
+    // Each pane's plain text as last seen (onSectionEditorChanged() follows every change), so
+    // that an edit costs no copy of every pane's characters.
+    const auto seen = [this](const QPlainTextEdit *pane) {
+        QString &text = sectionTexts[pane];
+        if (text.size() != pane->document()->characterCount() - 1)
+            text = plainTextOf(pane);
+        return text;
+    };
+    SectionTexts plain;
+    plain.other = seen(otherEditor);
+    plain.options = seen(optionsEditor);
+    plain.otherCsd = seen(otherCsdEditor);
+    plain.orchestra = seen(orcEditor);
+    plain.score = m_scoreText;
+    plain.otherTail = m_otherTail;
+    plain.scoreOpenTag = m_scoreOpenTag;
+    plain.hasOptionsSection = hasOptionsSection;
+    return joinSections(plain);
+}
+
+void BaseView::fillPanes(QString text, bool placeCursors)
+{
+    const QString orc = takeSection(text, "CsInstruments");
+    const QString sco = takeSection(text, "CsScore", &m_scoreOpenTag);
+    hasOptionsSection = text.contains(QLatin1String("<CsOptions>"));
+    const QString options = takeSection(text, "CsOptions");
+    // Text after the end tag is shown with the text before the start tag; it is
+    // remembered so that joining the sections puts it back where it was.
+    const QLatin1String csdClose("</CsoundSynthesizer>");
+    const int close = text.indexOf(csdClose);
+    int tailStart = close < 0 ? int(text.size()) : close + csdClose.size();
+    if (tailStart < text.size() && text.at(tailStart) == QLatin1Char('\n'))
+        ++tailStart;
+    m_otherTail = text.mid(tailStart);
+    const QString otherCsd = takeSection(text, "CsoundSynthesizer");
+    // Only what differs changes: a pane keeps its cursor and scroll position where its text
+    // stays. Following an undo, a pane's cursor goes to the place that changed.
+    const std::pair<QPlainTextEdit *, const QString *> panes[] = {{orcEditor, &orc},
+                                                                  {optionsEditor, &options},
+                                                                  {otherCsdEditor, &otherCsd},
+                                                                  {otherEditor, &text}};
+    for (const auto &[pane, paneText] : panes) {
+        const QTextCursor changed =
+            replaceDifference(pane->document(), plainTextOf(pane), *paneText);
+        if (placeCursors && !changed.isNull())
+            pane->setTextCursor(changed);
+    }
+    if (sco != m_scoreText) {
+        scoreEditor->setPlainText(sco);
+        m_scoreText = scoreEditor->getSectionText();
+    }
+}
+
+void BaseView::writePanesIntoText(const QPlainTextEdit *pane)
+{
+    if (loadingText || !isSplitView())
+        return;
+    // Typing and deleting go on one step as they do in the main editor: an insertion right
+    // after the last one, a removal right before (or at) the last one, in the same pane, and
+    // never past the text last marked unmodified.
+    const PaneEdit edit = pane && m_paneEdit.pane == pane ? m_paneEdit : PaneEdit();
+    const PaneEdit &last = m_lastWritten;
+    const bool goesOn = edit.pane && edit.pane == last.pane && mainEditor->document()->isModified();
+    const bool typing = goesOn && edit.removed == 0 && last.removed == 0 && edit.added > 0
+                        && edit.position == last.position + last.added;
+    const bool deleting =
+        goesOn && edit.added == 0 && last.added == 0 && edit.removed > 0
+        && (edit.position + edit.removed == last.position || edit.position == last.position);
+    // The main editor's text as last written needs no copy of its characters either.
+    if (m_textWritten.isNull())
+        m_textWritten = plainTextOf(mainEditor);
+    QString written = paneText();
+    m_writingPanes = true;
+    const bool changed =
+        !replaceDifference(mainEditor->document(), m_textWritten, written, typing || deleting)
+             .isNull();
+    m_writingPanes = false;
+    if (changed)
+        m_lastWritten = edit;
+    m_paneEdit = PaneEdit();
+    // A carriage return becomes a line break in the document: then its text is read again.
+    m_textWritten = written.contains(QLatin1Char('\r')) ? QString() : std::move(written);
+}
+
+void BaseView::onTextChanged()
+{
+    // The split view's text changed other than through its panes: an undo or a redo, an
+    // insertion through the main editor. The panes show it.
+    if (m_writingPanes)
+        return;
+    m_lastWritten = PaneEdit(); // the next pane edit starts a step of its own
+    m_textWritten = QString();
+    if (!isSplitView() || loadingText)
+        return;
+    loadingText = true;
+    fillPanes(plainTextOf(mainEditor), true);
+    loadingText = false;
+    onSectionTextChanged();
+}
+
 QString BaseView::joinFullText(const ViewTextParts &parts)
 {
-    QString text;
+    QString text = plainTextFromRaw(parts.main);
     const QString &files = parts.files;
-    if (!parts.split) {
-        text = plainTextFromRaw(parts.main);
-        if (!files.isEmpty()) {
-            const int end = text.lastIndexOf(QLatin1String("</CsoundSynthesizer>"));
-            if (end > 0)
-                text.insert(end, files);
-            else
-                text += files;
-        }
-    } else {
-        const QString other = plainTextFromRaw(parts.other);
-        const QString options = plainTextFromRaw(parts.options);
-        const QString otherCsd = plainTextFromRaw(parts.otherCsd);
-        const QString &otherTail = parts.otherTail;
-        // The remembered tail, while the other text still ends with it, goes after the csd.
-        const bool tailAfter = !otherTail.isEmpty() && other.endsWith(otherTail);
-        text += tailAfter ? other.left(other.size() - otherTail.size()) : other;
-        text += QLatin1String("<CsoundSynthesizer>\n");
-        if (!options.isEmpty() || parts.hasOptionsSection)
-            text += QLatin1String("<CsOptions>\n") + endedSection(options)
-                    + QLatin1String("</CsOptions>\n");
-        text += QLatin1String("<CsInstruments>\n") + endedSection(plainTextFromRaw(parts.orchestra))
-                + QLatin1String("</CsInstruments>\n");
-        text += (parts.scoreOpenTag.isEmpty() ? QStringLiteral("<CsScore>") : parts.scoreOpenTag)
-                + QLatin1Char('\n') + parts.score + QLatin1String("</CsScore>\n");
-        text += files;
-        if (!otherCsd.isEmpty())
-            text += otherCsd;
-        text += QLatin1String("</CsoundSynthesizer>");
-        if (tailAfter)
-            text += QLatin1Char('\n') + otherTail;
+    if (!files.isEmpty()) {
+        const int end = text.lastIndexOf(QLatin1String("</CsoundSynthesizer>"));
+        if (end > 0)
+            text.insert(end, files);
+        else
+            text += files;
     }
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
@@ -705,7 +943,9 @@ void BaseView::setSco(QString sco)
             scoreEditor->setPlainText(sco);
         }
         if (scoreEditor->getPlainText() != before) {
-            scoreEditor->setModified(true); // the text editor keeps no undo step for it
+            scoreEditor->setModified(true);
+            m_scoreText = scoreEditor->getSectionText();
+            writePanesIntoText();
             onSectionTextChanged();
         }
         return;
@@ -799,6 +1039,8 @@ void BaseView::onSectionEditorChanged(QPlainTextEdit *editor)
     if (now == known)
         return;
     known = std::move(now);
+    if (textPanes().contains(editor))
+        writePanesIntoText(editor);
     onSectionTextChanged();
 }
 
@@ -815,8 +1057,7 @@ void BaseView::replaceSectionText(QPlainTextEdit *editor, const QString &text)
         const QSignalBlocker blocker(editor);
         editor->setPlainText(text);
     }
-    // The text set keeps no undo step to come back by: modified until marked unmodified.
     if (plainTextOf(editor) != sectionTexts.value(editor))
         editor->document()->setModified(true);
-    onSectionEditorChanged(editor);
+    onSectionEditorChanged(editor); // a pane of the text: one step of its history
 }

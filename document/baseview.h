@@ -22,11 +22,14 @@ class TextEditLineNumbers;
 class TextEditor;
 
 /// The editing area of one document: nine section editors in a vertical splitter and the
-/// highlighter of the main editor. In the single view (view mode 0 or 1) the main editor holds
-/// the whole text; in the split view (any other mode, a bit mask of shown editors) each
-/// section has its own editor. Section editors by number: 0 main, 1 orchestra, 2 score,
-/// 3 options, 4 embedded files, 5 other text, 6 other csd sections, 7 widget XML,
-/// 8 application XML; mode bits 2, 4, 8 ... 256 show editors 1 to 8. GUI thread only.
+/// highlighter of the main editor. The main editor's document holds the whole text (but for
+/// the embedded files and the application section) and its one undo history in every view
+/// mode. The single view (view mode 0 or 1) shows the main editor; the split view (any other
+/// mode, a bit mask of shown editors) shows a pane for each section instead, whose edits are
+/// written into the main editor's document as they are made, and which show what changes
+/// there (an undo). Section editors by number: 0 main, 1 orchestra, 2 score, 3 options,
+/// 4 embedded files, 5 other text, 6 other csd sections, 7 widget XML, 8 application XML;
+/// mode bits 2, 4, 8 ... 256 show editors 1 to 8. GUI thread only.
 class BaseView : public QScrollArea
 {
     Q_OBJECT
@@ -42,8 +45,9 @@ public:
     /// grows once the plugin manager has answered). GUI thread.
     void refreshOpcodeNames();
 
-    /// Switches the view mode: the full text is taken, redistributed over the editors of the
-    /// new mode (panel text is not parsed) and those editors are shown. Same mode: nothing.
+    /// Switches the view mode and shows its editors; entering the split view, the panes take
+    /// the text's sections as it stands. The text, its undo history and its modified state
+    /// stay as they are. Same mode: nothing.
     virtual void setViewMode(int mode);
     int getViewMode() const { return viewMode; }
     /// True in the split view (any mode but 0 and 1): each section has its own editor.
@@ -69,14 +73,23 @@ public:
     void showLineArea(bool visible);
     /// Hides the nine editors and the splitter's handles.
     void hideAllEditors();
-    /// Marks the text as it stands unmodified: the editors' documents (split view: the section
-    /// editors; single view: the main editor only), which an undo or a redo may come back to.
+    /// Marks the text as it stands unmodified: the main editor's document, which an undo or a
+    /// redo may come back to (split view: the section editors and the embedded files too).
     void markTextUnmodified();
     /// Whether the text differs from the one last marked unmodified (markTextUnmodified()),
-    /// as the editors of the view mode judge it from their undo histories: an undo or a redo
-    /// back to that text reads as unmodified. A text modified when the view mode last changed
-    /// stays so: the editors' histories start at the change.
+    /// as the main editor's undo history judges it: an undo or a redo back to that text reads
+    /// as unmodified, in every view mode and across its changes. Split view: also an edit of
+    /// the embedded files, the widget or the application pane.
     bool isTextModified() const;
+    /// Undoes (redoes) the last edit of the text, in whichever editor it was made: in the
+    /// split view the panes then show the text, the cursor of a pane that changed at the
+    /// change. GUI thread.
+    void undoText();
+    void redoText();
+    /// Whether `widget` is (or is inside) a pane of the split view whose text is part of the
+    /// main editor's: the orchestra, score, options, other-text and other-csd panes. False in
+    /// the single view.
+    bool isTextPane(const QWidget *widget) const;
 
     /// The embedded files as `CsFileB` blocks.
     QString getFileB() const;
@@ -106,18 +119,18 @@ public:
     bool hasUnreadableAppSection() const;
 
     /// Distributes a document text over the editors: embedded files and the last CsApp section
-    /// are taken out (each that can be read: one that cannot stays in the text), then the single
-    /// view's main editor gets the rest (undo history discarded), or the split view's section
-    /// editors their sections. `moveToStart` puts the main editor's cursor at the start. A text of
-    /// Highlighter::slicedFromLines lines or more is shown uncoloured and coloured afterwards from
-    /// the event loop.
+    /// are taken out (each that can be read: one that cannot stays in the text), then the main
+    /// editor gets the rest (undo history discarded) and, in the split view, the section editors
+    /// their sections (the main editor's text is then the one the panes write). `moveToStart`
+    /// puts the main editor's cursor at the start. A text of Highlighter::slicedFromLines lines
+    /// or more is shown uncoloured and coloured afterwards from the event loop.
     void setFullText(QString text, bool moveToStart);
     /// Editors holding a line longer than longLineLength break their lines anywhere, the
     /// others at word boundaries.
     void adaptWrapToLongLines();
     static constexpr int longLineLength = 4000;
-    /// Joins the editors back into the document text (without panel and presets), ending in
-    /// a line feed and followed by the CsApp section when in use.
+    /// The document text (without panel and presets): the main editor's text with the
+    /// embedded files, ending in a line feed and followed by the CsApp section when in use.
     QString getFullText() const;
     /// What getFullText() joins, each editor's text at the cost of one copy of its characters.
     ViewTextParts textParts() const;
@@ -158,12 +171,16 @@ signals:
     void sendEvent(QString event);
 
 protected:
-    /// A section editor's document changed: reported as an edit when its characters did.
+    /// Undo and redo keys of the split view's text panes (see isTextPane()) undo and redo
+    /// the text's own history.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    /// A section editor's document changed: reported as an edit when its characters did (a
+    /// text pane's edit is written into the main editor's document first).
     void onSectionEditorChanged(QPlainTextEdit *editor);
     /// Reports an edit unless setFullText() is filling the editors.
     void onSectionTextChanged();
-    /// Gives a section editor a new text (no undo step) and, when that changed its text,
-    /// reports it as an edit that no undo takes back.
+    /// Gives a section editor a new text and, when that changed its text, reports it as an
+    /// edit (of a text pane: one step of the text's history).
     void replaceSectionText(QPlainTextEdit *editor, const QString &text);
 
     Highlighter highlighter;
@@ -183,7 +200,8 @@ protected:
     AppProperties appProperties;
     /// The nine editors, main editor first.
     QList<QWidget *> editors;
-    /// Set while setFullText() fills the section editors: their changes are not edits.
+    /// Set while the section editors are given their text (a text read in, the split view
+    /// entered, a change of the text shown): their changes are not edits.
     bool loadingText = false;
     /// The split view's text had an options section (written back even when it is empty).
     bool hasOptionsSection = false;
@@ -191,14 +209,45 @@ protected:
     QString m_scoreOpenTag; // split view: the score's start tag as read, with its attributes
     /// Each section text editor's text as last seen, to tell edits from recolouring.
     QHash<const QPlainTextEdit *, QString> sectionTexts;
-    /// The text was modified when the view mode last changed (see isTextModified()).
-    bool m_modifiedAtViewChange = false;
+    /// Set while a pane's edit is written into the main editor's document.
+    bool m_writingPanes = false;
+    /// An edit of a text pane's document, in its own positions.
+    struct PaneEdit
+    {
+        const QPlainTextEdit *pane = nullptr;
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+    };
+    PaneEdit m_paneEdit;    // the pane edit under way, until it is written
+    PaneEdit m_lastWritten; // the pane edit written last, while the text has not changed since
+    /// The main editor's plain text as the panes last wrote it; null once it changed otherwise.
+    QString m_textWritten;
+    /// The score pane's section text as last seen.
+    QString m_scoreText;
     /// The embedded files changed since the text was last marked unmodified.
     bool m_filesChanged = false;
 
 private:
     /// The seven text editors that share the display settings.
     QList<QPlainTextEdit *> textEditors() const;
+    /// The widgets that take the keys of the split view's text panes: the orchestra, options,
+    /// other-csd and other-text editors, the score's sheet and its text editor.
+    QList<QWidget *> textPanes() const;
+    /// The text the split view's panes make, by the split view's writing rules, without the
+    /// embedded files and the application section.
+    QString paneText();
+    /// Gives the split view's panes the sections of `text` (a text without embedded files or
+    /// application section), each changed only where it differs; `placeCursors` puts the
+    /// cursor of a pane that changed at the change.
+    void fillPanes(QString text, bool placeCursors);
+    /// Split view: writes the panes' text into the main editor's document, where it differs,
+    /// as one step of its history; typing or deleting on in `pane` (the pane whose edit this
+    /// is, when it is a text editor) goes on the step before, as in the main editor.
+    void writePanesIntoText(const QPlainTextEdit *pane = nullptr);
+    /// The main editor's document changed: in the split view, other than through a pane, the
+    /// panes show it and the change is reported as an edit.
+    void onTextChanged();
     /// Single view of a csd: the main editor's section between `openMark` (or the first ">"
     /// after it) and the last `closeTag` becomes `section`, framed by line feeds, as one
     /// undoable edit. Logs and changes nothing for another kind or a missing section.

@@ -83,8 +83,13 @@ void DocumentPage::init(QWidget *parent, OpEntryParser *parser)
     // Lines sent from the event sheet are played by this document's performance.
     connect(documentView, &BaseView::sendEvent, this,
             [this](const QString &line) { queueEvent(line); });
-    // Compile errors come from play() on this thread: the lines are marked before it returns.
-    connect(engine, &CsoundEngine::errorLines, documentView, &DocumentView::markErrorLines);
+    // Compile errors come from play() on this thread: the lines are marked before it returns,
+    // when they are lines of this document's text.
+    connect(engine, &CsoundEngine::errorLines, documentView,
+            [this](QList<std::pair<int, QString>> lines) {
+                if (m_runReadsOwnText)
+                    getView()->markErrorLines(lines);
+            });
     // The engine's stop may come from its dispatcher thread: the connection then queues it.
     connect(engine, &CsoundEngine::stopSignal, this, &DocumentPage::perfEnded);
 }
@@ -998,6 +1003,9 @@ int DocumentPage::play(CsoundOptions *options)
         return runPython();
     }
     getView()->unmarkErrorLines(); // the marks of the last run go; this run reports its own
+    // Csound's lines are those of the file it compiles the orchestra from: a score run with
+    // its companion orchestra has them in the companion.
+    m_runReadsOwnText = options && options->fileName == fileName;
     return BaseDocument::play(options);
 }
 

@@ -251,7 +251,9 @@ public:
 
 public slots:
     /// `.py` documents: empties the console and starts the interpreter (0 when started, -1
-    /// when it could not be started). Others: clears the error marks and runs the engine.
+    /// when it could not be started). Others: clears the error marks and runs the engine; the
+    /// lines of a run Csound refuses are marked when the options' `fileName` is the
+    /// document's own (not for a score run with its companion orchestra).
     int play(CsoundOptions *options) override;
     /// Starts the interpreter on the document's file, in the file's folder, and returns at
     /// once; output reaches the console as it arrives and the end emits stopSignal once.
@@ -359,6 +361,7 @@ private:
     QString highlightingTheme;
     QStringList udoNames;
     bool udoTextChanged = true;
+    bool m_runReadsOwnText = true; // the last run compiled this document's text
 
     QProcess *m_python = nullptr; // the running interpreter, a child of the page
     QStringDecoder m_pythonOut{QStringDecoder::Utf8};

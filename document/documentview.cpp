@@ -152,6 +152,12 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     errorMarked = false;
     modified = false;
 
+    connect(mainEditor->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int) {
+                if (removed > 0 && !errorSelections.isEmpty())
+                    forgetReplacedErrorMarks();
+            });
+
     syntaxMenu = new MySyntaxMenu(mainEditor);
     syntaxMenu->setAutoFillBackground(true);
     mainEditor->installEventFilter(this);
@@ -161,8 +167,6 @@ DocumentView::DocumentView(QWidget *parent, OpEntryParser *parser)
     // Through mode 1 to 0, so that the single view's set-up runs once.
     setViewMode(1);
     setViewMode(0);
-    // The round trip has given the empty text a final line feed: a new view starts empty.
-    mainEditor->clear();
 
     setAcceptDrops(true);
     savedCursorPosition = -1;
@@ -176,6 +180,7 @@ DocumentView::~DocumentView()
         editor->disconnect(this);
         editor->removeEventFilter(this);
     }
+    mainEditor->document()->disconnect(this);
     syntaxMenu->disconnect(mainEditor);
     disconnect();
 }
@@ -387,6 +392,10 @@ void DocumentView::textChanged()
 
 void DocumentView::editorTextChanged(TextEditor *editor)
 {
+    // In the split view the main editor's document takes the panes' edits, which the panes
+    // report through sectionEdited(); the typing is the pane's.
+    if (editor == mainEditor && isSplitView())
+        return;
     // Only typing opens the popup: a text given to the view (a document read in, a view-mode
     // change) or the highlighter's recolouring is no typing.
     const bool typed = std::exchange(keyTyped, false);
@@ -399,9 +408,6 @@ void DocumentView::editorTextChanged(TextEditor *editor)
         return;
     }
     if (editor == mainEditor) {
-        // In the split view the section editors report their edits through sectionEdited().
-        if (isSplitView())
-            return;
         followText();
         if (!modified)
             return;
@@ -700,7 +706,6 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
     const QColor background =
         formatColor(textFormat, QTextFormat::BackgroundBrush, mainEditor, QPalette::Base);
     QTextDocument *document = mainEditor->document();
-    const bool wasModified = document->isModified();
 
     // A red of the background's own brightness: light red on light text backgrounds, dark red
     // on dark ones.
@@ -709,27 +714,34 @@ void DocumentView::markErrorLines(QList<std::pair<int, QString>> lines)
     errorColor.setRed(qMin(255, int(2.5 * errorColor.blue())));
     QTextCharFormat errorFormat;
     errorFormat.setBackground(errorColor);
+    errorFormat.setProperty(errorMarkProperty, true);
 
+    // The marks are drawn over the text, never written into it: the text, its undo history
+    // and its modified state stay as they are.
     QTextBlock last;
     for (const auto &error : std::as_const(lines)) {
         const int number = qBound(1, error.first, document->blockCount());
         QTextBlock block = document->findBlockByNumber(number - 1);
-        // The empty line after a final line feed cannot show a background: a line past the
-        // end of the text marks the last line that has text.
+        // The empty line after a final line feed is no line of the text: a line past the end
+        // of the text marks the last line that has text.
         if (block == document->lastBlock() && block.length() <= 1 && block.previous().isValid())
             block = block.previous();
-        QTextCursor cursor(block);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        // The view's own edit: no completion, no contentsChanged. The flag is cleared again
-        // at once, so that an empty line (no change, no signal) cannot swallow the next edit.
-        internalChange = true;
-        cursor.mergeCharFormat(errorFormat);
-        internalChange = false;
         last = block;
         errorMarked = true;
-        if (!wasModified)
-            document->setModified(false); // marking is no edit of the document
+        // A line without text shows no background: there is nothing to mark.
+        const bool known = std::any_of(errorSelections.cbegin(), errorSelections.cend(),
+                                       [&block](const QTextEdit::ExtraSelection &mark) {
+                                           return mark.cursor.block() == block;
+                                       });
+        if (known || block.length() <= 1)
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.format = errorFormat;
+        mark.cursor = QTextCursor(block);
+        mark.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        errorSelections.append(mark);
     }
+    showErrorMarks();
     // The last line reported is scrolled to, the cursor at its start. Nothing is selected: the
     // user's first key starts the fix there and replaces no line.
     if (last.isValid())
@@ -744,25 +756,35 @@ void DocumentView::unmarkErrorLines()
         qCDebug(lcDocument) << "Not implemented for split view";
         return;
     }
-    QScrollBar *scrollBar = mainEditor->verticalScrollBar();
-    const int scroll = scrollBar->value();
-    const QTextCursor saved = mainEditor->textCursor();
     errorMarked = false;
+    errorSelections.clear();
+    showErrorMarks();
+}
 
-    QTextDocument *document = mainEditor->document();
-    const bool wasModified = document->isModified();
-    QTextCharFormat format = document->lastBlock().charFormat();
-    format.clearBackground();
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    internalChange = true;
-    all.setCharFormat(format);
-    internalChange = false;
-    if (!wasModified)
-        document->setModified(false); // a colour is no edit of the document
+void DocumentView::showErrorMarks()
+{
+    // The bracket highlights of the cursor stay; the marks are the view's list.
+    QList<QTextEdit::ExtraSelection> shown = errorSelections;
+    for (const QTextEdit::ExtraSelection &selection : mainEditor->extraSelections()) {
+        if (!selection.format.hasProperty(errorMarkProperty))
+            shown.append(selection);
+    }
+    mainEditor->setExtraSelections(shown);
+}
 
-    mainEditor->setTextCursor(saved);
-    scrollBar->setValue(scroll);
+void DocumentView::forgetReplacedErrorMarks()
+{
+    // A mark whose line's text was taken away (a text read in or rewritten as a whole) has
+    // lost its line: its selection is empty (every mark selects a line's text).
+    const auto lost = [](const QTextEdit::ExtraSelection &mark) {
+        return !mark.cursor.hasSelection();
+    };
+    const auto end = std::remove_if(errorSelections.begin(), errorSelections.end(), lost);
+    if (end == errorSelections.end())
+        return;
+    errorSelections.erase(end, errorSelections.end());
+    errorMarked = !errorSelections.isEmpty();
+    showErrorMarks();
 }
 
 void DocumentView::jumpToLine(int line, bool mark)
@@ -1241,13 +1263,20 @@ void DocumentView::paste()
 
 void DocumentView::undo()
 {
-    editorCommand([](auto *editor) { editor->undo(); });
+    // The split view's text panes keep no history: the text's own is undone.
+    if (isTextPane(QApplication::focusWidget()))
+        undoText();
+    else
+        editorCommand([](auto *editor) { editor->undo(); });
     escapePressed();
 }
 
 void DocumentView::redo()
 {
-    editorCommand([](auto *editor) { editor->redo(); });
+    if (isTextPane(QApplication::focusWidget()))
+        redoText();
+    else
+        editorCommand([](auto *editor) { editor->redo(); });
 }
 
 void DocumentView::evaluate()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
+#include <QTextEdit>
+#include <QTextFormat>
 
 #include <functional>
 #include <utility>
@@ -44,6 +46,10 @@ public:
     /// `parser` is the program's opcode catalogue (not owned; may be null in tests).
     DocumentView(QWidget *parent, OpEntryParser *parser);
     ~DocumentView() override;
+
+    /// Carried by the format of the main editor's extra selections that mark error lines
+    /// (markErrorLines()).
+    static constexpr int errorMarkProperty = QTextFormat::UserProperty;
 
     /// As BaseView's; the document's word list then follows the editor completion works in.
     /// A keyboard in the view goes with the text, its cursor to the same place of the same
@@ -182,12 +188,14 @@ public slots:
     void exitParameterMode();
 
     /// Paints the reported lines (1-based; out-of-range numbers give the first or last line)
-    /// with the error background, puts the cursor at the start of the last one, selecting
-    /// nothing, scrolls it into view and leaves the modified state as it was. Connected to the
+    /// with the error background across the editor, puts the cursor at the start of the last
+    /// one, selecting nothing, and scrolls it into view. The marks are drawn over the text:
+    /// the text, its undo history and its modified state stay as they were. Connected to the
     /// engine's errorLines. Single view only.
     void markErrorLines(QList<std::pair<int, QString>> lines);
-    /// Removes every error background; the cursor and the scroll position stay. Does nothing
-    /// unless lines are marked; in the split view the marks wait for the single view.
+    /// Removes every error background; the cursor, the scroll position, the undo history and
+    /// the modified state stay. Does nothing unless lines are marked; in the split view the
+    /// marks wait for the single view.
     void unmarkErrorLines();
     /// Jumps to a 1-based line of the jump target (main editor, or the orchestra editor in
     /// the split view), first recording the current line when `mark` is set.
@@ -230,8 +238,9 @@ public slots:
     /// outside it only the hover box hides.
     void finishParameterMode();
     /// Clipboard and undo of the main editor (single view), or of the focused score, options,
-    /// other-text, other-csd or widget-XML editor (split view). undo() also runs
-    /// escapePressed().
+    /// other-text, other-csd or widget-XML editor (split view), where undo and redo in a pane
+    /// of the text (the orchestra's too) take their turn in the text's history (undoText()).
+    /// undo() also runs escapePressed().
     void cut();
     void copy();
     void paste();
@@ -314,6 +323,8 @@ protected:
     QTimer *autoCompleteTimer = nullptr;
     bool autoParameterMode = false;
     bool errorMarked = false;
+    /// The main editor's error marks, drawn with its bracket highlights.
+    QList<QTextEdit::ExtraSelection> errorSelections;
     /// The next text change comes from the view's own edit: it is ignored once.
     bool internalChange = false;
     /// The editor in which the syntax check last ran.
@@ -435,4 +446,8 @@ private:
     void replaceMainText(const QString &text);
     /// Split view: shows or hides `editor`.
     void showSectionEditor(QWidget *editor, bool show);
+    /// Gives the main editor errorSelections with the bracket highlights it has.
+    void showErrorMarks();
+    /// Drops the marks whose line's text was taken away.
+    void forgetReplacedErrorMarks();
 };

@@ -178,7 +178,9 @@ void DocumentView::syntaxCheckIn(QPlainTextEdit *editor)
     reportLineAndColumn();
     const QTextCursor cursor = editor->textCursor();
 
-    editor->setExtraSelections({});
+    // The main editor's error marks stay; the bracket highlights are the cursor's.
+    editor->setExtraSelections(editor == mainEditor ? errorSelections
+                                                    : QList<QTextEdit::ExtraSelection>());
     const QTextBlock block = cursor.block();
     const QList<ParenthesisInfo *> parentheses = parenthesesOf(block);
     const int p = cursor.positionInBlock();

@@ -4,23 +4,13 @@
 #include <QStringList>
 
 /// The parts of a view's whole text (BaseView::getFullText()), as BaseView::textParts() takes
-/// them on the GUI thread: each editor's text as its document holds it (its raw text, line
+/// them on the GUI thread: the main editor's text as its document holds it (its raw text, line
 /// ends still the editor's own separators), one copy of its characters. BaseView::joinFullText()
 /// makes the text of them on any thread.
 struct ViewTextParts
 {
-    bool split = false;
-    QString main;  // the single view's editor
-    QString files; // the embedded files' blocks
-    // The split view's editors, and the score's section text.
-    QString other;
-    QString options;
-    QString otherCsd;
-    QString orchestra;
-    QString score;
-    QString otherTail;    // the text that followed "</CsoundSynthesizer>"
-    QString scoreOpenTag; // the score's start tag as read
-    bool hasOptionsSection = false;
+    QString main;    // the main editor's, which holds the text in every view mode
+    QString files;   // the embedded files' blocks
     QString appText; // the application section
 };
 

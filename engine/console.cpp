@@ -48,6 +48,14 @@ Console::Console(QWidget *parent)
     , syntaxErrorPattern(
           QStringLiteral("^\\s*error:(?:[^\\n]*\\bline:? |[^\\n]*\\n\\s*line:? )(\\d+)"),
           QRegularExpression::CaseInsensitiveOption)
+    // An init error of the orchestra's header (instr 0) refuses the run's start:
+    // "INIT ERROR in instr 0 (opcode ftgen.iS) line 10: ftgen error". Those of instruments
+    // come while a performance runs, which they do not refuse.
+    , headerInitErrorPattern(QStringLiteral("^\\s*INIT ERROR in instr 0\\b[^\\n]*?\\bline (\\d+)"))
+    // Where Csound read a line, after or around its message: " from file inc.udo (2),
+    // from file incl.csd (1),", the file holding the line first, then each file that
+    // included it.
+    , fromFilePattern(QStringLiteral(" from file [^\\n]*? \\(\\d+\\),"))
 {
     setReadOnly(true);
     // Nothing is undone in a console: a history would keep every line, and every held line
@@ -236,9 +244,11 @@ QColor Console::classify(const QString &text)
     const auto appendErrorLine = [this](int line, const QString &text) {
         errorLines.append(line);
         errorTexts.append(text);
+        lineAwaitsItsFile = true;
         qCDebug(lcEngine).noquote() << QStringLiteral("error line appended --- %1").arg(line);
     };
     const QRegularExpressionMatch syntaxError = syntaxErrorPattern.match(text);
+    const QRegularExpressionMatch headerInitError = headerInitErrorPattern.match(text);
     if (errorPattern.match(text).hasMatch()) {
         QString errorText = text;
         errorText.remove(QLatin1Char('\n'));
@@ -252,6 +262,11 @@ QColor Console::classify(const QString &text)
         errorText.remove(QStringLiteral(">>>"));
         appendErrorLine(syntaxError.captured(1).toInt(), errorText.simplified());
         color = alertColor; // still an error to the eye
+    } else if (headerInitError.hasMatch()) {
+        QString errorText = text;
+        errorText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        appendErrorLine(headerInitError.captured(1).toInt(), errorText.simplified());
+        color = alertColor;
     } else if (text.contains(QLatin1String("Line:"))) {
         const QStringList fields = text.split(QLatin1Char(' '));
         QString number;
@@ -277,7 +292,28 @@ QColor Console::classify(const QString &text)
     } else if (text.contains(QLatin1String("sread: unexpected char"))) {
         color = alertColor;
     }
+    placeErrorLine(text);
     return color;
+}
+
+void Console::placeErrorLine(const QString &text)
+{
+    // A parser error names its files before its line, in the line's own text; the other
+    // errors name them on a line that follows (lines between that name none leave it
+    // waiting). A line Csound read from an included file is not the document's: it stays
+    // in the console's text, where Csound names the file, and marks nothing.
+    if (!lineAwaitsItsFile)
+        return;
+    const qsizetype files = text.count(fromFilePattern);
+    if (files == 0)
+        return;
+    lineAwaitsItsFile = false;
+    if (files > 1) {
+        qCDebug(lcEngine).noquote()
+            << QStringLiteral("error line %1 is in an included file").arg(errorLines.last());
+        errorLines.removeLast();
+        errorTexts.removeLast();
+    }
 }
 
 void Console::showHeldText()
@@ -328,6 +364,7 @@ void Console::reset()
     heldTextShown = false;
     errorLines.clear();
     errorTexts.clear();
+    lineAwaitsItsFile = false;
 }
 
 void Console::keyPressEvent(QKeyEvent *event)

@@ -48,7 +48,8 @@ public:
     void setKeyRepeatMode(bool repeat);
 
     // Read by the engine after a compile (always the same length; paired by index).
-    /// Line numbers taken from error messages since the last reset (0 when unreadable).
+    /// Line numbers taken from error messages since the last reset (0 when unreadable): lines
+    /// of the file Csound was given, none of a file it included.
     QList<int> errorLines;
     /// One entry per errorLines entry: the error text, or "Error".
     QStringList errorTexts;
@@ -94,6 +95,9 @@ private:
     // The colour of `text`, the lines one message ended; an error's line is added to the
     // error lists.
     QColor classify(const QString &text);
+    // The files Csound names in `text` for the error line last added, while it waits for
+    // them: a line in an included file leaves the error lists.
+    void placeErrorLine(const QString &text);
     // Shows the held text as it stands (queued by appendMessage).
     void showHeldText();
     // Replaces the held text shown at the end of the document by `runs`, then the held text
@@ -114,5 +118,9 @@ private:
     bool keyRepeatMode = false;
     QRegularExpression errorPattern;
     QRegularExpression syntaxErrorPattern;
+    QRegularExpression headerInitErrorPattern;
+    QRegularExpression fromFilePattern;
+    // The error line last added waits for the files Csound names for it.
+    bool lineAwaitsItsFile = false;
     QMutex consoleMutex; // held by appendMessage for its whole run
 };

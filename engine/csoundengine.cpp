@@ -533,12 +533,17 @@ bool CsoundEngine::compileOrGiveUp(CSOUND *csound, const CsoundOptions &runOptio
     qCDebug(lcEngine) << (runOptions.syntaxCheckOnly ? "Csound syntax check failed! "
                                                      : "Csound compile failed! ")
                       << ud->compileResult;
-    discard(); // the failed instance goes once its messages are shown
+    giveUpRun(lock, discard);
+    return false;
+}
+
+void CsoundEngine::giveUpRun(std::unique_lock<QMutex> &lock, const std::function<void()> &discard)
+{
+    discard(); // the refused instance goes once its messages are shown
     lock.unlock();
     stop();
     handOnTaken(); // the consoles find the error lines in all of them
     emit errorLines(getErrorLines());
-    return false;
 }
 
 CSOUND *CsoundEngine::createInstance()
@@ -620,22 +625,23 @@ int CsoundEngine::runCsound()
     csoundSetExitGraphCallback(csound, &CsoundEngine::exitGraphCallback);
 
     const bool html = options.runFileName1.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
-    int startResult = 0;
     if (!html) {
         qCDebug(lcEngine) << "------------ Compiling csd...";
-        if (!compileOrGiveUp(csound, options, 0, lock, [this] {
-                flushQueues();
-                cleanupCsound();
-            }))
+        const auto discard = [this] {
+            flushQueues();
+            cleanupCsound();
+        };
+        if (!compileOrGiveUp(csound, options, 0, lock, discard))
             return -3;
-        startResult = csoundStart(csound); // compileOrGiveUp compiled without starting
-    }
-    if (startResult != 0) {
-        qCDebug(lcEngine) << "runCsound:"
-                          << "csoundStart() failed";
-        flushQueues();
-        cleanupCsound();
-        return -3;
+        // compileOrGiveUp compiled without starting.
+        if (csoundStart(csound) != 0) {
+            // Refused at its start (an init error of the header, an output that cannot be
+            // opened): reported as a refused compile is, its lines with it.
+            qCDebug(lcEngine) << "runCsound:"
+                              << "csoundStart() failed";
+            giveUpRun(lock, discard);
+            return -3;
+        }
     }
     ud->zerodBFS = csoundGet0dBFS(csound);
     ud->sampleRate = clampedInt(csoundGetSr(csound)); // Csound takes any sr, 1e300 too

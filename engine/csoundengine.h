@@ -265,10 +265,13 @@ private:
     // Compiles csound with runOptions' command line; true when Csound returns success. A
     // run's instance is compiled without starting (csoundStart is the caller's), its buffer
     // sizes of the run options given after the compile, counted with the document's own
-    // numbers. On failure: discard shows the instance's messages and destroys it, lock
-    // (perfMutex) is released, the run is stopped and errorLines emitted; false.
+    // numbers. On failure giveUpRun(lock, discard); false.
     bool compileOrGiveUp(CSOUND_ *csound, const CsoundOptions &runOptions, int success,
                          std::unique_lock<QMutex> &lock, const std::function<void()> &discard);
+    // A run or check Csound refused, at its compile or at its start: discard shows the
+    // instance's messages and destroys it, lock (perfMutex) is released, the run is stopped
+    // and errorLines emitted once.
+    void giveUpRun(std::unique_lock<QMutex> &lock, const std::function<void()> &discard);
     // destroyMutex held: the current instance, or null when there is none or when its
     // performance has left by Csound's exit jump, which keeps its lock held for good: every
     // call that takes it would wait for ever (and hold destroyMutex meanwhile).

@@ -16,6 +16,7 @@
 #include "panel/widgetlayout.h"
 #include "tests/app/wavcheck.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/errormarks.h"
 #include "tests/soundfiletype.h"
 #include "tests/testing.h"
 
@@ -103,6 +104,8 @@ private slots:
     void refusedRunSaysWhy();
     void refusedRunLeavesTheErrorLineToFix_data();
     void refusedRunLeavesTheErrorLineToFix();
+    void refusedRunMarksOnlyWhereCsoundPoints_data();
+    void refusedRunMarksOnlyWhereCsoundPoints();
     void pauseIdlePage();
     void stopCurrent();
     void stopOutOfRange();
@@ -281,9 +284,7 @@ void tst_TonelithRun::refusedRunLeavesTheErrorLineToFix()
     QTRY_COMPARE_WITH_TIMEOUT(editor->textCursor().block().text(), QString::fromUtf8(typo),
                               exchangeTimeoutMs);
     const QTextCursor cursor = editor->textCursor();
-    QTextCursor inLine(cursor.block());
-    inLine.movePosition(QTextCursor::NextCharacter);
-    QVERIFY(inLine.charFormat().hasProperty(QTextFormat::BackgroundBrush));
+    QCOMPARE(errorMarkedLines(editor), QList<int>{cursor.blockNumber() + 1});
     QVERIFY(!cursor.hasSelection());
     QCOMPARE(cursor.position(), cursor.block().position());
     QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
@@ -293,6 +294,94 @@ void tst_TonelithRun::refusedRunLeavesTheErrorLineToFix()
     expected.insert(cursor.position(), QLatin1Char('q'));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("q"));
     QCOMPARE(editor->toPlainText(), expected);
+}
+
+void tst_TonelithRun::refusedRunMarksOnlyWhereCsoundPoints_data()
+{
+    QTest::addColumn<QByteArray>("from");   // a part of the document's text
+    QTest::addColumn<QByteArray>("to");     // what the document has in its place
+    QTest::addColumn<bool>("render");       // rendered into a folder that does not exist
+    QTest::addColumn<QList<int>>("marked"); // the document's lines marked
+    QTest::addColumn<QString>("console");   // what the console says
+    // The document's line 9 is "instr 1", line 10 "aSig oscili 0.2, 440".
+    // clang-format off
+    QTest::addRow("an error in an included file")
+        << QByteArray("0dbfs = 1\n") << QByteArray("0dbfs = 1\n#include \"bad.udo\"\n")
+        << false << QList<int>{} << "from file bad.udo";
+    QTest::addRow("a refused compile")
+        << QByteArray("aSig oscili") << QByteArray("aSig oscilx") << false << QList<int>{10}
+        << "oscilx";
+    QTest::addRow("a start refused by an init error of the header")
+        << QByteArray("0dbfs = 1\n")
+        << QByteArray("0dbfs = 1\ngiTab ftgen 1, 0, 0, 1, \"no-such.wav\", 0, 0, 0\n")
+        << false << QList<int>{9} << "header init errors";
+    QTest::addRow("a render into a folder that does not exist")
+        << QByteArray() << QByteArray() << true << QList<int>{} << "cannot open";
+    // clang-format on
+}
+
+// A run Csound refuses marks the lines it names in the document's own text, once, and puts
+// the cursor on the last of them; a line of an included file is named in the console only.
+// Neither the marks nor the cursor's move are edits: the user's last typing is the first
+// thing Ctrl+Z takes back.
+void tst_TonelithRun::refusedRunMarksOnlyWhereCsoundPoints()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, render);
+    QFETCH(QList<int>, marked);
+    QFETCH(QString, console);
+    Tonelith *window = m_fixture.makeWindow();
+    window->deleteTab(0);
+    QByteArray text = csd("", "i 1 0 0.1\n");
+    if (!from.isEmpty())
+        text.replace(from, to);
+    write(QStringLiteral("bad.udo"), "opcode Foo, a, k\n  kx xin\n  aout = kx +* 2\n  xout aout\n"
+                                     "endop\n");
+    QVERIFY(window->loadFile(write(QStringLiteral("refused.csd"), text)) >= 0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    DocumentPage *document = page(0);
+    QPlainTextEdit *editor = document->getView()->getMainEditor();
+    const QString loaded = editor->toPlainText();
+    // The user types at the end of line 5 ("sr = 44100").
+    QTextCursor cursor(editor->document()->findBlockByNumber(4));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(cursor);
+    QTest::keyClicks(editor, QStringLiteral(" ; typed"));
+    const int typedAt = editor->textCursor().position();
+    const int steps = editor->document()->availableUndoSteps();
+    QSignalSpy errorLines(document->getEngine(), &CsoundEngine::errorLines);
+
+    if (render) {
+        window->options()->fileAskFilename = false;
+        window->options()->fileOutputFilename =
+            m_fixture.files.filePath(QStringLiteral("no-such-folder/out.wav"));
+        window->render();
+    } else {
+        window->mainActions()->runAct->trigger();
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(errorLines.count(), 1, exchangeTimeoutMs);
+    QVERIFY(!window->runControl()->playStarted());
+    QVERIFY(!document->isRunning());
+    QVERIFY(document->getEngine()->getCsound() == nullptr);
+    QVERIFY2(this->console(0).contains(console), qPrintable(this->console(0)));
+    QCOMPARE(errorMarkedLines(editor), marked);
+    if (marked.isEmpty()) {
+        QCOMPARE(editor->textCursor().position(), typedAt); // where the user left it
+    } else {
+        QCOMPARE(editor->textCursor().blockNumber() + 1, marked.last());
+        QCOMPARE(editor->textCursor().positionInBlock(), 0);
+    }
+    // The run saved the text; the marks changed nothing of it or of its history.
+    QVERIFY(!document->isModified());
+    QCOMPARE(editor->document()->availableUndoSteps(), steps);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), loaded);
+    QVERIFY(document->isModified());
+    QVERIFY(waitForDispatcherPass(document->getEngine()));
+    QCOMPARE(errorLines.count(), 1); // reported once
 }
 
 void tst_TonelithRun::pauseIdlePage()

@@ -8,6 +8,7 @@
 #include "document/texteditlinenumbers.h"
 #include "engine/consolewidget.h"
 #include "engine/dockconsole.h"
+#include "engine/options.h"
 #include "html/csoundhtmlview.h"
 #include "language/dockhelp.h"
 #include "panel/widgetlayout.h"
@@ -17,13 +18,17 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolBar>
+
+#include <functional>
 
 namespace {
 
@@ -107,6 +112,8 @@ private slots:
     void splitViewModes();
     void splitViewKeepsFormats_data();
     void splitViewKeepsFormats();
+    void undoSurvivesEveryChangeOfView_data();
+    void undoSurvivesEveryChangeOfView();
     void zoomByFocus();
     void virtualMessages_data();
     void virtualMessages();
@@ -340,6 +347,112 @@ void tst_TonelithViews::splitViewKeepsFormats()
     QCOMPARE(editor->toPlainText(), text);
     // The highlighter colours its new document on the next turn of the event loop.
     QTRY_COMPARE_WITH_TIMEOUT(viewsBlockFormats(editor), before, waitLimitMs);
+}
+
+void tst_TonelithViews::undoSurvivesEveryChangeOfView_data()
+{
+    using Change = std::function<void(Tonelith *)>;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("inSplitView"); // made, and undone, in the split view
+    const auto toggle = [](QAction *action) {
+        return [action] {
+            action->setChecked(!action->isChecked());
+            action->setChecked(!action->isChecked());
+        };
+    };
+    const auto save = [](Tonelith *w) { QVERIFY(w->save()); };
+    const auto runThatSaves = [](Tonelith *w) {
+        w->options()->savechanges = true;
+        w->play();
+        DocumentPage *page = w->currentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), waitLimitMs);
+        QVERIFY(!page->isModified()); // it saved
+    };
+    const auto theme = [](Tonelith *w) {
+        w->options()->highlightingTheme = QStringLiteral("dark");
+        w->applySettings();
+    };
+    const auto font = [](Tonelith *w) {
+        w->options()->font = QStringLiteral("Monospace");
+        w->options()->fontsize = 15;
+        w->applySettings();
+    };
+    MainActions *a = window()->mainActions();
+    // clang-format off
+    QTest::addRow("split view on and off")   << Change([=](Tonelith *) { toggle(a->splitViewAct)(); }) << false;
+    QTest::addRow("window full screen")      << Change([=](Tonelith *) { toggle(a->viewFullScreenAct)(); }) << false;
+    QTest::addRow("editor full screen")      << Change([=](Tonelith *) { toggle(a->viewEditorFullScreenAct)(); }) << false;
+    QTest::addRow("html full screen")        << Change([=](Tonelith *) { toggle(a->viewHtmlFullScreenAct)(); }) << false;
+    QTest::addRow("help full screen")        << Change([=](Tonelith *) { toggle(a->viewHelpFullScreenAct)(); }) << false;
+    QTest::addRow("widgets full screen")     << Change([=](Tonelith *) { toggle(a->viewWidgetsFullScreenAct)(); }) << false;
+    QTest::addRow("a theme")                 << Change(theme) << false;
+    QTest::addRow("a font")                  << Change(font) << false;
+    QTest::addRow("a larger font")           << Change([](Tonelith *w) { w->changeFontSize(2); }) << false;
+    QTest::addRow("a save")                  << Change(save) << false;
+    QTest::addRow("a run that saves")        << Change(runThatSaves) << false;
+    QTest::addRow("split view: a pane hidden and shown") << Change([=](Tonelith *) { toggle(a->showOptionsAct)(); }) << true;
+    QTest::addRow("split view: its sections changed")
+        << Change([a](Tonelith *w) {
+               a->showOtherAct->setChecked(true);
+               w->splitView(true);
+               a->showOtherAct->setChecked(false);
+               w->splitView(true);
+           }) << true;
+    QTest::addRow("split view: editor full screen") << Change([=](Tonelith *) { toggle(a->viewEditorFullScreenAct)(); }) << true;
+    QTest::addRow("split view: a theme")     << Change(theme) << true;
+    QTest::addRow("split view: a save")      << Change(save) << true;
+    QTest::addRow("split view: a run that saves") << Change(runThatSaves) << true;
+    // clang-format on
+}
+
+// Text typed before a change of view or setting, and an edit made in the split view's
+// orchestra pane, are undone by Ctrl+Z afterwards: the split view's pane or the editor.
+void tst_TonelithViews::undoSurvivesEveryChangeOfView()
+{
+    using Change = std::function<void(Tonelith *)>;
+    QFETCH(Change, change);
+    QFETCH(bool, inSplitView);
+    Tonelith *w = window();
+    const Options before = *w->options();
+    const auto restore = qScopeGuard([w, before] {
+        *w->options() = before;
+        w->applySettings();
+    });
+    DocumentPage *page = open(QStringLiteral("undo.csd"), viewsCsd);
+    QVERIFY(page);
+    DocumentView *view = page->getView();
+    QPlainTextEdit *editor = view->getMainEditor();
+    const QString original = view->getFullText();
+
+    QTextCursor cursor(editor->document()->findBlockByNumber(4)); // "instr 1"
+    QCOMPARE(cursor.block().text(), QStringLiteral("instr 1"));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(cursor);
+    QTest::keyClicks(editor, QStringLiteral(" ; typed"));
+    const QString typed = view->getFullText();
+    QVERIFY(typed.contains(QLatin1String("instr 1 ; typed\nendin\n")));
+    w->mainActions()->splitViewAct->setChecked(true);
+    QVERIFY(view->isSplitView());
+    auto *pane = view->findChild<QPlainTextEdit *>(QStringLiteral("orcEditor"));
+    pane->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pane, QStringLiteral("; in the pane"));
+    const QString edited = view->getFullText();
+    QVERIFY(edited.contains(QLatin1String("endin\n; in the pane\n</CsInstruments>")));
+    if (!inSplitView)
+        w->mainActions()->splitViewAct->setChecked(false);
+    QCOMPARE(view->isSplitView(), inSplitView);
+
+    change(w);
+
+    QCOMPARE(view->isSplitView(), inSplitView);
+    QCOMPARE(view->getFullText(), edited);
+    QWidget *keys = inSplitView ? static_cast<QWidget *>(pane) : editor;
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->getFullText(), typed);
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->getFullText(), original);
+    w->mainActions()->splitViewAct->setChecked(false);
+    QCOMPARE(view->getFullText(), original);
 }
 
 void tst_TonelithViews::zoomByFocus()

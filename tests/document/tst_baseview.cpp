@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -90,6 +91,17 @@ QString droneApp()
 
 constexpr int allSections = 2 | 4 | 8 | 16 | 32 | 64;
 
+/// Types `text` into the widget as keys, a line feed as Return.
+void typeText(QWidget *widget, const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClicks(widget, lines.at(i));
+    }
+}
+
 } // namespace
 
 class tst_BaseView : public QObject
@@ -134,6 +146,10 @@ private slots:
     void embeddedFileRemovalIsReported();
     void loadingIsNoEdit();
     void splitViewSectionSettersAreEdits();
+    void splitViewEditsAreUndoneInTheirText_data();
+    void splitViewEditsAreUndoneInTheirText();
+    void undoHistorySurvivesTheViewModes();
+    void splitViewEditsInALongText();
     void singleViewSectionSetters_data();
     void singleViewSectionSetters();
     void singleViewSectionGetters_data();
@@ -497,7 +513,9 @@ void tst_BaseView::markTextUnmodifiedInTheSplitView()
     for (TextEditor *editor : {m_view->orcEditor, m_view->optionsEditor, m_view->otherEditor,
                                m_view->otherCsdEditor, m_view->widgetEditor, m_view->appEditor})
         QVERIFY(!editor->document()->isModified());
-    QVERIFY(m_view->mainEditor->document()->isModified());
+    // The main editor's document holds the split view's text too.
+    QVERIFY(!m_view->mainEditor->document()->isModified());
+    QVERIFY(!m_view->isTextModified());
 }
 
 void tst_BaseView::viewModesShowTheirEditors_data()
@@ -819,6 +837,182 @@ void tst_BaseView::splitViewSectionSettersAreEdits()
     QCOMPARE(m_view->getOptionsText(), QString("-n\n"));
     QVERIFY(m_view->getFullText().contains(
         "<CsOptions>\n-n\n</CsOptions>\n<CsInstruments>\ninstr 9\nendin\n</CsInstruments>\n"));
+}
+
+void tst_BaseView::splitViewEditsAreUndoneInTheirText_data()
+{
+    // An edit in one pane of the split view; the widget that takes the undo and redo keys.
+    using Edit = std::function<void(TestView &)>;
+    using Keys = std::function<QWidget *(TestView &)>;
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("edited"); // a part of the whole text after the edit
+    const Keys orchestra = [](TestView &view) -> QWidget * { return view.orcEditor; };
+    // clang-format off
+    QTest::addRow("typed into the orchestra")
+        << Edit([](TestView &view) {
+               view.orcEditor->moveCursor(QTextCursor::End);
+               typeText(view.orcEditor, "k1 = 2\n");
+           })
+        << orchestra << "endin\nk1 = 2\n</CsInstruments>";
+    QTest::addRow("a line of the orchestra deleted")
+        << Edit([](TestView &view) {
+               view.orcEditor->moveCursor(QTextCursor::Start);
+               view.orcEditor->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
+               QTest::keyClick(view.orcEditor, Qt::Key_Delete);
+           })
+        << orchestra << "<CsInstruments>\ninstr 1\n";
+    QTest::addRow("typed into the options")
+        << Edit([](TestView &view) {
+               view.optionsEditor->moveCursor(QTextCursor::Start);
+               typeText(view.optionsEditor, "-m0 ");
+           })
+        << Keys([](TestView &view) -> QWidget * { return view.optionsEditor; })
+        << "<CsOptions>\n-m0 -odac\n</CsOptions>";
+    QTest::addRow("typed into the other text")
+        << Edit([](TestView &view) { typeText(view.otherEditor, "notes\n"); })
+        << Keys([](TestView &view) -> QWidget * { return view.otherEditor; })
+        << "notes\n<CsoundSynthesizer>";
+    QTest::addRow("typed into the other csd sections")
+        << Edit([](TestView &view) {
+               typeText(view.otherCsdEditor, "<CsLicense>\nfree\n</CsLicense>\n");
+           })
+        << Keys([](TestView &view) -> QWidget * { return view.otherCsdEditor; })
+        << "</CsScore>\n<CsLicense>\nfree\n</CsLicense>\n</CsoundSynthesizer>";
+    QTest::addRow("a p3 changed in the score sheet")
+        << Edit([](TestView &view) {
+               view.scoreEditor->findChild<EventSheet *>()->item(0, 3)->setText("2");
+           })
+        << Keys([](TestView &view) -> QWidget * {
+               return view.scoreEditor->findChild<EventSheet *>();
+           })
+        << "<CsScore>\ni 1 0 2 \n</CsScore>";
+    QTest::addRow("the orchestra set")
+        << Edit([](TestView &view) { view.setOrc("instr 9\nendin\n"); })
+        << orchestra << "<CsInstruments>\ninstr 9\nendin\n</CsInstruments>";
+    // clang-format on
+}
+
+// The text and its history are one in every view mode: an edit in a pane of the split view is
+// undone and redone by the pane's own keys, there and in the single view, in the text it
+// changed.
+void tst_BaseView::splitViewEditsAreUndoneInTheirText()
+{
+    using Edit = std::function<void(TestView &)>;
+    using Keys = std::function<QWidget *(TestView &)>;
+    QFETCH(Edit, edit);
+    QFETCH(Keys, keys);
+    QFETCH(QString, edited);
+    m_view->setFullText(csd, false);
+    m_view->markTextUnmodified();
+    m_view->setViewMode(allSections);
+    QVERIFY(!m_view->isTextModified());
+
+    edit(*m_view);
+    const QString after = m_view->getFullText();
+    QVERIFY2(after.contains(edited), qPrintable(after));
+    QVERIFY(m_view->isTextModified());
+    // The pane keeps no history of its own: the text's undoes its edit.
+    QWidget *pane = keys(*m_view);
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_view->getFullText(), csd);
+    QVERIFY(!m_view->isTextModified());
+    QVERIFY(m_view->getSco().contains(QLatin1String("i 1 0 1")));
+    QCOMPARE(m_view->getOrc(), QString("sr = 44100\ninstr 1\nendin\n"));
+    QCOMPARE(m_view->getOptionsText(), QString("-odac\n"));
+    QCOMPARE(m_view->getExtraText(), QString());
+    QCOMPARE(m_view->getExtraCsdText(), QString());
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_view->getFullText(), after);
+    QVERIFY(m_view->isTextModified());
+
+    // The single view has the same history.
+    m_view->setViewMode(0);
+    QCOMPARE(m_view->getFullText(), after);
+    QVERIFY(m_view->isTextModified());
+    m_view->undoText();
+    QCOMPARE(m_view->getFullText(), csd);
+    QVERIFY(!m_view->isTextModified());
+}
+
+void tst_BaseView::undoHistorySurvivesTheViewModes()
+{
+    m_view->setFullText(csd, false);
+    m_view->markTextUnmodified();
+    QTextCursor cursor(m_view->mainEditor->document()->findBlockByNumber(6)); // "instr 1"
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    m_view->mainEditor->setTextCursor(cursor);
+    typeText(m_view->mainEditor, " ; single");
+    const QString single = m_view->getFullText();
+    QVERIFY(single.contains(QLatin1String("instr 1 ; single\n")));
+
+    // Into the split view and its other modes: the history goes on there.
+    m_view->setViewMode(allSections);
+    m_view->setViewMode(2 | 4);
+    m_view->orcEditor->moveCursor(QTextCursor::Start);
+    typeText(m_view->orcEditor, "; split\n");
+    const QString split = m_view->getFullText();
+    QVERIFY(split.contains(QLatin1String("<CsInstruments>\n; split\nsr = 44100\n")));
+    m_view->setViewMode(allSections | 128 | 256);
+    m_view->setViewMode(0);
+    QCOMPARE(m_view->getFullText(), split);
+
+    m_view->undoText();
+    QCOMPARE(m_view->getFullText(), single);
+    m_view->setViewMode(allSections);
+    QCOMPARE(m_view->getOrc(), QString("sr = 44100\ninstr 1 ; single\nendin\n"));
+    QTest::keyClick(m_view->orcEditor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_view->getFullText(), csd);
+    QCOMPARE(m_view->getOrc(), QString("sr = 44100\ninstr 1\nendin\n"));
+    QVERIFY(!m_view->isTextModified());
+    m_view->setViewMode(0);
+    QCOMPARE(m_view->getFullText(), csd);
+    // Both edits come back, in order, in either view.
+    m_view->redoText();
+    QCOMPARE(m_view->getFullText(), single);
+    m_view->setViewMode(allSections);
+    QTest::keyClick(m_view->orcEditor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_view->getFullText(), split);
+    QCOMPARE(m_view->getOrc(), QString("; split\nsr = 44100\ninstr 1 ; single\nendin\n"));
+    QVERIFY(m_view->isTextModified());
+}
+
+// Edits far from both ends of a long text (and next to its repeated characters) reach the
+// main editor's document where they were made, one step each.
+void tst_BaseView::splitViewEditsInALongText()
+{
+    QString orchestra;
+    for (int i = 0; i < 3000; ++i)
+        orchestra += QStringLiteral("instr %1\n  aa = 1 ; aaaa\nendin\n").arg(i + 1);
+    const QString text = "<CsoundSynthesizer>\n<CsInstruments>\n" + orchestra
+                         + "</CsInstruments>\n<CsScore>\ni 1 0 1\n</CsScore>\n"
+                           "</CsoundSynthesizer>\n";
+    m_view->setFullText(text, false);
+    m_view->setViewMode(allSections);
+    QCOMPARE(m_view->getFullText(), text);
+    // In the middle of line 4,502 of the orchestra: "  aa = 1 ; aaaa" of instrument 1,501.
+    const int line = 4501;
+    QTextCursor cursor(m_view->orcEditor->document()->findBlockByNumber(line));
+    QCOMPARE(cursor.block().text(), QString("  aa = 1 ; aaaa"));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4); // after "  aa"
+    m_view->orcEditor->setTextCursor(cursor);
+    typeText(m_view->orcEditor, "aa");
+    QTest::keyClick(m_view->orcEditor, Qt::Key_Backspace);
+    const int at = int(text.indexOf("instr 1501\n")) + 11 + 4;
+    QString expected = text;
+    expected.insert(at, QLatin1Char('a'));
+    QCOMPARE(m_view->getFullText(), expected);
+    QVERIFY(m_view->mainEditor->toPlainText() == expected);
+
+    // The typing is one step, the deleting another.
+    m_view->undoText();
+    QCOMPARE(m_view->getFullText(), expected.left(at) + "a" + expected.mid(at));
+    m_view->undoText();
+    QCOMPARE(m_view->getFullText(), text);
+    QCOMPARE(m_view->getOrc(), orchestra);
+    m_view->redoText();
+    m_view->redoText();
+    QCOMPARE(m_view->getFullText(), expected);
 }
 
 void tst_BaseView::singleViewSectionSetters_data()

@@ -14,6 +14,7 @@
 #include "language/opentryparser.h"
 #include "panel/widgetlayout.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/errormarks.h"
 #include "tests/testing.h"
 #include "widgets/vornbutton.h"
 #include "widgets/vornwidget.h"
@@ -171,6 +172,8 @@ private slots:
     void playsToTheEndOfTheScore();
     void compileErrorReportsLines();
     void compileErrorMarksTheLinesUntilTheNextRun();
+    void refusedRunMarksOnlyTheDocumentsOwnLines_data();
+    void refusedRunMarksOnlyTheDocumentsOwnLines();
     void stopWithoutRunOnlyLogs();
 
     // Running a .py document.
@@ -346,23 +349,54 @@ void tst_DocumentPage::compileErrorReportsLines()
     QVERIFY2(found, "the error line of the missing comma is reported");
 }
 
+void tst_DocumentPage::refusedRunMarksOnlyTheDocumentsOwnLines_data()
+{
+    QTest::addColumn<QString>("document");  // the page's file
+    QTest::addColumn<QString>("orchestra"); // the file Csound compiles the orchestra from
+    QTest::addColumn<QList<int>>("marked");
+    // clang-format off
+    QTest::addRow("an orchestra run with its companion score") << "a.orc" << "a.orc" << QList<int>{6};
+    QTest::addRow("a score run with its companion orchestra") << "a.sco" << "a.orc" << QList<int>{};
+    // clang-format on
+}
+
+// Csound names the lines of the file it compiles the orchestra from: a score document run with
+// its companion orchestra is not marked, nor is its cursor moved, by the orchestra's error.
+void tst_DocumentPage::refusedRunMarksOnlyTheDocumentsOwnLines()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, orchestra);
+    QFETCH(QList<int>, marked);
+    QTemporaryDir dir;
+    const QString orc = dir.filePath(QStringLiteral("a.orc"));
+    const QString sco = dir.filePath(QStringLiteral("a.sco"));
+    QVERIFY(writeFile(orc, "sr = 44100\nksmps = 32\nnchnls = 1\n0dbfs = 1\ninstr 1\n"
+                           "a1 = 1 +* 2\nendin\n"));
+    QVERIFY(writeFile(sco, "i 1 0 0.1\ni 1 0.1 0.1\ni 1 0.2 0.1\ni 1 0.3 0.1\n"
+                           "i 1 0.4 0.1\ni 1 0.5 0.1\ni 1 0.6 0.1\n"));
+    const QString file = dir.filePath(document);
+    load(file, QString::fromUtf8(readFile(file)));
+    QPlainTextEdit *editor = m_page->getView()->getMainEditor();
+    editor->moveCursor(QTextCursor::End);
+    const int position = editor->textCursor().position();
+    QSignalSpy errors(m_page->getEngine(), &CsoundEngine::errorLines);
+    CsoundOptions options = runOptions(dir.filePath(orchestra));
+    options.runFileName2 = sco;
+    QVERIFY(m_page->play(&options) < 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errorMarkedLines(editor), marked);
+    if (marked.isEmpty())
+        QCOMPARE(editor->textCursor().position(), position);
+    else
+        QCOMPARE(editor->textCursor().blockNumber() + 1, marked.last());
+}
+
 void tst_DocumentPage::compileErrorMarksTheLinesUntilTheNextRun()
 {
     const QString file = fixture("syntax-error.csd");
     load(file, QString::fromUtf8(readFile(file)));
     TextEditLineNumbers *editor = m_page->getView()->getMainEditor();
-    // The background of every piece of a 1-based line's text; invalid when a piece has none.
-    const auto background = [editor](int line) {
-        const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
-        QColor colour;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.hasProperty(QTextFormat::BackgroundBrush))
-                return QColor();
-            colour = format.background().color();
-        }
-        return colour;
-    };
+    const auto background = [editor](int line) { return errorMarkBackground(editor, line); };
     const bool modifiedBefore = m_page->isModified();
 
     CsoundOptions failing = runOptions(file);

@@ -8,6 +8,7 @@
 #include "document/texteditlinenumbers.h"
 #include "document/texteditor.h"
 #include "language/opentryparser.h"
+#include "tests/errormarks.h"
 #include "tests/testing.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -142,32 +144,6 @@ ErrorList errorsOn(const IntList &lines)
     return errors;
 }
 
-/// The background of a 1-based line of the editor, when every piece of its text has one;
-/// an invalid colour otherwise.
-QColor lineBackground(const QPlainTextEdit *editor, int line)
-{
-    const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
-    QColor colour;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextCharFormat format = it.fragment().charFormat();
-        if (!format.hasProperty(QTextFormat::BackgroundBrush))
-            return QColor();
-        colour = format.background().color();
-    }
-    return colour;
-}
-
-/// The 1-based lines of the editor that carry a background.
-IntList markedLines(const QPlainTextEdit *editor)
-{
-    IntList lines;
-    for (int line = 1; line <= editor->document()->blockCount(); ++line) {
-        if (lineBackground(editor, line).isValid())
-            lines << line;
-    }
-    return lines;
-}
-
 /// A text of `count` numbered lines.
 QString numberedLines(int count)
 {
@@ -235,6 +211,9 @@ private slots:
     void unmarkKeepsCursorAndScroll();
     void splitViewKeepsTheMarks();
     void escapeUnmarks();
+    void marksAndHighlightsAreNoEdits_data();
+    void marksAndHighlightsAreNoEdits();
+    void marksFollowTheirLines();
 
     // Navigation.
     void jumpToLine_data();
@@ -760,7 +739,7 @@ void tst_DocumentView::markErrorLines()
     m_view->setFullText(orchestra, true); // 16 lines and an empty 17th
     m_view->markErrorLines(errorsOn(errors));
 
-    QCOMPARE(markedLines(m_view->mainEditor), marked);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), marked);
     QCOMPARE(bool(m_view->errorMarked), !errors.isEmpty());
     // The cursor stands at the start of the line, with nothing selected.
     const QTextCursor cursor = m_view->mainEditor->textCursor();
@@ -792,7 +771,7 @@ void tst_DocumentView::errorColourFollowsTheTheme()
     m_view->setFullText(orchestra, true);
     m_view->markErrorLines(errorsOn({5}));
 
-    const QColor colour = lineBackground(m_view->mainEditor, 5);
+    const QColor colour = errorMarkBackground(m_view->mainEditor, 5);
     QVERIFY(colour.isValid());
     // A red: red well above green and blue, which stay equal (a grey with more red).
     QVERIFY2(colour.red() > colour.green() + 40, qPrintable(colour.name()));
@@ -827,7 +806,7 @@ void tst_DocumentView::markingKeepsTheModifiedState()
     m_view->unmarkErrorLines();
     QCOMPARE(document->isModified(), modifiedBefore);
     QCOMPARE(changed.count(), 0);
-    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+    QVERIFY(errorMarkedLines(m_view->mainEditor).isEmpty());
     QVERIFY(!m_view->errorMarked);
 }
 
@@ -860,7 +839,7 @@ void tst_DocumentView::unmarkKeepsCursorAndScroll()
     const int scroll = scrollBar->value();
 
     m_view->unmarkErrorLines();
-    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+    QVERIFY(errorMarkedLines(m_view->mainEditor).isEmpty());
     QCOMPARE(m_view->mainEditor->textCursor().anchor(), cursor.anchor());
     QCOMPARE(m_view->mainEditor->textCursor().position(), cursor.position());
     QCOMPARE(scrollBar->value(), scroll);
@@ -884,25 +863,123 @@ void tst_DocumentView::splitViewKeepsTheMarks()
 
     QTest::ignoreMessage(QtDebugMsg, "Not implemented for split view");
     m_view->markErrorLines(errorsOn({2}));
-    QVERIFY(markedLines(m_view->orcEditor).isEmpty());
+    QVERIFY(errorMarkedLines(m_view->orcEditor).isEmpty());
 
     m_view->setViewMode(0);
     m_view->unmarkErrorLines();
     QVERIFY(!m_view->errorMarked);
-    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+    QVERIFY(errorMarkedLines(m_view->mainEditor).isEmpty());
 }
 
 void tst_DocumentView::escapeUnmarks()
 {
     m_view->setFullText(orchestra, true);
     m_view->markErrorLines(errorsOn({4, 9}));
-    QCOMPARE(markedLines(m_view->mainEditor), IntList({4, 9}));
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList({4, 9}));
 
     QTest::ignoreMessage(QtDebugMsg,
                          "closeExtraPanels now omitted -  let know, if it should be brought back.");
     QTest::keyClick(m_view->mainEditor, Qt::Key_Escape);
     QVERIFY(!m_view->errorMarked);
-    QVERIFY(markedLines(m_view->mainEditor).isEmpty());
+    QVERIFY(errorMarkedLines(m_view->mainEditor).isEmpty());
+}
+
+void tst_DocumentView::marksAndHighlightsAreNoEdits_data()
+{
+    // What the view shows over the text or selects in it, and the escape from it.
+    using Show = std::function<void(TestView &)>;
+    QTest::addColumn<Show>("show");
+    QTest::addRow("error marks") << Show([](TestView &view) {
+        view.markErrorLines(errorsOn({4, 9}));
+    });
+    QTest::addRow("error marks of two refused runs") << Show([](TestView &view) {
+        view.markErrorLines(errorsOn({4}));
+        view.markErrorLines(errorsOn({9, 2}));
+    });
+    QTest::addRow("error marks cleared") << Show([](TestView &view) {
+        view.markErrorLines(errorsOn({4, 9}));
+        view.unmarkErrorLines();
+    });
+    QTest::addRow("error marks cleared by Escape") << Show([](TestView &view) {
+        view.markErrorLines(errorsOn({5}));
+        QTest::ignoreMessage(
+            QtDebugMsg, "closeExtraPanels now omitted -  let know, if it should be brought back.");
+        QTest::keyClick(view.mainEditor, Qt::Key_Escape);
+    });
+    QTest::addRow("a search highlight") << Show([](TestView &view) {
+        putCursorOnLine(view, 1);
+        view.findString(QStringLiteral("oscili"));
+        QCOMPARE(view.mainEditor->textCursor().selectedText(), QStringLiteral("oscili"));
+    });
+    QTest::addRow("parameter mode's selection") << Show([](TestView &view) {
+        putCursorOnLine(view, 5);
+        view.toggleParameterMode();
+        view.nextParameter();
+        view.nextParameter();
+        view.exitParameterMode();
+    });
+    QTest::addRow("variable colours off and on") << Show([](TestView &view) {
+        view.setColorVariables(false);
+        view.getHighlighter()->recolour();
+        view.setColorVariables(true);
+        view.getHighlighter()->recolour();
+    });
+    QTest::addRow("a theme") << Show([](TestView &view) {
+        view.applyHighlightingTheme(QStringLiteral("dark"));
+        view.getHighlighter()->recolour();
+    });
+    QTest::addRow("a jump to a line") << Show([](TestView &view) { view.jumpToLine(9); });
+}
+
+// None of them is an edit: the undo history, the modified state and the text stay, and the
+// next undo takes back what the user typed last.
+void tst_DocumentView::marksAndHighlightsAreNoEdits()
+{
+    using Show = std::function<void(TestView &)>;
+    QFETCH(Show, show);
+    m_view->getHighlighter()->setTheme(QStringLiteral("light"));
+    m_view->setFullText(orchestra, true);
+    QTextDocument *document = m_view->mainEditor->document();
+    document->setModified(false);
+    putCursorOnLine(*m_view, 7);
+    m_view->mainEditor->moveCursor(QTextCursor::EndOfBlock);
+    QTest::keyClicks(m_view->mainEditor, QStringLiteral(" ;typed"));
+    const QString typed = m_view->getFullText();
+    QVERIFY(typed.contains(QLatin1String("endin ;typed\n")));
+    const int steps = document->availableUndoSteps();
+
+    show(*m_view);
+    QTRY_VERIFY(!m_view->getHighlighter()->isRehighlighting());
+
+    QCOMPARE(m_view->getFullText(), typed);
+    QCOMPARE(document->availableUndoSteps(), steps);
+    QCOMPARE(document->availableRedoSteps(), 0);
+    QVERIFY(document->isModified());
+    m_view->mainEditor->undo();
+    QCOMPARE(m_view->getFullText(), orchestra);
+    QVERIFY(!document->isModified());
+}
+
+// A mark stays on its line while the text above it changes; a text read in, or rewritten as a
+// whole, has lost the lines marked.
+void tst_DocumentView::marksFollowTheirLines()
+{
+    m_view->setFullText(orchestra, true);
+    m_view->markErrorLines(errorsOn({9}));
+    putCursorOnLine(*m_view, 3);
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Return);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{10});
+    QTest::keyClick(m_view->mainEditor, Qt::Key_Backspace);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{9});
+
+    m_view->setFullText(orchestra, true);
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{});
+    QVERIFY(!m_view->errorMarked);
+
+    m_view->markErrorLines(errorsOn({5, 6}));
+    m_view->setBasicText(QString(orchestra).replace("oscili", "poscil")); // one edit of it all
+    QCOMPARE(errorMarkedLines(m_view->mainEditor), IntList{});
+    QVERIFY(!m_view->errorMarked);
 }
 
 // ---------------------------------------------------------------------------------------

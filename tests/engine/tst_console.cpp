@@ -45,6 +45,53 @@ const QStringList syntaxErrorMessages = {
 const QString syntaxErrorText = "error: syntax error, unexpected T_IDENT, expecting NEWLINE or "
                                 "',' (token \"aSig\") from file syntax-error.csd (1), line 12:";
 
+// Errors Csound 6.18 finds in a file that the document includes ("#include"), and an init error
+// of the header, which refuses the run's start: message by message.
+// clang-format off
+const QStringList includedSyntaxErrorMessages = {
+    "\nerror: syntax error, unexpected '*'  (token \"* \")\n",
+    " from file inc.udo (2),",
+    " from file /home/u/incl.csd (1),",
+    " line 3:\n >>> ",
+    "  aout = kx +* 2",
+    " <<<\n",
+    "Parsing failed due to 1 syntax error!\n",
+};
+const QStringList includedUndefinedVariableMessages = {
+    "error:  ",
+    "Variable 'aUndef' used before defined\nLine 2\n",
+    "\n",
+    " from file inc.udo (2),",
+    " from file incl.csd (1),",
+    "error:  ",
+    "Variable type for aUndef could not be determined.\n",
+    "\n",
+    " from file inc.udo (2),",
+    " from file incl.csd (1),",
+    "Parsing failed due to syntax errors\n",
+};
+const QStringList headerInitErrorMessages = {
+    "INIT ERROR in instr 0 (opcode ftgen.iS) line 10: ",
+    "ftgen error",
+    "\n",
+    " from file hdr.csd (1),",
+    "giTab\t", "ftgen.iS\t", "1\t", "0\t", "0\t", "1\t", "\"nope.wav\"\t", "0\t", "0\t", "0\t",
+    "\n",
+    "header init errors",
+    "\n",
+};
+const QStringList includedHeaderInitErrorMessages = {
+    "INIT ERROR in instr 0 (opcode ftgen.iS) line 4: ",
+    "ftgen error",
+    "\n",
+    " from file inc.udo (2),",
+    " from file hdr.csd (1),",
+    "giT\t", "ftgen.iS\t", "1\t", "\n",
+    "header init errors",
+    "\n",
+};
+// clang-format on
+
 // The same for "aX oscilx 0.2, 440" on line 12 (no such opcode).
 const QStringList unknownOpcodeMessages = {
     "error:  ",
@@ -399,6 +446,23 @@ void tst_Console::extractsErrorLines_data()
     QTest::addRow("two errors")
         << QStringList{"Line: 3\n", "error:...line 5\n"} << QList<int>{3, 5}
         << QStringList{"Error", "error:...line 5"} << "Line: 3" << black;
+    // A line Csound read from an included file is not the document's: nothing is marked.
+    QTest::addRow("Csound syntax error in an included file")
+        << includedSyntaxErrorMessages << QList<int>{} << QStringList{} << "line 3" << darkError;
+    QTest::addRow("Csound undefined variable in an included file")
+        << includedUndefinedVariableMessages << QList<int>{} << QStringList{} << "Line 2" << darkError;
+    QTest::addRow("an included file's error, then the document's")
+        << includedSyntaxErrorMessages + syntaxErrorMessages << QList<int>{12}
+        << QStringList{syntaxErrorText} << "line 12" << darkError;
+    QTest::addRow("the document's error, then an included file's")
+        << syntaxErrorMessages + includedUndefinedVariableMessages << QList<int>{12}
+        << QStringList{syntaxErrorText} << "line 12" << darkError;
+    // The header's init error refuses the start; it names its line.
+    QTest::addRow("Csound init error of the header")
+        << headerInitErrorMessages << QList<int>{10}
+        << QStringList{"INIT ERROR in instr 0 (opcode ftgen.iS) line 10: ftgen error"} << "line 10" << darkError;
+    QTest::addRow("Csound init error of an included header")
+        << includedHeaderInitErrorMessages << QList<int>{} << QStringList{} << "line 4" << darkError;
     QTest::addRow("Csound syntax error, its line after 10,000 bytes")
         << QStringList{"\nerror: syntax error, unexpected T_IDENT, expecting NEWLINE or ','  (token \"k" + longName + "\")\n",
                        " from file long.csd (1),", " line 12:\n >>> ", "prints", " <<<\n"}
@@ -439,6 +503,9 @@ void tst_Console::extractsLinesFromCsoundItself_data()
     QTest::addRow("syntax error") << "syntax-error.csd" << false << QList<int>{12};
     QTest::addRow("a name of 3,501 characters before the line number")
         << "long-name-error.csd" << false << QList<int>{13};
+    QTest::addRow("syntax error in an included file")
+        << "include-error.csd" << false << QList<int>{};
+    QTest::addRow("init error of the header") << "header-init-error.csd" << false << QList<int>{10};
     QTest::addRow("correct") << "ok.csd" << true << QList<int>{};
 }
 

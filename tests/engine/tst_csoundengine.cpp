@@ -53,6 +53,8 @@ private slots:
     void syntaxCheckOnly();
     void checkBeforeRunNeverStartsAThread();
     void failedCompileDestroysInstance();
+    void refusedStartIsReportedAsARefusedCompile_data();
+    void refusedStartIsReportedAsARefusedCompile();
     void playAfterAnUnnoticedEndJoinsQuietly();
     void htmlRunFileCompilesNothing();
     void secondPlayWhilePlaying();
@@ -331,6 +333,67 @@ void tst_CsoundEngine::failedCompileDestroysInstance()
     QCOMPARE(m_engine->play(&options), 0);
     waitForStop(m_stops);
     QCOMPARE(m_stops.count.load(), 1);
+}
+
+void tst_CsoundEngine::refusedStartIsReportedAsARefusedCompile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("output"); // a render's file in the test's folder; empty: real time
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<QString>("reason"); // in the console when errorLines comes
+    // clang-format off
+    QTest::addRow("init error of the header")
+        << "header-init-error.csd" << "" << QList<int>{10} << "header init errors";
+    QTest::addRow("render into a folder that does not exist")
+        << "ok.csd" << "no-such-folder/render.wav" << QList<int>{} << "cannot open";
+    // clang-format on
+}
+
+// Csound compiles these and refuses them at their start: reported as a refused compile is,
+// once, with the lines Csound names, and nothing is left running or allocated.
+void tst_CsoundEngine::refusedStartIsReportedAsARefusedCompile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, output);
+    QFETCH(QList<int>, lines);
+    QFETCH(QString, reason);
+    const QString copy = m_dir.filePath(file);
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(fixture(file), copy));
+    int errorCount = 0;
+    QList<int> reported;
+    bool instanceGoneAtErrorLines = false;
+    QString consoleAtErrorLines;
+    connect(m_engine.get(), &CsoundEngine::errorLines, this,
+            [&](QList<std::pair<int, QString>> errors) {
+                ++errorCount;
+                for (const auto &error : errors)
+                    reported << error.first;
+                instanceGoneAtErrorLines = m_engine->getCsound() == nullptr;
+                consoleAtErrorLines = m_console->toPlainText();
+            });
+    CsoundOptions options = runOptions(copy);
+    if (!output.isEmpty()) {
+        options.rt = false;
+        options.fileOutputFilenameActive = true;
+        options.fileOutputFilename = m_dir.filePath(output);
+    }
+    QCOMPARE(m_engine->play(&options), -3);
+    QCOMPARE(errorCount, 1);
+    QCOMPARE(reported, lines);
+    QVERIFY(instanceGoneAtErrorLines);
+    QVERIFY2(consoleAtErrorLines.contains(reason), qPrintable(consoleAtErrorLines));
+    QVERIFY(!m_engine->isRunning());
+    QVERIFY(m_engine->getCsound() == nullptr);
+    QVERIFY(m_engine->getUserData()->perfThread.load() == nullptr);
+    QVERIFY(waitForDispatcherPass(m_engine.get()));
+    QCOMPARE(errorCount, 1);
+    QCOMPARE(m_stops.count.load(), 0); // nothing ran, so nothing stops
+    // A later good run still works.
+    options = runOptions(fixture("ok.csd"));
+    QCOMPARE(m_engine->play(&options), 0);
+    waitForStop(m_stops);
+    QCOMPARE(errorCount, 1);
 }
 
 void tst_CsoundEngine::playAfterAnUnnoticedEndJoinsQuietly()
