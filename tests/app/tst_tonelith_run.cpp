@@ -750,7 +750,7 @@ void tst_TonelithRun::renderEveryTypeAndFormat()
     window->options()->fileSampleFormat = format;
     window->render();
     const ConfigLists *lists = window->configLists();
-    const QString name = QStringLiteral("test") + lists->fileTypeSuffix(type);
+    const QString name = lists->defaultOutputName(type);
     QCOMPARE(QFileInfo(window->currentAudioFileName()).fileName(), name);
     QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
                              exchangeTimeoutMs);
