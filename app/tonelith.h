@@ -419,6 +419,19 @@ private:
     bool m_htmlViewHeld = true;
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
+    /// A key of the on-screen keyboard held down: the note it began and the performance that
+    /// got it, the page and the number of its engine's instance then.
+    struct HeldKeyboardNote
+    {
+        int channel = 0;
+        int note = 0;
+        QPointer<DocumentPage> page;
+        quint64 instance = 0;
+    };
+    QList<HeldKeyboardNote> m_heldKeyboardNotes;
+    /// Forgets the held notes whose performance has ended (its page closed, its instance gone
+    /// or replaced by a later run's): their note-offs have nothing left to end.
+    void forgetEndedKeyboardNotes();
 
     int curPage = -1;
     Options *m_options = nullptr;
@@ -599,9 +612,12 @@ public slots:
     /// Zooms by `change` points what has the focus: the help page, else the current page's
     /// console, else every editor and the code pad (editor and console sizes stay at 4 or more).
     void changeFontSize(int change);
-    /// A note from the on-screen keyboard to the current page; invalid values send nothing.
+    /// A note from the on-screen keyboard; invalid values send nothing. A note-on goes to the
+    /// current page, a note-off to the performance that got its note-on, whatever page is
+    /// current now (nothing when that performance has ended or its page has closed).
     void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
-    /// A control change from the on-screen keyboard to the current page.
+    /// A control change from the on-screen keyboard: to the performances whose notes its keys
+    /// hold down, or, while none is held, to the current page.
     void virtualCCIn(int channel, int cc, int value);
     /// The keyboard's window `window` has closed or is being deleted: its action is unchecked,
     /// unless another keyboard window has opened since (a null `window`: while none is open).
