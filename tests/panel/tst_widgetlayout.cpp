@@ -711,11 +711,15 @@ void tst_WidgetLayout::setValueByUuidStops()
     m_panel->registerWidget(first);
     m_panel->registerWidget(second);
     m_panel->registerWidget(third);
+    // The uuid's widget takes the value and ends the search (the widget whose channel is that
+    // uuid, later in the panel, is not reached); its channel's other widgets show it too.
     m_panel->setValue(first->getUuid(), 0.5);
     QCOMPARE(first->calls, QStringList{QStringLiteral("setValue 0.5")});
     QVERIFY(second->calls.isEmpty());
+    QCOMPARE(third->calls, QStringList{QStringLiteral("setValue 0.5")});
     m_panel->setValue(QStringLiteral("x"), 0.25);
-    QCOMPARE(third->calls, QStringList{QStringLiteral("setValue 0.25")});
+    QCOMPARE(third->calls,
+             (QStringList{QStringLiteral("setValue 0.5"), QStringLiteral("setValue 0.25")}));
     QVERIFY(m_panel->newValues.isEmpty()); // the engine's own values are not queued back
 }
 

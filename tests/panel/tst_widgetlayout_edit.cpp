@@ -2,6 +2,7 @@
 #include "panel/widgetlayout.h"
 
 #include "base/userprompt.h"
+#include "tests/widgets/controlstesting.h"
 #include "widgets/curve.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornwidget.h"
@@ -12,7 +13,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -141,6 +144,8 @@ private slots:
 
     // Frames and creation.
     void framesFollowEditMode();
+    void widgetsOfOneChannelStayInStep_data();
+    void widgetsOfOneChannelStayInStep();
     void menuCreatesSelectedWidget_data();
     void menuCreatesSelectedWidget();
     void newWidgetsKeepTheirChannels_data();
@@ -230,6 +235,98 @@ void tst_WidgetLayoutEdit::cleanup()
     delete m_panel;
     m_panel = nullptr;
     UserPrompt::setHandler(UserPrompt::Handler());
+}
+
+void tst_WidgetLayoutEdit::widgetsOfOneChannelStayInStep_data()
+{
+    // Each way a value reaches one widget by itself (by its id, from its own text or dialog)
+    // and each way a widget comes onto a channel: afterwards every widget of the channel
+    // shows one value.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<double>("shown"); // what both widgets of channel k show afterwards
+    QTest::addColumn<bool>("sent");    // whether Csound is sent it
+    // clang-format off
+    QTest::addRow("a panel read with two values")   << "read"     << 0.25 << false;
+    QTest::addRow("a new widget on the channel")    << "new"      << 0.5  << true;
+    QTest::addRow("a copy pasted onto the channel") << "paste"    << 0.5  << true;
+    QTest::addRow("a widget renamed onto it")       << "rename"   << 0.25 << false;
+    QTest::addRow("a rename undone and redone")     << "redo"     << 0.25 << false;
+    QTest::addRow("a value its dialog moves")       << "dialog"   << 0.625 << false;
+    QTest::addRow("a value a script sets by uuid")  << "script"   << 0.5  << false;
+    QTest::addRow("a value the engine writes to its uuid") << "engine" << 0.5 << false;
+    // clang-format on
+}
+
+void tst_WidgetLayoutEdit::widgetsOfOneChannelStayInStep()
+{
+    QFETCH(QString, route);
+    QFETCH(double, shown);
+    QFETCH(bool, sent);
+    const auto knob = [](const char *uuid, const char *channel, double value, int x) {
+        return QStringLiteral("<bsbObject type=\"BSBKnob\" version=\"2\"><objectName>%1"
+                              "</objectName><x>%2</x><y>0</y><width>40</width><height>40</height>"
+                              "<uuid>%3</uuid><minimum>0</minimum><maximum>1</maximum>"
+                              "<value>%4</value></bsbObject>")
+            .arg(QLatin1String(channel))
+            .arg(x)
+            .arg(QLatin1String(uuid))
+            .arg(value);
+    };
+    const QString second = QStringLiteral("{b}");
+    const QString k = QStringLiteral("k");
+    const bool two = route == QLatin1String("read") || route == QLatin1String("dialog")
+                     || route == QLatin1String("script") || route == QLatin1String("engine");
+    const bool elsewhere = route == QLatin1String("rename") || route == QLatin1String("redo");
+    QString panel = QStringLiteral("<bsbPanel>") + knob("{a}", "k", 0.25, 0);
+    if (two)
+        panel += knob("{b}", "k", 0.75, 50);
+    else if (elsewhere)
+        panel += knob("{b}", "j", 0.75, 50);
+    m_panel->loadXmlWidgets(panel + QStringLiteral("</bsbPanel>"));
+    m_panel->markHistory();
+    if (route == QLatin1String("new") || route == QLatin1String("paste")) {
+        if (route == QLatin1String("paste")) {
+            m_panel->setEditMode(true);
+            m_panel->selectAll();
+            m_panel->copy(); // the knob at 0.25
+        }
+        m_panel->newValue(std::pair<QString, double>(k, 0.5));
+        if (route == QLatin1String("paste"))
+            m_panel->paste();
+        else
+            QVERIFY(!m_panel->createNewKnob(50, 0, k).isEmpty());
+    } else if (elsewhere) {
+        m_panel->setWidgetProperty(second, QStringLiteral("TNLT_objectName"), k);
+        QCoreApplication::processEvents(); // the new name reaches the channel index
+        if (route == QLatin1String("redo")) {
+            m_panel->markHistory();
+            m_panel->undo();
+            QCOMPARE(m_panel->getValueForChannel(QStringLiteral("j")), 0.75);
+            m_panel->redo();
+        }
+    } else if (route == QLatin1String("dialog")) {
+        VornWidget *widget = m_panel->getWidgets().value(1);
+        QVERIFY(widget);
+        controlstesting::whenDialogOpen(widget, [](QDialog *dialog) {
+            auto *minimum = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("minimumBox"));
+            QVERIFY(minimum);
+            minimum->setValue(0.625); // the knob's 0.25 moves into the new range
+            controlstesting::acceptDialog(dialog);
+        });
+        widget->openProperties();
+    } else if (route == QLatin1String("script")) {
+        m_panel->setWidgetProperty(second, QStringLiteral("TNLT_value"), 0.5);
+    } else if (route == QLatin1String("engine")) {
+        m_panel->setValue(second, 0.5);
+    }
+    QList<double> values;
+    for (VornWidget *widget : m_panel->getWidgets()) {
+        if (widget->getChannelName() == k)
+            values << widget->getValue();
+    }
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(values, (QList<double>{shown, shown}));
+    QCOMPARE(m_panel->newValues.contains(k), sent);
 }
 
 void tst_WidgetLayoutEdit::editPanel(const QList<QRect> &places, const QList<int> &selected)
