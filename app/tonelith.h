@@ -130,6 +130,9 @@ public:
     /// The "examples" folder of the Csound manual the help shows (the settings' manual
     /// folder, else the installed one); empty when there is none.
     QString manualExamplesDir() const;
+    /// The manual's examples folder while it stands in for the example collection (neither
+    /// the settings' folder nor the program's own exists); empty otherwise.
+    QString manualExamplesStandIn() const;
     /// Copies the quick reference of the interface language into the private temporary
     /// folder; its path (also kept for openQuickRef), empty on failure.
     QString createQuickRefPdf();
@@ -515,6 +518,11 @@ public slots:
     /// Adds the examples (".csd", ".pdf", ".html") and sub-folders of dir to menu, recursing
     /// to the menu depth setting; "SourceMaterials" folders are left out.
     void fillExampleSubmenu(QDir dir, QMenu *menu, int depth);
+    /// The examples of one flat folder of many, the Csound manual's, which stands in for the
+    /// program's own collection: its sub-folders as fillExampleSubmenu() adds them, then its
+    /// examples, each reachable within the per-folder limit: one submenu per first letter once
+    /// they are more than the limit (a letter with more has several, "S", "S (2)", ...).
+    void fillFlatExampleMenu(QDir dir, QMenu *menu);
     /// Adds the Python scripts and sub-folders of dir to menu (no menu offers it yet).
     void fillEditScriptsSubMenu(QDir dir, QMenu *menu, int depth);
     void setToolbarIconSize(int size);
@@ -715,8 +723,12 @@ private:
         bool flossEntry;
     };
     /// One folder level of the example, favourite and script menus: sub-menus first, then
-    /// files, in case-sensitive name order; nothing below the menu depth setting.
-    void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind);
+    /// files (without `withFiles`, none at this level), in case-sensitive name order; nothing
+    /// below the menu depth setting.
+    void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind,
+                        bool withFiles = true);
+    /// The Examples menu's kind: its filters, its per-folder limit, its slot.
+    static const FolderMenuKind &exampleMenuKind();
     /// Empties a menu fillFolderMenu() filled: its entries, and the sub-menus of its folders.
     static void clearFolderMenu(QMenu *menu);
     void showNewFormatWarning();

@@ -71,19 +71,27 @@ void Tonelith::setupEnvironment()
     csoundSetGlobalEnv(csoundPluginDirVariable, pluginDir.toLatin1().constData());
 }
 
+namespace {
+
+QString ownExampleCollection(const QString &initialDir)
+{
+#ifdef Q_OS_MACOS
+    return initialDir + QStringLiteral("/../Resources/Examples/");
+#else
+    return initialDir + QStringLiteral("/../share/tonelith/examples/");
+#endif
+}
+
+} // namespace
+
 QString Tonelith::getExamplePath(const QString &dir) const
 {
     if (!m_options->examplePath.isEmpty() && QDir(m_options->examplePath + dir).exists())
         return m_options->examplePath + dir;
-#ifdef Q_OS_MACOS
-    const QString collection = initialDir + QStringLiteral("/../Resources/Examples/");
-#else
-    const QString collection = initialDir + QStringLiteral("/../share/tonelith/examples/");
-#endif
-    const QString path = collection + dir;
+    const QString path = ownExampleCollection(initialDir) + dir;
     // Where the program's own collection is not installed, the examples of the Csound manual
     // the help shows stand in for it.
-    if (!QFileInfo(collection).isDir()) {
+    if (!QFileInfo(ownExampleCollection(initialDir)).isDir()) {
         const QString manual = manualExamplesDir();
         if (!manual.isEmpty()) {
             qCDebug(lcApp) << "Tonelith::getExamplePath the manual's examples" << manual;
@@ -92,6 +100,15 @@ QString Tonelith::getExamplePath(const QString &dir) const
     }
     qCDebug(lcApp) << path;
     return path;
+}
+
+QString Tonelith::manualExamplesStandIn() const
+{
+    if (!m_options->examplePath.isEmpty() && QDir(m_options->examplePath).exists())
+        return QString();
+    if (QFileInfo(ownExampleCollection(initialDir)).isDir())
+        return QString();
+    return manualExamplesDir();
 }
 
 QString Tonelith::manualExamplesDir() const
