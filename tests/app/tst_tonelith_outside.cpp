@@ -1152,15 +1152,23 @@ void tst_TonelithOutside::manualExamplesStandIn()
     QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath()
                                + QStringLiteral("/../share/tonelith/examples")));
     QCOMPARE(QDir::cleanPath(window->getExamplePath(QString())), manual);
+    // The manual's folders, then one submenu per first letter of its examples.
+    const QStringList subfolders = QDir(manual).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QHash<QString, QAction *> entries;
     QStringList folders;
     for (QAction *entry : window->mainActions()->examplesMenu->actions()) {
-        if (entry->menu())
+        if (entry->menu() && subfolders.contains(entry->text())) {
             folders << entry->text();
-        else if (!entry->isSeparator())
+        } else if (entry->menu()) {
+            QVERIFY2(entry->text().size() == 1, qPrintable(entry->text()));
+            for (QAction *example : entry->menu()->actions()) {
+                QVERIFY(example->text().startsWith(entry->text(), Qt::CaseInsensitive));
+                entries.insert(example->text(), example);
+            }
+        } else if (!entry->isSeparator()) {
             entries.insert(entry->text(), entry);
+        }
     }
-    const QStringList subfolders = QDir(manual).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(folders, subfolders);
     QVERIFY(entries.contains(QStringLiteral("adsr.csd")));
     QCOMPARE(entries.value(QStringLiteral("adsr.csd"))->data().toString(),
