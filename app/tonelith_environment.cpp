@@ -131,7 +131,7 @@ void Tonelith::openExamplesFolder()
     const QFileInfo folder(getExamplePath(QString()));
     if (!folder.isDir()) {
         qCDebug(lcApp) << "Tonelith::openExamplesFolder no folder at" << folder.absoluteFilePath();
-        UserPrompt::information(this, tr("Open Examples Folder"),
+        UserPrompt::information(this, tr("Tonelith"),
                                 tr("There is no examples folder. Choose one in the "
                                    "Configuration window (Environment)."));
         return;
@@ -142,7 +142,7 @@ void Tonelith::openExamplesFolder()
         return;
     // Without a file manager the desktop opens nothing and says so only on the terminal.
     qCDebug(lcApp) << "Tonelith::openExamplesFolder the desktop could not open" << url;
-    UserPrompt::warning(this, tr("Open Examples Folder"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("The desktop could not open the examples folder:\n%1\n\nIts files "
                            "can be opened with File > Open.")
                             .arg(QDir::toNativeSeparators(url.toLocalFile())));

@@ -66,7 +66,7 @@ void Tonelith::readSettings()
         settings.value(QStringLiteral("settingsVersion"), SettingsTable::version).toInt();
     if (version >= 1 && version <= 3) {
         UserPrompt::warning(
-            this, tr("Settings changed"),
+            this, tr("Tonelith"),
             tr("In this version the shortcuts for showing panels changed. See ... for more "
                "information. Please Use 'Edit/Keyboard shortcuts/Restore Defaults' to activate "
                "it."));
@@ -115,7 +115,7 @@ void Tonelith::readSettings()
 void Tonelith::showNewFormatWarning()
 {
     UserPrompt::warning(
-        this, tr("New widget format"),
+        this, tr("Tonelith"),
         tr("This version of Tonelith implements a new format for storing widgets, which enables "
            "many of the new widget features you will find now.\nThe old format is still read "
            "and saved, so you will be able to open files in older versions but some of the "
@@ -171,13 +171,13 @@ void Tonelith::sayIfSettingsUnsaved(const QSettings &settings)
     const QString message = tr("The settings could not be saved: %1 cannot be written.")
                                 .arg(QDir::toNativeSeparators(settings.fileName()));
     qWarning().noquote() << message;
-    UserPrompt::warning(this, tr("Settings"), message);
+    UserPrompt::warning(this, tr("Tonelith"), message);
 }
 
 void Tonelith::resetPreferences()
 {
     const auto answer = UserPrompt::question(
-        this, tr("Reset Preferences"),
+        this, tr("Tonelith"),
         tr("Are you sure you want to revert Tonelith's preferences\nto their initial default "
            "values? "),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
@@ -185,7 +185,7 @@ void Tonelith::resetPreferences()
         return;
     m_resetPrefs = true;
     storeSettings();
-    UserPrompt::information(this, tr("Reset Preferences"),
+    UserPrompt::information(this, tr("Tonelith"),
                             tr("Preferences have been reset.\nYou must restart Tonelith."));
 }
 
@@ -427,7 +427,7 @@ void Tonelith::handleTableSyntax(QString syntax)
 
 void Tonelith::showNoPythonQtWarning()
 {
-    UserPrompt::warning(this, tr("No PythonQt support"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("This version of Tonelith has been compiled without PythonQt "
                            "support.\nExtended Python features are not available"));
     qCDebug(lcApp) << "Tonelith::showNoPythonQtWarning()";

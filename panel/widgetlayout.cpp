@@ -470,7 +470,7 @@ void WidgetLayout::warnMoreThanOnePanel(const QString &fileName)
 {
     const QString file =
         fileName.isEmpty() ? tr("The csd file") : tr("The csd file %1").arg(fileName);
-    UserPrompt::warning(this, tr("More than one panel"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("%1 contains more than one widget panel!\nThis is not "
                            "supported by the current version,\nAdditional widget panels "
                            "will be lost if the file is saved!")
@@ -484,8 +484,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
     if (!read.wellFormed) {
         // The old widgets stay; the unreadable text is what the document saves until the
         // panel is edited, so that a damaged panel is never replaced by the old one.
-        UserPrompt::warning(this, tr("Widget Error"),
-                            tr("Widgets can't be read! No widgets created."));
+        UserPrompt::warning(this, tr("Tonelith"), tr("Widgets can't be read! No widgets created."));
         qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
                          << read.errorLine << read.errorMessage;
         m_loadedText = text;
@@ -539,7 +538,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
         const int result = parsePanelNode(read, node, kept);
         if (result == -1) {
             qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
-            UserPrompt::warning(this, tr("Unrecognized wigdet format"),
+            UserPrompt::warning(this, tr("Tonelith"),
                                 tr("There is unrecognized widget information in the file\nIt "
                                    "may be saved with errors."));
             skipped = true;
@@ -573,14 +572,14 @@ void WidgetLayout::loadXmlWidgets(QString text)
 
     if (newestVersion > 2) {
         qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
-        UserPrompt::warning(this, tr("Newer Widget Format"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("The file was saved by a more recent version of Tonelith.\nSome "
                                "features may not be available and will not be saved!"));
     } else if (newestVersion < 2) {
         qCDebug(lcPanel) << "Older widget format.";
     }
     if (unknownKinds) {
-        UserPrompt::warning(this, tr("Unknown widgets"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("This panel holds widgets of kinds that cannot be shown here; "
                                "they were left out.\nThe panel is saved as it was read unless "
                                "you change it."));
@@ -1698,7 +1697,7 @@ void WidgetLayout::newPreset()
     const int number = numberBox->value();
     if (presetExists(number)) {
         const QMessageBox::StandardButton answer = UserPrompt::question(
-            this, tr("Preset Already Exists"),
+            this, tr("Tonelith"),
             tr("Preset number %1 already exists. Are you sure you want to overwrite it?")
                 .arg(number),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

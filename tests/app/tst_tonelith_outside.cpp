@@ -350,7 +350,7 @@ void tst_TonelithOutside::runInTermFailedStart()
     QCOMPARE(recorder->starts.size(), 1);
     const QString script = recorder->starts[0].arguments.value(1);
     QCOMPARE(m_fixture.prompts.size(), 1);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral(
                  "Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
@@ -425,7 +425,7 @@ void tst_TonelithOutside::failedTerminalLeavesNoFiles()
     QVERIFY(!window->mainActions()->runAct->isChecked());
     if (run != QLatin1String("utility")) {
         QCOMPARE(m_fixture.prompts.size(), 1);
-        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     }
 }
 
@@ -663,7 +663,7 @@ void tst_TonelithOutside::utilityTerminalNotStarted()
     QVERIFY(!QFileInfo::exists(script));
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QVERIFY2(m_fixture.prompts[0].text.startsWith(
                  QStringLiteral("Could not run terminal program: 'my-term'\n"))
                  && m_fixture.prompts[0].text.endsWith(QStringLiteral("execvp: Permission denied")),
@@ -1050,7 +1050,7 @@ void tst_TonelithOutside::renderNotAvailable()
         ->trigger();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Render not available"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("Could not find rendered file. Please render before calling "
                             "external %1.")
@@ -1106,7 +1106,7 @@ void tst_TonelithOutside::onlinePages_data()
     QTest::newRow("documentation")  << "Tonelith Documentation (online)" << "https://github.com/tonelith/tonelith/wiki" << "";
     QTest::newRow("manual archive") << "Download Csound Manual"
         << "https://github.com/csound/manual/releases/download/6.18.0/Csound6.18.0_manual_html.zip"
-        << "Set manual path";
+        << "Tonelith";
     // clang-format on
 }
 
@@ -1209,7 +1209,7 @@ void tst_TonelithOutside::noExamplesFolderToOpen()
     QVERIFY(recorder->urls.isEmpty());
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts.constFirst().kind, PromptRequest::Information);
-    QCOMPARE(m_fixture.prompts.constFirst().title, QStringLiteral("Open Examples Folder"));
+    QCOMPARE(m_fixture.prompts.constFirst().title, QStringLiteral("Tonelith"));
     // An examples folder of the settings is opened.
     window->options()->examplePath = manual.path();
     window->openExamplesFolder();
@@ -1232,7 +1232,7 @@ void tst_TonelithOutside::examplesFolderNotOpened()
     QCOMPARE(m_fixture.prompts.size(), 1);
     const PromptRequest &box = m_fixture.prompts.constFirst();
     QCOMPARE(box.kind, PromptRequest::Warning);
-    QCOMPARE(box.title, QStringLiteral("Open Examples Folder"));
+    QCOMPARE(box.title, QStringLiteral("Tonelith"));
     QVERIFY2(box.text.contains(QDir::cleanPath(examples.path())), qPrintable(box.text));
     // The desktop that opens it shows the folder without a word from the window.
     recorder->opens = true;

@@ -519,7 +519,7 @@ void tst_TonelithViews::noPythonQtWarning()
     QCOMPARE(m_fixture.prompts.size(), 1);
     const PromptRequest &prompt = m_fixture.prompts.first();
     QCOMPARE(prompt.kind, PromptRequest::Warning);
-    QCOMPARE(prompt.title, QStringLiteral("No PythonQt support"));
+    QCOMPARE(prompt.title, QStringLiteral("Tonelith"));
     QCOMPARE(prompt.text, QStringLiteral("This version of Tonelith has been compiled without "
                                          "PythonQt support.\nExtended Python features are not "
                                          "available"));
