@@ -501,9 +501,9 @@ void tst_AppWizard::makeApp_data()
 {
     QTest::addColumn<int>("useSdk");
     QTest::addColumn<bool>("targetThere");
-    QTest::addColumn<QString>("kit"); // "fake" with a macOS player, "project" without, "none"
+    QTest::addColumn<QString>("kit");     // "fake" with a macOS player, "project" without, "none"
     QTest::addColumn<QString>("outcome"); // the box's kind (outcomes())
-    QTest::addColumn<QString>("text"); // "@KIT@" the kit folder, "@APP@" the program's folder
+    QTest::addColumn<QString>("text");    // "@KIT@" the kit folder, "@APP@" the program's folder
     const QString missing = QStringLiteral("The destination directory does not exist!\nAborting.");
     const QString windows =
         QStringLiteral("\nThe Windows application was skipped: the wizard makes no Windows "
