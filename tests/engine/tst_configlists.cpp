@@ -12,6 +12,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+/// A document of one channel that renders a twentieth of a second: some types take no more
+/// than one channel.
+bool writeMonoCsd(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\n"
+                         "nchnls = 1\n0dbfs = 1\ninstr 1\nout oscili(0.2, 440)\nendin\n"
+                         "</CsInstruments>\n<CsScore>\ni 1 0 0.05\n</CsScore>\n"
+                         "</CsoundSynthesizer>\n")
+                  > 0;
+}
+
+} // namespace
+
 class tst_ConfigLists : public QObject
 {
     Q_OBJECT
@@ -173,13 +190,7 @@ void tst_ConfigLists::defaultNamesAsCsoundGives()
     const ConfigLists lists;
     QTemporaryDir folder(m_dir.filePath(QStringLiteral("named-XXXXXX")));
     QVERIFY(folder.isValid());
-    const QString csd = folder.filePath(QStringLiteral("mono.csd"));
-    QFile file(csd);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 1\n"
-               "0dbfs = 1\ninstr 1\nout oscili(0.2, 440)\nendin\n</CsInstruments>\n"
-               "<CsScore>\ni 1 0 0.05\n</CsScore>\n</CsoundSynthesizer>\n");
-    file.close();
+    QVERIFY(writeMonoCsd(folder.filePath(QStringLiteral("mono.csd"))));
     QProcess process;
     process.setWorkingDirectory(folder.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -218,13 +229,8 @@ void tst_ConfigLists::everyPairAsCsoundWrites()
     QFETCH(int, format);
     QFETCH(bool, offered);
     const QString csd = m_dir.filePath(QStringLiteral("mono.csd"));
-    if (!QFileInfo::exists(csd)) {
-        QFile file(csd);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 1\n"
-                   "0dbfs = 1\ninstr 1\nout oscili(0.2, 440)\nendin\n</CsInstruments>\n"
-                   "<CsScore>\ni 1 0 0.05\n</CsScore>\n</CsoundSynthesizer>\n");
-    }
+    if (!QFileInfo::exists(csd))
+        QVERIFY(writeMonoCsd(csd));
     ConfigLists lists;
     const QString name = lists.fileTypeNames[type];
     const QString output = m_dir.filePath(QStringLiteral("pair") + lists.fileTypeSuffix(type));
