@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -127,6 +128,7 @@ private slots:
     void keyboardMouseDrag();
     void keyboardReleasesWhatItSent();
     void keyboardClosedWithKeyHeld();
+    void keyboardLosesTheComputersKeys();
     void keyboardLifecycle();
     void closedByItsFrame_data();
     void closedByItsFrame();
@@ -367,6 +369,31 @@ void tst_TonelithToolWindows::keyboardReleasesWhatItSent()
     root->setProperty("channel", 2);
     sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
     QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 60, 1, 64}, {0, 60, 1, 64}}));
+}
+
+void tst_TonelithToolWindows::keyboardLosesTheComputersKeys()
+{
+    // Another window takes the keyboard while Z is down (a click on the main window, a second
+    // start handing a file over): Z's release goes there, so the keyboard lets go of Z itself.
+    // The key the mouse holds stays down until its button is let go.
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QQuickItem *board = find(keyboard, "keyboard");
+    QVERIFY(board);
+    QSignalSpy notes(keyboard->rootObject(),
+                     SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    const double white = board->width() / 22;
+    const QPoint tenth =
+        board->mapToScene(QPointF(9.5 * white, board->height() * 0.85)).toPoint(); // E, 76
+    QTest::mousePress(keyboard, Qt::LeftButton, {}, tenth);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(keyboard, &away);
+    QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 76, 1, 64}, {1, 60, 1, 64}, {0, 60, 1, 64}}));
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z); // back again later: nothing more to end
+    QTest::mouseRelease(keyboard, Qt::LeftButton, {}, tenth);
+    QCOMPARE(emitted(notes).size(), 4);
+    QCOMPARE(emitted(notes).last(), (QList<int>{0, 76, 1, 64}));
 }
 
 void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
