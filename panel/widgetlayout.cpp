@@ -182,6 +182,8 @@ WidgetLayout::WidgetLayout(QWidget *parent)
 
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
     setWindowTitle(tr("Widgets"));
     setBackground(true, themeBackground());
 

@@ -525,6 +525,7 @@ signals:
     /// lets it go before it returns (connect directly).
     void detaching(WidgetLayout *layout);
     void keyPressed(int key);
+    /// A key let go; also each key still down when the panel loses the keyboard.
     void keyReleased(int key);
     void registerScope(VornScope *scope);
     void registerGraph(VornGraph *graph);
@@ -670,6 +671,9 @@ private:
     bool m_contained = false;
     bool m_tooltips = false;
     bool m_keyRepeat = false;
+    QList<int> m_keysDown; // the codes of the keys pressed in the panel and not yet let go
+    // The application's keyboard went to `now`: the keys still down here are let go.
+    void onFocusChanged(QWidget *now);
     bool m_modified = false;
     bool m_editMode = false;
     bool m_editingEnabled = true;

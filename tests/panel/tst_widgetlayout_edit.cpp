@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -194,6 +195,7 @@ private slots:
     void frameTooltips();
     void keyCodes_data();
     void keyCodes();
+    void keysDownWhenTheKeyboardLeaves();
     void autoRepeat_data();
     void autoRepeat();
     void commandKeys_data();
@@ -1222,6 +1224,36 @@ void tst_WidgetLayoutEdit::keyCodes()
     QCOMPARE(pressed.first().first().toInt(), code);
     QCOMPARE(released.count(), 1);
     QCOMPARE(released.first().first().toInt(), code);
+}
+
+void tst_WidgetLayoutEdit::keysDownWhenTheKeyboardLeaves()
+{
+    // A key down in the panel whose release will go to the widget that takes the keyboard:
+    // the panel lets go of it itself, once; a move of the keyboard within the panel does not.
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    m_panel->setParent(&window);
+    layout->addWidget(m_panel);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(other);
+    m_panel->loadXmlWidgets(panelOf({QRect(10, 10, 20, 20)}));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    m_panel->setFocus();
+    QTRY_VERIFY(m_panel->hasFocus());
+    QSignalSpy released(m_panel, &WidgetLayout::keyReleased);
+    key(m_panel, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    m_panel->getWidgets().first()->setFocus(); // a widget of the panel
+    QCOMPARE(released.count(), 0);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(released.count(), 1);
+    QCOMPARE(released.first().first().toInt(), int('x'));
+    m_panel->setFocus();
+    other->setFocus();
+    QCOMPARE(released.count(), 1);
+    m_panel->setParent(nullptr); // the fixture deletes it
 }
 
 void tst_WidgetLayoutEdit::autoRepeat_data()
