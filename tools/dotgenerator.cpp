@@ -399,12 +399,14 @@ Node DotGenerator::createNode(const QString &statement)
             break;
         }
     }
-    // The statement cut at the characters `cuts` accepts outside strings, those dropped with
-    // the blanks outside strings; a string stays whole, as written. Each part keeps where it
-    // ends in the statement.
-    const auto split = [&](qsizetype from, const auto &cuts) {
+    // The statement cut at the characters `cuts` accepts outside strings (and, `nested`, outside
+    // parentheses and brackets too: "vco2(0.1, 440)" is one argument), those dropped with the
+    // blanks outside strings; a string stays whole, as written. Each part keeps where it ends
+    // in the statement.
+    const auto split = [&](qsizetype from, const auto &cuts, bool nested) {
         QList<std::pair<QString, qsizetype>> parts;
         QString part;
+        int depth = 0;
         qsizetype next = 0; // the first piece that may lie at or after k
         for (qsizetype k = from; k < end; ++k) {
             while (next < pieces.size() && pieces.at(next).end() <= k)
@@ -421,7 +423,11 @@ Node DotGenerator::createNode(const QString &statement)
                 k = pieceEnd - 1;
                 c = QLatin1Char(' ');
             }
-            if (cuts(c)) {
+            if (nested && (c == QLatin1Char('(') || c == QLatin1Char('[')))
+                ++depth;
+            else if (nested && depth > 0 && (c == QLatin1Char(')') || c == QLatin1Char(']')))
+                --depth;
+            if (depth == 0 && cuts(c)) {
                 if (!part.isEmpty())
                     parts.append({part, k});
                 part.clear();
@@ -437,7 +443,7 @@ Node DotGenerator::createNode(const QString &statement)
     const auto isComma = [](QChar c) { return c == QLatin1Char(','); };
 
     Node node;
-    const QList<std::pair<QString, qsizetype>> words = split(0, isBlankOrComma);
+    const QList<std::pair<QString, qsizetype>> words = split(0, isBlankOrComma, false);
     qsizetype opcode = -1;
     if (m_opcodeTree) {
         for (qsizetype i = 0; i < words.size(); ++i) {
@@ -458,9 +464,9 @@ Node DotGenerator::createNode(const QString &statement)
         port.name = words.at(i).first;
         node.newOutput(port);
     }
-    // An argument runs to the next comma outside strings; its blanks outside strings go
-    // ("p4 * 0.5" reads "p4*0.5").
-    for (const auto &argument : split(words.at(opcode).second, isComma)) {
+    // An argument runs to the next comma outside strings and parentheses; its blanks outside
+    // strings go ("p4 * 0.5" reads "p4*0.5").
+    for (const auto &argument : split(words.at(opcode).second, isComma, true)) {
         Port port;
         port.name = argument.first;
         node.newInput(port);

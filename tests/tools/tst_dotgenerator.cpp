@@ -363,6 +363,10 @@ void tst_DotGenerator::createNode_data()
         << "printf \"%d, %d\\n\", 1, p4 + 1"
         << "printf" << QStringList{} << QStringList{"\"%d, %d\\n\"", "1", "p4+1"}
         << QStringList{"Sfmt", "ktrig", "xarg1"};
+    QTest::addRow("a call with its arguments is one argument")
+        << "out vco2(0.1, 440), limit(k1, 0, 1)"
+        << "out" << QStringList{} << QStringList{"vco2(0.1,440)", "limit(k1,0,1)"}
+        << QStringList{"asig1", "asig2"};
     QTest::addRow("a block comment is a blank")
         << "a1 oscili /* amp */ 1, 440"
         << "oscili" << QStringList{"a1"} << QStringList{"1", "440"} << QStringList{"xamp", "xcps"};
