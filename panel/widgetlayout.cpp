@@ -182,8 +182,8 @@ WidgetLayout::WidgetLayout(QWidget *parent)
 
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { onFocusChanged(now); });
     setWindowTitle(tr("Widgets"));
     setBackground(true, themeBackground());
 
@@ -219,6 +219,8 @@ WidgetLayout::~WidgetLayout()
     emit detaching(this); // an engine that reads this panel lets it go first
     m_refreshTimer.stop();
     disconnect(this, nullptr, nullptr, nullptr);
+    // Deleting the widgets moves the keyboard, while this is no panel any more.
+    disconnect(m_focusWatch);
     clearGraphs();
     // Out of the list before they go, so that a late engine call finds no widget.
     clearWidgetLayout();

@@ -674,6 +674,7 @@ private:
     QList<int> m_keysDown; // the codes of the keys pressed in the panel and not yet let go
     // The application's keyboard went to `now`: the keys still down here are let go.
     void onFocusChanged(QWidget *now);
+    QMetaObject::Connection m_focusWatch; // QApplication::focusChanged to onFocusChanged
     bool m_modified = false;
     bool m_editMode = false;
     bool m_editingEnabled = true;
