@@ -54,6 +54,14 @@ QList<QList<int>> emitted(const QSignalSpy &spy)
     return all;
 }
 
+/// The point of the keyboard item `board` (of its default 22 white keys) where the mouse plays
+/// white key `key` (0 the leftmost), in the window's coordinates.
+QPoint whiteKeyCentre(QQuickItem *board, int key)
+{
+    const double white = board->width() / 22;
+    return board->mapToScene(QPointF((key + 0.5) * white, board->height() * 0.85)).toPoint();
+}
+
 void sendKey(QWidget *widget, QEvent::Type type, Qt::Key key, bool autoRepeat = false)
 {
     QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
@@ -342,10 +350,7 @@ void tst_TonelithToolWindows::keyboardMouseDrag()
     QVERIFY(board);
     QSignalSpy notes(keyboard->rootObject(),
                      SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
-    const double white = board->width() / 22;
-    const auto at = [&](int key) {
-        return board->mapToScene(QPointF((key + 0.5) * white, board->height() * 0.85)).toPoint();
-    };
+    const auto at = [board](int key) { return whiteKeyCentre(board, key); };
     QTest::mousePress(keyboard, Qt::LeftButton, {}, at(0));
     QTest::mouseMove(keyboard, at(1));
     QTest::mouseMove(keyboard, at(2));
@@ -382,9 +387,7 @@ void tst_TonelithToolWindows::keyboardLosesTheComputersKeys()
     QVERIFY(board);
     QSignalSpy notes(keyboard->rootObject(),
                      SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
-    const double white = board->width() / 22;
-    const QPoint tenth =
-        board->mapToScene(QPointF(9.5 * white, board->height() * 0.85)).toPoint(); // E, 76
+    const QPoint tenth = whiteKeyCentre(board, 9); // E, 76
     QTest::mousePress(keyboard, Qt::LeftButton, {}, tenth);
     sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
