@@ -303,7 +303,7 @@ int main(int argc, char *argv[])
     if (csoundGetVersion() <= 6089) {
         qCDebug(lcApp) << "Csound version too old: "
                        << "7.0";
-        UserPrompt::warning(nullptr, QCoreApplication::translate("main", "Csound version mismatch"),
+        UserPrompt::warning(nullptr, QCoreApplication::translate("main", "Tonelith"),
                             QCoreApplication::translate(
                                 "main", "This version of Tonelith requires Csound 6.09 or newer. "
                                         "Please download it from <br>")

@@ -330,8 +330,7 @@ void OutsidePrograms::runInTerm(bool realtime)
         // Built-in examples and unnamed documents run from a copy of their text.
         const QString copy = writeTemporary(kExampleTemplate, page->getBasicText(), false);
         if (copy.isEmpty()) {
-            UserPrompt::critical(m_window, tr("Error running terminal"),
-                                 tr("Error creating temp file"));
+            UserPrompt::critical(m_window, tr("Tonelith"), tr("Error creating temp file"));
             m_window->mainActions()->runAct->setChecked(false);
             return;
         }
@@ -359,7 +358,7 @@ bool OutsidePrograms::runScriptInTerminal(const QString &text)
 {
     const QString script = writeTemporary(kScriptTemplate, text, true);
     if (script.isEmpty()) {
-        UserPrompt::critical(m_window, tr("Error running terminal"),
+        UserPrompt::critical(m_window, tr("Tonelith"),
                              tr("Error generating the script to be run at the terminal"));
         return false;
     }
@@ -496,7 +495,7 @@ void OutsidePrograms::openOutside(const QString &role, const QString &program,
     if (program.endsWith(QStringLiteral(".app"))) {
         if (startProcess(QStringLiteral("open"), {QStringLiteral("-a"), program, argument}, &why)
             != 0)
-            UserPrompt::warning(m_window, tr("External Program"), notStarted(why));
+            UserPrompt::warning(m_window, tr("Tonelith"), notStarted(why));
         return;
     }
 #endif
@@ -504,7 +503,7 @@ void OutsidePrograms::openOutside(const QString &role, const QString &program,
         why = whyNotRunnable(program);
         if (why.isEmpty()) {
             if (startProcess(program, {argument}, &why) != 0)
-                UserPrompt::warning(m_window, tr("External Program"), notStarted(why));
+                UserPrompt::warning(m_window, tr("Tonelith"), notStarted(why));
             return;
         }
         qCDebug(lcApp) << "OutsidePrograms::openOutside:" << program << why << "; the desktop opens"
@@ -522,7 +521,7 @@ void OutsidePrograms::openOutside(const QString &role, const QString &program,
     // Without a desktop that knows an application for it, Qt says so only on the terminal.
     const QString desktop =
         tr("The desktop could not open %1: it has no application for it.").arg(shown);
-    UserPrompt::warning(m_window, tr("External Program"),
+    UserPrompt::warning(m_window, tr("Tonelith"),
                         why.isEmpty() ? desktop + QStringLiteral("\n\n")
                                             + tr("A %1 can be set in the Configuration window "
                                                  "(External).")
@@ -534,7 +533,7 @@ void OutsidePrograms::reportTerminalNotStarted(const QString &program, const QSt
                                                const QString &why)
 {
     UserPrompt::critical(
-        m_window, tr("Error running terminal"),
+        m_window, tr("Tonelith"),
         tr("Could not run terminal program: '%1'\nArgs: %2\n"
            "Check the Terminal field on the External tab of the Configuration window.")
                 .arg(program, arguments.join(QLatin1Char(' ')))
@@ -545,7 +544,7 @@ void OutsidePrograms::openExternalEditor()
 {
     const QString name = renderedAudioFile();
     if (name.isEmpty() || !QFileInfo::exists(name)) {
-        UserPrompt::critical(m_window, tr("Render not available"),
+        UserPrompt::critical(m_window, tr("Tonelith"),
                              tr("Could not find rendered file. Please render before calling "
                                 "external editor."));
         return;
@@ -557,7 +556,7 @@ void OutsidePrograms::openExternalPlayer()
 {
     const QString name = renderedAudioFile();
     if (name.isEmpty() || !QFileInfo::exists(name)) {
-        UserPrompt::critical(m_window, tr("Render not available"),
+        UserPrompt::critical(m_window, tr("Tonelith"),
                              tr("Could not find rendered file. Please render before calling "
                                 "external player."));
         return;
@@ -598,7 +597,7 @@ void OutsidePrograms::donate()
 void OutsidePrograms::downloadManual()
 {
     openExternalBrowser(QUrl(QString::fromLatin1(kManualArchiveUrl)));
-    UserPrompt::information(m_window, tr("Set manual path"),
+    UserPrompt::information(m_window, tr("Tonelith"),
                             tr("Unzip the manual to any location and set that path as the "
                                "Html Doc Directory on the Environment tab of the Configuration "
                                "window."));
@@ -738,16 +737,16 @@ void OutsidePrograms::createApp()
         return;
     QString fileName = page->getFileName();
     if (!fileName.endsWith(QStringLiteral(".csd"))) {
-        UserPrompt::critical(m_window, tr("Error"),
+        UserPrompt::critical(m_window, tr("Tonelith"),
                              tr("You can only create an app with a csd file."));
         return;
     }
     if (page->isModified() || fileName.startsWith(QStringLiteral(":/"))) {
         const auto answer = UserPrompt::question(
-            m_window, tr("Save"), tr("Do you want to save before creating app?"),
+            m_window, tr("Tonelith"), tr("Do you want to save before creating app?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
-            UserPrompt::critical(m_window, tr("Abort"),
+            UserPrompt::critical(m_window, tr("Tonelith"),
                                  tr("You must save the csd before creating the App!"));
             return;
         }

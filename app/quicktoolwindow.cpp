@@ -3,6 +3,7 @@
 #include "base/windowplacement.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPalette>
@@ -39,4 +40,14 @@ void QuickToolWindow::closeEvent(QCloseEvent *event)
     QQuickWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+void QuickToolWindow::focusOutEvent(QFocusEvent *event)
+{
+    // A key the computer's keyboard holds down is let go by its release, which now goes to
+    // the window that took the keyboard: the note would never end.
+    QQuickItem *root = rootObject();
+    if (root && root->metaObject()->indexOfMethod("releaseTypedKeys()") >= 0)
+        QMetaObject::invokeMethod(root, "releaseTypedKeys");
+    QQuickWidget::focusOutEvent(event);
 }

@@ -4,12 +4,15 @@
 #include <QString>
 
 class QCloseEvent;
+class QFocusEvent;
 
 /// A tool window of the main window showing one Qt Quick document: the virtual keyboard or the
 /// table editor. It stays above the main window and is deleted when closed; before it closes,
 /// the document's `releaseAll()` (when it has one) lets go of whatever it still holds, so no
-/// note is left sounding. It says when it has closed (`closed`), by its frame's close button
-/// too: its deletion comes later. GUI thread only.
+/// note is left sounding; when it loses the keyboard (another window comes forward), the
+/// document's `releaseTypedKeys()` (when it has one) lets go of what the computer's keys hold,
+/// whose releases the window will not see. It says when it has closed (`closed`), by its
+/// frame's close button too: its deletion comes later. GUI thread only.
 class QuickToolWindow : public QQuickWidget
 {
     Q_OBJECT
@@ -26,4 +29,5 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 };

@@ -385,7 +385,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
     if (!fileName.isEmpty() && untitled) {
         // Its run file is written again (it may have been removed since), never Save As.
         if (!m_window->saveDocumentFile(page, fileName, true)) {
-            UserPrompt::critical(m_window, tr("Save error"), tr("Could not save temporary file"));
+            UserPrompt::critical(m_window, tr("Tonelith"), tr("Could not save temporary file"));
             return false;
         }
     } else if (!fileName.isEmpty()) {
@@ -399,7 +399,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
         bool saveTemporary = true;
         if (options->askIfTemporary) {
             const auto answer = UserPrompt::question(
-                m_window, tr("Run as temporary file?"),
+                m_window, tr("Tonelith"),
                 tr("press <b>OK</b>, if you don't care about this file in future.\n Press "
                    "<b>Save</b>, if you want to save it with given name.\n You can always save "
                    "the file with <b>Save As</b> also later, if you use the temporary file."),
@@ -415,8 +415,7 @@ bool RunControl::saveForRun(DocumentPage *page, const QString &fileName, bool un
         if (saveTemporary) {
             const QString path = PrivateTemp::newUntitledRunPath();
             if (path.isEmpty() || !m_window->saveDocumentFile(page, path, true)) {
-                UserPrompt::critical(m_window, tr("Save error"),
-                                     tr("Could not save temporary file"));
+                UserPrompt::critical(m_window, tr("Tonelith"), tr("Could not save temporary file"));
                 return false;
             }
         }
@@ -651,7 +650,7 @@ void RunControl::record(bool on, int index)
                                          runStateIcon(paused ? QStringLiteral("media-pause.png")
                                                              : QStringLiteral("media-play.png")));
         }
-        UserPrompt::information(nullptr, tr("Record"),
+        UserPrompt::information(nullptr, tr("Tonelith"),
                                 tr("Recorded to audiofile ") + m_window->currentAudioFileName());
     }
 }

@@ -557,7 +557,7 @@ void Tonelith::sayNotOpened(const QStringList &files)
         lines << QDir::toNativeSeparators(files.at(i));
     if (files.size() > maxNamesShown)
         lines << tr("and %n more", nullptr, int(files.size() - maxNamesShown));
-    UserPrompt::warning(this, tr("Document number limit"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("At most %1 documents can be open at once. These files were not "
                            "opened:\n\n%2\n\nPlease close a document before opening another.")
                             .arg(maxDocuments)

@@ -133,6 +133,9 @@ public:
     /// The "examples" folder of the Csound manual the help shows (the settings' manual
     /// folder, else the installed one); empty when there is none.
     QString manualExamplesDir() const;
+    /// The manual's examples folder while it stands in for the example collection (neither
+    /// the settings' folder nor the program's own exists); empty otherwise.
+    QString manualExamplesStandIn() const;
     /// Copies the quick reference of the interface language into the private temporary
     /// folder; its path (also kept for openQuickRef), empty on failure.
     QString createQuickRefPdf();
@@ -429,6 +432,19 @@ private:
     bool m_htmlViewHeld = true;
     QPointer<QWidget> virtualKeyboard; // the on-screen keyboard's window while it is open
     QPointer<QWidget> tableEditor;     // the table editor's window while it is open
+    /// A key of the on-screen keyboard held down: the note it began and the performance that
+    /// got it, the page and the number of its engine's instance then.
+    struct HeldKeyboardNote
+    {
+        int channel = 0;
+        int note = 0;
+        QPointer<DocumentPage> page;
+        quint64 instance = 0;
+    };
+    QList<HeldKeyboardNote> m_heldKeyboardNotes;
+    /// Forgets the held notes whose performance has ended (its page closed, its instance gone
+    /// or replaced by a later run's): their note-offs have nothing left to end.
+    void forgetEndedKeyboardNotes();
 
     int curPage = -1;
     Options *m_options = nullptr;
@@ -512,6 +528,11 @@ public slots:
     /// Adds the examples (".csd", ".pdf", ".html") and sub-folders of dir to menu, recursing
     /// to the menu depth setting; "SourceMaterials" folders are left out.
     void fillExampleSubmenu(QDir dir, QMenu *menu, int depth);
+    /// The examples of one flat folder of many, the Csound manual's, which stands in for the
+    /// program's own collection: its sub-folders as fillExampleSubmenu() adds them, then its
+    /// examples, each reachable within the per-folder limit: one submenu per first letter once
+    /// they are more than the limit (a letter with more has several, "S", "S (2)", ...).
+    void fillFlatExampleMenu(QDir dir, QMenu *menu);
     /// Adds the Python scripts and sub-folders of dir to menu (no menu offers it yet).
     void fillEditScriptsSubMenu(QDir dir, QMenu *menu, int depth);
     void setToolbarIconSize(int size);
@@ -609,9 +630,12 @@ public slots:
     /// Zooms by `change` points what has the focus: the help page, else the current page's
     /// console, else every editor and the code pad (editor and console sizes stay at 4 or more).
     void changeFontSize(int change);
-    /// A note from the on-screen keyboard to the current page; invalid values send nothing.
+    /// A note from the on-screen keyboard; invalid values send nothing. A note-on goes to the
+    /// current page, a note-off to the performance that got its note-on, whatever page is
+    /// current now (nothing when that performance has ended or its page has closed).
     void virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity);
-    /// A control change from the on-screen keyboard to the current page.
+    /// A control change from the on-screen keyboard: to the performances whose notes its keys
+    /// hold down, or, while none is held, to the current page.
     void virtualCCIn(int channel, int cc, int value);
     /// The keyboard's window `window` has closed or is being deleted: its action is unchecked,
     /// unless another keyboard window has opened since (a null `window`: while none is open).
@@ -709,8 +733,12 @@ private:
         bool flossEntry;
     };
     /// One folder level of the example, favourite and script menus: sub-menus first, then
-    /// files, in case-sensitive name order; nothing below the menu depth setting.
-    void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind);
+    /// files (without `withFiles`, none at this level), in case-sensitive name order; nothing
+    /// below the menu depth setting.
+    void fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind,
+                        bool withFiles = true);
+    /// The Examples menu's kind: its filters, its per-folder limit, its slot.
+    static const FolderMenuKind &exampleMenuKind();
     /// Empties a menu fillFolderMenu() filled: its entries, and the sub-menus of its folders.
     static void clearFolderMenu(QMenu *menu);
     void showNewFormatWarning();

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalMapper>
@@ -263,8 +264,12 @@ void Tonelith::fillExampleMenu()
     else
         clearFolderMenu(m_actions->examplesMenu);
     const QDir collection(examplePath);
-    if (collection.count() > 0)
-        fillExampleSubmenu(QDir(collection.absolutePath()), m_actions->examplesMenu, 0);
+    if (collection.count() > 0) {
+        if (!manualExamplesStandIn().isEmpty())
+            fillFlatExampleMenu(QDir(collection.absolutePath()), m_actions->examplesMenu);
+        else
+            fillExampleSubmenu(QDir(collection.absolutePath()), m_actions->examplesMenu, 0);
+    }
     // The examples built into the program come last, before the folder command.
     const QDir builtIn(QStringLiteral(":/examples"));
     for (const QString &file :
@@ -287,7 +292,8 @@ void Tonelith::clearFolderMenu(QMenu *menu)
     qDeleteAll(folders);
 }
 
-void Tonelith::fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind)
+void Tonelith::fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const FolderMenuKind &kind,
+                              bool withFiles)
 {
     if (depth > m_options->menuDepth)
         return;
@@ -308,6 +314,8 @@ void Tonelith::fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const Fol
         fillFolderMenu(QDir(dir.absolutePath() + QLatin1Char('/') + folder), menu->addMenu(folder),
                        depth + 1, kind);
     }
+    if (!withFiles)
+        return;
     for (const QString &file : files.mid(0, kind.limit)) {
         QAction *action = menu->addAction(file);
         action->setData(dir.absoluteFilePath(file));
@@ -315,7 +323,7 @@ void Tonelith::fillFolderMenu(const QDir &dir, QMenu *menu, int depth, const Fol
     }
 }
 
-void Tonelith::fillExampleSubmenu(QDir dir, QMenu *menu, int depth)
+const Tonelith::FolderMenuKind &Tonelith::exampleMenuKind()
 {
     static const FolderMenuKind examples{
         {QStringLiteral("*.csd"), QStringLiteral("*.pdf"), QStringLiteral("*.html")},
@@ -323,7 +331,44 @@ void Tonelith::fillExampleSubmenu(QDir dir, QMenu *menu, int depth)
         &Tonelith::openExample,
         {QStringLiteral("SourceMaterials")},
         true};
-    fillFolderMenu(dir, menu, depth, examples);
+    return examples;
+}
+
+void Tonelith::fillExampleSubmenu(QDir dir, QMenu *menu, int depth)
+{
+    fillFolderMenu(dir, menu, depth, exampleMenuKind());
+}
+
+void Tonelith::fillFlatExampleMenu(QDir dir, QMenu *menu)
+{
+    const FolderMenuKind &kind = exampleMenuKind();
+    QDir listed(dir);
+    listed.setNameFilters(kind.filters);
+    const QStringList files = listed.entryList(QDir::Files, QDir::Name);
+    if (files.size() <= kind.limit) {
+        fillExampleSubmenu(dir, menu, 0);
+        return;
+    }
+    // The folders as the folder rule lists them; the files follow by first letter (the same
+    // letter in either case together), each letter in the listing's order, one of more than
+    // the limit cut into several submenus.
+    fillFolderMenu(dir, menu, 0, kind, false);
+    QMap<QString, QStringList> letters;
+    for (const QString &file : files)
+        letters[file.left(1).toUpper()].append(file);
+    for (auto letter = letters.cbegin(); letter != letters.cend(); ++letter) {
+        const QStringList &names = letter.value();
+        for (qsizetype from = 0; from < names.size(); from += kind.limit) {
+            const qsizetype part = from / kind.limit + 1;
+            QMenu *submenu = menu->addMenu(
+                part == 1 ? letter.key() : QStringLiteral("%1 (%2)").arg(letter.key()).arg(part));
+            for (const QString &file : names.mid(from, kind.limit)) {
+                QAction *action = submenu->addAction(file);
+                action->setData(dir.absoluteFilePath(file));
+                connect(action, &QAction::triggered, this, kind.slot);
+            }
+        }
+    }
 }
 
 void Tonelith::fillEditScriptsSubMenu(QDir dir, QMenu *menu, int depth)

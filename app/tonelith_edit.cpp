@@ -65,8 +65,8 @@ QString Tonelith::fileInformation(DocumentPage *page)
 void Tonelith::info()
 {
     if (DocumentPage *page = currentPage())
-        UserPrompt::information(this, tr("File Information"), fileInformation(page),
-                                QMessageBox::Ok, QMessageBox::Ok);
+        UserPrompt::information(this, tr("Tonelith"), fileInformation(page), QMessageBox::Ok,
+                                QMessageBox::Ok);
 }
 
 void Tonelith::print()
@@ -93,7 +93,7 @@ void Tonelith::updateCabbageText()
     const QString options = page->getOptionsText().trimmed();
     if (!(options.contains(QLatin1String("-d")) && options.contains(QLatin1String("-n")))) {
         const auto answer = UserPrompt::question(
-            this, tr("Insert Cabbage options?"),
+            this, tr("Tonelith"),
             tr("There seems to be no Cabbage specific options in <CsOptions>.\n Do you want to "
                "insert it?\nNB! Comment your old options out, if necessary!"),
             QMessageBox::Yes | QMessageBox::No);
@@ -108,7 +108,7 @@ void Tonelith::updateCabbageText()
     }
     if (page->getSco().simplified().isEmpty()) {
         const auto answer = UserPrompt::question(
-            this, tr("Insert scorelines for Cabbage?"),
+            this, tr("Tonelith"),
             tr("The score is empty. Cabbage needs some lines to work.\n Do you want to insert "
                "it?"),
             QMessageBox::Yes | QMessageBox::No);
@@ -142,7 +142,7 @@ void Tonelith::saveWidgetsToQml()
         if (open < 0 || documentPages[open] != page)
             return isFreeForDocument(chosen, nullptr);
         UserPrompt::warning(
-            this, tr("Application"),
+            this, tr("Tonelith"),
             tr("Cannot write file %1:\n%2.").arg(chosen, tr("it is the document itself")));
         return false;
     };
@@ -163,7 +163,7 @@ void Tonelith::insertMidiControlInstrument()
     const QString instrument = page->getMidiControllerInstrument();
     qCDebug(lcApp) << instrument;
     const auto answer = UserPrompt::information(
-        nullptr, tr("Insert"),
+        nullptr, tr("Tonelith"),
         tr("This function generates a Csound instrument from the MIDI bindings of your widgets "
            "(if thre is any) and inserts to the text editor at the current cursor position\nIt "
            "can be useful if you want to run the csd outside of Tonelith with your MIDI "

@@ -71,19 +71,27 @@ void Tonelith::setupEnvironment()
     csoundSetGlobalEnv(csoundPluginDirVariable, pluginDir.toLatin1().constData());
 }
 
+namespace {
+
+QString ownExampleCollection(const QString &initialDir)
+{
+#ifdef Q_OS_MACOS
+    return initialDir + QStringLiteral("/../Resources/Examples/");
+#else
+    return initialDir + QStringLiteral("/../share/tonelith/examples/");
+#endif
+}
+
+} // namespace
+
 QString Tonelith::getExamplePath(const QString &dir) const
 {
     if (!m_options->examplePath.isEmpty() && QDir(m_options->examplePath + dir).exists())
         return m_options->examplePath + dir;
-#ifdef Q_OS_MACOS
-    const QString collection = initialDir + QStringLiteral("/../Resources/Examples/");
-#else
-    const QString collection = initialDir + QStringLiteral("/../share/tonelith/examples/");
-#endif
-    const QString path = collection + dir;
+    const QString path = ownExampleCollection(initialDir) + dir;
     // Where the program's own collection is not installed, the examples of the Csound manual
     // the help shows stand in for it.
-    if (!QFileInfo(collection).isDir()) {
+    if (!QFileInfo(ownExampleCollection(initialDir)).isDir()) {
         const QString manual = manualExamplesDir();
         if (!manual.isEmpty()) {
             qCDebug(lcApp) << "Tonelith::getExamplePath the manual's examples" << manual;
@@ -92,6 +100,15 @@ QString Tonelith::getExamplePath(const QString &dir) const
     }
     qCDebug(lcApp) << path;
     return path;
+}
+
+QString Tonelith::manualExamplesStandIn() const
+{
+    if (!m_options->examplePath.isEmpty() && QDir(m_options->examplePath).exists())
+        return QString();
+    if (QFileInfo(ownExampleCollection(initialDir)).isDir())
+        return QString();
+    return manualExamplesDir();
 }
 
 QString Tonelith::manualExamplesDir() const
@@ -114,7 +131,7 @@ void Tonelith::openExamplesFolder()
     const QFileInfo folder(getExamplePath(QString()));
     if (!folder.isDir()) {
         qCDebug(lcApp) << "Tonelith::openExamplesFolder no folder at" << folder.absoluteFilePath();
-        UserPrompt::information(this, tr("Open Examples Folder"),
+        UserPrompt::information(this, tr("Tonelith"),
                                 tr("There is no examples folder. Choose one in the "
                                    "Configuration window (Environment)."));
         return;
@@ -125,7 +142,7 @@ void Tonelith::openExamplesFolder()
         return;
     // Without a file manager the desktop opens nothing and says so only on the terminal.
     qCDebug(lcApp) << "Tonelith::openExamplesFolder the desktop could not open" << url;
-    UserPrompt::warning(this, tr("Open Examples Folder"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("The desktop could not open the examples folder:\n%1\n\nIts files "
                            "can be opened with File > Open.")
                             .arg(QDir::toNativeSeparators(url.toLocalFile())));

@@ -221,7 +221,7 @@ void Tonelith::addRecentFile(const QString &fileName)
 bool Tonelith::makeNewPage(QString fileName, QString text)
 {
     if (documentPages.size() >= maxDocuments) {
-        UserPrompt::warning(this, tr("Document number limit"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("Please close a document before opening another."));
         return false;
     }
@@ -330,7 +330,7 @@ bool Tonelith::openDocumentFile(const QString &fileName, QFile *file)
     // Reading a large file holds the window for long and takes much memory: the user says.
     if (entry.st_size > largeFileBytes) {
         const auto answer = UserPrompt::question(
-            this, tr("Large file"),
+            this, tr("Tonelith"),
             tr("The file %1 holds %2.\nOpening it takes long and much memory, and the window "
                "does not answer meanwhile.\nOpen it anyway?")
                 .arg(fileName, locale.formattedDataSize(entry.st_size, 2,
@@ -509,7 +509,7 @@ void Tonelith::reload()
     // An untitled document's only copy is the one in its tab (a run file is no file of the
     // user's to go back to).
     if (name.isEmpty() || PrivateTemp::isUntitledRunPath(name)) {
-        UserPrompt::information(this, tr("Reload"),
+        UserPrompt::information(this, tr("Tonelith"),
                                 tr("This document has never been saved: there is no file to "
                                    "reload it from."));
         return;
@@ -525,14 +525,14 @@ void Tonelith::reload()
     // changes of its own goes only when the user says so.
     const bool changedOnDisk = page->fileStamp.fileName() != name || !page->fileStamp.holds(bytes);
     if (!page->isModified() && !changedOnDisk) {
-        UserPrompt::information(this, tr("Reload"), tr("The file has not changed on disk."));
+        UserPrompt::information(this, tr("Tonelith"), tr("The file has not changed on disk."));
         return;
     }
     FileEncoding encoding;
     QString text = readDocumentText(bytes, &encoding);
     if (page->isModified()) {
         const auto answer = UserPrompt::question(
-            this, tr("Reload"),
+            this, tr("Tonelith"),
             tr("The document %1\nhas been modified.\nDiscard the changes and reload it from "
                "disk?")
                 .arg(name),
@@ -577,7 +577,7 @@ bool Tonelith::writeFileOrWarn(const QString &fileName, const QByteArray &bytes)
     QString error;
     if (writeRegularFile(fileName, bytes, &error))
         return true;
-    UserPrompt::warning(this, tr("Application"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("Cannot write file %1:\n%2.").arg(fileName, error));
     return false;
 }
@@ -611,7 +611,7 @@ void Tonelith::openTemplateFile(const QString &templateFile)
         if (QFileInfo(chosen).absoluteFilePath() != QFileInfo(templateFile).absoluteFilePath())
             return isFreeForDocument(chosen, nullptr);
         UserPrompt::warning(
-            this, tr("Application"),
+            this, tr("Tonelith"),
             tr("Cannot write file %1:\n%2.").arg(chosen, tr("it is the template itself")));
         return false;
     };
@@ -627,7 +627,7 @@ void Tonelith::openTemplateFile(const QString &templateFile)
     QFile source(templateFile);
     if (!source.open(QIODevice::ReadOnly)) {
         qCDebug(lcApp) << "Could not copy the template to " << target;
-        UserPrompt::warning(this, tr("Application"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("Cannot write file %1:\n%2.").arg(target, source.errorString()));
         return;
     }
@@ -777,12 +777,12 @@ bool Tonelith::mayWriteOver(const DocumentPage *page, const QString &fileName)
             const QString now = target.throughLink
                                     ? tr("is now a link to %1: %2").arg(target.path, why)
                                     : tr("has been replaced: %1").arg(why);
-            UserPrompt::warning(this, tr("File changed on disk"),
+            UserPrompt::warning(this, tr("Tonelith"),
                                 tr("The file %1\n%2.\nNothing was written: save this document "
                                    "under another name with Save As.")
                                     .arg(fileName, now));
         } else {
-            UserPrompt::warning(this, tr("Application"),
+            UserPrompt::warning(this, tr("Tonelith"),
                                 tr("Cannot write file %1:\n%2.").arg(fileName, why));
         }
         qCDebug(lcApp) << "Tonelith::mayWriteOver: not written" << fileName << why;
@@ -808,8 +808,8 @@ bool Tonelith::mayWriteOver(const DocumentPage *page, const QString &fileName)
         return true;
     }
     const auto answer =
-        UserPrompt::warning(this, tr("File changed on disk"), question,
-                            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+        UserPrompt::warning(this, tr("Tonelith"), question, QMessageBox::Save | QMessageBox::Cancel,
+                            QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return true;
     qCDebug(lcApp) << "Tonelith::saveFile kept the changed file" << fileName;
@@ -905,7 +905,7 @@ bool Tonelith::join(bool ask)
     }
     if (found.isEmpty()) {
         if (!ask)
-            UserPrompt::warning(this, tr("Join"),
+            UserPrompt::warning(this, tr("Tonelith"),
                                 tr("Please open the orc and sco files in Tonelith first!"));
         return false;
     }

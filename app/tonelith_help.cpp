@@ -60,7 +60,7 @@ void Tonelith::helpForEntry(QString word, bool external)
         return;
     }
     if (manualDir.isEmpty()) {
-        UserPrompt::critical(this, tr("Error"),
+        UserPrompt::critical(this, tr("Tonelith"),
                              tr("HTML Documentation directory not set!\nPlease go to "
                                 "Edit->Options->Environment and select directory\n"));
         return;
@@ -97,7 +97,7 @@ void Tonelith::helpForPluginOpcode(const QString &opcode, bool external)
     if (!m_risset->pluginInstalled.value(plugin)) {
         qCDebug(lcApp) << "The opcode " << opcode << "is defined in the plugin " << plugin
                        << ", but this plugin is not installed";
-        UserPrompt::information(this, QStringLiteral("Risset"),
+        UserPrompt::information(this, tr("Tonelith"),
                                 QStringLiteral("The plugin '%1' containing the opcode '%2' is not "
                                                "installed You can install it via risset: "
                                                "'risset install %1'")
@@ -109,7 +109,7 @@ void Tonelith::helpForPluginOpcode(const QString &opcode, bool external)
         return;
     }
     qCDebug(lcApp) << "Did not find html page for opcode" << opcode;
-    if (UserPrompt::question(this, QStringLiteral("Risset"),
+    if (UserPrompt::question(this, tr("Tonelith"),
                              QStringLiteral("Risset documentation not found. Do you want to fetch "
                                             "it?  (it may take a few seconds)"),
                              QMessageBox::Yes | QMessageBox::No)
@@ -128,12 +128,10 @@ void Tonelith::onPluginDocumentation(int exitCode, const QString &opcode, bool e
 {
     if (exitCode != 0) {
         qCDebug(lcApp) << "Generate documentation exit code: " << exitCode; // -1: it crashed
-        UserPrompt::warning(this, QStringLiteral("Risset"),
-                            QStringLiteral("Failed to fetch documentation"));
+        UserPrompt::warning(this, tr("Tonelith"), QStringLiteral("Failed to fetch documentation"));
         return;
     }
-    UserPrompt::information(this, QStringLiteral("Risset"),
-                            QStringLiteral("Fetched documentation"));
+    UserPrompt::information(this, tr("Tonelith"), QStringLiteral("Fetched documentation"));
     helpForEntry(opcode, external);
 }
 

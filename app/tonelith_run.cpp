@@ -55,6 +55,7 @@ void Tonelith::markStopped()
 {
     // Every document's stop signal reaches here: the document tells whose run ended.
     m_runControl->markStopped(qobject_cast<DocumentPage *>(sender()));
+    forgetEndedKeyboardNotes();
 }
 
 void Tonelith::perfEnded()

@@ -15,6 +15,7 @@
 #include "document/documentview.h"
 #include "document/livecodeeditor.h"
 #include "engine/csoundcompat.h"
+#include "engine/csoundengine.h"
 #include "engine/dockconsole.h"
 #include "engine/midihandler.h"
 #include "engine/options.h"
@@ -65,7 +66,7 @@ void Tonelith::readSettings()
         settings.value(QStringLiteral("settingsVersion"), SettingsTable::version).toInt();
     if (version >= 1 && version <= 3) {
         UserPrompt::warning(
-            this, tr("Settings changed"),
+            this, tr("Tonelith"),
             tr("In this version the shortcuts for showing panels changed. See ... for more "
                "information. Please Use 'Edit/Keyboard shortcuts/Restore Defaults' to activate "
                "it."));
@@ -114,7 +115,7 @@ void Tonelith::readSettings()
 void Tonelith::showNewFormatWarning()
 {
     UserPrompt::warning(
-        this, tr("New widget format"),
+        this, tr("Tonelith"),
         tr("This version of Tonelith implements a new format for storing widgets, which enables "
            "many of the new widget features you will find now.\nThe old format is still read "
            "and saved, so you will be able to open files in older versions but some of the "
@@ -170,13 +171,13 @@ void Tonelith::sayIfSettingsUnsaved(const QSettings &settings)
     const QString message = tr("The settings could not be saved: %1 cannot be written.")
                                 .arg(QDir::toNativeSeparators(settings.fileName()));
     qWarning().noquote() << message;
-    UserPrompt::warning(this, tr("Settings"), message);
+    UserPrompt::warning(this, tr("Tonelith"), message);
 }
 
 void Tonelith::resetPreferences()
 {
     const auto answer = UserPrompt::question(
-        this, tr("Reset Preferences"),
+        this, tr("Tonelith"),
         tr("Are you sure you want to revert Tonelith's preferences\nto their initial default "
            "values? "),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
@@ -184,7 +185,7 @@ void Tonelith::resetPreferences()
         return;
     m_resetPrefs = true;
     storeSettings();
-    UserPrompt::information(this, tr("Reset Preferences"),
+    UserPrompt::information(this, tr("Tonelith"),
                             tr("Preferences have been reset.\nYou must restart Tonelith."));
 }
 
@@ -340,20 +341,62 @@ std::vector<unsigned char> Tonelith::virtualControlMessage(int channel, int cc, 
             static_cast<unsigned char>(value)};
 }
 
+void Tonelith::forgetEndedKeyboardNotes()
+{
+    m_heldKeyboardNotes.removeIf([](const HeldKeyboardNote &held) {
+        CsoundEngine *engine = held.page ? held.page->getEngine() : nullptr;
+        return !engine || engine->instanceNumber() != held.instance || !engine->getCsound();
+    });
+}
+
 void Tonelith::virtualMidiIn(QVariant on, QVariant note, QVariant channel, QVariant velocity)
 {
     std::vector<unsigned char> message =
         virtualNoteMessage(on.toInt(), note.toInt(), channel.toInt(), velocity.toInt());
-    DocumentPage *page = currentPage();
-    if (page && !message.empty())
+    if (message.empty())
+        return;
+    forgetEndedKeyboardNotes();
+    if (on.toInt() == 1) {
+        DocumentPage *page = currentPage();
+        if (!page)
+            return;
         page->queueVirtualMidiIn(message);
+        CsoundEngine *engine = page->getEngine();
+        if (engine && engine->getCsound())
+            m_heldKeyboardNotes.append(
+                {channel.toInt(), note.toInt(), page, engine->instanceNumber()});
+        return;
+    }
+    // The note ends where it began, though another tab may have come forward since (a click,
+    // a second start handing a file over). A note whose performance has ended is forgotten
+    // already: its release goes nowhere, not to a later run nor to another page.
+    for (qsizetype i = 0; i < m_heldKeyboardNotes.size(); ++i) {
+        const HeldKeyboardNote held = m_heldKeyboardNotes.at(i);
+        if (held.channel == channel.toInt() && held.note == note.toInt()) {
+            m_heldKeyboardNotes.removeAt(i);
+            held.page->queueVirtualMidiIn(message);
+            return;
+        }
+    }
 }
 
 void Tonelith::virtualCCIn(int channel, int cc, int value)
 {
     std::vector<unsigned char> message = virtualControlMessage(channel, cc, value);
-    DocumentPage *page = currentPage();
-    if (page && !message.empty())
+    if (message.empty())
+        return;
+    forgetEndedKeyboardNotes();
+    // While keys are down the controllers shape their notes, where the note-offs will go.
+    QList<DocumentPage *> targets;
+    for (const HeldKeyboardNote &held : std::as_const(m_heldKeyboardNotes)) {
+        if (!targets.contains(held.page.data()))
+            targets.append(held.page.data());
+    }
+    if (targets.isEmpty()) {
+        if (DocumentPage *page = currentPage())
+            targets.append(page);
+    }
+    for (DocumentPage *page : std::as_const(targets))
         page->queueVirtualMidiIn(message);
 }
 
@@ -384,7 +427,7 @@ void Tonelith::handleTableSyntax(QString syntax)
 
 void Tonelith::showNoPythonQtWarning()
 {
-    UserPrompt::warning(this, tr("No PythonQt support"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("This version of Tonelith has been compiled without PythonQt "
                            "support.\nExtended Python features are not available"));
     qCDebug(lcApp) << "Tonelith::showNoPythonQtWarning()";

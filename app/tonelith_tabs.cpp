@@ -520,7 +520,7 @@ void Tonelith::disableInternalRtMidi()
 
 void Tonelith::ambiguosShortcut()
 {
-    UserPrompt::warning(this, tr("Shortcuts changed"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("Ambiguous shortcut. In version 0.9.5 some shortcuts changed, please "
                            "configure the shourtcuts or set to defaults (Edit/Configure "
                            "shortcuts/Restore Defaults) "),

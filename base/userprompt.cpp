@@ -247,7 +247,7 @@ QString getFileNameToWrite(QWidget *parent, const QString &caption, const QStrin
         const QFileInfo info(name);
         const bool taken = info.exists() || info.isSymLink();
         if (!taken
-            || warning(parent, caption,
+            || warning(parent, QCoreApplication::translate("Tonelith", "Tonelith"),
                        QCoreApplication::translate("Tonelith",
                                                    "%1 already exists.\nDo you want to replace it?")
                            .arg(QDir::toNativeSeparators(name)),

@@ -297,8 +297,7 @@ void DocumentPage::updateCsLadspaText()
 void DocumentPage::updateCabbageText()
 {
     if (widgetCount() == 0) {
-        UserPrompt::warning(parentWidget(), tr("No widgets"),
-                            tr("There are no widgets to convert!"));
+        UserPrompt::warning(parentWidget(), tr("Tonelith"), tr("There are no widgets to convert!"));
         return;
     }
     setCabbageText(QStringLiteral("<Cabbage>\n") + widgetLayouts.first()->getCabbageWidgets()

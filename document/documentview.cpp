@@ -639,7 +639,7 @@ void DocumentView::findString(QString query)
         if (!text.isEmpty() && mainEditor->find(text, flags))
             return;
         const QMessageBox::StandardButton answer = UserPrompt::question(
-            this, tr("Find and replace"),
+            this, tr("Tonelith"),
             tr("The string was not found.\nWould you like to start from the top?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
@@ -1470,7 +1470,7 @@ void DocumentView::insertChn_k(QString channel)
         });
     } else {
         const QMessageBox::StandardButton answer = UserPrompt::question(
-            this, tr("Where to insert?"),
+            this, tr("Tonelith"),
             tr("Could find section ;;channels\nIs it OK to insert ;;channels and chn_k "
                "declaration before in the current position?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
@@ -1484,8 +1484,7 @@ void DocumentView::insertChn_k(QString channel)
     }
     // Declared only with its closing quote: "amp" is not declared by "amplitude".
     if (getBasicText().contains(QStringLiteral("chn_k \"%1\"").arg(channel))) {
-        UserPrompt::information(this, tr("chn_kdeclaration"),
-                                tr("This channel is already declared."));
+        UserPrompt::information(this, tr("Tonelith"), tr("This channel is already declared."));
     } else {
         // Right under the marker line: the newest declaration comes first.
         ownEdit([&] { cursor.insertText(QStringLiteral("chn_k \"%1\",3\n").arg(channel)); });

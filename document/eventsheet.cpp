@@ -1432,7 +1432,7 @@ bool EventSheet::runScript(const QString &path)
     if (!SheetScriptRun::isUsableScriptName(scriptName)
         || !m_scriptRun->start(pythonExecutable, path,
                                generateDataText(SheetScriptRun::outFileName).toUtf8())) {
-        UserPrompt::critical(this, scriptName, tr("Error running script"));
+        UserPrompt::critical(this, tr("Tonelith"), tr("Error running script"));
         return false;
     }
     // An interpreter that cannot start has ended the run already.
@@ -1453,7 +1453,6 @@ void EventSheet::completeScript(int exitCode, bool failed)
 {
     if (!isScriptRunning())
         return;
-    const QString title = m_scriptRun->scriptName();
     const SheetScriptRun::Result result = m_scriptRun->finish(exitCode, failed);
     const bool succeeded = result.succeeded;
     const QByteArray &output = result.output;
@@ -1462,13 +1461,13 @@ void EventSheet::completeScript(int exitCode, bool failed)
     qCDebug(lcDocument).noquote() << "EventSheet::runScript Error -----\n" << errors;
 
     if (!succeeded) {
-        UserPrompt::critical(this, title,
+        UserPrompt::critical(this, tr("Tonelith"),
                              debugMode ? QString::fromUtf8(errors) : tr("Error running script"));
         emit scriptFinished(false);
         return;
     }
     if (debugMode && !output.isEmpty())
-        UserPrompt::information(this, title + QStringLiteral(" Output"), QString::fromUtf8(output));
+        UserPrompt::information(this, tr("Tonelith"), QString::fromUtf8(output));
     qCDebug(lcDocument).noquote() << output;
 
     QStringList lines = QString::fromUtf8(outFile).split(QLatin1Char('\n'));

@@ -134,8 +134,7 @@ void FileBEditor::saveAs()
         // that does not open.
         if (fileName.isEmpty()
             || !writeRegularFile(fileName, QByteArray::fromBase64(entry.data.toLatin1()))) {
-            UserPrompt::warning(this, tr("Saving embedded file"),
-                                tr("Error saving embedded file. Aborting."));
+            UserPrompt::warning(this, tr("Tonelith"), tr("Error saving embedded file. Aborting."));
             return;
         }
     }
@@ -168,7 +167,7 @@ void FileBEditor::add()
         }
         if (!ok) {
             qCDebug(lcDocument).noquote().nospace() << "FileBEditor::add() Error: " << error;
-            UserPrompt::warning(this, tr("Encoding file"), tr("Error encoding file. Aborting."));
+            UserPrompt::warning(this, tr("Tonelith"), tr("Error encoding file. Aborting."));
             break;
         }
         added = true;

@@ -86,7 +86,7 @@ void FindReplace::replaceAll()
         }
         block.endEditBlock();
     }
-    UserPrompt::information(this, tr("Replace All"), tr("String replaced %1 times").arg(count));
+    UserPrompt::information(this, tr("Tonelith"), tr("String replaced %1 times").arg(count));
     close();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -72,7 +73,7 @@ ConfigLists::ConfigLists()
         "nist", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex", "ogg"};
     static const char *const typeExtensions[] = {
         "*.wav", "*.aif;*.aiff", "*.au", "*.avr", "*.caf", "*.flac", "*.htk;*.*",
-        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nist;*.sph;*.*", "*.paf;*.*", "*.pvf",
+        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.sph;*.nist;*.*", "*.paf;*.*", "*.pvf",
         "*.raw;*.*", "*.sd2;*.*", "*.sds;*.*", "*.svx;*.*", "*.voc;*.*", "*.w64;*.wav",
         "*.wav;*.wavex", "*.ogg;*.oga"};
     static const char *const typeLongNames[] = {
@@ -159,7 +160,19 @@ QString ConfigLists::fileTypeSuffix(int type) const
 
 QString ConfigLists::defaultOutputName(int type) const
 {
-    return QStringLiteral("test") + fileTypeSuffix(type);
+    // The names the csound program gives a render of each type when no output is named: a
+    // render without a name writes what the same render of the csound program writes. Where
+    // it names no suffix (HTK, IRCAM, ...) the name is "test" alone; W64 and WAVEX are "wav".
+    // clang-format off
+    static const char *const names[] = {
+        "test.wav", "test.aif", "test.au", "test.avr", "test.caf", "test.flac", "test", "test",
+        "test", "test", "test.sph", "test.paf", "test", "test", "test.sd2", "test", "test.svx",
+        "test.voc", "test.wav", "test.wav", "test.ogg"};
+    // clang-format on
+    static_assert(std::size(names) == 21, "one name per file type");
+    if (type < 0 || type >= int(std::size(names)))
+        type = 0;
+    return QLatin1String(names[type]);
 }
 
 QString ConfigLists::dialogPatterns(const QString &extensions)

@@ -46,7 +46,9 @@ public:
     /// The suffix of a file of the type: the first of its patterns without the "*" (".aif");
     /// empty when the type has none. A type outside the table has WAVE's.
     QString fileTypeSuffix(int type) const;
-    /// The name a render writes when none is set: "test" and the type's suffix ("test.aif").
+    /// The name a render writes when none is set: the one the csound program writes for the
+    /// type, "test" and its suffix ("test.aif", "test.sph"), or "test" alone where csound gives
+    /// none. A type outside the table has WAVE's.
     QString defaultOutputName(int type) const;
 
     QStringList fileTypeNames;         // 21 type names for "--format="

@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -372,13 +374,16 @@ void Console::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat() && !keyRepeatMode)
         return;
     const QString text = event->text();
+    const int code = text.isEmpty() ? event->key() : characterCode(text);
+    if (!event->isAutoRepeat() && !m_keysDown.contains(code))
+        m_keysDown.append(code);
     if (text.isEmpty()) {
-        emit keyPressed(event->key());
+        emit keyPressed(code);
         return;
     }
     // The echo of a typed key; Return's ends its line, as a terminal echoes it.
     appendMessage(text == QLatin1String("\r") ? QStringLiteral("\n") : text);
-    emit keyPressed(characterCode(text));
+    emit keyPressed(code);
 }
 
 void Console::keyReleaseEvent(QKeyEvent *event)
@@ -387,7 +392,18 @@ void Console::keyReleaseEvent(QKeyEvent *event)
         return;
     // A key is echoed once, when it is pressed: the release only reaches Csound.
     const QString text = event->text();
-    emit keyReleased(text.isEmpty() ? event->key() : characterCode(text));
+    const int code = text.isEmpty() ? event->key() : characterCode(text);
+    if (!event->isAutoRepeat())
+        m_keysDown.removeOne(code);
+    emit keyReleased(code);
+}
+
+void Console::focusOutEvent(QFocusEvent *event)
+{
+    const QList<int> down = std::exchange(m_keysDown, {});
+    for (int code : down)
+        emit keyReleased(code);
+    QTextEdit::focusOutEvent(event);
 }
 
 void Console::contextMenuEvent(QContextMenuEvent *event)

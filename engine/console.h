@@ -14,6 +14,7 @@
 
 class QContextMenuEvent;
 class QFont;
+class QFocusEvent;
 class QKeyEvent;
 class QTextCharFormat;
 
@@ -71,6 +72,8 @@ signals:
     /// (128..255 arrive as -128..-1, beyond Latin-1 as 0), or the key code for keys
     /// without text.
     void keyPressed(int key);
+    /// A key let go; also each key still down when the console loses the keyboard (its
+    /// release then goes to another widget, and Csound's sensekey would hold it down).
     void keyReleased(int key);
     /// Every message passed to appendMessage, as the console reads it (a parser error's
     /// message without the line feeds that would split its line), so that a copy made into
@@ -80,9 +83,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    QList<int> m_keysDown; // the codes of the keys pressed here and not yet let go
     // setColors and recolour but for the text shown.
     void applyColors(QColor textColor, QColor backgroundColor);
     // The colours of plain and of error lines now (stand-ins while setColors was not called).

@@ -67,6 +67,16 @@ ChannelIndex *ChannelIndex::build(const QList<WidgetNames> &widgets,
         return number;
     };
 
+    // The entries whose engine lists a widget's uuid closed, with that widget and its channel.
+    struct Closing
+    {
+        int entry;
+        VornWidget *widget;
+        QString channel;
+        bool values;
+        bool texts;
+    };
+    std::vector<Closing> closings;
     for (const WidgetNames &names : widgets) {
         VornWidget *widget = names.widget;
         const QString *distinct[3] = {&names.channel, nullptr, nullptr};
@@ -95,11 +105,14 @@ ChannelIndex *ChannelIndex::build(const QList<WidgetNames> &widgets,
                 list.values.push_back({widget, Field::Value});
             if (channel2)
                 list.values.push_back({widget, Field::Value2});
+            bool closesValues = false;
+            bool closesTexts = false;
             if (!list.engineValuesClosed) {
                 if (uuid) {
                     list.engineValues.push_back({widget, Field::Value});
                     list.engineValuesClosed = true;
                     entry.byUuid = true;
+                    closesValues = true;
                 } else {
                     if (channel)
                         list.engineValues.push_back({widget, Field::Value});
@@ -113,10 +126,35 @@ ChannelIndex *ChannelIndex::build(const QList<WidgetNames> &widgets,
                 if (uuid) {
                     list.engineTexts.push_back({widget, Field::Text});
                     list.engineTextsClosed = true;
+                    closesTexts = true;
                 }
             }
             if (channel)
                 list.channelWidgets.push_back({widget, Field::Value});
+            if ((closesValues || closesTexts) && !names.channel.isEmpty() && !channel)
+                closings.push_back({number, widget, names.channel, closesValues, closesTexts});
+        }
+    }
+    // A value the engine writes to a widget's uuid is its channel's: the other widgets of that
+    // channel show it too (as they show one written to the channel's name), so the panel never
+    // shows two values for one channel.
+    for (const Closing &closing : closings) {
+        const auto mates = numbers.constFind(closing.channel);
+        if (mates == numbers.constEnd())
+            continue;
+        const Lists &channelLists = lists[std::size_t(mates.value())];
+        Lists &list = lists[std::size_t(closing.entry)];
+        if (closing.values) {
+            for (const Target &target : channelLists.values) {
+                if (target.widget != closing.widget)
+                    list.engineValues.push_back(target);
+            }
+        }
+        if (closing.texts) {
+            for (const Target &target : channelLists.channelWidgets) {
+                if (target.widget != closing.widget)
+                    list.engineTexts.push_back({target.widget, Field::Text});
+            }
         }
     }
 

@@ -82,10 +82,11 @@ public:
     /// order.
     Range values(const Entry &entry) const { return range(entry.values); }
     /// The engine's output value on the name: as values(), but a widget whose uuid is the
-    /// name takes the value (Value) and ends the list.
+    /// name takes the value (Value) and ends the list, followed by the other widgets of that
+    /// widget's channel (as values() of the channel gives them).
     Range engineValues(const Entry &entry) const { return range(entry.engineValues); }
     /// The engine's output text on the name: widgets on the channel and, last, the widget
-    /// with that uuid (Text).
+    /// with that uuid (Text), followed by the other widgets on that widget's channel.
     Range engineTexts(const Entry &entry) const { return range(entry.engineTexts); }
     /// The widgets whose channel is the name (Value).
     Range channelWidgets(const Entry &entry) const { return range(entry.channelWidgets); }

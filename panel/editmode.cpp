@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -528,14 +529,32 @@ void WidgetLayout::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-    emit keyPressed(keyCode(event));
+    const int code = keyCode(event);
+    if (!event->isAutoRepeat() && !m_keysDown.contains(code))
+        m_keysDown.append(code);
+    emit keyPressed(code);
 }
 
 void WidgetLayout::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!event->isAutoRepeat() || m_keyRepeat)
-        emit keyReleased(keyCode(event));
+    if (!event->isAutoRepeat() || m_keyRepeat) {
+        const int code = keyCode(event);
+        if (!event->isAutoRepeat())
+            m_keysDown.removeOne(code);
+        emit keyReleased(code);
+    }
     QWidget::keyReleaseEvent(event);
+}
+
+void WidgetLayout::onFocusChanged(QWidget *now)
+{
+    // A key down in the panel (or a widget of it) whose release will go to the widget that
+    // has the keyboard now: Csound's sensekey would hold it down for ever.
+    if (m_keysDown.isEmpty() || (now && (now == this || isAncestorOf(now))))
+        return;
+    const QList<int> down = std::exchange(m_keysDown, {});
+    for (int code : down)
+        emit keyReleased(code);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -65,7 +65,7 @@ void MidiLearnDialog::showController(int channel, int controller)
 void MidiLearnDialog::applyLearned()
 {
     if (m_cc < 0 || m_channel < 0) {
-        UserPrompt::warning(this, tr("Controller not set"), tr("MIDI controller is not selected!"));
+        UserPrompt::warning(this, tr("Tonelith"), tr("MIDI controller is not selected!"));
         return;
     }
     VornWidget *widget = m_widget.data();

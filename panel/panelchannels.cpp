@@ -246,6 +246,13 @@ void PanelChannels::newValue(const QString &name, double value, bool waits)
         newValues.insert(name, value);
 }
 
+void PanelChannels::showValue(const QString &name, double value)
+{
+    Read read(this);
+    if (const ChannelIndex::Entry *entry = read.index()->find(name))
+        giveValue(read.index()->values(*entry), value);
+}
+
 bool PanelChannels::giveEngineValue(const char *channel, double value, EngineNameCache::Line &line,
                                     bool waits)
 {

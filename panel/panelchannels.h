@@ -189,6 +189,9 @@ public:
     /// WidgetLayout::newValue). waits as in newEngineValue.
     void newValue(const QString &channel, double value, bool waits = true);
     void newValue(const QString &channel, const QString &text);
+    /// Every widget on the name (as its channel or second channel) shows value; nothing waits
+    /// for the engine. GUI thread.
+    void showValue(const QString &name, double value);
     /// Value of the first widget on channel, second channel or uuid, else defaultValue.
     double getValueForChannel(const QString &channel, double defaultValue = 0.0);
     /// Text of the first widget on channel (or uuid), else empty.

@@ -182,6 +182,8 @@ WidgetLayout::WidgetLayout(QWidget *parent)
 
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { onFocusChanged(now); });
     setWindowTitle(tr("Widgets"));
     setBackground(true, themeBackground());
 
@@ -217,6 +219,8 @@ WidgetLayout::~WidgetLayout()
     emit detaching(this); // an engine that reads this panel lets it go first
     m_refreshTimer.stop();
     disconnect(this, nullptr, nullptr, nullptr);
+    // Deleting the widgets moves the keyboard, while this is no panel any more.
+    disconnect(m_focusWatch);
     clearGraphs();
     // Out of the list before they go, so that a late engine call finds no widget.
     clearWidgetLayout();
@@ -236,6 +240,66 @@ void WidgetLayout::rebuildChannelIndex()
                 {widget, widget->getChannelName(), widget->getChannel2Name(), widget->getUuid()});
     }
     m_channels.publishIndex(names);
+    keepJoinersInStep(names);
+}
+
+void WidgetLayout::keepJoinersInStep(const QList<ChannelIndex::WidgetNames> &names)
+{
+    struct Member
+    {
+        VornWidget *widget;
+        bool second;   // on the channel as its second channel
+        QString token; // the channel, the widget's identity and the field
+    };
+    QHash<QString, QList<Member>> channels;
+    const auto add = [&channels](const QString &channel, VornWidget *widget, const QString &id,
+                                 bool second) {
+        if (channel.isEmpty())
+            return;
+        channels[channel].append({widget, second,
+                                  channel + QChar(0x1f) + id + QChar(0x1f)
+                                      + (second ? QLatin1Char('2') : QLatin1Char('1'))});
+    };
+    for (const ChannelIndex::WidgetNames &widget : names) {
+        // The uuid is a widget's identity across a reload (an undo brings its widgets back);
+        // a widget without one is known by its address.
+        const QString id = widget.uuid.isEmpty()
+                               ? QString::number(reinterpret_cast<quintptr>(widget.widget), 16)
+                               : widget.uuid;
+        add(widget.channel, widget.widget, id, false);
+        add(widget.channel2, widget.widget, id, true);
+    }
+    QSet<QString> members;
+    members.reserve(names.size());
+    for (auto channel = channels.cbegin(); channel != channels.cend(); ++channel) {
+        const QList<Member> &list = channel.value();
+        for (const Member &member : list)
+            members.insert(member.token);
+        if (list.size() < 2)
+            continue;
+        const Member *source = &list.first();
+        for (const Member &member : list) {
+            if (m_channelMembers.contains(member.token)) {
+                source = &member;
+                break;
+            }
+        }
+        const double value =
+            source->second ? source->widget->getValue2() : source->widget->getValue();
+        for (const Member &member : list) {
+            if (&member == source || m_channelMembers.contains(member.token))
+                continue;
+            const double shown =
+                member.second ? member.widget->getValue2() : member.widget->getValue();
+            if (shown == value)
+                continue;
+            if (member.second)
+                member.widget->setValue2(value);
+            else
+                member.widget->setValue(value);
+        }
+    }
+    m_channelMembers = std::move(members);
 }
 
 void WidgetLayout::scheduleChannelIndexRebuild()
@@ -410,7 +474,7 @@ void WidgetLayout::warnMoreThanOnePanel(const QString &fileName)
 {
     const QString file =
         fileName.isEmpty() ? tr("The csd file") : tr("The csd file %1").arg(fileName);
-    UserPrompt::warning(this, tr("More than one panel"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("%1 contains more than one widget panel!\nThis is not "
                            "supported by the current version,\nAdditional widget panels "
                            "will be lost if the file is saved!")
@@ -424,8 +488,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
     if (!read.wellFormed) {
         // The old widgets stay; the unreadable text is what the document saves until the
         // panel is edited, so that a damaged panel is never replaced by the old one.
-        UserPrompt::warning(this, tr("Widget Error"),
-                            tr("Widgets can't be read! No widgets created."));
+        UserPrompt::warning(this, tr("Tonelith"), tr("Widgets can't be read! No widgets created."));
         qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error parsing xml text! Aborting."
                          << read.errorLine << read.errorMessage;
         m_loadedText = text;
@@ -479,7 +542,7 @@ void WidgetLayout::loadXmlWidgets(QString text)
         const int result = parsePanelNode(read, node, kept);
         if (result == -1) {
             qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Error in Xml node parsing";
-            UserPrompt::warning(this, tr("Unrecognized wigdet format"),
+            UserPrompt::warning(this, tr("Tonelith"),
                                 tr("There is unrecognized widget information in the file\nIt "
                                    "may be saved with errors."));
             skipped = true;
@@ -513,14 +576,14 @@ void WidgetLayout::loadXmlWidgets(QString text)
 
     if (newestVersion > 2) {
         qCDebug(lcPanel) << "WidgetLayout::loadXmlWidgets Newer Widget Format version";
-        UserPrompt::warning(this, tr("Newer Widget Format"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("The file was saved by a more recent version of Tonelith.\nSome "
                                "features may not be available and will not be saved!"));
     } else if (newestVersion < 2) {
         qCDebug(lcPanel) << "Older widget format.";
     }
     if (unknownKinds) {
-        UserPrompt::warning(this, tr("Unknown widgets"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("This panel holds widgets of kinds that cannot be shown here; "
                                "they were left out.\nThe panel is saved as it was read unless "
                                "you change it."));
@@ -1509,6 +1572,31 @@ void WidgetLayout::loadPresetFromItem(QTreeWidgetItem *item, int column)
         loadPreset(item->data(column, Qt::UserRole).toInt());
 }
 
+bool WidgetLayout::isSharedChannel(const QString &channel)
+{
+    // A "channel/property" name is a property message, and the preset channels recall.
+    return !channel.isEmpty() && !channel.contains(QLatin1Char('/'))
+           && channel != QLatin1String("_SetPreset") && channel != QLatin1String("_SetPresetIndex");
+}
+
+void WidgetLayout::showChangedValues(VornWidget *widget, double valueBefore, double value2Before)
+{
+    if (!widget || widget->onlyShowsItsChannel()
+        || widget->getWidgetType() == QLatin1String("BSBButton"))
+        return;
+    const auto changed = [](double now, double before) {
+        return !(now == before || (std::isnan(now) && std::isnan(before)));
+    };
+    const QString channel = widget->getChannelName();
+    const double value = widget->getValue();
+    if (isSharedChannel(channel) && changed(value, valueBefore))
+        m_channels.showValue(channel, value);
+    const QString channel2 = widget->getChannel2Name();
+    const double value2 = widget->getValue2();
+    if (isSharedChannel(channel2) && changed(value2, value2Before))
+        m_channels.showValue(channel2, value2);
+}
+
 void WidgetLayout::loadPresetFromIndex(int index)
 {
     if (index < 0 || index >= presets.size()) {
@@ -1531,10 +1619,15 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 // make the channel before the orchestra does, perhaps of another type than the
                 // orchestra writes there (Csound then refuses the note that writes it).
                 const bool sends = !widget->onlyShowsItsChannel();
+                // A value sent goes to the channel, as a value the user sets on the widget: every
+                // widget of the channel shows it, those the preset does not name too (a copy
+                // made after the preset was stored), so the panel shows what Csound reads.
                 if (entry.mode & 1) {
                     widget->setValue(double(entry.value));
                     const QString channel = widget->getChannelName();
-                    if (sends && !channel.isEmpty()) {
+                    if (sends && isSharedChannel(channel)) {
+                        m_channels.newValue(channel, double(entry.value));
+                    } else if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&valuesMutex);
                         newValues.insert(channel, double(entry.value));
                     }
@@ -1542,7 +1635,9 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 if (entry.mode & 2) {
                     widget->setValue2(double(entry.value2));
                     const QString channel = widget->getChannel2Name();
-                    if (sends && !channel.isEmpty()) {
+                    if (sends && isSharedChannel(channel)) {
+                        m_channels.newValue(channel, double(entry.value2));
+                    } else if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&valuesMutex);
                         newValues.insert(channel, double(entry.value2));
                     }
@@ -1550,7 +1645,9 @@ void WidgetLayout::loadPresetFromIndex(int index)
                 if (entry.mode & 4) {
                     widget->setValue(entry.stringValue);
                     const QString channel = widget->getChannelName();
-                    if (sends && !channel.isEmpty()) {
+                    if (sends && isSharedChannel(channel)) {
+                        m_channels.newValue(channel, entry.stringValue);
+                    } else if (sends && !channel.isEmpty()) {
                         QMutexLocker values(&stringValuesMutex);
                         newStringValues.insert(channel, entry.stringValue);
                     }
@@ -1604,7 +1701,7 @@ void WidgetLayout::newPreset()
     const int number = numberBox->value();
     if (presetExists(number)) {
         const QMessageBox::StandardButton answer = UserPrompt::question(
-            this, tr("Preset Already Exists"),
+            this, tr("Tonelith"),
             tr("Preset number %1 already exists. Are you sure you want to overwrite it?")
                 .arg(number),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -1905,14 +2002,23 @@ void WidgetLayout::setWidgetProperty(QString id, QString property, QVariant valu
 {
     // Every widget that answers to id takes the property.
     const QByteArray name = property.toLocal8Bit();
+    // A value set so is shown by the other widgets of the widget's channel too (it may be
+    // named by its uuid alone); as the properties dialog, it is not sent.
+    static const QSet<QByteArray> valueSettings{"TNLT_value", "TNLT_xValue", "TNLT_yValue",
+                                                "TNLT_selected", "TNLT_selectedIndex"};
+    const bool setsValue = valueSettings.contains(name);
     const QList<VornWidget *> targets = widgetsAnswering(id);
     for (VornWidget *widget : targets) {
+        const double valueBefore = widget->getValue();
+        const double value2Before = widget->getValue2();
         {
             // The engine may be reading this widget's names right now.
             QMutexLocker locker(&widgetsMutex);
             widget->setProperty(name.constData(), value);
         }
         widget->applyInternalProperties();
+        if (setsValue)
+            showChangedValues(widget, valueBefore, value2Before);
     }
     if (!targets.isEmpty()) {
         forgetLoadedText();

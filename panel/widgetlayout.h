@@ -318,6 +318,16 @@ public:
     /// window manager would hand the keys to another (the main window, while the panel floats
     /// in its dock or stands alone). Nothing while the panel is not shown.
     void takeKeyboardBack();
+    /// Whether a value on `channel` is one value that every widget of the channel shows (and
+    /// Csound reads): a plain name, neither empty, nor a "channel/property" message, nor one of
+    /// the channels that recall a preset. Any thread.
+    static bool isSharedChannel(const QString &channel);
+    /// A change of `widget`'s settings (its properties dialog, a script) moved its value from
+    /// valueBefore (its second value from value2Before): the other widgets of its channel (of
+    /// its second channel) show the new one, so that one channel never shows two values.
+    /// Nothing is sent to Csound. Nothing for a button (its value is what it sends when
+    /// pressed) or a display (it shows what the orchestra writes). GUI thread.
+    void showChangedValues(VornWidget *widget, double valueBefore, double value2Before);
     /// The widget dock's own mouse events, handled as the panel's.
     void mousePressEventParent(QMouseEvent *event);
     void mouseReleaseEventParent(QMouseEvent *event);
@@ -515,6 +525,7 @@ signals:
     /// lets it go before it returns (connect directly).
     void detaching(WidgetLayout *layout);
     void keyPressed(int key);
+    /// A key let go; also each key still down when the panel loses the keyboard.
     void keyReleased(int key);
     void registerScope(VornScope *scope);
     void registerGraph(VornGraph *graph);
@@ -598,6 +609,12 @@ private:
     void scheduleChannelIndexRebuild();
 
     bool m_indexRebuildQueued = false; // GUI thread
+    // The widgets of each channel name at the last index: what keepJoinersInStep compares.
+    QSet<QString> m_channelMembers; // GUI thread
+    // A widget that has come onto a channel since the last index (made, pasted, loaded, given
+    // the name) shows the value the channel has: that of its widgets which were on it before,
+    // else that of its first widget. Numbers only; nothing is sent (Csound has that value).
+    void keepJoinersInStep(const QList<ChannelIndex::WidgetNames> &names);
     // Hides, disconnects and deletes (later) every edit frame.
     void deleteEditFrames();
     // Moves widget i and its frame to (x, y), keeping TNLT_x and TNLT_y in step.
@@ -654,6 +671,10 @@ private:
     bool m_contained = false;
     bool m_tooltips = false;
     bool m_keyRepeat = false;
+    QList<int> m_keysDown; // the codes of the keys pressed in the panel and not yet let go
+    // The application's keyboard went to `now`: the keys still down here are let go.
+    void onFocusChanged(QWidget *now);
+    QMetaObject::Connection m_focusWatch; // QApplication::focusChanged to onFocusChanged
     bool m_modified = false;
     bool m_editMode = false;
     bool m_editingEnabled = true;

@@ -235,7 +235,7 @@ void ConfigDialog::fillModules()
     QStringList &modules = m_catalog->audioModules();
     if (modules.size() == 1) // only the "null" placeholder
         UserPrompt::warning(
-            this, tr("No Audio Modules"),
+            this, tr("Tonelith"),
             tr("No real-time audio modules were found.\nMake sure %1 is "
                "set properly in your system or the configuration dialog (Environment).")
                 .arg(QLatin1String(csoundPluginDirVariable)));

@@ -81,7 +81,7 @@ void KeyboardShortcuts::assignShortcut(int row, int column)
     if (selector.exec() != QDialog::Accepted || selector.shortcut.isEmpty())
         return;
     if (shortcutTaken(selector.shortcut)) {
-        UserPrompt::warning(this, tr("Invalid shortcut"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("Shortcut cannot be assigned.\nIt is already used."),
                             QMessageBox::Ok, QMessageBox::Ok);
         return;

@@ -110,19 +110,19 @@ void AppWizard::makeApp()
     const QStringList dataFiles = page(dataFilesPageId)->property("dataFiles").toStringList();
 
     if (targetDir.isEmpty() || !QFileInfo::exists(targetDir)) {
-        UserPrompt::critical(this, tr("Tonelith App Creator"),
+        UserPrompt::critical(this, tr("Tonelith"),
                              tr("The destination directory does not exist!\nAborting."));
         return;
     }
     // The name comes from the document: it must not lead out of the target folder.
     if (!AppBuilder::isOneFolderName(appName)) {
-        UserPrompt::critical(this, tr("Tonelith App Creator"),
+        UserPrompt::critical(this, tr("Tonelith"),
                              tr("The application name must be one folder name.\nAborting."));
         return;
     }
     qCDebug(lcTools) << "target directory" << targetDir;
     if (useSdk != 1) {
-        UserPrompt::critical(this, tr("Can't build"),
+        UserPrompt::critical(this, tr("Tonelith"),
                              tr("Can't build for local platform for single presicion. Aborted."));
         return;
     }
@@ -142,11 +142,11 @@ void AppWizard::makeApp()
                                 ? QString()
                                 : QStringLiteral("\n\n") + m_skipped.join(QLatin1Char('\n'));
     if (!m_notCopied.isEmpty()) {
-        UserPrompt::warning(this, tr("Tonelith App Creator"),
+        UserPrompt::warning(this, tr("Tonelith"),
                             tr("App creation finished with errors. Not copied:\n")
                                 + m_notCopied.join(QLatin1Char('\n')) + skipped);
     } else if (complete) {
-        UserPrompt::information(this, tr("Done"), tr("App Creation finished!") + skipped);
+        UserPrompt::information(this, tr("Tonelith"), tr("App Creation finished!") + skipped);
     }
 }
 
@@ -242,17 +242,17 @@ bool AppWizard::preparePlatformFolder(const QString &appDir, const QString &appN
                                       const QString &platform, const QString &marker)
 {
     if (!AppBuilder::isOneFolderName(appName)) {
-        UserPrompt::critical(this, tr("Tonelith App Creator"),
+        UserPrompt::critical(this, tr("Tonelith"),
                              tr("The application name must be one folder name.\nAborting."));
         return false;
     }
     if (!AppBuilder::removeOldPlatformFolder(appDir, appName, platform, marker)) {
-        UserPrompt::critical(this, tr("Error"),
+        UserPrompt::critical(this, tr("Tonelith"),
                              tr("Could not delete old application directory! Aborted."));
         return false;
     }
     if (!QDir(appDir).mkpath(appName + QLatin1Char('/') + platform)) {
-        UserPrompt::critical(this, tr("Tonelith App Creator"), tr("Error creating app directory."));
+        UserPrompt::critical(this, tr("Tonelith"), tr("Error creating app directory."));
         return false;
     }
     return true;

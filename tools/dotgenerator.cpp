@@ -120,7 +120,7 @@ public:
     {
         QString code;               // the line without its comments (one blank for each)
         QString firstWord;          // empty when the line starts with no word
-        qsizetype firstWordAt = -1; // where it starts in the line
+        qsizetype firstWordAt = -1; // where it starts in code
         bool hasCode = false;       // anything outside comments, a string too
         bool inString = false;      // the line starts inside a {{ }} string
     };
@@ -135,12 +135,15 @@ public:
         // statement starts at the first character outside comments that is no blank.
         result.code.reserve(line.size());
         qsizetype start = -1;
+        qsizetype startInCode = -1;
         bool startsString = false;
         qsizetype at = 0;
         const auto keep = [&](qsizetype end) {
             for (qsizetype k = at; start < 0 && k < end; ++k) {
-                if (!line.at(k).isSpace())
+                if (!line.at(k).isSpace()) {
                     start = k;
+                    startInCode = result.code.size() + (k - at);
+                }
             }
             result.code += QStringView(line).mid(at, end - at);
             at = end;
@@ -150,6 +153,7 @@ public:
             if (piece.kind == CsoundLinePiece::String) {
                 if (start < 0 && piece.length > 0) {
                     start = piece.start;
+                    startInCode = result.code.size();
                     startsString = true;
                 }
                 keep(piece.end());
@@ -166,7 +170,7 @@ public:
             while (end < line.size() && isWordCharacter(line.at(end)))
                 ++end;
             result.firstWord = line.mid(start, end - start);
-            result.firstWordAt = start;
+            result.firstWordAt = startInCode;
         }
         return result;
     }
@@ -212,9 +216,9 @@ QString DotGenerator::orchestraOf(const QString &csdText)
 bool DotGenerator::readInstruments(QList<Instrument> &instruments)
 {
     // One instrument per line whose first word, outside strings and comments, is "instr",
-    // named by the rest of that line; its body runs to the next line whose first word is
-    // "endin" (or to the next header, or the end of the text). A user-defined opcode, from
-    // "opcode" to "endop", and whatever stands between the blocks is left out. A word in a
+    // named by the rest of that line without its comments; its body runs to the next line whose
+    // first word is "endin" (or to the next header, or the end of the text). A user-defined opcode,
+    // from "opcode" to "endop", and whatever stands between the blocks is left out. A word in a
     // string or a comment ("prints "instr 1 starts\n"") heads nothing and ends nothing: the
     // statement stays in its instrument. A line that is all comment, or that goes on with a
     // {{ }} string begun above, is no statement; a statement is read without its comments.
@@ -244,7 +248,7 @@ bool DotGenerator::readInstruments(QList<Instrument> &instruments)
         if (word == QLatin1String("instr")) {
             finish();
             inside = Inside::Instrument;
-            current.name = line.mid(scanned.firstWordAt + 5).trimmed();
+            current.name = scanned.code.mid(scanned.firstWordAt + 5).trimmed();
             continue;
         }
         if (word == QLatin1String("opcode")) {
@@ -317,7 +321,7 @@ QString DotGenerator::getDotText()
                 ++labelCount;
                 continue;
             }
-            blockNodes.append(createNode(words));
+            blockNodes.append(createNode(line));
         }
         names.append(instrument.name);
         nodes.append(blockNodes);
@@ -378,15 +382,72 @@ QString DotGenerator::getDotText()
     return text;
 }
 
-Node DotGenerator::createNode(QStringList words)
+Node DotGenerator::createNode(const QString &statement)
 {
-    static const QRegularExpression inputSplit(QStringLiteral("[,\\s]+"));
-    static const QRegularExpression outputSplit(QStringLiteral("[\\s,]+"));
+    // The shared reader finds the strings and the comments: a blank, a comma or a ";" inside
+    // a string is text, a "/* */" comment closed on the line stands as a blank, and the
+    // statement ends where a comment to the end of the line begins.
+    QList<CsoundLinePiece> pieces;
+    (void)readCsoundLine(statement, CsoundLineState::Code, true, &pieces);
+    qsizetype end = statement.size();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const CsoundLinePiece &piece = pieces.at(i);
+        if (piece.kind == CsoundLinePiece::LineComment
+            || (piece.kind == CsoundLinePiece::BlockComment && !piece.closed)) {
+            end = piece.start;
+            pieces.resize(i);
+            break;
+        }
+    }
+    // The statement cut at the characters `cuts` accepts outside strings (and, `nested`, outside
+    // parentheses and brackets too: "vco2(0.1, 440)" is one argument), those dropped with the
+    // blanks outside strings; a string stays whole, as written. Each part keeps where it ends
+    // in the statement.
+    const auto split = [&](qsizetype from, const auto &cuts, bool nested) {
+        QList<std::pair<QString, qsizetype>> parts;
+        QString part;
+        int depth = 0;
+        qsizetype next = 0; // the first piece that may lie at or after k
+        for (qsizetype k = from; k < end; ++k) {
+            while (next < pieces.size() && pieces.at(next).end() <= k)
+                ++next;
+            QChar c = statement.at(k);
+            if (next < pieces.size() && pieces.at(next).start <= k) {
+                const CsoundLinePiece &piece = pieces.at(next);
+                const qsizetype pieceEnd = std::min<qsizetype>(piece.end(), end);
+                if (piece.kind == CsoundLinePiece::String) {
+                    part += QStringView(statement).mid(k, pieceEnd - k);
+                    k = pieceEnd - 1;
+                    continue;
+                }
+                k = pieceEnd - 1;
+                c = QLatin1Char(' ');
+            }
+            if (nested && (c == QLatin1Char('(') || c == QLatin1Char('[')))
+                ++depth;
+            else if (nested && depth > 0 && (c == QLatin1Char(')') || c == QLatin1Char(']')))
+                --depth;
+            if (depth == 0 && cuts(c)) {
+                if (!part.isEmpty())
+                    parts.append({part, k});
+                part.clear();
+            } else if (!c.isSpace()) {
+                part += c;
+            }
+        }
+        if (!part.isEmpty())
+            parts.append({part, end});
+        return parts;
+    };
+    const auto isBlankOrComma = [](QChar c) { return c.isSpace() || c == QLatin1Char(','); };
+    const auto isComma = [](QChar c) { return c == QLatin1Char(','); };
+
     Node node;
-    int opcode = -1;
+    const QList<std::pair<QString, qsizetype>> words = split(0, isBlankOrComma, false);
+    qsizetype opcode = -1;
     if (m_opcodeTree) {
-        for (int i = 0; i < words.size(); ++i) {
-            if (m_opcodeTree->isOpcode(words.at(i))) {
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (m_opcodeTree->isOpcode(words.at(i).first)) {
                 opcode = i;
                 break;
             }
@@ -397,56 +458,18 @@ Node DotGenerator::createNode(QStringList words)
             (void)m_opcodeTree->getOpcodeArgNames(node);
         return node;
     }
-    node.setName(words.at(opcode));
-    // The words are joined without a separator: "a1," "a2" read "a1,a2".
-    const QString outputText = words.mid(0, opcode).join(QString());
-    // The arguments end at a ";" outside strings: one inside a string is text.
-    QString inputText;
-    bool quoted = false;
-    for (int i = opcode + 1; i < words.size(); ++i) {
-        const QString &word = words.at(i);
-        qsizetype comment = -1;
-        for (qsizetype k = 0; k < word.size() && comment < 0; ++k) {
-            const QChar c = word.at(k);
-            if (quoted && c == QLatin1Char('\\'))
-                ++k; // the escaped character is text
-            else if (c == QLatin1Char('"'))
-                quoted = !quoted;
-            else if (!quoted && c == QLatin1Char(';'))
-                comment = k;
-        }
-        inputText += comment < 0 ? word : word.left(comment);
-        if (comment >= 0)
-            break;
-    }
-
-    // A string constant cut by the split comes back as one port, its blanks lost and each
-    // comma in it become one blank.
-    QString accumulator;
-    bool inString = false;
-    const QStringList pieces = inputText.split(inputSplit, Qt::SkipEmptyParts);
-    for (QString piece : pieces) {
-        if (piece.startsWith(QLatin1Char('"')) || inString) {
-            accumulator += piece + QLatin1Char(' ');
-            inString = true;
-        }
-        if (piece.endsWith(QLatin1Char('"'))) {
-            accumulator.chop(1);
-            piece = accumulator;
-            accumulator.clear();
-            inString = false;
-        } else if (inString) {
-            continue;
-        }
+    node.setName(words.at(opcode).first);
+    for (qsizetype i = 0; i < opcode; ++i) {
         Port port;
-        port.name = piece;
-        node.newInput(port);
-    }
-    const QStringList outputs = outputText.split(outputSplit, Qt::SkipEmptyParts);
-    for (const QString &output : outputs) {
-        Port port;
-        port.name = output;
+        port.name = words.at(i).first;
         node.newOutput(port);
+    }
+    // An argument runs to the next comma outside strings and parentheses; its blanks outside
+    // strings go ("p4 * 0.5" reads "p4*0.5").
+    for (const auto &argument : split(words.at(opcode).second, isComma, true)) {
+        Port port;
+        port.name = argument.first;
+        node.newInput(port);
     }
     (void)m_opcodeTree->getOpcodeArgNames(node);
     return node;
@@ -505,9 +528,19 @@ QString DotGenerator::makeinputConnection(int instrument, int node, int input, P
                         + QString::number(node) + QLatin1Char('_') + QString::number(input);
     QString text = QStringLiteral("    ") + box + QStringLiteral(" [label=\"") + quoted(port.name)
                    + QStringLiteral("\" shape=box fontname=\"Arial\"  fontsize=10]\n");
+    // The variables an argument reads are its words outside strings (the shared reader finds
+    // them): "x + kamp" in a string names no variable.
+    QList<CsoundLinePiece> pieces;
+    (void)readCsoundLine(port.name, CsoundLineState::Code, true, &pieces);
+    QString code = port.name;
+    bool holdsString = false;
+    for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
+        code.replace(piece->start, piece->length, QLatin1Char(' '));
+        holdsString = holdsString || piece->kind == CsoundLinePiece::String;
+    }
     bool linked = false;
-    const QStringList parts = port.name.split(operators, Qt::SkipEmptyParts);
-    if (parts.size() >= 2 && !port.name.contains(QLatin1Char('"'))) {
+    const QStringList parts = code.split(operators, Qt::SkipEmptyParts);
+    if (parts.size() >= 2 && !holdsString) {
         text += QStringLiteral("    ") + box + QStringLiteral("->   ") + target
                 + QStringLiteral(" [fontsize=10]\n");
         linked = true;

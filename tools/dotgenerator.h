@@ -42,11 +42,12 @@ public:
     /// generator's calls (null: never stopped).
     void setCancelFlag(const std::atomic<bool> *cancelled) { m_cancelled = cancelled; }
 
-    /// One statement line, given as its words: a node named after the first word the
-    /// catalogue knows as an opcode, with an output port per name before it and an input port
-    /// per argument after it up to a ";" outside strings (a quoted string is one port), the
-    /// formal names filled in by the catalogue. Without a known opcode: an empty node.
-    Node createNode(QStringList words);
+    /// One statement line: a node named after the first word the catalogue knows as an
+    /// opcode, with an output port per name before it and an input port per argument after
+    /// it, up to the line's comment (a string is text, kept as written, blanks and commas
+    /// too), the formal names filled in by the catalogue. Without a known opcode: an empty
+    /// node.
+    Node createNode(const QString &statement);
 
     /// The record node statement "Node<instrument>_<node>" of one opcode statement.
     QString makeNodeText(int instrument, int node, QString name, QList<Port> &inputs,

@@ -69,7 +69,7 @@ void GraphicWindow::openPng(QString fileName, QSize graphSize)
     }
     const QImage image = reader.read();
     if (image.isNull()) {
-        UserPrompt::information(this, tr("Image Viewer"), tr("Cannot load %1.").arg(fileName));
+        UserPrompt::information(this, tr("Tonelith"), tr("Cannot load %1.").arg(fileName));
         return;
     }
     m_image = image;
@@ -146,7 +146,7 @@ void GraphicWindow::save()
     const QByteArray format = QFileInfo(fileName).suffix().toLatin1();
     if (!buffer.open(QIODevice::WriteOnly) || !m_image.save(&buffer, format.constData())
         || !writeRegularFile(fileName, bytes))
-        UserPrompt::information(this, tr("Image Viewer"), tr("Cannot save %1.").arg(fileName));
+        UserPrompt::information(this, tr("Tonelith"), tr("Cannot save %1.").arg(fileName));
 }
 
 void GraphicWindow::print()

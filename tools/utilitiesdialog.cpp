@@ -279,7 +279,7 @@ void UtilitiesDialog::refuseNumber(QLineEdit *field, const UtilityNumber &number
             break;
         }
     }
-    UserPrompt::warning(this, tr("Csound Utilities"),
+    UserPrompt::warning(this, tr("Tonelith"),
                         tr("\"%1\" takes %2: \"%3\" is none.\nThe utility was not started.")
                             .arg(name, rangeText(number), field->text()));
     field->setFocus();
@@ -319,8 +319,7 @@ void UtilitiesDialog::emitCommand(const char *utility, const QStringList &option
     // No utility is started without a place for its result: an empty name would become a
     // file named by whatever the command line makes of it.
     if (output.trimmed().isEmpty()) {
-        UserPrompt::warning(this, tr("Csound Utilities"),
-                            tr("Please enter the name of the output file."));
+        UserPrompt::warning(this, tr("Tonelith"), tr("Please enter the name of the output file."));
         return;
     }
     emit runUtility(commandLine(utility, options, input, output));

@@ -431,8 +431,7 @@ void VornButton::createPropertiesDialog()
 void VornButton::applyProperties()
 {
     if (nameLineEdit->text().isEmpty())
-        UserPrompt::warning(this, tr("Missing Channel Name"),
-                            tr("The button must have a channel name set!"));
+        UserPrompt::warning(this, tr("Tonelith"), tr("The button must have a channel name set!"));
     QString eventLine = eventLineEdit->text();
     while (!eventLine.isEmpty() && eventLine.front().isSpace())
         eventLine.remove(0, 1);
@@ -457,8 +456,7 @@ void VornButton::buttonPressed()
 {
     const QString channel = getChannelName();
     if (channel.isEmpty()) {
-        UserPrompt::warning(this, tr("Missing Channel Name"),
-                            tr("The button must have a channel name set!"));
+        UserPrompt::warning(this, tr("Tonelith"), tr("The button must have a channel name set!"));
         return;
     }
     if (isFileChannel(channel))

@@ -1,6 +1,7 @@
 #include "vorngraph.h"
 
 #include "base/clampedint.h"
+#include "base/userprompt.h"
 #include "widgets/controltexts.h"
 #include "widgets/displaysource.h"
 #include "widgets/widgetslogging.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -571,16 +571,16 @@ void VornGraph::keyPressEvent(QKeyEvent *event)
         break;
     }
     case Qt::Key_H:
-        QMessageBox::information(nullptr, tr("Graph Shortcuts"),
-                                 tr("<span style=\"font-size : 11pt\"><ul>"
-                                    "<li><code>+</code> zoom in</li>"
-                                    "<li><code>-</code> zoom out</li>"
-                                    "<li><code>F</code> toggle freeze (spectrum)</li>"
-                                    "<li><code>S</code> toggle Selector</li>"
-                                    "<li><code>G</code> toggle Grid</li>"
-                                    "<li><code>C</code> toggle table information</li>"
-                                    "<li><code>Z</code> toggle Scrollbars</li>"
-                                    "</ul></span>"));
+        UserPrompt::information(nullptr, tr("Tonelith"),
+                                tr("<span style=\"font-size : 11pt\"><ul>"
+                                   "<li><code>+</code> zoom in</li>"
+                                   "<li><code>-</code> zoom out</li>"
+                                   "<li><code>F</code> toggle freeze (spectrum)</li>"
+                                   "<li><code>S</code> toggle Selector</li>"
+                                   "<li><code>G</code> toggle Grid</li>"
+                                   "<li><code>C</code> toggle table information</li>"
+                                   "<li><code>Z</code> toggle Scrollbars</li>"
+                                   "</ul></span>"));
         break;
     default:
         break;

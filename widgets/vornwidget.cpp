@@ -662,6 +662,8 @@ void VornWidget::openProperties()
 
 void VornWidget::applyProperties()
 {
+    const double valueBefore = getValue();
+    const double value2Before = getValue2();
     setProperty("TNLT_objectName", nameLineEdit->text());
     setProperty("TNLT_x", xSpinBox->value());
     setProperty("TNLT_y", ySpinBox->value());
@@ -673,6 +675,10 @@ void VornWidget::applyProperties()
     }
     setProperty("TNLT_description", descriptionLineEdit->text());
     applyInternalProperties();
+    // The channel's other widgets show what the dialog gave this one (Csound gets it with the
+    // next change made on a widget, as the dialog sends nothing).
+    if (WidgetLayout *layout = panel())
+        layout->showChangedValues(this, valueBefore, value2Before);
     emit widgetChanged(this);
     emit propertiesAccepted();
     focusPanel();

@@ -25,6 +25,11 @@ Rectangle {
     function releaseAll() {
         keyboard.releaseAll()
     }
+    // Releases the keys the computer's keys hold (the mouse's key stays: the mouse holds it
+    // until its button is let go, wherever the keyboard is).
+    function releaseTypedKeys() {
+        keyboard.releaseTypedKeys()
+    }
 
     Keys.onPressed: (event) => keyboard.computerKey(event, true)
     Keys.onReleased: (event) => keyboard.computerKey(event, false)
@@ -160,6 +165,16 @@ Rectangle {
                 whites.itemAt(i).release()
             for (let i = 0; i < blacks.count; ++i)
                 blacks.itemAt(i).release()
+        }
+        function releaseTypedKeys() {
+            for (let i = 0; i < whites.count; ++i) {
+                if (whites.itemAt(i) !== mouseKey)
+                    whites.itemAt(i).release()
+            }
+            for (let i = 0; i < blacks.count; ++i) {
+                if (blacks.itemAt(i) !== mouseKey)
+                    blacks.itemAt(i).release()
+            }
         }
         // The key under a point: black keys lie on top.
         function keyAt(x, y) {

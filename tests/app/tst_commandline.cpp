@@ -308,7 +308,7 @@ void tst_CommandLine::fromProgram()
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(program.exitCode() == exitCode, errors.constData());
     QVERIFY2((exitCode == 0 ? output : errors).contains(said), (output + errors).constData());
-    QVERIFY2(!errors.contains("Open it anyway") && !errors.contains("Document number limit"),
+    QVERIFY2(!errors.contains("Open it anyway") && !errors.contains("At most 32 documents"),
              errors.constData());
 }
 
@@ -332,7 +332,7 @@ void tst_CommandLine::playAnswersNoQuestion()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, errors.constData());
     QVERIFY(program.readAllStandardOutput().contains("PLAYED"));
-    QVERIFY2(errors.contains("Document number limit: At most 32 documents"), errors.constData());
+    QVERIFY2(errors.contains("Tonelith: At most 32 documents"), errors.constData());
     QVERIFY2(errors.contains(session.last().toUtf8()), errors.constData());
 }
 

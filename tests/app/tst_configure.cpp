@@ -556,7 +556,7 @@ void tst_Configure::sheetDebugMode()
     QVERIFY(sheet->runScript(script));
     QVERIFY(finished.wait(waitLimitMs));
     QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts.constFirst().title, QStringLiteral("fails.py"));
+    QCOMPARE(m_prompts.constFirst().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.constFirst().text, message);
 }
 

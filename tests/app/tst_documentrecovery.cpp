@@ -377,7 +377,9 @@ void tst_DocumentRecovery::restore()
     const bool saved = window()->saveDocument(page);
     bool asked = false;
     for (const PromptRequest &request : std::as_const(m_fixture.prompts))
-        asked = asked || request.title == QLatin1String("File changed on disk");
+        asked = asked
+                || (request.kind == PromptRequest::Warning
+                    && request.buttons == (QMessageBox::Save | QMessageBox::Cancel));
     QCOMPARE(asked, change == QLatin1String("rewritten"));
     QCOMPARE(saved, !asked);
     if (asked) {

@@ -343,8 +343,8 @@ void tst_SettingsTable::readerRepairsOldStores()
     }
     makeWindow();
     QCOMPARE(m_prompts.size(), 2);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Settings changed"));
-    QCOMPARE(m_prompts[1].title, QStringLiteral("New widget format"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
+    QCOMPARE(m_prompts[1].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_window->options()->csdTemplate, SettingsTable::defaultTemplate());
     QCOMPARE(SettingsTable::defaultTemplate().size(), 172);
 }
@@ -362,7 +362,7 @@ void tst_SettingsTable::reset()
     m_window->mainActions()->resetPreferencesAct->trigger();
     QCOMPARE(m_prompts.size(), 2);
     QCOMPARE(m_prompts[0].kind, PromptRequest::Question);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Reset Preferences"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[0].text,
              QStringLiteral("Are you sure you want to revert Tonelith's preferences\nto their "
                             "initial default values? "));

@@ -267,7 +267,7 @@ void tst_ShortcutEditor::editorRefusesUsedKey()
         captureOnRow(editor, QStringLiteral("Save As..."), Qt::Key_N, Qt::ControlModifier);
         QVERIFY(!editor->changed);
         QCOMPARE(m_prompts.size(), 1);
-        QCOMPARE(m_prompts[0].title, QStringLiteral("Invalid shortcut"));
+        QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
         QCOMPARE(m_prompts[0].text,
                  QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
     });

@@ -1000,7 +1000,7 @@ void tst_Tonelith::saveErrorMissingDirectory()
     const QString target = m_dir.filePath("missing-folder/keep.csd");
     QVERIFY(!m_window->saveFile(target, true));
     QCOMPARE(m_prompts.last().kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
     QVERIFY(
         m_prompts.last().text.startsWith(QStringLiteral("Cannot write file %1:\n").arg(target)));
     QVERIFY(m_prompts.last().text.endsWith(QLatin1Char('.')));
@@ -1024,7 +1024,7 @@ void tst_Tonelith::saveErrorReadOnlyDirectory()
         const QString target = QStringLiteral("/proc/tonelith-locked.csd");
         m_answers = {target};
         QVERIFY(!m_window->saveAs());
-        QCOMPARE(m_prompts.last().title, QStringLiteral("Application"));
+        QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
         QVERIFY(m_prompts.last().text.startsWith(
             QStringLiteral("Cannot write file %1:\n").arg(target)));
         QVERIFY(current()->isModified());
@@ -1041,7 +1041,7 @@ void tst_Tonelith::saveErrorReadOnlyDirectory()
     QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
     QVERIFY(!m_window->save());
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(m_prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
     QVERIFY(current()->isModified());
     QCOMPARE(current()->getFileName(), path);
 }
@@ -1397,7 +1397,7 @@ void tst_Tonelith::reloadUnmodified()
     DocumentPage *page = current();
     m_window->reload();
     QCOMPARE(m_prompts.last().kind, PromptRequest::Information);
-    QCOMPARE(m_prompts.last().title, QStringLiteral("Reload"));
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.last().text, QStringLiteral("The file has not changed on disk."));
     QCOMPARE(current(), page);
     // A modified document is read again from its file.
@@ -1418,7 +1418,7 @@ void tst_Tonelith::joinCommand()
     m_window->options()->autoJoin = false;
     // With a csd current nothing is preselected: the command says so when asked not to ask.
     QVERIFY(!m_window->join(false));
-    QCOMPARE(m_prompts.last().title, QStringLiteral("Join"));
+    QCOMPARE(m_prompts.last().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.last().text,
              QStringLiteral("Please open the orc and sco files in Tonelith first!"));
     const int prompts = m_prompts.size();

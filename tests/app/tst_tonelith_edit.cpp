@@ -140,7 +140,7 @@ void tst_TonelithEdit::fileInformation()
     window()->info();
     QCOMPARE(m_fixture.prompts.size(), 1);
     const PromptRequest &box = m_fixture.prompts.first();
-    QCOMPARE(box.title, QStringLiteral("File Information"));
+    QCOMPARE(box.title, QStringLiteral("Tonelith"));
     QCOMPARE(box.defaultButton, QMessageBox::Ok);
     const QStringList lines = box.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 11); // the path, a blank line, eight counts, the last line end
@@ -370,7 +370,7 @@ void tst_TonelithEdit::cabbageOptions_data()
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("score");
     QTest::addColumn<QVariantList>("answers");
-    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("asked"); // the first line of each question
     QTest::addColumn<QString>("newOptions");
     QTest::addColumn<QString>("newScore");
     const QString line = "-n -d -+rtmidi=NULL -M0 --midi-key-cps=4 --midi-velocity-amp=5";
@@ -378,25 +378,30 @@ void tst_TonelithEdit::cabbageOptions_data()
                                  "instrument if you are using it as an effect!";
     const QVariant yes = int(QMessageBox::Yes);
     const QVariant no = int(QMessageBox::No);
-    QTest::addRow("options yes") << "-odac"
-                                 << "i 1 0 1" << QVariantList{yes}
-                                 << QStringList{"Insert Cabbage options?"} << "-odac\n" + line
-                                 << "i 1 0 1";
-    QTest::addRow("options no") << "-odac"
-                                << "i 1 0 1" << QVariantList{no}
-                                << QStringList{"Insert Cabbage options?"} << "-odac"
-                                << "i 1 0 1";
-    QTest::addRow("blank options") << "   "
-                                   << "i 1 0 1" << QVariantList{yes}
-                                   << QStringList{"Insert Cabbage options?"} << line << "i 1 0 1";
+    QTest::addRow("options yes")
+        << "-odac"
+        << "i 1 0 1" << QVariantList{yes}
+        << QStringList{"There seems to be no Cabbage specific options in <CsOptions>."}
+        << "-odac\n" + line << "i 1 0 1";
+    QTest::addRow("options no")
+        << "-odac"
+        << "i 1 0 1" << QVariantList{no}
+        << QStringList{"There seems to be no Cabbage specific options in <CsOptions>."} << "-odac"
+        << "i 1 0 1";
+    QTest::addRow("blank options")
+        << "   "
+        << "i 1 0 1" << QVariantList{yes}
+        << QStringList{"There seems to be no Cabbage specific options in <CsOptions>."} << line
+        << "i 1 0 1";
     QTest::addRow("has -d and -n")
         << "-nm0 --displays"
         << "i 1 0 1" << QVariantList{} << QStringList{} << "-nm0 --displays"
         << "i 1 0 1";
-    QTest::addRow("blank score") << "-n -d"
-                                 << "  \n " << QVariantList{yes}
-                                 << QStringList{"Insert scorelines for Cabbage?"} << "-n -d"
-                                 << cabbageScore;
+    QTest::addRow("blank score")
+        << "-n -d"
+        << "  \n " << QVariantList{yes}
+        << QStringList{"The score is empty. Cabbage needs some lines to work."} << "-n -d"
+        << cabbageScore;
 }
 
 void tst_TonelithEdit::cabbageOptions()
@@ -418,12 +423,15 @@ void tst_TonelithEdit::cabbageOptions()
     m_fixture.answers = QVariantList{int(QMessageBox::Ok)} + answers;
     m_fixture.prompts.clear();
     window()->updateCabbageText();
-    QStringList titles;
+    // The questions by their first lines (each box is titled with the program's name).
+    QStringList questions;
     for (const PromptRequest &request : std::as_const(m_fixture.prompts)) {
-        if (request.kind == PromptRequest::Question)
-            titles << request.title;
+        if (request.kind == PromptRequest::Question) {
+            QCOMPARE(request.title, QStringLiteral("Tonelith"));
+            questions << request.text.section(QLatin1Char('\n'), 0, 0);
+        }
     }
-    QCOMPARE(titles, asked);
+    QCOMPARE(questions, asked);
     QCOMPARE(page->getOptionsText().trimmed(), newOptions);
     QCOMPARE(page->getSco().trimmed(), newScore.trimmed());
 }
@@ -487,7 +495,7 @@ void tst_TonelithEdit::qmlExport()
     // The document itself is never the target.
     m_fixture.answers = {page->getFileName()};
     window()->saveWidgetsToQml();
-    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Tonelith"));
     QFile source(page->getFileName());
     QVERIFY(source.open(QIODevice::ReadOnly));
     QCOMPARE(source.readAll(), counted);
@@ -508,7 +516,7 @@ void tst_TonelithEdit::qmlExportUnwritable()
     m_fixture.answers = {target};
     window()->saveWidgetsToQml();
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Tonelith"));
     QVERIFY2(m_fixture.prompts.last().text.startsWith(
                  QStringLiteral("Cannot write file %1:\n").arg(target)),
              qPrintable(m_fixture.prompts.last().text));
@@ -651,7 +659,7 @@ void tst_TonelithEdit::templateRefusals()
     // The template as its own target.
     m_fixture.answers = {templateFile};
     window()->openTemplateFile(templateFile);
-    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Tonelith"));
     QCOMPARE(window()->documents().size(), pages);
     QFile own(templateFile);
     QVERIFY(own.open(QIODevice::ReadOnly));
@@ -679,7 +687,7 @@ void tst_TonelithEdit::templateRefusals()
     m_fixture.answers = {target, static_cast<int>(QMessageBox::Yes)}; // replace it
     window()->openTemplateFile(templateFile);
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Application"));
+    QCOMPARE(m_fixture.prompts.last().title, QStringLiteral("Tonelith"));
     QVERIFY(m_fixture.prompts.last().text.startsWith(
         QStringLiteral("Cannot write file %1:\n").arg(target)));
     QFile existing(target);

@@ -657,7 +657,8 @@ void tst_TonelithFiles::saveOverOutsideChange()
     UserPrompt::setUnattended(false);
     const auto questions = std::count_if(
         m_fixture.prompts.cbegin(), m_fixture.prompts.cend(), [](const PromptRequest &request) {
-            return request.title == QLatin1String("File changed on disk");
+            return request.kind == PromptRequest::Warning
+                   && request.buttons == (QMessageBox::Save | QMessageBox::Cancel);
         });
     QCOMPARE(questions, asked ? 1 : 0);
     if (asked) {
@@ -871,7 +872,7 @@ void tst_TonelithFiles::saveAsBareName()
 
     const auto replaceQuestions = std::count_if(
         m_fixture.prompts.cbegin(), m_fixture.prompts.cend(), [&](const PromptRequest &request) {
-            return request.kind == PromptRequest::Warning && request.title == caption
+            return request.kind == PromptRequest::Warning && request.title == "Tonelith"
                    && request.text
                           == QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                  .arg(written);
@@ -1012,9 +1013,7 @@ void tst_TonelithFiles::saveIntoChangedName()
         QVERIFY(!done);
         QCOMPARE(said.kind, PromptRequest::Warning);
         QCOMPARE(said.buttons, QMessageBox::Ok);
-        QCOMPARE(said.title, entry == QLatin1String("save as device link")
-                                 ? QStringLiteral("Application")
-                                 : QStringLiteral("File changed on disk"));
+        QCOMPARE(said.title, QStringLiteral("Tonelith"));
         QVERIFY2(said.text.contains(reason), qPrintable(said.text));
         QVERIFY(window()->documents().contains(page));
         QVERIFY(page->isModified());
@@ -1025,7 +1024,7 @@ void tst_TonelithFiles::saveIntoChangedName()
         return;
     }
     // Asked where the text would go: into the other file, through the link, or nowhere.
-    QCOMPARE(said.title, QStringLiteral("File changed on disk"));
+    QCOMPARE(said.title, QStringLiteral("Tonelith"));
     QCOMPARE(said.buttons, QMessageBox::Save | QMessageBox::Cancel);
     QVERIFY2(said.text.contains(QStringLiteral("is now a link to %1").arg(other)),
              qPrintable(said.text));
@@ -1347,7 +1346,7 @@ void tst_TonelithFiles::openLargeFiles()
     const QString shown = locale.formattedDataSize(size, 2, QLocale::DataSizeTraditionalFormat);
     if (asked) {
         QCOMPARE(said.kind, PromptRequest::Question);
-        QCOMPARE(said.title, QStringLiteral("Large file"));
+        QCOMPARE(said.title, QStringLiteral("Tonelith"));
         QVERIFY2(said.text.startsWith(QStringLiteral("The file %1 holds %2.").arg(path, shown)),
                  qPrintable(said.text));
         QCOMPARE(said.defaultButton, QMessageBox::No);

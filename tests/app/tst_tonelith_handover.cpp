@@ -558,7 +558,7 @@ void tst_TonelithHandOver::documentLimit()
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture.prompts.size(), route == "open" ? 2 : 1, waitLimitMs);
     const PromptRequest said = m_fixture.prompts.last();
     QCOMPARE(said.kind, PromptRequest::Warning);
-    QCOMPARE(said.title, QStringLiteral("Document number limit"));
+    QCOMPARE(said.title, QStringLiteral("Tonelith"));
     for (const QString &path : paths)
         QCOMPARE(said.text.contains(path + QLatin1Char('\n')), left.contains(path));
     QCOMPARE(window()->documents().size(), 32);

@@ -282,7 +282,7 @@ void tst_TonelithHelp::noManualDirectory()
     QCOMPARE(m_fixture.prompts.size(), reported ? 1 : 0);
     if (reported) {
         QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
-        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
         QCOMPARE(m_fixture.prompts[0].text,
                  QStringLiteral("HTML Documentation directory not set!\nPlease go to "
                                 "Edit->Options->Environment and select directory\n"));
@@ -353,12 +353,12 @@ void tst_TonelithHelp::pluginOpcode_data()
     QTest::addColumn<int>("boxesAtOnce");   // shown before the lookup returns
     QTest::addColumn<bool>("pageShown");
     const QString notInstalled =
-        QStringLiteral("I|Risset|The plugin 'zzz' containing the opcode 'zop' is not installed "
+        QStringLiteral("I|Tonelith|The plugin 'zzz' containing the opcode 'zop' is not installed "
                        "You can install it via risset: 'risset install zzz'");
-    const QString fetch = QStringLiteral("Q|Risset|Risset documentation not found. Do you want "
+    const QString fetch = QStringLiteral("Q|Tonelith|Risset documentation not found. Do you want "
                                          "to fetch it?  (it may take a few seconds)");
-    const QString fetched = QStringLiteral("I|Risset|Fetched documentation");
-    const QString failed = QStringLiteral("W|Risset|Failed to fetch documentation");
+    const QString fetched = QStringLiteral("I|Tonelith|Fetched documentation");
+    const QString failed = QStringLiteral("W|Tonelith|Failed to fetch documentation");
     const int ok = QMessageBox::Ok;
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;

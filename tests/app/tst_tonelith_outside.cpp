@@ -360,7 +360,7 @@ void tst_TonelithOutside::runInTermFailedStart()
     QCOMPARE(recorder->starts.size(), 1);
     const QString script = recorder->starts[0].arguments.value(1);
     QCOMPARE(m_fixture.prompts.size(), 1);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral(
                  "Could not run terminal program: 'x-terminal-emulator'\nArgs: -e %1\n"
@@ -435,7 +435,7 @@ void tst_TonelithOutside::failedTerminalLeavesNoFiles()
     QVERIFY(!window->mainActions()->runAct->isChecked());
     if (run != QLatin1String("utility")) {
         QCOMPARE(m_fixture.prompts.size(), 1);
-        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     }
 }
 
@@ -673,7 +673,7 @@ void tst_TonelithOutside::utilityTerminalNotStarted()
     QVERIFY(!QFileInfo::exists(script));
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error running terminal"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QVERIFY2(m_fixture.prompts[0].text.startsWith(
                  QStringLiteral("Could not run terminal program: 'my-term'\n"))
                  && m_fixture.prompts[0].text.endsWith(QStringLiteral("execvp: Permission denied")),
@@ -1133,7 +1133,7 @@ void tst_TonelithOutside::renderNotAvailable()
         ->trigger();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Render not available"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("Could not find rendered file. Please render before calling "
                             "external %1.")
@@ -1189,7 +1189,7 @@ void tst_TonelithOutside::onlinePages_data()
     QTest::newRow("documentation")  << "Tonelith Documentation (online)" << "https://github.com/tonelith/tonelith/wiki" << "";
     QTest::newRow("manual archive") << "Download Csound Manual"
         << "https://github.com/csound/manual/releases/download/6.18.0/Csound6.18.0_manual_html.zip"
-        << "Set manual path";
+        << "Tonelith";
     // clang-format on
 }
 
@@ -1235,15 +1235,23 @@ void tst_TonelithOutside::manualExamplesStandIn()
     QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath()
                                + QStringLiteral("/../share/tonelith/examples")));
     QCOMPARE(QDir::cleanPath(window->getExamplePath(QString())), manual);
+    // The manual's folders, then one submenu per first letter of its examples.
+    const QStringList subfolders = QDir(manual).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QHash<QString, QAction *> entries;
     QStringList folders;
     for (QAction *entry : window->mainActions()->examplesMenu->actions()) {
-        if (entry->menu())
+        if (entry->menu() && subfolders.contains(entry->text())) {
             folders << entry->text();
-        else if (!entry->isSeparator())
+        } else if (entry->menu()) {
+            QVERIFY2(entry->text().size() == 1, qPrintable(entry->text()));
+            for (QAction *example : entry->menu()->actions()) {
+                QVERIFY(example->text().startsWith(entry->text(), Qt::CaseInsensitive));
+                entries.insert(example->text(), example);
+            }
+        } else if (!entry->isSeparator()) {
             entries.insert(entry->text(), entry);
+        }
     }
-    const QStringList subfolders = QDir(manual).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(folders, subfolders);
     QVERIFY(entries.contains(QStringLiteral("adsr.csd")));
     QCOMPARE(entries.value(QStringLiteral("adsr.csd"))->data().toString(),
@@ -1284,7 +1292,7 @@ void tst_TonelithOutside::noExamplesFolderToOpen()
     QVERIFY(recorder->urls.isEmpty());
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts.constFirst().kind, PromptRequest::Information);
-    QCOMPARE(m_fixture.prompts.constFirst().title, QStringLiteral("Open Examples Folder"));
+    QCOMPARE(m_fixture.prompts.constFirst().title, QStringLiteral("Tonelith"));
     // An examples folder of the settings is opened.
     window->options()->examplePath = manual.path();
     window->openExamplesFolder();
@@ -1307,7 +1315,7 @@ void tst_TonelithOutside::examplesFolderNotOpened()
     QCOMPARE(m_fixture.prompts.size(), 1);
     const PromptRequest &box = m_fixture.prompts.constFirst();
     QCOMPARE(box.kind, PromptRequest::Warning);
-    QCOMPARE(box.title, QStringLiteral("Open Examples Folder"));
+    QCOMPARE(box.title, QStringLiteral("Tonelith"));
     QVERIFY2(box.text.contains(QDir::cleanPath(examples.path())), qPrintable(box.text));
     // The desktop that opens it shows the folder without a word from the window.
     recorder->opens = true;

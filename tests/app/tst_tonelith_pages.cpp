@@ -73,7 +73,7 @@ void tst_TonelithPages::documentLimit()
     QCOMPARE(window->tabs()->count(), 32);
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Warning);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Document number limit"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("Please close a document before opening another."));
     // Closing one allows the next.
@@ -274,7 +274,7 @@ void tst_TonelithPages::fileOpenEvents()
         QCoreApplication::postEvent(qApp, new QFileOpenEvent(path));
     QTRY_COMPARE_WITH_TIMEOUT(window->documents().size(), 32, waitLimitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture.prompts.size(), 1, waitLimitMs);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Document number limit"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     for (const QString &path : many.mid(29))
         QVERIFY2(m_fixture.prompts[0].text.contains(QDir::toNativeSeparators(path)),
                  qPrintable(m_fixture.prompts[0].text));

@@ -625,7 +625,7 @@ void tst_TonelithRun::recordIdlePage()
         // The run ends by itself: "Record" is unchecked and the file named.
         QTRY_VERIFY_WITH_TIMEOUT(!window->mainActions()->recordAct->isChecked(), exchangeTimeoutMs);
         QCOMPARE(m_fixture.prompts.size(), 1);
-        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Record"));
+        QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
         QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("Recorded to audiofile ") + expected);
         const QByteArray wav = readFile(expected);
         QVERIFY(wav.startsWith("RIFF"));
@@ -875,7 +875,7 @@ void tst_TonelithRun::renderEveryTypeAndFormat()
     window->options()->fileSampleFormat = format;
     window->render();
     const ConfigLists *lists = window->configLists();
-    const QString name = QStringLiteral("test") + lists->fileTypeSuffix(type);
+    const QString name = lists->defaultOutputName(type);
     QCOMPARE(QFileInfo(window->currentAudioFileName()).fileName(), name);
     QTRY_VERIFY_WITH_TIMEOUT(!window->documents()[window->currentIndex()]->isRunning(),
                              exchangeTimeoutMs);

@@ -67,12 +67,14 @@ class tst_TonelithSettings : public QObject
     Q_OBJECT
     WindowFixture m_fixture;
     Tonelith *window() const { return m_fixture.window; }
-    QStringList promptTitles() const
+    /// The first 30 characters of each box's text (every box is titled with the program's
+    /// name).
+    QStringList promptStarts() const
     {
-        QStringList titles;
+        QStringList starts;
         for (const PromptRequest &request : m_fixture.prompts)
-            titles << request.title;
-        return titles;
+            starts << request.text.left(30);
+        return starts;
     }
 
 private slots:
@@ -196,7 +198,8 @@ void tst_TonelithSettings::everyKeyRead()
              QKeySequence(QStringLiteral("Ctrl+Alt+S")));
     QVERIFY(window()->mainActions()->stopAct->shortcut().isEmpty());
     // Layout 4: no repair and no box.
-    QCOMPARE(promptTitles().filter(QStringLiteral("Settings changed")), QStringList());
+    QCOMPARE(promptStarts().filter(QStringLiteral("In this version the shortcuts ")),
+             QStringList());
     // The window set Csound's environment from the store: later instances of this test find
     // their plugins and files where they are.
     csoundSetGlobalEnv(csoundPluginDirVariable, nullptr);
@@ -315,14 +318,15 @@ void tst_TonelithSettings::storedRenderTypes()
 void tst_TonelithSettings::versionRepairs_data()
 {
     QTest::addColumn<QString>("version");
-    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("boxes"); // the start of each box's text
     QTest::addColumn<bool>("templateReset");
     QTest::addColumn<QString>("jackName");
     QTest::addColumn<QString>("flags");
     const QStringList none;
-    const QStringList both = {"Settings changed", "New widget format"};
+    const QStringList both = {"In this version the shortcuts ", "This version of Tonelith imple"};
     const QString stored = "-d --displays -m0";
-    QTest::addRow("3") << "3" << QStringList{"Settings changed"} << false << "" << stored;
+    QTest::addRow("3") << "3" << QStringList{"In this version the shortcuts "} << false << ""
+                       << stored;
     QTest::addRow("2") << "2" << both << true << "" << stored;
     QTest::addRow("1") << "1" << both << true << "*" << stored;
     QTest::addRow("0") << "0" << none << false << "*"
@@ -348,7 +352,7 @@ void tst_TonelithSettings::versionRepairs()
                           QStringLiteral("-d --displays -m0"));
     }
     m_fixture.makeWindow();
-    QCOMPARE(promptTitles(), boxes);
+    QCOMPARE(promptStarts(), boxes);
     QCOMPARE(window()->options()->csdTemplate,
              templateReset ? SettingsTable::defaultTemplate() : QStringLiteral("mine"));
     QCOMPARE(window()->options()->rtJackName, jackName);

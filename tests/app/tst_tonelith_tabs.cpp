@@ -317,7 +317,7 @@ void tst_TonelithTabs::ambiguousShortcutBox()
     window()->ambiguosShortcut();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts.first().kind, PromptRequest::Warning);
-    QCOMPARE(m_fixture.prompts.first().title, QStringLiteral("Shortcuts changed"));
+    QCOMPARE(m_fixture.prompts.first().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts.first().text,
              QStringLiteral("Ambiguous shortcut. In version 0.9.5 some shortcuts changed, please "
                             "configure the shourtcuts or set to defaults (Edit/Configure "

@@ -771,7 +771,7 @@ void tst_TonelithTools::createAppRefused()
     m_window->mainActions()->createAppAct->trigger();
     QCOMPARE(m_fixture.prompts.size(), 1);
     QCOMPARE(m_fixture.prompts[0].kind, PromptRequest::Critical);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Error"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text,
              QStringLiteral("You can only create an app with a csd file."));
 }
@@ -784,9 +784,9 @@ void tst_TonelithTools::createAppUnsavedExample()
     m_fixture.answers << int(QMessageBox::No);
     m_window->createApp();
     QCOMPARE(m_fixture.prompts.size(), 2);
-    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Save"));
+    QCOMPARE(m_fixture.prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[0].text, QStringLiteral("Do you want to save before creating app?"));
-    QCOMPARE(m_fixture.prompts[1].title, QStringLiteral("Abort"));
+    QCOMPARE(m_fixture.prompts[1].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_fixture.prompts[1].text,
              QStringLiteral("You must save the csd before creating the App!"));
     QVERIFY(!m_window->findChild<AppWizard *>());

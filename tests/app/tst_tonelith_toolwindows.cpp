@@ -18,13 +18,16 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -49,6 +52,14 @@ QList<QList<int>> emitted(const QSignalSpy &spy)
         all << values;
     }
     return all;
+}
+
+/// The point of the keyboard item `board` (of its default 22 white keys) where the mouse plays
+/// white key `key` (0 the leftmost), in the window's coordinates.
+QPoint whiteKeyCentre(QQuickItem *board, int key)
+{
+    const double white = board->width() / 22;
+    return board->mapToScene(QPointF((key + 0.5) * white, board->height() * 0.85)).toPoint();
 }
 
 void sendKey(QWidget *widget, QEvent::Type type, Qt::Key key, bool autoRepeat = false)
@@ -125,11 +136,14 @@ private slots:
     void keyboardMouseDrag();
     void keyboardReleasesWhatItSent();
     void keyboardClosedWithKeyHeld();
+    void keyboardLosesTheComputersKeys();
     void keyboardLifecycle();
     void closedByItsFrame_data();
     void closedByItsFrame();
     void keyboardGrab();
     void keyboardIntoCsound();
+    void keyboardNoteEndsInItsPerformance_data();
+    void keyboardNoteEndsInItsPerformance();
 
     void tableEditorWindow();
     void gen7Defaults();
@@ -336,10 +350,7 @@ void tst_TonelithToolWindows::keyboardMouseDrag()
     QVERIFY(board);
     QSignalSpy notes(keyboard->rootObject(),
                      SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
-    const double white = board->width() / 22;
-    const auto at = [&](int key) {
-        return board->mapToScene(QPointF((key + 0.5) * white, board->height() * 0.85)).toPoint();
-    };
+    const auto at = [board](int key) { return whiteKeyCentre(board, key); };
     QTest::mousePress(keyboard, Qt::LeftButton, {}, at(0));
     QTest::mouseMove(keyboard, at(1));
     QTest::mouseMove(keyboard, at(2));
@@ -363,6 +374,29 @@ void tst_TonelithToolWindows::keyboardReleasesWhatItSent()
     root->setProperty("channel", 2);
     sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
     QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 60, 1, 64}, {0, 60, 1, 64}}));
+}
+
+void tst_TonelithToolWindows::keyboardLosesTheComputersKeys()
+{
+    // Another window takes the keyboard while Z is down (a click on the main window, a second
+    // start handing a file over): Z's release goes there, so the keyboard lets go of Z itself.
+    // The key the mouse holds stays down until its button is let go.
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QQuickItem *board = find(keyboard, "keyboard");
+    QVERIFY(board);
+    QSignalSpy notes(keyboard->rootObject(),
+                     SIGNAL(genNote(QVariant, QVariant, QVariant, QVariant)));
+    const QPoint tenth = whiteKeyCentre(board, 9); // E, 76
+    QTest::mousePress(keyboard, Qt::LeftButton, {}, tenth);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(keyboard, &away);
+    QCOMPARE(emitted(notes), (QList<QList<int>>{{1, 76, 1, 64}, {1, 60, 1, 64}, {0, 60, 1, 64}}));
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z); // back again later: nothing more to end
+    QTest::mouseRelease(keyboard, Qt::LeftButton, {}, tenth);
+    QCOMPARE(emitted(notes).size(), 4);
+    QCOMPARE(emitted(notes).last(), (QList<int>{0, 76, 1, 64}));
 }
 
 void tst_TonelithToolWindows::keyboardClosedWithKeyHeld()
@@ -521,6 +555,100 @@ void tst_TonelithToolWindows::keyboardIntoCsound()
                               qPrintable(console().right(500)), waitLimitMs);
     m_window->stopAll();
     QTRY_VERIFY_WITH_TIMEOUT(!page->isRunning(), waitLimitMs);
+}
+
+void tst_TonelithToolWindows::keyboardNoteEndsInItsPerformance_data()
+{
+    // What happens while key Z (note 60, channel 1) is down in the first of two running pages.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addRow("another tab comes forward") << "tab";
+    QTest::addRow("its run stops and starts again") << "restart";
+    QTest::addRow("its tab closes") << "close";
+}
+
+void tst_TonelithToolWindows::keyboardNoteEndsInItsPerformance()
+{
+    QFETCH(QString, meanwhile);
+    QFile fixture(::fixture(QStringLiteral("keyboardmessages.csd")));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(fixture.readAll());
+    // Both pages perform at once, as a user lets them.
+    const bool simultaneous = m_window->options()->simultaneousRun;
+    m_window->options()->simultaneousRun = true;
+    const auto restore = qScopeGuard([&] { m_window->options()->simultaneousRun = simultaneous; });
+    QList<QPointer<DocumentPage>> pages;
+    for (const char *name : {"first.csd", "second.csd"}) {
+        const QString path = m_fixture.writeFile(QLatin1String(name), text.toUtf8());
+        QVERIFY(!path.isEmpty() && m_window->makeNewPage(path, text));
+        pages << m_window->documents().value(m_window->currentIndex());
+        m_window->play();
+        QTRY_VERIFY_WITH_TIMEOUT(pages.last()->isRunning(), waitLimitMs);
+    }
+    const QPointer<DocumentPage> first = pages.at(0);
+    const QPointer<DocumentPage> second = pages.at(1);
+    // The messages a page's run has said since `from` (a position in its console's text).
+    const auto said = [](DocumentPage *page, qsizetype from = 0) {
+        return page->getConsole()->toPlainText().mid(from);
+    };
+    const auto sayLater = [&](DocumentPage *page, const QString &message, qsizetype from = 0) {
+        return QTest::qWaitFor([&] { return said(page, from).contains(message); }, waitLimitMs);
+    };
+    m_window->setDocument(int(m_window->documents().indexOf(first)));
+    QQuickWidget *keyboard = openKeyboard();
+    QVERIFY(keyboard);
+    QQuickItem *slider = findItem(find(keyboard, "controlSlider1"), QStringLiteral("ccSlider"));
+    QVERIFY(slider);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_Z);
+    QVERIFY2(sayLater(first, QStringLiteral("message 144 1 60 64")), qPrintable(said(first)));
+
+    if (meanwhile == QLatin1String("tab")) {
+        m_window->setDocument(int(m_window->documents().indexOf(second)));
+        // The controller shapes the held note, in the run that plays it.
+        slider->setProperty("value", 100);
+        QVERIFY2(sayLater(first, QStringLiteral("message 176 1 1 100")), qPrintable(said(first)));
+        sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+        QVERIFY2(sayLater(first, QStringLiteral("message 128 1 60 64")), qPrintable(said(first)));
+        // With no key down, the keyboard plays into the current page again: a key and a
+        // controller there, after which nothing of the first page's note can still come.
+        slider->setProperty("value", 90);
+        sendKey(keyboard, QEvent::KeyPress, Qt::Key_X);
+        sendKey(keyboard, QEvent::KeyRelease, Qt::Key_X);
+        QVERIFY2(sayLater(second, QStringLiteral("message 128 1 62 64")), qPrintable(said(second)));
+        QVERIFY(said(second).contains(QStringLiteral("message 176 1 1 90")));
+        QVERIFY(!said(second).contains(QStringLiteral(" 60 ")));
+        QVERIFY(!said(second).contains(QStringLiteral(" 100\n")));
+        QVERIFY(!said(first).contains(QStringLiteral("message 176 1 1 90")));
+        return;
+    }
+
+    DocumentPage *probed = second;
+    if (meanwhile == QLatin1String("restart")) {
+        m_window->stop(int(m_window->documents().indexOf(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(!first->isRunning(), waitLimitMs);
+        m_window->play();
+        QTRY_VERIFY_WITH_TIMEOUT(first->isRunning(), waitLimitMs);
+        probed = first;
+    } else {
+        first->setModified(false);
+        QVERIFY(m_window->closeTab(true, int(m_window->documents().indexOf(first))));
+        QVERIFY(!first);
+        QCOMPARE(m_window->documents().value(m_window->currentIndex()), second.data());
+    }
+    const qsizetype from = said(probed).size();
+    // The release finds nothing to end: not in the new run, not in the page now current.
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_Z);
+    slider->setProperty("value", 80);
+    sendKey(keyboard, QEvent::KeyPress, Qt::Key_X);
+    QVERIFY2(sayLater(probed, QStringLiteral("message 144 1 62 64"), from),
+             qPrintable(said(probed, from)));
+    QVERIFY2(!said(probed, from).contains(QStringLiteral("message 128")),
+             qPrintable(said(probed, from)));
+    QVERIFY(said(probed, from).contains(QStringLiteral("message 176 1 1 80")));
+    sendKey(keyboard, QEvent::KeyRelease, Qt::Key_X);
+    QVERIFY2(sayLater(probed, QStringLiteral("message 128 1 62 64"), from),
+             qPrintable(said(probed, from)));
+    if (meanwhile == QLatin1String("close"))
+        QVERIFY(!said(second).contains(QStringLiteral(" 60 ")));
 }
 
 void tst_TonelithToolWindows::tableEditorWindow()

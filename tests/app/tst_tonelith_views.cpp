@@ -16,6 +16,7 @@
 #include "tests/testing.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -23,11 +24,13 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -58,6 +61,22 @@ QMenu *viewsSubmenu(const QMenu *menu, const QString &title)
             return action->menu();
     }
     return nullptr;
+}
+
+// The files a menu reaches through its entries and submenus, at any depth (action data), and
+// the most file entries one menu of them holds.
+void viewsReachable(const QMenu *menu, QStringList *files, int *largest)
+{
+    int entries = 0;
+    for (const QAction *action : menu->actions()) {
+        if (action->menu()) {
+            viewsReachable(action->menu(), files, largest);
+        } else if (!action->isSeparator() && !action->data().toString().isEmpty()) {
+            files->append(action->data().toString());
+            ++entries;
+        }
+    }
+    *largest = std::max(*largest, entries);
 }
 
 bool viewsTouch(const QString &path)
@@ -123,6 +142,8 @@ private slots:
     void noPythonQtWarning();
     void exampleMenu();
     void exampleMenuMissingFolder();
+    void flatExampleFolder_data();
+    void flatExampleFolder();
     void favouriteMenu();
     void menuDepth_data();
     void menuDepth();
@@ -610,7 +631,7 @@ void tst_TonelithViews::noPythonQtWarning()
     QCOMPARE(m_fixture.prompts.size(), 1);
     const PromptRequest &prompt = m_fixture.prompts.first();
     QCOMPARE(prompt.kind, PromptRequest::Warning);
-    QCOMPARE(prompt.title, QStringLiteral("No PythonQt support"));
+    QCOMPARE(prompt.title, QStringLiteral("Tonelith"));
     QCOMPARE(prompt.text, QStringLiteral("This version of Tonelith has been compiled without "
                                          "PythonQt support.\nExtended Python features are not "
                                          "available"));
@@ -669,8 +690,78 @@ void tst_TonelithViews::exampleMenuMissingFolder()
     const QStringList texts = viewsMenuTexts(window()->mainActions()->examplesMenu);
     QCOMPARE(texts.mid(texts.size() - builtIn.size() - 2),
              builtIn + QStringList({"-", "Open Examples Folder"}));
+    // Where the manual's examples stand in for the collection, the menu reaches every one.
+    if (const QString manual = window()->manualExamplesStandIn(); !manual.isEmpty()) {
+        QStringList reached;
+        int largest = 0;
+        viewsReachable(window()->mainActions()->examplesMenu, &reached, &largest);
+        QDir folder(manual);
+        folder.setNameFilters({"*.csd", "*.pdf", "*.html"});
+        for (const QString &file : folder.entryList(QDir::Files))
+            QVERIFY2(reached.contains(folder.absoluteFilePath(file)), qPrintable(file));
+        QVERIFY2(largest <= 256, qPrintable(QString::number(largest)));
+    }
     window()->options()->examplePath = previous;
     window()->fillExampleMenu();
+}
+
+void tst_TonelithViews::flatExampleFolder_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("menus"); // the top menu: its folders, then its letters
+    // The manual's folder: 1,312 examples, from "0dbfs" to "zfilter2", with 149 under one
+    // letter, a few names in capitals and a sub-folder.
+    QStringList manual;
+    const char *const starts = "abcdefghijklmnopqrstuvwxyz0";
+    for (int i = 0; i < 1312; ++i) {
+        const int letter = i < 149 ? 18 : (i * 7) % 27;
+        manual << QStringLiteral("%1%2ex%3.csd")
+                      .arg(i % 97 == 0 ? QChar::fromLatin1(starts[letter]).toUpper()
+                                       : QChar::fromLatin1(starts[letter]))
+                      .arg(i % 5 ? QStringLiteral("o") : QStringLiteral("a"))
+                      .arg(i, 4, 10, QLatin1Char('0'));
+    }
+    QStringList letters{"musical/", "0/"};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        letters << QString(QLatin1Char(c)) + QLatin1Char('/');
+    QTest::addRow("the manual's 1,312 examples") << manual << letters;
+    QStringList many;
+    for (int i = 0; i < 600; ++i)
+        many << QStringLiteral("s%1.csd").arg(i, 3, 10, QLatin1Char('0'));
+    QTest::addRow("one letter of more than the limit")
+        << many << QStringList{"musical/", "S/", "S (2)/", "S (3)/"};
+    QStringList few;
+    for (int i = 0; i < 256; ++i)
+        few << QStringLiteral("f%1.csd").arg(i, 3, 10, QLatin1Char('0'));
+    QStringList plain{"musical/"};
+    plain += few;
+    QTest::addRow("within the limit: the folder rule") << few << plain;
+}
+
+void tst_TonelithViews::flatExampleFolder()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, menus);
+    QTemporaryDir examples;
+    const QDir dir(examples.path());
+    QVERIFY(dir.mkpath(QStringLiteral("musical")));
+    QVERIFY(viewsTouch(dir.filePath(QStringLiteral("musical/piece.csd"))));
+    QVERIFY(viewsTouch(dir.filePath(QStringLiteral("notes.txt")))); // not an example
+    for (const QString &file : std::as_const(files))
+        QVERIFY(viewsTouch(dir.filePath(file)));
+    QMenu menu;
+    window()->fillFlatExampleMenu(QDir(dir.absolutePath()), &menu);
+    QCOMPARE(viewsMenuTexts(&menu), menus);
+    QStringList reached;
+    int largest = 0;
+    viewsReachable(&menu, &reached, &largest);
+    QStringList expected{dir.absoluteFilePath(QStringLiteral("musical/piece.csd"))};
+    for (const QString &file : std::as_const(files))
+        expected << dir.absoluteFilePath(file);
+    std::sort(reached.begin(), reached.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(reached, expected); // each example once, none left out
+    QVERIFY2(largest <= 256, qPrintable(QString::number(largest)));
 }
 
 void tst_TonelithViews::favouriteMenu()

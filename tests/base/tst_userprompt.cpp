@@ -202,7 +202,7 @@ void tst_UserPrompt::fileNameToWrite()
         } else {
             ++questionsAsked;
             QCOMPARE(request.kind, PromptRequest::Warning);
-            QCOMPARE(request.title, QStringLiteral("Save File As"));
+            QCOMPARE(request.title, QStringLiteral("Tonelith"));
             QCOMPARE(request.text, QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                        .arg(dir.filePath(QStringLiteral("mywork.csd"))));
             QCOMPARE(request.defaultButton, QMessageBox::No);

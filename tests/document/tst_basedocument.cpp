@@ -385,7 +385,7 @@ void tst_BaseDocument::twoPanelsSaveOne()
     // Opening says once, naming the file, that the later panel will be lost.
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("More than one panel"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QVERIFY(m_prompts[0].text.startsWith(QLatin1String("The csd file two.csd contains")));
     QVERIFY(m_prompts[0].text.endsWith(
         QLatin1String("Additional widget panels will be lost if the file is saved!")));

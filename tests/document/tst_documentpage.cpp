@@ -1101,7 +1101,7 @@ void tst_DocumentPage::cabbageWithoutWidgets()
     QCOMPARE(mainText(), before);
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.first().kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts.first().title, QStringLiteral("No widgets"));
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.first().text, QStringLiteral("There are no widgets to convert!"));
     QCOMPARE(m_page->getCabbageText(), QString());
 }

@@ -1583,7 +1583,7 @@ void tst_DocumentView::insertChn_k()
     QCOMPARE(m_view->mainEditor->toPlainText(), expected);
     QCOMPARE(prompts.size(), boxes);
     if (boxes > 0) {
-        QCOMPARE(prompts.first().title, QStringLiteral("chn_kdeclaration"));
+        QCOMPARE(prompts.first().title, QStringLiteral("Tonelith"));
         QCOMPARE(prompts.first().text, QStringLiteral("This channel is already declared."));
     }
     // The cursor stays at the end of the text, moved along by the insertions.
@@ -1605,7 +1605,7 @@ void tst_DocumentView::insertChn_kWithoutAPlace()
     m_view->mainEditor->setTextCursor(cursor);
     m_view->insertChn_k(QStringLiteral("amp"));
     QCOMPARE(prompts.size(), 1);
-    QCOMPARE(prompts.first().title, QStringLiteral("Where to insert?"));
+    QCOMPARE(prompts.first().title, QStringLiteral("Tonelith"));
     QCOMPARE(prompts.first().text,
              QStringLiteral("Could find section ;;channels\nIs it OK to insert ;;channels and "
                             "chn_k declaration before in the current position?"));

@@ -1955,7 +1955,7 @@ void tst_EventSheet::scriptFailure()
     QVERIFY(runAndWait(script));
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.at(0).kind, PromptRequest::Critical);
-    QCOMPARE(m_prompts.at(0).title, QString("fails.py"));
+    QCOMPARE(m_prompts.at(0).title, QString("Tonelith"));
     QCOMPARE(m_prompts.at(0).text, message);
     QCOMPARE(m_sheet->getPlainText(false), QString("i 1 0 1 "));
     QVERIFY(!m_sheet->isScriptRunning());
@@ -2152,7 +2152,7 @@ void tst_EventSheet::tkTestWithoutDisplay()
         qputenv("WAYLAND_DISPLAY", wayland);
     QVERIFY(ended);
     QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts.at(0).title, QString("tk_test.py"));
+    QCOMPARE(m_prompts.at(0).title, QString("Tonelith"));
     QCOMPARE(m_prompts.at(0).text, QString("Error running script"));
 }
 

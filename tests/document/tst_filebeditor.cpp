@@ -202,7 +202,7 @@ void tst_FileBEditor::saveAsCancelledWarnsAndStops()
 
     QCOMPARE(m_prompts.size(), 2);
     QCOMPARE(m_prompts[1].kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts[1].title, QString("Saving embedded file"));
+    QCOMPARE(m_prompts[1].title, QString("Tonelith"));
     QCOMPARE(m_prompts[1].text, QString("Error saving embedded file. Aborting."));
 }
 
@@ -241,7 +241,7 @@ void tst_FileBEditor::addWithMissingEncoderWarnsOnceAndAddsNothing()
 
     QCOMPARE(m_prompts.size(), 2); // the file dialog and one warning
     QCOMPARE(m_prompts[1].kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts[1].title, QString("Encoding file"));
+    QCOMPARE(m_prompts[1].title, QString("Tonelith"));
     QCOMPARE(m_prompts[1].text, QString("Error encoding file. Aborting."));
     QVERIFY(m_editor->entries().isEmpty());
     QCOMPARE(list()->count(), 0);

@@ -158,7 +158,7 @@ void tst_FindReplace::notFoundAsksToStartFromTheTop()
     QCOMPARE(m_prompts.size(), 1);
     const PromptRequest &question = m_prompts.constFirst();
     QCOMPARE(question.kind, PromptRequest::Question);
-    QCOMPARE(question.title, QString("Find and replace"));
+    QCOMPARE(question.title, QString("Tonelith"));
     QCOMPARE(question.text, notFoundText);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(question.defaultButton, QMessageBox::No);
@@ -391,7 +391,7 @@ void tst_FindReplace::replaceAll()
     QCOMPARE(m_prompts.size(), 1);
     const PromptRequest &report = m_prompts.constLast();
     QCOMPARE(report.kind, PromptRequest::Information);
-    QCOMPARE(report.title, QString("Replace All"));
+    QCOMPARE(report.title, QString("Tonelith"));
     QCOMPARE(report.text, QString("String replaced %1 times").arg(count));
     QTRY_VERIFY(dialog.isNull()); // closed
     QCOMPARE(m_view->getLastReplace(), QString("bar"));

@@ -3,9 +3,31 @@
 #include "tests/soundfiletype.h"
 #include "tests/testing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+/// A document of one channel that renders a twentieth of a second: some types take no more
+/// than one channel.
+bool writeMonoCsd(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\n"
+                         "nchnls = 1\n0dbfs = 1\ninstr 1\nout oscili(0.2, 440)\nendin\n"
+                         "</CsInstruments>\n<CsScore>\ni 1 0 0.05\n</CsScore>\n"
+                         "</CsoundSynthesizer>\n")
+                  > 0;
+}
+
+} // namespace
 
 class tst_ConfigLists : public QObject
 {
@@ -18,6 +40,8 @@ private slots:
     void writableFormat();
     void defaultOutputNames_data();
     void defaultOutputNames();
+    void defaultNamesAsCsoundGives_data();
+    void defaultNamesAsCsoundGives();
     void everyPairAsCsoundWrites_data();
     void everyPairAsCsoundWrites();
     void audioModulesFollowTheLibrary();
@@ -63,7 +87,7 @@ void tst_ConfigLists::formatTables()
         "nist", "paf", "pvf", "raw", "sd2", "sds", "svx", "voc", "w64", "wavex", "ogg"}));
     QCOMPARE(lists.fileTypeExtensions, QStringList({
         "*.wav", "*.aif;*.aiff", "*.au", "*.avr", "*.caf", "*.flac", "*.htk;*.*",
-        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.nist;*.sph;*.*", "*.paf;*.*", "*.pvf",
+        "*.ircam;*.*", "*.mat4;*.*", "*.mat5;*.*", "*.sph;*.nist;*.*", "*.paf;*.*", "*.pvf",
         "*.raw;*.*", "*.sd2;*.*", "*.sds;*.*", "*.svx;*.*", "*.voc;*.*", "*.w64;*.wav",
         "*.wav;*.wavex", "*.ogg;*.oga"}));
     QCOMPARE(lists.fileTypeLongNames, QStringList({
@@ -129,11 +153,13 @@ void tst_ConfigLists::defaultOutputNames_data()
     QTest::addRow("AIFF")     << 1  << "test.aif";
     QTest::addRow("FLAC")     << 5  << "test.flac";
     QTest::addRow("CAF")      << 4  << "test.caf";
-    QTest::addRow("NIST")     << 10 << "test.nist";
-    QTest::addRow("w64")      << 18 << "test.w64";
+    QTest::addRow("HTK")      << 6  << "test";
+    QTest::addRow("NIST")     << 10 << "test.sph";
+    QTest::addRow("w64")      << 18 << "test.wav";
     QTest::addRow("wavex")    << 19 << "test.wav";
     QTest::addRow("OGG")      << 20 << "test.ogg";
     QTest::addRow("past the table") << 21 << "test.wav";
+    QTest::addRow("before the table") << -1 << "test.wav";
     // clang-format on
 }
 
@@ -143,6 +169,42 @@ void tst_ConfigLists::defaultOutputNames()
     QFETCH(QString, name);
     const ConfigLists lists;
     QCOMPARE(lists.defaultOutputName(type), name);
+}
+
+void tst_ConfigLists::defaultNamesAsCsoundGives_data()
+{
+    QTest::addColumn<int>("type");
+    const ConfigLists lists;
+    for (int type = 0; type < lists.fileTypeNames.size(); ++type)
+        QTest::addRow("%s", qPrintable(lists.fileTypeNames[type])) << type;
+}
+
+void tst_ConfigLists::defaultNamesAsCsoundGives()
+{
+    // Every type the preferences offer for a render: the csound program, given the type and
+    // no output name, writes the file the program's render without a name writes.
+    QFETCH(int, type);
+    const QString csound = QStandardPaths::findExecutable(QStringLiteral("csound"));
+    if (csound.isEmpty())
+        QSKIP("the csound program is not installed");
+    const ConfigLists lists;
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("named-XXXXXX")));
+    QVERIFY(folder.isValid());
+    QVERIFY(writeMonoCsd(folder.filePath(QStringLiteral("mono.csd"))));
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SFDIR")); // relative names land in the folder
+    process.setProcessEnvironment(environment);
+    const int format = lists.fileTypeFormats[type].first();
+    process.start(csound, {QStringLiteral("-d"),
+                           QStringLiteral("--format=%1:%2")
+                               .arg(lists.fileTypeNames[type], lists.fileFormatFlags[format]),
+                           QStringLiteral("mono.csd")});
+    QVERIFY(process.waitForFinished(waitLimitMs));
+    QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    written.removeOne(QStringLiteral("mono.csd"));
+    QCOMPARE(written, QStringList{lists.defaultOutputName(type)});
 }
 
 void tst_ConfigLists::everyPairAsCsoundWrites_data()
@@ -167,13 +229,8 @@ void tst_ConfigLists::everyPairAsCsoundWrites()
     QFETCH(int, format);
     QFETCH(bool, offered);
     const QString csd = m_dir.filePath(QStringLiteral("mono.csd"));
-    if (!QFileInfo::exists(csd)) {
-        QFile file(csd);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<CsoundSynthesizer>\n<CsInstruments>\nsr = 44100\nksmps = 64\nnchnls = 1\n"
-                   "0dbfs = 1\ninstr 1\nout oscili(0.2, 440)\nendin\n</CsInstruments>\n"
-                   "<CsScore>\ni 1 0 0.05\n</CsScore>\n</CsoundSynthesizer>\n");
-    }
+    if (!QFileInfo::exists(csd))
+        QVERIFY(writeMonoCsd(csd));
     ConfigLists lists;
     const QString name = lists.fileTypeNames[type];
     const QString output = m_dir.filePath(QStringLiteral("pair") + lists.fileTypeSuffix(type));

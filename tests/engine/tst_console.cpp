@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSignalSpy>
@@ -179,6 +180,7 @@ private slots:
     void appendsAtTheEndWhatever_isSelected();
     void mapsKeys_data();
     void mapsKeys();
+    void keysDownWhenTheKeyboardLeaves();
     void echoesATypedKeyOnce();
     void keyRepeat_data();
     void keyRepeat();
@@ -671,6 +673,25 @@ void tst_Console::mapsKeys()
     QCOMPARE(pressed.at(0).at(0).toInt(), code);
     QCOMPARE(released.size(), 1);
     QCOMPARE(released.at(0).at(0).toInt(), code);
+}
+
+void tst_Console::keysDownWhenTheKeyboardLeaves()
+{
+    // Another widget takes the keyboard while keys are down: their releases go there, so the
+    // console lets go of them itself (Csound's sensekey would hold them down).
+    QSignalSpy released(m_console.get(), &Console::keyReleased);
+    sendKey(m_console.get(), QEvent::KeyPress, Qt::Key_X, QStringLiteral("x"));
+    sendKey(m_console.get(), QEvent::KeyPress, Qt::Key_Left, QString());
+    sendKey(m_console.get(), QEvent::KeyPress, Qt::Key_Y, QStringLiteral("y"));
+    sendKey(m_console.get(), QEvent::KeyRelease, Qt::Key_Y, QStringLiteral("y"));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(m_console.get(), &away);
+    QList<int> codes;
+    for (const QList<QVariant> &arguments : std::as_const(released))
+        codes << arguments.at(0).toInt();
+    QCOMPARE(codes, (QList<int>{'y', 'x', int(Qt::Key_Left)}));
+    QCoreApplication::sendEvent(m_console.get(), &away); // nothing is down any more
+    QCOMPARE(released.size(), 3);
 }
 
 void tst_Console::echoesATypedKeyOnce()

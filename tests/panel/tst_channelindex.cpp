@@ -110,11 +110,17 @@ void tst_ChannelIndex::init()
         auto *widget =
             new NamedWidget(m_panel, QString::fromUtf8(row.channel),
                             QString::fromUtf8(row.channel2), QString::fromUtf8(row.uuid));
-        widget->VornWidget::setValue(row.value);
-        widget->VornWidget::setValue2(row.value2);
-        widget->VornWidget::setValue(QString::fromUtf8(row.text));
         m_panel->registerWidget(widget);
         m_widgets.append(widget);
+    }
+    // Values set once every widget is on the panel (a widget coming onto a channel takes the
+    // channel's value): widgets of one channel hold different ones, so that each lookup shows
+    // which widget it reads.
+    for (qsizetype i = 0; i < m_widgets.size(); ++i) {
+        const Layout &row = panelLayout[i];
+        m_widgets[i]->VornWidget::setValue(row.value);
+        m_widgets[i]->VornWidget::setValue2(row.value2);
+        m_widgets[i]->VornWidget::setValue(QString::fromUtf8(row.text));
     }
 }
 
@@ -171,12 +177,16 @@ void tst_ChannelIndex::engineValues_data()
         << QStringList{"t0", "t1", "new", "t3", "t4", "t5"};
     // The uuid's widget takes the value and ends the search: widget 4 (channel "{u1}") is
     // never reached by a number; a text reaches the widgets on the channel before the uuid.
-    QTest::addRow("uuid stops") << "{u1}"
-        << QList<double>{0.5, 9, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
-        << QStringList{"t0", "new", "t2", "t3", "t4", "t5"};
+    // The value is the channel's of the uuid's widget: the others on that channel show it too.
+    QTest::addRow("uuid stops at its channel") << "{u1}"
+        << QList<double>{9, 9, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"new", "new", "t2", "t3", "t4", "t5"};
     QTest::addRow("uuid stops before a later second channel") << "{u0}"
-        << QList<double>{9, 1.5, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
-        << QStringList{"new", "t1", "t2", "t3", "t4", "t5"};
+        << QList<double>{9, 9, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"new", "new", "t2", "t3", "t4", "t5"};
+    QTest::addRow("uuid of a widget on a second channel") << "{u3}"
+        << QList<double>{0.5, 1.5, 2.5, 9, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
+        << QStringList{"t0", "t1", "t2", "new", "t4", "t5"};
     QTest::addRow("unknown") << "none"
         << QList<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5} << QList<double>{0.25, 0, 0, 3.25, 0, 5.25}
         << QStringList{"t0", "t1", "t2", "t3", "t4", "t5"};

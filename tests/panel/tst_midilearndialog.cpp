@@ -137,7 +137,7 @@ void tst_MidiLearnDialog::setBeforeAnyMessageWarns()
     click("setButton");
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts[0].kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Controller not set"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[0].text, QStringLiteral("MIDI controller is not selected!"));
     QCOMPARE(knob->property("TNLT_midichan").toInt(), 0);
     QVERIFY(m_dialog->isVisible()); // Set leaves it open

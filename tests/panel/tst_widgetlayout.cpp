@@ -341,30 +341,30 @@ void tst_WidgetLayout::unknownChildElementsKept()
 void tst_WidgetLayout::loaderBoxes_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("titles"); // each box's, the program's name
     QTest::addColumn<QString>("firstText");
 
     const QString unrecognized = QStringLiteral(
         "There is unrecognized widget information in the file\nIt may be saved with errors.");
     // clang-format off
     QTest::addRow("malformed") << QStringLiteral("<bsbPanel><x>")
-        << QStringList{QStringLiteral("Widget Error")}
+        << QStringList{QStringLiteral("Tonelith")}
         << QStringLiteral("Widgets can't be read! No widgets created.");
     QTest::addRow("two panels")
         << QStringLiteral("<doc><bsbPanel><label>A</label></bsbPanel>"
                           "<bsbPanel><label>B</label></bsbPanel></doc>")
-        << QStringList{QStringLiteral("More than one panel")}
+        << QStringList{QStringLiteral("Tonelith")}
         << QStringLiteral("The csd file contains more than one widget panel!\nThis is not "
                           "supported by the current version,\nAdditional widget panels will be "
                           "lost if the file is saved!");
     QTest::addRow("comment node per node")
         << panelWith(QStringLiteral("<!-- one --><label>A</label><!-- two -->"))
-        << QStringList{QStringLiteral("Unrecognized wigdet format"),
-                       QStringLiteral("Unrecognized wigdet format")}
+        << QStringList{QStringLiteral("Tonelith"),
+                       QStringLiteral("Tonelith")}
         << unrecognized;
     QTest::addRow("newer version")
         << panelWith(buttonElement(QStringLiteral("a"), QString(), 0, 0, QStringLiteral("3")))
-        << QStringList{QStringLiteral("Newer Widget Format")}
+        << QStringList{QStringLiteral("Tonelith")}
         << QStringLiteral("The file was saved by a more recent version of Tonelith.\nSome "
                           "features may not be available and will not be saved!");
     QTest::addRow("version 2 only") << panelWith(buttonElement(QStringLiteral("a"), QString()))
@@ -372,7 +372,9 @@ void tst_WidgetLayout::loaderBoxes_data()
     QTest::addRow("two unknown kinds, one box")
         << panelWith(QStringLiteral("<bsbObject type=\"BSBDummy\" version=\"2\"/>"
                                     "<bsbObject type=\"BSBNothing\" version=\"2\"/>"))
-        << QStringList{QStringLiteral("Unknown widgets")} << QString();
+        << QStringList{QStringLiteral("Tonelith")}
+        << QStringLiteral("This panel holds widgets of kinds that cannot be shown here; they were "
+                          "left out.\nThe panel is saved as it was read unless you change it.");
     // clang-format on
 }
 
@@ -711,11 +713,15 @@ void tst_WidgetLayout::setValueByUuidStops()
     m_panel->registerWidget(first);
     m_panel->registerWidget(second);
     m_panel->registerWidget(third);
+    // The uuid's widget takes the value and ends the search (the widget whose channel is that
+    // uuid, later in the panel, is not reached); its channel's other widgets show it too.
     m_panel->setValue(first->getUuid(), 0.5);
     QCOMPARE(first->calls, QStringList{QStringLiteral("setValue 0.5")});
     QVERIFY(second->calls.isEmpty());
+    QCOMPARE(third->calls, QStringList{QStringLiteral("setValue 0.5")});
     m_panel->setValue(QStringLiteral("x"), 0.25);
-    QCOMPARE(third->calls, QStringList{QStringLiteral("setValue 0.25")});
+    QCOMPARE(third->calls,
+             (QStringList{QStringLiteral("setValue 0.5"), QStringLiteral("setValue 0.25")}));
     QVERIFY(m_panel->newValues.isEmpty()); // the engine's own values are not queued back
 }
 

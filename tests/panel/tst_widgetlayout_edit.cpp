@@ -2,6 +2,7 @@
 #include "panel/widgetlayout.h"
 
 #include "base/userprompt.h"
+#include "tests/widgets/controlstesting.h"
 #include "widgets/curve.h"
 #include "widgets/vorngraph.h"
 #include "widgets/vornwidget.h"
@@ -12,7 +13,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -141,6 +145,8 @@ private slots:
 
     // Frames and creation.
     void framesFollowEditMode();
+    void widgetsOfOneChannelStayInStep_data();
+    void widgetsOfOneChannelStayInStep();
     void menuCreatesSelectedWidget_data();
     void menuCreatesSelectedWidget();
     void newWidgetsKeepTheirChannels_data();
@@ -189,6 +195,7 @@ private slots:
     void frameTooltips();
     void keyCodes_data();
     void keyCodes();
+    void keysDownWhenTheKeyboardLeaves();
     void autoRepeat_data();
     void autoRepeat();
     void commandKeys_data();
@@ -230,6 +237,98 @@ void tst_WidgetLayoutEdit::cleanup()
     delete m_panel;
     m_panel = nullptr;
     UserPrompt::setHandler(UserPrompt::Handler());
+}
+
+void tst_WidgetLayoutEdit::widgetsOfOneChannelStayInStep_data()
+{
+    // Each way a value reaches one widget by itself (by its id, from its own text or dialog)
+    // and each way a widget comes onto a channel: afterwards every widget of the channel
+    // shows one value.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<double>("shown"); // what both widgets of channel k show afterwards
+    QTest::addColumn<bool>("sent");    // whether Csound is sent it
+    // clang-format off
+    QTest::addRow("a panel read with two values")   << "read"     << 0.25 << false;
+    QTest::addRow("a new widget on the channel")    << "new"      << 0.5  << true;
+    QTest::addRow("a copy pasted onto the channel") << "paste"    << 0.5  << true;
+    QTest::addRow("a widget renamed onto it")       << "rename"   << 0.25 << false;
+    QTest::addRow("a rename undone and redone")     << "redo"     << 0.25 << false;
+    QTest::addRow("a value its dialog moves")       << "dialog"   << 0.625 << false;
+    QTest::addRow("a value a script sets by uuid")  << "script"   << 0.5  << false;
+    QTest::addRow("a value the engine writes to its uuid") << "engine" << 0.5 << false;
+    // clang-format on
+}
+
+void tst_WidgetLayoutEdit::widgetsOfOneChannelStayInStep()
+{
+    QFETCH(QString, route);
+    QFETCH(double, shown);
+    QFETCH(bool, sent);
+    const auto knob = [](const char *uuid, const char *channel, double value, int x) {
+        return QStringLiteral("<bsbObject type=\"BSBKnob\" version=\"2\"><objectName>%1"
+                              "</objectName><x>%2</x><y>0</y><width>40</width><height>40</height>"
+                              "<uuid>%3</uuid><minimum>0</minimum><maximum>1</maximum>"
+                              "<value>%4</value></bsbObject>")
+            .arg(QLatin1String(channel))
+            .arg(x)
+            .arg(QLatin1String(uuid))
+            .arg(value);
+    };
+    const QString second = QStringLiteral("{b}");
+    const QString k = QStringLiteral("k");
+    const bool two = route == QLatin1String("read") || route == QLatin1String("dialog")
+                     || route == QLatin1String("script") || route == QLatin1String("engine");
+    const bool elsewhere = route == QLatin1String("rename") || route == QLatin1String("redo");
+    QString panel = QStringLiteral("<bsbPanel>") + knob("{a}", "k", 0.25, 0);
+    if (two)
+        panel += knob("{b}", "k", 0.75, 50);
+    else if (elsewhere)
+        panel += knob("{b}", "j", 0.75, 50);
+    m_panel->loadXmlWidgets(panel + QStringLiteral("</bsbPanel>"));
+    m_panel->markHistory();
+    if (route == QLatin1String("new") || route == QLatin1String("paste")) {
+        if (route == QLatin1String("paste")) {
+            m_panel->setEditMode(true);
+            m_panel->selectAll();
+            m_panel->copy(); // the knob at 0.25
+        }
+        m_panel->newValue(std::pair<QString, double>(k, 0.5));
+        if (route == QLatin1String("paste"))
+            m_panel->paste();
+        else
+            QVERIFY(!m_panel->createNewKnob(50, 0, k).isEmpty());
+    } else if (elsewhere) {
+        m_panel->setWidgetProperty(second, QStringLiteral("TNLT_objectName"), k);
+        QCoreApplication::processEvents(); // the new name reaches the channel index
+        if (route == QLatin1String("redo")) {
+            m_panel->markHistory();
+            m_panel->undo();
+            QCOMPARE(m_panel->getValueForChannel(QStringLiteral("j")), 0.75);
+            m_panel->redo();
+        }
+    } else if (route == QLatin1String("dialog")) {
+        VornWidget *widget = m_panel->getWidgets().value(1);
+        QVERIFY(widget);
+        controlstesting::whenDialogOpen(widget, [](QDialog *dialog) {
+            auto *minimum = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("minimumBox"));
+            QVERIFY(minimum);
+            minimum->setValue(0.625); // the knob's 0.25 moves into the new range
+            controlstesting::acceptDialog(dialog);
+        });
+        widget->openProperties();
+    } else if (route == QLatin1String("script")) {
+        m_panel->setWidgetProperty(second, QStringLiteral("TNLT_value"), 0.5);
+    } else if (route == QLatin1String("engine")) {
+        m_panel->setValue(second, 0.5);
+    }
+    QList<double> values;
+    for (VornWidget *widget : m_panel->getWidgets()) {
+        if (widget->getChannelName() == k)
+            values << widget->getValue();
+    }
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(values, (QList<double>{shown, shown}));
+    QCOMPARE(m_panel->newValues.contains(k), sent);
 }
 
 void tst_WidgetLayoutEdit::editPanel(const QList<QRect> &places, const QList<int> &selected)
@@ -1125,6 +1224,36 @@ void tst_WidgetLayoutEdit::keyCodes()
     QCOMPARE(pressed.first().first().toInt(), code);
     QCOMPARE(released.count(), 1);
     QCOMPARE(released.first().first().toInt(), code);
+}
+
+void tst_WidgetLayoutEdit::keysDownWhenTheKeyboardLeaves()
+{
+    // A key down in the panel whose release will go to the widget that takes the keyboard:
+    // the panel lets go of it itself, once; a move of the keyboard within the panel does not.
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    m_panel->setParent(&window);
+    layout->addWidget(m_panel);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(other);
+    m_panel->loadXmlWidgets(panelOf({QRect(10, 10, 20, 20)}));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    m_panel->setFocus();
+    QTRY_VERIFY(m_panel->hasFocus());
+    QSignalSpy released(m_panel, &WidgetLayout::keyReleased);
+    key(m_panel, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    m_panel->getWidgets().first()->setFocus(); // a widget of the panel
+    QCOMPARE(released.count(), 0);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(released.count(), 1);
+    QCOMPARE(released.first().first().toInt(), int('x'));
+    m_panel->setFocus();
+    other->setFocus();
+    QCOMPARE(released.count(), 1);
+    m_panel->setParent(nullptr); // the fixture deletes it
 }
 
 void tst_WidgetLayoutEdit::autoRepeat_data()

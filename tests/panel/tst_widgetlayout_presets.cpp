@@ -64,6 +64,8 @@ private slots:
     void reservedChannelsRecall();
     void recallAnnouncesNameAndNumber();
     void recallQueuesTheSecondValueUnderTheSecondChannel();
+    void recallReachesEveryWidgetOfTheChannel_data();
+    void recallReachesEveryWidgetOfTheChannel();
     void recalledValuesAreSinglePrecision();
     void renamingAMissingPresetLogs();
     void recallFromAnotherThreadWaitsForTheTick();
@@ -378,6 +380,107 @@ void tst_WidgetLayoutPresets::recallQueuesTheSecondValueUnderTheSecondChannel()
     QCOMPARE(meter->getValue2(), 0.75);
     QCOMPARE(m_panel->newValues.value(QStringLiteral("x")), 0.25);
     QCOMPARE(m_panel->newValues.value(QStringLiteral("y")), 0.75);
+}
+
+void tst_WidgetLayoutPresets::recallReachesEveryWidgetOfTheChannel_data()
+{
+    // A widget on the channel that the preset does not name (a copy made after the preset was
+    // stored) shows what the recall gives the channel: the panel never shows two values for
+    // one channel, and shows what Csound is sent.
+    QTest::addColumn<QString>("kind");  // the factory's word
+    QTest::addColumn<QString>("route"); // how the recall is asked for
+    for (const char *kind :
+         {"slider", "knob", "spinbox", "scroll", "checkbox", "menu", "meter", "line"}) {
+        for (const char *route : {"dialog", "number", "_SetPreset", "_SetPresetIndex", "orchestra"})
+            QTest::addRow("%s, %s", kind, route)
+                << QString::fromLatin1(kind) << QString::fromLatin1(route);
+    }
+}
+
+void tst_WidgetLayoutPresets::recallReachesEveryWidgetOfTheChannel()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, route);
+    const bool text = kind == QLatin1String("line");
+    const bool second = kind == QLatin1String("meter");
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    // The channel's value as the user sets it on one of its widgets: every widget takes it.
+    const auto setChannels = [&](double number, const QString &words) {
+        if (text) {
+            m_panel->newValue(std::pair<QString, QString>(a, words));
+            return;
+        }
+        m_panel->newValue(std::pair<QString, double>(a, number));
+        if (second)
+            m_panel->newValue(std::pair<QString, double>(b, number));
+    };
+    const auto make = [&](int x) {
+        const QString uuid = m_panel->createNewWidget(kind, x, 0, a);
+        if (second) {
+            // A new controller names its channels itself.
+            m_panel->setWidgetProperty(uuid, QStringLiteral("TNLT_objectName"), a);
+            m_panel->setWidgetProperty(uuid, QStringLiteral("TNLT_objectName2"), b);
+            QCoreApplication::processEvents(); // the new names reach the channel index
+        }
+        return uuid;
+    };
+    // What the widgets show (a text is shown with the refresh tick).
+    const auto shown = [&](VornWidget *widget) {
+        m_panel->refreshWidgets();
+        return text ? widget->getStringValue() : QString::number(widget->getValue());
+    };
+    const QString stored = make(0);
+    QVERIFY(!stored.isEmpty());
+    setChannels(1.0, QStringLiteral("stored"));
+    m_panel->refreshWidgets(); // as the tick does before the user stores the preset
+    m_panel->savePreset(3, QStringLiteral("three"));
+    QVERIFY(m_panel->getPresetsText().contains(stored));
+    const QString copy = make(100);
+    QVERIFY(!copy.isEmpty() && copy != stored);
+    setChannels(0.0, QStringLiteral("later"));
+    m_panel->flush();
+    m_panel->newStringValues.clear();
+    const QList<VornWidget *> widgets = m_panel->getWidgets();
+    QCOMPARE(widgets.size(), 2);
+    for (VornWidget *widget : widgets)
+        QCOMPARE(shown(widget), text ? QStringLiteral("later") : QStringLiteral("0"));
+
+    if (route == QLatin1String("dialog")) {
+        m_panel->loadPresetFromIndex(m_panel->getPresetIndex(3));
+    } else if (route == QLatin1String("number")) {
+        m_panel->loadPreset(3);
+    } else if (route == QLatin1String("_SetPresetIndex")) {
+        m_panel->newValue(std::pair<QString, double>(route, m_panel->getPresetIndex(3)));
+    } else if (route == QLatin1String("_SetPreset")) {
+        m_panel->newValue(std::pair<QString, double>(route, 3.0));
+    } else {
+        // An outvalue of the orchestra: noted on the performance thread, made by the tick.
+        std::thread orchestra([this] {
+            m_panel->newValue(std::pair<QString, double>(QStringLiteral("_SetPreset"), 3.0));
+        });
+        orchestra.join();
+        m_panel->refreshWidgets();
+    }
+    QCOMPARE(m_panel->getCurrentPreset(), m_panel->getPresetIndex(3));
+    for (VornWidget *widget : widgets) {
+        const QString which =
+            widget->getUuid() == stored ? QStringLiteral("stored widget") : QStringLiteral("copy");
+        QVERIFY2(shown(widget) == (text ? QStringLiteral("stored") : QStringLiteral("1")),
+                 qPrintable(which));
+        if (!text) {
+            if (second)
+                QVERIFY2(widget->getValue2() == 1.0, qPrintable(which));
+        }
+    }
+    // Csound is sent the value the panel shows.
+    if (text) {
+        QCOMPARE(m_panel->newStringValues.value(a), QStringLiteral("stored"));
+    } else {
+        QCOMPARE(m_panel->newValues.value(a), 1.0);
+        if (second)
+            QCOMPARE(m_panel->newValues.value(b), 1.0);
+    }
 }
 
 void tst_WidgetLayoutPresets::recalledValuesAreSinglePrecision()

@@ -107,7 +107,10 @@ void tst_WidgetLayoutXml::init()
 {
     m_prompts.clear();
     UserPrompt::setHandler([this](const PromptRequest &request) {
-        m_prompts.append(request.title);
+        // Each box by its text's first line: every one is titled with the program's name.
+        m_prompts.append(request.title == QLatin1String("Tonelith")
+                             ? request.text.section(QLatin1Char('\n'), 0, 0)
+                             : QStringLiteral("(titled ") + request.title + QLatin1Char(')'));
         return QVariant(int(QMessageBox::Ok));
     });
 }

@@ -544,7 +544,7 @@ void tst_ConfigDialog::noRealTimeModules()
     auto dialog = makeDialog(options);
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts.at(0).title, QStringLiteral("No Audio Modules"));
+    QCOMPARE(m_prompts.at(0).title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.at(0).text,
              QStringLiteral("No real-time audio modules were found.\nMake sure %1 is set "
                             "properly in your system or the configuration dialog (Environment).")

@@ -159,7 +159,7 @@ void tst_KeyboardShortcuts::takenKeyIsRefused()
     });
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.at(0).kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts.at(0).title, QStringLiteral("Invalid shortcut"));
+    QCOMPARE(m_prompts.at(0).title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.at(0).text,
              QStringLiteral("Shortcut cannot be assigned.\nIt is already used."));
     QCOMPARE(m_prompts.at(0).defaultButton, QMessageBox::Ok);

@@ -159,7 +159,8 @@ private:
     QString fakeKit();
     std::unique_ptr<AppWizard> wizard(const QString &csd, const QString &kit);
     void build(AppWizard *wizard, const QString &appName, const QString &target, int useSdk = 1);
-    QStringList titles() const;
+    /// What each box said, by its kind: "Done", "Not all copied" or "Refused".
+    QStringList outcomes() const;
     PromptRequest lastPrompt() const
     {
         return m_prompts.isEmpty() ? PromptRequest() : m_prompts.last();
@@ -243,11 +244,15 @@ void tst_AppWizard::build(AppWizard *wizard, const QString &appName, const QStri
     wizard->makeApp();
 }
 
-QStringList tst_AppWizard::titles() const
+QStringList tst_AppWizard::outcomes() const
 {
+    // Every box is titled with the program's name: its kind tells what the build came to.
     QStringList all;
-    for (const PromptRequest &request : m_prompts)
-        all << request.title;
+    for (const PromptRequest &request : m_prompts) {
+        all << (request.kind == PromptRequest::Information ? QStringLiteral("Done")
+                : request.kind == PromptRequest::Warning   ? QStringLiteral("Not all copied")
+                                                           : QStringLiteral("Refused"));
+    }
     return all;
 }
 
@@ -484,7 +489,7 @@ void tst_AppWizard::dataFilesAsChosen()
     if (deselectAll)
         appWizard->page(appWizard->pageIds().last())->findChild<QListWidget *>()->clearSelection();
     build(appWizard.get(), "demo", path("target"));
-    QCOMPARE(titles(), QStringList{"Done"});
+    QCOMPARE(outcomes(), QStringList{"Done"});
     QCOMPARE(QDir(path("target/demo/linux/data")).entryList(QDir::Files, QDir::Name), copied);
     QStringList resources = copied;
     resources.removeOne("vornapp.csd");
@@ -496,19 +501,19 @@ void tst_AppWizard::makeApp_data()
 {
     QTest::addColumn<int>("useSdk");
     QTest::addColumn<bool>("targetThere");
-    QTest::addColumn<QString>("kit"); // "fake" with a macOS player, "project" without, "none"
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text"); // "@KIT@" the kit folder, "@APP@" the program's folder
+    QTest::addColumn<QString>("kit");     // "fake" with a macOS player, "project" without, "none"
+    QTest::addColumn<QString>("outcome"); // the box's kind (outcomes())
+    QTest::addColumn<QString>("text");    // "@KIT@" the kit folder, "@APP@" the program's folder
     const QString missing = QStringLiteral("The destination directory does not exist!\nAborting.");
     const QString windows =
         QStringLiteral("\nThe Windows application was skipped: the wizard makes no Windows "
                        "application.");
     QTest::newRow("local, no target") << 0 << false << "fake"
-                                      << "Tonelith App Creator" << missing;
+                                      << "Refused" << missing;
     QTest::newRow("all, no target") << 1 << false << "fake"
-                                    << "Tonelith App Creator" << missing;
+                                    << "Refused" << missing;
     QTest::newRow("local") << 0 << true << "fake"
-                           << "Can't build"
+                           << "Refused"
                            << "Can't build for local platform for single presicion. Aborted.";
     QTest::newRow("all") << 1 << true << "fake"
                          << "Done"
@@ -535,7 +540,7 @@ void tst_AppWizard::makeApp()
     QFETCH(int, useSdk);
     QFETCH(bool, targetThere);
     QFETCH(QString, kit);
-    QFETCH(QString, title);
+    QFETCH(QString, outcome);
     QFETCH(QString, text);
     const QString kitFolder =
         kit == QLatin1String("fake") ? fakeKit() : (kit == "project" ? m_projectKit : QString());
@@ -549,7 +554,8 @@ void tst_AppWizard::makeApp()
     build(appWizard.get(), "demo", target, useSdk);
 
     QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts[0].title, title);
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
+    QCOMPARE(outcomes(), QStringList{outcome});
     QCOMPARE(m_prompts[0].text, text);
     QVERIFY(!QFileInfo::exists(path("nowhere")));
     const bool built = useSdk == 1 && targetThere;
@@ -571,14 +577,14 @@ void tst_AppWizard::notCopiedOnce_data()
 {
     QTest::addColumn<bool>("withMac");
     QTest::addColumn<bool>("removeData");
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("outcome");       // the box's kind (outcomes())
     QTest::addColumn<QStringList>("notCopied"); // "@DOC@" the document's folder
     // clang-format off
     QTest::newRow("named twice")                  << true  << false << "Done" << QStringList{};
     QTest::newRow("named twice, no macOS player") << false << false << "Done" << QStringList{};
-    QTest::newRow("named twice, gone")            << true  << true  << "Tonelith App Creator"
+    QTest::newRow("named twice, gone")            << true  << true  << "Not all copied"
                                                   << QStringList{"@DOC@/loop.wav"};
-    QTest::newRow("named twice, gone, no macOS player") << false << true << "Tonelith App Creator"
+    QTest::newRow("named twice, gone, no macOS player") << false << true << "Not all copied"
                                                         << QStringList{"@DOC@/loop.wav"};
     // clang-format on
 }
@@ -589,7 +595,7 @@ void tst_AppWizard::notCopiedOnce()
     // when it cannot be, named once.
     QFETCH(bool, withMac);
     QFETCH(bool, removeData);
-    QFETCH(QString, title);
+    QFETCH(QString, outcome);
     QFETCH(QStringList, notCopied);
     notCopied.replaceInStrings("@DOC@", path("doc"));
     auto appWizard = wizard(document("a1 diskin2 \"loop.wav\"\na2 diskin2 \"loop.wav\""),
@@ -597,7 +603,7 @@ void tst_AppWizard::notCopiedOnce()
     if (removeData)
         QVERIFY(QFile::remove(path("doc/loop.wav")));
     build(appWizard.get(), "demo", path("target"));
-    QCOMPARE(titles(), QStringList{title});
+    QCOMPARE(outcomes(), QStringList{outcome});
     QCOMPARE(appWizard->notCopied(), notCopied);
     QCOMPARE(m_prompts[0].text.count(QStringLiteral("loop.wav")), notCopied.size());
     QCOMPARE(m_prompts[0].text.count(QStringLiteral("The macOS application was skipped")),
@@ -628,7 +634,7 @@ void tst_AppWizard::dataFolderHoldsTheTarget()
     for (int round = 0; round < 2; ++round) {
         m_prompts.clear();
         build(appWizard.get(), "song", path("data/sub"));
-        QCOMPARE(titles(), QStringList{"Done"});
+        QCOMPARE(outcomes(), QStringList{"Done"});
     }
     QCOMPARE(QDir(path("data/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{"song", "x.wav"}));
@@ -773,7 +779,7 @@ void tst_AppWizard::launcherPlays()
     QVERIFY(appWizardTestWrite(csd, readFile(fixture(document))));
     auto appWizard = wizard(csd, QString());
     build(appWizard.get(), "song", path("target"));
-    QCOMPARE(titles(), QStringList{"Done"});
+    QCOMPARE(outcomes(), QStringList{"Done"});
     QString app = path("target/song/linux");
     if (!folder.isEmpty()) {
         QVERIFY(QDir().mkpath(QFileInfo(path(folder)).absolutePath()));
@@ -827,7 +833,7 @@ void tst_AppWizard::macLayout()
     const QString csd = document("a1 diskin2 \"sub/x.wav\"");
     auto appWizard = wizard(csd, kit);
     build(appWizard.get(), "demo", path("target"));
-    QCOMPARE(titles(), QStringList{"Done"});
+    QCOMPARE(outcomes(), QStringList{"Done"});
     const QString contents = path("target/demo/osx/demo.app/Contents/");
     const QString framework = contents + "Frameworks/F.framework/";
     QVERIFY(QFileInfo(framework + "Versions/Current").isSymLink());
@@ -845,7 +851,7 @@ void tst_AppWizard::macLayout()
     build(appWizard.get(), "demo", path("target"));
     QVERIFY(!QFileInfo::exists(contents + "Resources/mine.txt"));
     QVERIFY(QFileInfo::exists(contents + "Resources/vornapp.csd"));
-    QCOMPARE(titles(), (QStringList{"Done", "Done"}));
+    QCOMPARE(outcomes(), (QStringList{"Done", "Done"}));
 }
 
 void tst_AppWizard::nameMustBeOneFolder_data()
@@ -864,7 +870,7 @@ void tst_AppWizard::nameMustBeOneFolder()
     auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
     build(appWizard.get(), name, path("target"));
     QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith App Creator"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[0].text,
              QStringLiteral("The application name must be one folder name.\nAborting."));
     QCOMPARE(readFile(path("linux/data/vornapp.csd")), QByteArray("mine"));
@@ -881,10 +887,10 @@ void tst_AppWizard::onlyAnEarlierBuildIsDeleted()
     auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
     build(appWizard.get(), "demo", path("target"));
     QVERIFY(m_prompts.size() >= 1);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Error"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[0].text,
              QStringLiteral("Could not delete old application directory! Aborted."));
-    QVERIFY(!titles().contains("Done"));
+    QVERIFY(!outcomes().contains("Done"));
     QCOMPARE(readFile(path("target/demo/linux/notes.txt")), QByteArray("mine"));
     // The macOS builder still runs.
     QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/vornapp.csd")));
@@ -900,7 +906,7 @@ void tst_AppWizard::linkedApplicationFolder()
     QVERIFY(QFile::link(path("elsewhere"), path("target/demo")));
     auto appWizard = wizard(document("a1 diskin2 \"loop.wav\""), fakeKit());
     build(appWizard.get(), "demo", path("target"));
-    QCOMPARE(titles(), (QStringList{"Error", "Error"}));
+    QCOMPARE(outcomes(), (QStringList{"Refused", "Refused"}));
     QCOMPARE(readFile(path("elsewhere/linux/notes.txt")), QByteArray("mine"));
     QCOMPARE(readFile(path("elsewhere/linux/data/vornapp.csd")), QByteArray("mine"));
     QCOMPARE(readFile(path("elsewhere/osx/demo.app/Contents/Resources/vornapp.csd")),
@@ -916,7 +922,7 @@ void tst_AppWizard::emptyPath()
     build(appWizard.get(), "demo", path("target"));
     build(appWizard.get(), "demo", path("target"));
     qputenv("PATH", previous);
-    QCOMPARE(titles(), (QStringList{"Done", "Done"}));
+    QCOMPARE(outcomes(), (QStringList{"Done", "Done"}));
     QVERIFY(QFileInfo::exists(path("target/demo/linux/data/loop.wav")));
     QVERIFY(QFileInfo::exists(path("target/demo/osx/demo.app/Contents/Resources/loop.wav")));
 }
@@ -957,7 +963,7 @@ void tst_AppWizard::notRegularFilesSkipped()
     QCOMPARE(feeder.openings(), 0); // the build never opened it
     feeder.stop();
 
-    QCOMPARE(titles(), QStringList{"Done"});
+    QCOMPARE(outcomes(), QStringList{"Done"});
     const QString line =
         QStringLiteral("Skipped, as it is not a regular file: ") + QDir::cleanPath(fifoPath);
     QCOMPARE(m_prompts[0].text.count(line), 1);

@@ -132,6 +132,8 @@ private slots:
     void hostileOrchestrasStayValid();
     void clustersFollowTheHeaders_data();
     void clustersFollowTheHeaders();
+    void stringsAsWritten_data();
+    void stringsAsWritten();
     void largeOrchestrasInRows_data();
     void largeOrchestrasInRows();
 
@@ -215,7 +217,7 @@ void tst_DotGenerator::orchestraReading_data()
         << QStringList{} << QStringList{"left", "only", "ArgNode0_1", "ArgNode0_0_1"} << 1 << 2;
     QTest::addRow("a quoted string is one port")
         << "instr 1\nprints \"hello world\"\nendin\n"
-        << QStringList{"ArgNode0_0_0 [label=\"\\\"helloworld\\\"\"", "ArgNode0_0_0->Node0_0:i0\n"}
+        << QStringList{"ArgNode0_0_0 [label=\"\\\"hello world\\\"\"", "ArgNode0_0_0->Node0_0:i0\n"}
         << QStringList{} << QStringList{"ArgNode0_0_1"} << 1 << 1;
     QTest::addRow("an expression takes one edge per variable")
         << "instr 1\nkamp line 0, 1, 1\na1 oscili kamp*kamp, 440\nendin\n"
@@ -231,6 +233,10 @@ void tst_DotGenerator::orchestraReading_data()
     QTest::addRow("a string output is no variable")
         << "instr 1\nSname sprintf \"x%d\", 1\nprints Sname\nendin\n"
         << QStringList{"ArgNode0_1_0 [label=\"Sname\"", "ArgNode0_1_0->Node0_1:i0\n"}
+        << QStringList{} << QStringList{"Node0_0:o0->"} << 1 << 2;
+    QTest::addRow("a variable's name in a string reads nothing")
+        << "instr 1\nkamp line 0, 1, 1\nprints \"x + kamp + y\"\nendin\n"
+        << QStringList{"ArgNode0_1_0 [label=\"\\\"x + kamp + y\\\"\"", "ArgNode0_1_0->Node0_1:i0\n"}
         << QStringList{} << QStringList{"Node0_0:o0->"} << 1 << 2;
     QTest::addRow("a later writer replaces the earlier one")
         << "instr 1\na1 oscili 1, 440\na1 oscili 1, 220\nout a1\nendin\n"
@@ -296,8 +302,7 @@ void tst_DotGenerator::withoutCatalogue()
     QVERIFY2(dot.contains(QStringLiteral("   Node0_0[label =\"{}\" shape=Mrecord")),
              qPrintable(dot));
     QVERIFY(!dot.contains(QStringLiteral("ArgNode")));
-    QVERIFY(
-        generator.createNode({QStringLiteral("out"), QStringLiteral("a1")}).getName().isEmpty());
+    QVERIFY(generator.createNode(QStringLiteral("out a1")).getName().isEmpty());
 }
 
 void tst_DotGenerator::cancelFlag_data()
@@ -343,9 +348,31 @@ void tst_DotGenerator::createNode_data()
         << "a1 oscili 1, 440, 1, 0"
         << "oscili" << QStringList{"a1"} << QStringList{"1", "440", "1", "0"}
         << QStringList{"xamp", "xcps", "ifn", "iphs"};
-    QTest::addRow("a comma in a string becomes a blank")
+    QTest::addRow("a comma in a string is text")
         << "prints \"a, b\""
-        << "prints" << QStringList{} << QStringList{"\"a b\""} << QStringList{"string"};
+        << "prints" << QStringList{} << QStringList{"\"a, b\""} << QStringList{"string"};
+    QTest::addRow("a string keeps its blanks")
+        << "prints \"instr 77 is in a string\\n\""
+        << "prints" << QStringList{} << QStringList{"\"instr 77 is in a string\\n\""}
+        << QStringList{"string"};
+    QTest::addRow("blanks in an expression go")
+        << "a1 oscili p4 * 0.5, 440"
+        << "oscili" << QStringList{"a1"} << QStringList{"p4*0.5", "440"}
+        << QStringList{"xamp", "xcps"};
+    QTest::addRow("a string beside an expression")
+        << "printf \"%d, %d\\n\", 1, p4 + 1"
+        << "printf" << QStringList{} << QStringList{"\"%d, %d\\n\"", "1", "p4+1"}
+        << QStringList{"Sfmt", "ktrig", "xarg1"};
+    QTest::addRow("a call with its arguments is one argument")
+        << "out vco2(0.1, 440), limit(k1, 0, 1)"
+        << "out" << QStringList{} << QStringList{"vco2(0.1,440)", "limit(k1,0,1)"}
+        << QStringList{"asig1", "asig2"};
+    QTest::addRow("a block comment is a blank")
+        << "a1 oscili /* amp */ 1, 440"
+        << "oscili" << QStringList{"a1"} << QStringList{"1", "440"} << QStringList{"xamp", "xcps"};
+    QTest::addRow("a // comment ends the arguments")
+        << "out a1 // a2"
+        << "out" << QStringList{} << QStringList{"a1"} << QStringList{"asig1"};
     QTest::addRow("a lone semicolon ends the arguments")
         << "out a1 ; a2"
         << "out" << QStringList{} << QStringList{"a1"} << QStringList{"asig1"};
@@ -354,7 +381,7 @@ void tst_DotGenerator::createNode_data()
         << "prints" << QStringList{} << QStringList{"\"a;b\""} << QStringList{"string"};
     QTest::addRow("a lone semicolon in a string is text")
         << "prints \"a ; b\""
-        << "prints" << QStringList{} << QStringList{"\"a;b\""} << QStringList{"string"};
+        << "prints" << QStringList{} << QStringList{"\"a ; b\""} << QStringList{"string"};
     QTest::addRow("a semicolon after a string ends the arguments")
         << "prints \"a\" ; \"b\""
         << "prints" << QStringList{} << QStringList{"\"a\""} << QStringList{"string"};
@@ -370,7 +397,7 @@ void tst_DotGenerator::createNode()
     QFETCH(QStringList, inputs);
     QFETCH(QStringList, argNames);
     DotGenerator generator(QString(), QString(), m_opcodes.get());
-    const Node node = generator.createNode(line.split(QRegularExpression(QStringLiteral("\\s+"))));
+    const Node node = generator.createNode(line);
     QCOMPARE(node.getName(), name);
     QStringList outputNames;
     for (const Port &port : node.getOutputs())
@@ -397,10 +424,11 @@ void tst_DotGenerator::quotedTextsStayValid()
     stub.outArgs = QStringLiteral("a{out}");
     stub.inArgs = QStringLiteral("x|y, <z>");
     opcodes.opcodeList.prepend(stub);
-    DotGenerator generator(QStringLiteral("my \"song\".csd"),
-                           QStringLiteral("instr 1 ; \"lead\"\nloop:\"x\\\nprints \"a\\b\"\n"
-                                          "a1 << a\\, 2\nendin\n"),
-                           &opcodes);
+    DotGenerator generator(
+        QStringLiteral("my \"song\".csd"),
+        QStringLiteral("instr 1 \"lead\" ; \"comment\"\nloop:\"x\\\nprints \"a\\b\"\n"
+                       "a1 << a\\, 2\nendin\n"),
+        &opcodes);
     const QString dot = generator.getDotText();
     QByteArray canon;
     QByteArray errors;
@@ -408,7 +436,7 @@ void tst_DotGenerator::quotedTextsStayValid()
     QVERIFY2(errors.isEmpty(), errors.constData());
     const QString out = QString::fromUtf8(canon);
     QVERIFY2(out.contains(QStringLiteral("label=\"my \\\"song\\\".csd\"")), canon.constData());
-    QVERIFY2(out.contains(QStringLiteral("label=\"instr 1 ; \\\"lead\\\"\"")), canon.constData());
+    QVERIFY2(out.contains(QStringLiteral("label=\"instr 1 \\\"lead\\\"\"")), canon.constData());
     QVERIFY2(out.contains(QStringLiteral("label=\"\\\"a\\\\b\\\"\"")), canon.constData());
     QVERIFY2(out.contains(QStringLiteral("label=\"loop:\\\"x\\\\\"")), canon.constData());
     QVERIFY2(out.contains(QStringLiteral("\\<\\<|{<o0> a\\{out\\}}")), canon.constData());
@@ -520,7 +548,7 @@ void tst_DotGenerator::clustersFollowTheHeaders_data()
            "a1 oscili 1, 440 ; instr of the lead\nout a1\nendin\n"
            "/* instr 5\nout 2\nendin */\n// instr 6\ninstr 4 ; instr four\n"
            "  /* endin */ out 1\n// endin\nendin\n"
-        << QList<Cluster>{{"instr 1", oscillator}, {"instr 4 ; instr four", {"out"}}};
+        << QList<Cluster>{{"instr 1", oscillator}, {"instr 4", {"out"}}};
     QTest::addRow("strings holding endin")
         << "instr 1\nprints \"endin reached\\n\"\nout 1\nendin\n"
            "instr 2\nSmsg = \"instr 9 \\\"endin\\\"\"\nprints Smsg\nendin\n"
@@ -540,6 +568,13 @@ void tst_DotGenerator::clustersFollowTheHeaders_data()
     QTest::addRow("indented and named headers")
         << "  instr Lead, 2\n\tout 1\n  endin ; end\n\tinstr\t3\nout 1\nendin"
         << QList<Cluster>{{"instr Lead, 2", {"out"}}, {"instr 3", {"out"}}};
+    QTest::addRow("headers with comments")
+        << "instr +Lead ; named\nout 1\nendin\ninstr 2, 3 // two\nout 1\nendin\n"
+           "/* first */ instr 4 /* four */\nout 1\nendin\ninstr Pad ;\"quoted\"\nout 1\nendin\n"
+        << QList<Cluster>{{"instr +Lead", {"out"}},
+                          {"instr 2, 3", {"out"}},
+                          {"instr 4", {"out"}},
+                          {"instr Pad", {"out"}}};
     QTest::addRow("instr as part of a longer word")
         << "instrument = 1\ninstr 1\nout 1\nendinstrument = 2\nendin\n"
         << QList<Cluster>{{"instr 1", {"out", "="}}};
@@ -554,7 +589,7 @@ void tst_DotGenerator::clustersFollowTheHeaders_data()
         for (int i = 2; i <= 9; ++i)
             expected.append(
                 Cluster{QStringLiteral("instr %1").arg(i), {"prints", "linen", "poscil", "outs"}});
-        expected.append(Cluster{"instr 10 ; dummy instrument", {"prints"}});
+        expected.append(Cluster{"instr 10", {"prints"}});
         QTest::addRow("splitrig.csd")
             << DotGenerator::orchestraOf(QString::fromUtf8(splitrig.readAll())) << expected;
     }
@@ -572,6 +607,39 @@ void tst_DotGenerator::clustersFollowTheHeaders()
     QVERIFY2(
         clusters == expected,
         qPrintable(describe(clusters) + QStringLiteral("\n--- expected:\n") + describe(expected)));
+    if (!m_haveDot)
+        return;
+    QByteArray errors;
+    QCOMPARE(runDot(dot, {QStringLiteral("-Tcanon")}, nullptr, &errors), 0);
+    QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void tst_DotGenerator::stringsAsWritten_data()
+{
+    // A string argument is shown as written: its blanks, commas and semicolons are text.
+    QTest::addColumn<QString>("orchestra");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addRow("blanks and a word of the header")
+        << "instr 1\n  prints \"instr 77 is in a string\\n\"\nendin\n"
+        << QStringList{"label=\"\\\"instr 77 is in a string\\\\n\\\"\""};
+    QTest::addRow("a comma and a semicolon") << "instr 1\nprints \"a, b ; c\" ; a comment\nendin\n"
+                                             << QStringList{"label=\"\\\"a, b ; c\\\"\""};
+    QTest::addRow("a format beside its arguments")
+        << "instr 1\nprintf \"%d and %d\\n\", 1, p4, p5\nendin\n"
+        << QStringList{"label=\"\\\"%d and %d\\\\n\\\"\"", "label=\"p4\"", "label=\"p5\""};
+    QTest::addRow("a string after a comment closed on its line")
+        << "instr 1\nSfile /* the name */ = \"a b.wav\"\nendin\n"
+        << QStringList{"label=\"\\\"a b.wav\\\"\""};
+}
+
+void tst_DotGenerator::stringsAsWritten()
+{
+    QFETCH(QString, orchestra);
+    QFETCH(QStringList, labels);
+    DotGenerator generator(QStringLiteral("g.csd"), orchestra, m_opcodes.get());
+    const QString dot = generator.getDotText();
+    for (const QString &label : labels)
+        QVERIFY2(dot.contains(label), qPrintable(label + QStringLiteral("\nin:\n") + dot));
     if (!m_haveDot)
         return;
     QByteArray errors;

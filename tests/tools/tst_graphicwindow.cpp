@@ -175,7 +175,7 @@ void tst_GraphicWindow::unreadableFile()
     m_window->openPng(empty);
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts[0].kind, PromptRequest::Information);
-    QCOMPARE(m_prompts[0].title, QStringLiteral("Image Viewer"));
+    QCOMPARE(m_prompts[0].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[0].text, QStringLiteral("Cannot load %1.").arg(empty));
     QVERIFY(!action("saveAct")->isEnabled());
 
@@ -225,7 +225,7 @@ void tst_GraphicWindow::saving()
     action("saveAct")->trigger();
     QCOMPARE(m_prompts.size(), 2);
     QCOMPARE(m_prompts[1].kind, PromptRequest::Information);
-    QCOMPARE(m_prompts[1].title, QStringLiteral("Image Viewer"));
+    QCOMPARE(m_prompts[1].title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts[1].text, QStringLiteral("Cannot save %1.").arg(target));
     QVERIFY(!QFile::exists(target));
 }

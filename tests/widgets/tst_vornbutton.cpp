@@ -269,7 +269,7 @@ void tst_VornButton::missingChannel()
     click();
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_prompts.first().kind, PromptRequest::Warning);
-    QCOMPARE(m_prompts.first().title, QStringLiteral("Missing Channel Name"));
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Tonelith"));
     QCOMPARE(m_prompts.first().text, QStringLiteral("The button must have a channel name set!"));
     QVERIFY(m_events.isEmpty());
 }
@@ -710,7 +710,7 @@ void tst_VornButton::dialogLayoutAndWarning()
     button->openProperties();
     // An empty channel is reported, and the properties are applied all the same.
     QCOMPARE(m_prompts.size(), 1);
-    QCOMPARE(m_prompts.first().title, QStringLiteral("Missing Channel Name"));
+    QCOMPARE(m_prompts.first().title, QStringLiteral("Tonelith"));
     QCOMPARE(button->property("TNLT_latch").toBool(), true);
     QCOMPARE(button->property("TNLT_momentaryMidiButton").toBool(), false);
     QCOMPARE(button->getChannelName(), QString());
