@@ -550,16 +550,29 @@ QString BaseView::getFullText() const
 
 ViewTextParts BaseView::textParts() const
 {
+    return textParts([](QTextDocument *document) { return document->toRawText(); });
+}
+
+QList<QTextDocument *> BaseView::rawTextDocuments() const
+{
+    if (!isSplitView())
+        return {mainEditor->document()};
+    return {otherEditor->document(), optionsEditor->document(), otherCsdEditor->document(),
+            orcEditor->document()};
+}
+
+ViewTextParts BaseView::textParts(const RawTextOf &rawText) const
+{
     ViewTextParts parts;
     parts.split = isSplitView();
     parts.files = filebEditor->toPlainText(true);
     if (!parts.split) {
-        parts.main = mainEditor->document()->toRawText();
+        parts.main = rawText(mainEditor->document());
     } else {
-        parts.other = otherEditor->document()->toRawText();
-        parts.options = optionsEditor->document()->toRawText();
-        parts.otherCsd = otherCsdEditor->document()->toRawText();
-        parts.orchestra = orcEditor->document()->toRawText();
+        parts.other = rawText(otherEditor->document());
+        parts.options = rawText(optionsEditor->document());
+        parts.otherCsd = rawText(otherCsdEditor->document());
+        parts.orchestra = rawText(orcEditor->document());
         parts.score = scoreEditor->getSectionText();
         parts.otherTail = m_otherTail;
         parts.scoreOpenTag = m_scoreOpenTag;
