@@ -17,6 +17,7 @@
 #include "tests/app/childprocess.h"
 #include "tests/app/programenvironment.h"
 #include "tests/app/recoverycopies.h"
+#include "tests/realmessagebox.h"
 #include "tests/testing.h"
 
 #include <QApplication>
@@ -35,10 +36,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -99,43 +98,6 @@ QWidget *typingEditor(DocumentPage *page)
     if (view->isSplitView())
         return view->findChild<QWidget *>(QStringLiteral("orcEditor"));
     return view->getMainEditor();
-}
-
-// Lowers the size a file of this process may reach while it lives: a write past it fails with
-// "File too large", as one on a full disk fails.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        struct rlimit lowered = m_previous;
-        lowered.rlim_cur = bytes;
-        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { lift(); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-    void lift()
-    {
-        if (m_lifted)
-            return;
-        m_lifted = true;
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousSignal);
-    }
-
-private:
-    struct rlimit m_previous = {};
-    void (*m_previousSignal)(int) = nullptr;
-    bool m_lifted = false;
-};
-
-// The descriptors this process holds.
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 // An ended instance's folder in root, as a crash leaves it: its lock free.
@@ -299,36 +261,6 @@ class tst_DocumentRecovery : public QObject
                       && line.contains(QLatin1String("cannot be written"));
         return failed;
     }
-    // Runs `act` on the first message box shown while `run` runs, with the real boxes (no
-    // handler); true when one was shown and closed by it.
-    bool withRealBox(const std::function<void()> &run,
-                     const std::function<void(QMessageBox *)> &act)
-    {
-        const UserPrompt::Handler previous = UserPrompt::setHandler({});
-        bool seen = false;
-        bool stayedOpen = false;
-        QTimer acting;
-        acting.setInterval(10);
-        QObject::connect(&acting, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            if (seen) {
-                stayedOpen = true;
-                box->done(-1); // ended here, so that the test goes on
-                return;
-            }
-            seen = true;
-            act(box);
-            acting.setInterval(1000);
-        });
-        acting.start();
-        run();
-        acting.stop();
-        UserPrompt::setHandler(previous);
-        return seen && !stayedOpen;
-    }
-
 private slots:
     void initTestCase() { m_fixture.setUp(); }
     void cleanupTestCase()
@@ -926,13 +858,13 @@ void tst_DocumentRecovery::questionClosedUnanswered()
     const QString text = leaveCopy(file);
     QVERIFY(!text.isNull());
     start();
-    QVERIFY(withRealBox([this] { window()->recovery()->offer(); },
-                        [escape](QMessageBox *box) {
-                            if (escape)
-                                QTest::keyClick(box, Qt::Key_Escape);
-                            else
-                                box->close();
-                        }));
+    QVERIFY(actOnRealBox([this] { window()->recovery()->offer(); },
+                         [escape](QMessageBox *box) {
+                             if (escape)
+                                 QTest::keyClick(box, Qt::Key_Escape);
+                             else
+                                 box->close();
+                         }));
     QVERIFY(!documentOf(file));
     QCOMPARE(copyFiles(root()).size(), 1);
     // Kept for the next start.
@@ -956,16 +888,16 @@ void tst_DocumentRecovery::questionFitsTheScreen()
     QRect box;
     QRect screen;
     QString text;
-    QVERIFY(withRealBox([this] { window()->recovery()->offer(); },
-                        [&](QMessageBox *question) {
-                            box = question->frameGeometry();
-                            screen = question->screen()->availableGeometry();
-                            text = question->text();
-                            for (QAbstractButton *button : question->buttons()) {
-                                if (button->text() == QLatin1String("Discard"))
-                                    QTest::mouseClick(button, Qt::LeftButton);
-                            }
-                        }));
+    QVERIFY(actOnRealBox([this] { window()->recovery()->offer(); },
+                         [&](QMessageBox *question) {
+                             box = question->frameGeometry();
+                             screen = question->screen()->availableGeometry();
+                             text = question->text();
+                             for (QAbstractButton *button : question->buttons()) {
+                                 if (button->text() == QLatin1String("Discard"))
+                                     QTest::mouseClick(button, Qt::LeftButton);
+                             }
+                         }));
     QVERIFY2(box.height() <= screen.height() && box.width() <= screen.width(),
              qPrintable(QStringLiteral("%1x%2 on %3x%4")
                             .arg(box.width())

@@ -15,12 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,38 +47,6 @@ int childMain(const QString &root)
     store.remove(id);
     store.close();
     return 0;
-}
-
-// Lowers the size a file of this process may reach while it lives: a write past it fails with
-// "File too large", as one on a full disk fails.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        struct rlimit lowered = m_previous;
-        lowered.rlim_cur = bytes;
-        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousSignal);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    struct rlimit m_previous = {};
-    void (*m_previousSignal)(int) = nullptr;
-};
-
-// The descriptors this process holds.
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 // The copy of an instance that ended: its folder, with its lock, holding `text`.

@@ -1,5 +1,6 @@
 #include "base/userprompt.h"
 
+#include "tests/realmessagebox.h"
 #include "tests/testing.h"
 
 #include <QApplication>
@@ -121,36 +122,19 @@ void tst_UserPrompt::boxClosedUnanswered()
     QFETCH(QMessageBox::StandardButtons, buttons);
     QFETCH(bool, escape);
     QFETCH(QMessageBox::StandardButton, expected);
-    UserPrompt::setHandler({});
-    bool seen = false;
-    bool stayedOpen = false;
-    QTimer acting;
-    acting.setInterval(10);
-    connect(&acting, &QTimer::timeout, this, [&acting, &seen, &stayedOpen, escape] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        if (seen) {
-            stayedOpen = true;
-            box->done(-1); // ended here, so that the test goes on
-            return;
-        }
-        seen = true;
-        if (escape)
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->close();
-        acting.setInterval(500);
-    });
-    acting.start();
     PromptRequest request;
     request.kind = PromptRequest::Warning;
     request.title = QStringLiteral("Tonelith");
     request.text = QStringLiteral("Restore?");
     request.buttons = buttons;
-    const QMessageBox::StandardButton answer = UserPrompt::message(nullptr, request);
-    QVERIFY(seen);
-    QVERIFY(!stayedOpen);
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QVERIFY(actOnRealBox([&] { answer = UserPrompt::message(nullptr, request); },
+                         [escape](QMessageBox *box) {
+                             if (escape)
+                                 QTest::keyClick(box, Qt::Key_Escape);
+                             else
+                                 box->close();
+                         }));
     QCOMPARE(answer, expected);
     QVERIFY(!QApplication::activeModalWidget());
 }
