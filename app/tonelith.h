@@ -119,6 +119,10 @@ public:
     /// and the user said no.
     [[nodiscard]] int loadFile(QString fileName, bool runNow);
     int loadFile(QString fileName) { return loadFile(std::move(fileName), false); }
+    /// Whether `fileName`, of `size` bytes, may be read into a document, as loadFile() decides:
+    /// larger than maxFileBytes it is refused, larger than largeFileBytes read only when the
+    /// user says so; false once the user has been told.
+    [[nodiscard]] bool mayReadIntoDocument(const QString &fileName, qint64 size);
     /// Opens a document holding `text`, already read from `fileName` in `encoding` (the file
     /// as `stamp` says it was), as loadFile() does after reading; its tab index, -1 on failure.
     [[nodiscard]] int openReadText(QString fileName, QString text, const FileEncoding &encoding,

@@ -3,6 +3,7 @@
 #include "app/tonelith.h"
 
 #include "engine/csoundcompat.h"
+#include "engine/options.h"
 #include "language/about.h"
 #include "language/risset.h"
 

@@ -319,28 +319,39 @@ bool Tonelith::openDocumentFile(const QString &fileName, QFile *file)
         return cannotRead(qt_error_string(errno));
     if (!S_ISREG(entry.st_mode))
         return cannotRead(notRegularReason(entry.st_mode));
+    if (!mayReadIntoDocument(fileName, entry.st_size))
+        return false;
+    QString problem;
+    return openRegularFile(fileName, file, &problem) || cannotRead(problem);
+}
+
+bool Tonelith::mayReadIntoDocument(const QString &fileName, qint64 size)
+{
     const QLocale locale;
-    if (entry.st_size > maxFileBytes) {
-        return cannotRead(
-            tr("it holds %1, more than the %2 a document can hold")
-                .arg(
-                    locale.formattedDataSize(entry.st_size, 2, QLocale::DataSizeTraditionalFormat),
-                    locale.formattedDataSize(maxFileBytes, 0, QLocale::DataSizeTraditionalFormat)));
+    if (size > maxFileBytes) {
+        UserPrompt::warning(
+            this, tr("Tonelith"),
+            tr("Cannot read file %1:\n%2.")
+                .arg(fileName,
+                     tr("it holds %1, more than the %2 a document can hold")
+                         .arg(locale.formattedDataSize(size, 2, QLocale::DataSizeTraditionalFormat),
+                              locale.formattedDataSize(maxFileBytes, 0,
+                                                       QLocale::DataSizeTraditionalFormat))));
+        return false;
     }
     // Reading a large file holds the window for long and takes much memory: the user says.
-    if (entry.st_size > largeFileBytes) {
+    if (size > largeFileBytes) {
         const auto answer = UserPrompt::question(
             this, tr("Tonelith"),
             tr("The file %1 holds %2.\nOpening it takes long and much memory, and the window "
                "does not answer meanwhile.\nOpen it anyway?")
-                .arg(fileName, locale.formattedDataSize(entry.st_size, 2,
-                                                        QLocale::DataSizeTraditionalFormat)),
+                .arg(fileName,
+                     locale.formattedDataSize(size, 2, QLocale::DataSizeTraditionalFormat)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return false;
     }
-    QString problem;
-    return openRegularFile(fileName, file, &problem) || cannotRead(problem);
+    return true;
 }
 
 int Tonelith::openReadText(QString fileName, QString text, const FileEncoding &encoding,

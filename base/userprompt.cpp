@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -90,6 +92,39 @@ QString askSaveFile(QWidget *parent, const QString &caption, const QString &dir,
                                                      : QFileDialog::DontConfirmOverwrite);
 }
 
+// A message box that closes without a choice (Escape, the title bar's close button, Alt+F4)
+// also when none of its buttons is an Escape button (Restore and Discard): QMessageBox keeps
+// such a box open until one is pressed.
+class ClosableMessageBox : public QMessageBox
+{
+public:
+    ClosableMessageBox(Icon icon, const QString &title, const QString &text,
+                       StandardButtons buttons, QWidget *parent)
+        : QMessageBox(icon, title, text, buttons, parent)
+        , m_noEscapeButton(UserPrompt::dismissalAnswer(buttons) == NoButton)
+    {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_noEscapeButton && event->matches(QKeySequence::Cancel)) {
+            close();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_noEscapeButton)
+            QDialog::closeEvent(event); // no button clicked: NoButton
+        else
+            QMessageBox::closeEvent(event);
+    }
+
+private:
+    const bool m_noEscapeButton;
+};
+
 } // namespace
 
 namespace UserPrompt {
@@ -165,7 +200,7 @@ QMessageBox::StandardButton message(QWidget *parent, const PromptRequest &reques
         icon = QMessageBox::Critical;
     else if (request.kind == PromptRequest::Question)
         icon = QMessageBox::Question;
-    QMessageBox box(icon, request.title, request.text, request.buttons, parent);
+    ClosableMessageBox box(icon, request.title, request.text, request.buttons, parent);
     box.setDefaultButton(request.defaultButton);
     for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
         if (QAbstractButton *button = box.button(it.key()))

@@ -23,6 +23,13 @@
 // places 10 s after they were shown.
 // With --pause-save it measures instead the pauses in typing and the saves of a document of
 // that many megabytes (measurePausesAndSaves).
+// With --recovery-copy it measures instead the recovery copies of the document (lines as given:
+// 1,250,000 make 50 MB): --rounds times, a few keys typed in the middle of the text and 8 s of
+// the event loop, in which the pause passes and the copy is taken and written: the turns of the
+// recovery's own timers (the longest, its working time, all their work), the GUI thread's
+// longest stall and longest work in those 8 s, when the copy was on disk and its size; then as
+// many rounds with the copies held back, for what the window does besides them. The completion
+// popup is off there.
 // With --code-graph it measures instead the code graph of an orchestra of 5,000 small
 // instruments: the longest stall and the longest work of the GUI thread from the request until
 // graphviz's dot has drawn for two seconds (the window keeps answering while dot runs).
@@ -30,8 +37,10 @@
 //   build/bench/bench_largedoc [lines] [--idle seconds] [--keys count] [--open-only]
 //                              [--long-line-only] [--at-open-only] [--as-typed-only]
 //                              [--key-gap ms] [--code-graph] [--pause-save megabytes]
-//   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase)
+//                              [--recovery-copy [--rounds n]]
+//   (defaults: 50000 lines, 5 s idle, 200 keys a typing phase, 5 rounds of recovery copies)
 
+#include "app/documentrecovery.h"
 #include "app/mainactions.h"
 #include "app/outsideprograms.h"
 #include "app/recoverystore.h"
@@ -48,8 +57,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -69,6 +80,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -480,6 +492,198 @@ int measurePausesAndSaves(const QTemporaryDir &dir, int megabytes)
     return 0;
 }
 
+// The recovery copy under `root` (the first found) and its inode; an empty name when none.
+std::pair<QString, ino_t> recoveryCopy(const QString &root)
+{
+    QDirIterator it(root, {QStringLiteral("*.copy")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return {};
+    const QString path = it.next();
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {path, info.st_ino};
+}
+
+// The turns of the event loop the recovery copies take: each timer event of the window's
+// DocumentRecovery (its timers are members of it), from its delivery to the end of the
+// recovery's own handling of it, which a connection made after the recovery's marks.
+class RecoveryTurns : public QObject
+{
+public:
+    explicit RecoveryTurns(const DocumentRecovery *recovery)
+        : m_begin(reinterpret_cast<const char *>(recovery))
+        , m_end(m_begin + sizeof(DocumentRecovery))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void restart()
+    {
+        m_longestMs = 0;
+        m_longestCpuMs = 0;
+        m_cpuMs = 0;
+        m_turns = 0;
+    }
+    double longestMs() const { return m_longestMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
+    double cpuMs() const { return m_cpuMs; }
+    int turns() const { return m_turns; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *at = reinterpret_cast<const char *>(watched);
+        if (event->type() != QEvent::Timer || at < m_begin || at >= m_end)
+            return false;
+        auto *timer = qobject_cast<QTimer *>(watched);
+        if (!timer)
+            return false;
+        if (!m_watched.contains(timer)) {
+            m_watched.append(timer);
+            connect(timer, &QTimer::timeout, this, [this] {
+                const double ms = m_clock.nsecsElapsed() / 1e6;
+                const double cpuMs = (threadCpuNs() - m_startCpu) / 1e6;
+                m_longestMs = std::max(m_longestMs, ms);
+                m_longestCpuMs = std::max(m_longestCpuMs, cpuMs);
+                m_cpuMs += cpuMs;
+                ++m_turns;
+            });
+        }
+        m_clock.start();
+        m_startCpu = threadCpuNs();
+        return false;
+    }
+
+private:
+    const char *m_begin;
+    const char *m_end;
+    QList<QTimer *> m_watched;
+    QElapsedTimer m_clock;
+    qint64 m_startCpu = 0;
+    double m_longestMs = 0;
+    double m_longestCpuMs = 0;
+    double m_cpuMs = 0;
+    int m_turns = 0;
+};
+
+// The recovery copies of a document of `lines` lines, each after a few keys typed in the middle
+// of its text and the pause that follows: see the head of this file.
+int measureRecoveryCopy(const QTemporaryDir &dir, int lines, int rounds)
+{
+    const QString path = dir.filePath("recovered.csd");
+    const QString csd = bench::makeCsd(lines, 2);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csd.toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    file.close();
+    QElapsedTimer opening;
+    opening.start();
+    Tonelith window{QStringList{path}};
+    window.resize(1200, 800);
+    window.show();
+    DocumentPage *page = window.documents().value(window.currentIndex());
+    if (!page || page->getFileName() != path) {
+        std::fprintf(stderr, "the document did not open\n");
+        return 1;
+    }
+    QPlainTextEdit *editor = page->getView()->getMainEditor();
+    page->getView()->setAutoComplete(false, window.options()->autoCompleteDelay);
+    Highlighter *highlighter = page->getView()->getHighlighter();
+    while (highlighter->isRehighlighting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::printf("%d lines, %.1f MB: opened and coloured after %.0f ms\n",
+                editor->document()->blockCount(), csd.size() / 1048576.0,
+                opening.nsecsElapsed() / 1e6);
+    runFor(2000);
+    editor->setFocus();
+    const QString root = RecoveryStore::defaultRoot();
+    const int pause = window.recovery()->interval();
+    // Each round: keys, then the event loop for a while; with copies, the copy is on disk
+    // within it (its file is replaced by a rename: a new inode is a whole new copy).
+    constexpr int roundMs = 8000;
+    Heartbeat heartbeat;
+    RecoveryTurns recoveryTurns(window.recovery());
+    int round = 0;
+    double longestCopyTurnMs = 0; // the copies' own turns
+    double longestCopyWorkMs = 0;
+    const auto typeAndWait = [&](bool copied, double *longestStall, double *longestWork) {
+        QTextCursor cursor(editor->document()->findBlockByNumber(
+            editor->document()->blockCount() / 2 + round * 10));
+        ++round;
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        editor->setTextCursor(cursor);
+        const ino_t before = recoveryCopy(root).second;
+        QTest::keyClicks(editor, QStringLiteral(" ; k%1").arg(round));
+        heartbeat.restart();
+        recoveryTurns.restart();
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        double written = -1;
+        std::pair<QString, ino_t> copy;
+        while (sinceKey.elapsed() < roundMs
+               || (copied && written < 0 && sinceKey.elapsed() < 60000)) {
+            if (copied && written < 0) {
+                copy = recoveryCopy(root);
+                if (!copy.first.isEmpty() && copy.second != before)
+                    written = sinceKey.nsecsElapsed() / 1e6;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (copied && written < 0) {
+            std::fprintf(stderr, "no copy written within 60 s\n");
+            return false;
+        }
+        if (copied) {
+            std::printf("round %d: copy on disk %.0f ms after the last key (pause %d ms), %.1f MB; "
+                        "the copy's own turns: %d, longest %.1f ms (%.1f working), %.1f ms of "
+                        "work in all\n",
+                        round, written, pause, QFileInfo(copy.first).size() / 1048576.0,
+                        recoveryTurns.turns(), recoveryTurns.longestMs(),
+                        recoveryTurns.longestCpuMs(), recoveryTurns.cpuMs());
+            longestCopyTurnMs = std::max(longestCopyTurnMs, recoveryTurns.longestMs());
+            longestCopyWorkMs = std::max(longestCopyWorkMs, recoveryTurns.longestCpuMs());
+        }
+        printPhase(copied ? "with a copy" : "without a copy", heartbeat, {});
+        *longestStall = std::max(*longestStall, heartbeat.longestMs());
+        *longestWork = std::max(*longestWork, heartbeat.longestWorkMs());
+        return true;
+    };
+    // The first round after the opening, not counted, takes the window's first work on the
+    // edited text (the structure, the opcodes defined).
+    double ignored = 0;
+    if (!typeAndWait(true, &ignored, &ignored))
+        return 1;
+    longestCopyTurnMs = 0;
+    longestCopyWorkMs = 0;
+    double stall = 0;
+    double work = 0;
+    for (int i = 0; i < rounds; ++i) {
+        if (!typeAndWait(true, &stall, &work))
+            return 1;
+    }
+    // The same rounds with the copies held back past the rounds' end: what the window does
+    // besides the copies.
+    window.recovery()->setInterval(3600000);
+    double stallWithout = 0;
+    double workWithout = 0;
+    for (int i = 0; i < rounds; ++i) {
+        if (!typeAndWait(false, &stallWithout, &workWithout))
+            return 1;
+    }
+    std::printf("the copies' own: longest turn %6.1f ms, longest work %6.1f ms over %d rounds\n",
+                longestCopyTurnMs, longestCopyWorkMs, rounds);
+    std::printf("with copies:    longest stall %6.1f ms, longest work %6.1f ms over %d rounds\n",
+                stall, work, rounds);
+    std::printf("without copies: longest stall %6.1f ms, longest work %6.1f ms over %d rounds\n",
+                stallWithout, workWithout, rounds);
+    window.options()->askIfTemporary = false;
+    page->setModified(false);
+    window.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -493,6 +697,8 @@ int main(int argc, char **argv)
     bool openOnly = false;
     bool longLineOnly = false;
     bool codeGraph = false;
+    bool recoveryCopies = false;
+    int rounds = 5;
     bool atOpenOnly = false;
     bool asTypedOnly = false;
     int keyGapMs = 0;
@@ -508,6 +714,10 @@ int main(int argc, char **argv)
             longLineOnly = true;
         else if (std::strcmp(argv[i], "--code-graph") == 0)
             codeGraph = true;
+        else if (std::strcmp(argv[i], "--recovery-copy") == 0)
+            recoveryCopies = true;
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--at-open-only") == 0)
             atOpenOnly = true;
         else if (std::strcmp(argv[i], "--as-typed-only") == 0)
@@ -529,6 +739,8 @@ int main(int argc, char **argv)
         return measureCodeGraph(dir);
     if (pauseSaveMegabytes > 0)
         return measurePausesAndSaves(dir, pauseSaveMegabytes);
+    if (recoveryCopies)
+        return measureRecoveryCopy(dir, lines, rounds);
     const QString path = dir.filePath("large.csd");
     const QString csd = bench::makeCsd(lines, 2);
     // The copies opened last, for typing while they are coloured.

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMutexLocker>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -301,10 +302,15 @@ QString BaseDocument::composeFileText()
 
 FileTextParts BaseDocument::fileTextParts()
 {
+    return fileTextParts([](QTextDocument *document) { return document->toRawText(); });
+}
+
+FileTextParts BaseDocument::fileTextParts(const RawTextOf &rawText)
+{
     FileTextParts parts;
     parts.hasView = view != nullptr;
     if (view)
-        parts.view = view->textParts();
+        parts.view = view->textParts(rawText);
     // A document that carries no panel gets none written, and its live panel is left as it
     // is: writing the text must never change the document.
     parts.panel = CsdText::carriesPanel(fileName);

@@ -166,6 +166,9 @@ public:
     /// characters (BaseView::textParts()): a copy of the file's text taken without holding the
     /// GUI thread for a large document.
     FileTextParts fileTextParts();
+    /// fileTextParts() with the raw text of each of the view's rawTextDocuments() from
+    /// `rawText`.
+    FileTextParts fileTextParts(const RawTextOf &rawText);
     /// composeFileText() of the parts fileTextParts() took. Any thread.
     static QString joinFileText(const FileTextParts &parts);
 

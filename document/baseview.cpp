@@ -743,11 +743,21 @@ QString BaseView::getFullText() const
 
 ViewTextParts BaseView::textParts() const
 {
+    return textParts([](QTextDocument *document) { return document->toRawText(); });
+}
+
+QList<QTextDocument *> BaseView::rawTextDocuments() const
+{
     // The main editor's document holds the text in the split view too (its panes' edits are
     // written into it as they are made).
+    return {mainEditor->document()};
+}
+
+ViewTextParts BaseView::textParts(const RawTextOf &rawText) const
+{
     ViewTextParts parts;
     parts.files = filebEditor->toPlainText(true);
-    parts.main = mainEditor->document()->toRawText();
+    parts.main = rawText(mainEditor->document());
     parts.appText = getAppText();
     return parts;
 }

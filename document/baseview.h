@@ -134,6 +134,10 @@ public:
     QString getFullText() const;
     /// What getFullText() joins, each editor's text at the cost of one copy of its characters.
     ViewTextParts textParts() const;
+    /// The editors' documents whose raw text textParts() takes, in the order it takes them.
+    QList<QTextDocument *> rawTextDocuments() const;
+    /// textParts() with the raw text of each of rawTextDocuments() from `rawText`.
+    ViewTextParts textParts(const RawTextOf &rawText) const;
     /// getFullText() of the parts textParts() took. Any thread.
     static QString joinFullText(const ViewTextParts &parts);
 

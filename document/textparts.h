@@ -3,6 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QTextDocument;
+
+/// The raw text (QTextDocument::toRawText()) of an editor's document, as a caller of
+/// BaseView::textParts() gives it: a copy taken beforehand, in slices (the recovery copies).
+using RawTextOf = std::function<QString(QTextDocument *document)>;
+
 /// The parts of a view's whole text (BaseView::getFullText()), as BaseView::textParts() takes
 /// them on the GUI thread: the main editor's text as its document holds it (its raw text, line
 /// ends still the editor's own separators), one copy of its characters. BaseView::joinFullText()

@@ -17,20 +17,35 @@
 #include "tests/app/childprocess.h"
 #include "tests/app/programenvironment.h"
 #include "tests/app/recoverycopies.h"
+#include "tests/realmessagebox.h"
 #include "tests/testing.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +98,42 @@ QWidget *typingEditor(DocumentPage *page)
     if (view->isSplitView())
         return view->findChild<QWidget *>(QStringLiteral("orcEditor"));
     return view->getMainEditor();
+}
+
+// An ended instance's folder in root, as a crash leaves it: its lock free.
+QString endedFolder(const QString &root, const QString &name = QStringLiteral("instance-ended"))
+{
+    const QString folder = root + QLatin1Char('/') + name;
+    if (!QDir().mkpath(folder) || !writeFile(folder + QStringLiteral("/lock"), "1\n"))
+        return QString();
+    return folder;
+}
+
+// Plants copy `number` in `folder`, of a document of `fileName` changed at `changedMs`.
+bool plantCopy(const QString &folder, int number, const QString &fileName, qint64 changedMs,
+               const QByteArray &text = "<CsoundSynthesizer>\n</CsoundSynthesizer>\n")
+{
+    QJsonObject header;
+    header.insert(QStringLiteral("file"), fileName);
+    header.insert(QStringLiteral("changed"), QString::number(changedMs));
+    header.insert(QStringLiteral("encoding"), 0);
+    header.insert(QStringLiteral("bom"), false);
+    header.insert(QStringLiteral("baseSize"), QStringLiteral("-1"));
+    header.insert(QStringLiteral("baseTime"), QStringLiteral("-1"));
+    return writeFile(folder + QStringLiteral("/%1.copy").arg(number),
+                     "Tonelith recovery copy 1\n"
+                         + QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n' + text);
+}
+
+// Whether a copy under root holds `text`.
+bool copyHolds(const QString &root, const QString &text)
+{
+    for (const QString &copy : copyFiles(root)) {
+        QString held;
+        if (RecoveryStore::readText(copy, &held) && held.contains(text))
+            return true;
+    }
+    return false;
 }
 
 // The child: the window as the program runs it (quit signals, crash handlers), piece.csd of
@@ -196,6 +247,20 @@ class tst_DocumentRecovery : public QObject
         return found;
     }
 
+    // The status bar's word that copies cannot be kept; null before it was ever said.
+    QLabel *recoveryNote() const
+    {
+        return window()->statusBar()->findChild<QLabel *>(QStringLiteral("recoveryNote"));
+    }
+    // The failed writes of copies the debug log told of so far.
+    int failedWrites() const
+    {
+        int failed = 0;
+        for (const QString &line : m_fixture.logLines())
+            failed += line.contains(QLatin1String("RecoveryStore:"))
+                      && line.contains(QLatin1String("cannot be written"));
+        return failed;
+    }
 private slots:
     void initTestCase() { m_fixture.setUp(); }
     void cleanupTestCase()
@@ -206,6 +271,9 @@ private slots:
     void init()
     {
         m_fixture.reset();
+        // A recovery folder a test made a link.
+        if (QFileInfo(root()).isSymLink())
+            QFile::remove(root());
         // No copy of an earlier test, but the shared window's folder.
         const QString kept =
             m_fixture.isShared() ? window()->recovery()->store()->folder() : QString();
@@ -233,6 +301,18 @@ private slots:
     void programEnded_data();
     void programEnded();
     void programSaysCsoundCrashed();
+    void copyOnDiskUntilReplaced_data();
+    void copyOnDiskUntilReplaced();
+    void failureSaidInTheWindow_data();
+    void failureSaidInTheWindow();
+    void questionClosedUnanswered_data();
+    void questionClosedUnanswered();
+    void questionFitsTheScreen();
+    void questionNamesAndTimes_data();
+    void questionNamesAndTimes();
+    void plantedCopies_data();
+    void plantedCopies();
+    void leftoversUnderTheDescriptorLimit();
 };
 
 void tst_DocumentRecovery::copyFollowsTheDocument_data()
@@ -251,6 +331,7 @@ void tst_DocumentRecovery::copyFollowsTheDocument_data()
     QTest::addRow("split view, closed answering No") << "piece.csd" << true  << "close No";
     QTest::addRow("py, saved")                       << "tool.py"   << false << "save";
     QTest::addRow("orc, closed answering No")        << "inst.orc"  << false << "close No";
+    QTest::addRow("a long name of many bytes")       << QString(80, QChar(char16_t(0x97f3))) + ".csd" << false << "close No";
     QTest::addRow("untitled, saved as")              << ""          << false << "save";
     QTest::addRow("untitled, closed answering No")   << ""          << false << "close No";
     QTest::addRow("untitled, a quit that asks")      << ""          << false << "quit";
@@ -597,6 +678,449 @@ void tst_DocumentRecovery::programSaysCsoundCrashed()
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(errors.contains("tonelith: Csound crashed: Segmentation fault.\n"),
              errors.constData());
+}
+
+void tst_DocumentRecovery::copyOnDiskUntilReplaced_data()
+{
+    QTest::addColumn<QString>("way");  // how the copy goes
+    QTest::addColumn<bool>("failing"); // the store's writes fail (a full disk)
+    for (const char *way : {"restore", "save", "close No", "reload", "quit", "discard"}) {
+        QTest::addRow("%s, writes succeed", way) << QString::fromLatin1(way) << false;
+        QTest::addRow("%s, writes fail", way) << QString::fromLatin1(way) << true;
+    }
+}
+
+void tst_DocumentRecovery::copyOnDiskUntilReplaced()
+{
+    // A copy of the text typed is on disk until what replaces it is: a newer copy, the file
+    // saved, or nothing when the user throws the changes away. A store whose writes fail
+    // keeps the copy it last wrote.
+    QFETCH(QString, way);
+    QFETCH(bool, failing);
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QByteArray onDisk = readFile(file);
+    const QString first = QStringLiteral("; the text kept");
+    const QString later = QStringLiteral("; typed while the disk is full");
+    if (way == QLatin1String("restore") || way == QLatin1String("discard")) {
+        QVERIFY(!leaveCopy(file, first).isNull());
+        start();
+        FileSizeLimit full(failing ? 64 : RLIM_INFINITY);
+        m_fixture.answers << int(way == QLatin1String("restore") ? QMessageBox::Yes
+                                                                 : QMessageBox::Discard);
+        window()->recovery()->offer();
+        if (way == QLatin1String("discard")) {
+            QCOMPARE(copyFiles(root()), QStringList());
+            return;
+        }
+        DocumentPage *page = documentOf(file);
+        QVERIFY(page);
+        // The copy offered is this instance's now, whole, until the document's own replaces it.
+        QVERIFY(copyHolds(root(), first));
+        if (failing)
+            QTRY_COMPARE_WITH_TIMEOUT(failedWrites(), 1, waitLimitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(window()->recovery()->isKept(page), waitLimitMs);
+        QCOMPARE(copyFiles(root()).size(), 1);
+        QVERIFY(copyHolds(root(), first));
+        // A crash now, and the next start.
+        window()->recovery()->keepAll();
+        full.lift();
+        m_fixture.destroyWindow();
+        start();
+        m_fixture.answers << int(QMessageBox::Yes);
+        window()->recovery()->offer();
+        QVERIFY(documentOf(file));
+        QVERIFY(documentOf(file)->getFullText().contains(first));
+        return;
+    }
+    start({file});
+    DocumentPage *page = current();
+    typeInto(typingEditor(page), first);
+    QTRY_VERIFY_WITH_TIMEOUT(copyHolds(root(), first), waitLimitMs);
+    FileSizeLimit full(failing ? 64 : RLIM_INFINITY);
+    typeInto(typingEditor(page), later);
+    if (failing) {
+        QTRY_COMPARE_WITH_TIMEOUT(failedWrites(), 1, waitLimitMs);
+        QVERIFY(copyHolds(root(), first)); // the copy written before, whole
+        QVERIFY(!copyHolds(root(), later));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(copyHolds(root(), later), waitLimitMs);
+    }
+    if (way == QLatin1String("save")) {
+        // A save on the full disk fails too: the copy stays; a save that is written replaces it.
+        QCOMPARE(window()->saveDocument(page), !failing);
+        if (failing) {
+            QVERIFY(page->isModified());
+            QCOMPARE(readFile(file), onDisk);
+            QVERIFY(copyHolds(root(), first));
+            full.lift();
+            return;
+        }
+        QVERIFY(readFile(file).contains(later.toUtf8()));
+    } else if (way == QLatin1String("close No")) {
+        m_fixture.answers << int(QMessageBox::No);
+        QVERIFY(window()->closeTab(true, window()->documents().indexOf(page)));
+    } else if (way == QLatin1String("reload")) {
+        m_fixture.answers << int(QMessageBox::Yes);
+        window()->reload();
+    } else {
+        full.lift(); // the settings are written as the window closes
+        m_fixture.answers << int(QMessageBox::No);
+        QVERIFY(window()->close());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copyFiles(root()), QStringList(), waitLimitMs);
+}
+
+void tst_DocumentRecovery::failureSaidInTheWindow_data()
+{
+    QTest::addColumn<bool>("linkedRoot"); // the recovery folder a link, else a full disk
+    QTest::addRow("a full disk") << false;
+    QTest::addRow("a recovery folder that is a link") << true;
+}
+
+void tst_DocumentRecovery::failureSaidInTheWindow()
+{
+    // While copies cannot be written, the status bar says so, once; after a copy written
+    // again, a new failure says it again.
+    QFETCH(bool, linkedRoot);
+    QLoggingCategory::setFilterRules(QStringLiteral("tonelith.app.debug=true"));
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QString real = root() + QStringLiteral(".real");
+    if (linkedRoot) {
+        QVERIFY(QDir().mkpath(real));
+        QDir(root()).removeRecursively();
+        QVERIFY(QFile::link(real, root()));
+    }
+    start({file});
+    window()->show(); // the status bar as the user sees it
+    DocumentPage *page = current();
+    int shown = 0;
+    std::unique_ptr<FileSizeLimit> full;
+    if (!linkedRoot)
+        full = std::make_unique<FileSizeLimit>(64);
+    typeInto(typingEditor(page), QStringLiteral("; first"));
+    QTRY_VERIFY_WITH_TIMEOUT(recoveryNote() && recoveryNote()->isVisible(), waitLimitMs);
+    QVERIFY2(recoveryNote()->toolTip().startsWith(
+                 QLatin1String("Unsaved changes cannot be kept for recovery: ")),
+             qPrintable(recoveryNote()->toolTip()));
+    QVERIFY2(recoveryNote()->toolTip().contains(linkedRoot ? QLatin1String("symbolic link")
+                                                           : QLatin1String("File too large")),
+             qPrintable(recoveryNote()->toolTip()));
+    struct ShowCounter : QObject
+    {
+        int *shown;
+        explicit ShowCounter(int *count)
+            : shown(count)
+        {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            *shown += event->type() == QEvent::Show;
+            return false;
+        }
+    } counter(&shown);
+    recoveryNote()->installEventFilter(&counter);
+    // Failing again says nothing more.
+    if (!linkedRoot) {
+        typeInto(typingEditor(page), QStringLiteral("; second"));
+        QTRY_COMPARE_WITH_TIMEOUT(failedWrites(), 2, waitLimitMs);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(shown, 0);
+    QVERIFY(recoveryNote()->isVisible());
+    // Written again: the word goes.
+    if (linkedRoot) {
+        QVERIFY(QFile::remove(root()));
+        QVERIFY(QDir().rename(real, root()));
+    } else {
+        full.reset();
+    }
+    typeInto(typingEditor(page), QStringLiteral("; third"));
+    QTRY_VERIFY_WITH_TIMEOUT(copyHolds(root(), QStringLiteral("; third")), waitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!recoveryNote()->isVisible(), waitLimitMs);
+    // A new failure: said again.
+    full = std::make_unique<FileSizeLimit>(64);
+    typeInto(typingEditor(page), QStringLiteral("; fourth"));
+    QTRY_VERIFY_WITH_TIMEOUT(recoveryNote()->isVisible(), waitLimitMs);
+    QCOMPARE(shown, 1);
+    full.reset();
+}
+
+void tst_DocumentRecovery::questionClosedUnanswered_data()
+{
+    QTest::addColumn<bool>("escape"); // Escape, else closed as the window manager closes it
+                                      // (the title bar's close button, Alt+F4)
+    QTest::addRow("Escape") << true;
+    QTest::addRow("the close button, Alt+F4") << false;
+}
+
+void tst_DocumentRecovery::questionClosedUnanswered()
+{
+    QFETCH(bool, escape);
+    const QString file = documentFile(QStringLiteral("piece.csd"));
+    const QString text = leaveCopy(file);
+    QVERIFY(!text.isNull());
+    start();
+    QVERIFY(actOnRealBox([this] { window()->recovery()->offer(); },
+                         [escape](QMessageBox *box) {
+                             if (escape)
+                                 QTest::keyClick(box, Qt::Key_Escape);
+                             else
+                                 box->close();
+                         }));
+    QVERIFY(!documentOf(file));
+    QCOMPARE(copyFiles(root()).size(), 1);
+    // Kept for the next start.
+    m_fixture.destroyWindow();
+    start();
+    m_fixture.answers << int(QMessageBox::Yes);
+    window()->recovery()->offer();
+    QVERIFY(documentOf(file));
+    QCOMPARE(documentOf(file)->getFullText(), text);
+}
+
+void tst_DocumentRecovery::questionFitsTheScreen()
+{
+    // Ten thousand copies: the question names twenty, fits the screen, and its buttons answer.
+    const QString folder = endedFolder(root());
+    QVERIFY(!folder.isEmpty());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 1; i <= 10000; ++i)
+        QVERIFY(plantCopy(folder, i, QStringLiteral("/music/piece%1.csd").arg(i), now + i));
+    start();
+    QRect box;
+    QRect screen;
+    QString text;
+    QVERIFY(actOnRealBox([this] { window()->recovery()->offer(); },
+                         [&](QMessageBox *question) {
+                             box = question->frameGeometry();
+                             screen = question->screen()->availableGeometry();
+                             text = question->text();
+                             for (QAbstractButton *button : question->buttons()) {
+                                 if (button->text() == QLatin1String("Discard"))
+                                     QTest::mouseClick(button, Qt::LeftButton);
+                             }
+                         }));
+    QVERIFY2(box.height() <= screen.height() && box.width() <= screen.width(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    QVERIFY(text.contains(QLatin1String("/music/piece20.csd, last changed")));
+    QVERIFY(!text.contains(QLatin1String("/music/piece21.csd")));
+    QVERIFY2(text.contains(QLatin1String("and 9980 more")), qPrintable(text));
+    QCOMPARE(copyFiles(root()), QStringList()); // Discard answered
+}
+
+void tst_DocumentRecovery::questionNamesAndTimes_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("changedMs");
+    QTest::addColumn<QString>("line"); // the question's line for the copy
+    const qint64 real = QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)).toMSecsSinceEpoch();
+    const QString realTime =
+        QLocale().toString(QDateTime::fromMSecsSinceEpoch(real), QLocale::ShortFormat);
+    // clang-format off
+    QTest::addRow("a real time")          << "/music/a.csd" << real
+                                          << "/music/a.csd, last changed " + realTime;
+    QTest::addRow("far before any date")  << "/music/a.csd" << qint64(-99999999999999999)
+                                          << "/music/a.csd, last changed at an unknown time";
+    QTest::addRow("far after any date")   << "/music/a.csd" << qint64(99999999999999999)
+                                          << "/music/a.csd, last changed at an unknown time";
+    QTest::addRow("the epoch")            << "/music/a.csd" << qint64(0)
+                                          << "/music/a.csd, last changed at an unknown time";
+    QTest::addRow("a line feed")          << "/music/a\nb.csd" << real
+                                          << "/music/a\\nb.csd, last changed " + realTime;
+    QTest::addRow("escape and return")    << "/music/\x1b[2J\r.csd" << real
+                                          << "/music/\\x1b[2J\\r.csd, last changed " + realTime;
+    QTest::addRow("a line separator")     << QStringLiteral("/music/a\u2028b\u0085.csd") << real
+                                          << "/music/a\\u2028b\\u0085.csd, last changed " + realTime;
+    QTest::addRow("untitled")             << "" << real << "untitled.csd, last changed " + realTime;
+    // clang-format on
+}
+
+void tst_DocumentRecovery::questionNamesAndTimes()
+{
+    // What cannot be a time a copy was made at shows as unknown; a name's control characters
+    // are shown, not obeyed.
+    QFETCH(QString, fileName);
+    QFETCH(qint64, changedMs);
+    QFETCH(QString, line);
+    const QString folder = endedFolder(root());
+    QVERIFY(plantCopy(folder, 1, fileName, changedMs));
+    start();
+    m_fixture.answers << int(QMessageBox::NoButton);
+    window()->recovery()->offer();
+    const PromptRequest *offer = offerAsked();
+    QVERIFY(offer);
+    QVERIFY2(offer->text.split(QLatin1Char('\n')).contains(line), qPrintable(offer->text));
+}
+
+void tst_DocumentRecovery::plantedCopies_data()
+{
+    QTest::addColumn<QString>("copy");  // what the copy is, or what it names
+    QTest::addColumn<QString>("asked"); // the kind of box it gets first; empty: none
+    QTest::addColumn<bool>("offered");  // it is in the question
+    QTest::addColumn<bool>("restored"); // Restore (and No to a question) opens it
+    // clang-format off
+    QTest::addRow("3 GB, sparse")           << "3 GB"       << "refusal"    << true  << false;
+    QTest::addRow("300 MB, sparse")         << "300 MB"     << "question"   << true  << false;
+    QTest::addRow("naming /proc/self/mem")  << "/proc/self/mem" << ""       << true  << true;
+    QTest::addRow("naming /dev/zero")       << "/dev/zero"  << ""           << true  << true;
+    QTest::addRow("naming a FIFO")          << "fifo"       << ""           << true  << true;
+    QTest::addRow("naming a folder")        << "folder"     << ""           << true  << true;
+    QTest::addRow("a FIFO as a copy")       << "a FIFO"     << ""           << false << false;
+    QTest::addRow("a folder as a copy")     << "a folder"   << ""           << false << false;
+    // clang-format on
+}
+
+void tst_DocumentRecovery::plantedCopies()
+{
+    // Copies planted in an ended instance's folder are read as File > Open reads a file (the
+    // question above 256 MB, the refusal above 2 GB, each naming the copy); the file a copy
+    // names is opened only when it is a regular file; what is no copy is not offered. Memory
+    // stays bounded, nothing waits.
+    QFETCH(QString, copy);
+    QFETCH(QString, asked);
+    QFETCH(bool, offered);
+    QFETCH(bool, restored);
+    const QString folder = endedFolder(root());
+    const QString path = folder + QStringLiteral("/1.copy");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString fifo = m_fixture.files.filePath(QStringLiteral("named.fifo"));
+    QString named;
+    if (copy == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        named = fifo;
+    } else if (copy == QLatin1String("folder")) {
+        named = m_fixture.files.path();
+    } else if (copy.startsWith(QLatin1Char('/'))) {
+        named = copy;
+    }
+    if (copy == QLatin1String("a FIFO")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (copy == QLatin1String("a folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(plantCopy(folder, 1, named, now));
+        if (copy.endsWith(QLatin1String(" GB")) || copy.endsWith(QLatin1String(" MB"))) {
+            const qint64 size = copy.section(QLatin1Char(' '), 0, 0).toLongLong()
+                                << (copy.endsWith(QLatin1String("GB")) ? 30 : 20);
+            QVERIFY(::truncate(QFile::encodeName(path).constData(), size) == 0);
+        }
+    }
+    // Whether anybody opens the FIFO the copy names: a writer waiting for a reader.
+    std::atomic<bool> fifoOpened{false};
+    std::thread writer;
+    if (copy == QLatin1String("fifo")) {
+        writer = std::thread([&fifoOpened, fifo] {
+            const int descriptor = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+            fifoOpened = true;
+            if (descriptor >= 0)
+                ::close(descriptor);
+        });
+    }
+    start();
+    const qint64 resident = residentBytes();
+    m_fixture.answers << int(QMessageBox::Yes) << int(QMessageBox::No);
+    window()->recovery()->offer();
+    const qint64 grown = residentBytes() - resident;
+    const PromptRequest *offer = offerAsked();
+    QCOMPARE(offer != nullptr, offered);
+    if (offered && !asked.isEmpty()) {
+        // The box after the question names the copy.
+        const qsizetype at = offer - m_fixture.prompts.constData();
+        QVERIFY(at + 1 < m_fixture.prompts.size());
+        const PromptRequest &next = m_fixture.prompts.at(at + 1);
+        QCOMPARE(next.kind, asked == QLatin1String("question") ? PromptRequest::Question
+                                                               : PromptRequest::Warning);
+        QVERIFY2(next.text.contains(path), qPrintable(next.text));
+    }
+    QCOMPARE(documentOf(named) != nullptr, restored);
+    if (restored && !named.isEmpty())
+        QCOMPARE(documentOf(named)->getFullText(),
+                 QStringLiteral("<CsoundSynthesizer>\n</CsoundSynthesizer>\n"));
+    // Not restored, a copy stays for the next start; what is no copy stays as it is.
+    QCOMPARE(QFileInfo::exists(path), !restored);
+#if !defined(__SANITIZE_ADDRESS__) // its shadow memory and quarantine grow on their own
+    QVERIFY2(grown < 256 * 1024 * 1024, qPrintable(QString::number(grown)));
+#else
+    Q_UNUSED(grown);
+#endif
+    if (writer.joinable()) {
+        QVERIFY(!fifoOpened);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close(reader);
+    }
+}
+
+void tst_DocumentRecovery::leftoversUnderTheDescriptorLimit()
+{
+    // Three thousand ended instances under the usual limit of 1,024 descriptors: the question
+    // holds no descriptor for each, names them all, Restore opens as many as the document
+    // limit allows and says which stay; those are offered again at the next start.
+    constexpr int ended = 3000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 1; i <= ended; ++i) {
+        const QString folder = endedFolder(root(), QStringLiteral("instance-p%1").arg(i));
+        QVERIFY(plantCopy(folder, 1, QStringLiteral("/music/piece%1.csd").arg(i), now + i));
+    }
+    struct rlimit previous = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    struct rlimit lowered = previous;
+    lowered.rlim_cur = std::min<rlim_t>(1024, previous.rlim_cur);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    start();
+    const int before = openDescriptors();
+    int whileAsked = 0;
+    const UserPrompt::Handler previousHandler =
+        UserPrompt::setHandler([&](const PromptRequest &request) -> QVariant {
+            m_fixture.prompts.append(request);
+            if (request.buttons == (QMessageBox::Yes | QMessageBox::Discard)) {
+                whileAsked = openDescriptors();
+                return int(QMessageBox::Yes);
+            }
+            return int(QMessageBox::Ok);
+        });
+    window()->recovery()->offer();
+    UserPrompt::setHandler(previousHandler);
+    QVERIFY2(whileAsked <= before + 4,
+             qPrintable(QStringLiteral("%1 then %2").arg(before).arg(whileAsked)));
+    const PromptRequest *offer = offerAsked();
+    QVERIFY(offer);
+    QVERIFY2(offer->text.contains(QLatin1String("and 2980 more")), qPrintable(offer->text));
+    QCOMPARE(window()->documents().size(), Tonelith::maxDocuments - 1);
+    bool limitSaid = false;
+    for (const PromptRequest &request : std::as_const(m_fixture.prompts)) {
+        QVERIFY2(!request.text.contains(QLatin1String("could not be restored")),
+                 qPrintable(request.text));
+        if (request.text.startsWith(QLatin1String("At most"))) {
+            limitSaid = true;
+            QVERIFY2(request.text.contains(QLatin1String("and 2949 more")),
+                     qPrintable(request.text));
+        }
+    }
+    QVERIFY(limitSaid);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            for (DocumentPage *page : window()->documents()) {
+                if (!window()->recovery()->isKept(page))
+                    return false;
+            }
+            return true;
+        }(),
+        waitLimitMs);
+    QVERIFY(!m_fixture.logContains(QStringLiteral("Too many open files")));
+    m_fixture.destroyWindow(); // the restored documents closed answering No
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    m_fixture.prompts.clear();
+    start();
+    m_fixture.answers << int(QMessageBox::Discard);
+    window()->recovery()->offer();
+    QVERIFY(offerAsked());
+    QVERIFY2(offerAsked()->text.contains(QStringLiteral("and %1 more").arg(ended - 31 - 20)),
+             qPrintable(offerAsked()->text));
 }
 
 int main(int argc, char *argv[])

@@ -20,6 +20,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +47,15 @@ int childMain(const QString &root)
     store.remove(id);
     store.close();
     return 0;
+}
+
+// The copy of an instance that ended: its folder, with its lock, holding `text`.
+QString leaveCopy(const QString &root, const QString &text)
+{
+    RecoveryStore ended(root);
+    ended.write(ended.newId(), {}, text);
+    ended.waitForWrites();
+    return ended.folder();
 }
 
 int modeOf(const QString &path)
@@ -76,6 +86,14 @@ private slots:
     void otherInstances();
     void leftoversHeldUntilReleased();
     void foreignFilesLeftAlone();
+    void leftoversHoldNoDescriptorEach();
+    void temporariesOfEndedInstances_data();
+    void temporariesOfEndedInstances();
+    void adoptedCopyStaysUntilReplaced();
+    void problemsReportedOnce();
+    void linkedRoot_data();
+    void linkedRoot();
+    void readTextBounded();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -330,6 +348,206 @@ void tst_RecoveryStore::foreignFilesLeftAlone()
     QCOMPARE(QDir(m_root + QLatin1Char('/') + folders.first()).entryList(QDir::Files),
              (QStringList{QStringLiteral("2.copy"), QStringLiteral("lock"),
                           QStringLiteral("notes.txt")}));
+}
+
+void tst_RecoveryStore::leftoversHoldNoDescriptorEach()
+{
+    // A thousand ended instances: each is listed, and while they are offered the store holds
+    // no descriptor for each.
+    constexpr int ended = 1000;
+    QVERIFY(QDir().mkpath(m_root));
+    for (int i = 0; i < ended; ++i) {
+        const QString folder = m_root + QStringLiteral("/instance-x%1").arg(i);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + QStringLiteral("/lock"), "1\n"));
+        QVERIFY(writeFile(folder + QStringLiteral("/1.copy"),
+                          QStringLiteral("Tonelith recovery copy 1\n{\"file\":\"/d/%1.csd\","
+                                         "\"changed\":\"%1\",\"baseSize\":\"-1\","
+                                         "\"baseTime\":\"-1\"}\ntext %1\n")
+                              .arg(i)
+                              .toUtf8()));
+    }
+    const int before = openDescriptors();
+    RecoveryStore next(m_root);
+    const QList<RecoveryStore::Copy> copies = next.leftovers();
+    QCOMPARE(copies.size(), ended);
+    QVERIFY2(openDescriptors() <= before + 2, qPrintable(QString::number(openDescriptors())));
+    // Still held: another instance offers nothing meanwhile.
+    QCOMPARE(RecoveryStore(m_root).leftovers().size(), 0);
+    next.releaseLeftovers();
+    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(RecoveryStore(m_root).leftovers().size(), ended);
+}
+
+void tst_RecoveryStore::temporariesOfEndedInstances_data()
+{
+    QTest::addColumn<bool>("discarded");
+    QTest::addRow("its copy offered again") << false;
+    QTest::addRow("its copy discarded") << true;
+}
+
+void tst_RecoveryStore::temporariesOfEndedInstances()
+{
+    // What a write cut short left in an ended instance's folder (a crash in the middle of a
+    // large copy) is no copy, and goes once that folder's copies were offered.
+    QFETCH(bool, discarded);
+    const QString folder = leaveCopy(m_root, QStringLiteral("kept\n"));
+    const QByteArray cut = "Tonelith recovery copy 1\n" + QByteArray(1 << 20, 'x');
+    QVERIFY(writeFile(folder + QStringLiteral("/.1.Ab3dEf"), cut));
+    QVERIFY(writeFile(folder + QStringLiteral("/.2.copy"), cut));
+    RecoveryStore next(m_root);
+    const QList<RecoveryStore::Copy> copies = next.leftovers();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(QFileInfo(copies.first().path).fileName(), QStringLiteral("1.copy"));
+    if (discarded)
+        QVERIFY(next.discard(copies.first()));
+    next.releaseLeftovers();
+    if (discarded) {
+        QCOMPARE(instanceFolders(m_root), QStringList());
+    } else {
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("1.copy"), QStringLiteral("lock")}));
+    }
+}
+
+void tst_RecoveryStore::adoptedCopyStaysUntilReplaced()
+{
+    // A restored copy becomes the copy of this instance's document as it is: it stays on disk
+    // while the document's own copy cannot be written, and goes once that one is.
+    const QString endedFolder = leaveCopy(m_root, QStringLiteral("the ended instance's text\n"));
+    RecoveryStore next(m_root);
+    const QList<RecoveryStore::Copy> copies = next.leftovers();
+    QCOMPARE(copies.size(), 1);
+    const int id = next.newId();
+    QVERIFY(next.adopt(id, copies.first()));
+    QVERIFY(next.isKept(id));
+    next.releaseLeftovers();
+    QVERIFY(!QFileInfo::exists(endedFolder)); // it held nothing more
+    QCOMPARE(copyFiles(m_root), QStringList{next.folder() + QStringLiteral("/%1.copy").arg(id)});
+    QString text;
+    {
+        const FileSizeLimit full(64);
+        next.write(id, {}, QStringLiteral("the restored document's text\n"));
+        next.waitForWrites();
+    }
+    QVERIFY(RecoveryStore::readText(copyFiles(m_root).value(0), &text));
+    QCOMPARE(text, QStringLiteral("the ended instance's text\n"));
+    next.write(id, {}, QStringLiteral("the restored document's text\n"));
+    next.waitForWrites();
+    QCOMPARE(copyFiles(m_root).size(), 1);
+    QVERIFY(RecoveryStore::readText(copyFiles(m_root).value(0), &text));
+    QCOMPARE(text, QStringLiteral("the restored document's text\n"));
+    next.remove(id);
+    next.close();
+    QCOMPARE(instanceFolders(m_root), QStringList());
+}
+
+void tst_RecoveryStore::problemsReportedOnce()
+{
+    // Copies that cannot be written are reported once, and again only after one was written.
+    QObject context;
+    QStringList reports;
+    RecoveryStore store(m_root);
+    store.setReporter(&context, [&reports](const QString &problem) { reports << problem; });
+    const int id = store.newId();
+    const QString text = QStringLiteral("a text longer than the limit\n").repeated(10);
+    const auto writeAndWait = [&] {
+        store.write(id, {}, text);
+        store.waitForWrites();
+        QCoreApplication::processEvents();
+    };
+    {
+        const FileSizeLimit full(64);
+        writeAndWait();
+        writeAndWait();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, waitLimitMs);
+    QVERIFY2(reports.first().contains(QLatin1String("cannot be written: File too large")),
+             qPrintable(reports.first()));
+    QVERIFY(!store.isKept(id));
+    writeAndWait();
+    QTRY_COMPARE_WITH_TIMEOUT(reports, (QStringList{reports.first(), QString()}), waitLimitMs);
+    QVERIFY(store.isKept(id));
+    writeAndWait();
+    {
+        const FileSizeLimit full(64);
+        writeAndWait();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 3, waitLimitMs);
+    QCOMPARE(reports.last(), reports.first());
+    QVERIFY(store.isKept(id)); // the copy written before is whole, and still counts
+    store.remove(id);
+    store.close();
+}
+
+void tst_RecoveryStore::linkedRoot_data()
+{
+    QTest::addColumn<QString>("target"); // "own": a folder of this user's; "other": another's;
+                                         // "none": nothing
+    QTest::addRow("a folder of the user's") << "own";
+    QTest::addRow("a folder of another user's") << "other";
+    QTest::addRow("a link to nothing") << "none";
+}
+
+void tst_RecoveryStore::linkedRoot()
+{
+    // The recovery folder is a link: no folder's mode changes, nothing is written through it,
+    // nothing is offered from it, and it is reported.
+    QFETCH(QString, target);
+    const QString pointed = m_dir->filePath(QStringLiteral("elsewhere"));
+    if (target != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(pointed));
+        QVERIFY(QFile::setPermissions(pointed, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                   | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                   | QFileDevice::ExeOther));
+        // A copy as an ended instance leaves it, in the folder pointed to.
+        leaveCopy(pointed, QStringLiteral("not through a link\n"));
+        QVERIFY(::chmod(QFile::encodeName(pointed).constData(), 0755) == 0);
+    }
+    if (target == QLatin1String("other")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(::chown(QFile::encodeName(pointed).constData(), 65534, 65534) == 0);
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(m_root).absolutePath()));
+    QVERIFY(QFile::link(pointed, m_root));
+    const QStringList before =
+        target == QLatin1String("none") ? QStringList() : QDir(pointed).entryList();
+    QObject context;
+    QStringList reports;
+    RecoveryStore store(m_root);
+    store.setReporter(&context, [&reports](const QString &problem) { reports << problem; });
+    QCOMPARE(store.leftovers().size(), 0);
+    store.releaseLeftovers();
+    const int id = store.newId();
+    store.write(id, {}, QStringLiteral("typed\n"));
+    store.waitForWrites();
+    QVERIFY(!store.isKept(id));
+    QVERIFY(store.folder().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, waitLimitMs);
+    QVERIFY2(reports.first().contains(QLatin1String("is no private folder of this user")),
+             qPrintable(reports.first()));
+    if (target != QLatin1String("none")) {
+        QCOMPARE(modeOf(pointed), 0755);
+        QCOMPARE(QDir(pointed).entryList(), before);
+    } else {
+        QVERIFY(!QFileInfo::exists(pointed));
+    }
+    QVERIFY(QFileInfo(m_root).isSymLink());
+}
+
+void tst_RecoveryStore::readTextBounded()
+{
+    // A copy larger than the limit given is not read.
+    leaveCopy(m_root, QString(1000, QLatin1Char('x')));
+    const QStringList copies = copyFiles(m_root);
+    QCOMPARE(copies.size(), 1);
+    QString text;
+    QVERIFY(!RecoveryStore::readText(copies.first(), &text, 500));
+    QVERIFY(text.isEmpty());
+    QVERIFY(RecoveryStore::readText(copies.first(), &text, QFileInfo(copies.first()).size()));
+    QCOMPARE(text, QString(1000, QLatin1Char('x')));
 }
 
 int main(int argc, char *argv[])

@@ -1,9 +1,12 @@
 #include "base/userprompt.h"
 
+#include "tests/realmessagebox.h"
 #include "tests/testing.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class tst_UserPrompt : public QObject
 {
@@ -13,6 +16,8 @@ private slots:
     void unattendedAnswers_data();
     void unattendedAnswers();
     void unattendedAsksNobody();
+    void boxClosedUnanswered_data();
+    void boxClosedUnanswered();
     void suffixes_data();
     void suffixes();
     void fileNameToWrite_data();
@@ -93,6 +98,45 @@ void tst_UserPrompt::unattendedAsksNobody()
              QMessageBox::Ok);
     UserPrompt::setUnattended(false);
     QVERIFY(!UserPrompt::isUnattended());
+}
+
+void tst_UserPrompt::boxClosedUnanswered_data()
+{
+    using B = QMessageBox;
+    QTest::addColumn<B::StandardButtons>("buttons");
+    QTest::addColumn<bool>("escape"); // Escape, else closed as the window manager closes it
+    QTest::addColumn<B::StandardButton>("expected");
+    // clang-format off
+    QTest::addRow("restore or discard, Escape")  << (B::Yes | B::Discard) << true  << B::NoButton;
+    QTest::addRow("restore or discard, closed")  << (B::Yes | B::Discard) << false << B::NoButton;
+    QTest::addRow("save or discard, Escape")     << (B::Save | B::Discard) << true << B::NoButton;
+    QTest::addRow("yes or no, Escape")           << (B::Yes | B::No)      << true  << B::No;
+    QTest::addRow("yes or no, closed")           << (B::Yes | B::No)      << false << B::No;
+    // clang-format on
+}
+
+void tst_UserPrompt::boxClosedUnanswered()
+{
+    // A real box: Escape, or the title bar's close button and Alt+F4 (a close event from the
+    // window manager), end it without a choice, whatever its buttons.
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(bool, escape);
+    QFETCH(QMessageBox::StandardButton, expected);
+    PromptRequest request;
+    request.kind = PromptRequest::Warning;
+    request.title = QStringLiteral("Tonelith");
+    request.text = QStringLiteral("Restore?");
+    request.buttons = buttons;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QVERIFY(actOnRealBox([&] { answer = UserPrompt::message(nullptr, request); },
+                         [escape](QMessageBox *box) {
+                             if (escape)
+                                 QTest::keyClick(box, Qt::Key_Escape);
+                             else
+                                 box->close();
+                         }));
+    QCOMPARE(answer, expected);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void tst_UserPrompt::suffixes_data()
