@@ -6,6 +6,7 @@
 #include "engine/channelexchange.h"
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
+#include "engine/performancereaper.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -477,6 +478,17 @@ void CsoundPageBridge::refuse(Refusal kind)
                   "cycle that does not end): they answer -1, or an empty text, until it "
                   "does\n")
                    .arg(tableCallTimeout.count()));
+        break;
+    case Refusal::CompileTimeout:
+        report(tr("Code the page compiles (compileOrc, evalCode, compileCsd): the performance "
+                  "did not reach the end of a control cycle within %1 ms, so the code is not "
+                  "compiled: such calls answer -1 until it does\n")
+                   .arg(PerformanceReaper::stopAllowance.count()));
+        break;
+    case Refusal::CompileEnded:
+        report(tr("Code the page compiles (compileOrc, evalCode, compileCsd): Csound ended "
+                  "the performance (exitnow or an error) while the code waited for the end of "
+                  "a control cycle, so it is not compiled (-1)\n"));
         break;
     }
 }

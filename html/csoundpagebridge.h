@@ -78,9 +78,11 @@ public slots:
 protected:
     /// Why a call was refused, said in the console once until a call reaches Csound again.
     enum class Refusal {
-        NoInstance,   ///< no Csound instance to call (the document does not run)
-        NotPlaying,   ///< a score or a perform while no performance plays
-        CycleTimeout, ///< a performance that did not reach the end of a cycle in time
+        NoInstance,     ///< no Csound instance to call (the document does not run)
+        NotPlaying,     ///< a score or a perform while no performance plays
+        CycleTimeout,   ///< a performance that did not reach the end of a cycle in time
+        CompileTimeout, ///< code waited longer than the stop's allowance for a cycle's end
+        CompileEnded,   ///< the performance ended by Csound's exit jump while code waited
     };
 
     /// Shows a line (ending in a newline) in the page's console and writes it to the debug log.

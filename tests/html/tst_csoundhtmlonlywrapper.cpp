@@ -10,6 +10,7 @@
 #include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
+#include "tests/html/longcyclecompiles.h"
 #include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
@@ -108,6 +109,8 @@ private slots:
     void endedPerformancesLeaveNothingBehind();
     void longBufferIsGivenUp_data();
     void longBufferIsGivenUp();
+    void compileDuringALongCycle_data();
+    void compileDuringALongCycle();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -1081,6 +1084,58 @@ void tst_CsoundHtmlOnlyWrapper::longBufferIsGivenUp()
     QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
     m_bridge->setOptions(m_options.get());
     playInstrumentOne();
+}
+
+void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle_data()
+{
+    addLongCycleCompileRows(false);
+}
+
+void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle()
+{
+    // A page's compiles into its own instance, asked while one long control cycle is under
+    // way (longcyclecompiles.h).
+    QFETCH(QString, call);
+    QFETCH(bool, jumps);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString code = folder.filePath(QStringLiteral("code.csd"));
+    QVERIFY(writeFile(code, longCycleCodeCsd().toUtf8()));
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    QCOMPARE(m_bridge->compileCsdText(longCycleDocument(jumps)), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    CSOUND *csound = nullptr;
+    QVERIFY(m_bridge->withInstance([&csound](CSOUND *instance) { csound = instance; }));
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0,
+                              exchangeTimeoutMs);
+    double answer = 0.0;
+    {
+        const LongCycleRelease release(csound, std::chrono::milliseconds(300));
+        if (call == QLatin1String("compileOrc"))
+            answer = m_bridge->compileOrc(longCycleCode());
+        else if (call == QLatin1String("evalCode"))
+            answer = m_bridge->evalCode(longCycleCode() + QStringLiteral("return 7\n"));
+        else
+            answer = m_bridge->compileCsd(code);
+    }
+    if (jumps) {
+        // Not compiled: the performance ended first, and the page plays again.
+        QCOMPARE(answer, -1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
+        QVERIFY(console.text.contains(QStringLiteral("Csound ended the performance")));
+        QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("long cycle over")),
+                                 exchangeTimeoutMs);
+        m_bridge->stop();
+        playInstrumentOne();
+    } else {
+        // Compiled once the cycle was over, before the next one; the performance goes on.
+        QCOMPARE(answer, call == QLatin1String("evalCode") ? 7.0 : 0.0);
+        QCOMPARE(csoundGetControlChannel(csound, "compiled", nullptr), 42.0);
+        QCOMPARE(csoundGetControlChannel(csound, "seenInCycle", nullptr), 0.0);
+        QVERIFY(m_bridge->isPlaying());
+        m_bridge->stop();
+    }
 }
 
 QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)

@@ -1,0 +1,75 @@
+#pragma once
+
+// Code compiled into a performance while one long control cycle is under way
+// (tests/fixtures/html/long_cycle.csd), a cycle that then ends by Csound's exit jump or by
+// itself. The compile waits for the end of that cycle and runs only between two cycles; after
+// the exit jump it does not run at all (Csound's compile takes the instance's exit-jump
+// point: run beside the cycle, the jump would land in it), and the run ends with its stop.
+
+#include "tests/testing.h"
+
+#include <QString>
+#include <QTest>
+
+#include <csound.h>
+
+#include <chrono>
+#include <thread>
+
+/// The rows: each way of compiling (the window's Evaluate only where asked), for a cycle that
+/// ends by exitnow and for one that ends by itself.
+inline void addLongCycleCompileRows(bool withEvaluate)
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("jumps"); // the long cycle ends by Csound's exit jump
+    QStringList calls = {QStringLiteral("compileOrc"), QStringLiteral("evalCode"),
+                         QStringLiteral("compileCsd")};
+    if (withEvaluate)
+        calls.prepend(QStringLiteral("Evaluate"));
+    for (const QString &call : calls) {
+        QTest::addRow("%s, the cycle ends by exitnow", qPrintable(call)) << call << true;
+        QTest::addRow("%s, the cycle ends by itself", qPrintable(call)) << call << false;
+    }
+}
+
+/// The fixture's document, its long cycle ending as asked.
+inline QString longCycleDocument(bool jumps)
+{
+    return fixtureText(QStringLiteral("html/long_cycle.csd"))
+        .replace(QStringLiteral("  ; ending"), jumps ? QStringLiteral("  exitnow") : QString());
+}
+
+/// The code every call compiles: it sets "compiled" to 42, and copies into "seenInCycle"
+/// whether the long cycle was under way as it ran.
+inline QString longCycleCode()
+{
+    return QStringLiteral("chnset 42, \"compiled\"\niSeen chnget \"inCycle\"\n"
+                          "chnset iSeen, \"seenInCycle\"\n");
+}
+
+/// The same code as a CSD file's text, for compileCsd.
+inline QString longCycleCodeCsd()
+{
+    return QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n") + longCycleCode()
+           + QStringLiteral("</CsInstruments>\n</CsoundSynthesizer>\n");
+}
+
+/// Ends the long cycle of csound from another thread, after delay: a compile asked meanwhile
+/// waits for it (on a machine so busy that it asks later, it finds the cycle over: the
+/// answers are the same). Joined when it goes.
+class LongCycleRelease
+{
+public:
+    LongCycleRelease(CSOUND *csound, std::chrono::milliseconds delay)
+        : m_thread([csound, delay] {
+            std::this_thread::sleep_for(delay);
+            csoundSetControlChannel(csound, "go", 1.0); // declared by the orchestra
+        })
+    {}
+    ~LongCycleRelease() { m_thread.join(); }
+    LongCycleRelease(const LongCycleRelease &) = delete;
+    LongCycleRelease &operator=(const LongCycleRelease &) = delete;
+
+private:
+    std::thread m_thread;
+};
