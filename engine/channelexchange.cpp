@@ -5,6 +5,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "engine/performancereaper.h"
 #include "engine/vectorstate.h"
 #include "panel/panelchannels.h"
 #include "panel/widgetlayout.h"
@@ -358,8 +359,16 @@ void CsoundUserData::setPanel(WidgetLayout *panel)
     wl = panel;
     PanelChannels *channels = panel ? &panel->channels() : nullptr;
     PanelChannels *replaced = callbackChannels.exchange(channels);
-    if (replaced && replaced != channels && !callbackReader.waitUntilIdle(std::chrono::seconds(2)))
-        qWarning() << "CsoundUserData::setPanel: a channel callback still uses the old panel";
+    if (!replaced || replaced == channels)
+        return;
+    // A callback takes no lock and is out within microseconds: one still inside after the
+    // stop's allowance has stalled (a thread without a processor, a debugger), and may go on
+    // with the replaced channels at any time.
+    if (!callbackReader.waitUntilIdle(PerformanceReaper::stopAllowance)) {
+        qWarning() << "CsoundUserData::setPanel: a channel callback still uses the old panel;"
+                   << "its channels are left unfreed";
+        replaced->holdForStalledReader();
+    }
 }
 
 namespace ChannelExchange {

@@ -24,7 +24,9 @@
 //                                  thread exchanges values with it once a cycle; a panel that
 //                                  goes away clears wl under it (after destroyMutex), and
 //                                  then waits until no channel callback uses it (they hold
-//                                  no lock: callbackReader, base/readerflag.h)
+//                                  no lock: callbackReader, base/readerflag.h), at most the
+//                                  stop's allowance: the channels of a callback that stalls
+//                                  longer are never freed (CsoundUserData::setPanel)
 //   8. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
 //   9. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
 //      valuesMutex or stringValuesMutex (the panel's channels' own, panel/panelchannels.h);
@@ -55,9 +57,9 @@
 // for one copy). It waits only between two cycles, holding nothing: in a paused run's hold,
 // and parked in a compile's turn while the code compiles. It never takes perfMutex,
 // destroyMutex or messageMutex. The dispatcher only ever tries perfMutex. Every wait of the
-// GUI thread for the performance thread (a stop's, a compile's turn) lasts the stop's
-// allowance at most (PerformanceReaper::stopAllowance); a stop hands what is not done by then
-// to the reaper.
+// GUI thread for the performance thread (a stop's, a compile's turn, setPanel's for a
+// channel callback) lasts the stop's allowance at most (PerformanceReaper::stopAllowance);
+// a stop hands what is not done by then to the reaper.
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -121,7 +121,9 @@ struct CsoundUserData
     std::atomic<void *> virtualMidiBuffer{nullptr};
     std::mutex midiMutex;
     /// GUI thread, under panelMutex: the panel of the exchange and the callbacks; returns once
-    /// no callback can still use the panel it replaces.
+    /// no callback can still use the panel it replaces, or after the stop's allowance, with
+    /// the replaced panel's channels marked as held by a stalled callback: the panel then
+    /// never frees them (PanelChannels::holdForStalledReader).
     void setPanel(WidgetLayout *panel); // channelexchange.cpp
     /// Debug builds: the thread of the current run's first cycle (none before it).
     std::atomic<std::thread::id> performanceThread{};

@@ -1,7 +1,8 @@
 // Runs of the engine through faults, each test function in a process of its own (see
 // CMakeLists.txt): a performance that calls exitnow, a performance thread stuck in its
 // cycle, long score text from another thread, a full event queue, a panel deleted during a
-// run, widget values before the first control cycle and a sample rate beyond the int range.
+// run or while a channel callback stalls inside it, widget values before the first control
+// cycle and a sample rate beyond the int range.
 
 #include "engine/csoundengine.h"
 
@@ -15,11 +16,14 @@
 #include "panel/widgetlayout.h"
 #include "tests/html/performanceendings.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -40,6 +44,7 @@ private slots:
     void longScoreTextArrivesInOrder();
     void fullQueueSaysSoOnce();
     void panelDeletedDuringARun();
+    void panelOfAStalledCallbackKeepsItsChannels();
     void widgetValueBeforeTheFirstCycle();
     void hostileSampleRate();
 
@@ -273,6 +278,41 @@ void tst_CsoundEngineFaults::panelDeletedDuringARun()
     QTRY_VERIFY_WITH_TIMEOUT(csoundGetScoreTime(m_engine->getCsound()) > gone + 0.1,
                              exchangeTimeoutMs);
     QVERIFY(m_engine->isRunning());
+}
+
+void tst_CsoundEngineFaults::panelOfAStalledCallbackKeepsItsChannels()
+{
+    // A channel callback takes no lock and is out within microseconds. One that stalls inside
+    // the panel's channels (a thread without a processor) while the panel goes is waited for
+    // the stop's allowance; then the panel goes without them, and the callback that goes on
+    // later still finds them whole.
+    auto panel = std::make_unique<WidgetLayout>();
+    m_engine->setWidgetLayout(panel.get());
+    CsoundUserData *ud = m_engine->getUserData();
+    std::atomic<bool> inside{false};
+    std::atomic<bool> goOn{false};
+    PanelChannels *held = nullptr;
+    double value = -1.0;
+    std::thread callback([&] {
+        // As a channel callback enters (ChannelExchange's placeValue).
+        ud->callbackReader.enter();
+        PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire);
+        held = channels;
+        inside = true;
+        while (!goOn.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        value = channels->valueForChannel("unknown", 3.0);
+        ud->callbackReader.leave();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(inside.load(), waitLimitMs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("setPanel: a channel callback still"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PanelChannels: a channel reader is"));
+    panel.reset();
+    QCOMPARE(ud->wl, nullptr);
+    QVERIFY(held->heldByStalledReader());
+    goOn = true;
+    callback.join();
+    QCOMPARE(value, 3.0); // read from the channels the panel left (a race checker sees a free)
 }
 
 // A slider's value reaches chnget at the first cycle without a chn_k declaration.
