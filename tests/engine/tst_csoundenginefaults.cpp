@@ -11,8 +11,10 @@
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
 #include "engine/instanceretirement.h"
+#include "engine/performancereaper.h"
 #include "engine/performancethread.h"
 #include "enginetesting.h"
+#include "hangingclose.h"
 #include "panel/widgetlayout.h"
 #include "tests/html/performanceendings.h"
 
@@ -41,6 +43,8 @@ private slots:
     void endedRunsLeaveNothingBehind_data();
     void endedRunsLeaveNothingBehind();
     void stuckThreadDoesNotHoldTheDestructor();
+    void cleanUpThatHangs_data();
+    void cleanUpThatHangs();
     void longScoreTextArrivesInOrder();
     void fullQueueSaysSoOnce();
     void panelDeletedDuringARun();
@@ -313,6 +317,49 @@ void tst_CsoundEngineFaults::panelOfAStalledCallbackKeepsItsChannels()
     goOn = true;
     callback.join();
     QCOMPARE(value, 3.0); // read from the channels the panel left (a race checker sees a free)
+}
+
+void tst_CsoundEngineFaults::cleanUpThatHangs_data()
+{
+    QTest::addColumn<bool>("byStop"); // else the score's end, which the dispatcher stops
+    QTest::addRow("a stop") << true;
+    QTest::addRow("the score's end") << false;
+}
+
+void tst_CsoundEngineFaults::cleanUpThatHangs()
+{
+    // Csound's clean-up closes the audio device and the output file on the performance thread
+    // after the last cycle. A close that hangs holds the stop that waits for it, the user's or
+    // the dispatcher's at the score's end, no longer than the stop's allowance: the stop is
+    // said, the run goes to the reaper, the next run plays, and the reaper finishes the run
+    // once the close returns.
+    QFETCH(bool, byStop);
+    const QString document = m_dir.filePath(QStringLiteral("hanging_close.csd"));
+    QVERIFY(writeFile(
+        document, fixtureText(QStringLiteral("ok.csd"))
+                      .replace(QStringLiteral("i 1 0 0.1"),
+                               byStop ? QStringLiteral("i 1 0 3600") : QStringLiteral("i 1 0 0.5"))
+                      .toUtf8()));
+    HangingClose::arm();
+    const int givenUp = PerformanceReaper::stillRunning();
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(document);
+    QCOMPARE(m_engine->play(&options), 0);
+    // Set after the start, in place of the null module's own; read at the clean-up.
+    csoundSetRtcloseCallback(m_engine->getCsound(), &HangingClose::close);
+    if (byStop)
+        m_engine->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
+    QVERIFY(HangingClose::closing().load());
+    QVERIFY(!m_engine->isRunning());
+    QCOMPARE(PerformanceReaper::stillRunning(), givenUp + 1);
+    CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
+    QCOMPARE(m_engine->play(&next), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, exchangeTimeoutMs);
+    QVERIFY(!HangingClose::letGo().load()); // the first run's close still hangs
+    HangingClose::letGo() = true;
+    QTRY_COMPARE_WITH_TIMEOUT(PerformanceReaper::stillRunning(), givenUp, exchangeTimeoutMs);
+    QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds(waitLimitMs)));
 }
 
 // A slider's value reaches chnget at the first cycle without a chn_k declaration.

@@ -6,6 +6,7 @@
 #include "engine/instanceretirement.h"
 #include "engine/performancereaper.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/engine/hangingclose.h"
 #include "tests/engine/scorelinechecks.h"
 #include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
@@ -109,6 +110,8 @@ private slots:
     void endedPerformancesLeaveNothingBehind();
     void longBufferIsGivenUp_data();
     void longBufferIsGivenUp();
+    void cleanUpThatHangsIsGivenUp_data();
+    void cleanUpThatHangsIsGivenUp();
     void compileDuringALongCycle_data();
     void compileDuringALongCycle();
 
@@ -1084,6 +1087,39 @@ void tst_CsoundHtmlOnlyWrapper::longBufferIsGivenUp()
     QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
     m_bridge->setOptions(m_options.get());
     playInstrumentOne();
+}
+
+void tst_CsoundHtmlOnlyWrapper::cleanUpThatHangsIsGivenUp_data()
+{
+    longBufferIsGivenUp_data();
+}
+
+void tst_CsoundHtmlOnlyWrapper::cleanUpThatHangsIsGivenUp()
+{
+    // A stop's clean-up closes the audio device on the performance thread. A close that hangs
+    // holds the stop no longer than the stop's allowance: the performance goes to the reaper,
+    // the page plays again at once, and the reaper finishes it once the close returns.
+    QFETCH(QString, end);
+    HangingClose::arm();
+    playOrchestra();
+    QVERIFY(m_bridge->withInstance(
+        [](CSOUND *csound) { csoundSetRtcloseCallback(csound, &HangingClose::close); }));
+    const int running = PerformanceReaper::stillRunning();
+    if (end == QLatin1String("stop")) {
+        m_bridge->stop();
+    } else if (end == QLatin1String("page left")) {
+        m_bridge->leavePage();
+    } else {
+        m_bridge.reset();
+        init();
+    }
+    QVERIFY(HangingClose::closing().load());
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
+    playInstrumentOne();
+    QVERIFY(!HangingClose::letGo().load()); // the first performance's close still hangs
+    HangingClose::letGo() = true;
+    QTRY_COMPARE_WITH_TIMEOUT(PerformanceReaper::stillRunning(), running, exchangeTimeoutMs);
 }
 
 void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle_data()
