@@ -106,7 +106,6 @@ void PerformanceThread::run()
         if (answer != 0)
             break;
     }
-    m_turn.end();           // a compile waiting for a turn is refused from here on
     t_performing = nullptr; // this object may go once the thread says it is done
     const bool leftByJump = isExitJump(answer);
     const bool endedByCsound = leftByJump || (answer != 0 && !m_stopRequested.load());
@@ -116,6 +115,7 @@ void PerformanceThread::run()
         InstanceRetirement::holdForRetirement(csound); // before anyone can see the end
     m_endedByCsound.store(endedByCsound, std::memory_order_release);
     m_status.store(answer != 0 ? answer : 1, std::memory_order_release); // 1: stopped
+    m_turn.end(); // a compile waiting for a turn is refused, and finds the end told (status)
     if (m_routine.cleanUp == CleanUp::Always || !endedByCsound)
         csoundCleanup(csound); // its output closed, on the thread that performed it
     {

@@ -80,9 +80,9 @@ public:
     /// Runs work (code compiled into the instance) while the thread waits between two cycles
     /// holding nothing, once it parks there (CycleYield): never beside a cycle, so a cycle's
     /// exit jump cannot land in the compile. Refused (work not run) when the performance ends
-    /// first (Ended) or no cycle ends before deadline (TimedOut); heldElsewhere as for
-    /// CycleYield::take. Any thread but the performance thread, after play, while this object
-    /// lives.
+    /// first (Ended: status() tells how) or no cycle ends before deadline (TimedOut); heldElsewhere
+    /// as for CycleYield::take. Any thread but the performance thread, after play, while this
+    /// object lives.
     template <typename Work>
     CycleYield::Outcome takeTurn(Work &&work, std::chrono::steady_clock::time_point deadline,
                                  const std::function<bool()> &heldElsewhere = {})

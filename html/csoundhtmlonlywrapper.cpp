@@ -95,10 +95,12 @@ public:
             return CycleYield::Outcome::Done;
         }
         const CycleYield::Outcome outcome = m_thread->takeTurn(compile, deadline);
-        if (outcome != CycleYield::Outcome::Ended || leftByJump())
+        if (outcome != CycleYield::Outcome::Ended)
             return outcome;
         if (!m_thread->waitUntilDone(deadline))
             return CycleYield::Outcome::TimedOut;
+        if (leftByJump())
+            return CycleYield::Outcome::Ended; // its lock is held for good
         compile();
         return CycleYield::Outcome::Done;
     }
