@@ -72,6 +72,24 @@ bool CsoundPageBridge::compileWithInstance(const std::function<void(CSOUND *)> &
     return withInstanceCompiling(use);
 }
 
+bool CsoundPageBridge::admitCompile()
+{
+    const auto now = CallBudget::Clock::now();
+    if (m_compileBudget.isFull(now))
+        m_compileBudgetSaid = false;
+    if (m_compileBudget.take(now))
+        return true;
+    if (!m_compileBudgetSaid) {
+        m_compileBudgetSaid = true;
+        report(tr("Code the page compiles (compileOrc, evalCode, compileCsd): Csound keeps "
+                  "memory for every compile until its instance goes, so a page's compiles reach "
+                  "it at most %1 at once and %2 a second after: the calls beyond answer -1\n")
+                   .arg(compileBurst)
+                   .arg(compilesPerSecond));
+    }
+    return false;
+}
+
 bool CsoundPageBridge::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
 {
     return withInstance(use);
@@ -501,6 +519,8 @@ int CsoundPageBridge::compileCsd(const QString &filename)
 
 int CsoundPageBridge::compileCsdText(const QString &text)
 {
+    if (!admitCompile())
+        return -1;
     return compileCheckedCsd("compileCsdText", text.toLocal8Bit());
 }
 
@@ -508,6 +528,9 @@ int CsoundPageBridge::compileCsdFile(const QString &filename, bool *refused)
 {
     // Csound would read whatever the name opens, on this thread: a FIFO or /dev/zero blocks
     // it for good. Only a regular file is read, without waiting, and Csound gets its text.
+    *refused = false;
+    if (!admitCompile())
+        return -1; // before the file is read
     QByteArray csd;
     bool opened = false;
     const QString problem = readPageFile(filename, &csd, &opened);
@@ -592,6 +615,8 @@ QString CsoundPageBridge::readPageFile(const QString &filename, QByteArray *cont
 
 int CsoundPageBridge::compileOrc(const QString &text)
 {
+    if (!admitCompile())
+        return -1;
     const QByteArray orc = text.toLocal8Bit();
     int result = -1;
     compileWithInstance(
@@ -601,6 +626,8 @@ int CsoundPageBridge::compileOrc(const QString &text)
 
 double CsoundPageBridge::evalCode(const QString &text)
 {
+    if (!admitCompile())
+        return -1.0;
     const QByteArray code = text.toLocal8Bit();
     double result = -1.0;
     compileWithInstance([&](CSOUND *csound) { result = csoundEvalCode(csound, code.constData()); });

@@ -114,6 +114,7 @@ private slots:
     void cleanUpThatHangsIsGivenUp();
     void compileDuringALongCycle_data();
     void compileDuringALongCycle();
+    void compilesBeyondTheBudgetAreRefused();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -1172,6 +1173,41 @@ void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle()
         QVERIFY(m_bridge->isPlaying());
         m_bridge->stop();
     }
+}
+
+void tst_CsoundHtmlOnlyWrapper::compilesBeyondTheBudgetAreRefused()
+{
+    // A page compiling in a loop during a performance: Csound keeps memory for every compile,
+    // so the bridge lets through its burst at once and its rate after; every other call is
+    // answered at once with -1, said once, and compiles nothing. The budget comes back.
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    playOrchestra();
+    constexpr int calls = 1000;
+    int admitted = 0;
+    int refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < calls; ++i) {
+        const double answer = i % 2 ? m_bridge->evalCode(QStringLiteral("return 1"))
+                                    : m_bridge->compileOrc(QStringLiteral("instr 5\nendin\n"));
+        if (answer == -1.0)
+            ++refused;
+        else if (answer == (i % 2 ? 1.0 : 0.0))
+            ++admitted;
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    QCOMPARE(admitted + refused, calls);
+    QVERIFY2(admitted >= CsoundPageBridge::compileBurst, qPrintable(QString::number(admitted)));
+    QVERIFY2(admitted <= CsoundPageBridge::compileBurst
+                             + CsoundPageBridge::compilesPerSecond * seconds + 1,
+             qPrintable(QString::number(admitted)));
+    QCOMPARE(console.text.count(QStringLiteral("Csound keeps memory for every compile")), 1);
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_bridge->compileOrc(QStringLiteral("instr 6\nendin\n")) == 0; },
+        exchangeTimeoutMs));
+    QVERIFY(m_bridge->isPlaying());
+    m_bridge->stop();
 }
 
 QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)
