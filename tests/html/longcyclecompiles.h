@@ -6,6 +6,7 @@
 // the exit jump it does not run at all (Csound's compile takes the instance's exit-jump
 // point: run beside the cycle, the jump would land in it), and the run ends with its stop.
 
+#include "html/csoundpagebridge.h"
 #include "tests/testing.h"
 
 #include <QString>
@@ -52,6 +53,18 @@ inline QString longCycleCodeCsd()
 {
     return QStringLiteral("<CsoundSynthesizer>\n<CsInstruments>\n") + longCycleCode()
            + QStringLiteral("</CsInstruments>\n</CsoundSynthesizer>\n");
+}
+
+/// A page's compile named call of the code (compileCsd: from the file codeFile, its CSD):
+/// Csound's answer, or the page's error (-1). evalCode returns 7.
+inline double compileLongCycleCode(CsoundPageBridge &bridge, const QString &call,
+                                   const QString &codeFile)
+{
+    if (call == QLatin1String("compileOrc"))
+        return bridge.compileOrc(longCycleCode());
+    if (call == QLatin1String("evalCode"))
+        return bridge.evalCode(longCycleCode() + QStringLiteral("return 7\n"));
+    return bridge.compileCsd(codeFile);
 }
 
 /// Ends the long cycle of csound from another thread, after delay: a compile asked meanwhile

@@ -123,6 +123,9 @@ private:
     void playInstrumentOne();
     // Makes one call of a page: its answer.
     int call(const PageCall &pageCall);
+    // Ends the performance as end says: "stop", "page left", or the bridge destroyed (then a
+    // new bridge takes its place).
+    void endPerformance(const QString &end);
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<CsoundOptions> m_options;
@@ -348,6 +351,18 @@ void tst_CsoundHtmlOnlyWrapper::consoleDeletedMidPerformance()
     m_bridge->message(QStringLiteral("nobody listens\n"));
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.2, exchangeTimeoutMs);
     m_bridge->stop();
+}
+
+void tst_CsoundHtmlOnlyWrapper::endPerformance(const QString &end)
+{
+    if (end == QLatin1String("stop")) {
+        m_bridge->stop();
+    } else if (end == QLatin1String("page left")) {
+        m_bridge->leavePage();
+    } else {
+        m_bridge.reset();
+        init();
+    }
 }
 
 int tst_CsoundHtmlOnlyWrapper::call(const PageCall &pageCall)
@@ -1075,14 +1090,7 @@ void tst_CsoundHtmlOnlyWrapper::longBufferIsGivenUp()
     // the input, and then writes one.
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->performanceCycle() >= 2, exchangeTimeoutMs);
     const int running = PerformanceReaper::stillRunning();
-    if (end == QLatin1String("stop")) {
-        m_bridge->stop();
-    } else if (end == QLatin1String("page left")) {
-        m_bridge->leavePage();
-    } else {
-        m_bridge.reset();
-        init();
-    }
+    endPerformance(end);
     QVERIFY(!m_bridge->isPlaying());
     // Given up inside its cycle, not waited for.
     QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
@@ -1106,14 +1114,7 @@ void tst_CsoundHtmlOnlyWrapper::cleanUpThatHangsIsGivenUp()
     QVERIFY(m_bridge->withInstance(
         [](CSOUND *csound) { csoundSetRtcloseCallback(csound, &HangingClose::close); }));
     const int running = PerformanceReaper::stillRunning();
-    if (end == QLatin1String("stop")) {
-        m_bridge->stop();
-    } else if (end == QLatin1String("page left")) {
-        m_bridge->leavePage();
-    } else {
-        m_bridge.reset();
-        init();
-    }
+    endPerformance(end);
     QVERIFY(HangingClose::closing().load());
     QVERIFY(!m_bridge->isPlaying());
     QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
@@ -1149,12 +1150,7 @@ void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle()
     double answer = 0.0;
     {
         const LongCycleRelease release(csound, std::chrono::milliseconds(300));
-        if (call == QLatin1String("compileOrc"))
-            answer = m_bridge->compileOrc(longCycleCode());
-        else if (call == QLatin1String("evalCode"))
-            answer = m_bridge->evalCode(longCycleCode() + QStringLiteral("return 7\n"));
-        else
-            answer = m_bridge->compileCsd(code);
+        answer = compileLongCycleCode(*m_bridge, call, code);
     }
     if (jumps) {
         // Not compiled: the performance ended first, and the page plays again.

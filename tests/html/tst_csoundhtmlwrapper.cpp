@@ -679,12 +679,8 @@ void tst_CsoundHtmlWrapper::compileDuringALongCycle()
         const LongCycleRelease release(csound, std::chrono::milliseconds(300));
         if (call == QLatin1String("Evaluate"))
             engine->evaluate(longCycleCode());
-        else if (call == QLatin1String("compileOrc"))
-            answer = m_bridge->compileOrc(longCycleCode());
-        else if (call == QLatin1String("evalCode"))
-            answer = m_bridge->evalCode(longCycleCode() + QStringLiteral("return 7\n"));
         else
-            answer = m_bridge->compileCsd(code);
+            answer = compileLongCycleCode(*m_bridge, call, code);
     }
     if (jumps) {
         // Not compiled: the run ended first, and it ends with its stop.
