@@ -96,6 +96,7 @@ private slots:
     void runEndedByCsound();
     void compileDuringALongCycle_data();
     void compileDuringALongCycle();
+    void compileDuringACycleLongerThanTheAllowance();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -708,6 +709,41 @@ void tst_CsoundHtmlWrapper::compileDuringALongCycle()
         engine->stop();
         QCOMPARE(stopped.count(), 1);
     }
+}
+
+void tst_CsoundHtmlWrapper::compileDuringACycleLongerThanTheAllowance()
+{
+    // A cycle that outlasts the stop's allowance: Evaluate and a page's compile each wait that
+    // long, then return without compiling, saying so; the run goes on once the cycle ends, and
+    // the next compile goes through.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("long_cycle.csd"));
+    QVERIFY(writeFile(document, longCycleDocument(false).toUtf8()));
+    auto text = std::make_shared<QString>();
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    CsoundEngine *engine = m_run.engine.get();
+    m_bridge->setCsoundEngine(engine);
+    CsoundOptions options = m_run.options(document);
+    QCOMPARE(engine->play(&options), 0);
+    CSOUND *csound = engine->getCsound();
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0,
+                              exchangeTimeoutMs);
+    engine->evaluate(longCycleCode());
+    QCOMPARE(m_bridge->compileOrc(longCycleCode()), -1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        text->contains(QStringLiteral("did not reach the end of a control cycle within 2000 ms. "
+                                      "Code not evaluated.")),
+        exchangeTimeoutMs);
+    QVERIFY(text->contains(QStringLiteral("did not reach the end of a control cycle within "
+                                          "2000 ms, so the code is not compiled")));
+    QCOMPARE(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0); // still under way
+    csoundSetControlChannel(csound, "go", 1.0);
+    QCOMPARE(m_bridge->compileOrc(longCycleCode()), 0);
+    QCOMPARE(csoundGetControlChannel(csound, "compiled", nullptr), 42.0);
+    QVERIFY(engine->isRunning());
+    engine->stop();
 }
 
 QTEST_MAIN(tst_CsoundHtmlWrapper)
