@@ -44,6 +44,22 @@ inline QString longCycleDocument(bool jumps)
         .replace(QStringLiteral("  ; ending"), jumps ? QStringLiteral("  exitnow") : QString());
 }
 
+/// The fixture's orchestra and score, as a page hands them to its own instance (compileOrc,
+/// readScore): a compileCsd after a compileCsdText of the same instance would meet Csound
+/// 6.18's reading of a freed file name (above).
+inline QString longCycleOrchestra(bool jumps)
+{
+    const QString document = longCycleDocument(jumps);
+    const qsizetype from = document.indexOf(QStringLiteral("<CsInstruments>")) + 15;
+    return document.mid(from, document.indexOf(QStringLiteral("</CsInstruments>")) - from);
+}
+inline QString longCycleScore()
+{
+    const QString document = longCycleDocument(false);
+    const qsizetype from = document.indexOf(QStringLiteral("<CsScore>")) + 9;
+    return document.mid(from, document.indexOf(QStringLiteral("</CsScore>")) - from);
+}
+
 /// The code every call compiles: it sets "compiled" to 42, and copies into "seenInCycle"
 /// whether the long cycle was under way as it ran.
 inline QString longCycleCode()

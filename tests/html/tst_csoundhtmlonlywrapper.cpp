@@ -1141,7 +1141,8 @@ void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle()
     QVERIFY(writeFile(code, longCycleCodeCsd().toUtf8()));
     ShownConsole console;
     m_bridge->registerConsole(console.widget.get());
-    QCOMPARE(m_bridge->compileCsdText(longCycleDocument(jumps)), 0);
+    QCOMPARE(m_bridge->compileOrc(longCycleOrchestra(jumps)), 0);
+    QCOMPARE(m_bridge->readScore(longCycleScore()), 0);
     QCOMPARE(m_bridge->Play(), 0);
     CSOUND *csound = nullptr;
     QVERIFY(m_bridge->withInstance([&csound](CSOUND *instance) { csound = instance; }));

@@ -736,8 +736,10 @@ void tst_CsoundHtmlWrapper::compileDuringACycleLongerThanTheAllowance()
         text->contains(QStringLiteral("did not reach the end of a control cycle within 2000 ms. "
                                       "Code not evaluated.")),
         exchangeTimeoutMs);
-    QVERIFY(text->contains(QStringLiteral("did not reach the end of a control cycle within "
-                                          "2000 ms, so the code is not compiled")));
+    QTRY_VERIFY_WITH_TIMEOUT(text->contains(QStringLiteral("did not reach the end of a control "
+                                                           "cycle within 2000 ms, so the code is "
+                                                           "not compiled")),
+                             exchangeTimeoutMs);
     QCOMPARE(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0); // still under way
     csoundSetControlChannel(csound, "go", 1.0);
     QCOMPARE(m_bridge->compileOrc(longCycleCode()), 0);
