@@ -346,7 +346,7 @@ CsoundEngine::compileIntoInstance(const std::function<void(CSOUND *)> &use)
     case CycleYield::Outcome::Ended:
         break;
     }
-    return CompileOutcome::NoRun; // until the dispatcher stops the run and retires its instance
+    return CompileOutcome::Ended; // until the dispatcher stops the run and retires its instance
 }
 
 bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
@@ -1223,35 +1223,38 @@ void CsoundEngine::evaluate(QString code)
     const CompileOutcome outcome = compileIntoInstance(
         [&text](CSOUND *csound) { csoundCompileOrc(csound, text.constData()); });
     // With its line end: the console shows text only once a line is complete.
-    switch (outcome) {
-    case CompileOutcome::Done:
+    if (outcome == CompileOutcome::Done)
         queueMessage(tr("Csound code evaluated.\n"));
-        break;
-    case CompileOutcome::NoRun:
-        queueMessage(tr("Csound is not running. Code not evaluated.\n"));
-        break;
-    case CompileOutcome::TimedOut:
+    else
+        sayNotEvaluated(outcome);
+}
+
+void CsoundEngine::sayNotEvaluated(CompileOutcome outcome)
+{
+    if (outcome == CompileOutcome::TimedOut)
         queueMessage(tr("The performance did not reach the end of a control cycle within %1 ms. "
                         "Code not evaluated.\n")
                          .arg(PerformanceReaper::stopAllowance.count()));
-        break;
-    }
+    else
+        queueMessage(tr("Csound is not running. Code not evaluated.\n"));
 }
 
 bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)
 {
-    QMutexLocker locker(&destroyMutex); // the instance cannot go while it parses
-    CSOUND *csound = callableInstance();
+    const QByteArray text = code.toUtf8();
+    bool parses = false;
+    const CompileOutcome outcome = compileIntoInstance([&text, &parses](CSOUND *csound) {
+        TREE *tree = csoundParseOrc(csound, text.constData());
+        parses = tree != nullptr;
+        // Only whether the text parses is asked; the tree itself is not needed.
+        if (tree)
+            csoundDeleteTree(csound, tree);
+    });
     if (hadInstance)
-        *hadInstance = csound != nullptr;
-    if (!csound)
-        return false;
-    TREE *tree = csoundParseOrc(csound, code.toUtf8().constData());
-    if (!tree)
-        return false;
-    // Only whether the text parses is asked; the tree itself is not needed.
-    csoundDeleteTree(csound, tree);
-    return true;
+        *hadInstance = outcome == CompileOutcome::Done;
+    if (outcome != CompileOutcome::Done && outcome != CompileOutcome::NoRun)
+        sayNotEvaluated(outcome);
+    return parses;
 }
 
 void CsoundEngine::keyPressForCsound(int key)

@@ -96,7 +96,8 @@ public:
     /// What compileIntoInstance did.
     enum class CompileOutcome {
         Done,     ///< use ran
-        NoRun,    ///< no instance, or its performance ended first (the exit jump too): not run
+        NoRun,    ///< no instance, or one its performance's exit jump left: use did not run
+        Ended,    ///< the performance ended first (by the exit jump too): use did not run
         TimedOut, ///< no control cycle ended within the stop's allowance: use did not run
     };
     /// The same for compiling code into the instance, whose global init Csound runs in use.
@@ -235,9 +236,11 @@ public slots:
     /// the console whether it was: not without a run, after Csound's exit jump or when no
     /// control cycle ends within the stop's allowance ("Code not evaluated").
     void evaluate(QString code);
-    /// Whether code parses as orchestra code in the current instance (nothing is compiled).
-    /// Holds destroyMutex, so the dispatcher cannot destroy the instance meanwhile; false
-    /// without an instance, and then *hadInstance (when given) is false. GUI thread.
+    /// Whether code parses as orchestra code in the current instance (nothing is compiled),
+    /// parsed as code compiled into the run is (compileIntoInstance: Csound's parser writes
+    /// the instance's state and takes its exit-jump point too). False without an instance, and
+    /// when the parse's turn is refused (the console then says why the code is not evaluated,
+    /// as evaluate does): then *hadInstance (when given) is false. GUI thread.
     [[nodiscard]] bool parsesAsOrchestra(const QString &code, bool *hadInstance = nullptr);
     void keyPressForCsound(int key);
     void keyReleaseForCsound(int key);
@@ -295,6 +298,8 @@ private:
     // performance has left by Csound's exit jump, which keeps its lock held for good: every
     // call that takes it would wait for ever (and hold destroyMutex meanwhile).
     CSOUND_ *callableInstance();
+    // Says in the console why code was not evaluated (a compile's outcome other than Done).
+    void sayNotEvaluated(CompileOutcome outcome);
     // Creates the instance with its message buffer under destroyMutex. perfMutex held.
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).

@@ -50,6 +50,7 @@ bool CsoundHtmlWrapper::withInstanceCompiling(const std::function<void(CSOUND *)
         refuse(Refusal::CompileTimeout);
         return false;
     case CsoundEngine::CompileOutcome::NoRun:
+    case CsoundEngine::CompileOutcome::Ended:
         break;
     }
     refuse(Refusal::NoInstance); // none, or its run ended (the exit jump too)

@@ -678,9 +678,12 @@ void tst_CsoundHtmlWrapper::compileDuringALongCycle()
     double answer = 0.0; // Csound's, or the page's error
     {
         const LongCycleRelease release(csound, std::chrono::milliseconds(300));
-        if (call == QLatin1String("Evaluate"))
-            engine->evaluate(longCycleCode());
-        else
+        if (call == QLatin1String("Evaluate")) {
+            // As the window evaluates: only code that parses (a parse takes its turn too).
+            bool hadInstance = false;
+            if (engine->parsesAsOrchestra(longCycleCode(), &hadInstance))
+                engine->evaluate(longCycleCode());
+        } else
             answer = compileLongCycleCode(*m_bridge, call, code);
     }
     if (jumps) {
