@@ -5,6 +5,7 @@
 #include "engine/csoundcompat.h"
 #include "engine/csoundengine.h"
 #include "engine/csounduserdata.h"
+#include "engine/performancereaper.h"
 #include "engine/vectorstate.h"
 #include "panel/panelchannels.h"
 #include "panel/widgetlayout.h"
@@ -358,8 +359,16 @@ void CsoundUserData::setPanel(WidgetLayout *panel)
     wl = panel;
     PanelChannels *channels = panel ? &panel->channels() : nullptr;
     PanelChannels *replaced = callbackChannels.exchange(channels);
-    if (replaced && replaced != channels && !callbackReader.waitUntilIdle(std::chrono::seconds(2)))
-        qWarning() << "CsoundUserData::setPanel: a channel callback still uses the old panel";
+    if (!replaced || replaced == channels)
+        return;
+    // A callback takes no lock and is out within microseconds: one still inside after the
+    // stop's allowance has stalled (a thread without a processor, a debugger), and may go on
+    // with the replaced channels at any time.
+    if (!callbackReader.waitUntilIdle(PerformanceReaper::stopAllowance)) {
+        qWarning() << "CsoundUserData::setPanel: a channel callback still uses the old panel;"
+                   << "its channels are left unfreed";
+        replaced->holdForStalledReader();
+    }
 }
 
 namespace ChannelExchange {
@@ -389,10 +398,6 @@ void performCycle(CsoundUserData *ud)
     notePerformanceThread(ud);
     ud->betweenCycles.serve(); // one atomic load while no call waits
     ud->pauseHold.pass();      // a paused run waits here, between two cycles
-    // Code compiled into the run needs Csound's own lock, which a cycle holds from its start
-    // to its end (the audio module's wait for the device among it): the next cycle waits here
-    // until the compile is done, as it would wait for that lock.
-    ud->compileTurn.pass();
     // Csound's opcodes run at full speed only with the upper vector state clear; the thread
     // inherits it from the GUI thread, and a host lookup may have dirtied it since.
     clearUpperVectorState();
@@ -405,13 +410,13 @@ void performCycle(CsoundUserData *ud)
         ud->audioOutputBuffer.writeScaled(spout, count, scale);
     ud->csEngine->recordCycle(spout, count, scale);
     if (ud->enableWidgets) {
-        // Both only tried. Code evaluated into the run compiles on another thread under the
-        // first: its init finds and makes channels in the table the exchange reads and grows
-        // too. A panel going away holds the second while it detaches. Either way the exchange
-        // waits for the next cycle (and then finds no panel, or the channels the code made).
-        const std::unique_lock<std::mutex> compileLock = ud->compileTurn.tryHold();
-        std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::defer_lock);
-        if (compileLock.owns_lock() && panelLock.try_lock() && ud->wl) {
+        // Only tried: a panel going away holds it while it detaches, and the exchange waits
+        // for the next cycle (and then finds no panel). Code evaluated into the run, whose
+        // init finds and makes channels in the table the exchange reads and grows too, never
+        // compiles meanwhile: only while this thread waits between two cycles, before this
+        // callback (PerformanceThread::takeTurn) or in the pause's hold above.
+        std::unique_lock<std::mutex> panelLock(ud->panelMutex, std::try_to_lock);
+        if (panelLock.owns_lock() && ud->wl) {
             // The panel's values first: what the panel wrote is then known to the watch, which
             // so finds in a channel only what someone else wrote there, and a value the user
             // gave a widget before this cycle is never undone by the older one it replaces.

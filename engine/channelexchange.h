@@ -11,17 +11,22 @@
 //   5. CsoundEngine::destroyMutex  creating, swapping and destroying an instance; the
 //                                  dispatcher holds it around "read the instance, drain its
 //                                  messages, read the mouse"
-//   6. CsoundUserData::compileTurn  taken while code compiles into the run beside the
-//                                  performance thread (base/cycleyield.h), which waits for it
-//                                  between two cycles meanwhile; its init writes Csound's
-//                                  channel table, where the cycle's exchange with the panel,
-//                                  which holds the turn (only tried), looks up and makes
-//                                  channels too
+//   6. a compile's turn            PerformanceThread::takeTurn (base/cycleyield.h): code
+//                                  compiles into the run on the GUI thread, which holds
+//                                  destroyMutex, only while the performance thread waits
+//                                  between two cycles holding nothing (asked, parked, done,
+//                                  released), so that no cycle runs and no exit jump lands
+//                                  beside it; waited for at most the stop's allowance and
+//                                  while the run lasts. The code's init may take the locks
+//                                  below (the panel's calls for any thread); the turn's own
+//                                  mutexes are leaves, and the work runs outside them
 //   7. CsoundUserData::panelMutex  the run record's panel pointer (wl) while the performance
 //                                  thread exchanges values with it once a cycle; a panel that
 //                                  goes away clears wl under it (after destroyMutex), and
 //                                  then waits until no channel callback uses it (they hold
-//                                  no lock: callbackReader, base/readerflag.h)
+//                                  no lock: callbackReader, base/readerflag.h), at most the
+//                                  stop's allowance: the channels of a callback that stalls
+//                                  longer are never freed (CsoundUserData::setPanel)
 //   8. CsoundEngine::messageMutex  messageQueue, the outbox and consoleBufferSize
 //   9. the panel's locks, in their own order (panel/widgetlayout.h): widgetsMutex, then
 //      valuesMutex or stringValuesMutex (the panel's channels' own, panel/panelchannels.h);
@@ -49,9 +54,12 @@
 // eventMutex, keyMutex, panelMutex, valuesMutex, stringValuesMutex and stringBufferMutex are
 // only tried (busy work waits for the next cycle). It reaches the widgets through the panel's
 // channel index, never through widgetsMutex. It takes AudioRingBuffer::mutex (held by readers
-// for one copy), and waits for compileTurn only while code compiles into the run, where
-// Csound's own lock would hold the cycle as long. It never takes perfMutex, destroyMutex or
-// messageMutex. The dispatcher only ever tries perfMutex.
+// for one copy). It waits only between two cycles, holding nothing: in a paused run's hold,
+// and parked in a compile's turn while the code compiles. It never takes perfMutex,
+// destroyMutex or messageMutex. The dispatcher only ever tries perfMutex. Every wait of the
+// GUI thread for the performance thread (a stop's, a compile's turn, setPanel's for a
+// channel callback) lasts the stop's allowance at most (PerformanceReaper::stopAllowance);
+// a stop hands what is not done by then to the reaper.
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -95,7 +103,8 @@ void inputValueCallback(CSOUND_ *csound, const char *channelName, void *value,
                         const void *channelType);
 
 /// Marks the current thread, for the scope's life, as compiling code into a running
-/// instance (Csound runs the code's global init there, beside the performance thread). The
+/// instance (Csound runs the code's global init there, while the performance thread waits
+/// between two cycles). The
 /// channel callbacks made meanwhile on this thread take the panel's thread-safe calls instead
 /// of the performance thread's lock-free path, whose name cache and reader flag serve one
 /// thread only.

@@ -45,10 +45,6 @@ constexpr int eventQueueCapacity = 4096;
 // giving it up (a clean-up of Csound's that does not return).
 constexpr int destroyWaitMs = 2000;
 
-// How often a stop looks whether the performance thread has left its loop: it does so
-// within a control cycle, so the GUI waits a fraction of a millisecond more than it must.
-constexpr std::chrono::microseconds stopPollPeriod{250};
-
 // How long a turn of the GUI thread's event loop may spend handing messages on before the
 // rest waits for the next turn, and the most messages, and characters, handed on at once.
 constexpr int deliveryShareMs = 20;
@@ -322,17 +318,35 @@ bool CsoundEngine::useInstance(const std::function<void(CSOUND *)> &use)
     return true;
 }
 
-bool CsoundEngine::compileIntoInstance(const std::function<void(CSOUND *)> &use)
+CsoundEngine::CompileOutcome
+CsoundEngine::compileIntoInstance(const std::function<void(CSOUND *)> &use)
 {
     QMutexLocker locker(&destroyMutex); // the instance cannot go while it compiles
     CSOUND *csound = callableInstance();
     if (!csound)
-        return false;
-    ud->compileTurn.take([&use, csound] {
+        return CompileOutcome::NoRun;
+    const auto compile = [&use, csound] {
         ChannelExchange::CompileIntoRun scope;
         use(csound);
-    });
-    return true;
+    };
+    // While destroyMutex is held and the record names an instance, its thread object stays.
+    PerformanceThread *thread = ud->perfThread;
+    if (!thread) {
+        compile(); // no performance thread: no cycle runs (an instance kept for a page)
+        return CompileOutcome::Done;
+    }
+    // Csound's compile takes the exit-jump point of the instance before it waits for the
+    // lock a cycle holds: beside a cycle that ends by the jump, the jump would land here.
+    const auto deadline = std::chrono::steady_clock::now() + PerformanceReaper::stopAllowance;
+    switch (thread->takeTurn(compile, deadline, [this] { return ud->pauseHold.isHeld(); })) {
+    case CycleYield::Outcome::Done:
+        return CompileOutcome::Done;
+    case CycleYield::Outcome::TimedOut:
+        return CompileOutcome::TimedOut;
+    case CycleYield::Outcome::Ended:
+        break;
+    }
+    return CompileOutcome::Ended; // until the dispatcher stops the run and retires its instance
 }
 
 bool CsoundEngine::useBetweenCycles(const std::function<void(CSOUND *)> &use,
@@ -565,19 +579,13 @@ CSOUND *CsoundEngine::createInstance()
 
 void CsoundEngine::releaseLeftoversLocked()
 {
-    // A run that ended by itself and that the dispatcher has not stopped yet: join it
+    // A run that ended by itself and that the dispatcher has not stopped yet: taken out
     // quietly (the caller starts a new run at once, so no stopSignal).
-    PerformanceThread *thread = ud->perfThread;
-    if (thread) {
+    if (PerformanceThread *thread = ud->perfThread) {
         thread->stop();
-        thread->join();
-        // It performed on that thread, which may hold its lock (the exit jump): retired. The
-        // thread object goes once the instance has left the record (callableInstance).
-        CSOUND *csound = takeRunInstance();
-        ud->perfThread = nullptr;
-        delete thread;
-        if (csound)
-            retireRunInstance(csound);
+        const TakenRun run = takeRunLocked(thread);
+        if (run.csound)
+            retireRunInstance(run.csound);
         return;
     }
     // An instance kept for an HTML page, or one whose compile or start failed.
@@ -657,7 +665,10 @@ int CsoundEngine::runCsound()
     // Sized before the performance thread writes into it.
     ud->audioOutputBuffer.allocate(ud->numChnls * 2048);
     if (!html) {
-        auto *thread = new PerformanceThread(csound, &CsoundEngine::csThread, ud);
+        PerformanceThread::Routine routine;
+        routine.beforeCycle = &CsoundEngine::csThread;
+        routine.data = ud;
+        auto *thread = new PerformanceThread(csound, routine);
         ChannelExchange::forgetPerformanceThread(ud);
         ud->perfThread = thread;
         ++m_runNumber;
@@ -694,35 +705,38 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
     // A paused thread goes on from its hold into its last cycle and then takes the stop.
     ud->pauseHold.release();
     paused = false;
-    // Wait about two seconds at most for the thread to end (a stopped performance ends
-    // within a control cycle; nothing on that thread waits for perfMutex).
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + PerformanceReaper::stopAllowance;
-    while (thread->status() == 0 && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(stopPollPeriod);
-    const int status = thread->status();
-    if (status != 0) {
-        // The thread has left its loop (end, stop, error or the exit jump): join, take the
-        // instance out of the run record and retire it, destroyed off the locks and off this
-        // thread (after the exit jump, by the performance thread itself).
-        thread->join();
-        CSOUND *csound = takeRunInstance(); // before the thread object goes (callableInstance)
+    const TakenRun run = takeRunLocked(thread);
+    m_recorder.stop(); // the run is over (a given-up thread's later pushes are ignored)
+    lock.unlock();
+    if (run.csound) {
+        retireRunInstance(run.csound);
+        flushQueues();
+    }
+    announceStop(run.status); // says how it stopped after the run's last messages
+}
+
+CsoundEngine::TakenRun CsoundEngine::takeRunLocked(PerformanceThread *thread)
+{
+    // A stopped performance leaves within a control cycle, and Csound's clean-up then closes
+    // the audio device and the output file on that thread; nothing there waits for
+    // perfMutex. Whatever takes longer than the stop's allowance is left to the reaper.
+    const auto deadline = std::chrono::steady_clock::now() + PerformanceReaper::stopAllowance;
+    TakenRun run;
+    if (thread->waitUntilDone(deadline)) {
+        // Ended (a stop, the score's end, an error or the exit jump), clean-up done: the
+        // instance leaves the record before the thread object goes (callableInstance), and
+        // is retired, destroyed off the locks and off this thread (after the exit jump, by
+        // the performance thread itself).
+        run.status = thread->status();
+        run.csound = takeRunInstance();
         ud->perfThread = nullptr;
         delete thread;
-        m_recorder.stop(); // the run is over: so is its recording
-        lock.unlock();
-        if (csound) {
-            retireRunInstance(csound);
-            flushQueues();
-        }
-        announceStop(status); // says how it stopped after the run's last messages
-        return;
+        return run;
     }
-
     qCDebug(lcEngine) << "stopCsound:"
                       << "Csound's performance thread failed to stop, stopping csound";
-    // The thread may still use its instance: leave both to the reaper, which joins and
-    // destroys them once the thread has ended. The run record no longer names them.
+    // The thread may still use its instance: the reaper takes both, and gives them up once
+    // the thread is done. The run record no longer names them.
     CSOUND *csound = nullptr;
     {
         QMutexLocker locker(&destroyMutex);
@@ -734,12 +748,8 @@ void CsoundEngine::stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord)
         ud->perfThread = nullptr;
         ud->csound = nullptr;
     }
-    m_recorder.stop(); // the given-up thread's later pushes are ignored
     handToReaper(thread, csound);
-    lock.unlock();
-    announceStop(0);
-    qCDebug(lcEngine) << "stopCsound:"
-                      << "Stopped OK...";
+    return run;
 }
 
 void CsoundEngine::cleanupCsound()
@@ -804,7 +814,7 @@ void CsoundEngine::forgetMidiBuffers()
 
 void CsoundEngine::handToReaper(PerformanceThread *thread, CSOUND *csound)
 {
-    m_reaper.take([thread] { return thread->status() != 0; },
+    m_reaper.take([thread] { return thread->isDone(); },
                   [this, thread, csound](bool engineGone) {
                       thread->join();
                       delete thread;
@@ -1249,27 +1259,41 @@ void CsoundEngine::processEventQueue()
 void CsoundEngine::evaluate(QString code)
 {
     const QByteArray text = code.toUtf8();
-    const bool compiled = compileIntoInstance(
+    const CompileOutcome outcome = compileIntoInstance(
         [&text](CSOUND *csound) { csoundCompileOrc(csound, text.constData()); });
     // With its line end: the console shows text only once a line is complete.
-    queueMessage(compiled ? tr("Csound code evaluated.\n")
-                          : tr("Csound is not running. Code not evaluated.\n"));
+    if (outcome == CompileOutcome::Done)
+        queueMessage(tr("Csound code evaluated.\n"));
+    else
+        sayNotEvaluated(outcome);
+}
+
+void CsoundEngine::sayNotEvaluated(CompileOutcome outcome)
+{
+    if (outcome == CompileOutcome::TimedOut)
+        queueMessage(tr("The performance did not reach the end of a control cycle within %1 ms. "
+                        "Code not evaluated.\n")
+                         .arg(PerformanceReaper::stopAllowance.count()));
+    else
+        queueMessage(tr("Csound is not running. Code not evaluated.\n"));
 }
 
 bool CsoundEngine::parsesAsOrchestra(const QString &code, bool *hadInstance)
 {
-    QMutexLocker locker(&destroyMutex); // the instance cannot go while it parses
-    CSOUND *csound = callableInstance();
+    const QByteArray text = code.toUtf8();
+    bool parses = false;
+    const CompileOutcome outcome = compileIntoInstance([&text, &parses](CSOUND *csound) {
+        TREE *tree = csoundParseOrc(csound, text.constData());
+        parses = tree != nullptr;
+        // Only whether the text parses is asked; the tree itself is not needed.
+        if (tree)
+            csoundDeleteTree(csound, tree);
+    });
     if (hadInstance)
-        *hadInstance = csound != nullptr;
-    if (!csound)
-        return false;
-    TREE *tree = csoundParseOrc(csound, code.toUtf8().constData());
-    if (!tree)
-        return false;
-    // Only whether the text parses is asked; the tree itself is not needed.
-    csoundDeleteTree(csound, tree);
-    return true;
+        *hadInstance = outcome == CompileOutcome::Done;
+    if (outcome != CompileOutcome::Done && outcome != CompileOutcome::NoRun)
+        sayNotEvaluated(outcome);
+    return parses;
 }
 
 void CsoundEngine::keyPressForCsound(int key)

@@ -51,7 +51,7 @@ class CsoundEngine : public QObject
 public:
     /// Builds the options from lists with their defaults and starts the dispatcher.
     explicit CsoundEngine(ConfigLists *lists);
-    /// Stops any run (waiting for the thread to end) and ends the dispatcher.
+    /// Stops any run (waiting for its thread as a stop does) and ends the dispatcher.
     ~CsoundEngine() override;
 
     /// Waits at most `timeout` for the clean-ups still under way: the instances of ended runs
@@ -93,11 +93,21 @@ public:
     /// (its lock is held until it goes). GUI thread; use must not take perfMutex or
     /// eventMutex (they nest outside destroyMutex).
     bool useInstance(const std::function<void(CSOUND_ *)> &use);
-    /// The same for compiling code into the instance, whose global init Csound runs in use
-    /// beside the performance thread: the cycles' exchange with the panel waits meanwhile
-    /// (it looks up and makes channels in the table that init writes), and a channel
-    /// callback on this thread takes the panel's calls for any thread (CompileIntoRun).
-    bool compileIntoInstance(const std::function<void(CSOUND_ *)> &use);
+    /// What compileIntoInstance did.
+    enum class CompileOutcome {
+        Done,     ///< use ran
+        NoRun,    ///< no instance, or one its performance's exit jump left: use did not run
+        Ended,    ///< the performance ended first (by the exit jump too): use did not run
+        TimedOut, ///< no control cycle ended within the stop's allowance: use did not run
+    };
+    /// The same for compiling code into the instance, whose global init Csound runs in use.
+    /// While a performance plays, use runs only while its thread waits between two cycles
+    /// holding nothing (PerformanceThread::takeTurn: Csound's compile takes the instance's
+    /// exit-jump point, and a cycle's exit jump must not land in it), waited for at most the
+    /// stop's allowance and while the performance lasts; a paused run's thread waits between
+    /// two cycles already, and use runs at once. A channel callback on this thread takes the
+    /// panel's calls for any thread (CompileIntoRun).
+    CompileOutcome compileIntoInstance(const std::function<void(CSOUND_ *)> &use);
     /// How many instances the engine has created: it changes only under destroyMutex, so
     /// inside use of useInstance or useBetweenCycles it numbers the instance use was given
     /// (an address may come again for a later instance; this number does not). Any thread.
@@ -137,7 +147,8 @@ public:
     [[nodiscard]] int checkSyntax();
     /// Creates, compiles and starts an instance on a performance thread: 0 or -3.
     [[nodiscard]] int runCsound();
-    /// Stops and joins the performance thread, cleans up, emits stopSignal once.
+    /// Stops the performance thread and waits for it, Csound's clean-up included, at most the
+    /// stop's allowance (what takes longer goes to the reaper), emits stopSignal once.
     void stopCsound();
     /// Destroys the current instance (flushing its messages). Caller holds perfMutex.
     void cleanupCsound();
@@ -223,11 +234,15 @@ public slots:
     /// line was refused (too long, or one Csound's line events cannot take: the console says
     /// so, and the text's other lines are queued). GUI thread.
     [[nodiscard]] int queueScore(const QString &text);
-    /// Compiles orchestra code into the running instance (none after Csound's exit jump).
+    /// Compiles orchestra code into the running instance (compileIntoInstance), and says in
+    /// the console whether it was: not without a run, after Csound's exit jump or when no
+    /// control cycle ends within the stop's allowance ("Code not evaluated").
     void evaluate(QString code);
-    /// Whether code parses as orchestra code in the current instance (nothing is compiled).
-    /// Holds destroyMutex, so the dispatcher cannot destroy the instance meanwhile; false
-    /// without an instance, and then *hadInstance (when given) is false. GUI thread.
+    /// Whether code parses as orchestra code in the current instance (nothing is compiled),
+    /// parsed as code compiled into the run is (compileIntoInstance: Csound's parser writes
+    /// the instance's state and takes its exit-jump point too). False without an instance, and
+    /// when the parse's turn is refused (the console then says why the code is not evaluated,
+    /// as evaluate does): then *hadInstance (when given) is false. GUI thread.
     [[nodiscard]] bool parsesAsOrchestra(const QString &code, bool *hadInstance = nullptr);
     void keyPressForCsound(int key);
     void keyReleaseForCsound(int key);
@@ -255,6 +270,18 @@ private:
 
     // Stops the run while perfMutex is held by `lock`; releases it before stopSignal.
     void stopLocked(std::unique_lock<QMutex> &lock, bool stopRecord);
+    // A run taken out of the record: its instance, for the caller to retire outside perfMutex
+    // (null when none), and its thread's status (0: the thread was given up to the reaper).
+    struct TakenRun
+    {
+        CSOUND_ *csound = nullptr;
+        int status = 0;
+    };
+    // perfMutex held, the run's thread asked to stop: waits at most the stop's allowance for
+    // the thread to be done, Csound's clean-up included, then takes the run out of the record:
+    // a thread done is deleted and its instance returned; one still inside its cycle or its
+    // clean-up goes to the reaper with its instance (handToReaper).
+    TakenRun takeRunLocked(PerformanceThread *thread);
     // Joins an ended run and destroys any instance left (failed, html, ended). perfMutex held.
     void releaseLeftoversLocked();
     // The steps a syntax check and a run share. No score line queued before them is sent.
@@ -276,6 +303,8 @@ private:
     // performance has left by Csound's exit jump, which keeps its lock held for good: every
     // call that takes it would wait for ever (and hold destroyMutex meanwhile).
     CSOUND_ *callableInstance();
+    // Says in the console why code was not evaluated (a compile's outcome other than Done).
+    void sayNotEvaluated(CompileOutcome outcome);
     // Creates the instance with its message buffer under destroyMutex. perfMutex held.
     CSOUND_ *createInstance();
     // Moves Csound's pending messages of csound into messageQueue (messageMutex held).
@@ -309,8 +338,9 @@ private:
     void forgetMidiBuffers();
     // Copies one message into a MIDI circular buffer of the current instance, or drops it.
     void writeMidiBytes(std::atomic<void *> &buffer, const unsigned char *bytes, std::size_t size);
-    // Takes over a performance thread that did not stop, and its instance: the reaper joins
-    // and frees the thread and gives the instance up once the thread has left its cycle.
+    // Takes over a performance thread that did not stop in time, and its instance: the reaper
+    // joins and frees the thread and gives the instance up once the thread is done (its cycle
+    // left and Csound's clean-up over).
     void handToReaper(PerformanceThread *thread, CSOUND_ *csound);
     // Takes the instance of the run whose thread has ended (joined) out of the run record,
     // the panel's displays let go first, and returns it. perfMutex held.

@@ -2,7 +2,6 @@
 
 #include "base/cyclehold.h"
 #include "base/cyclerequest.h"
-#include "base/cycleyield.h"
 #include "base/mousechannel.h"
 #include "base/readerflag.h"
 #include "base/spscring.h"
@@ -98,12 +97,6 @@ struct CsoundUserData
     /// try-locks stringBufferMutex.
     std::vector<char> stringBuffer;
     std::mutex stringBufferMutex;
-    /// Taken by CsoundEngine::compileIntoInstance while Csound compiles code into the run on
-    /// the GUI thread (the compile needs Csound's lock, which a cycle holds): the performance
-    /// thread waits between two cycles meanwhile. The code's global init finds and makes
-    /// channels in Csound's channel table, which the exchange with the panel reads and grows
-    /// too: the exchange holds the turn (only tried), and one that cannot waits a cycle.
-    CycleYield compileTurn;
     /// Held by the performance thread (only tried) while it exchanges values with wl, and by
     /// a panel that goes away while it clears wl.
     std::mutex panelMutex;
@@ -128,7 +121,9 @@ struct CsoundUserData
     std::atomic<void *> virtualMidiBuffer{nullptr};
     std::mutex midiMutex;
     /// GUI thread, under panelMutex: the panel of the exchange and the callbacks; returns once
-    /// no callback can still use the panel it replaces.
+    /// no callback can still use the panel it replaces, or after the stop's allowance, with
+    /// the replaced panel's channels marked as held by a stalled callback: the panel then
+    /// never frees them (PanelChannels::holdForStalledReader).
     void setPanel(WidgetLayout *panel); // channelexchange.cpp
     /// Debug builds: the thread of the current run's first cycle (none before it).
     std::atomic<std::thread::id> performanceThread{};

@@ -8,7 +8,8 @@
 #include <vector>
 
 /// Takes over the performances a stop gave up waiting for (a thread inside a control cycle
-/// that does not end in time, a long audio buffer being written): looks at them on a thread
+/// that does not end in time, a long audio buffer being written, a clean-up whose device does
+/// not close): looks at them on a thread
 /// of its own ten times a second and finishes each once it has ended (its thread joined, its
 /// instance given up). Nothing waits for one still inside its cycle: when the reaper's owner
 /// goes, the reaper hands those to a thread of their own, which finishes each as it ends,
@@ -16,13 +17,16 @@
 class PerformanceReaper
 {
 public:
-    /// Whether the performance has left its cycle: cheap, called on the reaper's thread.
+    /// Whether the performance has ended (its thread done with what finish frees): cheap,
+    /// called on the reaper's thread.
     using Ended = std::function<bool()>;
     /// Finishes an ended performance, on the reaper's thread. ownerGone: the reaper's owner
     /// has gone (handOver), so finish must not reach it.
     using Finish = std::function<void(bool ownerGone)>;
 
-    /// How long a stop waits for a performance to leave its cycle before it gives it up.
+    /// How long a stop waits for a performance to end (its cycle left and Csound's clean-up
+    /// done) before it gives it up; the longest any wait of the GUI thread for a performance
+    /// thread lasts.
     static constexpr std::chrono::milliseconds stopAllowance{2000};
 
     PerformanceReaper() = default;

@@ -18,10 +18,9 @@ bool PerformanceThread::isExitJump(int result)
     return result < 0 || result >= CSOUND_EXITJMP_SUCCESS;
 }
 
-PerformanceThread::PerformanceThread(CSOUND *csound, CycleCallback callback, void *data)
+PerformanceThread::PerformanceThread(CSOUND *csound, const Routine &routine)
     : m_csound(csound)
-    , m_callback(callback)
-    , m_data(data)
+    , m_routine(routine)
 {}
 
 PerformanceThread::~PerformanceThread()
@@ -63,6 +62,18 @@ int PerformanceThread::join()
     return status();
 }
 
+bool PerformanceThread::waitUntilDone(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(m_doneMutex);
+    return m_doneCondition.wait_until(lock, deadline, [this] { return m_done; });
+}
+
+bool PerformanceThread::isDone()
+{
+    const std::lock_guard<std::mutex> lock(m_doneMutex);
+    return m_done;
+}
+
 void PerformanceThread::sendMessages()
 {
     if (!m_messagesWaiting.load(std::memory_order_acquire))
@@ -81,24 +92,32 @@ void PerformanceThread::sendMessages()
 void PerformanceThread::run()
 {
     CSOUND *const csound = m_csound;
+    void *const data = m_routine.data;
     t_performing = this;
-    int result = 0;
+    if (m_routine.began)
+        m_routine.began(data);
+    int answer = 0;
     while (!m_stopRequested.load(std::memory_order_acquire)) {
+        m_turn.pass();  // code compiled into the instance: its turn, between two cycles
         sendMessages(); // the text queued during the last cycle, before the next one
-        if (m_callback)
-            m_callback(m_data);
-        result = csoundPerformKsmps(csound);
-        if (result != 0)
+        if (m_routine.beforeCycle)
+            m_routine.beforeCycle(data);
+        answer = csoundPerformKsmps(csound);
+        if (answer != 0)
             break;
     }
     t_performing = nullptr; // this object may go once the thread says it is done
-    if (result == 0)
-        result = 1; // stopped between two cycles
-    const bool leftByJump = isExitJump(result);
+    const bool leftByJump = isExitJump(answer);
+    const bool endedByCsound = leftByJump || (answer != 0 && !m_stopRequested.load());
+    if (m_routine.ended)
+        m_routine.ended(data, answer);
     if (leftByJump)
         InstanceRetirement::holdForRetirement(csound); // before anyone can see the end
-    m_status.store(result, std::memory_order_release);
-    csoundCleanup(csound); // its output closed, on the thread that performed it
+    m_endedByCsound.store(endedByCsound, std::memory_order_release);
+    m_status.store(answer != 0 ? answer : 1, std::memory_order_release); // 1: stopped
+    m_turn.end(); // a compile waiting for a turn is refused, and finds the end told (status)
+    if (m_routine.cleanUp == CleanUp::Always || !endedByCsound)
+        csoundCleanup(csound); // its output closed, on the thread that performed it
     {
         // Notified under the lock: once a joiner sees the flag, it may free this object.
         const std::lock_guard<std::mutex> lock(m_doneMutex);

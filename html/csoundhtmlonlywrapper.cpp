@@ -39,8 +39,9 @@ constexpr std::size_t maxRetiredPerTick = 20000;
 
 } // namespace
 
-// The instance of a page, its performance thread with a routine of our own, its event queue
-// and the ring its performance's messages wait in. The library's threaded class locks its
+// The instance of a page, its performance thread (the one a document's run performs on, with
+// this object's calls), its event queue and the ring its performance's messages wait in. The
+// library's threaded class locks its
 // queue's mutex every cycle, where a page pushing an event would make the performance
 // thread wait, and hands Csound the whole queue in one cycle. Here the thread only tries the
 // lock (a busy queue waits for the next cycle) and sends at most a cycle's share of score
@@ -80,11 +81,28 @@ public:
     PageCsound &operator=(const PageCsound &) = delete;
 
     CSOUND *GetCsound() const { return m_csound; }
-    /// GUI thread: compiles code into the instance with use, beside a performance too, which
-    /// then waits between two cycles (a cycle holds the Csound lock the compile needs).
-    void compileInto(const std::function<void(CSOUND *)> &use)
+    /// GUI thread: compiles code into the instance with use: at once while no performance
+    /// plays; during one, only while its thread waits between two cycles holding nothing
+    /// (PerformanceThread::takeTurn), waited for until deadline. Once the performance ended
+    /// meanwhile, its thread done with the instance: at once too, unless Csound's exit jump
+    /// ended it (Ended: use not run; the instance cannot take it).
+    CycleYield::Outcome compileInto(const std::function<void(CSOUND *)> &use,
+                                    std::chrono::steady_clock::time_point deadline)
     {
-        m_compileTurn.take([this, &use] { use(m_csound); });
+        const auto compile = [this, &use] { use(m_csound); };
+        if (!m_thread) {
+            compile();
+            return CycleYield::Outcome::Done;
+        }
+        const CycleYield::Outcome outcome = m_thread->takeTurn(compile, deadline);
+        if (outcome != CycleYield::Outcome::Ended)
+            return outcome;
+        if (!m_thread->waitUntilDone(deadline))
+            return CycleYield::Outcome::TimedOut;
+        if (leftByJump())
+            return CycleYield::Outcome::Ended; // its lock is held for good
+        compile();
+        return CycleYield::Outcome::Done;
     }
     /// GUI thread, no performance thread: the instance goes to the caller (this object has
     /// none from now on).
@@ -155,68 +173,78 @@ public:
     /// that has ended. False while one plays.
     bool startThread()
     {
-        if (m_playing)
+        if (isPlaying())
             return false;
-        Join(); // ended by itself: nothing left to wait for
-        m_endedByCsound = false;
-        m_leftByJump = false;
-        m_routineDone = false;
-        // Set here, not on the new thread, so that a stop right after the start is not lost.
-        m_keepRunning = true;
+        forgetPerformance(); // ended by itself: nothing left to wait for
         m_request.beginRun();
-        m_playing = true;
-        m_thread = std::thread(&PageCsound::performRoutine, this);
+        PerformanceThread::Routine routine;
+        routine.beforeCycle = &PageCsound::beforeCycle;
+        routine.began = &PageCsound::began;
+        routine.ended = &PageCsound::ended;
+        routine.data = this;
+        // The instance performs again after its score's end (a rewind, a perform): only a
+        // stop's end cleans it up on the thread.
+        routine.cleanUp = PerformanceThread::CleanUp::AfterStop;
+        m_thread = std::make_unique<PerformanceThread>(m_csound, routine);
+        m_thread->play();
         return true;
     }
-    /// Any thread: asks the performance to end before its next cycle (a cycle under way ends
+    /// GUI thread: asks the performance to end before its next cycle (a cycle under way ends
     /// first).
     void Stop()
     {
-        m_keepRunning = false;
+        if (m_thread)
+            m_thread->stop();
         if (m_csound)
             csoundStop(m_csound);
     }
-    /// GUI thread: waits until the performance thread is done with this object (after an exit
-    /// jump it goes on without it until the instance is retired, and destroys it).
+    /// GUI thread, the reaper's once given up: waits until the performance thread is done
+    /// with this object (after an exit jump it goes on without it until the instance is
+    /// retired, and destroys it). For a performance that ended or was given up: Csound's
+    /// clean-up of a stop, which can take long, is waited for by waitForEnd.
     void Join()
     {
-        if (!m_thread.joinable())
-            return;
-        {
-            std::unique_lock<std::mutex> lock(m_endMutex);
-            m_routineEnded.wait(lock, [this] { return m_routineDone; });
-        }
-        m_thread.detach();
+        if (m_thread)
+            m_thread->join();
     }
-    /// GUI thread: waits at most timeout for the performance to leave its loop; true when it
-    /// has (or none plays).
+    /// GUI thread: waits at most timeout for the performance to end and its thread to be done
+    /// with this object, the clean-up of a stop included; true when it is (or none plays).
     bool waitForEnd(std::chrono::milliseconds timeout)
     {
-        std::unique_lock<std::mutex> lock(m_endMutex);
-        return m_routineEnded.wait_for(lock, timeout, [this] { return !m_playing; });
+        return !m_thread || m_thread->waitUntilDone(std::chrono::steady_clock::now() + timeout);
     }
-    bool isPlaying() const { return m_playing; }
-    /// Any thread: whether Csound ended the last performance itself (the end of its score, an
+    /// GUI thread: whether a performance thread plays.
+    bool isPlaying() const { return m_thread && m_thread->status() == 0; }
+    /// Any thread once given up (the reaper): whether the performance thread is done with
+    /// this object.
+    bool isDone() const { return !m_thread || m_thread->isDone(); }
+    /// GUI thread: whether Csound ended the last performance itself (the end of its score, an
     /// "e" event, exitnow, an error), not a stop.
-    bool endedByCsound() const { return m_endedByCsound; }
-    /// Any thread: whether Csound left the last performance by its exit jump (exitnow, a fatal
+    bool endedByCsound() const { return m_thread && m_thread->endedByCsound(); }
+    /// GUI thread: whether Csound left the last performance by its exit jump (exitnow, a fatal
     /// error). Csound 6.18 keeps the instance's API lock held then by the performance thread:
     /// a call that takes it (a compile, a score, a reset, a performance) would wait for ever.
     /// The performance thread destroys the instance once it is retired.
-    bool leftByJump() const { return m_leftByJump; }
+    bool leftByJump() const { return m_thread && m_thread->leftByExitJump(); }
+    /// GUI thread, no performance playing: lets go of the last performance's thread, once
+    /// done with this object; its answers (endedByCsound, leftByJump) go with it.
+    void forgetPerformance()
+    {
+        Join();
+        m_thread.reset();
+    }
     /// GUI thread, no performance thread: puts fresh, a new instance, in the place of this
     /// one, which it returns for the caller to give up.
     CSOUND *replaceInstance(CSOUND *fresh)
     {
+        forgetPerformance();
         CSOUND *old = m_csound;
         m_csound = fresh;
-        m_endedByCsound = false;
-        m_leftByJump = false;
         return old;
     }
     /// GUI thread: the control cycles begun by the performances so far while one plays
     /// (changed whenever a cycle may have run since), 0 while none does.
-    quint64 performanceCycle() const { return m_playing ? m_request.cycles() : 0; }
+    quint64 performanceCycle() const { return isPlaying() ? m_request.cycles() : 0; }
     /// GUI thread, no performance thread: the events still queued go unsent (the GUI thread
     /// frees them as it frees sent ones).
     void dropQueued()
@@ -233,7 +261,7 @@ public:
                           std::chrono::milliseconds timeout, quint64 *cycle)
     {
         *cycle = 0;
-        if (!m_playing) {
+        if (!isPlaying()) {
             use(m_csound); // only this thread could start a performance
             return true;
         }
@@ -241,7 +269,7 @@ public:
             *cycle = m_request.cycles();
             use(m_csound);
         };
-        switch (m_request.call(call, timeout, [this] { return !m_playing; })) {
+        switch (m_request.call(call, timeout, [this] { return !isPlaying(); })) {
         case CycleRequest::Outcome::Done:
             return true;
         case CycleRequest::Outcome::Ended:
@@ -261,54 +289,39 @@ public:
 private:
     friend class tst_CsoundHtmlOnlyWrapper;
 
-    // Performance thread.
-    int performRoutine()
+    // Performance thread, the thread's calls (PerformanceThread::Routine); data is this.
+    static void began(void *data)
     {
-        CSOUND *const csound = m_csound; // replaced only while no performance plays
-        csoundMessage(csound, "Began CsoundThreaded::PerformRoutine()...\n");
-        int result = 0;
-        while (m_keepRunning) {
-            m_request.serve();
-            m_compileTurn.pass(); // code compiled into the instance needs Csound's lock
-            sendEvents(csound);
-            result = csoundPerformKsmps(csound);
-            if (result != 0) {
-                // From a score's end (its last event, an "e", a stop) Csound returns 1 or 2.
-                // A stop is no end of Csound's own.
-                m_leftByJump = PerformanceThread::isExitJump(result);
-                m_endedByCsound = m_leftByJump || m_keepRunning;
-                csoundMessage(csound,
-                              "CsoundThreaded::PerformRoutine(): CsoundThreaded::PerformKsmps() "
-                              "ended with %d...\n",
-                              result);
-                break;
-            }
-        }
-        m_keepRunning = false;
-        m_request.serve();
-        const bool leftByJump = m_leftByJump;
-        if (!leftByJump) {
+        csoundMessage(static_cast<PageCsound *>(data)->m_csound,
+                      "Began CsoundThreaded::PerformRoutine()...\n");
+    }
+    static void beforeCycle(void *data)
+    {
+        auto *page = static_cast<PageCsound *>(data);
+        page->m_request.serve();
+        page->sendEvents(page->m_csound); // replaced only while no performance plays
+    }
+    static void ended(void *data, int answer)
+    {
+        auto *page = static_cast<PageCsound *>(data);
+        CSOUND *const csound = page->m_csound;
+        // From a score's end (its last event, an "e", a stop) Csound answers 1 or 2.
+        if (answer != 0)
+            csoundMessage(csound,
+                          "CsoundThreaded::PerformRoutine(): CsoundThreaded::PerformKsmps() "
+                          "ended with %d...\n",
+                          answer);
+        page->m_request.serve();
+        if (!PerformanceThread::isExitJump(answer)) {
             // Events queued during the run go with it (the GUI thread frees them). The last
             // cycle is over: waiting here for a page that is queueing delays no cycle. After
             // Csound's exit jump this thread holds Csound's API lock for good, which a cycle
             // takes inside the queue's lock: the GUI thread drops them as it gives the
             // instance up.
-            const std::lock_guard<std::mutex> lock(m_queueMutex);
-            m_sent = m_queue.size();
+            const std::lock_guard<std::mutex> lock(page->m_queueMutex);
+            page->m_sent = page->m_queue.size();
         }
-        csoundMessage(csound, "Ended CsoundThreaded::PerformRoutine() with %d.\n", result);
-        if (leftByJump)
-            InstanceRetirement::holdForRetirement(csound); // before anyone can see the end
-        {
-            // Notified under the lock: once the GUI thread sees the end, it may free this.
-            const std::lock_guard<std::mutex> lock(m_endMutex);
-            m_playing = false;
-            m_routineDone = true;
-            m_routineEnded.notify_all();
-        }
-        if (leftByJump)
-            InstanceRetirement::destroyWhenRetired(csound); // only this thread can
-        return result;
+        csoundMessage(csound, "Ended CsoundThreaded::PerformRoutine() with %d.\n", answer);
     }
 
     // Performance thread, every cycle: hands the queued events to Csound, oldest first, at
@@ -351,19 +364,13 @@ private:
     std::unique_ptr<MessageRing> m_messages;
     std::atomic_flag m_writingMessage = ATOMIC_FLAG_INIT;
     CSOUND *m_csound;
-    std::thread m_thread;
-    std::atomic<bool> m_keepRunning{false};
     std::mutex m_queueMutex;
     std::vector<QueuedEvent> m_queue;   // m_queueMutex
     std::size_t m_sent = 0;             // m_queueMutex: the front that went to Csound
     std::vector<QueuedEvent> m_retired; // the GUI thread's: sent, freed a part a tick
-    std::atomic<bool> m_playing{false};
-    CycleYield m_compileTurn; // a compile's turn at Csound's lock, between two cycles
-    std::atomic<bool> m_endedByCsound{false}; // set before m_playing goes false
-    std::atomic<bool> m_leftByJump{false};    // the same
-    std::mutex m_endMutex;
-    std::condition_variable m_routineEnded;
-    bool m_routineDone = false; // m_endMutex: the performance thread is done with this
+    // The thread of the performance playing, or of the last one until it is let go
+    // (forgetPerformance). Only the GUI thread changes it.
+    std::unique_ptr<PerformanceThread> m_thread;
     // One table call of the GUI thread for the performance thread: the GUI thread posts it
     // and waits; the thread takes it between two cycles and marks it done.
     CycleRequest m_request;
@@ -448,7 +455,7 @@ bool CsoundHtmlOnlyWrapper::endPerformance()
     deliverWaitingMessages();
     m_csound->forgetBridge();
     PageCsound *page = m_csound.release();
-    m_reaper.take([page] { return !page->isPlaying(); },
+    m_reaper.take([page] { return page->isDone(); },
                   [page](bool) {
                       page->Join();
                       InstanceRetirement::retire(page->takeInstance());
@@ -512,8 +519,19 @@ bool CsoundHtmlOnlyWrapper::withInstanceCompiling(const std::function<void(CSOUN
 {
     if (!hasUsableInstance())
         return false;
-    m_csound->compileInto(use);
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + PerformanceReaper::stopAllowance;
+    switch (m_csound->compileInto(use, deadline)) {
+    case CycleYield::Outcome::Done:
+        reached();
+        return true;
+    case CycleYield::Outcome::Ended:
+        refuse(Refusal::CompileEnded); // Csound's exit jump: the next call finds a new instance
+        return false;
+    case CycleYield::Outcome::TimedOut:
+        refuse(Refusal::CompileTimeout);
+        return false;
+    }
+    return false;
 }
 
 bool CsoundHtmlOnlyWrapper::withTables(const std::function<void(CSOUND *)> &use, quint64 *cycle)

@@ -19,10 +19,12 @@ class PageCsound;
 /// The "csound" object of an .html document's page: a Csound instance of its own, with one
 /// performance thread, which the page compiles, starts, feeds and stops itself. Its Csound
 /// messages go to the registered consoles while the one registered last is shown. The
-/// calls of the page run on the GUI thread; the instance performs on its own thread. A stop
-/// (stop, leavePage, the bridge's end) waits at most two seconds for the performance to leave
-/// its cycle, as a document's does, and then gives it up, instance and thread, to a reaper:
-/// the bridge goes on with a new instance.
+/// calls of the page run on the GUI thread; the instance performs on its own thread (the
+/// PerformanceThread a document's run performs on). Code the page compiles during a
+/// performance compiles while that thread waits between two cycles. A stop (stop,
+/// leavePage, the bridge's end) waits at most the stop's allowance for the performance to
+/// end, its clean-up included, as a document's does, and then gives it up, instance and
+/// thread, to a reaper: the bridge goes on with a new instance.
 class CsoundHtmlOnlyWrapper : public CsoundPageBridge
 {
     Q_OBJECT
@@ -153,8 +155,9 @@ private:
     // GUI thread: a new instance (and PageCsound), its messages to handler, in the place of
     // none.
     void makeInstance(MessageHandler handler);
-    // GUI thread: stops the performance and waits for it to leave its cycle, at most two
-    // seconds: true when it has (none played, or it ended; its thread let go). Otherwise the
+    // GUI thread: stops the performance and waits for it to end, Csound's clean-up included,
+    // at most the stop's allowance: true when it has (none played, or it ended; its thread is
+    // done with it). Otherwise the
     // performance, its instance and thread, goes to the reaper, and there is no instance
     // until makeInstance: false.
     bool endPerformance();

@@ -22,6 +22,19 @@
 
 #include <unistd.h>
 
+namespace {
+
+// What the bootstrap script says on the page's console when a compile finds as many of the
+// page's compiles on their way to Csound as the bridge takes at once (compileBurst): the dock
+// shows it as its own line (onScriptMessage).
+const QString compilesOnTheirWayWarning = QStringLiteral("Tonelith: compiles on their way");
+
+} // namespace
+
+// A page's compiles wait for the end of a control cycle, and the web channel queues whatever
+// the page sends without a bound: the script keeps at most compileBurst of them on their way
+// (sent, not answered yet); one more answers -1 at once, as the bridge answers a compile
+// beyond its budget, and is not sent. The warning goes to the page's console once.
 // clang-format off
 const QString htmlBootstrapScript = QStringLiteral(R"js(
 <script type="text/javascript" src="qrc:///qtwebchannel/qwebchannel.js"></script>
@@ -40,6 +53,40 @@ document.addEventListener("DOMContentLoaded", function () {
             alert('window.csound is null.');
             return;
         }
+        // At most %1 compiles on their way to Csound: one more answers -1 at once, unsent.
+        var onTheirWay = 0;
+        var warned = false;
+        ["compileOrc", "CompileOrc", "evalCode", "EvalCode", "compileCsd", "CompileCsd",
+         "compileCsdText", "CompileCsdText", "PlayCsd"].forEach(function (name) {
+            var call = csound[name];
+            if (typeof call !== "function")
+                return;
+            csound[name] = function () {
+                var args = [];
+                var callback = null;
+                for (var i = 0; i < arguments.length; ++i) {
+                    if (typeof arguments[i] === "function")
+                        callback = arguments[i];
+                    else
+                        args.push(arguments[i]);
+                }
+                var answer;
+                if (onTheirWay >= %1) {
+                    if (!warned)
+                        console.warn("%2");
+                    warned = true;
+                    answer = Promise.resolve(-1);
+                } else {
+                    ++onTheirWay;
+                    answer = call.apply(csound, args);
+                    var settled = function () { --onTheirWay; };
+                    answer.then(settled, settled);
+                }
+                if (!callback)
+                    return answer;
+                answer.then(callback);
+            };
+        });
         csound.message("Initialized csound.\n");
         });
     } catch (e) {
@@ -48,7 +95,9 @@ document.addEventListener("DOMContentLoaded", function () {
     }
 });
 </script>
-)js");
+)js")
+                                        .arg(CsoundPageBridge::compileBurst)
+                                        .arg(compilesOnTheirWayWarning);
 // clang-format on
 
 bool webEngineCanStart()
@@ -329,7 +378,15 @@ void CsoundHtmlView::onScriptMessage(QWebEnginePage::JavaScriptConsoleMessageLev
     if (sourceId == m_pageUrl) {
         const int line = m_pageLines.documentLine(lineNumber);
         if (line == 0) {
-            // The bootstrap script's own greeting: the program's, not the page's.
+            // The bootstrap script's own: its greeting goes to the debug log, its refusal of a
+            // page's compiles to the console, said as the program's.
+            if (level == QWebEnginePage::WarningMessageLevel
+                && message == compilesOnTheirWayWarning) {
+                showScriptLine(tr("Tonelith: %1 compiles of the page wait for Csound already: the "
+                                  "page's next ones answer -1 unsent until one is answered")
+                                   .arg(CsoundPageBridge::compileBurst));
+                return;
+            }
             qCDebug(lcHtml).noquote() << "bootstrap script, line" << lineNumber << message;
             return;
         }
@@ -350,7 +407,11 @@ void CsoundHtmlView::onScriptMessage(QWebEnginePage::JavaScriptConsoleMessageLev
         kind = tr("JavaScript");
         break;
     }
-    const QString line = tr("%1, %2: %3").arg(kind, where, message);
+    showScriptLine(tr("%1, %2: %3").arg(kind, where, message));
+}
+
+void CsoundHtmlView::showScriptLine(const QString &line)
+{
     if (!m_scriptConsole) {
         qCDebug(lcHtml).noquote() << line;
         return;

@@ -37,8 +37,9 @@ bool webEngineCanStart();
 /// "<tag" before the close ends the element there.
 QString getElement(const QString &text, const QString &tag);
 
-/// The script inserted into every page: connects the page to the web channel and stores the
-/// published object in window.csound.
+/// The script inserted into every page: connects the page to the web channel, stores the
+/// published object in window.csound and keeps at most CsoundPageBridge::compileBurst of the
+/// page's compiles on their way to it (one more answers -1 at once, unsent).
 extern const QString htmlBootstrapScript;
 
 /// The page text with the bootstrap script after the opening head tag (or, without one,
@@ -113,6 +114,8 @@ private:
     // takes it or when it comes from the bootstrap script.
     void onScriptMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
                          const QString &message, int lineNumber, const QString &sourceId);
+    // A line for the console of the document shown (the debug log when there is none).
+    void showScriptLine(const QString &line);
     // Creates the web view with the channel on its page.
     void createWebView();
     // Publishes bridge as "csound" in place of the object published before.

@@ -30,21 +30,30 @@ CsoundEngine *CsoundHtmlWrapper::engine() const
 
 bool CsoundHtmlWrapper::withInstance(const std::function<void(CSOUND *)> &use)
 {
-    return withEngine(&CsoundEngine::useInstance, use);
-}
-
-bool CsoundHtmlWrapper::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
-{
-    return withEngine(&CsoundEngine::compileIntoInstance, use);
-}
-
-bool CsoundHtmlWrapper::withEngine(EngineCall call, const std::function<void(CSOUND *)> &use)
-{
-    if (m_engine && (m_engine.data()->*call)(use)) {
+    if (m_engine && m_engine->useInstance(use)) {
         reached();
         return true;
     }
     refuse(Refusal::NoInstance);
+    return false;
+}
+
+bool CsoundHtmlWrapper::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
+{
+    const CsoundEngine::CompileOutcome outcome =
+        m_engine ? m_engine->compileIntoInstance(use) : CsoundEngine::CompileOutcome::NoRun;
+    switch (outcome) {
+    case CsoundEngine::CompileOutcome::Done:
+        reached();
+        return true;
+    case CsoundEngine::CompileOutcome::TimedOut:
+        refuse(Refusal::CompileTimeout);
+        return false;
+    case CsoundEngine::CompileOutcome::NoRun:
+    case CsoundEngine::CompileOutcome::Ended:
+        break;
+    }
+    refuse(Refusal::NoInstance); // none, or its run ended (the exit jump too)
     return false;
 }
 

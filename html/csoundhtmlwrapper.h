@@ -65,7 +65,8 @@ protected:
     void report(const QString &line) override;
     /// Without an instance: false, said once in the console.
     bool withInstance(const std::function<void(CSOUND_ *)> &use) override;
-    /// Through the engine's compileIntoInstance; without an instance, false, said once.
+    /// Through the engine's compileIntoInstance; without an instance, or once its run ended
+    /// or kept no control cycle's end within the stop's allowance: false, said once.
     bool withInstanceCompiling(const std::function<void(CSOUND_ *)> &use) override;
     /// Between two control cycles of the run's performance (on its thread), so that no ftgen
     /// or ftfree of the orchestra frees a table meanwhile; directly while the run has no
@@ -77,11 +78,6 @@ protected:
     quint64 instanceNumber() override;
 
 private:
-    using EngineCall = bool (CsoundEngine::*)(const std::function<void(CSOUND_ *)> &);
-    // use through the engine's call (useInstance, compileIntoInstance); without an instance,
-    // false, said once.
-    bool withEngine(EngineCall call, const std::function<void(CSOUND_ *)> &use);
-
     QPointer<CsoundEngine> m_engine;        // closing its document deletes it
     QPointer<CsoundEngine> m_consoleEngine; // the last one attached: its console hears us
 };

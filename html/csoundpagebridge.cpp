@@ -6,6 +6,7 @@
 #include "engine/channelexchange.h"
 #include "engine/csoundargumentcheck.h"
 #include "engine/csoundcompat.h"
+#include "engine/performancereaper.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -69,6 +70,24 @@ bool CsoundPageBridge::compileWithInstance(const std::function<void(CSOUND *)> &
     // performance thread, takes the panel's calls for any thread: the engine's compile says
     // so (a page's own instance has no panel).
     return withInstanceCompiling(use);
+}
+
+bool CsoundPageBridge::admitCompile()
+{
+    const auto now = CallBudget::Clock::now();
+    if (m_compileBudget.isFull(now))
+        m_compileBudgetSaid = false;
+    if (m_compileBudget.take(now))
+        return true;
+    if (!m_compileBudgetSaid) {
+        m_compileBudgetSaid = true;
+        report(tr("Code the page compiles (compileOrc, evalCode, compileCsd): Csound keeps "
+                  "memory for every compile until its instance goes, so a page's compiles reach "
+                  "it at most %1 at once and %2 a second after: the calls beyond answer -1\n")
+                   .arg(compileBurst)
+                   .arg(compilesPerSecond));
+    }
+    return false;
 }
 
 bool CsoundPageBridge::withInstanceCompiling(const std::function<void(CSOUND *)> &use)
@@ -478,6 +497,17 @@ void CsoundPageBridge::refuse(Refusal kind)
                   "does\n")
                    .arg(tableCallTimeout.count()));
         break;
+    case Refusal::CompileTimeout:
+        report(tr("Code the page compiles (compileOrc, evalCode, compileCsd): the performance "
+                  "did not reach the end of a control cycle within %1 ms, so the code is not "
+                  "compiled: such calls answer -1 until it does\n")
+                   .arg(PerformanceReaper::stopAllowance.count()));
+        break;
+    case Refusal::CompileEnded:
+        report(tr("Code the page compiles (compileOrc, evalCode, compileCsd): Csound ended "
+                  "the performance (exitnow or an error) while the code waited for the end of "
+                  "a control cycle, so it is not compiled (-1)\n"));
+        break;
     }
 }
 
@@ -489,6 +519,8 @@ int CsoundPageBridge::compileCsd(const QString &filename)
 
 int CsoundPageBridge::compileCsdText(const QString &text)
 {
+    if (!admitCompile())
+        return -1;
     return compileCheckedCsd("compileCsdText", text.toLocal8Bit());
 }
 
@@ -496,6 +528,9 @@ int CsoundPageBridge::compileCsdFile(const QString &filename, bool *refused)
 {
     // Csound would read whatever the name opens, on this thread: a FIFO or /dev/zero blocks
     // it for good. Only a regular file is read, without waiting, and Csound gets its text.
+    *refused = false;
+    if (!admitCompile())
+        return -1; // before the file is read
     QByteArray csd;
     bool opened = false;
     const QString problem = readPageFile(filename, &csd, &opened);
@@ -580,6 +615,8 @@ QString CsoundPageBridge::readPageFile(const QString &filename, QByteArray *cont
 
 int CsoundPageBridge::compileOrc(const QString &text)
 {
+    if (!admitCompile())
+        return -1;
     const QByteArray orc = text.toLocal8Bit();
     int result = -1;
     compileWithInstance(
@@ -589,6 +626,8 @@ int CsoundPageBridge::compileOrc(const QString &text)
 
 double CsoundPageBridge::evalCode(const QString &text)
 {
+    if (!admitCompile())
+        return -1.0;
     const QByteArray code = text.toLocal8Bit();
     double result = -1.0;
     compileWithInstance([&](CSOUND *csound) { result = csoundEvalCode(csound, code.constData()); });

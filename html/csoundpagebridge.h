@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/boundedlines.h"
+#include "base/callbudget.h"
 #include "engine/csoundargumentcheck.h"
 
 #include <QByteArray>
@@ -24,6 +25,15 @@ class CsoundPageBridge : public QObject
     Q_OBJECT
 public:
     explicit CsoundPageBridge(QObject *parent = nullptr);
+
+    /// Csound 6.18 keeps about 200 KB of every compile (its parser's buffers among it) until
+    /// the instance goes: a page's compiles (compileOrc, evalCode, compileCsd, compileCsdText,
+    /// PlayCsd) reach Csound at most this many at once, then this many a second; the calls
+    /// beyond are refused with -1, said once, so that a page calling faster than that grows
+    /// the program by the budget, not by its calls. The page's bootstrap script sends at most
+    /// as many on their way at once (htmlBootstrapScript).
+    static constexpr int compileBurst = 128;
+    static constexpr int compilesPerSecond = 8;
 
 public slots:
     double get0dBFS();
@@ -71,16 +81,24 @@ public slots:
     /// line) for a text whose options the check cannot read as Csound would (a <CsOptions>
     /// section without its end, say).
     int compileCsdText(const QString &text);
+    /// Csound's result.
     int compileOrc(const QString &text);
+    /// The code's return value.
     double evalCode(const QString &text);
+    // Each compile call above compiles into a performance only while its thread waits between
+    // two cycles; it answers -1 (with a console line, once) without compiling when the
+    // performance ends first, when no control cycle ends within the stop's allowance, and
+    // beyond the page's compile budget (compileBurst).
     void rewindScore();
 
 protected:
     /// Why a call was refused, said in the console once until a call reaches Csound again.
     enum class Refusal {
-        NoInstance,   ///< no Csound instance to call (the document does not run)
-        NotPlaying,   ///< a score or a perform while no performance plays
-        CycleTimeout, ///< a performance that did not reach the end of a cycle in time
+        NoInstance,     ///< no Csound instance to call (the document does not run)
+        NotPlaying,     ///< a score or a perform while no performance plays
+        CycleTimeout,   ///< a performance that did not reach the end of a cycle in time
+        CompileTimeout, ///< code waited longer than the stop's allowance for a cycle's end
+        CompileEnded,   ///< the performance ended by Csound's exit jump while code waited
     };
 
     /// Shows a line (ending in a newline) in the page's console and writes it to the debug log.
@@ -149,6 +167,11 @@ protected:
 
 private:
     BoundedLines m_debugLines; // logText's line not ended yet
+    // A compile of the page's, counted: true when the budget holds it; else said, once until
+    // the budget is whole again (a flood of calls would say it at every compile let through).
+    bool admitCompile();
+    CallBudget m_compileBudget{compileBurst, compilesPerSecond};
+    bool m_compileBudgetSaid = false; // until the budget is whole again
     // Checks the <CsOptions> of csd and compiles it as text; call names the page's call.
     int compileCheckedCsd(const char *call, const QByteArray &csd);
     // Reads the regular file filename (at most maxCsdBytes) into contents, without waiting

@@ -46,7 +46,7 @@ void giveValue(ChannelIndex::Range targets, double value)
 } // namespace
 
 PanelChannels::PanelChannels(QObject *owner, std::function<void(bool, int)> recallPreset)
-    : m_owner(owner)
+    : m_ownerThread(owner->thread())
     , m_recallPreset(std::move(recallPreset))
 {
     m_channelIndex.store(new ChannelIndex);
@@ -108,8 +108,6 @@ void PanelChannels::abandonRetired()
 {
     qWarning() << "PanelChannels: a channel reader is still busy as the panel goes; its index"
                << "and" << m_retiredWidgets.size() << "widgets are left unfreed";
-    m_channelIndex.store(nullptr);
-    m_retiredIndexes.clear();
     for (const QPointer<QObject> &widget : std::as_const(m_retiredWidgets)) {
         if (widget)
             widget->setParent(nullptr);
@@ -203,7 +201,7 @@ void PanelChannels::newValue(const QString &name, double value, bool waits)
         // makes the last one noted.
         const bool byIndex = name == QLatin1String("_SetPresetIndex");
         const int number = clampedInt(value);
-        if (QThread::currentThread() == m_owner->thread())
+        if (QThread::currentThread() == m_ownerThread)
             m_recallPreset(byIndex, number);
         else
             m_pendingPreset.store(PresetPending | (byIndex ? PresetByIndex : 0)

@@ -43,9 +43,10 @@
 #include <utility>
 
 class QObject;
+class QThread;
 
 /// The channel index of a panel with its read-copy-update, the engine's name cache, the
-/// values waiting for the engine and the calls the engine makes. Held by value by the panel
+/// values waiting for the engine and the calls the engine makes. Held by the panel
 /// (WidgetLayout); the engine reaches it through WidgetLayout::channels().
 ///
 /// The index is published by an atomic swap on the GUI thread. A reader counts itself in
@@ -94,9 +95,15 @@ public:
     /// Frees what was retired when no reader can hold it (the refresh tick, the next publish).
     /// Never on the performance thread.
     void freeRetired();
-    /// The panel goes while a reader still stalls: what was retired is left to it, never
-    /// freed (the widgets lose their parent so that the panel does not delete them).
+    /// The panel goes while a reader still stalls: this object is left to it, never freed (the
+    /// panel does not delete it), with its index and what it retired (the widgets lose their
+    /// parent so that the panel does not delete them).
     void abandonRetired();
+    /// A reader outside the counts above stalled inside this object: the engine's channel
+    /// callbacks, which raise a flag of their own before they load it (CsoundUserData::setPanel).
+    /// The panel then never frees this object, nor what it retired.
+    void holdForStalledReader() { m_heldByStalledReader = true; }
+    bool heldByStalledReader() const { return m_heldByStalledReader; }
 
     // The engine's calls, keyed by the name's UTF-8 bytes as Csound hands them over.
     // Csound's performance thread of this panel's engine, one thread at a time
@@ -236,8 +243,9 @@ private:
     QList<ChannelIndex *> m_retiredIndexes;    // GUI thread
     QList<QPointer<QObject>> m_retiredWidgets; // GUI thread
 
-    QObject *m_owner;
+    QThread *const m_ownerThread; // the panel's, read by a reader that may outlive the panel
     std::function<void(bool, int)> m_recallPreset;
+    bool m_heldByStalledReader = false; // GUI thread
     // A preset recall noted off the GUI thread for the next tick: PresetPending, PresetByIndex
     // and the number in the low 32 bits; 0 when none waits.
     static constexpr std::uint64_t PresetPending = std::uint64_t(1) << 33;

@@ -171,7 +171,8 @@ int relativeMouse(int value)
 
 WidgetLayout::WidgetLayout(QWidget *parent)
     : QWidget(parent)
-    , m_channels(this, [this](bool byIndex, int number) { recallPreset(byIndex, number); })
+    , m_ownedChannels(std::make_unique<PanelChannels>(
+          this, [this](bool byIndex, int number) { recallPreset(byIndex, number); }))
     , m_displays(std::make_unique<DisplayHandOver>())
 {
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
@@ -224,8 +225,12 @@ WidgetLayout::~WidgetLayout()
     clearGraphs();
     // Out of the list before they go, so that a late engine call finds no widget.
     clearWidgetLayout();
-    if (!m_channels.waitForReaders())
-        m_channels.abandonRetired(); // a reader stalled inside: leaked rather than freed
+    if (m_channels.heldByStalledReader() || !m_channels.waitForReaders()) {
+        // A reader stalled inside: what it may still use is leaked rather than freed, the
+        // channels themselves and the widgets they retired.
+        m_channels.abandonRetired();
+        (void)m_ownedChannels.release();
+    }
 }
 
 void WidgetLayout::rebuildChannelIndex()

@@ -84,8 +84,10 @@ class WidgetLayout : public QWidget
     // Set by the document from the user's settings; false until then, so that a panel
     // driven without a document never stops on a dialog.
     Q_PROPERTY(bool openProperties READ opensProperties WRITE setOpenProperties)
-    // First: the forwards below (newValues, valuesMutex, ...) refer into it.
-    PanelChannels m_channels;
+    // First: the forwards below (newValues, valuesMutex, ...) refer into it. On the heap: a
+    // panel whose channels a stalled reader may still use leaves them unfreed as it goes.
+    std::unique_ptr<PanelChannels> m_ownedChannels;
+    PanelChannels &m_channels = *m_ownedChannels;
 
 public:
     explicit WidgetLayout(QWidget *parent = nullptr);

@@ -2,7 +2,8 @@
 // the cycling thread, between two of its cycles, never beside one; a cycling thread that
 // stalls or stops sends the caller back without running the call. Run under ThreadSanitizer
 // too. A held cycling thread runs no cycle until it is let go. A thread that takes its turn
-// at a lock every cycle holds gets it, and no cycle but the one under way runs meanwhile.
+// (CycleYield) works while the cycling thread is parked between two cycles: never beside a
+// cycle, and not at all when the cycles end or none ends in time.
 
 #include "base/cyclehold.h"
 #include "base/cyclerequest.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +26,20 @@ namespace {
 // How long a caller waits for a cycling thread that serves: a busy machine may leave it
 // without a processor for a while.
 constexpr std::chrono::milliseconds servedWithin(waitLimitMs);
+
+// Lets a test's thread go (stop) and joins it as the test function ends, after a failed
+// comparison too.
+struct Joined
+{
+    std::thread &thread;
+    std::function<void()> stop;
+    ~Joined()
+    {
+        stop();
+        if (thread.joinable())
+            thread.join();
+    }
+};
 } // namespace
 
 class tst_CycleRequest : public QObject
@@ -35,6 +51,9 @@ private slots:
     void stalledOrStoppedThread();
     void heldThreadRunsNoCycle();
     void turnsComeBetweenCycles();
+    void turnRefused_data();
+    void turnRefused();
+    void turnOfAThreadHeldElsewhere();
 };
 
 void tst_CycleRequest::callsRunBetweenCycles()
@@ -158,50 +177,142 @@ void tst_CycleRequest::heldThreadRunsNoCycle()
 
 void tst_CycleRequest::turnsComeBetweenCycles()
 {
-    // Each cycle holds a lock from its start to its end, as Csound's performance holds its
-    // own, and lets it go only for a moment. A turn gets that lock. While it is taken, the
-    // cycle under way may end, but no other begins, and the cycles' own work that may not
-    // run beside a turn (tryHold) does not run. Cycles go on after the turn.
+    // Each cycle marks a value of its own while it is under way (a race checker sees any
+    // work beside it): the work of a turn finds no cycle under way, from its start to its
+    // end, and no cycle begins while it runs. Cycles go on between the turns.
     CycleYield turn;
-    std::mutex cycleLock;
     std::atomic<bool> running{true};
     std::atomic<int> cycles{0};
-    std::atomic<int> exchanges{0};
+    int underWay = 0; // the cycles', and the turn's while it runs
     std::thread cycling([&] {
         while (running.load()) {
             turn.pass();
-            {
-                const std::unique_lock<std::mutex> exchange = turn.tryHold();
-                if (exchange.owns_lock())
-                    exchanges.fetch_add(1);
-            }
-            const std::lock_guard<std::mutex> lock(cycleLock);
+            underWay = 1;
+            std::this_thread::sleep_for(50us);
+            underWay = 0;
             cycles.fetch_add(1);
-            std::this_thread::sleep_for(20us);
         }
     });
+    const Joined joined{cycling, [&running] { running = false; }};
     for (int round = 0; round < 200; ++round) {
-        int cyclesMeanwhile = 0;
-        int exchangesMeanwhile = 0;
-        turn.take([&] {
-            {
-                const std::lock_guard<std::mutex> lock(cycleLock);
-            }
-            const int cyclesBefore = cycles.load();
-            const int exchangesBefore = exchanges.load();
-            for (int i = 0; i < 2000; ++i)
-                std::this_thread::yield();
-            cyclesMeanwhile = cycles.load() - cyclesBefore;
-            exchangesMeanwhile = exchanges.load() - exchangesBefore;
-        });
-        QVERIFY2(cyclesMeanwhile <= 1, qPrintable(QString::number(cyclesMeanwhile)));
-        QCOMPARE(exchangesMeanwhile, 0);
-        const int after = cycles.load();
-        QTRY_VERIFY_WITH_TIMEOUT(cycles.load() > after + 1, waitLimitMs);
+        int seen = 0;
+        int cyclesMeanwhile = -1;
+        const CycleYield::Outcome outcome = turn.take(
+            [&] {
+                seen += underWay;
+                const int before = cycles.load();
+                std::this_thread::sleep_for(200us); // longer than a cycle
+                cyclesMeanwhile = cycles.load() - before;
+                seen += underWay;
+            },
+            std::chrono::steady_clock::now() + servedWithin);
+        QCOMPARE(outcome, CycleYield::Outcome::Done);
+        QCOMPARE(seen, 0);
+        QCOMPARE(cyclesMeanwhile, 0);
     }
-    running = false;
+    // Let go, the thread runs a cycle before it can park again.
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.load() >= 200, waitLimitMs);
+}
+
+void tst_CycleRequest::turnRefused_data()
+{
+    QTest::addColumn<bool>("cyclesEnd"); // else the cycle under way outlasts the deadline
+    QTest::addRow("the cycles end") << true;
+    QTest::addRow("no cycle ends in time") << false;
+}
+
+void tst_CycleRequest::turnRefused()
+{
+    // A cycle under way that does not end by itself: the turn is refused when the cycling
+    // thread ends its cycles instead (a run's exit jump), or at the deadline. The work never
+    // runs; a cycling thread that goes on gives the next turn.
+    QFETCH(bool, cyclesEnd);
+    CycleYield turn;
+    std::atomic<bool> inCycle{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> running{true};
+    std::thread cycling([&] {
+        while (running.load()) {
+            turn.pass();
+            inCycle = true;
+            while (!release.load())
+                std::this_thread::sleep_for(1ms);
+            if (cyclesEnd)
+                break;
+        }
+        turn.end();
+    });
+    std::thread ender;
+    const Joined joined{cycling, [&] {
+                            running = false;
+                            release = true;
+                            if (ender.joinable())
+                                ender.join();
+                        }};
+    QTRY_VERIFY_WITH_TIMEOUT(inCycle.load(), waitLimitMs);
+    if (cyclesEnd) {
+        ender = std::thread([&] {
+            std::this_thread::sleep_for(100ms); // the turn asks meanwhile, on most machines
+            release = true;
+        });
+    }
+    bool ran = false;
+    const auto deadline = std::chrono::steady_clock::now()
+                          + (cyclesEnd ? servedWithin : std::chrono::milliseconds(100));
+    const CycleYield::Outcome outcome = turn.take([&ran] { ran = true; }, deadline);
+    QCOMPARE(outcome, cyclesEnd ? CycleYield::Outcome::Ended : CycleYield::Outcome::TimedOut);
+    QVERIFY(!ran);
+    if (!cyclesEnd) {
+        release = true;
+        QCOMPARE(turn.take([&ran] { ran = true; }, std::chrono::steady_clock::now() + servedWithin),
+                 CycleYield::Outcome::Done);
+        QVERIFY(ran);
+        running = false;
+    } else {
+        ender.join();
+    }
     cycling.join();
-    QVERIFY(exchanges.load() > 0);
+    // Once the cycles have ended, no turn is given.
+    ran = false;
+    QCOMPARE(turn.take([&ran] { ran = true; }, std::chrono::steady_clock::now() + servedWithin),
+             CycleYield::Outcome::Ended);
+    QVERIFY(!ran);
+}
+
+void tst_CycleRequest::turnOfAThreadHeldElsewhere()
+{
+    // A cycling thread held between two cycles by another hold (a paused run) never parks in
+    // the turn: the work runs at once, and no cycle runs until the hold lets it go.
+    CycleYield turn;
+    CycleHold hold;
+    std::atomic<bool> running{true};
+    std::atomic<int> cycles{0};
+    int underWay = 0;
+    std::thread cycling([&] {
+        while (running.load()) {
+            turn.pass();
+            hold.pass();
+            underWay = 1;
+            std::this_thread::sleep_for(20us);
+            underWay = 0;
+            cycles.fetch_add(1);
+        }
+    });
+    const Joined joined{cycling, [&] {
+                            running = false;
+                            hold.release();
+                        }};
+    hold.hold();
+    QTRY_VERIFY_WITH_TIMEOUT(hold.isHeld(), waitLimitMs);
+    const int before = cycles.load();
+    int seen = -1;
+    QCOMPARE(turn.take([&] { seen = underWay; }, std::chrono::steady_clock::now() + servedWithin,
+                       [&hold] { return hold.isHeld(); }),
+             CycleYield::Outcome::Done);
+    QCOMPARE(seen, 0);
+    QCOMPARE(cycles.load(), before);
+    hold.release();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles.load() > before, waitLimitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRequest)

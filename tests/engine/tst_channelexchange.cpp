@@ -382,8 +382,9 @@ void tst_ChannelExchange::exchangeWaitsForCodeThatCompiles()
 {
     // Code compiled into the run needs Csound's lock, which a cycle holds from its start to
     // its end, and finds and makes channels in the table where the exchange with the panel
-    // looks them up and makes them. While it compiles, the cycle under way may end, but no
-    // other begins and no exchange runs; the panel's values given meanwhile arrive after.
+    // looks them up and makes them: it compiles while the performance thread waits between
+    // two cycles. Meanwhile no cycle runs, none begins and no exchange runs; the panel's
+    // values given meanwhile arrive after.
     playChannels();
     CSOUND *csound = m_run.engine->getCsound();
     const auto channel = [csound](const char *name) {
@@ -396,17 +397,17 @@ void tst_ChannelExchange::exchangeWaitsForCodeThatCompiles()
         const double value = round + 1;
         double cyclesMeanwhile = -1;
         double echoMeanwhile = -1;
-        const bool compiled = m_run.engine->compileIntoInstance([&](CSOUND *) {
-            m_run.panel->channels().newValue(QStringLiteral("in"), value);
-            const double start = channel("cycles");
-            // No event loop here: the instance's lock is held.
-            for (int i = 0; i < 20000; ++i)
-                QThread::yieldCurrentThread();
-            cyclesMeanwhile = channel("cycles") - start;
-            echoMeanwhile = channel("inEcho");
-        });
-        QVERIFY(compiled);
-        QVERIFY2(cyclesMeanwhile <= 1, qPrintable(QString::number(cyclesMeanwhile)));
+        const CsoundEngine::CompileOutcome outcome =
+            m_run.engine->compileIntoInstance([&](CSOUND *) {
+                m_run.panel->channels().newValue(QStringLiteral("in"), value);
+                const double start = channel("cycles");
+                // Long enough for a dozen cycles, were one to run beside the compile.
+                QThread::msleep(20);
+                cyclesMeanwhile = channel("cycles") - start;
+                echoMeanwhile = channel("inEcho");
+            });
+        QCOMPARE(outcome, CsoundEngine::CompileOutcome::Done);
+        QCOMPARE(cyclesMeanwhile, 0.0);
         QCOMPARE(echoMeanwhile, echoed);
         QTRY_COMPARE_WITH_TIMEOUT(channel("inEcho"), value, exchangeTimeoutMs);
     }

@@ -1,7 +1,8 @@
 // Runs of the engine through faults, each test function in a process of its own (see
 // CMakeLists.txt): a performance that calls exitnow, a performance thread stuck in its
 // cycle, long score text from another thread, a full event queue, a panel deleted during a
-// run, widget values before the first control cycle and a sample rate beyond the int range.
+// run or while a channel callback stalls inside it, widget values before the first control
+// cycle and a sample rate beyond the int range.
 
 #include "engine/csoundengine.h"
 
@@ -10,16 +11,21 @@
 #include "engine/csoundcompat.h"
 #include "engine/csounduserdata.h"
 #include "engine/instanceretirement.h"
+#include "engine/performancereaper.h"
 #include "engine/performancethread.h"
 #include "enginetesting.h"
+#include "hangingclose.h"
 #include "panel/widgetlayout.h"
 #include "tests/html/performanceendings.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -37,9 +43,12 @@ private slots:
     void endedRunsLeaveNothingBehind_data();
     void endedRunsLeaveNothingBehind();
     void stuckThreadDoesNotHoldTheDestructor();
+    void cleanUpThatHangs_data();
+    void cleanUpThatHangs();
     void longScoreTextArrivesInOrder();
     void fullQueueSaysSoOnce();
     void panelDeletedDuringARun();
+    void panelOfAStalledCallbackKeepsItsChannels();
     void widgetValueBeforeTheFirstCycle();
     void hostileSampleRate();
 
@@ -273,6 +282,84 @@ void tst_CsoundEngineFaults::panelDeletedDuringARun()
     QTRY_VERIFY_WITH_TIMEOUT(csoundGetScoreTime(m_engine->getCsound()) > gone + 0.1,
                              exchangeTimeoutMs);
     QVERIFY(m_engine->isRunning());
+}
+
+void tst_CsoundEngineFaults::panelOfAStalledCallbackKeepsItsChannels()
+{
+    // A channel callback takes no lock and is out within microseconds. One that stalls inside
+    // the panel's channels (a thread without a processor) while the panel goes is waited for
+    // the stop's allowance; then the panel goes without them, and the callback that goes on
+    // later still finds them whole.
+    auto panel = std::make_unique<WidgetLayout>();
+    m_engine->setWidgetLayout(panel.get());
+    CsoundUserData *ud = m_engine->getUserData();
+    std::atomic<bool> inside{false};
+    std::atomic<bool> goOn{false};
+    PanelChannels *held = nullptr;
+    double value = -1.0;
+    std::thread callback([&] {
+        // As a channel callback enters (ChannelExchange's placeValue).
+        ud->callbackReader.enter();
+        PanelChannels *channels = ud->callbackChannels.load(std::memory_order_acquire);
+        held = channels;
+        inside = true;
+        while (!goOn.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        value = channels->valueForChannel("unknown", 3.0);
+        ud->callbackReader.leave();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(inside.load(), waitLimitMs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("setPanel: a channel callback still"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PanelChannels: a channel reader is"));
+    panel.reset();
+    QCOMPARE(ud->wl, nullptr);
+    QVERIFY(held->heldByStalledReader());
+    goOn = true;
+    callback.join();
+    QCOMPARE(value, 3.0); // read from the channels the panel left (a race checker sees a free)
+}
+
+void tst_CsoundEngineFaults::cleanUpThatHangs_data()
+{
+    QTest::addColumn<bool>("byStop"); // else the score's end, which the dispatcher stops
+    QTest::addRow("a stop") << true;
+    QTest::addRow("the score's end") << false;
+}
+
+void tst_CsoundEngineFaults::cleanUpThatHangs()
+{
+    // Csound's clean-up closes the audio device and the output file on the performance thread
+    // after the last cycle. A close that hangs holds the stop that waits for it, the user's or
+    // the dispatcher's at the score's end, no longer than the stop's allowance: the stop is
+    // said, the run goes to the reaper, the next run plays, and the reaper finishes the run
+    // once the close returns.
+    QFETCH(bool, byStop);
+    const QString document = m_dir.filePath(QStringLiteral("hanging_close.csd"));
+    QVERIFY(writeFile(
+        document, fixtureText(QStringLiteral("ok.csd"))
+                      .replace(QStringLiteral("i 1 0 0.1"),
+                               byStop ? QStringLiteral("i 1 0 3600") : QStringLiteral("i 1 0 0.5"))
+                      .toUtf8()));
+    HangingClose::arm();
+    const int givenUp = PerformanceReaper::stillRunning();
+    QSignalSpy stopped(m_engine.get(), &CsoundEngine::stopSignal);
+    CsoundOptions options = runOptions(document);
+    QCOMPARE(m_engine->play(&options), 0);
+    // Set after the start, in place of the null module's own; read at the clean-up.
+    csoundSetRtcloseCallback(m_engine->getCsound(), &HangingClose::close);
+    if (byStop)
+        m_engine->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
+    QVERIFY(HangingClose::closing().load());
+    QVERIFY(!m_engine->isRunning());
+    QCOMPARE(PerformanceReaper::stillRunning(), givenUp + 1);
+    CsoundOptions next = runOptions(fixture(QStringLiteral("ok.csd")));
+    QCOMPARE(m_engine->play(&next), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, exchangeTimeoutMs);
+    QVERIFY(!HangingClose::letGo().load()); // the first run's close still hangs
+    HangingClose::letGo() = true;
+    QTRY_COMPARE_WITH_TIMEOUT(PerformanceReaper::stillRunning(), givenUp, exchangeTimeoutMs);
+    QVERIFY(CsoundEngine::waitForAbandonedRuns(std::chrono::milliseconds(waitLimitMs)));
 }
 
 // A slider's value reaches chnget at the first cycle without a chn_k declaration.

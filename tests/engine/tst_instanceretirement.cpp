@@ -67,7 +67,7 @@ CSOUND *countingInstance(Reached *reached, const QString &line, const char *scor
 // or 0 when it has not ended within the limit (it is stopped then).
 int performToTheEnd(CSOUND *csound)
 {
-    PerformanceThread thread(csound, nullptr, nullptr);
+    PerformanceThread thread(csound, PerformanceThread::Routine());
     thread.play();
     if (!QTest::qWaitFor([&thread] { return thread.status() != 0; }, waitLimitMs)) {
         thread.stop();
@@ -183,17 +183,17 @@ void tst_InstanceRetirement::stopAndScoreTextOfAPerformanceThread()
     CSOUND *csound =
         countingInstance(&reached, QStringLiteral("chnset p4, \"heard\""), "f 0 3600\n");
     QVERIFY(csound);
-    auto thread = std::make_unique<PerformanceThread>(
-        csound,
-        [](void *data) {
-            auto *cycles = static_cast<Cycles *>(data);
-            const int count = ++cycles->count;
-            if (count == 2)
-                cycles->thread->inputMessage("i1 0 0.01 7\n");
-            else if (count == 3)
-                cycles->heardNextCycle = csoundGetControlChannel(cycles->csound, "heard", nullptr);
-        },
-        &cycles);
+    PerformanceThread::Routine routine;
+    routine.beforeCycle = [](void *data) {
+        auto *cycles = static_cast<Cycles *>(data);
+        const int count = ++cycles->count;
+        if (count == 2)
+            cycles->thread->inputMessage("i1 0 0.01 7\n");
+        else if (count == 3)
+            cycles->heardNextCycle = csoundGetControlChannel(cycles->csound, "heard", nullptr);
+    };
+    routine.data = &cycles;
+    auto thread = std::make_unique<PerformanceThread>(csound, routine);
     cycles.thread = thread.get();
     cycles.csound = csound;
     // Made before the performance, so that no two threads make it at once.

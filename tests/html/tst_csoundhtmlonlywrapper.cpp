@@ -6,10 +6,12 @@
 #include "engine/instanceretirement.h"
 #include "engine/performancereaper.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/engine/hangingclose.h"
 #include "tests/engine/scorelinechecks.h"
 #include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
+#include "tests/html/longcyclecompiles.h"
 #include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
@@ -108,6 +110,11 @@ private slots:
     void endedPerformancesLeaveNothingBehind();
     void longBufferIsGivenUp_data();
     void longBufferIsGivenUp();
+    void cleanUpThatHangsIsGivenUp_data();
+    void cleanUpThatHangsIsGivenUp();
+    void compileDuringALongCycle_data();
+    void compileDuringALongCycle();
+    void compilesBeyondTheBudgetAreRefused();
 
 private:
     // Compiles the orchestra, sends instrument 2 for an hour and plays.
@@ -116,6 +123,9 @@ private:
     void playInstrumentOne();
     // Makes one call of a page: its answer.
     int call(const PageCall &pageCall);
+    // Ends the performance as end says: "stop", "page left", or the bridge destroyed (then a
+    // new bridge takes its place).
+    void endPerformance(const QString &end);
 
     std::unique_ptr<ConfigLists> m_lists;
     std::unique_ptr<CsoundOptions> m_options;
@@ -341,6 +351,18 @@ void tst_CsoundHtmlOnlyWrapper::consoleDeletedMidPerformance()
     m_bridge->message(QStringLiteral("nobody listens\n"));
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->getScoreTime() > 0.2, exchangeTimeoutMs);
     m_bridge->stop();
+}
+
+void tst_CsoundHtmlOnlyWrapper::endPerformance(const QString &end)
+{
+    if (end == QLatin1String("stop")) {
+        m_bridge->stop();
+    } else if (end == QLatin1String("page left")) {
+        m_bridge->leavePage();
+    } else {
+        m_bridge.reset();
+        init();
+    }
 }
 
 int tst_CsoundHtmlOnlyWrapper::call(const PageCall &pageCall)
@@ -1068,19 +1090,121 @@ void tst_CsoundHtmlOnlyWrapper::longBufferIsGivenUp()
     // the input, and then writes one.
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->performanceCycle() >= 2, exchangeTimeoutMs);
     const int running = PerformanceReaper::stillRunning();
-    if (end == QLatin1String("stop")) {
-        m_bridge->stop();
-    } else if (end == QLatin1String("page left")) {
-        m_bridge->leavePage();
-    } else {
-        m_bridge.reset();
-        init();
-    }
+    endPerformance(end);
     QVERIFY(!m_bridge->isPlaying());
     // Given up inside its cycle, not waited for.
     QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
     m_bridge->setOptions(m_options.get());
     playInstrumentOne();
+}
+
+void tst_CsoundHtmlOnlyWrapper::cleanUpThatHangsIsGivenUp_data()
+{
+    longBufferIsGivenUp_data();
+}
+
+void tst_CsoundHtmlOnlyWrapper::cleanUpThatHangsIsGivenUp()
+{
+    // A stop's clean-up closes the audio device on the performance thread. A close that hangs
+    // holds the stop no longer than the stop's allowance: the performance goes to the reaper,
+    // the page plays again at once, and the reaper finishes it once the close returns.
+    QFETCH(QString, end);
+    HangingClose::arm();
+    playOrchestra();
+    QVERIFY(m_bridge->withInstance(
+        [](CSOUND *csound) { csoundSetRtcloseCallback(csound, &HangingClose::close); }));
+    const int running = PerformanceReaper::stillRunning();
+    endPerformance(end);
+    QVERIFY(HangingClose::closing().load());
+    QVERIFY(!m_bridge->isPlaying());
+    QCOMPARE(PerformanceReaper::stillRunning(), running + 1);
+    playInstrumentOne();
+    QVERIFY(!HangingClose::letGo().load()); // the first performance's close still hangs
+    HangingClose::letGo() = true;
+    QTRY_COMPARE_WITH_TIMEOUT(PerformanceReaper::stillRunning(), running, exchangeTimeoutMs);
+}
+
+void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle_data()
+{
+    addLongCycleCompileRows(false);
+}
+
+void tst_CsoundHtmlOnlyWrapper::compileDuringALongCycle()
+{
+    // A page's compiles into its own instance, asked while one long control cycle is under
+    // way (longcyclecompiles.h).
+    QFETCH(QString, call);
+    QFETCH(bool, jumps);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString code = folder.filePath(QStringLiteral("code.csd"));
+    QVERIFY(writeFile(code, longCycleCodeCsd().toUtf8()));
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    QCOMPARE(m_bridge->compileOrc(longCycleOrchestra(jumps)), 0);
+    QCOMPARE(m_bridge->readScore(longCycleScore()), 0);
+    QCOMPARE(m_bridge->Play(), 0);
+    CSOUND *csound = nullptr;
+    QVERIFY(m_bridge->withInstance([&csound](CSOUND *instance) { csound = instance; }));
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0,
+                              exchangeTimeoutMs);
+    double answer = 0.0;
+    {
+        const LongCycleRelease release(csound, std::chrono::milliseconds(300));
+        answer = compileLongCycleCode(*m_bridge, call, code);
+    }
+    if (jumps) {
+        // Not compiled: the performance ended first, and the page plays again.
+        QCOMPARE(answer, -1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->isPlaying(), exchangeTimeoutMs);
+        QVERIFY(console.text.contains(QStringLiteral("Csound ended the performance")));
+        QTRY_VERIFY_WITH_TIMEOUT(console.text.contains(QStringLiteral("long cycle over")),
+                                 exchangeTimeoutMs);
+        m_bridge->stop();
+        playInstrumentOne();
+    } else {
+        // Compiled once the cycle was over, before the next one; the performance goes on.
+        QCOMPARE(answer, call == QLatin1String("evalCode") ? 7.0 : 0.0);
+        QCOMPARE(csoundGetControlChannel(csound, "compiled", nullptr), 42.0);
+        QCOMPARE(csoundGetControlChannel(csound, "seenInCycle", nullptr), 0.0);
+        QVERIFY(m_bridge->isPlaying());
+        m_bridge->stop();
+    }
+}
+
+void tst_CsoundHtmlOnlyWrapper::compilesBeyondTheBudgetAreRefused()
+{
+    // A page compiling in a loop during a performance: Csound keeps memory for every compile,
+    // so the bridge lets through its burst at once and its rate after; every other call is
+    // answered at once with -1, said once, and compiles nothing. The budget comes back.
+    ShownConsole console;
+    m_bridge->registerConsole(console.widget.get());
+    playOrchestra();
+    constexpr int calls = 1000;
+    int admitted = 0;
+    int refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < calls; ++i) {
+        const double answer = i % 2 ? m_bridge->evalCode(QStringLiteral("return 1"))
+                                    : m_bridge->compileOrc(QStringLiteral("instr 5\nendin\n"));
+        if (answer == -1.0)
+            ++refused;
+        else if (answer == (i % 2 ? 1.0 : 0.0))
+            ++admitted;
+    }
+    const double seconds = clock.elapsed() / 1000.0;
+    QCOMPARE(admitted + refused, calls);
+    QVERIFY2(admitted >= CsoundPageBridge::compileBurst, qPrintable(QString::number(admitted)));
+    QVERIFY2(admitted <= CsoundPageBridge::compileBurst
+                             + CsoundPageBridge::compilesPerSecond * seconds + 1,
+             qPrintable(QString::number(admitted)));
+    QCOMPARE(console.text.count(QStringLiteral("Csound keeps memory for every compile")), 1);
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_bridge->compileOrc(QStringLiteral("instr 6\nendin\n")) == 0; },
+        exchangeTimeoutMs));
+    QVERIFY(m_bridge->isPlaying());
+    m_bridge->stop();
 }
 
 QTEST_MAIN(tst_CsoundHtmlOnlyWrapper)

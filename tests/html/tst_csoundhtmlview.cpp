@@ -67,6 +67,8 @@ private slots:
     void pageDrivesTheRunOfItsOwnDocument();
     void pagesFindTheirBridgeQuietly();
     void realPage();
+    void compilesOnTheirWayAreBounded_data();
+    void compilesOnTheirWayAreBounded();
     void commentedScriptLinesDoNotRun();
     void inspectWithoutAPort();
     void inspectWindowGoesAtShutDown();
@@ -168,6 +170,40 @@ void tst_CsoundHtmlView::bootstrapScript()
         {12, R"(alert('window.csound is null.');)"},
         {12, R"(return;)"},
         {8, R"(})"},
+        {8, R"(// At most 128 compiles on their way to Csound: one more answers -1 at once, unsent.)"},
+        {8, R"(var onTheirWay = 0;)"},
+        {8, R"(var warned = false;)"},
+        {8, R"(["compileOrc", "CompileOrc", "evalCode", "EvalCode", "compileCsd", "CompileCsd",)"},
+        {9, R"("compileCsdText", "CompileCsdText", "PlayCsd"].forEach(function (name) {)"},
+        {12, R"(var call = csound[name];)"},
+        {12, R"(if (typeof call !== "function"))"},
+        {16, R"(return;)"},
+        {12, R"(csound[name] = function () {)"},
+        {16, R"(var args = [];)"},
+        {16, R"(var callback = null;)"},
+        {16, R"(for (var i = 0; i < arguments.length; ++i) {)"},
+        {20, R"(if (typeof arguments[i] === "function"))"},
+        {24, R"(callback = arguments[i];)"},
+        {20, R"(else)"},
+        {24, R"(args.push(arguments[i]);)"},
+        {16, R"(})"},
+        {16, R"(var answer;)"},
+        {16, R"(if (onTheirWay >= 128) {)"},
+        {20, R"(if (!warned))"},
+        {24, R"(console.warn("Tonelith: compiles on their way");)"},
+        {20, R"(warned = true;)"},
+        {20, R"(answer = Promise.resolve(-1);)"},
+        {16, R"(} else {)"},
+        {20, R"(++onTheirWay;)"},
+        {20, R"(answer = call.apply(csound, args);)"},
+        {20, R"(var settled = function () { --onTheirWay; };)"},
+        {20, R"(answer.then(settled, settled);)"},
+        {16, R"(})"},
+        {16, R"(if (!callback))"},
+        {20, R"(return answer;)"},
+        {16, R"(answer.then(callback);)"},
+        {12, R"(};)"},
+        {8, R"(});)"},
         {8, R"(csound.message("Initialized csound.\n");)"},
         {8, R"(});)"},
         {4, R"(} catch (e) {)"},
@@ -182,7 +218,7 @@ void tst_CsoundHtmlView::bootstrapScript()
     for (const auto &[indent, text] : lines)
         expected += QString(indent, QLatin1Char(' ')) + text + QLatin1Char('\n');
     QCOMPARE(htmlBootstrapScript, expected);
-    QCOMPARE(htmlBootstrapScript.size(), 818);
+    QCOMPARE(htmlBootstrapScript.size(), 2254);
 }
 
 void tst_CsoundHtmlView::bootstrapPlace_data()
@@ -550,6 +586,52 @@ void tst_CsoundHtmlView::realPage()
     QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("Initialized csound.")),
                              exchangeTimeoutMs);
     QVERIFY(!m_dock->grab().isNull());
+}
+
+void tst_CsoundHtmlView::compilesOnTheirWayAreBounded_data()
+{
+    QTest::addColumn<bool>("ownInstance"); // an .html document; else a .csd's page of its run
+    QTest::addRow("a document's run") << false;
+    QTest::addRow("an .html page's own instance") << true;
+}
+
+void tst_CsoundHtmlView::compilesOnTheirWayAreBounded()
+{
+    // A page makes 1,000 compile calls at once. The web channel would queue them all: the
+    // bootstrap script sends the bridge's burst and answers the others at once with -1,
+    // unsent (the bridge's own budget never refuses one), said once in the console.
+    QFETCH(bool, ownInstance);
+    const QString flood = fixtureText(QStringLiteral("html/compile_flood.html"));
+    DocumentPage *page = nullptr;
+    if (ownInstance) {
+        page = newPage(m_dir.filePath(QStringLiteral("flood.html")), flood);
+    } else {
+        const QString path = m_dir.filePath(QStringLiteral("flood.csd"));
+        QVERIFY(writeFile(path, fixtureText(QStringLiteral("html/bridge_run.csd")).toUtf8()));
+        page = newPage(path, fixtureText(QStringLiteral("html/bridge_run.csd"))
+                                 .replace(QStringLiteral("i1 0 3"), QStringLiteral("i1 0 3600"))
+                                 .replace(QStringLiteral("</CsoundSynthesizer>"),
+                                          flood + QStringLiteral("</CsoundSynthesizer>")));
+        CsoundOptions options = realTimeOptions(m_lists.get(), path);
+        QCOMPARE(page->play(&options), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(page->getEngine()->isRunning(), exchangeTimeoutMs);
+        m_dock->setCsoundEngine(page->getEngine());
+    }
+    QString received;
+    connect(page->getConsole(), &Console::logMessage, this,
+            [&received](const QString &text) { received += text; });
+    QVERIFY(loadAndWait(page));
+    const QString burst = QString::number(CsoundPageBridge::compileBurst);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("window.answers || ''")).toString(),
+                              burst + QLatin1Char(' ')
+                                  + QString::number(1000 - CsoundPageBridge::compileBurst),
+                              exchangeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        received.count(QStringLiteral("compiles of the page wait for Csound")), 1,
+        exchangeTimeoutMs);
+    QVERIFY(!received.contains(QStringLiteral("Csound keeps memory for every compile")));
+    if (!ownInstance)
+        page->stop();
 }
 
 // Edit ▸ Comment/Uncomment on lines of the page's script: commented, they no longer run in the

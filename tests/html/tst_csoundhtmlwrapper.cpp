@@ -11,6 +11,7 @@
 #include "tests/html/bridgehostilecalls.h"
 #include "tests/html/bridgeoptionchecks.h"
 #include "tests/html/bridgetablechecks.h"
+#include "tests/html/longcyclecompiles.h"
 #include "tests/html/performanceendings.h"
 #include "tests/testing.h"
 
@@ -93,6 +94,9 @@ private slots:
     void hostilePageCalls();
     void runEndedByCsound_data();
     void runEndedByCsound();
+    void compileDuringALongCycle_data();
+    void compileDuringALongCycle();
+    void compileDuringACycleLongerThanTheAllowance();
 
 private:
     // Plays a fixture of tests/fixtures/html with the bridge attached.
@@ -641,6 +645,110 @@ void tst_CsoundHtmlWrapper::runEndedByCsound()
                               exchangeTimeoutMs);
     m_run.engine.reset(); // the document closes mid-run
     QCOMPARE(m_bridge->getKsmps(), -1);
+}
+
+void tst_CsoundHtmlWrapper::compileDuringALongCycle_data()
+{
+    addLongCycleCompileRows(true);
+}
+
+void tst_CsoundHtmlWrapper::compileDuringALongCycle()
+{
+    // The window's Evaluate and a page's compiles into the document's run, asked while one
+    // long control cycle is under way (longcyclecompiles.h).
+    QFETCH(QString, call);
+    QFETCH(bool, jumps);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("long_cycle.csd"));
+    QVERIFY(writeFile(document, longCycleDocument(jumps).toUtf8()));
+    const QString code = folder.filePath(QStringLiteral("code.csd"));
+    QVERIFY(writeFile(code, longCycleCodeCsd().toUtf8()));
+    auto text = std::make_shared<QString>(); // the console outlives this function
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    CsoundEngine *engine = m_run.engine.get();
+    m_bridge->setCsoundEngine(engine);
+    QSignalSpy stopped(engine, &CsoundEngine::stopSignal);
+    CsoundOptions options = m_run.options(document);
+    QCOMPARE(engine->play(&options), 0);
+    CSOUND *csound = engine->getCsound();
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0,
+                              exchangeTimeoutMs);
+    double answer = 0.0; // Csound's, or the page's error
+    {
+        const LongCycleRelease release(csound, std::chrono::milliseconds(300));
+        if (call == QLatin1String("Evaluate")) {
+            // As the window evaluates: only code that parses (a parse takes its turn too).
+            bool hadInstance = false;
+            if (engine->parsesAsOrchestra(longCycleCode(), &hadInstance))
+                engine->evaluate(longCycleCode());
+        } else
+            answer = compileLongCycleCode(*m_bridge, call, code);
+    }
+    if (jumps) {
+        // Not compiled: the run ended first, and it ends with its stop.
+        QCOMPARE(answer, call == QLatin1String("Evaluate") ? 0.0 : -1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, exchangeTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(text->contains(QStringLiteral("long cycle over")),
+                                 exchangeTimeoutMs);
+        if (call == QLatin1String("Evaluate"))
+            QTRY_VERIFY_WITH_TIMEOUT(text->contains(QStringLiteral("Code not evaluated")),
+                                     exchangeTimeoutMs);
+        QVERIFY(!text->contains(QStringLiteral("Csound code evaluated")));
+        QVERIFY(!engine->isRunning());
+    } else {
+        // Compiled once the cycle was over, before the next one; the run goes on.
+        QCOMPARE(answer, call == QLatin1String("evalCode") ? 7.0 : 0.0);
+        QCOMPARE(csoundGetControlChannel(csound, "compiled", nullptr), 42.0);
+        QCOMPARE(csoundGetControlChannel(csound, "seenInCycle", nullptr), 0.0);
+        const double cycles = csoundGetControlChannel(csound, "cycles", nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(csoundGetControlChannel(csound, "cycles", nullptr) > cycles,
+                                 exchangeTimeoutMs);
+        if (call == QLatin1String("Evaluate"))
+            QTRY_VERIFY_WITH_TIMEOUT(text->contains(QStringLiteral("Csound code evaluated")),
+                                     exchangeTimeoutMs);
+        QCOMPARE(stopped.count(), 0);
+        engine->stop();
+        QCOMPARE(stopped.count(), 1);
+    }
+}
+
+void tst_CsoundHtmlWrapper::compileDuringACycleLongerThanTheAllowance()
+{
+    // A cycle that outlasts the stop's allowance: Evaluate and a page's compile each wait that
+    // long, then return without compiling, saying so; the run goes on once the cycle ends, and
+    // the next compile goes through.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("long_cycle.csd"));
+    QVERIFY(writeFile(document, longCycleDocument(false).toUtf8()));
+    auto text = std::make_shared<QString>();
+    connect(m_run.console.get(), &Console::logMessage, m_run.console.get(),
+            [text](const QString &message) { *text += message; });
+    CsoundEngine *engine = m_run.engine.get();
+    m_bridge->setCsoundEngine(engine);
+    CsoundOptions options = m_run.options(document);
+    QCOMPARE(engine->play(&options), 0);
+    CSOUND *csound = engine->getCsound();
+    QTRY_COMPARE_WITH_TIMEOUT(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0,
+                              exchangeTimeoutMs);
+    engine->evaluate(longCycleCode());
+    QCOMPARE(m_bridge->compileOrc(longCycleCode()), -1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        text->contains(QStringLiteral("did not reach the end of a control cycle within 2000 ms. "
+                                      "Code not evaluated.")),
+        exchangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(text->contains(QStringLiteral("did not reach the end of a control "
+                                                           "cycle within 2000 ms, so the code is "
+                                                           "not compiled")),
+                             exchangeTimeoutMs);
+    QCOMPARE(csoundGetControlChannel(csound, "inCycle", nullptr), 1.0); // still under way
+    csoundSetControlChannel(csound, "go", 1.0);
+    QCOMPARE(m_bridge->compileOrc(longCycleCode()), 0);
+    QCOMPARE(csoundGetControlChannel(csound, "compiled", nullptr), 42.0);
+    QVERIFY(engine->isRunning());
+    engine->stop();
 }
 
 QTEST_MAIN(tst_CsoundHtmlWrapper)
