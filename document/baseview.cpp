@@ -507,9 +507,9 @@ void BaseView::hideAllEditors()
 
 void BaseView::markTextUnmodified()
 {
+    // In every view mode: what the split view's panes changed is part of the document in the
+    // single view too.
     mainEditor->document()->setModified(false);
-    if (!isSplitView())
-        return;
     for (TextEditor *editor :
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
         editor->document()->setModified(false);
@@ -520,13 +520,11 @@ void BaseView::markTextUnmodified()
 bool BaseView::isTextModified() const
 {
     // The main editor's document holds the text of every view mode, the split view's edits
-    // too; the embedded files and the widget and application panes are apart from it.
-    if (mainEditor->document()->isModified())
-        return true;
-    if (!isSplitView())
-        return false;
-    return m_filesChanged || widgetEditor->document()->isModified()
-           || appEditor->document()->isModified();
+    // too; the embedded files and the widget and application panes are apart from it, and
+    // an edit of theirs in the split view stays one after it: no undo of the text takes it
+    // back.
+    return mainEditor->document()->isModified() || m_filesChanged
+           || widgetEditor->document()->isModified() || appEditor->document()->isModified();
 }
 
 void BaseView::undoText()
