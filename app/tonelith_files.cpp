@@ -114,8 +114,10 @@ bool isProtectedFile(const QString &fileName, const QString &manualDir)
         if (inside(QString::fromLatin1(dir)))
             return true;
     }
-    if (info.exists())
-        return !isWritableFile(fileName); // also for root: a file without a write bit
+    // Looked at by its bytes: Qt's own calls reach no file whose name is no UTF-8.
+    const WriteTarget target = WriteTarget::of(fileName);
+    if (target.kind != WriteTarget::Missing)
+        return !target.isWritable(); // also for root: a file without a write bit
     const QFileInfo dir(info.absolutePath());
     return !(dir.isDir() && dir.isWritable());
 }
