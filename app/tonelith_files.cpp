@@ -190,6 +190,11 @@ bool Tonelith::isRememberedFile(const QString &fileName)
            && !PrivateTemp::isUntitledRunPath(fileName);
 }
 
+bool Tonelith::isListedFile(const QString &fileName)
+{
+    return isRememberedFile(fileName) && isUtf8FileName(fileName);
+}
+
 QString Tonelith::dialogStartDir(const QString &lastChosen) const
 {
     return dialogStartDir(lastChosen, currentPage());
@@ -212,7 +217,7 @@ QString Tonelith::dialogStartDir(const QString &lastChosen, const DocumentPage *
 
 void Tonelith::addRecentFile(const QString &fileName)
 {
-    if (!isRememberedFile(fileName) || recentFiles.contains(fileName))
+    if (!isListedFile(fileName) || recentFiles.contains(fileName))
         return;
     recentFiles.prepend(fileName);
     while (recentFiles.size() > maxRecentFiles)
