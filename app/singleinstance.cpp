@@ -4,8 +4,10 @@
 #include "app/privatetemp.h"
 #include "base/filenames.h"
 
+#include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -119,12 +121,15 @@ QString displayKey()
 QString socketFolder()
 {
     // The runtime folder is the user's own while it is the user's and shut to everyone else;
-    // the system makes it so, but a variable may name any folder.
+    // the system makes it so, but a variable may name any folder. The socket calls reach a
+    // folder by Qt's encoding of its name: the folder looked at must be the one they reach,
+    // and a name that is no UTF-8 reaches another.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat entry;
-    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &entry) == 0
-        && S_ISDIR(entry.st_mode) && entry.st_uid == ::geteuid() && (entry.st_mode & 077) == 0)
-        return decodeFileName(runtime);
+    if (runtime.startsWith('/') && QByteArrayView(runtime).isValidUtf8()
+        && ::lstat(runtime.constData(), &entry) == 0 && S_ISDIR(entry.st_mode)
+        && entry.st_uid == ::geteuid() && (entry.st_mode & 077) == 0)
+        return QFile::decodeName(runtime);
     if (!runtime.isEmpty())
         qCDebug(lcApp) << "SingleInstance: XDG_RUNTIME_DIR" << runtime
                        << "is no folder of this user alone: not used";

@@ -33,7 +33,8 @@ QString baseName();
 /// but letters, digits, "." and "-" made "_" (":0.1" gives "_0"); empty with neither.
 QString displayKey();
 /// The folder the socket lives in, which only this user may enter: the user's runtime folder
-/// (XDG_RUNTIME_DIR) when it is a folder of this user that nobody else may enter (not a link),
+/// (XDG_RUNTIME_DIR) when it is a folder of this user that nobody else may enter (not a link,
+/// named in UTF-8: the socket calls reach no other name as it is),
 /// else the program's private temporary folder (PrivateTemp::directory()); empty when neither
 /// is. GUI thread.
 QString socketFolder();

@@ -628,7 +628,7 @@ QStringList Tonelith::storedFileList() const
     QStringList files;
     if (m_options && m_options->rememberfile) {
         for (DocumentPage *page : std::as_const(documentPages)) {
-            if (isRememberedFile(page->getFileName()))
+            if (isListedFile(page->getFileName()))
                 files.append(page->getFileName());
         }
     }
@@ -645,8 +645,8 @@ int Tonelith::storedTabIndex() const
     int index = 0;
     for (DocumentPage *page : std::as_const(documentPages)) {
         if (page == current)
-            return isRememberedFile(page->getFileName()) ? index : 0;
-        if (isRememberedFile(page->getFileName()))
+            return isListedFile(page->getFileName()) ? index : 0;
+        if (isListedFile(page->getFileName()))
             ++index;
     }
     return 0;

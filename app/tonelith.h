@@ -372,7 +372,8 @@ public:
     /// The file-name part of a path.
     static QString strippedName(const QString &fullFileName);
     /// The documents to reopen at the next start: the open files in tab order while
-    /// `rememberfile` is on (untitled documents' run files and resources left out), else none.
+    /// `rememberfile` is on (untitled documents' run files, resources and names that are no
+    /// UTF-8 left out: isListedFile()), else none.
     QStringList storedFileList() const;
     /// The current document's index in storedFileList() (0 when it is not listed).
     int storedTabIndex() const;
@@ -806,6 +807,10 @@ private:
     /// True for a file name worth remembering (recent files, the session list, the last
     /// folder): not empty, not a resource (":/"), not an untitled document's run file.
     static bool isRememberedFile(const QString &fileName);
+    /// True for a remembered file the recent files and the session list keep in the settings
+    /// file: one whose name is UTF-8 (the settings file would give another name back for one
+    /// that is not, naming no file).
+    static bool isListedFile(const QString &fileName);
     /// Asks whether the document at `index` is to be saved when it is modified or exists only
     /// in its run file, and saves it on Yes. False when the user cancelled or the save failed.
     [[nodiscard]] bool confirmClose(int index);

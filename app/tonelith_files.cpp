@@ -114,8 +114,10 @@ bool isProtectedFile(const QString &fileName, const QString &manualDir)
         if (inside(QString::fromLatin1(dir)))
             return true;
     }
-    if (info.exists())
-        return !isWritableFile(fileName); // also for root: a file without a write bit
+    // Looked at by its bytes: Qt's own calls reach no file whose name is no UTF-8.
+    const WriteTarget target = WriteTarget::of(fileName);
+    if (target.kind != WriteTarget::Missing)
+        return !target.isWritable(); // also for root: a file without a write bit
     const QFileInfo dir(info.absolutePath());
     return !(dir.isDir() && dir.isWritable());
 }
@@ -188,6 +190,11 @@ bool Tonelith::isRememberedFile(const QString &fileName)
            && !PrivateTemp::isUntitledRunPath(fileName);
 }
 
+bool Tonelith::isListedFile(const QString &fileName)
+{
+    return isRememberedFile(fileName) && isUtf8FileName(fileName);
+}
+
 QString Tonelith::dialogStartDir(const QString &lastChosen) const
 {
     return dialogStartDir(lastChosen, currentPage());
@@ -210,7 +217,7 @@ QString Tonelith::dialogStartDir(const QString &lastChosen, const DocumentPage *
 
 void Tonelith::addRecentFile(const QString &fileName)
 {
-    if (!isRememberedFile(fileName) || recentFiles.contains(fileName))
+    if (!isListedFile(fileName) || recentFiles.contains(fileName))
         return;
     recentFiles.prepend(fileName);
     while (recentFiles.size() > maxRecentFiles)

@@ -53,6 +53,15 @@ int fileNameByteAt(const QString &name, qsizetype at)
     return c - byteEscape;
 }
 
+bool isUtf8FileName(const QString &name)
+{
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        if (fileNameByteAt(name, at) >= 0)
+            return false;
+    }
+    return true;
+}
+
 QByteArray encodeFileName(const QString &name)
 {
     QByteArray bytes;

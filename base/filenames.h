@@ -17,6 +17,9 @@ QByteArray encodeFileName(const QString &name);
 /// The byte (0x80 to 0xff) the character at `at` of `name` stands for, as decodeFileName()
 /// made it of a byte that begins no UTF-8 character; -1 when it is a character.
 int fileNameByteAt(const QString &name, qsizetype at);
+/// Whether `name` is UTF-8 on disk, no character of it standing for a byte: a name that text
+/// in UTF-8 (a settings file) and Qt's own file calls keep as it is.
+bool isUtf8FileName(const QString &name);
 /// Makes `folder` the process's current folder, as QDir::setCurrent() does; false when it
 /// cannot be entered. GUI thread (the folder is the whole process's).
 bool setCurrentFolder(const QString &folder);

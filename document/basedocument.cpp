@@ -178,8 +178,8 @@ int BaseDocument::parseAndRemoveWidgetText(QString &text)
 
 bool BaseDocument::isModified() const
 {
-    // The split view's section editors judge their text (the single view's is the derived
-    // view's business).
+    // The split view's text as its history judges it (the single view's is the derived view's
+    // business).
     if (m_modified || (view && view->isSplitView() && view->isTextModified()))
         return true;
     for (WidgetLayout *panel : widgetLayouts) {

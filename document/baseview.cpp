@@ -6,13 +6,13 @@
 #include "scoreeditor.h"
 #include "texteditlinenumbers.h"
 #include "texteditor.h"
+#include "undokeys.h"
 
 #include "language/opentryparser.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -77,21 +77,6 @@ QTextCursor replaceDifference(QTextDocument *document, const QString &from, cons
         cursor.insertText(inserted);
     cursor.endEditBlock();
     return cursor;
-}
-
-/// Whether the key is the platform's Undo or Redo (the event sheet's Ctrl+Z and
-/// Ctrl+Shift+Z too); `redo` tells which.
-bool isUndoKey(const QKeyEvent *event, bool *redo)
-{
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool z = event->key() == Qt::Key_Z;
-    if (event->matches(QKeySequence::Redo)
-        || (z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
-        *redo = true;
-        return true;
-    }
-    *redo = false;
-    return event->matches(QKeySequence::Undo) || (z && modifiers == Qt::ControlModifier);
 }
 
 void setEditorColors(QWidget *editor, const QColor &windowText, const QColor &base,
@@ -507,9 +492,9 @@ void BaseView::hideAllEditors()
 
 void BaseView::markTextUnmodified()
 {
+    // In every view mode: what the split view's panes changed is part of the document in the
+    // single view too.
     mainEditor->document()->setModified(false);
-    if (!isSplitView())
-        return;
     for (TextEditor *editor :
          {orcEditor, optionsEditor, otherEditor, otherCsdEditor, widgetEditor, appEditor})
         editor->document()->setModified(false);
@@ -520,13 +505,11 @@ void BaseView::markTextUnmodified()
 bool BaseView::isTextModified() const
 {
     // The main editor's document holds the text of every view mode, the split view's edits
-    // too; the embedded files and the widget and application panes are apart from it.
-    if (mainEditor->document()->isModified())
-        return true;
-    if (!isSplitView())
-        return false;
-    return m_filesChanged || widgetEditor->document()->isModified()
-           || appEditor->document()->isModified();
+    // too; the embedded files and the widget and application panes are apart from it, and
+    // an edit of theirs in the split view stays one after it: no undo of the text takes it
+    // back.
+    return mainEditor->document()->isModified() || m_filesChanged
+           || widgetEditor->document()->isModified() || appEditor->document()->isModified();
 }
 
 void BaseView::undoText()
@@ -566,13 +549,13 @@ bool BaseView::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isSplitView()
         && textPanes().contains(watched)) {
-        bool redo = false;
-        if (isUndoKey(static_cast<QKeyEvent *>(event), &redo)) {
+        const UndoKey key = undoKeyOf(static_cast<QKeyEvent *>(event));
+        if (key != UndoKey::None) {
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return false;
             }
-            if (redo)
+            if (key == UndoKey::Redo)
                 redoText();
             else
                 undoText();

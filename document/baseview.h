@@ -74,12 +74,13 @@ public:
     /// Hides the nine editors and the splitter's handles.
     void hideAllEditors();
     /// Marks the text as it stands unmodified: the main editor's document, which an undo or a
-    /// redo may come back to (split view: the section editors and the embedded files too).
+    /// redo may come back to, the section editors and the embedded files, in every view mode.
     void markTextUnmodified();
     /// Whether the text differs from the one last marked unmodified (markTextUnmodified()),
     /// as the main editor's undo history judges it: an undo or a redo back to that text reads
-    /// as unmodified, in every view mode and across its changes. Split view: also an edit of
-    /// the embedded files, the widget or the application pane.
+    /// as unmodified, in every view mode and across its changes. Also, in every view mode, an
+    /// edit made in the split view of the embedded files, the widget or the application pane,
+    /// which no undo of the text takes back.
     bool isTextModified() const;
     /// Undoes (redoes) the last edit of the text, in whichever editor it was made: in the
     /// split view the panes then show the text, the cursor of a pane that changed at the

@@ -156,8 +156,8 @@ QString DocumentPage::getFullText()
 
 QString DocumentPage::getFullTextWithoutWidgets()
 {
-    // The view's text is the whole document in either view (the split view joins its
-    // section editors), with the embedded files and the application section.
+    // The view's text is the whole document in either view (the main editor's document holds
+    // the split view's sections too), with the embedded files and the application section.
     const QString text = view ? view->getFullText() : QString();
     return CsdText::changeLineEndings(text, lineEnding);
 }

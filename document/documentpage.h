@@ -332,8 +332,8 @@ private slots:
     void textChanged();
 
 private:
-    /// The Csound text without panel and presets in either view: the main editor's text in
-    /// the single view, the joined section editors in the split view.
+    /// The Csound text without panel and presets in either view: the main editor's text, which
+    /// holds the split view's sections too.
     QString csoundText();
     /// Connects a panel's changes, selection and MIDI-learn requests to the page.
     void connectPanel(WidgetLayout *panel);

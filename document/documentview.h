@@ -188,7 +188,7 @@ public slots:
     void exitParameterMode();
 
     /// Paints the reported lines (1-based; out-of-range numbers give the first or last line)
-    /// with the error background across the editor, puts the cursor at the start of the last
+    /// with the error background behind their text, puts the cursor at the start of the last
     /// one, selecting nothing, and scrolls it into view. The marks are drawn over the text:
     /// the text, its undo history and its modified state stay as they were. Connected to the
     /// engine's errorLines. Single view only.

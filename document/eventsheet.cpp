@@ -4,6 +4,7 @@
 #include "document/sheetscriptrun.h"
 #include "onevaluedialog.h"
 #include "threevaluedialog.h"
+#include "undokeys.h"
 
 #include "base/userprompt.h"
 
@@ -1294,10 +1295,7 @@ void EventSheet::contextMenuEvent(QContextMenuEvent *event)
 
 void EventSheet::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool controlZ = event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
-    const bool controlShiftZ =
-        event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    const UndoKey history = undoKeyOf(event);
     if (event->matches(QKeySequence::Delete)) {
         del();
     } else if (event->matches(QKeySequence::Cut)) {
@@ -1306,9 +1304,9 @@ void EventSheet::keyPressEvent(QKeyEvent *event)
         copy(false);
     } else if (event->matches(QKeySequence::Paste)) {
         paste();
-    } else if (event->matches(QKeySequence::Undo) || controlZ) {
+    } else if (history == UndoKey::Undo) {
         undo();
-    } else if (event->matches(QKeySequence::Redo) || controlShiftZ) {
+    } else if (history == UndoKey::Redo) {
         redo();
     } else if (event->matches(QKeySequence::InsertLineSeparator)) {
         sendEvents();

@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -397,6 +398,7 @@ void tst_SingleInstance::socketFolder_data()
     QTest::addRow("a link to a private folder") << "link"     << false << "private";
     QTest::addRow("a relative name")            << "relative" << false << "private";
     QTest::addRow("a file")                     << "file"     << false << "private";
+    QTest::addRow("a name that is no UTF-8")    << "latin1"   << false << "private";
     QTest::addRow("another user's private folder") << "unset" << true  << "none";
     // clang-format on
 }
@@ -440,6 +442,14 @@ void tst_SingleInstance::socketFolder()
     }
     if (runtime == QLatin1String("relative"))
         named = "runtime";
+    // A private folder of the user's whose name Qt's socket calls cannot reach as it is (nor
+    // QTemporaryDir's removal).
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/runtime\xff";
+    const auto removeLatin1 = qScopeGuard([&latin1] { ::rmdir(latin1.constData()); });
+    if (runtime == QLatin1String("latin1")) {
+        named = latin1;
+        QCOMPARE(::mkdir(named.constData(), 0700), 0);
+    }
     const ScopedVariable runtimeVariable(
         "XDG_RUNTIME_DIR", runtime == QLatin1String("unset") ? nullptr : named.constData());
     const ScopedVariable tempVariable("TMPDIR", QFile::encodeName(temp).constData());

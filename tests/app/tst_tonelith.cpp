@@ -8,6 +8,7 @@
 #include "app/tonelith.h"
 #include "base/documenttext.h"
 #include "base/fileencoding.h"
+#include "base/filenames.h"
 #include "base/userprompt.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -45,6 +47,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -1059,6 +1062,12 @@ void tst_Tonelith::protectedFiles_data()
     QTest::newRow("system folder") << "/usr/share/doc/x/ex.csd" << QString() << true;
     QTest::newRow("resource") << ":/examples/hello.csd" << QString() << false;
     QTest::newRow("new file") << dir + "/new.csd" << QString() << false;
+    // Names Qt's own decoding reaches no file by (the bytes of the Latin-1 years).
+    const QByteArray bytes = QFile::encodeName(dir);
+    QTest::newRow("own file named in no UTF-8")
+        << decodeFileName(bytes + "/own\xff\xfe.csd") << QString() << false;
+    QTest::newRow("read-only file named in no UTF-8")
+        << decodeFileName(bytes + "/read-only\xff\xfe.csd") << QString() << true;
 }
 
 void tst_Tonelith::protectedFiles()
@@ -1070,6 +1079,19 @@ void tst_Tonelith::protectedFiles()
     QVERIFY(QDir().mkpath(m_dir.filePath("manual2")));
     if (file.endsWith(QLatin1String("own.csd")) || file.contains(QLatin1String("/manual")))
         QVERIFY(writeFile(file, beepText));
+    const QByteArray bytes = encodeFileName(file);
+    const bool byteName = bytes != QFile::encodeName(file);
+    if (byteName) {
+        // Made, and removed again, by its bytes: Qt's calls reach no such name.
+        const mode_t mode = file.contains(QLatin1String("read-only")) ? 0444 : 0644;
+        const int made = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        QVERIFY(made >= 0);
+        ::close(made);
+    }
+    const auto removeByteName = qScopeGuard([&] {
+        if (byteName)
+            ::unlink(bytes.constData());
+    });
     QCOMPARE(isProtectedFile(file, manualDir), protectedFile);
     if (::geteuid() != 0 && file.endsWith(QLatin1String("own.csd"))) {
         // A file the user may not write.

@@ -2,6 +2,7 @@
 #include "windowfixture.h"
 
 #include "app/privatetemp.h"
+#include "base/filenames.h"
 #include "document/documentpage.h"
 #include "document/documentview.h"
 #include "language/highlighter.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -128,6 +130,7 @@ private slots:
     void saveUntitledRunFileAsks();
     void closingAsksForUntitledRunFiles();
     void rememberedFiles();
+    void rememberedNamesAreUtf8();
     void sessionKeepsSavedName();
     void openDialogStart_data();
     void openDialogStart();
@@ -275,6 +278,39 @@ void tst_TonelithFiles::rememberedFiles()
     QCOMPARE(window()->documents().size(), 1);
     QCOMPARE(current()->getFileName(), saved);
     QFile::remove(runFile);
+}
+
+// A name that is no UTF-8 cannot be kept in the settings file, which would give it back as
+// another name: the session and the recent files leave it out, and the next start opens the
+// others without a word about it.
+void tst_TonelithFiles::rememberedNamesAreUtf8()
+{
+    const QByteArray csdText = "<CsoundSynthesizer>\n<CsInstruments>\ninstr 1\nendin\n"
+                               "</CsInstruments>\n<CsScore>\n</CsScore>\n</CsoundSynthesizer>\n";
+    const QString kept = m_fixture.writeFile(QStringLiteral("kept.csd"), csdText);
+    QVERIFY(!kept.isEmpty());
+    const QByteArray bytes = QFile::encodeName(m_fixture.files.path()) + "/\xff\xfename.csd";
+    const QString latin1 = decodeFileName(bytes);
+    {
+        QFile file;
+        QVERIFY(file.open(::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600),
+                          QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QVERIFY(file.write(csdText) > 0);
+    }
+    const auto removeLatin1 = qScopeGuard([&bytes] { ::unlink(bytes.constData()); });
+    QVERIFY(window()->loadFile(kept, false) >= 0);
+    QVERIFY(window()->loadFile(latin1, false) >= 0);
+    QCOMPARE(current()->getFileName(), latin1);
+    QCOMPARE(window()->recentFileNames(), QStringList{kept});
+    QVERIFY(window()->close());
+    QCOMPARE(storedList(QStringLiteral("GUI/recentFiles")), QStringList{kept});
+    QCOMPARE(storedList(QStringLiteral("Options/Editor/lastfiles")), QStringList{kept});
+    m_fixture.destroyWindow();
+    m_fixture.prompts.clear();
+    m_fixture.makeWindow();
+    QCOMPARE(m_fixture.prompts.size(), 0);
+    QCOMPARE(window()->documents().size(), 1);
+    QCOMPARE(current()->getFileName(), kept);
 }
 
 void tst_TonelithFiles::sessionKeepsSavedName()

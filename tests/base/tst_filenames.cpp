@@ -50,6 +50,7 @@ void tst_FileNames::bytesKept()
     QFETCH(QString, name);
     QCOMPARE(decodeFileName(bytes), name);
     QCOMPARE(encodeFileName(name), bytes);
+    QVERIFY(!isUtf8FileName(name));
 }
 
 void tst_FileNames::utf8AsQtDecodesIt_data()
@@ -72,6 +73,7 @@ void tst_FileNames::utf8AsQtDecodesIt()
     QCOMPARE(decodeFileName(bytes), name);
     QCOMPARE(encodeFileName(name), bytes);
     QCOMPARE(encodeFileName(name), QFile::encodeName(name));
+    QVERIFY(isUtf8FileName(name));
 }
 
 // A character beyond U+FFFF whose low half lies where the bytes stand is a character, never a
@@ -83,6 +85,7 @@ void tst_FileNames::pairsAreCharacters()
     QCOMPARE(fileNameByteAt(name.mid(2), 0), 0xff); // alone, it stands for a byte
     QCOMPARE(encodeFileName(name), QFile::encodeName(name));
     QCOMPARE(decodeFileName(encodeFileName(name)), name);
+    QVERIFY(isUtf8FileName(name));
 }
 
 // The name made of a file's bytes opens that file, where Qt's own decoding reaches none.

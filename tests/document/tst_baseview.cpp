@@ -493,12 +493,22 @@ void tst_BaseView::malformedAppSectionStaysAndRecordKept()
 
 void tst_BaseView::markTextUnmodifiedInTheSingleView()
 {
+    // A save in the single view marks what the split view's panes changed too: their edits
+    // are the document's in every view mode.
     m_view->setFullText(csd, false);
-    m_view->orcEditor->document()->setModified(true);
-    m_view->mainEditor->document()->setModified(true);
+    const QList<QPlainTextEdit *> editors{m_view->mainEditor, m_view->orcEditor,
+                                          m_view->widgetEditor, m_view->appEditor};
+    for (QPlainTextEdit *editor : editors)
+        editor->document()->setModified(true);
+    QVERIFY(m_view->isTextModified());
+    m_view->mainEditor->document()->setModified(false);
+    QVERIFY(m_view->isTextModified()); // the application pane's edit: no undo takes it back
     m_view->markTextUnmodified();
-    QVERIFY(!m_view->mainEditor->document()->isModified());
-    QVERIFY(m_view->orcEditor->document()->isModified());
+    for (const QPlainTextEdit *editor : editors)
+        QVERIFY(!editor->document()->isModified());
+    QVERIFY(!m_view->isTextModified());
+    m_view->setViewMode(allSections);
+    QVERIFY(!m_view->isTextModified());
 }
 
 void tst_BaseView::markTextUnmodifiedInTheSplitView()

@@ -3,6 +3,7 @@
 #include "base/userprompt.h"
 #include "document/documentview.h"
 #include "document/eventsheet.h"
+#include "document/filebeditor.h"
 #include "document/texteditlinenumbers.h"
 #include "engine/configlists.h"
 #include "engine/consolewidget.h"
@@ -24,8 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -1287,6 +1290,14 @@ void tst_DocumentPage::modifiedStateFollowsUndo_data()
     QTest::addRow("save after an undo")
         << QStringList{"type", "save", "type", "undo", "save", "undo", "redo"}
         << QList<bool>{true, false, true, false, false, true, false};
+    // "split" and "single" change the view mode, "remove file" takes the embedded file out in
+    // the split view's file pane: an edit no undo takes back, in whichever view it was made.
+    QTest::addRow("an embedded file removed, then an undo in the single view")
+        << QStringList{"split", "remove file", "single", "type", "undo"}
+        << QList<bool>{false, true, true, true, true};
+    QTest::addRow("an embedded file removed, saved in the single view")
+        << QStringList{"split", "remove file", "single", "save", "split", "type", "undo"}
+        << QList<bool>{false, true, true, false, false, true, false};
     // clang-format on
 }
 
@@ -1296,7 +1307,10 @@ void tst_DocumentPage::modifiedStateFollowsUndo()
 {
     QFETCH(QStringList, steps);
     QFETCH(QList<bool>, modified);
-    load(QStringLiteral("/tmp/u.csd"), sectionsText);
+    QString text = sectionsText;
+    text.insert(text.indexOf(QLatin1String("</CsoundSynthesizer>")),
+                QStringLiteral("<CsFileB filename=\"a.wav\">\nQUFB\n</CsFileB>\n"));
+    load(QStringLiteral("/tmp/u.csd"), text);
     QVERIFY(!m_page->isModified());
     QList<std::pair<bool, bool>> said; // (signal: modified, isModified() when it came)
     connect(m_page.data(), &DocumentPage::modified, this, [this, &said] {
@@ -1317,6 +1331,17 @@ void tst_DocumentPage::modifiedStateFollowsUndo()
             editor->undo();
         } else if (steps[i] == QLatin1String("redo")) {
             editor->redo();
+        } else if (steps[i] == QLatin1String("split")) {
+            m_page->setViewMode(2 | 4 | 8 | 16 | 32 | 64);
+        } else if (steps[i] == QLatin1String("single")) {
+            m_page->setViewMode(0);
+        } else if (steps[i] == QLatin1String("remove file")) {
+            auto *files = m_page->getView()->findChild<FileBEditor *>();
+            QVERIFY(files);
+            files->findChild<QListWidget *>(QStringLiteral("fileListWidget"))->setCurrentRow(0);
+            QTest::mouseClick(files->findChild<QPushButton *>(QStringLiteral("removeButton")),
+                              Qt::LeftButton);
+            QVERIFY(!m_page->getFullText().contains(QLatin1String("<CsFileB")));
         } else {
             m_page->setModified(false);
             savedText = mainText();
